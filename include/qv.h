@@ -1,0 +1,11 @@
+/* The flat C interface of libqv. Compiles as C and as C++. */
+#ifndef QV_H
+#define QV_H
+
+#include <ztBase.h>
+#include <ztNotify.h>
+#include <ztTolerance.h>
+#include <ztShims.h>
+#include <ztArena.h>
+
+#endif /* QV_H */

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the toolkit and runs its example
+# program (under a private Xvfb display when no display is set).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/setup.sh
+
+build=${ZT_EXAMPLE_BUILD_DIR:-build/release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=ON
+cmake --build "$build" -j "$(nproc)" --target hello
+
+if [ -n "${DISPLAY:-}" ]; then
+  ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "$build/examples/hello" "$@"
+else
+  bash scripts/xvfb.sh "$build/examples/hello" "$@"
+fi

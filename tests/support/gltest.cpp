@@ -1,0 +1,63 @@
+#include "support/gltest.h"
+
+#include <cstdlib>
+
+namespace zttest {
+
+Display *testDisplay()
+{
+    static Display *display = XOpenDisplay(nullptr);
+    return display;
+}
+
+void GLWindowTest::SetUp()
+{
+    display_ = testDisplay();
+    ASSERT_NE(display_, nullptr) << "no X display (is DISPLAY set?)";
+
+    int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,
+                     GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8,
+                     GLX_DEPTH_SIZE, 16, None};
+    int screen = DefaultScreen(display_);
+    XVisualInfo *vi = glXChooseVisual(display_, screen, attribs);
+    ASSERT_NE(vi, nullptr) << "no RGBA double-buffered visual";
+
+    Window root = RootWindow(display_, screen);
+    XSetWindowAttributes swa = {};
+    swa.colormap = XCreateColormap(display_, root, vi->visual, AllocNone);
+    swa.border_pixel = 0;
+    window_ = XCreateWindow(display_, root, 0, 0, kWidth, kHeight, 0,
+                            vi->depth, InputOutput, vi->visual,
+                            CWColormap | CWBorderPixel, &swa);
+    context_ = glXCreateContext(display_, vi, nullptr, True);
+    XFree(vi);
+    ASSERT_NE(context_, nullptr);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+    ASSERT_TRUE(glXMakeCurrent(display_, window_, context_));
+    glViewport(0, 0, kWidth, kHeight);
+    glReadBuffer(GL_BACK);
+    glDrawBuffer(GL_BACK);
+}
+
+void GLWindowTest::TearDown()
+{
+    if (display_) {
+        glXMakeCurrent(display_, None, nullptr);
+        if (context_)
+            glXDestroyContext(display_, context_);
+        if (window_)
+            XDestroyWindow(display_, window_);
+        XSync(display_, False);
+    }
+}
+
+Rgba GLWindowTest::readPixel(int x, int y)
+{
+    Rgba p = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
+
+} // namespace zttest

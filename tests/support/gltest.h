@@ -1,0 +1,46 @@
+// A GLX window on the test display with its context current, for draw
+// tests that run before (or beside) the toolkit's own windows.
+#ifndef ZT_TESTS_SUPPORT_GLTEST_H
+#define ZT_TESTS_SUPPORT_GLTEST_H
+
+#include <gtest/gtest.h>
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+namespace zttest {
+
+// The process's one connection to the X server, opened on first use and
+// kept open until the process ends (closing it would unload the GL driver
+// under the leak checker's feet).
+Display *testDisplay();
+
+// Asserts that OpenGL has no pending error, naming the call under test.
+#define EXPECT_NO_GL_ERROR(what)                                            \
+    EXPECT_EQ(static_cast<GLenum>(glGetError()),                            \
+              static_cast<GLenum>(GL_NO_ERROR))                             \
+        << "OpenGL error after " << (what)
+
+struct Rgba {
+    unsigned char r, g, b, a;
+};
+
+class GLWindowTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 64;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The pixel at (x, y) of the back buffer, origin bottom left.
+    Rgba readPixel(int x, int y);
+
+    Display *display_ = nullptr;
+    Window window_ = 0;
+    GLXContext context_ = nullptr;
+};
+
+} // namespace zttest
+
+#endif
