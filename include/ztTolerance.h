@@ -5,6 +5,11 @@
 
 #include <ztBase.h>
 
+/* Configuration types of ztFPConfig / ztDPConfig and their getters. */
+#define ZTFP_EPSILON 1
+#define ZTFP_ETA     2
+#define ZTFP_TRAPS   3
+
 ZT_EXTERN_C_BEGIN
 
 /* Change only through ztFPConfig / ztDPConfig. */

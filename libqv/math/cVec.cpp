@@ -1,0 +1,71 @@
+// The flat C interface of the vector types: destination first, no
+// argument checks, each a one-line forward to the method.
+#include <ztVec2.h>
+#include <ztVec3.h>
+#include <ztVec4.h>
+#include <ztVec2d.h>
+#include <ztVec3d.h>
+#include <ztVec4d.h>
+#include <ztMatrix.h>
+#include <ztMatrix4d.h>
+
+// The operations every size and precision shares. V and P are the name
+// suffixes (Vec3, Pt3), C the class, T the element type.
+#define ZT_VEC_CAPI(V, P, C, T)                                                          \
+    extern "C" void ztCopy##V(C *dst, const C *v) { dst->copy(*v); }                     \
+    extern "C" int ztEqual##V(const C *a, const C *b) { return a->equal(*b); }           \
+    extern "C" int ztAlmostEqual##V(const C *a, const C *b, T tol)                       \
+    {                                                                                    \
+        return a->almostEqual(*b, tol);                                                  \
+    }                                                                                    \
+    extern "C" void ztNegate##V(C *dst, const C *v) { dst->negate(*v); }                 \
+    extern "C" T ztDot##V(const C *a, const C *b) { return a->dot(*b); }                 \
+    extern "C" void ztAdd##V(C *dst, const C *a, const C *b) { dst->add(*a, *b); }       \
+    extern "C" void ztSub##V(C *dst, const C *a, const C *b) { dst->sub(*a, *b); }       \
+    extern "C" void ztScale##V(C *dst, T s, const C *v) { dst->scale(s, *v); }           \
+    extern "C" void ztAddScaled##V(C *dst, const C *a, T s, const C *b)                  \
+    {                                                                                    \
+        dst->addScaled(*a, s, *b);                                                       \
+    }                                                                                    \
+    extern "C" void ztCombine##V(C *dst, T s, const C *a, T t, const C *b)               \
+    {                                                                                    \
+        dst->combine(s, *a, t, *b);                                                      \
+    }                                                                                    \
+    extern "C" T ztSqrDistance##P(const C *a, const C *b) { return a->sqrDistance(*b); } \
+    extern "C" T ztNormalize##V(C *v) { return v->normalize(); }                         \
+    extern "C" T ztLength##V(const C *v) { return v->length(); }                         \
+    extern "C" T ztDistance##P(const C *a, const C *b) { return a->distance(*b); }
+
+// The 3-vector extras: cross product and the transforms by a matrix M.
+#define ZT_VEC3_CAPI(V, P, C, M)                                                         \
+    extern "C" void ztCross##V(C *dst, const C *a, const C *b) { dst->cross(*a, *b); }   \
+    extern "C" void ztXform##V(C *dst, const C *v, const M *m) { dst->xformVec(*v, *m); } \
+    extern "C" void ztXform##P(C *dst, const C *p, const M *m) { dst->xformPt(*p, *m); }  \
+    extern "C" void ztFullXform##P(C *dst, const C *p, const M *m)                       \
+    {                                                                                    \
+        dst->fullXformPt(*p, *m);                                                        \
+    }
+
+ZT_VEC_CAPI(Vec2, Pt2, ztVec2, float)
+ZT_VEC_CAPI(Vec3, Pt3, ztVec3, float)
+ZT_VEC_CAPI(Vec4, Pt4, ztVec4, float)
+ZT_VEC_CAPI(Vec2d, Pt2d, ztVec2d, double)
+ZT_VEC_CAPI(Vec3d, Pt3d, ztVec3d, double)
+ZT_VEC_CAPI(Vec4d, Pt4d, ztVec4d, double)
+ZT_VEC3_CAPI(Vec3, Pt3, ztVec3, ztMatrix)
+ZT_VEC3_CAPI(Vec3d, Pt3d, ztVec3d, ztMatrix4d)
+
+extern "C" void ztSetVec2(ztVec2 *dst, float x, float y) { dst->set(x, y); }
+extern "C" void ztSetVec3(ztVec3 *dst, float x, float y, float z) { dst->set(x, y, z); }
+extern "C" void ztSetVec4(ztVec4 *dst, float x, float y, float z, float w) { dst->set(x, y, z, w); }
+extern "C" void ztSetVec2d(ztVec2d *dst, double x, double y) { dst->set(x, y); }
+extern "C" void ztSetVec3d(ztVec3d *dst, double x, double y, double z) { dst->set(x, y, z); }
+extern "C" void ztSetVec4d(ztVec4d *dst, double x, double y, double z, double w)
+{
+    dst->set(x, y, z, w);
+}
+extern "C" void ztXformVec4(ztVec4 *dst, const ztVec4 *v, const ztMatrix *m) { dst->xform(*v, *m); }
+extern "C" void ztXformVec4d(ztVec4d *dst, const ztVec4d *v, const ztMatrix4d *m)
+{
+    dst->xform(*v, *m);
+}

@@ -1,0 +1,39 @@
+/* The math value types are usable from C: declared on the stack, filled
+ * and combined through the flat functions. */
+#include <qv.h>
+
+#include <stdio.h>
+
+int main(void)
+{
+    ztVec3 a, b, c;
+    ztVec3d d;
+    ztMatrix m, inv, product;
+    ztMatrix4d md;
+
+    ztSetVec3(&a, 1, 0, 0);
+    ztSetVec3(&b, 0, 1, 0);
+    ztCrossVec3(&c, &a, &b);
+    if (c.vec[2] != 1.0f || ztLengthVec3(&c) != 1.0f)
+        return 1;
+
+    ztMakeRotMat(&m, 90, 0, 0, 1);
+    ztPostTransMat(&m, &m, 1, 2, 3);
+    if (ztGetMatType(&m) != (ZTMTX_ROTATE | ZTMTX_TRANSLATE))
+        return 2;
+    ztInvertOrthoNMat(&inv, &m);
+    ztMultMat(&product, &m, &inv);
+    if (!ztAlmostEqualMat(&product, &ztIdentMat, 1e-6f))
+        return 3;
+    ztXformPt3(&c, &a, &m);
+    if (c.vec[0] < 0.99f || c.vec[1] < 2.99f)
+        return 4;
+
+    ztMakeScaleMat4d(&md, 2, 2, 2);
+    ztSetVec3d(&d, 1, 1, 1);
+    ztXformVec3d(&d, &d, &md);
+    if (d.vec[0] != 2.0 || ztGetFPConfig(ZTFP_EPSILON) != 1e-5f)
+        return 5;
+    printf("ok\n");
+    return 0;
+}
