@@ -15,5 +15,14 @@
 #include <ztVec4d.h>
 #include <ztMatrix.h>
 #include <ztMatrix4d.h>
+#include <ztVolume.h>
+#include <ztSeg.h>
+#include <ztPlane.h>
+#include <ztBox.h>
+#include <ztSphere.h>
+#include <ztSpheredf.h>
+#include <ztSpheredd.h>
+#include <ztCylinder.h>
+#include <ztSegSet.h>
 
 #endif /* QV_H */

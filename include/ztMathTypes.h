@@ -1,4 +1,4 @@
-/* Forward names of the math value types, so that each header can name the
+/* Forward names of the math value types and primitive volumes, so that each header can name the
  * others. Compiles as C and as C++; in C each is a struct of its
  * components, defined in the type's own header. */
 #ifndef ZT_MATHTYPES_H
@@ -15,6 +15,13 @@ class ztVec3d;
 class ztVec4d;
 class ztMatrix;
 class ztMatrix4d;
+class ztSeg;
+class ztPlane;
+class ztBox;
+class ztSphere;
+class ztSpheredf;
+class ztSpheredd;
+class ztCylinder;
 #else
 typedef struct ztVec2 ztVec2;
 typedef struct ztVec3 ztVec3;
@@ -24,6 +31,13 @@ typedef struct ztVec3d ztVec3d;
 typedef struct ztVec4d ztVec4d;
 typedef struct ztMatrix ztMatrix;
 typedef struct ztMatrix4d ztMatrix4d;
+typedef struct ztSeg ztSeg;
+typedef struct ztPlane ztPlane;
+typedef struct ztBox ztBox;
+typedef struct ztSphere ztSphere;
+typedef struct ztSpheredf ztSpheredf;
+typedef struct ztSpheredd ztSpheredd;
+typedef struct ztCylinder ztCylinder;
 #endif
 
 #endif /* ZT_MATHTYPES_H */

@@ -34,6 +34,30 @@ int main(void)
     ztXformVec3d(&d, &d, &md);
     if (d.vec[0] != 2.0 || ztGetFPConfig(ZTFP_EPSILON) != 1e-5f)
         return 5;
+    {
+        ztBox box;
+        ztSeg seg;
+        ztSphere sph;
+        ztSegSet request;
+        float d1 = 0, d2 = 0;
+        ztVec3 from, to;
+        ztSetVec3(&from, -1, 0.5f, 0.5f);
+        ztSetVec3(&to, 3, 0.5f, 0.5f);
+        ztSetVec3(&box.min, 0, 0, 0);
+        ztSetVec3(&box.max, 1, 1, 1);
+        ztMakePtsSeg(&seg, &from, &to);
+        if (ztBoxIsectSeg(&box, &seg, &d1, &d2) != (ZTVOL_POSSIBLE | ZTVOL_CERTAIN) || d1 != 1.0f ||
+            d2 != 2.0f)
+            return 6;
+        ztMakeEmptySphere(&sph);
+        if (ztBoxContainsSphere(&box, &sph) != 7 || ztSphereContainsBox(&sph, &box) != 0)
+            return 7;
+        request.segments[0] = seg;
+        request.activeSegs = 1u;
+        request.discriminator = NULL;
+        if (request.segments[0].length != 4.0f)
+            return 8;
+    }
     printf("ok\n");
     return 0;
 }

@@ -1,0 +1,29 @@
+/* ztSpheredd: a sphere with a double centre and radius (see
+ * ztSphere.h). A plain value. Compiles as C and as C++. */
+#ifndef ZT_SPHEREDD_H
+#define ZT_SPHEREDD_H
+
+#include <ztSphere.h>
+
+#ifdef __cplusplus
+class ZTDLLEXPORT ztSpheredd : public ztSphereBase<ztSpheredd, ztVec3d, double, ztMatrix4d> {};
+#else
+struct ztSpheredd {
+    ztVec3d center;
+    double radius;
+};
+#endif
+
+ZT_EXTERN_C_BEGIN
+
+extern ZTDLLEXPORT void ztMakeEmptySpheredd(ztSpheredd *sph);
+extern ZTDLLEXPORT int ztSphereddContainsPt(const ztSpheredd *sph, const ztVec3d *p);
+extern ZTDLLEXPORT int ztSphereddContainsSpheredd(const ztSpheredd *sph, const ztSpheredd *o);
+extern ZTDLLEXPORT int ztSphereddContainsCyl(const ztSpheredd *sph, const ztCylinder *c);
+extern ZTDLLEXPORT int ztSphereddContainsBox(const ztSpheredd *sph, const ztBox *b);
+extern ZTDLLEXPORT void ztOrthoXformSpheredd(ztSpheredd *dst, const ztSpheredd *src,
+                                              const ztMatrix4d *m);
+
+ZT_EXTERN_C_END
+
+#endif /* ZT_SPHEREDD_H */

@@ -1,0 +1,29 @@
+// The flat C interface of cylinders: checks the cylinder, then forwards.
+#include <ztCylinder.h>
+#include <ztMatrix.h>
+
+#include "runtime/capi.h"
+
+extern "C" void ztMakeEmptyCyl(ztCylinder *cyl)
+{
+    ZT_CHECK(cyl, ztCylinder);
+    cyl->makeEmpty();
+}
+
+extern "C" int ztCylContainsPt(const ztCylinder *cyl, const ztVec3 *p)
+{
+    ZT_CHECK(cyl, ztCylinder, -1);
+    return cyl->contains(*p);
+}
+
+extern "C" void ztOrthoXformCyl(ztCylinder *dst, const ztCylinder *src, const ztMatrix *m)
+{
+    ZT_CHECK(dst, ztCylinder);
+    dst->orthoXform(src, *m);
+}
+
+extern "C" int ztCylIsectSeg(const ztCylinder *cyl, const ztSeg *s, float *d1, float *d2)
+{
+    ZT_CHECK(cyl, ztCylinder, -1);
+    return cyl->isect(s, d1, d2);
+}

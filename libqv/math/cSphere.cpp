@@ -1,0 +1,51 @@
+// The flat C interface of the three sphere types: checks the sphere, then
+// forwards.
+#include <ztSphere.h>
+#include <ztSpheredd.h>
+#include <ztSpheredf.h>
+
+#include "runtime/capi.h"
+
+// S is the type's name part (Sphere, Spheredf, Spheredd), C the class, V
+// its point type and M its matrix.
+#define ZT_SPHERE_CAPI(S, C, V, M)                                              \
+    extern "C" void ztMakeEmpty##S(C *sph)                                      \
+    {                                                                           \
+        ZT_CHECK(sph, C);                                                       \
+        sph->makeEmpty();                                                       \
+    }                                                                           \
+    extern "C" int zt##S##ContainsPt(const C *sph, const V *p)                  \
+    {                                                                           \
+        ZT_CHECK(sph, C, -1);                                                   \
+        return sph->contains(*p);                                               \
+    }                                                                           \
+    extern "C" int zt##S##Contains##S(const C *sph, const C *o)                 \
+    {                                                                           \
+        ZT_CHECK(sph, C, -1);                                                   \
+        return sph->contains(o);                                                \
+    }                                                                           \
+    extern "C" int zt##S##ContainsCyl(const C *sph, const ztCylinder *c)        \
+    {                                                                           \
+        ZT_CHECK(sph, C, -1);                                                   \
+        return sph->contains(c);                                                \
+    }                                                                           \
+    extern "C" int zt##S##ContainsBox(const C *sph, const ztBox *b)             \
+    {                                                                           \
+        ZT_CHECK(sph, C, -1);                                                   \
+        return sph->contains(b);                                                \
+    }                                                                           \
+    extern "C" void ztOrthoXform##S(C *dst, const C *src, const M *m)           \
+    {                                                                           \
+        ZT_CHECK(dst, C);                                                       \
+        dst->orthoXform(src, *m);                                               \
+    }
+
+ZT_SPHERE_CAPI(Sphere, ztSphere, ztVec3, ztMatrix)
+ZT_SPHERE_CAPI(Spheredf, ztSpheredf, ztVec3d, ztMatrix4d)
+ZT_SPHERE_CAPI(Spheredd, ztSpheredd, ztVec3d, ztMatrix4d)
+
+extern "C" int ztSphereIsectSeg(const ztSphere *sph, const ztSeg *s, float *d1, float *d2)
+{
+    ZT_CHECK(sph, ztSphere, -1);
+    return sph->isect(s, d1, d2);
+}

@@ -1,0 +1,204 @@
+// Segment tests against planes, half-spaces, boxes, spheres, cylinders and
+// triangles: the result bits with the entry and exit distances.
+#include <qv.h>
+
+#include "qv/math/volumes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace zttest;
+
+namespace {
+
+const ztVec3 kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1), kZero(0, 0, 0);
+
+struct SegCase {
+    const char *what;
+    ztSeg s;
+    int code;
+    float d1, d2; // checked when code != 0
+};
+
+// Runs every case through test(s, &d1, &d2); a miss must leave the
+// distances as they were.
+void runCases(const char *volume, const std::vector<SegCase> &cases,
+              const std::function<int(const ztSeg *, float *, float *)> &test)
+{
+    for (const SegCase &c : cases) {
+        float d1 = -99, d2 = -99;
+        int code = test(&c.s, &d1, &d2);
+        std::string what = std::string(volume) + ": " + c.what;
+        EXPECT_EQ(code, c.code) << what;
+        if (c.code == 0) {
+            EXPECT_EQ(d1, -99) << what;
+            EXPECT_EQ(d2, -99) << what;
+        } else {
+            EXPECT_NEAR(d1, c.d1, 1e-5f) << what;
+            EXPECT_NEAR(d2, c.d2, 1e-5f) << what;
+        }
+    }
+}
+
+} // namespace
+
+TEST(SegmentTest, AgainstTheHalfSpace)
+{
+    ztPlane floor = plane(kZ, 0);
+    runCases("half-space",
+             {
+                 {"wholly inside", seg(ztVec3(0, 0, -2), kX, 5), 31, 0, 5},
+                 {"wholly outside", seg(ztVec3(0, 0, 1), kX, 5), 0, 0, 0},
+                 {"going in", seg(ztVec3(0, 0, 3), ztVec3(0, 0, -1), 5), 19, 3, 5},
+                 {"coming out", seg(ztVec3(0, 0, -1), kZ, 4), 11, 0, 1},
+                 {"starting on the plane, going out", seg(kZero, kZ, 2), 11, 0, 0},
+                 {"zero length inside", seg(ztVec3(0, 0, -1), kZ, 0), 31, 0, 0},
+                 {"zero direction inside", seg(ztVec3(0, 0, -1), kZero, 3), 31, 0, 3},
+             },
+             [&](const ztSeg *s, float *d1, float *d2) { return floor.isect(s, d1, d2); });
+
+    // Either output may be left out.
+    ztSeg in = seg(ztVec3(0, 0, 3), ztVec3(0, 0, -1), 5);
+    float d1 = -1;
+    EXPECT_EQ(ztHalfSpaceIsectSeg(&floor, &in, &d1, nullptr), 19);
+    EXPECT_EQ(d1, 3.0f);
+    EXPECT_EQ(floor.isect(&in, nullptr, nullptr), 19);
+}
+
+TEST(SegmentTest, AgainstThePlaneWithOneDistance)
+{
+    ztPlane p = plane(kZ, 1);
+    struct Case {
+        const char *what;
+        ztSeg s;
+        int code;
+        float t;
+    } cases[] = {
+        {"crossing", seg(ztVec3(0, 0, 3), ztVec3(0, 0, -1), 5), 1, 2},
+        {"ending on the plane", seg(ztVec3(0, 0, 3), ztVec3(0, 0, -1), 2), 1, 2},
+        {"short of the plane", seg(ztVec3(0, 0, 3), ztVec3(0, 0, -1), 1.5f), 0, 2},
+        {"pointing away", seg(ztVec3(0, 0, 3), kZ, 5), 0, -2},
+        {"lying in the plane", seg(ztVec3(0, 0, 1), kX, 5), 0, 0},
+    };
+    for (const Case &c : cases) {
+        float t = -99;
+        EXPECT_EQ(ztPlaneIsectSeg(&p, &c.s, &t), c.code) << c.what;
+        EXPECT_FLOAT_EQ(t, c.t) << c.what;
+    }
+}
+
+TEST(SegmentTest, AgainstTheBox)
+{
+    ztBox b = box(0, 0, 0, 2, 2, 2);
+    runCases("box",
+             {
+                 {"wholly inside", seg(ztVec3(0.5f, 0.5f, 0.5f), ztVec3(1, 1, 0.5f), 1), 31, 0, 1},
+                 {"entering", seg(ztVec3(-1, 1, 1), kX, 2), 19, 1, 2},
+                 {"crossing", seg(ztVec3(-1, 1, 1), kX, 4), 3, 1, 3},
+                 {"leaving", seg(ztVec3(1, 1, 1), kY, 3), 11, 0, 1},
+                 {"crossing diagonally", seg(ztVec3(-1, -1, -1), ztVec3(1, 1, 1), 6), 3, 1.7320508f, 5.1961524f},
+                 {"entering through y, leaving through x", seg(ztVec3(1, -1, 1), ztVec3(1, 1, 0), 5), 3, 1.4142135f, 1.4142135f},
+                 {"missing past a corner", seg(ztVec3(-1, 1.5f, 1), ztVec3(1, 1, 0), 5), 0, 0, 0},
+                 {"beside, parallel to x", seg(ztVec3(-1, 3, 1), kX, 5), 0, 0, 0},
+                 {"beside, parallel to y", seg(ztVec3(3, -1, 1), kY, 5), 0, 0, 0},
+                 {"beside, parallel to z", seg(ztVec3(1, 3, -1), kZ, 5), 0, 0, 0},
+                 {"along a face", seg(ztVec3(-1, 2, 1), kX, 5), 3, 1, 3},
+                 {"short of the box", seg(ztVec3(-3, 1, 1), kX, 2), 0, 0, 0},
+                 {"behind the start", seg(ztVec3(3, 1, 1), kX, 2), 0, 0, 0},
+                 {"zero length inside", seg(ztVec3(1, 1, 1), kX, 0), 0, 0, 0},
+                 {"zero direction inside", seg(ztVec3(1, 1, 1), kZero, 2), 31, 0, 2},
+                 {"zero direction outside", seg(ztVec3(3, 1, 1), kZero, 2), 0, 0, 0},
+             },
+             [&](const ztSeg *s, float *d1, float *d2) { return ztBoxIsectSeg(&b, s, d1, d2); });
+
+    ztBox empty = emptyBox();
+    ztSeg s = seg(ztVec3(-1, 1, 1), kX, 4);
+    float d1, d2;
+    EXPECT_EQ(empty.isect(&s, &d1, &d2), 0);
+}
+
+TEST(SegmentTest, AgainstTheSphere)
+{
+    ztSphere sph = sphere(0, 0, 0, 1);
+    runCases("sphere",
+             {
+                 {"wholly inside", seg(ztVec3(-0.5f, 0, 0), kX, 1), 31, 0, 1},
+                 {"entering", seg(ztVec3(-3, 0, 0), kX, 2.5f), 19, 2, 2.5f},
+                 {"crossing", seg(ztVec3(-3, 0, 0), kX, 5), 3, 2, 4},
+                 {"leaving", seg(kZero, kY, 3), 11, 0, 1},
+                 {"touching", seg(ztVec3(-3, 1, 0), kX, 5), 3, 3, 3},
+                 {"missing", seg(ztVec3(-3, 1.5f, 0), kX, 5), 0, 0, 0},
+                 {"short of the sphere", seg(ztVec3(-3, 0, 0), kX, 1.5f), 0, 0, 0},
+                 {"behind the start", seg(ztVec3(3, 0, 0), kX, 5), 0, 0, 0},
+                 {"zero length inside", seg(kZero, kX, 0), 31, 0, 0},
+                 {"zero direction inside", seg(ztVec3(0.5f, 0, 0), kZero, 4), 31, 0, 4},
+                 {"zero direction outside", seg(ztVec3(2, 0, 0), kZero, 4), 0, 0, 0},
+             },
+             [&](const ztSeg *s, float *d1, float *d2) { return ztSphereIsectSeg(&sph, s, d1, d2); });
+
+    ztSphere empty = sphere(0, 0, 0, -1);
+    ztSeg through = seg(ztVec3(-3, 0, 0), kX, 5);
+    EXPECT_EQ(empty.isect(&through, nullptr, nullptr), 0);
+    EXPECT_EQ(sph.isect(&through, nullptr, nullptr), 3);
+}
+
+TEST(SegmentTest, AgainstTheCylinder)
+{
+    ztCylinder cyl = cylinder(kZero, 1, kZ, 2); // z in [-2, 2], radius 1
+    runCases("cylinder",
+             {
+                 {"along the axis, wholly inside", seg(ztVec3(0, 0, -1), kZ, 2), 31, 0, 2},
+                 {"along the axis, through both caps", seg(ztVec3(0, 0, -5), kZ, 10), 3, 3, 7},
+                 {"along the axis, entering the top", seg(ztVec3(0, 0, 5), ztVec3(0, 0, -1), 4), 19, 3, 4},
+                 {"parallel, outside the radius", seg(ztVec3(2, 0, -5), kZ, 10), 0, 0, 0},
+                 {"across the side", seg(ztVec3(-3, 0, 0), kX, 6), 3, 2, 4},
+                 {"entering through the side", seg(ztVec3(-3, 0, 0), kX, 2.5f), 19, 2, 2.5f},
+                 {"leaving through the side", seg(ztVec3(0, 0, 1), kY, 3), 11, 0, 1},
+                 {"across, above the top", seg(ztVec3(-3, 0, 3), kX, 6), 0, 0, 0},
+                 {"across, beside", seg(ztVec3(-3, 1.5f, 0), kX, 6), 0, 0, 0},
+                 {"in through the top, out through the side", seg(ztVec3(-0.5f, 0, 3), ztVec3(1, 0, -1), 5), 3, 1.4142135f, 2.1213203f},
+                 {"zero direction inside", seg(ztVec3(0.5f, 0, 0), kZero, 3), 31, 0, 3},
+                 {"zero direction outside", seg(ztVec3(2, 0, 0), kZero, 3), 0, 0, 0},
+             },
+             [&](const ztSeg *s, float *d1, float *d2) { return ztCylIsectSeg(&cyl, s, d1, d2); });
+
+    ztCylinder empty;
+    empty.makeEmpty();
+    ztSeg s = seg(ztVec3(0, 0, -5), kX, 10);
+    EXPECT_EQ(empty.isect(&s, nullptr, nullptr), 0);
+}
+
+TEST(SegmentTest, AgainstTheTriangle)
+{
+    ztVec3 a(0, 0, 0), b(2, 0, 0), c(0, 2, 0);
+    struct Case {
+        const char *what;
+        ztSeg s;
+        int code;
+        float t;
+    } cases[] = {
+        {"through the middle", seg(ztVec3(0.5f, 0.5f, 3), ztVec3(0, 0, -1), 5), 1, 3},
+        {"from below", seg(ztVec3(0.5f, 0.5f, -1), kZ, 5), 1, 1},
+        {"through a vertex", seg(ztVec3(2, 0, 1), ztVec3(0, 0, -1), 5), 1, 1},
+        {"through an edge", seg(ztVec3(1, 1, 1), ztVec3(0, 0, -1), 5), 1, 1},
+        {"beside the hypotenuse", seg(ztVec3(1.1f, 1, 1), ztVec3(0, 0, -1), 5), 0, 1},
+        {"short of the plane", seg(ztVec3(0.5f, 0.5f, 3), ztVec3(0, 0, -1), 2), 0, 3},
+        {"slanted", seg(ztVec3(-0.5f, 0.5f, 1), ztVec3(1, 0, -1), 5), 1, 1.4142135f},
+        {"parallel", seg(ztVec3(0.5f, 0.5f, 0), kX, 5), 0, 0},
+    };
+    for (const Case &cs : cases) {
+        float t = -99;
+        EXPECT_EQ(ztTriIsectSeg(a, b, c, &cs.s, &t), cs.code) << cs.what;
+        EXPECT_NEAR(t, cs.t, 1e-6f) << cs.what;
+    }
+    // The projection drops the largest normal component whichever it is.
+    ztVec3 ya(0, 0, 0), yb(0, 0, 2), yc(2, 0, 0), xa(0, 0, 0), xb(0, 2, 0), xc(0, 0, 2);
+    ztSeg alongY = seg(ztVec3(0.5f, -1, 0.5f), kY, 2), alongX = seg(ztVec3(-1, 0.5f, 0.5f), kX, 2);
+    float t;
+    EXPECT_EQ(ztTriIsectSeg(ya, yb, yc, &alongY, &t), 1);
+    EXPECT_EQ(ztTriIsectSeg(xa, xb, xc, &alongX, &t), 1);
+    ztSeg besideY = seg(ztVec3(1.5f, -1, 1.5f), kY, 2);
+    EXPECT_EQ(ztTriIsectSeg(ya, yb, yc, &besideY, &t), 0);
+}
