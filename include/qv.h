@@ -15,6 +15,10 @@
 #include <ztVec4d.h>
 #include <ztMatrix.h>
 #include <ztMatrix4d.h>
+#include <ztQuat.h>
+#include <ztQuatd.h>
+#include <ztCoord.h>
+#include <ztCoordd.h>
 #include <ztVolume.h>
 #include <ztSeg.h>
 #include <ztPlane.h>
