@@ -19,6 +19,7 @@
 #include <ztQuatd.h>
 #include <ztCoord.h>
 #include <ztCoordd.h>
+#include <ztGenericMatrix.h>
 #include <ztVolume.h>
 #include <ztSeg.h>
 #include <ztPlane.h>
