@@ -24,5 +24,7 @@
 #include <ztSpheredd.h>
 #include <ztCylinder.h>
 #include <ztSegSet.h>
+#include <ztRGBImage.h>
+#include <ztColorCell.h>
 
 #endif /* QV_H */
