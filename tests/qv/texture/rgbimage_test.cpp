@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 using namespace imgtest;
@@ -508,4 +509,30 @@ TEST(RGBImageDamaged, WithoutAHandlerTheProcessEnds)
     writeFile(path, Bytes(600, 0x55));
     EXPECT_EXIT(iopen(path.c_str(), "r", 0, 0, 0, 0, 0), testing::ExitedWithCode(1),
                 "iopen: bad magic in image file 5555");
+}
+
+// ---- the fuzz target over its seeds --------------------------------------
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+TEST(RGBImageFuzzTarget, SeedsAreValidImagesAndTheTargetRunsOverThem)
+{
+    std::vector<std::string> seeds;
+    for (const auto &entry : std::filesystem::directory_iterator(ZT_TEST_DATA_DIR "/rgbimage-seeds"))
+        seeds.push_back(entry.path().string());
+    ASSERT_FALSE(seeds.empty());
+    for (const std::string &seed : seeds) {
+        {
+            ImageErrors errors;
+            std::vector<uint16_t> pixels;
+            EXPECT_TRUE(readImage(seed, &pixels)) << seed;
+            EXPECT_TRUE(errors.messages().empty()) << seed;
+        }
+        const Bytes b = readFile(seed);
+        EXPECT_EQ(LLVMFuzzerTestOneInput(b.data(), b.size()), 0);
+        // Every prefix too: each cut is a truncated file.
+        for (size_t n = 0; n < b.size(); n += 7)
+            LLVMFuzzerTestOneInput(b.data(), n);
+    }
+    i_seterror(nullptr);
 }
