@@ -7,5 +7,7 @@
 #include <ztTolerance.h>
 #include <ztShims.h>
 #include <ztArena.h>
+#include <ztType.h>
+#include <ztMemory.h>
 
 #endif /* QV_H */

@@ -200,8 +200,9 @@ TEST(QSort, LargeRandomArraysAreOrderedAndKeepTheirPairs)
         _ztQSort(el.data(), n);
         std::vector<std::pair<float, void *>> after;
         for (int i = 0; i < n; i++) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(el[i - 1].key, el[i].key);
+            }
             after.push_back({el[i].key, el[i].value.p});
         }
         std::sort(before.begin(), before.end());
