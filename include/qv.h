@@ -9,5 +9,8 @@
 #include <ztArena.h>
 #include <ztType.h>
 #include <ztMemory.h>
+#include <ztObject.h>
+#include <ztList.h>
+#include <qvInit.h>
 
 #endif /* QV_H */

@@ -126,8 +126,15 @@ public:
     static int isFluxed(const void *p);
     static int compare(const void *p, const void *q);
     static int copy(void *dst, const void *src);
-    static int print(const void *p, unsigned int which, unsigned int verbose,
-                     FILE *file);
+    /* (A template so that a literal 0 never selects it over the member
+     * print: only a real pointer deduces T.) */
+    template <typename T>
+    static int print(const T *p, unsigned int which, unsigned int verbose, FILE *file)
+    {
+        return qv_printAny(p, which, verbose, file);
+    }
+    static int qv_printAny(const void *p, unsigned int which, unsigned int verbose,
+                           FILE *file);
     static int ref(void *p);
     static int unref(void *p);
     static int unrefGetRef(void *p);
@@ -144,6 +151,11 @@ protected:
 
     /* The ztFlux owning a fluxed block (NULL when none is found). */
     ztMemory *qv_fluxOwner() const;
+    /* This block's own count, never forwarded to a flux. */
+    int qv_getOwnRef() const
+    {
+        return (int)(qv_loadArenaCount() >> ZT_MEMORY_COUNT_SHIFT);
+    }
 
     static ztType *classType;
 

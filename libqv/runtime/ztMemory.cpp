@@ -5,6 +5,7 @@
 #include <ztNotify.h>
 #include <ztShims.h>
 
+#include "runtime/classes.h"
 #include "runtime/headerpages.h"
 
 #include <stdlib.h>
@@ -288,9 +289,12 @@ void ztMemory::qv_setArenaIndex(int index)
 
 void ztMemory::init()
 {
+    // Every libqv record is made at once, in the table's order.
     if (classType == NULL)
-        classType = new ztType(NULL, "ztMemory", 1);
+        classType = _qvClassType(QV_CLASS_MEMORY);
 }
+
+QV_CLASS_INIT(QV_CLASS_MEMORY, ztMemory::init)
 
 void *ztMemory::malloc(unsigned int n, void *arena)
 {
@@ -720,7 +724,8 @@ int ztMemory::copy(void *dst, const void *src)
     });
 }
 
-int ztMemory::print(const void *p, unsigned int which, unsigned int verbose, FILE *file)
+int ztMemory::qv_printAny(const void *p, unsigned int which, unsigned int verbose,
+                          FILE *file)
 {
     return onBlock(p, "print", 0, [=](ztMemory *m) { return m->print(which, verbose, "", file); });
 }

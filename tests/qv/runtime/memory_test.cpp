@@ -5,6 +5,7 @@
 #include <ztMemory.h>
 
 #include "support/notifycapture.h"
+#include "qv/runtime/printed.h"
 
 #include <gtest/gtest.h>
 
@@ -545,19 +546,13 @@ TEST_F(Memory, PrintWritesTheAddress)
 {
     void *p = ztMemory::malloc(4);
     ztMemory *m = ztMemory::getMemory(p);
-    FILE *f = tmpfile();
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(m->print(0, 0, "  ", f), 1);
-    EXPECT_EQ(ztPrint(p, 0, 0, f), 1);
-    rewind(f);
-    char line1[128] = {}, line2[128] = {};
-    ASSERT_NE(fgets(line1, sizeof line1, f), nullptr);
-    ASSERT_NE(fgets(line2, sizeof line2, f), nullptr);
-    fclose(f);
-    char expected[128];
-    snprintf(expected, sizeof expected, "  ztMemory: %p\n", (void *)m);
-    EXPECT_STREQ(line1, expected);
-    EXPECT_STREQ(line2, expected + 2);
+    std::string out = zttest::printed([m, p](FILE *f) {
+        EXPECT_EQ(m->print(0, 0, "  ", f), 1);
+        EXPECT_EQ(ztPrint(p, 0, 0, f), 1);
+    });
+    char line[128];
+    snprintf(line, sizeof line, "ztMemory: %p\n", (void *)m);
+    EXPECT_EQ(out, std::string("  ") + line + line);
     ztFree(p);
 }
 
