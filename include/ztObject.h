@@ -58,9 +58,9 @@ public:
     void *operator new(size_t size, void *arena) noexcept;
     void *operator new(size_t size, ztFluxMemory *buffer) noexcept;
     /* Deletion is ztMemory's (heap blocks freed, placed ones left). */
-    void operator delete(void *block) { ztMemory::operator delete(block); }
-    void operator delete(void *block, void *) { ztMemory::operator delete(block); }
-    void operator delete(void *, ztFluxMemory *) {}
+    void operator delete(void *block);
+    void operator delete(void *block, void *arena);
+    void operator delete(void *block, ztFluxMemory *buffer);
 
     ztObject();
     ~ztObject() override;

@@ -98,6 +98,13 @@ void *ztObject::operator new(size_t size, ztFluxMemory *buffer) noexcept
     return ztMemory::operator new(size, (unsigned int)size, buffer);
 }
 
+void ztObject::operator delete(void *block) { ztMemory::operator delete(block); }
+
+void ztObject::operator delete(void *block, void *) { ztMemory::operator delete(block); }
+
+// A placed object's memory belongs to its flux buffer.
+void ztObject::operator delete(void *, ztFluxMemory *) {}
+
 ztObject::ztObject() : userData(NULL)
 {
     if (classType == NULL)
