@@ -26,5 +26,10 @@
 #include <ztSegSet.h>
 #include <ztRGBImage.h>
 #include <ztColorCell.h>
+#include <ztType.h>
+#include <ztMemory.h>
+#include <ztObject.h>
+#include <ztList.h>
+#include <qvInit.h>
 
 #endif /* QV_H */
