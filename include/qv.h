@@ -35,6 +35,8 @@
 #include <ztMemory.h>
 #include <ztObject.h>
 #include <ztList.h>
+#include <ztMatStack.h>
+#include <ztGenericMatStack.h>
 #include <qvInit.h>
 
 #endif /* QV_H */

@@ -28,6 +28,10 @@ void ztGenericMatStackCore::useStorage(void *memory, int n, int owned)
 {
     zt_matstack::setStorage(*this, static_cast<ztGenericMatrix *>(memory), n);
     ownsStorage = entries ? owned : 0;
+    // Without storage there is nothing to view (and storage given up
+    // before must not stay in view).
+    if (!entries)
+        topMat = nullptr;
     _fix_2_2_compatibility_sp();
 }
 
