@@ -31,5 +31,10 @@
 #include <ztObject.h>
 #include <ztList.h>
 #include <qvInit.h>
+#include <ztDataPool.h>
+#include <ztClock.h>
+#include <ztFilePath.h>
+#include <ztQueue.h>
+#include <ztFile.h>
 
 #endif /* QV_H */
