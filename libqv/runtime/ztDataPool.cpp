@@ -107,6 +107,17 @@ _ztDPoolBlock *findLiveBlock(const void *data)
     return NULL;
 }
 
+// The block of a live pool holding the record `data`, or NULL after a
+// warning naming `function`.
+_ztDPoolBlock *recordBlock(const void *data, const char *function)
+{
+    _ztDPoolBlock *b = findLiveBlock(data);
+    if (b == NULL)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s: %p is not a record of any datapool in PID %d",
+                 function, data, (int)getpid());
+    return b;
+}
+
 void freeRecord(_ztDPoolRecord *pool)
 {
     if (pool == NULL)
@@ -291,11 +302,12 @@ int ztDataPool::lock(void *data, int spins, int)
 {
     if (data == NULL)
         return 1;
-    _ztDPoolBlock *b = findLiveBlock(data);
-    if (b == NULL || !(b->flags & ZT_DPOOL_INUSE)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztDataPool::lock() - %p is not a record of any datapool in PID %d", data,
-                 (int)getpid());
+    // A freed block holds no record to lock.
+    _ztDPoolBlock *b = recordBlock(data, "ztDataPool::lock()");
+    if (b == NULL)
+        return -1;
+    if (!(b->flags & ZT_DPOOL_INUSE)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDataPool::lock() - %p is a free block", data);
         return -1;
     }
     _ztDPoolRecord *pool = b->pool;
@@ -324,13 +336,9 @@ int ztDataPool::unlock(void *data)
 {
     if (data == NULL)
         return 0;
-    _ztDPoolBlock *b = findLiveBlock(data);
-    if (b == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztDPoolUnlock: %p is not a record of any datapool in PID %d", data,
-                 (int)getpid());
+    _ztDPoolBlock *b = recordBlock(data, "ztDPoolUnlock");
+    if (b == NULL)
         return -1;
-    }
     if (b->lock == NULL)
         return 0;
     usunsetlock(b->lock);
@@ -342,13 +350,9 @@ int ztDataPool::test(void *data)
 {
     if (data == NULL)
         return 0;
-    _ztDPoolBlock *b = findLiveBlock(data);
-    if (b == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztDPoolTest: %p is not a record of any datapool in PID %d", data,
-                 (int)getpid());
+    _ztDPoolBlock *b = recordBlock(data, "ztDPoolTest");
+    if (b == NULL)
         return -1;
-    }
     if (b->lock == NULL)
         return 0;
     return (b->flags & lockedFlag) ? 1 : 0;

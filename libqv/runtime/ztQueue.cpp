@@ -66,9 +66,6 @@ void serviceLoop(void *arg)
 // Body of the sort process; nothing starts one on this platform.
 void sortLoop(void *) {}
 
-// A valid range: both ends non-negative and high not below low.
-bool rangeOk(int low, int high) { return low >= 0 && high >= 0 && high >= low; }
-
 } // namespace
 
 /* ---------------- class ---------------- */
@@ -356,44 +353,45 @@ int ztQueue::setSortMode(int mode)
     return mode;
 }
 
-void ztQueue::setInputRange(int low, int high)
+// Sets a range unless its values are illegal (warning naming `function`).
+static void setRange(int *lowField, int *highField, int low, int high, const char *function)
 {
-    if (!rangeOk(low, high)) {
+    if (low < 0 || high < 0 || high < low) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "ztQueue::setInputRange: illegal low and/or high values low=%d, hi= %d", low,
+                 "ztQueue::%s: illegal low and/or high values low=%d, hi= %d", function, low,
                  high);
         return;
     }
-    inputLow = low;
-    inputHigh = high;
+    *lowField = low;
+    *highField = high;
+}
+
+static void getRange(int lowField, int highField, int *low, int *high)
+{
+    if (low)
+        *low = lowField;
+    if (high)
+        *high = highField;
+}
+
+void ztQueue::setInputRange(int low, int high)
+{
+    setRange(&inputLow, &inputHigh, low, high, "setInputRange");
 }
 
 void ztQueue::getInputRange(int *low, int *high) const
 {
-    if (low)
-        *low = inputLow;
-    if (high)
-        *high = inputHigh;
+    getRange(inputLow, inputHigh, low, high);
 }
 
 void ztQueue::setOutputRange(int low, int high)
 {
-    if (!rangeOk(low, high)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "ztQueue::setOutputRange: illegal low and/or high values low=%d, hi= %d", low,
-                 high);
-        return;
-    }
-    outputLow = low;
-    outputHigh = high;
+    setRange(&outputLow, &outputHigh, low, high, "setOutputRange");
 }
 
 void ztQueue::getOutputRange(int *low, int *high) const
 {
-    if (low)
-        *low = outputLow;
-    if (high)
-        *high = outputHigh;
+    getRange(outputLow, outputHigh, low, high);
 }
 
 /* ---------------- object operations ---------------- */
