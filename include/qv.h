@@ -38,5 +38,10 @@
 #include <ztMatStack.h>
 #include <ztGenericMatStack.h>
 #include <qvInit.h>
+#include <ztDataPool.h>
+#include <ztClock.h>
+#include <ztFilePath.h>
+#include <ztQueue.h>
+#include <ztFile.h>
 
 #endif /* QV_H */
