@@ -24,5 +24,12 @@
 #include <ztSpheredd.h>
 #include <ztCylinder.h>
 #include <ztSegSet.h>
+#include <ztRGBImage.h>
+#include <ztColorCell.h>
+#include <ztType.h>
+#include <ztMemory.h>
+#include <ztObject.h>
+#include <ztList.h>
+#include <qvInit.h>
 
 #endif /* QV_H */

@@ -8,6 +8,7 @@ PACKAGES=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxmu-dev
   xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  imagemagick python3-pil
 )
 # Further packages can be asked for on the command line.
 PACKAGES+=("$@")

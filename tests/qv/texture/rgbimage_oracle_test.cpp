@@ -1,0 +1,222 @@
+// The run-length RGB image library against other tools on the machine:
+// files that ImageMagick and the Python imaging library write are read
+// pixel for pixel, and files this library writes are read back by them.
+// Fixtures are made at test time in a scratch folder.
+#include "imagetest.h"
+
+#include <ztRGBImage.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace imgtest;
+
+namespace {
+
+const std::string kConvert = "/usr/bin/convert";
+const std::string kIdentify = "/usr/bin/identify";
+const std::string kPython = "/usr/bin/python3 " ZT_TEST_DATA_DIR "/rgbimage_pil.py";
+
+const char *imMap(unsigned channels)
+{
+    return channels == 1 ? "gray" : channels == 3 ? "rgb" : "rgba";
+}
+
+// Keeps ImageMagick from storing fewer channels when the pixels allow it.
+const char *imType(unsigned channels)
+{
+    return channels == 1 ? "Grayscale" : channels == 3 ? "TrueColor" : "TrueColorAlpha";
+}
+
+const char *pilMode(unsigned channels)
+{
+    return channels == 1 ? "L" : channels == 3 ? "RGB" : "RGBA";
+}
+
+// Pixels as the other tools exchange them: top row first, channels
+// interleaved, 16-bit values big-endian.
+struct Raw {
+    unsigned w, h, c, bpc;
+    std::vector<uint16_t> v; // (row from top, x, channel)
+
+    uint16_t at(unsigned x, unsigned yFromTop, unsigned z) const
+    {
+        return v[((size_t)yFromTop * w + x) * c + z];
+    }
+    Bytes bytes() const
+    {
+        Bytes b;
+        for (uint16_t s : v) {
+            if (bpc == 2)
+                b.push_back((unsigned char)(s >> 8));
+            b.push_back((unsigned char)s);
+        }
+        return b;
+    }
+};
+
+Raw makeRaw(unsigned w, unsigned h, unsigned c, unsigned bpc, unsigned seed)
+{
+    return Raw{w, h, c, bpc, testPixels((size_t)w * h * c, seed, bpc == 1 ? 255 : 65535)};
+}
+
+Raw rawFromBytes(const Bytes &b, unsigned w, unsigned h, unsigned c, unsigned bpc)
+{
+    Raw r{w, h, c, bpc, {}};
+    for (size_t i = 0; i + bpc <= b.size(); i += bpc)
+        r.v.push_back(bpc == 2 ? (uint16_t)(b[i] << 8 | b[i + 1]) : b[i]);
+    return r;
+}
+
+// Reads a file with this library and compares it with the raw pixels;
+// rows of the file run from the bottom of the picture up.
+void expectReadsAs(const std::string &path, const Raw &raw, unsigned wantType,
+                   const std::string &what)
+{
+    ImageErrors errors;
+    image_t *image = iopen(path.c_str(), "r", 0, 0, 0, 0, 0);
+    ASSERT_NE(image, nullptr) << what;
+    std::unique_ptr<image_t, int (*)(image_t *)> closer(image, iclose);
+    EXPECT_EQ(image->type, wantType) << what;
+    ASSERT_EQ(image->xsize, raw.w) << what;
+    ASSERT_EQ(image->ysize, raw.h) << what;
+    ASSERT_EQ(image->zsize, raw.c) << what;
+    std::vector<uint16_t> row(raw.w);
+    size_t wrong = 0;
+    for (unsigned z = 0; z < raw.c; z++) {
+        for (unsigned y = 0; y < raw.h; y++) {
+            ASSERT_EQ(getrow(image, row.data(), y, z), (int)raw.w) << what;
+            for (unsigned x = 0; x < raw.w; x++)
+                wrong += row[x] != raw.at(x, raw.h - 1 - y, z);
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << what;
+    EXPECT_EQ(iclose(closer.release()), 0);
+    EXPECT_TRUE(errors.messages().empty()) << what << ": " << errors.messages()[0];
+}
+
+// Writes the raw pixels with this library.
+void writeOurs(const std::string &path, const Raw &raw, unsigned type)
+{
+    image_t *image = iopen(path.c_str(), "w", type, 3, raw.w, raw.h, raw.c);
+    ASSERT_NE(image, nullptr);
+    std::vector<uint16_t> row(raw.w);
+    for (unsigned z = 0; z < raw.c; z++) {
+        for (unsigned y = 0; y < raw.h; y++) {
+            for (unsigned x = 0; x < raw.w; x++)
+                row[x] = raw.at(x, raw.h - 1 - y, z);
+            ASSERT_EQ(putrow(image, row.data(), y, z), (int)raw.w);
+        }
+    }
+    ASSERT_EQ(iclose(image), 0);
+}
+
+class RGBImageOracle : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Ask each tool what it calls the format of a file this library
+        // wrote: that is the name to write with.
+        const std::string probe = dir.path("probe.img");
+        writeOurs(probe, makeRaw(3, 2, 3, 1, 0), IMG_RLE(1));
+        ASSERT_EQ(run(kIdentify + " -format %m " + probe, &imFormat), 0)
+            << "ImageMagick is missing (scripts/setup.sh installs it)";
+        ASSERT_FALSE(imFormat.empty());
+        ASSERT_EQ(run(kPython + " format " + probe, &pilFormat), 0)
+            << "python3-pil is missing (scripts/setup.sh installs it)";
+        ASSERT_FALSE(pilFormat.empty());
+    }
+
+    TempDir dir;
+    std::string imFormat, pilFormat;
+};
+
+struct Layout {
+    unsigned bpc;
+    bool rle;
+};
+
+} // namespace
+
+TEST_F(RGBImageOracle, ReadsWhatImageMagickWrites)
+{
+    // ImageMagick writes 8-bit files run-length or verbatim and 16-bit files
+    // verbatim.
+    const Layout layouts[] = {{1, true}, {1, false}, {2, false}};
+    unsigned seed = 10;
+    for (const Layout &l : layouts) {
+        for (unsigned c : {1u, 3u, 4u}) {
+            for (unsigned w : {7u, 131u}) {
+                const Raw raw = makeRaw(w, 5, c, l.bpc, seed++);
+                const std::string in = dir.path("in.raw"), out = dir.path("im.img");
+                writeFile(in, raw.bytes());
+                const std::string cmd =
+                    kConvert + " -size " + std::to_string(w) + "x5 -depth " +
+                    std::to_string(8 * l.bpc) + " -endian MSB " + imMap(c) + ":" + in +
+                    " -type " + imType(c) + " -compress " + (l.rle ? "RLE " : "None ") +
+                    imFormat + ":" + out;
+                ASSERT_EQ(run(cmd), 0) << cmd;
+                const unsigned type = l.rle ? IMG_RLE(l.bpc) : IMG_VERBATIM(l.bpc);
+                expectReadsAs(out, raw, type, cmd);
+            }
+        }
+    }
+}
+
+TEST_F(RGBImageOracle, ReadsWhatPythonImagingWrites)
+{
+    unsigned seed = 40;
+    for (unsigned c : {1u, 3u, 4u}) {
+        for (unsigned w : {1u, 9u, 131u}) {
+            const Raw raw = makeRaw(w, 4, c, 1, seed++);
+            const std::string in = dir.path("in.raw"), out = dir.path("pil.img");
+            writeFile(in, raw.bytes());
+            const std::string cmd = kPython + " write " + pilFormat + " " + pilMode(c) + " " +
+                                    std::to_string(w) + " 4 " + in + " " + out;
+            ASSERT_EQ(run(cmd), 0) << cmd;
+            expectReadsAs(out, raw, IMG_VERBATIM(1), cmd);
+        }
+    }
+}
+
+TEST_F(RGBImageOracle, OtherToolsReadWhatItWrites)
+{
+    const Layout layouts[] = {{1, true}, {1, false}, {2, true}, {2, false}};
+    unsigned seed = 70;
+    for (const Layout &l : layouts) {
+        for (unsigned c : {1u, 3u, 4u}) {
+            for (unsigned w : {3u, 131u}) {
+                const Raw raw = makeRaw(w, 5, c, l.bpc, seed++);
+                const std::string ours = dir.path("ours.img"), back = dir.path("back.raw");
+                writeOurs(ours, raw, l.rle ? IMG_RLE(l.bpc) : IMG_VERBATIM(l.bpc));
+                const std::string what = std::string(l.rle ? "run-length " : "verbatim ") +
+                                         std::to_string(8 * l.bpc) + "-bit, " +
+                                         std::to_string(c) + " channels, width " +
+                                         std::to_string(w);
+
+                const std::string cmd = kConvert + " " + ours + " -depth " +
+                                        std::to_string(8 * l.bpc) + " -endian MSB " +
+                                        imMap(c) + ":" + back;
+                ASSERT_EQ(run(cmd), 0) << cmd;
+                EXPECT_EQ(readFile(back), raw.bytes()) << "ImageMagick, " << what;
+
+                // The imaging library keeps 8 bits per channel; a 16-bit
+                // one-channel image stays 16-bit.
+                std::string mode;
+                ASSERT_EQ(run(kPython + " read " + ours + " " + back, &mode), 0) << what;
+                const Bytes got = readFile(back);
+                if (l.bpc == 1 || mode.rfind("I;16", 0) == 0) {
+                    EXPECT_EQ(got, raw.bytes()) << "imaging library (" << mode << "), " << what;
+                } else {
+                    Raw high = raw;
+                    for (uint16_t &s : high.v)
+                        s >>= 8;
+                    high.bpc = 1;
+                    EXPECT_EQ(rawFromBytes(got, w, 5, c, 1).v, high.v)
+                        << "imaging library (" << mode << "), " << what;
+                }
+            }
+        }
+    }
+}
