@@ -24,6 +24,7 @@
 #include <ztSpheredd.h>
 #include <ztCylinder.h>
 #include <ztSegSet.h>
+#include <ztPolytope.h>
 #include <ztRGBImage.h>
 #include <ztColorCell.h>
 #include <ztType.h>
