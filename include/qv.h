@@ -25,6 +25,7 @@
 #include <ztCylinder.h>
 #include <ztSegSet.h>
 #include <ztPolytope.h>
+#include <ztFrustum.h>
 #include <ztRGBImage.h>
 #include <ztColorCell.h>
 #include <ztType.h>

@@ -30,5 +30,23 @@ int main(void)
     if (ztPtopeContainsSphere(ptope, &b) != 0 || ztPtopeContainsPt(ptope, &p) != 1)
         return 3;
     qvDelete(ptope);
+
+    {
+        ztFrustum *frust = ztNewFrust(NULL);
+        float nearDist = 0, farDist = 0;
+        ztMatrix proj;
+        ztSetVec3(&s.center, 0, 50, 0);
+        s.radius = 1;
+        ztFrustNearFar(frust, 2, 100);
+        ztGetFrustNearFar(frust, &nearDist, &farDist);
+        if (ztGetFrustType(frust) != ZTFRUST_SYMMETRIC || nearDist != 2.0f || farDist != 100.0f)
+            return 4;
+        if (ztFrustContainsSphere(frust, &s) != 7 || _ztCull2 != 1)
+            return 5;
+        ztGetFrustGLProjMat(frust, &proj);
+        if (proj.mat[2][3] != -1.0f)
+            return 6;
+        qvDelete(frust);
+    }
     return 0;
 }
