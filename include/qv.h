@@ -29,6 +29,8 @@
 #include <ztSpheredd.h>
 #include <ztCylinder.h>
 #include <ztSegSet.h>
+#include <ztPolytope.h>
+#include <ztFrustum.h>
 #include <ztRGBImage.h>
 #include <ztColorCell.h>
 #include <ztType.h>
