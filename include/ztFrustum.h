@@ -156,24 +156,29 @@ template <bool Masked>
 inline int ztFrustum::qv_sphereTest(const ztSphere *s, unsigned int mask) const
 {
     const float cx = s->center[0], cy = s->center[1], cz = s->center[2], r = s->radius;
-    /* Facets the sphere reaches across, facets its centre is outside of. */
-    unsigned int touched = 0, outMask = 0;
+    const ztPlane *f = facets;
+    /* Facets the sphere reaches across. */
+    unsigned int touched = 0;
     for (int i = 0; i < 6; i++) {
         if (Masked && (mask & (1u << i)))
             continue;
-        const ztPlane &f = facets[i];
-        float e = f.normal[0] * cx + f.normal[1] * cy + f.normal[2] * cz - f.offset;
+        float e = f[i].normal[0] * cx + f[i].normal[1] * cy + f[i].normal[2] * cz - f[i].offset;
         if (e > r)
             return ZTVOL_OUTSIDE;
-        if (e > -r) {
-            touched |= 1u << i;
-            outMask |= (unsigned int)(e > 0) << i;
-        }
+        touched |= (unsigned int)(e > -r) << i;
     }
     if (r < 0)
         return ZTVOL_OUTSIDE;
     int code = ZTVOL_POSSIBLE | ZTVOL_CERTAIN | ZTVOL_INSIDE;
     if (touched) {
+        /* Facets the centre lies outside of: only a centre outside two or
+         * more needs the edge refinement. */
+        unsigned int outMask = 0;
+        for (unsigned int t = touched; t; t &= t - 1) {
+            int i = __builtin_ctz(t);
+            float e = f[i].normal[0] * cx + f[i].normal[1] * cy + f[i].normal[2] * cz - f[i].offset;
+            outMask |= (unsigned int)(e > 0) << i;
+        }
         code = ZTVOL_POSSIBLE | ZTVOL_CERTAIN;
         if ((outMask & (outMask - 1)) != 0 && (code = qv_sphereEdge(s, outMask)) == 0)
             return ZTVOL_OUTSIDE;

@@ -740,7 +740,10 @@ int putpix(image_t *image, unsigned int value)
 
 void isetname(image_t *image, const char *name)
 {
-    strncpy(image->name, name, IMG_NAME_SIZE);
+    // The file's 80-byte field: zero-padded, unterminated when full.
+    size_t n = strnlen(name, IMG_NAME_SIZE);
+    memcpy(image->name, name, n);
+    memset(image->name + n, 0, IMG_NAME_SIZE - n);
 }
 
 void isetcolormap(image_t *image, int colormap) { image->colormap = colormap; }
