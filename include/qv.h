@@ -30,6 +30,9 @@
 #include <ztMemory.h>
 #include <ztObject.h>
 #include <ztList.h>
+#include <ztFlux.h>
+#include <ztCycleBuffer.h>
+#include <ztEngine.h>
 #include <qvInit.h>
 
 #endif /* QV_H */
