@@ -15,6 +15,11 @@
 #include <ztVec4d.h>
 #include <ztMatrix.h>
 #include <ztMatrix4d.h>
+#include <ztQuat.h>
+#include <ztQuatd.h>
+#include <ztCoord.h>
+#include <ztCoordd.h>
+#include <ztGenericMatrix.h>
 #include <ztVolume.h>
 #include <ztSeg.h>
 #include <ztPlane.h>
@@ -24,6 +29,8 @@
 #include <ztSpheredd.h>
 #include <ztCylinder.h>
 #include <ztSegSet.h>
+#include <ztPolytope.h>
+#include <ztFrustum.h>
 #include <ztRGBImage.h>
 #include <ztColorCell.h>
 #include <ztType.h>
@@ -33,6 +40,13 @@
 #include <ztFlux.h>
 #include <ztCycleBuffer.h>
 #include <ztEngine.h>
+#include <ztMatStack.h>
+#include <ztGenericMatStack.h>
 #include <qvInit.h>
+#include <ztDataPool.h>
+#include <ztClock.h>
+#include <ztFilePath.h>
+#include <ztQueue.h>
+#include <ztFile.h>
 
 #endif /* QV_H */

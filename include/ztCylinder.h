@@ -28,6 +28,23 @@ public:
     /* 0 when s misses, else the result bits with the entry and exit
      * distances (either output may be NULL). */
     int isect(const ztSeg *s, float *d1, float *d2) const;
+
+    /* Bounds. Every `around` given no (non-empty) input gives the empty
+     * cylinder; empty inputs never enlarge a bound. */
+    /* The cylinder around the box around the points. */
+    void around(const ztVec3 *pts, int n);
+    /* Of the two cylinders around the boxes' combined bound, along its
+     * longest or its shortest side, the one of smaller volume. */
+    void around(const ztBox **boxes, int n);
+    /* Each sphere as a cylinder along this cylinder's axis, merged. */
+    void around(const ztSphere **spheres, int n);
+    /* Along the main direction of the segments' end points. */
+    void around(const ztSeg **segs, int n);
+    void extendBy(const ztSphere *s);
+    /* The axis blends both axes by size; the result holds both cylinders. */
+    void extendBy(const ztCylinder *o);
+    /* Grown just enough to hold p (an empty cylinder becomes p). */
+    void extendBy(const ztVec3 &p);
 };
 #else
 struct ztCylinder {
@@ -43,6 +60,14 @@ ZT_EXTERN_C_BEGIN
 extern ZTDLLEXPORT void ztMakeEmptyCyl(ztCylinder *cyl);
 extern ZTDLLEXPORT int ztCylContainsPt(const ztCylinder *cyl, const ztVec3 *p);
 extern ZTDLLEXPORT void ztOrthoXformCyl(ztCylinder *dst, const ztCylinder *src, const ztMatrix *m);
+extern ZTDLLEXPORT void ztCylAroundPts(ztCylinder *cyl, const ztVec3 *pts, int n);
+extern ZTDLLEXPORT void ztCylAroundSegs(ztCylinder *cyl, const ztSeg **segs, int n);
+extern ZTDLLEXPORT void ztCylAroundSpheres(ztCylinder *cyl, const ztSphere **spheres, int n);
+extern ZTDLLEXPORT void ztCylAroundBoxes(ztCylinder *cyl, const ztBox **boxes, int n);
+extern ZTDLLEXPORT void ztCylExtendBySphere(ztCylinder *cyl, const ztSphere *s);
+extern ZTDLLEXPORT void ztCylExtendByCyl(ztCylinder *cyl, const ztCylinder *o);
+/* Takes a point, despite its name. */
+extern ZTDLLEXPORT void ztCylExtendByBox(ztCylinder *cyl, const ztVec3 *p);
 extern ZTDLLEXPORT int ztCylIsectSeg(const ztCylinder *cyl, const ztSeg *s, float *d1, float *d2);
 
 ZT_EXTERN_C_END

@@ -12,6 +12,18 @@ class ZTDLLEXPORT ztMatrix : public ztMatBase<ztMatrix, float, ztVec3> {
 public:
     ztMatrix() = default;
     using ztMatBase<ztMatrix, float, ztVec3>::ztMatBase;
+
+    /* this = the rotation matrix of q (any length; a zero q gives the
+     * identity). */
+    void makeQuat(const ztQuat &q);
+    /* q = the unit quaternion of the upper 3x3, which should be
+     * orthonormal. */
+    void getOrthoQuat(ztQuat &q) const;
+    /* this = the orientation of c with its position in row 3. */
+    void makeCoord(const ztCoord *c);
+    /* c = the position and heading, pitch, roll of this orthonormal
+     * matrix. */
+    void getOrthoCoord(ztCoord *c) const;
 };
 #else
 struct ztMatrix { float mat[4][4]; };

@@ -12,6 +12,13 @@ class ZTDLLEXPORT ztMatrix4d : public ztMatBase<ztMatrix4d, double, ztVec3d> {
 public:
     ztMatrix4d() = default;
     using ztMatBase<ztMatrix4d, double, ztVec3d>::ztMatBase;
+
+    /* The double forms of ztMatrix's quaternion and coordinate
+     * conversions. */
+    void makeQuat(const ztQuatd &q);
+    void getOrthoQuat(ztQuatd &q) const;
+    void makeCoordd(const ztCoordd *c);
+    void getOrthoCoordd(ztCoordd *c) const;
 };
 #else
 struct ztMatrix4d { double mat[4][4]; };

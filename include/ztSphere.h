@@ -29,6 +29,21 @@ public:
     int contains(const D *o) const;
     int contains(const ztCylinder *c) const;
     int contains(const ztBox *b) const;
+
+    /* Bounds. Every `around` given no (non-empty) input gives the empty
+     * sphere; empty inputs never enlarge a bound. */
+    /* The sphere around the box around the points. */
+    void around(const V *pts, int n);
+    /* Centred on the boxes' combined bound, radius its half diagonal. */
+    void around(const ztBox **boxes, int n);
+    void around(const D **spheres, int n);
+    void around(const ztCylinder **cyls, int n);
+    /* Grown just enough to hold p (an empty sphere becomes p, radius 0). */
+    void extendBy(const V &p);
+    /* Grown just enough to hold s (an empty s changes nothing). */
+    void extendBy(const D *s);
+    /* Grown by the sphere around c. */
+    void extendBy(const ztCylinder *c);
 };
 
 class ZTDLLEXPORT ztSphere : public ztSphereBase<ztSphere, ztVec3, float, ztMatrix> {
@@ -52,6 +67,13 @@ extern ZTDLLEXPORT int ztSphereContainsSphere(const ztSphere *sph, const ztSpher
 extern ZTDLLEXPORT int ztSphereContainsCyl(const ztSphere *sph, const ztCylinder *c);
 extern ZTDLLEXPORT int ztSphereContainsBox(const ztSphere *sph, const ztBox *b);
 extern ZTDLLEXPORT void ztOrthoXformSphere(ztSphere *dst, const ztSphere *src, const ztMatrix *m);
+extern ZTDLLEXPORT void ztSphereAroundPts(ztSphere *sph, const ztVec3 *pts, int n);
+extern ZTDLLEXPORT void ztSphereAroundSpheres(ztSphere *sph, const ztSphere **spheres, int n);
+extern ZTDLLEXPORT void ztSphereAroundBoxes(ztSphere *sph, const ztBox **boxes, int n);
+extern ZTDLLEXPORT void ztSphereAroundCyls(ztSphere *sph, const ztCylinder **cyls, int n);
+extern ZTDLLEXPORT void ztSphereExtendByPt(ztSphere *sph, const ztVec3 *p);
+extern ZTDLLEXPORT void ztSphereExtendBySphere(ztSphere *sph, const ztSphere *s);
+extern ZTDLLEXPORT void ztSphereExtendByCyl(ztSphere *sph, const ztCylinder *c);
 extern ZTDLLEXPORT int ztSphereIsectSeg(const ztSphere *sph, const ztSeg *s, float *d1, float *d2);
 
 ZT_EXTERN_C_END

@@ -24,6 +24,14 @@ extern ZTDLLEXPORT int ztSphereddContainsBox(const ztSpheredd *sph, const ztBox 
 extern ZTDLLEXPORT void ztOrthoXformSpheredd(ztSpheredd *dst, const ztSpheredd *src,
                                               const ztMatrix4d *m);
 
+extern ZTDLLEXPORT void ztSphereddAroundPts(ztSpheredd *sph, const ztVec3d *pts, int n);
+extern ZTDLLEXPORT void ztSphereddAroundSpheredds(ztSpheredd *sph, const ztSpheredd **spheres, int n);
+extern ZTDLLEXPORT void ztSphereddAroundBoxes(ztSpheredd *sph, const ztBox **boxes, int n);
+extern ZTDLLEXPORT void ztSphereddAroundCyls(ztSpheredd *sph, const ztCylinder **cyls, int n);
+extern ZTDLLEXPORT void ztSphereddExtendByPt(ztSpheredd *sph, const ztVec3d *p);
+extern ZTDLLEXPORT void ztSphereddExtendBySpheredd(ztSpheredd *sph, const ztSpheredd *s);
+extern ZTDLLEXPORT void ztSphereddExtendByCyl(ztSpheredd *sph, const ztCylinder *c);
+
 ZT_EXTERN_C_END
 
 #endif /* ZT_SPHEREDD_H */

@@ -24,6 +24,14 @@ extern ZTDLLEXPORT int ztSpheredfContainsBox(const ztSpheredf *sph, const ztBox 
 extern ZTDLLEXPORT void ztOrthoXformSpheredf(ztSpheredf *dst, const ztSpheredf *src,
                                               const ztMatrix4d *m);
 
+extern ZTDLLEXPORT void ztSpheredfAroundPts(ztSpheredf *sph, const ztVec3d *pts, int n);
+extern ZTDLLEXPORT void ztSpheredfAroundSpheredfs(ztSpheredf *sph, const ztSpheredf **spheres, int n);
+extern ZTDLLEXPORT void ztSpheredfAroundBoxes(ztSpheredf *sph, const ztBox **boxes, int n);
+extern ZTDLLEXPORT void ztSpheredfAroundCyls(ztSpheredf *sph, const ztCylinder **cyls, int n);
+extern ZTDLLEXPORT void ztSpheredfExtendByPt(ztSpheredf *sph, const ztVec3d *p);
+extern ZTDLLEXPORT void ztSpheredfExtendBySpheredf(ztSpheredf *sph, const ztSpheredf *s);
+extern ZTDLLEXPORT void ztSpheredfExtendByCyl(ztSpheredf *sph, const ztCylinder *c);
+
 ZT_EXTERN_C_END
 
 #endif /* ZT_SPHEREDF_H */

@@ -27,3 +27,45 @@ extern "C" int ztCylIsectSeg(const ztCylinder *cyl, const ztSeg *s, float *d1, f
     ZT_CHECK(cyl, ztCylinder, -1);
     return cyl->isect(s, d1, d2);
 }
+
+extern "C" void ztCylAroundPts(ztCylinder *cyl, const ztVec3 *pts, int n)
+{
+    ZT_CHECK(cyl, ztCylinder);
+    cyl->around(pts, n);
+}
+
+extern "C" void ztCylAroundSegs(ztCylinder *cyl, const ztSeg **segs, int n)
+{
+    ZT_CHECK(cyl, ztCylinder);
+    cyl->around(segs, n);
+}
+
+extern "C" void ztCylAroundSpheres(ztCylinder *cyl, const ztSphere **spheres, int n)
+{
+    ZT_CHECK(cyl, ztCylinder);
+    cyl->around(spheres, n);
+}
+
+extern "C" void ztCylAroundBoxes(ztCylinder *cyl, const ztBox **boxes, int n)
+{
+    ZT_CHECK(cyl, ztCylinder);
+    cyl->around(boxes, n);
+}
+
+extern "C" void ztCylExtendBySphere(ztCylinder *cyl, const ztSphere *s)
+{
+    ZT_CHECK(cyl, ztCylinder);
+    cyl->extendBy(s);
+}
+
+extern "C" void ztCylExtendByCyl(ztCylinder *cyl, const ztCylinder *o)
+{
+    ZT_CHECK(cyl, ztCylinder);
+    cyl->extendBy(o);
+}
+
+extern "C" void ztCylExtendByBox(ztCylinder *cyl, const ztVec3 *p)
+{
+    ZT_CHECK(cyl, ztCylinder);
+    cyl->extendBy(*p);
+}

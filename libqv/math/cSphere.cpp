@@ -38,6 +38,41 @@
     {                                                                           \
         ZT_CHECK(dst, C);                                                       \
         dst->orthoXform(src, *m);                                               \
+    }                                                                           \
+    extern "C" void zt##S##AroundPts(C *sph, const V *pts, int n)               \
+    {                                                                           \
+        ZT_CHECK(sph, C);                                                       \
+        sph->around(pts, n);                                                    \
+    }                                                                           \
+    extern "C" void zt##S##Around##S##s(C *sph, const C **spheres, int n)       \
+    {                                                                           \
+        ZT_CHECK(sph, C);                                                       \
+        sph->around(spheres, n);                                                \
+    }                                                                           \
+    extern "C" void zt##S##AroundBoxes(C *sph, const ztBox **boxes, int n)      \
+    {                                                                           \
+        ZT_CHECK(sph, C);                                                       \
+        sph->around(boxes, n);                                                  \
+    }                                                                           \
+    extern "C" void zt##S##AroundCyls(C *sph, const ztCylinder **cyls, int n)   \
+    {                                                                           \
+        ZT_CHECK(sph, C);                                                       \
+        sph->around(cyls, n);                                                   \
+    }                                                                           \
+    extern "C" void zt##S##ExtendByPt(C *sph, const V *p)                       \
+    {                                                                           \
+        ZT_CHECK(sph, C);                                                       \
+        sph->extendBy(*p);                                                      \
+    }                                                                           \
+    extern "C" void zt##S##ExtendBy##S(C *sph, const C *s)                      \
+    {                                                                           \
+        ZT_CHECK(sph, C);                                                       \
+        sph->extendBy(s);                                                       \
+    }                                                                           \
+    extern "C" void zt##S##ExtendByCyl(C *sph, const ztCylinder *c)             \
+    {                                                                           \
+        ZT_CHECK(sph, C);                                                       \
+        sph->extendBy(c);                                                       \
     }
 
 ZT_SPHERE_CAPI(Sphere, ztSphere, ztVec3, ztMatrix)

@@ -3,6 +3,7 @@
 #include <ztMatrix4d.h>
 #include <ztNotify.h>
 
+#include "math/euler.h"
 #include "math/fptraits.h"
 
 #include <cmath>
@@ -246,15 +247,7 @@ template <class D, class T, class V> void ztMatBase<D, T, V>::makeEuler(T h, T p
         sr = std::sin(radians(r));
         cr = std::cos(radians(r));
     }
-    mat[0][0] = cr * ch - sr * sp * sh;
-    mat[0][1] = cr * sh + sr * sp * ch;
-    mat[0][2] = -sr * cp;
-    mat[1][0] = -sh * cp;
-    mat[1][1] = ch * cp;
-    mat[1][2] = sp;
-    mat[2][0] = sr * ch + cr * sp * sh;
-    mat[2][1] = sr * sh - cr * sp * ch;
-    mat[2][2] = cr * cp;
+    eulerRotation(mat, sh, ch, sp, cp, sr, cr);
     clearRow3Col3(mat);
 }
 

@@ -1,5 +1,6 @@
-// Spheres in three precisions: transforms and the sphere containment
-// tests, and the segment test of the single-precision sphere.
+// Spheres in three precisions: transforms, the sphere containment tests,
+// the segment test of the single-precision sphere, and the bounds built
+// around other volumes.
 #include <ztSphere.h>
 #include <ztSpheredd.h>
 #include <ztSpheredf.h>
@@ -7,6 +8,7 @@
 #include <ztCylinder.h>
 #include <ztSeg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -156,6 +158,225 @@ int ztSphere::isect(const ztSeg *s, float *d1, float *d2) const
                                : answer(kCrossing | ZTVOL_BEGIN_INSIDE, 0, t2);
     return s->length <= t2 ? answer(kCrossing | ZTVOL_END_INSIDE, t1, s->length)
                            : answer(kCrossing, t1, t2);
+}
+
+// ---------------------------------------------------------------------
+// Bounds: spheres built around other volumes and grown to hold them.
+
+namespace {
+
+// The squared distance between two centres as the bounds measure it: in
+// the centre's precision, except that the double-centred sphere with a
+// float radius rounds each difference to float first.
+template <class D, class V> auto boundSqrDist(const V &a, const V &b)
+{
+    if constexpr (std::is_same_v<D, ztSpheredf>) {
+        float sum = 0;
+        for (int k = 0; k < 3; k++) {
+            float d = (float)(a[k] - b[k]);
+            sum += d * d;
+        }
+        return sum;
+    } else {
+        return sqrDist(a, b);
+    }
+}
+
+// The sphere around the box [lo, hi] (any precision), radius -1 when the
+// box is empty. The half diagonal is taken to the farther of the two
+// corners, so that rounding of the centre never leaves a corner outside.
+template <class D, class T> void sphereAroundBox(D &s, const T *lo, const T *hi)
+{
+    using C = std::remove_cv_t<std::remove_reference_t<decltype(s.center[0])>>;
+    using R = decltype(s.radius);
+    C sum = 0;
+    for (int k = 0; k < 3; k++) {
+        s.center[k] = ((C)lo[k] + (C)hi[k]) * (C)0.5;
+        C h = std::max((C)hi[k] - s.center[k], s.center[k] - (C)lo[k]);
+        sum += h * h;
+    }
+    s.radius = hi[0] < lo[0] ? (R)-1 : (R)std::sqrt(sum);
+}
+
+// The sphere around one cylinder (same centre); empty for an empty one.
+template <class D> D sphereAroundCyl(const ztCylinder *c)
+{
+    D s;
+    if (c->radius < 0) {
+        s.makeEmpty();
+        return s;
+    }
+    for (int k = 0; k < 3; k++)
+        s.center[k] = c->center[k];
+    s.radius = std::sqrt(c->radius * c->radius + c->halfLength * c->halfLength);
+    return s;
+}
+
+} // namespace
+
+template <class D, class V, class R, class M>
+void ztSphereBase<D, V, R, M>::around(const V *pts, int n)
+{
+    if (n < 1) {
+        makeEmpty();
+        return;
+    }
+    // The box around the points, in the points' precision.
+    V lo = pts[0], hi = pts[0];
+    for (int i = 1; i < n; i++)
+        for (int k = 0; k < 3; k++) {
+            if (lo[k] > pts[i][k])
+                lo[k] = pts[i][k];
+            else if (pts[i][k] > hi[k])
+                hi[k] = pts[i][k];
+        }
+    sphereAroundBox(static_cast<D &>(*this), lo.vec, hi.vec);
+}
+
+template <class D, class V, class R, class M>
+void ztSphereBase<D, V, R, M>::around(const ztBox **boxes, int n)
+{
+    if (n < 1) {
+        makeEmpty();
+        return;
+    }
+    ztBox b = *boxes[0];
+    for (int i = 1; i < n; i++)
+        for (int k = 0; k < 3; k++) {
+            if (boxes[i]->min[k] < b.min[k])
+                b.min[k] = boxes[i]->min[k];
+            if (boxes[i]->max[k] > b.max[k])
+                b.max[k] = boxes[i]->max[k];
+        }
+    sphereAroundBox(static_cast<D &>(*this), b.min.vec, b.max.vec);
+}
+
+template <class D, class V, class R, class M>
+void ztSphereBase<D, V, R, M>::around(const D **spheres, int n)
+{
+    using T = std::remove_cv_t<std::remove_reference_t<decltype(center[0])>>;
+    if (n < 1) {
+        makeEmpty();
+        return;
+    }
+    int largest = 0;
+    for (int i = 1; i < n; i++)
+        if (spheres[i]->radius > spheres[largest]->radius)
+            largest = i;
+    D result = *spheres[largest];
+    // While the others lie inside the largest, it is the answer. From the
+    // first that does not, keep the box around those outside it.
+    const D *firstOut = NULL;
+    int outside = 0;
+    T lo[3], hi[3];
+    auto boxExtend = [&lo, &hi](const D *s) {
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], s->center[k] - (T)s->radius);
+            hi[k] = std::max(hi[k], s->center[k] + (T)s->radius);
+        }
+    };
+    for (int i = 0; i < n; i++) {
+        const D *s = spheres[i];
+        if (i == largest || s->radius < 0)
+            continue;
+        if (!firstOut) {
+            R gap = result.radius - s->radius;
+            if (boundSqrDist<D>(s->center, result.center) <= gap * gap)
+                continue;
+            firstOut = s;
+            for (int k = 0; k < 3; k++) {
+                lo[k] = result.center[k] - (T)result.radius;
+                hi[k] = result.center[k] + (T)result.radius;
+            }
+        }
+        boxExtend(s);
+        outside++;
+    }
+    if (outside == 1) {
+        result.extendBy(firstOut);
+    } else if (outside > 1) {
+        T side = 0;
+        for (int k = 0; k < 3; k++) {
+            result.center[k] = (lo[k] + hi[k]) * (T)0.5;
+            side = std::max(side, hi[k] - lo[k]);
+        }
+        result.radius = (R)(side * (T)0.5);
+        for (int i = 0; i < n; i++) {
+            const D *s = spheres[i];
+            if (s->radius < 0)
+                continue;
+            auto d2 = boundSqrDist<D>(s->center, result.center);
+            R gap = s->radius - result.radius;
+            if (d2 > gap * gap)
+                result.radius = (R)(s->radius + std::sqrt(d2));
+        }
+    }
+    *static_cast<D *>(this) = result;
+}
+
+template <class D, class V, class R, class M>
+void ztSphereBase<D, V, R, M>::around(const ztCylinder **cyls, int n)
+{
+    makeEmpty();
+    for (int i = 0; i < n; i++)
+        extendBy(cyls[i]);
+}
+
+template <class D, class V, class R, class M>
+void ztSphereBase<D, V, R, M>::extendBy(const V &p)
+{
+    using T = std::remove_cv_t<std::remove_reference_t<decltype(center[0])>>;
+    if (radius < 0) {
+        center = p;
+        radius = 0;
+        return;
+    }
+    auto d2 = boundSqrDist<D>(center, p);
+    if (d2 <= radius * radius)
+        return;
+    // The new sphere spans from p to the far side of the old one.
+    auto d = std::sqrt(d2);
+    for (int k = 0; k < 3; k++) {
+        T far = center[k] + (T)radius * (center[k] - p[k]) / (T)d;
+        center[k] = (far + p[k]) * (T)0.5;
+    }
+    radius = (R)((radius + d) * 0.5f);
+}
+
+template <class D, class V, class R, class M>
+void ztSphereBase<D, V, R, M>::extendBy(const D *s)
+{
+    using T = std::remove_cv_t<std::remove_reference_t<decltype(center[0])>>;
+    if (s->radius < 0)
+        return;
+    if (radius < 0) {
+        *static_cast<D *>(this) = *s;
+        return;
+    }
+    auto d2 = boundSqrDist<D>(s->center, center);
+    if (d2 <= ztEta) {
+        radius = std::max(radius, s->radius);
+        return;
+    }
+    R gap = radius - s->radius;
+    if (gap * gap >= d2) { // one holds the other
+        if (radius < s->radius)
+            *static_cast<D *>(this) = *s;
+        return;
+    }
+    auto d = std::sqrt(d2);
+    for (int k = 0; k < 3; k++) {
+        T u = (s->center[k] - center[k]) / (T)d;
+        center[k] = ((center[k] - (T)radius * u) + (s->center[k] + (T)s->radius * u)) * (T)0.5;
+    }
+    radius = (R)((radius + d + s->radius) * 0.5f);
+}
+
+template <class D, class V, class R, class M>
+void ztSphereBase<D, V, R, M>::extendBy(const ztCylinder *c)
+{
+    D s = sphereAroundCyl<D>(c);
+    extendBy(&s);
 }
 
 template class ztSphereBase<ztSphere, ztVec3, float, ztMatrix>;

@@ -8,7 +8,8 @@ NotifyCapture::NotifyCapture(int level)
 {
     previousLevel_ = ztGetNotifyLevel();
     ztNotifyLevel(level);
-    previous_ = ztNotifyHandler(&NotifyCapture::record);
+    previous_ = ztGetNotifyHandler();
+    ztNotifyHandler(&NotifyCapture::record);
     current_ = this;
 }
 

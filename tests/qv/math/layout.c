@@ -18,7 +18,11 @@
     sizeof(ztSegSet), offsetof(ztSegSet, segUserData),                          \
     offsetof(ztSegSet, segments), offsetof(ztSegSet, activeSegs),               \
     offsetof(ztSegSet, segIsectMask), offsetof(ztSegSet, segBound),             \
-    offsetof(ztSegSet, discriminator)
+    offsetof(ztSegSet, discriminator),                                         \
+    sizeof(ztQuat), sizeof(ztQuatd), sizeof(ztCoord), offsetof(ztCoord, hpr),   \
+    sizeof(ztCoordd), offsetof(ztCoordd, hpr),                                  \
+    sizeof(ztGenericMatrix), offsetof(ztGenericMatrix, mat4d),                  \
+    offsetof(ztGenericMatrix, type)
 
 const size_t ztTestCLayout[] = {ZT_LAYOUT_ENTRIES};
 const size_t ztTestCLayoutCount = sizeof ztTestCLayout / sizeof ztTestCLayout[0];

@@ -27,6 +27,10 @@ TEST(Layout, CAndCppAgree)
         offsetof(ztSegSet, segments), offsetof(ztSegSet, activeSegs),
         offsetof(ztSegSet, segIsectMask), offsetof(ztSegSet, segBound),
         offsetof(ztSegSet, discriminator),
+        sizeof(ztQuat), sizeof(ztQuatd), sizeof(ztCoord), offsetof(ztCoord, hpr),
+        sizeof(ztCoordd), offsetof(ztCoordd, hpr),
+        sizeof(ztGenericMatrix), offsetof(ztGenericMatrix, mat4d),
+        offsetof(ztGenericMatrix, type),
     };
     ASSERT_EQ(ztTestCLayoutCount, sizeof cpp / sizeof cpp[0]);
     for (size_t i = 0; i < ztTestCLayoutCount; i++)
@@ -41,6 +45,12 @@ TEST(Layout, RecordsHoldTheirFieldsInOrder)
     EXPECT_EQ(offsetof(ztCylinder, axis), 4 * sizeof(float));
     EXPECT_EQ(offsetof(ztSpheredf, radius), 3 * sizeof(double));
     EXPECT_EQ(sizeof(ztSpheredd), 4 * sizeof(double));
+    EXPECT_EQ(sizeof(ztQuatd), 4 * sizeof(double));
+    EXPECT_EQ(offsetof(ztCoordd, hpr), 3 * sizeof(double));
+    // The generic matrix: float matrix, double matrix, tag, laid out by the
+    // compiler (200 bytes here; callers size storage with sizeof).
+    EXPECT_EQ(offsetof(ztGenericMatrix, mat4d), sizeof(ztMatrix));
+    EXPECT_EQ(offsetof(ztGenericMatrix, type), sizeof(ztMatrix) + sizeof(ztMatrix4d));
 
     // The segment set on x86-64: the pointer fields are pointer-sized, the
     // masks stay 32-bit.

@@ -4,6 +4,8 @@
 
 #include <ztMatrix.h>
 #include <ztMatrix4d.h>
+#include <ztQuat.h>
+#include <ztQuatd.h>
 #include <ztVec2.h>
 #include <ztVec2d.h>
 #include <ztVec3.h>
@@ -44,6 +46,8 @@ ZT_TEST_PRINTER(ztVec3d)
 ZT_TEST_PRINTER(ztVec4d)
 ZT_TEST_PRINTER(ztMatrix)
 ZT_TEST_PRINTER(ztMatrix4d)
+ZT_TEST_PRINTER(ztQuat)
+ZT_TEST_PRINTER(ztQuatd)
 #undef ZT_TEST_PRINTER
 
 #endif

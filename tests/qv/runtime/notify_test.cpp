@@ -179,6 +179,8 @@ TEST(Notify, InstalledAndNullHandlers)
         ztNotify(ZT_NFY_FATAL, ZT_NFY_INTERNAL, "still running");
         EXPECT_TRUE(capture.has("still running"));
     }
+    // The capture puts the previous handler back.
+    EXPECT_EQ(ztGetNotifyHandler(), &ztDefaultNotifyHandler);
     EXPECT_EQ(ztNotifyHandler(NULL), nullptr);
     CaptureStderr();
     ztNotify(ZT_NFY_FATAL, ZT_NFY_USAGE, "dropped");

@@ -1,0 +1,132 @@
+// Flat interface of ztGenericMatStack: each function checks its stack,
+// then forwards (the methods keep the single-precision view current).
+#include <ztGenericMatStack.h>
+
+#include "runtime/capi.h"
+
+extern "C" ztGenericMatStack *ztNewGMStack(int capacity, void *arena)
+{
+    return new (arena) ztGenericMatStack(capacity);
+}
+
+extern "C" ztType *ztGetGMStackClassType(void) { return ztGenericMatStack::getClassType(); }
+
+extern "C" void ztGetGMStack(const ztGenericMatStack *stack, ztGenericMatrix *gm)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->get(*gm);
+}
+
+extern "C" ztGenericMatrix *ztGetGMStackTopGenericMatrix(const ztGenericMatStack *stack)
+{
+    ZT_CHECK(stack, ztGenericMatStack, NULL);
+    return stack->getTopGenericMatrix();
+}
+
+extern "C" void ztGetGMStack4f(const ztGenericMatStack *stack, ztMatrix *m)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->get4f(*m);
+}
+
+extern "C" void ztGetGMStack4d(const ztGenericMatStack *stack, ztMatrix4d *m)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->get4d(*m);
+}
+
+extern "C" ztMatrix *ztGetGMStackTop(const ztGenericMatStack *stack)
+{
+    ZT_CHECK(stack, ztGenericMatStack, NULL);
+    return stack->getTop();
+}
+
+extern "C" int ztGetGMStackDepth(const ztGenericMatStack *stack)
+{
+    ZT_CHECK(stack, ztGenericMatStack, -1);
+    return stack->getDepth();
+}
+
+extern "C" void ztResetGMStack(ztGenericMatStack *stack)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->reset();
+}
+
+extern "C" int ztPushGMStack(ztGenericMatStack *stack)
+{
+    ZT_CHECK(stack, ztGenericMatStack, 0);
+    return stack->push();
+}
+
+extern "C" int ztPopGMStack(ztGenericMatStack *stack)
+{
+    ZT_CHECK(stack, ztGenericMatStack, 0);
+    return stack->pop();
+}
+
+extern "C" void ztLoadGMStack(ztGenericMatStack *stack, const ztGenericMatrix *gm)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->load(*gm);
+}
+
+extern "C" void ztPreMultGMStack(ztGenericMatStack *stack, const ztGenericMatrix *gm)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->preMult(*gm);
+}
+
+extern "C" void ztPostMultGMStack(ztGenericMatStack *stack, const ztGenericMatrix *gm)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->postMult(*gm);
+}
+
+extern "C" void ztLoad4fGMStack(ztGenericMatStack *stack, const ztMatrix *m)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->load4f(*m);
+}
+
+extern "C" void ztPreMult4fGMStack(ztGenericMatStack *stack, const ztMatrix *m)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->preMult4f(*m);
+}
+
+extern "C" void ztPostMult4fGMStack(ztGenericMatStack *stack, const ztMatrix *m)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->postMult4f(*m);
+}
+
+extern "C" void ztLoad4dGMStack(ztGenericMatStack *stack, const ztMatrix4d *m)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->load4d(*m);
+}
+
+extern "C" void ztPreMult4dGMStack(ztGenericMatStack *stack, const ztMatrix4d *m)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->preMult4d(*m);
+}
+
+extern "C" void ztPostMult4dGMStack(ztGenericMatStack *stack, const ztMatrix4d *m)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->postMult4d(*m);
+}
+
+extern "C" void ztPreTransfGMStack(ztGenericMatStack *stack, float x, float y, float z)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->preTransf(x, y, z);
+}
+
+extern "C" void ztPreTransdGMStack(ztGenericMatStack *stack, double x, double y, double z)
+{
+    ZT_CHECK(stack, ztGenericMatStack);
+    stack->preTransd(x, y, z);
+}
