@@ -37,6 +37,9 @@
 #include <ztMemory.h>
 #include <ztObject.h>
 #include <ztList.h>
+#include <ztFlux.h>
+#include <ztCycleBuffer.h>
+#include <ztEngine.h>
 #include <ztMatStack.h>
 #include <ztGenericMatStack.h>
 #include <qvInit.h>

@@ -1,0 +1,673 @@
+// Flux: buffer counts, readable and writable buffers across frames, the
+// modes, keep frames, sync groups, engines driven by fluxes, objects
+// placed in flux buffers and the flat interface.
+#include <ztFlux.h>
+#include <ztEngine.h>
+#include <ztArena.h>
+#include <ztList.h>
+#include <qvInit.h>
+
+#include "support/notifycapture.h"
+#include "qv/runtime/frameloop.h"
+#include "qv/runtime/printed.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Flux : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvInit();
+        ztFlux::setFrame(0);
+    }
+
+    zttest::FrameLoop loop;
+};
+
+void put(ztFlux *f, int v)
+{
+    int *p = (int *)f->getWritableData();
+    ASSERT_NE(p, nullptr);
+    *p = v;
+    f->writeComplete();
+}
+
+int cur(ztFlux *f) { return *(int *)f->getCurData(); }
+
+std::vector<int> frames(const ztFlux *f)
+{
+    std::vector<int> v;
+    for (int i = 0; i < f->getNumBuffers(ZTFLUX_NUM_BUFFERS_ACTUAL); i++)
+        v.push_back(f->getBufferFrame(i));
+    return v;
+}
+
+const char *const noReadable = "ztFlux::getCurDate could not find readable buffer.";
+
+// ---- construction ----
+
+TEST_F(Flux, BufferCountsResolveAgainstTheDefault)
+{
+    struct Case {
+        int requested, defaultCount, actual;
+    } cases[] = {
+        {1, 1, 1},
+        {3, 1, 3},
+        {ZTFLUX_DEFAULT_NUM_BUFFERS, 1, 1},
+        {ZTFLUX_DEFAULT_NUM_BUFFERS + 2, 1, 3},
+        {ZTFLUX_DEFAULT_NUM_BUFFERS, 4, 4},
+        {ZTFLUX_DEFAULT_NUM_BUFFERS - 5, 1, 1},
+        {0, 1, 1},
+        {-7, 1, 1},
+        {0x7fffffff, 1, 0xffff - 0}, // a wild count is held to 0xffff
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.requested);
+        ASSERT_EQ(ztFlux::setDefaultNumBuffers(c.defaultCount), 1);
+        ztFlux *f = new ztFlux(c.actual > 100 ? 4u : 8u, c.requested);
+        EXPECT_EQ(f->getNumBuffers(ZTFLUX_NUM_BUFFERS_ACTUAL), c.actual);
+        EXPECT_EQ(f->getNumBuffers(ZTFLUX_NUM_BUFFERS_REQUESTED), c.requested);
+        f->destroy();
+    }
+
+    zttest::NotifyCapture capture;
+    EXPECT_EQ(ztFlux::setDefaultNumBuffers(0), 0);
+    EXPECT_TRUE(capture.has("ztFlux::config() Bad number of buffers 0"));
+    EXPECT_EQ(ztFlux::getDefaultNumBuffers(), 1);
+    ztFlux *f = new ztFlux(4u, 1);
+    EXPECT_EQ(f->getNumBuffers(3), 0);
+    EXPECT_TRUE(capture.has("ztFlux::getNumBuffers() Bad buffer type 3"));
+    f->destroy();
+}
+
+TEST_F(Flux, NewFluxReadsItsZeroedFirstBufferSilently)
+{
+    zttest::NotifyCapture capture;
+    ztFlux *f = new ztFlux(16u, 3);
+    void *d = f->getCurData();
+    EXPECT_EQ(d, f->getBufferData(0));
+    EXPECT_EQ(d, f->getData());
+    EXPECT_EQ(memcmp(d, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), 0);
+    EXPECT_TRUE(capture.messages().empty());
+    EXPECT_EQ(frames(f), (std::vector<int>{-1, -1, -1}));
+    EXPECT_EQ(f->getBufferData(3), nullptr);
+    EXPECT_EQ(ztFlux::getFlux(d), f);
+    EXPECT_EQ(ztFluxMemory::getFluxMemory(d)->getFlux(), f);
+    EXPECT_EQ(f->getMask(), 1u);
+    for (int mode = 0; mode < 4; mode++)
+        EXPECT_EQ(f->getMode(mode), 0);
+    f->destroy();
+}
+
+// ---- one buffer: the single-process default ----
+
+TEST_F(Flux, OneBufferRunsTheWholeProtocolEveryFrame)
+{
+    ztFlux *f = new ztFlux(sizeof(int), ZTFLUX_DEFAULT_NUM_BUFFERS);
+    void *only = f->getBufferData(0);
+    for (int n = 0; n < 3; n++) {
+        loop.frame([&] {
+            zttest::NotifyCapture capture;
+            int *w = (int *)f->getWritableData();
+            EXPECT_EQ(w, only);
+            EXPECT_EQ(f->getBufferFrame(0), n);
+            EXPECT_EQ(f->getBufferFlags(0), 0) << "claimed: not readable";
+            EXPECT_EQ(f->getWritableData(), only) << "same buffer twice in one frame";
+            *w = 100 + n;
+
+            // A read between the write and its completion finds nothing
+            // readable, says so, and answers the buffer being written.
+            EXPECT_EQ(f->getCurData(), only);
+            EXPECT_TRUE(capture.has(noReadable));
+            EXPECT_TRUE(capture.has("Returning oldest buffer."));
+            EXPECT_TRUE(capture.has("to handle multiprocessing model."));
+            capture.clear();
+
+            f->writeComplete();
+            EXPECT_EQ(f->getBufferFlags(0), ZTFLUX_BUF_READABLE);
+            EXPECT_EQ(cur(f), 100 + n);
+            EXPECT_TRUE(capture.messages().empty());
+        });
+    }
+    f->destroy();
+}
+
+TEST_F(Flux, SingleWriteRefusesASecondWriteAfterCompletion)
+{
+    ztFlux *f = new ztFlux(sizeof(int), 1);
+    f->setMode(ZTFLUX_SINGLE_WRITE, 1);
+    EXPECT_EQ(f->getMode(ZTFLUX_SINGLE_WRITE), 1);
+    void *a = f->getWritableData();
+    EXPECT_EQ(f->getWritableData(), a) << "not yet complete";
+    f->writeComplete();
+    EXPECT_EQ(f->getWritableData(), nullptr);
+    loop.frame();
+    EXPECT_EQ(f->getWritableData(), a) << "the next frame may write again";
+
+    // Without the mode a write after completion is allowed again.
+    f->writeComplete();
+    f->setMode(ZTFLUX_SINGLE_WRITE, 0);
+    EXPECT_EQ(f->getWritableData(), a);
+    f->destroy();
+}
+
+// ---- several buffers ----
+
+TEST_F(Flux, ThreeBuffersKeepTheLastFrameReadableWhileTheNextIsWritten)
+{
+    ztFlux *f = new ztFlux(sizeof(int), 3);
+    for (int n = 0; n < 6; n++) {
+        loop.frame([&] {
+            int *w = (int *)f->getWritableData();
+            *w = n;
+            if (n > 0) {
+                EXPECT_EQ(cur(f), n - 1) << "the previous frame's data, not the partial write";
+            }
+            f->writeComplete();
+            EXPECT_EQ(cur(f), n);
+        });
+        // Newest first, idle buffers last; one process keeping no frame
+        // reuses the oldest buffer each frame.
+        std::vector<int> expect;
+        for (int k = 0; k < 3; k++)
+            expect.push_back(n - k >= 0 ? n - k : -1);
+        EXPECT_EQ(frames(f), expect) << "after frame " << n;
+    }
+    EXPECT_EQ(f->getNumBuffers(ZTFLUX_NUM_BUFFERS_ACTUAL), 3);
+    f->destroy();
+}
+
+TEST_F(Flux, ReadersSeeTheNewestBufferNotAfterTheirFrame)
+{
+    ztFlux *f = new ztFlux(sizeof(int), 3);
+    ztFlux::setFrame(4);
+    put(f, 40);
+    ztFlux::setFrame(6);
+    put(f, 60);
+    ztFlux::setFrame(5);
+    EXPECT_EQ(cur(f), 40) << "frame 6's data is newer than frame 5";
+    ztFlux::setFrame(7);
+    EXPECT_EQ(cur(f), 60);
+    f->destroy();
+}
+
+TEST_F(Flux, CopyPreviousStartsAFrameFromTheLastData)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        ztFlux *f = new ztFlux(2 * sizeof(int), 3);
+        f->setMode(ZTFLUX_COPY_PREVIOUS, mode);
+        ztFlux::setFrame(1);
+        int *w = (int *)f->getWritableData();
+        w[0] = 7;
+        w[1] = 8;
+        f->writeComplete();
+        ztFlux::setFrame(2);
+        w = (int *)f->getWritableData();
+        EXPECT_EQ(w[0], mode ? 7 : 0);
+        EXPECT_EQ(w[1], mode ? 8 : 0);
+        w[1] = 9; // a partial update
+        f->writeComplete();
+        EXPECT_EQ(((int *)f->getCurData())[0], mode ? 7 : 0);
+        f->destroy();
+    }
+}
+
+TEST_F(Flux, AFrameStillKeptPreventsReuseAndAddsABuffer)
+{
+    ztFlux *f = new ztFlux(sizeof(int), 2);
+    ztFlux::setFrame(1);
+    put(f, 1);
+    ztFlux::setFrame(2);
+    put(f, 2);
+    // Another process moved on to frame 2 while keeping frame 1.
+    int other = (int)getpid() + 100000;
+    ztFlux::shiftFrameByPID(other, 1);
+    ztFlux::shiftFrameByPID(other, 2);
+
+    zttest::NotifyCapture capture;
+    ztFlux::setFrame(3);
+    put(f, 3);
+    EXPECT_EQ(f->getNumBuffers(ZTFLUX_NUM_BUFFERS_ACTUAL), 3);
+    char text[64];
+    snprintf(text, sizeof text, "Adding a buffer(3) to ztFlux(%p).", (void *)f);
+    EXPECT_TRUE(capture.has(text));
+    EXPECT_TRUE(capture.has("Perhaps numBuffers should have been higher"));
+    EXPECT_TRUE(capture.contains("### qv_addBuffer: fluxFrame 3"));
+    EXPECT_EQ(frames(f), (std::vector<int>{3, 2, 1}));
+
+    // Once the other process keeps nothing, the oldest buffer is reused.
+    ztFlux::shiftFrameByPID(other, 3); // keep 2
+    ztFlux::shiftFrameByPID(other, 4); // keep 3
+    capture.clear();
+    ztFlux::setFrame(4);
+    put(f, 4);
+    EXPECT_EQ(f->getNumBuffers(ZTFLUX_NUM_BUFFERS_ACTUAL), 3);
+    EXPECT_EQ(frames(f), (std::vector<int>{4, 3, 2}));
+    EXPECT_FALSE(capture.contains("Adding a buffer"));
+    f->destroy();
+}
+
+// ---- sync groups ----
+
+class SyncGroups : public Flux {};
+
+TEST_F(SyncGroups, NamesIndicesAndTheirWarnings)
+{
+    zttest::NotifyCapture capture;
+    EXPECT_EQ(ztFlux::getNamedSyncGroup("Zentro"), 0u);
+    EXPECT_EQ(ztFlux::getNumNamedSyncGroups(), 1);
+    EXPECT_EQ(ztFlux::getNamedSyncGroup("terrain"), 1u);
+    EXPECT_EQ(ztFlux::getNamedSyncGroup("lights"), 2u);
+    EXPECT_EQ(ztFlux::getNamedSyncGroup("terrain"), 1u);
+    EXPECT_EQ(ztFlux::getNamedSyncGroup("clouds"), 3u);
+    EXPECT_EQ(ztFlux::getNamedSyncGroup("sea"), 4u) << "the array grows";
+    EXPECT_EQ(ztFlux::getNumNamedSyncGroups(), 5);
+    EXPECT_STREQ(ztFlux::getSyncGroupName(4), "sea");
+    EXPECT_TRUE(capture.messages().empty());
+
+    ztFlux *f = new ztFlux(4u, 1);
+    f->setSyncGroup(2);
+    f->setSyncGroup(5);
+    EXPECT_TRUE(capture.has("ztFlux::setSyncGroup() - 5 is not a named sync group."));
+    EXPECT_EQ(f->getSyncGroup(), 2u);
+    f->destroy();
+
+    EXPECT_EQ(ztFlux::getSyncGroupName(9), nullptr);
+    EXPECT_TRUE(capture.has("ztFlux::getSyncGroupName() - 9 is not a named sync group."));
+    ztFlux::enableSyncGroup(0);
+    EXPECT_TRUE(capture.has("ztFlux::enableSyncGroup() SyncGroup 0 can never be enabled."));
+    ztFlux::disableSyncGroup(7);
+    EXPECT_TRUE(capture.has("ztFlux::disableSyncGroup() - 7 is not a named sync group."));
+    EXPECT_EQ(ztFlux::getEnableSyncGroup(0), 0);
+    EXPECT_TRUE(capture.has("ztFlux::getEnableSyncGroup() SyncGroup 0 can never be enabled."));
+    ztFlux::syncGroupReady(0);
+    EXPECT_TRUE(capture.has("syncGroupReady - zero id\n"));
+    ztFlux::syncGroupReady(8);
+    EXPECT_TRUE(capture.has("syncGroupReady - bad group\n"));
+    EXPECT_TRUE(capture.has("ztFlux::syncGroupReady() - 8 is not a named sync group."));
+}
+
+// A grouped flux written in frame n becomes readable only at the sync
+// completion after the group was declared ready, stamped with the frame
+// then current; with the group disabled it is published at once.
+TEST_F(SyncGroups, GroupedWritesBecomeReadableTogether)
+{
+    for (int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        unsigned int g = ztFlux::getNamedSyncGroup("group");
+        ztFlux *a = new ztFlux(sizeof(int), count);
+        ztFlux *b = new ztFlux(sizeof(int), count);
+        a->setSyncGroup(g);
+        b->setSyncGroup(g);
+        ztFlux::enableSyncGroup(g);
+        EXPECT_EQ(ztFlux::getEnableSyncGroup(g), 1);
+
+        loop.frame([&] {
+            put(a, 1);
+            put(b, 2);
+        });
+        loop.frame([&] {
+            put(a, 11);
+            EXPECT_EQ(a->getBufferFlags(0) & ZTFLUX_BUF_QUEUED, ZTFLUX_BUF_QUEUED);
+            EXPECT_EQ(a->getBufferFlags(0) & ZTFLUX_BUF_READABLE, 0);
+            put(b, 22);
+            if (count > 1) {
+                EXPECT_EQ(cur(a), 0) << "the initial data: nothing published yet";
+            } else {
+                zttest::NotifyCapture capture;
+                EXPECT_EQ(cur(a), 11);
+                EXPECT_TRUE(capture.has(noReadable));
+            }
+            ztFlux::syncGroupReady(g);
+        });
+        // The completion ran at the start of the frame just finished.
+        EXPECT_EQ(cur(a), 11);
+        EXPECT_EQ(cur(b), 22);
+        EXPECT_EQ(a->getBufferFrame(0), loop.count - 1)
+            << "stamped with the frame of the completion";
+        EXPECT_EQ(a->getBufferFlags(0), ZTFLUX_BUF_READABLE);
+
+        // Disabled: a write is published at once.
+        ztFlux::disableSyncGroup(g);
+        loop.frame([&] {
+            put(a, 33);
+            EXPECT_EQ(cur(a), 33);
+        });
+        a->destroy();
+        b->destroy();
+    }
+}
+
+TEST_F(SyncGroups, DisablingPublishesPendingWritesAndFreedFluxesLeaveTheGroup)
+{
+    unsigned int g = ztFlux::getNamedSyncGroup("group");
+    ztFlux::enableSyncGroup(g);
+    ztFlux *a = new ztFlux(sizeof(int), 2);
+    ztFlux *gone = new ztFlux(sizeof(int), 2);
+    a->setSyncGroup(g);
+    gone->setSyncGroup(g);
+    ztFlux::setFrame(1);
+    put(a, 5);
+    put(gone, 6);
+    EXPECT_EQ(cur(a), 0);
+    gone->destroy(); // must leave the pending list
+    ztFlux::disableSyncGroup(g);
+    EXPECT_EQ(cur(a), 5);
+
+    ztFlux::enableSyncGroup(g);
+    gone = new ztFlux(sizeof(int), 2);
+    gone->setSyncGroup(g);
+    ztFlux::setFrame(2);
+    put(gone, 7);
+    ztFlux::syncGroupReady(g);
+    gone->destroy();
+    ztFlux::syncComplete();
+    a->destroy();
+}
+
+// ---- engines driven through fluxes ----
+
+// A user-function engine copying the int of source 0 (plus 1000) into its
+// destination, counting its evaluations.
+int evaluations = 0;
+
+void plus1000(ztEngine *e)
+{
+    evaluations++;
+    void *src, *dst;
+    e->getSrc(0, &src, NULL, NULL, NULL, NULL);
+    e->getDst(&dst, NULL, NULL, NULL);
+    int *in = (int *)((ztFlux *)src)->getCurData();
+    int *out = (int *)((ztFlux *)dst)->getWritableData();
+    if (in && out)
+        *out = *in + 1000;
+}
+
+struct Chain {
+    ztFlux *src, *dst;
+    ztEngine *engine;
+    explicit Chain(int buffers = 1)
+    {
+        src = new ztFlux(sizeof(int), buffers);
+        dst = new ztFlux(sizeof(int), buffers);
+        engine = new ztEngine(ZTENG_USER_FUNCTION);
+        engine->setUserFunction(plus1000);
+        engine->setSrc(0, src, NULL, 0, 0, 0);
+        engine->setDst(dst, NULL, 0, 0);
+        evaluations = 0;
+    }
+    ~Chain()
+    {
+        engine->setSrc(0, NULL, NULL, 0, 0, 0);
+        src->destroy();
+        dst->destroy(); // releases the engine
+    }
+};
+
+TEST_F(Flux, EngineLinksAreListedOnBothFluxes)
+{
+    Chain c;
+    EXPECT_EQ(c.src->getNumClientEngines(), 1);
+    EXPECT_EQ(c.src->getClientEngine(0), c.engine);
+    EXPECT_EQ(c.src->getClientEngine(1), nullptr);
+    EXPECT_EQ(c.dst->getNumSrcEngines(), 1);
+    EXPECT_EQ(c.dst->getSrcEngine(0), c.engine);
+    EXPECT_EQ(c.dst->getSrcEngine(c.dst->getNumSrcEngines()), nullptr);
+    EXPECT_EQ(c.engine->getRef(), 1) << "the destination flux holds the engine";
+    EXPECT_EQ(c.src->getRef(), 1) << "the engine holds its source";
+
+    // The same flux as two sources counts twice; leaving once keeps it.
+    c.engine->setSrc(1, c.src, NULL, 0, 0, 0);
+    EXPECT_EQ(c.src->getNumClientEngines(), 1);
+    c.engine->setSrc(1, NULL, NULL, 0, 0, 0);
+    EXPECT_EQ(c.src->getNumClientEngines(), 1);
+}
+
+TEST_F(Flux, EvaluateClientsRunsEnginesWhenTheSourceIsPublished)
+{
+    Chain c;
+    c.src->setMode(ZTFLUX_EVALUATE_CLIENTS, 1);
+    loop.frame([&] { put(c.src, 5); });
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(cur(c.dst), 1005);
+}
+
+TEST_F(Flux, EvaluateOnReadRunsStaleEnginesWhenRead)
+{
+    Chain c;
+    loop.frame([&] {
+        put(c.src, 6);
+        EXPECT_EQ(evaluations, 0) << "only marked stale";
+        EXPECT_NE(c.dst->getBufferFlags(0) & ZTFLUX_BUF_DIRTY, 0);
+
+        // Without the mode the stale buffer is what there is.
+        zttest::NotifyCapture capture;
+        cur(c.dst);
+        EXPECT_TRUE(capture.has(noReadable));
+        EXPECT_EQ(evaluations, 0);
+
+        c.dst->setMode(ZTFLUX_EVALUATE_ON_READ, 1);
+        EXPECT_EQ(cur(c.dst), 1006);
+        EXPECT_EQ(evaluations, 1);
+        EXPECT_EQ(c.dst->getBufferFlags(0), ZTFLUX_BUF_READABLE);
+        EXPECT_EQ(cur(c.dst), 1006);
+        EXPECT_EQ(evaluations, 1) << "clean now: read without evaluating";
+    });
+}
+
+// Reads that evaluation cannot make fresh end after one attempt.
+TEST_F(Flux, EvaluateOnReadEndsWhenEvaluationCannotHelp)
+{
+    for (int blocker : {0, 1}) {
+        SCOPED_TRACE(blocker ? "sync group" : "zero mask");
+        Chain c;
+        c.dst->setMode(ZTFLUX_EVALUATE_ON_READ, 1);
+        unsigned int g = ztFlux::getNamedSyncGroup("held");
+        if (blocker) {
+            c.dst->setSyncGroup(g);
+            ztFlux::enableSyncGroup(g);
+        } else {
+            c.dst->setMask(0);
+        }
+        loop.frame([&] {
+            put(c.src, 7);
+            zttest::NotifyCapture capture;
+            void *d = c.dst->getCurData();
+            EXPECT_EQ(d, c.dst->getBufferData(0));
+            EXPECT_EQ(evaluations, blocker ? 1 : 0);
+            EXPECT_EQ(*(int *)d, blocker ? 1007 : 0);
+        });
+        ztFlux::disableSyncGroup(g);
+    }
+}
+
+TEST_F(Flux, EnginesThatFeedTheirOwnSourceStop)
+{
+    ztFlux *f = new ztFlux(sizeof(int), 1);
+    f->setMode(ZTFLUX_EVALUATE_CLIENTS, 1);
+    ztEngine *e = new ztEngine(ZTENG_USER_FUNCTION);
+    e->setUserFunction(plus1000);
+    e->setSrc(0, f, NULL, 0, 0, 0);
+    e->setDst(f, NULL, 0, 0);
+    evaluations = 0;
+    put(f, 1);
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(cur(f), 1001);
+    // Both hold each other: break the cycle, then free both.
+    e->ref();
+    e->setSrc(0, NULL, NULL, 0, 0, 0);
+    f->destroy();
+    EXPECT_EQ(e->unrefDelete(), 1);
+}
+
+// ---- objects placed in flux buffers ----
+
+int placedDestroyed = 0;
+
+class Placed : public ztObject {
+public:
+    int value = 42;
+    ~Placed() override { placedDestroyed++; }
+};
+
+int makePlaced(ztFluxMemory *buffer)
+{
+    if (buffer == NULL)
+        return (int)sizeof(Placed);
+    new (buffer) Placed;
+    return 0;
+}
+
+TEST_F(Flux, ObjectsPlacedInBuffersBelongToTheFlux)
+{
+    placedDestroyed = 0;
+    ztFlux *f = new ztFlux(makePlaced, 2);
+    EXPECT_EQ(f->getInitFunc(), makePlaced);
+    EXPECT_EQ(f->getDataSize(), sizeof(Placed));
+    Placed *p = (Placed *)f->getCurData();
+    EXPECT_EQ(p->value, 42);
+    EXPECT_TRUE(p->isFluxed());
+    EXPECT_EQ(ztMemory::getMemory(p), p);
+    EXPECT_EQ(ztFlux::getFlux(p), f);
+
+    // Counting a placed object counts its flux.
+    p->ref();
+    EXPECT_EQ(f->getRef(), 1);
+    EXPECT_EQ(ztMemory::getRef(p), 1);
+    p->unref();
+    EXPECT_EQ(f->getRef(), 0);
+
+    // Its user data is released with it.
+    ztList *data = new ztList(4, 1);
+    p->setUserData(data);
+    EXPECT_EQ(data->getRef(), 1);
+    data->ref();
+
+    // A buffer added later is made by the same function.
+    int other = (int)getpid() + 200000;
+    for (int n = 1; n <= 2; n++) {
+        ztFlux::setFrame(n);
+        f->getWritableData();
+        f->writeComplete();
+    }
+    ztFlux::shiftFrameByPID(other, 1);
+    ztFlux::shiftFrameByPID(other, 2);
+    ztFlux::setFrame(3);
+    {
+        zttest::NotifyCapture quiet;
+        Placed *q = (Placed *)f->getWritableData();
+        EXPECT_EQ(f->getNumBuffers(ZTFLUX_NUM_BUFFERS_ACTUAL), 3);
+        EXPECT_EQ(q->value, 42);
+        EXPECT_EQ(ztFlux::getFlux(q), f);
+    }
+
+    EXPECT_EQ(f->checkDelete(), 1) << "count 0: destroyed";
+    EXPECT_EQ(placedDestroyed, 3);
+    EXPECT_EQ(data->getRef(), 1) << "the user data's reference was released";
+    data->unrefDelete();
+}
+
+TEST_F(Flux, DataThatIsNoFluxBufferPassesThrough)
+{
+    int plain[16] = {0};
+    void *block = ztMemory::malloc(64);
+    EXPECT_EQ(ztFlux::getFlux(plain + 8), nullptr);
+    EXPECT_EQ(ztFlux::getFlux(block), nullptr);
+    EXPECT_EQ(ztFlux::getFlux(NULL), nullptr);
+    EXPECT_EQ(ztFlux::getCurData(plain), (void *)plain);
+    EXPECT_EQ(ztFlux::getWritableData(block), block);
+    ztFlux::writeComplete(block);
+    ztMemory::free(block);
+
+    ztFlux *f = new ztFlux(sizeof(int), 1);
+    void *d = f->getBufferData(0);
+    int *w = (int *)ztFlux::getWritableData(d);
+    *w = 3;
+    ztFlux::writeComplete(d);
+    EXPECT_EQ(*(int *)ztFlux::getCurData(d), 3);
+    f->destroy();
+}
+
+// ---- the rest of the object ----
+
+TEST_F(Flux, ModesMasksDataFunctionsAndObjectOperations)
+{
+    zttest::NotifyCapture capture;
+    ztFlux *f = new ztFlux(sizeof(int), 3);
+    f->setMode(4, 1);
+    EXPECT_TRUE(capture.has("ztFlux::setMode() Unrecognized mode 4\n"));
+    EXPECT_EQ(f->getMode(-1), -1);
+
+    int seven = 7;
+    f->initData(&seven);
+    int sum = 0;
+    f->callDataFunc([](void *d, void *u) { *(int *)u += *(int *)d; }, &sum);
+    EXPECT_EQ(sum, 21);
+
+    ztFlux *g = new ztFlux(sizeof(int), 1);
+    capture.clear();
+    EXPECT_EQ(f->copy(g), 0);
+    EXPECT_TRUE(capture.has("ztFlux::copy() not implemented."));
+    EXPECT_EQ(f->compare(f), 0);
+    EXPECT_EQ(f->compare(g), f < g ? -1 : 1);
+    std::string out = zttest::printed([f](FILE *file) { EXPECT_EQ(f->print(0, 0, "> ", file), 1); });
+    char line[64];
+    snprintf(line, sizeof line, "> ztFlux: %p\n", (void *)f);
+    EXPECT_EQ(out, line);
+    f->destroy();
+    g->destroy();
+}
+
+TEST_F(Flux, TheSharedRecordSurvivesAnArenaMove)
+{
+    unsigned int g = ztFlux::getNamedSyncGroup("kept");
+    ztFlux::enableSyncGroup(g);
+    ztFlux::setDefaultNumBuffers(2);
+    ztFlux::setFrame(9);
+    ztFlux *f = new ztFlux(sizeof(int), 2);
+    f->setSyncGroup(g);
+    put(f, 4);
+    ASSERT_EQ(ztInitArenas(), 0);
+    EXPECT_EQ(ztFlux::getNamedSyncGroup("kept"), g);
+    EXPECT_EQ(ztFlux::getEnableSyncGroup(g), 1);
+    EXPECT_EQ(ztFlux::getDefaultNumBuffers(), 2);
+    ztFlux::syncGroupReady(g);
+    ztFlux::syncComplete();
+    EXPECT_EQ(cur(f), 4) << "the pending write moved with the group";
+    f->destroy();
+}
+
+TEST_F(Flux, FlatInterfaceChecksItsObject)
+{
+    zttest::NotifyCapture capture;
+    EXPECT_EQ(ztGetFluxCurData(NULL), nullptr);
+    EXPECT_TRUE(capture.has("ztGetFluxCurData() NULL ztFlux*."));
+    EXPECT_EQ(ztGetFluxMode(NULL, 0), -1);
+    EXPECT_EQ(ztGetFluxNumBuffers(NULL, 1), -1);
+    EXPECT_EQ(ztGetFluxNumSrcEngines(NULL), -1);
+    EXPECT_EQ(ztGetFluxNumClientEngines(NULL), -1);
+    EXPECT_EQ(ztGetFluxMemoryFlux(NULL), nullptr);
+    EXPECT_TRUE(capture.has("ztGetFluxMemoryFlux() NULL ztFluxMemory*."));
+
+    ztFlux *f = ztNewFlux(sizeof(int), 1, NULL);
+    EXPECT_TRUE(f->isOfType(ztGetFluxClassType()));
+    int *w = (int *)ztGetFluxWritableData(f);
+    *w = 12;
+    ztFluxWriteComplete(f);
+    EXPECT_EQ(*(int *)ztGetFluxCurData(f), 12);
+    EXPECT_EQ(ztGetFluxMemoryFlux(ztGetFluxMemory(w)), f);
+    EXPECT_EQ(ztGetFlux(w), f);
+    ztFluxFrame(3);
+    EXPECT_EQ(ztGetFluxFrame(), 3);
+    f->destroy();
+}
+
+} // namespace
