@@ -89,6 +89,22 @@ void PlainSixPlanes(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * (int64_t)spheres.size());
 }
 
+// The same plain test reading the planes where the frustum keeps them, as
+// a culler holding only the frustum would: shows how much of the gap is
+// where the planes live rather than what the test does.
+void PlainSixPlanesOnFacets(benchmark::State &state)
+{
+    Scene &sc = scene();
+    const std::vector<ztSphere> &spheres = sc.spheres[state.range(0)];
+    for (auto _ : state) {
+        int sum = 0;
+        for (const ztSphere &s : spheres)
+            sum += plainSixPlanes(sc.frustum->qv_getFacets(), s);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)spheres.size());
+}
+
 void FrustumSphere(benchmark::State &state)
 {
     Scene &sc = scene();
@@ -117,6 +133,7 @@ void FrustumSphereMasked(benchmark::State &state)
 
 // 0: wholly inside, 1: wholly outside, 2: mixed.
 BENCHMARK(PlainSixPlanes)->Arg(kInside)->Arg(kOutside)->Arg(kMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainSixPlanesOnFacets)->Arg(kInside)->Arg(kOutside)->Arg(kMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(FrustumSphere)->Arg(kInside)->Arg(kOutside)->Arg(kMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(FrustumSphereMasked)->Arg(kInside)->Arg(kOutside)->Arg(kMixed)->Unit(benchmark::kMillisecond);
 

@@ -159,6 +159,7 @@ inline int ztFrustum::qv_sphereTest(const ztSphere *s, unsigned int mask) const
     const ztPlane *f = facets;
     /* Facets the sphere reaches across. */
     unsigned int touched = 0;
+#pragma GCC unroll 6
     for (int i = 0; i < 6; i++) {
         if (Masked && (mask & (1u << i)))
             continue;
