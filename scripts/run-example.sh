@@ -10,10 +10,10 @@ bash scripts/setup.sh
 build=${ZT_EXAMPLE_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=ON
-cmake --build "$build" -j "$(nproc)" --target hello
+cmake --build "$build" -j "$(nproc)" --target cull
 
 if [ -n "${DISPLAY:-}" ]; then
-  ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "$build/examples/hello" "$@"
+  ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "$build/examples/cull" "$@"
 else
-  bash scripts/xvfb.sh "$build/examples/hello" "$@"
+  bash scripts/xvfb.sh "$build/examples/cull" "$@"
 fi
