@@ -23,18 +23,25 @@ const char *const typeNames[12] = {
     "ZTENG_USER_FUNCTION", "ZTENG_TIME", "ZTENG_BLEND", "ZTENG_STROBE",
 };
 
-// Floats reachable from a data pointer: the block's data size when the
+// Bytes reachable from a data pointer: the block's data size when the
 // pointer is the data of a block, else -1 (unknown).
-long long floatsAt(const void *data)
+long long bytesAt(const void *data)
 {
     if (data == NULL)
         return 0;
     if (ztFlux *flux = ztFlux::getFlux(data))
-        return flux->getDataSize() / sizeof(float);
+        return flux->getDataSize();
     ztMemory *m = ztMemory::getMemory(data);
     if (m && m->getData() == data)
-        return m->ztMemory::getSize() / sizeof(float);
+        return m->ztMemory::getSize();
     return -1;
+}
+
+// The same in floats.
+long long floatsAt(const void *data)
+{
+    long long bytes = bytesAt(data);
+    return bytes < 0 ? -1 : bytes / (long long)sizeof(float);
 }
 
 // Elements of `count` floats at base + offset + i * stride.
@@ -184,9 +191,10 @@ struct qvEngineCtx {
             list = dstIlist;
         }
         if (list) {
-            long long room = floatsAt(list); // in floats: 2 indices each
-            if (room >= 0 && n > room * 2)
-                n = room * 2;
+            long long bytes = bytesAt(list); // -1: a list of unknown size
+            long long room = bytes / (long long)sizeof(unsigned short);
+            if (bytes >= 0 && n > room)
+                n = room;
         }
         return Index{list, n};
     }

@@ -207,6 +207,22 @@ TEST_F(Engine, SumsAreElementWiseAndIndexed)
     x->setDst(di, NULL, 0, 2);
     x->evaluate(-1);
     EXPECT_EQ(first(di, 6), (std::vector<float>{1 + 6, 9, 2, 9, 10 + 5, 9}));
+
+    // An odd number of indices in a block of exactly that size: the last
+    // index is used too.
+    float *dd = block({9, 9, 9});
+    ztEngine *odd = engine(ZTENG_SUM, 3, 1);
+    src(odd, 0, b, 0, 1, indices({2, 0, 1}), 3);
+    odd->setDst(dd, NULL, 0, 1);
+    odd->evaluate(-1);
+    EXPECT_EQ(first(dd, 3), (std::vector<float>{6, 7, 5}));
+
+    // An index list in application memory, whose size is unknown, is
+    // trusted for its whole count.
+    static unsigned short plain[3] = {1, 2, 0};
+    odd->setSrc(0, b, plain, 3, 0, 1);
+    odd->evaluate(-1);
+    EXPECT_EQ(first(dd, 3), (std::vector<float>{7, 5, 6}));
 }
 
 TEST_F(Engine, MorphsAreWeightedSumsOfTheirSources)
