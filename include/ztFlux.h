@@ -205,8 +205,9 @@ private:
     void qv_construct(unsigned int size);
     bool qv_singleBuffer() const;
     int qv_scanFrame(int *index) const;
-    bool qv_makeWritableData(int index, int flagMask);
-    bool qv_findDataByMask(int index, int flagMask);
+    /* The index of the claimed entry (-1: none found). */
+    int qv_makeWritableData(int index, int flagMask);
+    int qv_findDataByMask(int index, int flagMask);
     void qv_debugMakeWritableData(int flagMask) const;
     void qv_copyLastData(int i);
     bool qv_addBuffer();

@@ -23,18 +23,25 @@ const char *const typeNames[12] = {
     "ZTENG_USER_FUNCTION", "ZTENG_TIME", "ZTENG_BLEND", "ZTENG_STROBE",
 };
 
-// Floats reachable from a data pointer: the block's data size when the
+// Bytes reachable from a data pointer: the block's data size when the
 // pointer is the data of a block, else -1 (unknown).
-long long floatsAt(const void *data)
+long long bytesAt(const void *data)
 {
     if (data == NULL)
         return 0;
     if (ztFlux *flux = ztFlux::getFlux(data))
-        return flux->getDataSize() / sizeof(float);
+        return flux->getDataSize();
     ztMemory *m = ztMemory::getMemory(data);
     if (m && m->getData() == data)
-        return m->ztMemory::getSize() / sizeof(float);
+        return m->ztMemory::getSize();
     return -1;
+}
+
+// The same in floats.
+long long floatsAt(const void *data)
+{
+    long long bytes = bytesAt(data);
+    return bytes < 0 ? -1 : bytes / (long long)sizeof(float);
 }
 
 // Elements of `count` floats at base + offset + i * stride.
@@ -184,9 +191,10 @@ struct qvEngineCtx {
             list = dstIlist;
         }
         if (list) {
-            long long room = floatsAt(list); // in floats: 2 indices each
-            if (room >= 0 && n > room * 2)
-                n = room * 2;
+            long long bytes = bytesAt(list); // -1: a list of unknown size
+            long long room = bytes / (long long)sizeof(unsigned short);
+            if (bytes >= 0 && n > room)
+                n = room;
         }
         return Index{list, n};
     }
@@ -275,16 +283,24 @@ void qvEngineWorkers::sum(ztEngine *e)
     qvEngineCtx c;
     if (!load(e, c))
         return;
+    // Each source is read once per evaluation (a flux source's read may
+    // evaluate its own engines or report an unreadable buffer): source 0
+    // first, then every further source added in turn.
     Arr s0 = c.src(0);
     for (long long i = 0; i < c.N; i++) {
         float *s = c.srcElem(0, s0, i, c.M);
         float *d = s ? c.dstElem(c.dst, i, c.M) : NULL;
-        if (d == NULL)
-            continue;
-        memmove(d, s, (size_t)c.M * sizeof(float));
-        for (int k = 1; k < c.numSrcs; k++) {
-            Arr a = c.src(k);
-            if (float *sk = c.srcElem(k, a, i, c.M))
+        if (d != NULL)
+            memmove(d, s, (size_t)c.M * sizeof(float));
+    }
+    for (int k = 1; k < c.numSrcs; k++) {
+        Arr a = c.src(k);
+        for (long long i = 0; i < c.N; i++) {
+            if (!s0.fits(i, c.M))
+                continue; // element i was skipped above
+            float *d = c.dst.at(i, c.M);
+            float *sk = d ? c.srcElem(k, a, i, c.M) : NULL;
+            if (sk)
                 for (int j = 0; j < c.M; j++)
                     d[j] += sk[j];
         }
@@ -335,6 +351,13 @@ void qvEngineWorkers::transform(ztEngine *e)
     qvEngineCtx c;
     if (!load(e, c))
         return;
+    // Items may change after the configuration was accepted: points of
+    // any other size would be read and written past their elements.
+    if (c.M < 2 || c.M > 4) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztEngine::qv_config_func() ZTENG_TRANSFORM not fully configured.");
+        return;
+    }
     Arr ma = c.src(1);
     const float *mp = c.srcElem(1, ma, 0, 16);
     if (mp == NULL)

@@ -588,7 +588,7 @@ struct Chooser {
 
 } // namespace
 
-bool ztFlux::qv_makeWritableData(int, int flagMask)
+int ztFlux::qv_makeWritableData(int, int flagMask)
 {
     int c = 0;
     if (!qv_singleBuffer()) {
@@ -601,11 +601,10 @@ bool ztFlux::qv_makeWritableData(int, int flagMask)
         }
     }
     buffers[c].flags = (modes & modeBit(ZTFLUX_COPY_PREVIOUS)) ? COPY_PREV : 0;
-    qv_restamp(c, fluxFrame);
-    return true;
+    return qv_restamp(c, fluxFrame);
 }
 
-bool ztFlux::qv_findDataByMask(int index, int flagMask)
+int ztFlux::qv_findDataByMask(int index, int flagMask)
 {
     int c = 0;
     if (!qv_singleBuffer()) {
@@ -616,12 +615,11 @@ bool ztFlux::qv_findDataByMask(int index, int flagMask)
                 last = i;
             }
         if (count < 2)
-            return false;
+            return -1;
         c = last;
     }
     buffers[c].flags = (modes & modeBit(ZTFLUX_COPY_PREVIOUS)) ? COPY_PREV : 0;
-    qv_restamp(c, fluxFrame);
-    return true;
+    return qv_restamp(c, fluxFrame);
 }
 
 void ztFlux::qv_debugMakeWritableData(int flagMask) const
@@ -673,10 +671,11 @@ bool ztFlux::qv_addBuffer()
 // first for a grouped flux; answers its index.
 int ztFlux::qv_claim(int index, bool grouped, int findMask, int makeMask)
 {
-    if (!(grouped && qv_findDataByMask(index, findMask)))
-        qv_makeWritableData(index, makeMask);
-    int end;
-    int i = qv_scanFrame(&end);
+    int i = grouped ? qv_findDataByMask(index, findMask) : -1;
+    if (i < 0)
+        i = qv_makeWritableData(index, makeMask);
+    // The claimed entry, wherever its stamp placed it (a frame past the
+    // signed range sorts with the idle buffers).
     if (buffers[i].flags & COPY_PREV)
         qv_copyLastData(i);
     return i;

@@ -207,6 +207,22 @@ TEST_F(Engine, SumsAreElementWiseAndIndexed)
     x->setDst(di, NULL, 0, 2);
     x->evaluate(-1);
     EXPECT_EQ(first(di, 6), (std::vector<float>{1 + 6, 9, 2, 9, 10 + 5, 9}));
+
+    // An odd number of indices in a block of exactly that size: the last
+    // index is used too.
+    float *dd = block({9, 9, 9});
+    ztEngine *odd = engine(ZTENG_SUM, 3, 1);
+    src(odd, 0, b, 0, 1, indices({2, 0, 1}), 3);
+    odd->setDst(dd, NULL, 0, 1);
+    odd->evaluate(-1);
+    EXPECT_EQ(first(dd, 3), (std::vector<float>{6, 7, 5}));
+
+    // An index list in application memory, whose size is unknown, is
+    // trusted for its whole count.
+    static unsigned short plain[3] = {1, 2, 0};
+    odd->setSrc(0, b, plain, 3, 0, 1);
+    odd->evaluate(-1);
+    EXPECT_EQ(first(dd, 3), (std::vector<float>{7, 5, 6}));
 }
 
 TEST_F(Engine, MorphsAreWeightedSumsOfTheirSources)
@@ -659,6 +675,31 @@ TEST_F(Engine, ReadsOutsideTheSourcesAreSkipped)
     EXPECT_EQ(first(d, 2), (std::vector<float>{1, 2}));
 }
 
+TEST_F(Engine, ItemsChangedAfterConfigurationNeverReachPastAPoint)
+{
+    // Accepted with points of 3, then asked for points of 1 or 5: the
+    // worker must not read or write a second (or fifth) component.
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+    for (int items : {1, 5}) {
+        SCOPED_TRACE(items);
+        float *pts = block({1, 2, 3});
+        float *d = block({-1, -1, -1});
+        ztEngine *e = engine(ZTENG_TRANSFORM, 1, 3);
+        src(e, 0, pts, 0, 3);
+        src(e, 1, block(std::vector<float>(m, m + 16)));
+        e->setDst(d, NULL, 0, 3);
+        e->evaluate(-1);
+        EXPECT_EQ(first(d, 3), (std::vector<float>{6, 8, 10}));
+
+        e->setIterations(3, items);
+        d[0] = d[1] = d[2] = -1;
+        zttest::NotifyCapture capture;
+        e->evaluate(-1);
+        EXPECT_TRUE(capture.has("ztEngine::qv_config_func() ZTENG_TRANSFORM not fully configured."));
+        EXPECT_EQ(first(d, 3), (std::vector<float>{-1, -1, -1}));
+    }
+}
+
 // ---- engines on fluxes ----
 
 TEST_F(Engine, FluxSourcesAndDestinations)
@@ -691,6 +732,31 @@ TEST_F(Engine, FluxSourcesAndDestinations)
     EXPECT_EQ(in->getNumClientEngines(), 0);
     in->destroy();
     out->destroy();
+}
+
+TEST_F(Engine, SumsReadEachFluxSourceOncePerEvaluation)
+{
+    // A source flux caught between its write and its completion: every
+    // read of it reports the missing readable buffer.
+    ztFlux *in = new ztFlux(8 * sizeof(float), 1);
+    float *d = zeros(8);
+    ztEngine *e = engine(ZTENG_SUM, 8, 1);
+    src(e, 0, block({1, 2, 3, 4, 5, 6, 7, 8}), 0, 1);
+    e->setSrc(1, in, NULL, 0, 0, 1);
+    e->setDst(d, NULL, 0, 1);
+    float *w = (float *)in->getWritableData();
+    for (int i = 0; i < 8; i++)
+        w[i] = 10.0f;
+    zttest::NotifyCapture capture;
+    e->evaluate(-1);
+    int reads = 0;
+    for (const zttest::Message &msg : capture.messages())
+        reads += msg.text.find("could not find readable buffer") != std::string::npos;
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(first(d, 8), (std::vector<float>{11, 12, 13, 14, 15, 16, 17, 18}));
+    in->writeComplete();
+    e->setSrc(1, NULL, NULL, 0, 0, 0);
+    in->destroy();
 }
 
 TEST_F(Engine, FlatInterfaceChecksItsObject)

@@ -184,6 +184,25 @@ TEST_F(Flux, ThreeBuffersKeepTheLastFrameReadableWhileTheNextIsWritten)
     f->destroy();
 }
 
+TEST_F(Flux, FramesPastTheSignedRangeStillClaimABuffer)
+{
+    // The frame count is unsigned; past 2^31 frames the flux frame turns
+    // negative, like the stamp of an idle buffer.
+    for (int buffers : {1, 3}) {
+        SCOPED_TRACE(buffers);
+        ztFlux *f = new ztFlux(sizeof(int), buffers);
+        for (int frame : {(int)0x80000000u, -3, -1}) {
+            ztFlux::setFrame(frame);
+            int *w = (int *)f->getWritableData();
+            ASSERT_NE(w, nullptr);
+            *w = 7;
+            f->writeComplete();
+            f->srcChanged();
+        }
+        f->destroy();
+    }
+}
+
 TEST_F(Flux, ReadersSeeTheNewestBufferNotAfterTheirFrame)
 {
     ztFlux *f = new ztFlux(sizeof(int), 3);
