@@ -206,6 +206,9 @@ void ztList::setFixedArray(void *fixedArray, int n)
     array = (void **)fixedArray;
     arrayLen = n;
     flags |= ZTLIST_FIXED;
+    // The count never reaches past the array it indexes.
+    if (num > n)
+        num = n;
 }
 
 void ztList::setHoldsRefs(int on)

@@ -227,6 +227,20 @@ TEST_F(List, FixedArrays)
     two->destroy();
 }
 
+// A fixed array shorter than the count cuts the count: no operation
+// reaches past the array.
+TEST_F(List, FixedArrayShorterThanTheCount)
+{
+    ztList *l = listOf({1, 2, 3, 4});
+    void *storage[2] = {P(7), P(8)};
+    l->setFixedArray(storage, 2);
+    EXPECT_EQ(l->num, 2);
+    EXPECT_EQ(l->search(P(9)), -1);
+    l->set(1, P(5));
+    EXPECT_EQ(contents(l), (std::vector<uintptr_t>{7, 5}));
+    l->destroy();
+}
+
 TEST_F(List, CombineCases)
 {
     struct Case {
