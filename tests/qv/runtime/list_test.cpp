@@ -268,6 +268,23 @@ TEST_F(List, CombineCases)
     }
 }
 
+// Lists whose array was given back (setArrayLen(0)) combine and copy
+// as empty lists.
+TEST_F(List, CombineListsWithoutArrays)
+{
+    ztList *p = new ztList(4, 1), *a = new ztList(4, 1), *b = new ztList(4, 1);
+    for (ztList *l : {p, a, b})
+        l->setArrayLen(0);
+    p->combine(a, b);
+    p->combine(p, p);
+    a->combine(b, a);
+    EXPECT_EQ(p->copy(a), 1);
+    EXPECT_EQ(p->num, 0);
+    EXPECT_EQ(a->num, 0);
+    for (ztList *l : {p, a, b})
+        l->destroy();
+}
+
 // Counts of a few blocks, for lists that hold references.
 struct Blocks {
     void *e[4];
