@@ -208,8 +208,8 @@ bool appendPending(unsigned int g, ztFlux *flux, int frame)
 
 // Checks, without the address sanitizer's view (the bytes may belong to
 // another allocation), whether `data` is the data of a flux buffer: the
-// header in front of it must lie on a page holding live headers and
-// carry the flux-buffer type.
+// header in front of it must be a live header and carry the flux-buffer
+// type.
 __attribute__((no_sanitize("address"))) ztFluxMemory *bufferOf(const void *data)
 {
     constexpr uintptr_t ext = ztMemoryLayout::extDataOffset;

@@ -39,6 +39,13 @@ inline void unrefIf(bool refs, void *e)
         ztMemory::unref(e);
 }
 
+// Moves n elements; a list without an array has none to move.
+inline void moveElts(void **dst, void *const *src, int n)
+{
+    if (n > 0)
+        memmove(dst, src, (size_t)n * sizeof(void *));
+}
+
 } // namespace
 
 /* ---------------- class ---------------- */
@@ -206,6 +213,9 @@ void ztList::setFixedArray(void *fixedArray, int n)
     array = (void **)fixedArray;
     arrayLen = n;
     flags |= ZTLIST_FIXED;
+    // The count never reaches past the array it indexes.
+    if (num > n)
+        num = n;
 }
 
 void ztList::setHoldsRefs(int on)
@@ -403,12 +413,12 @@ void ztList::combine(const ztList *a, const ztList *b)
     bool refs = holdsRefs();
     if (a == this) {
         // b's elements follow; when b is this list too, they are a's.
-        memmove(array + na, b->array, getArraySize(nb));
+        moveElts(array + na, b->array, nb);
         for (int i = na; i < total; i++)
             refIf(refs, array[i]);
     } else if (b == this) {
-        memmove(array + na, array, getArraySize(nb));
-        memcpy(array, a->array, getArraySize(na));
+        moveElts(array + na, array, nb);
+        moveElts(array, a->array, na);
         for (int i = 0; i < na; i++)
             refIf(refs, array[i]);
     } else {
@@ -418,8 +428,8 @@ void ztList::combine(const ztList *a, const ztList *b)
             refIf(refs, b->array[i]);
         for (int i = 0; i < num; i++)
             unrefIf(refs, array[i]);
-        memcpy(array, a->array, getArraySize(na));
-        memcpy(array + na, b->array, getArraySize(nb));
+        moveElts(array, a->array, na);
+        moveElts(array + na, b->array, nb);
     }
     num = (int)total;
 }

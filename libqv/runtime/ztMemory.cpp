@@ -603,9 +603,10 @@ constexpr uintptr_t typeOffset = ztMemoryLayout::typeOffset;
 }
 
 // Reads candidate headers that may lie in memory the toolkit does not
-// own (an application array, a block already freed): every read is on a
-// page known to hold a live header, so it cannot fault, and it is
-// deliberately outside the address sanitizer's view. The static forms
+// own (an application array, a block already freed): a type word is read
+// only where a live header's type word is marked, so it cannot fault and
+// data that merely looks like a header is never taken for one; the read
+// is deliberately outside the address sanitizer's view. The static forms
 // call this copy directly, without going through the exported symbol.
 __attribute__((no_sanitize("address"))) static inline ztMemory *findBlock(const void *p)
 {

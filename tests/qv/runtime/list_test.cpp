@@ -227,6 +227,20 @@ TEST_F(List, FixedArrays)
     two->destroy();
 }
 
+// A fixed array shorter than the count cuts the count: no operation
+// reaches past the array.
+TEST_F(List, FixedArrayShorterThanTheCount)
+{
+    ztList *l = listOf({1, 2, 3, 4});
+    void *storage[2] = {P(7), P(8)};
+    l->setFixedArray(storage, 2);
+    EXPECT_EQ(l->num, 2);
+    EXPECT_EQ(l->search(P(9)), -1);
+    l->set(1, P(5));
+    EXPECT_EQ(contents(l), (std::vector<uintptr_t>{7, 5}));
+    l->destroy();
+}
+
 TEST_F(List, CombineCases)
 {
     struct Case {
@@ -252,6 +266,23 @@ TEST_F(List, CombineCases)
         b->destroy();
         p->destroy();
     }
+}
+
+// Lists whose array was given back (setArrayLen(0)) combine and copy
+// as empty lists.
+TEST_F(List, CombineListsWithoutArrays)
+{
+    ztList *p = new ztList(4, 1), *a = new ztList(4, 1), *b = new ztList(4, 1);
+    for (ztList *l : {p, a, b})
+        l->setArrayLen(0);
+    p->combine(a, b);
+    p->combine(p, p);
+    a->combine(b, a);
+    EXPECT_EQ(p->copy(a), 1);
+    EXPECT_EQ(p->num, 0);
+    EXPECT_EQ(a->num, 0);
+    for (ztList *l : {p, a, b})
+        l->destroy();
 }
 
 // Counts of a few blocks, for lists that hold references.

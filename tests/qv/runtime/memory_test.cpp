@@ -168,6 +168,34 @@ TEST_F(Memory, GetMemoryFindsBlocksFromObjectAndDataPointers)
     EXPECT_EQ(destroyed, 1);
 }
 
+// Data that merely looks like a header (a table of type pointers, a copy
+// of an object's bytes) is never taken for a block of its own.
+TEST_F(Memory, GetMemoryIgnoresHeaderLookalikesInData)
+{
+    int destroyed = 0;
+    Probe *obj = Probe::make(&destroyed);
+    void **types = (void **)ztMemory::malloc(8 * sizeof(void *));
+    for (int i = 0; i < 8; i++)
+        types[i] = ztMemory::getClassType();
+    void *copy = ztMemory::malloc(64);
+    memcpy(copy, (void *)obj, sizeof(Probe));
+
+    ztMemory *block = ztMemory::getMemory(types);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getData(), (void *)types) << "the block that holds the table";
+    EXPECT_EQ(ztMemory::getMemory(types + 1), nullptr);
+    EXPECT_EQ(ztMemory::getData(copy), copy);
+    EXPECT_EQ(ztMemory::getMemory(copy)->getData(), copy);
+
+    EXPECT_EQ(ztMemory::ref(types), 1);
+    EXPECT_EQ(ztMemory::getRef(types), 1);
+    EXPECT_EQ(types[2], (void *)ztMemory::getClassType()) << "the data is left alone";
+    EXPECT_EQ(ztMemory::unrefDelete(types), 1);
+    ztFree(copy);
+    obj->destroy();
+    EXPECT_EQ(destroyed, 1);
+}
+
 // Pointers an application may legitimately hold, none of them a block.
 TEST_F(Memory, GetMemoryNeverFaultsOnForeignPointers)
 {
