@@ -217,6 +217,20 @@ TYPED_TEST(SphereBound, AroundSpheresWorkedCases)
     EXPECT_FLOAT_EQ(s.center[0], 2);
     EXPECT_FLOAT_EQ(s.center[1], 0);
 
+    // Two or more outside the largest: centred on the box around them all,
+    // radius half its longest side, grown by any sphere still sticking out.
+    TypeParam left = make<TypeParam>(sphere(-2, 0, 0, 1)), right = make<TypeParam>(sphere(2, 0, 0, 1));
+    TypeParam mid = make<TypeParam>(sphere(0, 0, 0, 1)), up = make<TypeParam>(sphere(0, 2.5f, 2.5f, 1));
+    const TypeParam *row[] = {&left, &right, &mid};
+    s.around(row, 3);
+    EXPECT_FLOAT_EQ(s.radius, 3);
+    EXPECT_FLOAT_EQ(s.center[0], 0);
+    const TypeParam *spread[] = {&left, &right, &up};
+    s.around(spread, 3);
+    EXPECT_FLOAT_EQ(s.radius, 1 + std::sqrt(7.125f));
+    EXPECT_FLOAT_EQ(s.center[1], 1.25f);
+    EXPECT_FLOAT_EQ(s.center[2], 1.25f);
+
     const TypeParam *inside[] = {&small, &a, &big, &empty};
     s.around(inside, 4);
     EXPECT_EQ(s.radius, 5);

@@ -92,6 +92,12 @@ TEST(Containment, HalfSpaceAgainstVolumes)
         {"wide cylinder crossing", floor(cylinder(ztVec3(0, 0, 0.9f), 3, kZ, 1)), 3},
         {"tilted cylinder crossing", floor(cylinder(ztVec3(0, 0, 2), 1, ztVec3(0, 0.6f, 0.8f), 2)), 3},
         {"tilted cylinder above", floor(cylinder(ztVec3(0, 0, 2.5f), 1, ztVec3(0, 0.6f, 0.8f), 2)), 0},
+        // Within reach of the bounding sphere: the end nearest the plane
+        // decides, whichever way the axis points.
+        {"tilted cylinder just above, axis up", floor(cylinder(ztVec3(0, 0, 2.22f), 1, ztVec3(0, 0.6f, 0.8f), 2)), 0},
+        {"tilted cylinder just above, axis down", floor(cylinder(ztVec3(0, 0, 2.22f), 1, ztVec3(0, -0.6f, -0.8f), 2)), 0},
+        {"tall cylinder reaching down through, axis up", floor(cylinder(ztVec3(0, 0, 2), 1, kZ, 3)), 3},
+        {"tall cylinder reaching down through, axis down", floor(cylinder(ztVec3(0, 0, 2), 1, -kZ, 3)), 3},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.got, c.expected) << c.what;

@@ -83,6 +83,7 @@ TEST_F(Frustum, ShapeChanges)
     EXPECT_EQ(f->getFrustType(), ZTFRUST_ORTHO);
     f->getFOV(&h, &v);
     EXPECT_EQ(h, 0);
+    EXPECT_EQ(v, 0);
     ztVec3 eye(9, 9, 9);
     EXPECT_EQ(f->getEye(eye), 0);
     expectVec(eye, 0, 0, 0, "ortho eye");
@@ -341,6 +342,7 @@ TEST_F(Frustum, MaskedTestsSkipTheFacetsTheyAreTold)
     EXPECT_EQ(f->qv_contains(&across, 1u << ZTFRUST_NEAR), 7);
     ztBox empty = emptyBox();
     EXPECT_EQ(f->qv_contains(&empty, 0), 0);
+    EXPECT_EQ(f->qv_contains(&empty, all), 0); // no facet tested: still empty
 }
 
 TEST_F(Frustum, RecommendNear)
@@ -359,6 +361,13 @@ TEST_F(Frustum, RecommendNear)
     expectVec(p, 0, 0, 0, "eye inside the sphere");
     ztSphere aside = sphere(-100, 50, 0, 2);
     EXPECT_EQ(f->recommendNear(&aside, p, 0), 0);
+    // Wholly outside the left facet but within the cone around the
+    // frustum: refused with the side test (switch 0), kept without it.
+    ztSphere pastLeft = sphere(-kH * 500 - 3, 500, 0, 1);
+    EXPECT_EQ(f->recommendNear(&pastLeft, p, 0), 0);
+    expectVec(p, far4[0], far4[1], far4[2], "outside the left facet, side test on");
+    EXPECT_EQ(f->recommendNear(&pastLeft, p, 1), 1);
+    expectVec(p, -kH * 500 - 3, 499, 0, "outside the left facet, side test off");
     // Beside a corner edge, reaching into the cone around the frustum: a
     // point on the cone's edge inside the sphere.
     ztSphere edge = sphere(-kH * 50 - 1.2f, 50, -kH * 50 - 1.2f, 2);

@@ -104,6 +104,11 @@ TEST(SegmentTest, AgainstTheBox)
                  {"beside, parallel to x", seg(ztVec3(-1, 3, 1), kX, 5), 0, 0, 0},
                  {"beside, parallel to y", seg(ztVec3(3, -1, 1), kY, 5), 0, 0, 0},
                  {"beside, parallel to z", seg(ztVec3(1, 3, -1), kZ, 5), 0, 0, 0},
+                 // Beside the box on the axis of the direction's smallest
+                 // component (z for x and y, x for z).
+                 {"beside in z, parallel to x", seg(ztVec3(-1, 1, 3), kX, 5), 0, 0, 0},
+                 {"beside in z, parallel to y", seg(ztVec3(1, -1, -1), kY, 5), 0, 0, 0},
+                 {"beside in x, parallel to z", seg(ztVec3(-1, 1, -1), kZ, 5), 0, 0, 0},
                  {"along a face", seg(ztVec3(-1, 2, 1), kX, 5), 3, 1, 3},
                  {"short of the box", seg(ztVec3(-3, 1, 1), kX, 2), 0, 0, 0},
                  {"behind the start", seg(ztVec3(3, 1, 1), kX, 2), 0, 0, 0},
