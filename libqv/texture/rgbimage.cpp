@@ -336,6 +336,29 @@ image_t *openImage(int fd, const char *file, const char *mode,
     return image;
 }
 
+// Moves count bytes between the file and buffer with io (read or write),
+// retrying partial transfers; a failed or short transfer leaves the
+// remembered offset unknown, so the next seek is always performed.
+template <typename Byte, typename Io>
+long transfer(image_t *image, Byte *buffer, size_t count, Io io)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = io(image->file, buffer + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    if (done == count && image->offset >= 0)
+        image->offset += (int64_t)count;
+    else
+        image->offset = -1;
+    return (long)done;
+}
+
+
 } // namespace
 
 extern "C" {
@@ -451,43 +474,17 @@ int64_t img_optseek(image_t *image, int64_t offset)
     return offset;
 }
 
+
 long img_read(image_t *image, void *buffer, size_t count)
 {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = read(image->file, static_cast<char *>(buffer) + done,
-                               count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += (size_t)n;
-    }
-    if (done == count && image->offset >= 0)
-        image->offset += (int64_t)count;
-    else
-        image->offset = -1; // the next seek is always performed
-    return (long)done;
+    return transfer(image, static_cast<char *>(buffer), count,
+                    [](int fd, char *b, size_t n) { return read(fd, b, n); });
 }
 
 long img_write(image_t *image, const void *buffer, size_t count)
 {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = write(image->file,
-                                static_cast<const char *>(buffer) + done,
-                                count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += (size_t)n;
-    }
-    if (done == count && image->offset >= 0)
-        image->offset += (int64_t)count;
-    else
-        image->offset = -1;
-    return (long)done;
+    return transfer(image, static_cast<const char *>(buffer), count,
+                    [](int fd, const char *b, size_t n) { return write(fd, b, n); });
 }
 
 int64_t img_seek(image_t *image, unsigned int y, unsigned int z)
