@@ -67,7 +67,7 @@ public:
     void *operator new(size_t size, unsigned int length) noexcept;
     /* Places an object inside a flux buffer of exactly `length` bytes. */
     void *operator new(size_t size, unsigned int length, ztFluxMemory *buffer) noexcept;
-    /* Refused: a block needs its length ("lacks size specification"). */
+    /* Refused with a warning: a block must be given its length. */
     void *operator new(size_t size) noexcept;
     void operator delete(void *block);
 
