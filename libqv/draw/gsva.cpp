@@ -36,11 +36,11 @@ void qvDrawVARoutine(ztGeoSet *g, char *coords, char *normals, char *packed, cha
     constexpr int coordAt = texAt + (t ? 8 : 0);
     constexpr int stride = coordAt + (v ? 12 : 0);
 
-    if (g->flags & ztGeoSet::COUNTS_DIRTY)
+    if (g->flags & ZTGS_F_COUNTS_DIRTY)
         g->qv_computeCounts();
     const int count = g->numVerts;
 
-    if (g->flags & ztGeoSet::FLAT)
+    if (g->flags & ZTGS_F_FLAT)
         qvShadePrologue<QV_SHADE_FLAT>();
     else if constexpr (c == 2 || n >= 2)
         qvShadePrologue<QV_SHADE_VARYING>();

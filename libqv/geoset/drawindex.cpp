@@ -31,13 +31,8 @@ const GLenum *_ztGLPrimTypes = _ztGLPrimTypesNonWF;
 
 namespace {
 
-constexpr unsigned int kHolderBits =
-    ztGeoSet::CBUF_COLORS | ztGeoSet::CBUF_NORMALS | ztGeoSet::CBUF_TEXCOORDS |
-    ztGeoSet::CBUF_COORDS | ztGeoSet::CBUF_PACKED | ztGeoSet::FLUX_COLORS |
-    ztGeoSet::FLUX_NORMALS | ztGeoSet::FLUX_TEXCOORDS | ztGeoSet::FLUX_COORDS |
-    ztGeoSet::FLUX_PACKED;
-constexpr unsigned int kVAFlags = ztGeoSet::VA_COORDS | ztGeoSet::VA_COLORS |
-                                  ztGeoSet::VA_NORMALS | ztGeoSet::VA_TEXCOORDS;
+constexpr unsigned int kVAFlags = ZTGS_F_VA_COORDS | ZTGS_F_VA_COLORS |
+                                  ZTGS_F_VA_NORMALS | ZTGS_F_VA_TEXCOORDS;
 
 // The types drawn from strip lengths.
 constexpr bool isStripType(int type)
@@ -73,28 +68,28 @@ unsigned int vertexArrayIndex(const ztGeoSet *g, unsigned int *vaFlags)
     const int color = (g->bindings >> 3) & 3, normal = (g->bindings >> 1) & 3;
     unsigned int index = 0, flags = 0;
     if (color == ZTGS_PER_VERTEX) {
-        flags |= ztGeoSet::VA_COLORS;
+        flags |= ZTGS_F_VA_COLORS;
         index += 32;
     } else if (color == ZTGS_OVERALL && g->colorList) {
         index += 16;
     }
     if (normal == ZTGS_PER_VERTEX) {
         if (!formatListNormals(g->packedFormat)) {
-            flags |= ztGeoSet::VA_NORMALS;
+            flags |= ZTGS_F_VA_NORMALS;
             index += 8;
         } else if (g->normalList) {
-            flags |= ztGeoSet::VA_NORMALS;
+            flags |= ZTGS_F_VA_NORMALS;
             index += 12;
         }
     } else if (normal == ZTGS_OVERALL && g->normalList) {
         index += 4;
     }
     if (g->bindings & 1) {
-        flags |= ztGeoSet::VA_TEXCOORDS;
+        flags |= ZTGS_F_VA_TEXCOORDS;
         index += 2;
     }
     if (formatHasCoords(g->packedFormat)) {
-        flags |= ztGeoSet::VA_COORDS;
+        flags |= ZTGS_F_VA_COORDS;
         index += 1;
     }
     *vaFlags = flags;
@@ -107,7 +102,7 @@ int qvDrawFault(const ztGeoSet *g)
 {
     if (g->primType >= QV_DRAW_NUM_TYPES)
         return QV_FAULT_TYPE;
-    const bool packed = g->flags & ztGeoSet::PACKED;
+    const bool packed = g->flags & ZTGS_F_PACKED;
     if (!g->coordList && !packed)
         return QV_FAULT_COORDS;
     if (isStripType(g->primType) && !g->primLengths)
@@ -121,8 +116,8 @@ int qvDrawFault(const ztGeoSet *g)
             unsigned int vaFlags;
             vertexArrayIndex(g, &vaFlags);
             const bool elementNormals = !formatListNormals(g->packedFormat);
-            if ((vaFlags & (ztGeoSet::VA_COLORS | ztGeoSet::VA_TEXCOORDS | ztGeoSet::VA_COORDS)) ||
-                ((vaFlags & ztGeoSet::VA_NORMALS) && elementNormals))
+            if ((vaFlags & (ZTGS_F_VA_COLORS | ZTGS_F_VA_TEXCOORDS | ZTGS_F_VA_COORDS)) ||
+                ((vaFlags & ZTGS_F_VA_NORMALS) && elementNormals))
                 return QV_FAULT_PACKED;
         }
     }
@@ -131,12 +126,12 @@ int qvDrawFault(const ztGeoSet *g)
 
 void ztGeoSet::qv_computeIndex()
 {
-    if (flags & WIREFRAME)
+    if (flags & ZTGS_F_WIREFRAME)
         primType = static_cast<unsigned short>(wireframeType(primType));
     if (isStripType(primType))
-        flags |= STRIP_TYPE;
+        flags |= ZTGS_F_STRIP_TYPE;
     else
-        flags &= ~STRIP_TYPE;
+        flags &= ~ZTGS_F_STRIP_TYPE;
 
     if (qvDrawFault(this) != QV_FAULT_NONE) {
         drawIndex = directIndex = objIndex = baseIndex = QV_DRAW_ERROR;
@@ -162,13 +157,13 @@ void ztGeoSet::qv_computeIndex()
 
     vaIndex = 0;
     flags &= ~kVAFlags;
-    const bool vertexArrays = (flags & PACKED) && nonIndexed;
+    const bool vertexArrays = (flags & ZTGS_F_PACKED) && nonIndexed;
     if (vertexArrays) {
         const int color = (bindings >> 3) & 3, normal = (bindings >> 1) & 3;
         unsigned short special;
         if (packedFormat > 3 || color == ZTGS_PER_PRIM || normal == ZTGS_PER_PRIM)
             special = QV_DRAW_VA_GENERAL;
-        else if (flags & STRIP_TYPE)
+        else if (flags & ZTGS_F_STRIP_TYPE)
             special = QV_DRAW_VA_STRIPPED;
         else
             special = QV_DRAW_VA;
@@ -178,7 +173,7 @@ void ztGeoSet::qv_computeIndex()
         flags |= vaFlags;
     }
 
-    flags &= ~GENERAL;
+    flags &= ~ZTGS_F_GENERAL;
 
     // Every attribute an immediate routine sends must be indexed exactly
     // when the coordinates are.
@@ -191,10 +186,10 @@ void ztGeoSet::qv_computeIndex()
         }
     }
 
-    if (hlight || decalPlane || (flags & kHolderBits)) {
+    if (hlight || decalPlane || (flags & ZTGS_F_HOLDERS)) {
         drawIndex = QV_DRAW_GENERAL;
-        flags |= GENERAL;
-    } else if (flags & COMPILE) {
+        flags |= ZTGS_F_GENERAL;
+    } else if (flags & ZTGS_F_COMPILE) {
         drawIndex = QV_DRAW_OBJECT;
     } else {
         drawIndex = directIndex;

@@ -133,7 +133,8 @@ TEST(DrawIndex, FollowsTheSetsFields)
         {"a type past the last block",
          [](ztGeoSet &g) {
              tris(g);
-             g.setPrimType(18);
+             g.primType = 18;
+             g.qv_computeIndex();
          },
          1157, 1157, 1157, 0},
         {"packed strips, format 1, per-vertex colours",
@@ -258,8 +259,9 @@ TEST(DrawIndex, FollowsTheSetsFields)
         {"coordinates held in a buffered list",
          [](ztGeoSet &g) {
              tris(g);
-             g.flags |= ztGeoSet::FLUX_COORDS;
+             g.flags |= ZTGS_F_FLUX_COORD;
              g.qv_computeIndex();
+             g.flags &= ~ZTGS_F_FLUX_COORD;
          },
          1152, T + X, T + X, 0},
     };
@@ -274,7 +276,7 @@ TEST(DrawIndex, FollowsTheSetsFields)
             EXPECT_EQ(g->objIndex, c.directIndex);
         }
         EXPECT_EQ(g->vaIndex, c.vaIndex);
-        EXPECT_EQ((g->flags & ztGeoSet::GENERAL) != 0, c.drawIndex == 1152);
+        EXPECT_EQ((g->flags & ZTGS_F_GENERAL) != 0, c.drawIndex == 1152);
     }
 }
 
@@ -285,27 +287,27 @@ TEST(DrawIndex, VertexArrayFlagsFollowTheElement)
         unsigned int flags;
     } cases[] = {
         {1, ZTGS_PER_VERTEX, ZTGS_PER_VERTEX, 1,
-         ztGeoSet::VA_COLORS | ztGeoSet::VA_NORMALS | ztGeoSet::VA_TEXCOORDS |
-             ztGeoSet::VA_COORDS},
+         ZTGS_F_VA_COLORS | ZTGS_F_VA_NORMALS | ZTGS_F_VA_TEXCOORDS |
+             ZTGS_F_VA_COORDS},
         {2, ZTGS_OVERALL, ZTGS_OFF, 0, 0},
-        {3, ZTGS_OFF, ZTGS_PER_VERTEX, 0, ztGeoSet::VA_NORMALS},
-        {7, ZTGS_PER_VERTEX, ZTGS_OFF, 0, ztGeoSet::VA_COLORS | ztGeoSet::VA_COORDS},
+        {3, ZTGS_OFF, ZTGS_PER_VERTEX, 0, ZTGS_F_VA_NORMALS},
+        {7, ZTGS_PER_VERTEX, ZTGS_OFF, 0, ZTGS_F_VA_COLORS | ZTGS_F_VA_COORDS},
     };
-    const unsigned int all = ztGeoSet::VA_COLORS | ztGeoSet::VA_NORMALS |
-                             ztGeoSet::VA_TEXCOORDS | ztGeoSet::VA_COORDS;
+    const unsigned int all = ZTGS_F_VA_COLORS | ZTGS_F_VA_NORMALS |
+                             ZTGS_F_VA_TEXCOORDS | ZTGS_F_VA_COORDS;
     for (const Case &c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format));
-        ztGeoSet g;
-        tris(g);
-        g.setAttr(ZTGS_COLOR4, c.color, gColors, nullptr);
-        g.setAttr(ZTGS_NORMAL3, c.normal, gNormals, nullptr);
-        g.setAttr(ZTGS_TEXCOORD2, c.tex ? ZTGS_PER_VERTEX : ZTGS_OFF, gTex, nullptr);
-        packed(g, c.format);
-        EXPECT_EQ(g.flags & all, c.flags);
+        auto g = std::make_unique<ztGeoSet>();
+        tris(*g);
+        g->setAttr(ZTGS_COLOR4, c.color, gColors, nullptr);
+        g->setAttr(ZTGS_NORMAL3, c.normal, gNormals, nullptr);
+        g->setAttr(ZTGS_TEXCOORD2, c.tex ? ZTGS_PER_VERTEX : ZTGS_OFF, gTex, nullptr);
+        packed(*g, c.format);
+        EXPECT_EQ(g->flags & all, c.flags);
         // Leaving the vertex-array path clears them.
-        g.setDrawMode(ZTGS_DRAW_PACKED, 0);
-        EXPECT_EQ(g.flags & all, 0u);
-        EXPECT_EQ(g.vaIndex, 0);
+        g->setDrawMode(ZTGS_DRAW_PACKED, 0);
+        EXPECT_EQ(g->flags & all, 0u);
+        EXPECT_EQ(g->vaIndex, 0);
     }
 }
 
