@@ -1,5 +1,6 @@
 // The draw index of a set from its fields, and the choice of the active
 // table from the global draw modes.
+#include "drawfixture.h"
 #include "geoset/drawindex.h"
 #include "geoset/drawtables.h"
 #include "support/gltest.h"
@@ -63,6 +64,7 @@ const int X = 32;                 // array form
 
 TEST(DrawIndex, FollowsTheSetsFields)
 {
+    drawtest::initToolkit();
     const std::vector<IndexCase> cases = {
         {"coordinates only", tris, T + X, T + X, T + X, 0},
         {"indexed coordinates", trisIndexed, T, T, T, 0},
@@ -282,6 +284,7 @@ TEST(DrawIndex, FollowsTheSetsFields)
 
 TEST(DrawIndex, VertexArrayFlagsFollowTheElement)
 {
+    drawtest::initToolkit();
     struct Case {
         int format, color, normal, tex;
         unsigned int flags;
