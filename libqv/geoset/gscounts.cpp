@@ -56,29 +56,12 @@ bool countsOf(int type, int numPrims, const int *lengths, Counts *c)
     case ZTGS_WF_QUADS:
         *c = {4 * n, 2 * n};
         return true;
-    case ZTGS_TRISTRIPS:
-    case ZTGS_FLAT_TRISTRIPS:
-    case ZTGS_POLYS:
-    case ZTGS_TRIFANS:
-    case ZTGS_FLAT_TRIFANS:
-    case ZTGS_WF_TRISTRIPS:
-    case ZTGS_FLAT_WF_TRISTRIPS:
-    case ZTGS_WF_POLYS:
-    case ZTGS_WF_TRIFANS:
-    case ZTGS_FLAT_WF_TRIFANS:
-        *c = strips(2);
-        return true;
     default:
-        return false;
+        if (!qv::gsIsStripType(type))
+            return false;
+        *c = strips(2); // strips, fans and polygons
+        return true;
     }
-}
-
-// The types whose colours and normals come one per segment or triangle.
-bool isFlatType(int type)
-{
-    return type == ZTGS_FLAT_LINESTRIPS || type == ZTGS_FLAT_TRISTRIPS ||
-           type == ZTGS_FLAT_TRIFANS || type == ZTGS_FLAT_WF_TRISTRIPS ||
-           type == ZTGS_FLAT_WF_TRIFANS;
 }
 
 void setRange(int *min, int *max, int lo, int hi)
@@ -132,7 +115,7 @@ int ztGeoSet::getAttrRange(int attr, int *min, int *max) const
         break;
     case ZTGS_PER_VERTEX:
         if (countsOf(primType, numPrims, primLengths, &counts))
-            c = isFlatType(primType) && (attr == ZTGS_COLOR4 || attr == ZTGS_NORMAL3)
+            c = qv::gsIsFlatType(primType) && (attr == ZTGS_COLOR4 || attr == ZTGS_NORMAL3)
                     ? counts.prims
                     : counts.verts;
         break;

@@ -3,6 +3,8 @@
 // draw indices.
 #include <ztGeoSet.h>
 
+#include "geoset/gsprivate.h"
+
 void ztGeoSet::qv_computeFlat()
 {
     int c = getAttrBind(ZTGS_COLOR4);
@@ -45,25 +47,10 @@ void ztGeoSet::qv_computeIndex()
         }
     }
 
-    switch (primType) {
-    case ZTGS_LINESTRIPS:
-    case ZTGS_TRISTRIPS:
-    case ZTGS_FLAT_LINESTRIPS:
-    case ZTGS_FLAT_TRISTRIPS:
-    case ZTGS_POLYS:
-    case ZTGS_TRIFANS:
-    case ZTGS_FLAT_TRIFANS:
-    case ZTGS_WF_TRISTRIPS:
-    case ZTGS_FLAT_WF_TRISTRIPS:
-    case ZTGS_WF_POLYS:
-    case ZTGS_WF_TRIFANS:
-    case ZTGS_FLAT_WF_TRIFANS:
+    if (qv::gsIsStripType(primType))
         flags |= ZTGS_F_STRIP_TYPE;
-        break;
-    default:
+    else
         flags &= ~ZTGS_F_STRIP_TYPE;
-        break;
-    }
 
     drawIndex = directIndex = objIndex = baseIndex = ZTGS_ERROR_DRAW_INDEX;
     if (coordList == NULL && !(flags & ZTGS_F_PACKED))
