@@ -3,6 +3,7 @@
 // routine's prologue calls.
 #include "geoset/drawindex.h"
 #include "geoset/drawtables.h"
+#include "geoset/gsprivate.h"
 
 #include <ztGeoState.h>
 #include <ztNotify.h>
@@ -33,12 +34,6 @@ namespace {
 
 constexpr unsigned int kVAFlags = ZTGS_F_VA_COORDS | ZTGS_F_VA_COLORS |
                                   ZTGS_F_VA_NORMALS | ZTGS_F_VA_TEXCOORDS;
-
-// The types drawn from strip lengths.
-constexpr bool isStripType(int type)
-{
-    return type == 2 || (type >= 5 && type <= 10) || (type >= 13 && type <= 17);
-}
 
 // The internal wireframe form of a public triangle-based type.
 int wireframeType(int type)
@@ -105,7 +100,7 @@ int qvDrawFault(const ztGeoSet *g)
     const bool packed = g->flags & ZTGS_F_PACKED;
     if (!g->coordList && !packed)
         return QV_FAULT_COORDS;
-    if (isStripType(g->primType) && !g->primLengths)
+    if (qv::gsIsStripType(g->primType) && !g->primLengths)
         return QV_FAULT_LENGTHS;
     if (packed) {
         // Drawn from the packed array when not indexed.
@@ -128,21 +123,22 @@ void ztGeoSet::qv_computeIndex()
 {
     if (flags & ZTGS_F_WIREFRAME)
         primType = static_cast<unsigned short>(wireframeType(primType));
-    if (isStripType(primType))
+    if (qv::gsIsStripType(primType))
         flags |= ZTGS_F_STRIP_TYPE;
     else
         flags &= ~ZTGS_F_STRIP_TYPE;
 
+    const bool nonIndexed = coordIndex == nullptr;
+    if (coordList || (flags & ZTGS_F_PACKED)) {
+        if (nonIndexed)
+            bindings |= ZTGS_B_NON_INDEXED;
+        else
+            bindings &= ~ZTGS_B_NON_INDEXED;
+    }
     if (qvDrawFault(this) != QV_FAULT_NONE) {
         drawIndex = directIndex = objIndex = baseIndex = QV_DRAW_ERROR;
         return;
     }
-
-    const bool nonIndexed = coordIndex == nullptr;
-    if (nonIndexed)
-        bindings |= 0x20;
-    else
-        bindings &= ~0x20;
 
     // Bindings without their list draw as unbound.
     unsigned int bits = bindings & 0x3f;

@@ -24,17 +24,19 @@ int clampCount(long long n) { return n > INT_MAX ? INT_MAX : (int)n; }
 bool countsOf(int type, int numPrims, const int *lengths, Counts *c)
 {
     long long n = numPrims > 0 ? numPrims : 0;
-    long long sum = 0, less1 = 0, less2 = 0;
-    if (lengths != NULL) {
-        for (long long i = 0; i < n; i++) {
+    // Vertices of the strips, and the vertices each strip has past its
+    // first `skip` (what its segments or triangles number).
+    auto strips = [n, lengths](long long skip) {
+        Counts s = {0, 0};
+        for (long long i = 0; lengths != NULL && i < n; i++) {
             long long l = lengths[i];
             if (l < 0)
                 l = -l;
-            sum += l;
-            less1 += l > 1 ? l - 1 : 0;
-            less2 += l > 2 ? l - 2 : 0;
+            s.verts += l;
+            s.prims += l > skip ? l - skip : 0;
         }
-    }
+        return s;
+    };
     switch (type) {
     case ZTGS_POINTS:
         *c = {n, n};
@@ -44,7 +46,7 @@ bool countsOf(int type, int numPrims, const int *lengths, Counts *c)
         return true;
     case ZTGS_LINESTRIPS:
     case ZTGS_FLAT_LINESTRIPS:
-        *c = {sum, less1};
+        *c = strips(1);
         return true;
     case ZTGS_TRIS:
     case ZTGS_WF_TRIS:
@@ -54,29 +56,12 @@ bool countsOf(int type, int numPrims, const int *lengths, Counts *c)
     case ZTGS_WF_QUADS:
         *c = {4 * n, 2 * n};
         return true;
-    case ZTGS_TRISTRIPS:
-    case ZTGS_FLAT_TRISTRIPS:
-    case ZTGS_POLYS:
-    case ZTGS_TRIFANS:
-    case ZTGS_FLAT_TRIFANS:
-    case ZTGS_WF_TRISTRIPS:
-    case ZTGS_FLAT_WF_TRISTRIPS:
-    case ZTGS_WF_POLYS:
-    case ZTGS_WF_TRIFANS:
-    case ZTGS_FLAT_WF_TRIFANS:
-        *c = {sum, less2};
-        return true;
     default:
-        return false;
+        if (!qv::gsIsStripType(type))
+            return false;
+        *c = strips(2); // strips, fans and polygons
+        return true;
     }
-}
-
-// The types whose colours and normals come one per segment or triangle.
-bool isFlatType(int type)
-{
-    return type == ZTGS_FLAT_LINESTRIPS || type == ZTGS_FLAT_TRISTRIPS ||
-           type == ZTGS_FLAT_TRIFANS || type == ZTGS_FLAT_WF_TRISTRIPS ||
-           type == ZTGS_FLAT_WF_TRIFANS;
 }
 
 void setRange(int *min, int *max, int lo, int hi)
@@ -130,7 +115,7 @@ int ztGeoSet::getAttrRange(int attr, int *min, int *max) const
         break;
     case ZTGS_PER_VERTEX:
         if (countsOf(primType, numPrims, primLengths, &counts))
-            c = isFlatType(primType) && (attr == ZTGS_COLOR4 || attr == ZTGS_NORMAL3)
+            c = qv::gsIsFlatType(primType) && (attr == ZTGS_COLOR4 || attr == ZTGS_NORMAL3)
                     ? counts.prims
                     : counts.verts;
         break;

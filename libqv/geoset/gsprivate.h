@@ -22,6 +22,37 @@ inline void gsHold(T *&slot, U *p)
     ztMemory::unref(old);
 }
 
+// Types that take strip lengths: line strips, triangle strips, fans and
+// polygons, and their flat and wireframe forms.
+inline bool gsIsStripType(int type)
+{
+    switch (type) {
+    case ZTGS_LINESTRIPS:
+    case ZTGS_TRISTRIPS:
+    case ZTGS_FLAT_LINESTRIPS:
+    case ZTGS_FLAT_TRISTRIPS:
+    case ZTGS_POLYS:
+    case ZTGS_TRIFANS:
+    case ZTGS_FLAT_TRIFANS:
+    case ZTGS_WF_TRISTRIPS:
+    case ZTGS_FLAT_WF_TRISTRIPS:
+    case ZTGS_WF_POLYS:
+    case ZTGS_WF_TRIFANS:
+    case ZTGS_FLAT_WF_TRIFANS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Types that carry one colour or normal per segment or triangle.
+inline bool gsIsFlatType(int type)
+{
+    return type == ZTGS_FLAT_LINESTRIPS || type == ZTGS_FLAT_TRISTRIPS ||
+           type == ZTGS_FLAT_TRIFANS || type == ZTGS_FLAT_WF_TRISTRIPS ||
+           type == ZTGS_FLAT_WF_TRIFANS;
+}
+
 // A highlight pointer that names an object: neither NULL nor the marker 1.
 inline bool gsIsHighlight(const ztHighlight *h)
 {

@@ -280,17 +280,8 @@ void ztGeoSet::setPrimType(int type)
         return;
     }
     primType = (unsigned short)type;
-    switch (type) {
-    case ZTGS_FLAT_LINESTRIPS:
-    case ZTGS_FLAT_TRISTRIPS:
-    case ZTGS_FLAT_TRIFANS:
-    case ZTGS_FLAT_WF_TRISTRIPS:
-    case ZTGS_FLAT_WF_TRIFANS:
+    if (qv::gsIsFlatType(type))
         flags |= ZTGS_F_FLAT;
-        break;
-    default:
-        break;
-    }
     qv_computeFlat();
     qv_computeIndex();
     flags |= ZTGS_F_COUNTS_DIRTY;
