@@ -79,14 +79,14 @@ Scene makeScene(const Shape &shape, int color, int normal, bool tex, std::mt1993
     s.flatLists = isFlatType(shape.type) &&
                   (color == ZTGS_PER_VERTEX || normal == ZTGS_PER_VERTEX);
     const int verts = vertexCount(shape);
-    // Polygons are convex, their vertices in order around a circle;
-    // everything else lies anywhere in the window.
+    // Polygons and quads are convex, their vertices in order around a
+    // circle; everything else lies anywhere in the window.
     for (int i = 0; i < shape.numPrims; ++i) {
         const int n = std::abs(lengthOf(shape, i));
         const float cx = uniform(rng, -0.5f, 0.5f), cy = uniform(rng, -0.5f, 0.5f);
         const float r = uniform(rng, 0.2f, 0.45f), a0 = uniform(rng, 0.0f, 6.28f);
         for (int k = 0; k < n; ++k) {
-            if (shape.type == ZTGS_POLYS) {
+            if (shape.type == ZTGS_POLYS || shape.type == ZTGS_QUADS) {
                 const float a = a0 + 6.2831853f * k / n;
                 push(s.coords, {cx + r * std::cos(a), cy + r * std::sin(a), 0.0f});
             } else {
