@@ -49,5 +49,8 @@
 #include <ztQueue.h>
 #include <ztFile.h>
 #include <ztGeoSet.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+#include <ztModes.h>
 
 #endif /* QV_H */

@@ -58,13 +58,13 @@ inline void qvShadePrologue()
         if (gs->shadeModel == GL_SMOOTH)
             ztGeoSet::qv_flatShade();
     } else if constexpr (K == QV_SHADE_VARYING) {
-        if (flatModel && (gs->shadeFlags & 0x4))
+        if (flatModel && (gs->shadeFlags & ZTSHADE_DRAW_SET))
             ztGeoSet::qv_gourShade();
     } else {
         if (flatModel) {
-            if (gs->shadeFlags & 0x8)
+            if (gs->shadeFlags & ZTSHADE_LOCAL)
                 ztGeoSet::qv_gourShade();
-        } else if (!(gs->shadeFlags & 0x8)) {
+        } else if (!(gs->shadeFlags & ZTSHADE_LOCAL)) {
             ztGeoSet::qv_flatShade();
         }
     }

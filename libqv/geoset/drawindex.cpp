@@ -5,6 +5,8 @@
 #include "geoset/drawtables.h"
 #include "geoset/gsprivate.h"
 
+#include "state/hooks.h"
+
 #include <ztGeoState.h>
 #include <ztNotify.h>
 
@@ -209,7 +211,7 @@ void ztGeoSet::qv_selectDrawFuncs()
             mask |= QV_MODE_COLORTABLE;
         if (gs->enHighlighting)
             mask |= QV_MODE_HIGHLIGHT;
-        if (gs->decal & 0x10)
+        if (gs->decal & ZTDECAL_PLANE)
             mask |= QV_MODE_DECAL_PLANE;
     }
     if (filterMask)
@@ -245,8 +247,10 @@ void ztGeoSet::qv_flatShade()
     glShadeModel(GL_FLAT);
     if (ztGeoState *gs = ztCurGState) {
         gs->shadeModel = GL_FLAT;
-        gs->shadeFlags |= 0x4;
+        gs->shadeFlags |= ZTSHADE_DRAW_SET;
     }
+    qvCountCall(QV_STAT_SHADEMODEL);
+    qvCountChange(QV_STAT_SHADEMODEL);
 }
 
 void ztGeoSet::qv_gourShade()
@@ -256,6 +260,8 @@ void ztGeoSet::qv_gourShade()
     glShadeModel(GL_SMOOTH);
     if (ztGeoState *gs = ztCurGState)
         gs->shadeModel = GL_SMOOTH;
+    qvCountCall(QV_STAT_SHADEMODEL);
+    qvCountChange(QV_STAT_SHADEMODEL);
 }
 
 void ztGeoSet::qv_drawDirect(char *coords, char *normals, char *colors, char *texCoords)
@@ -264,6 +270,17 @@ void ztGeoSet::qv_drawDirect(char *coords, char *normals, char *colors, char *te
 }
 
 void ztGeoSet::qv_setupWireframe() {}
+
+// The graphics state reselects the tables through its hooks.
+namespace {
+struct InstallDrawTableHooks {
+    InstallDrawTableHooks()
+    {
+        _qvStateHooks.selectDrawFuncs = &ztGeoSet::qv_selectDrawFuncs;
+        _qvStateHooks.setWFDrawMode = &ztGeoSet::qv_setWFDrawMode;
+    }
+} installDrawTableHooks;
+} // namespace
 
 int SizeOfRasterDrawFuncs() { return QV_DRAW_BLOCK; }
 int GetGenDrawIndex() { return QV_DRAW_GENERAL; }

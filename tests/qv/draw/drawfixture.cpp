@@ -266,7 +266,7 @@ void DrawTest::SetUp()
     GLWindowTest::SetUp();
     if (HasFatalFailure())
         return;
-    state_ = new ztState();
+    state_ = ztNewState(nullptr);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -299,9 +299,8 @@ void DrawTest::TearDown()
 {
     if (texture_)
         glDeleteTextures(1, &texture_);
-    delete state_;
-    ztCurState = nullptr;
-    ztCurGState = nullptr;
+    if (state_)
+        ztMemory::checkDelete(state_);
     GLWindowTest::TearDown();
 }
 

@@ -319,12 +319,18 @@ class DrawSelection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        state_ = std::make_unique<ztState>();
+        drawtest::initToolkit();
+        state_ = ztNewState(nullptr);
         ztGeoSet::activeModeMask = 0;
         ztGeoSet::filterMask = 0;
         ztGeoSet::qv_selectDrawFuncs();
     }
     void TearDown() override
+    {
+        reset();
+        ztMemory::checkDelete(state_);
+    }
+    void reset()
     {
         ztGeoSet::activeModeMask = 0;
         ztGeoSet::filterMask = 0;
@@ -332,7 +338,7 @@ protected:
         ztCurGState->decal = 0;
         ztGeoSet::qv_selectDrawFuncs();
     }
-    std::unique_ptr<ztState> state_;
+    ztState *state_ = nullptr;
 };
 
 TEST_F(DrawSelection, GlobalModesChooseTheTable)
@@ -376,7 +382,7 @@ TEST_F(DrawSelection, GlobalModesChooseTheTable)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
+        reset();
         c.set();
         ztGeoSet::qv_selectDrawFuncs();
         EXPECT_EQ(_ztGSetDrawFuncs, c.active);
@@ -410,10 +416,16 @@ class ShadeFunctions : public zttest::GLWindowTest {
 protected:
     void SetUp() override
     {
+        drawtest::initToolkit();
         GLWindowTest::SetUp();
-        state_ = std::make_unique<ztState>();
+        state_ = ztNewState(nullptr);
     }
-    std::unique_ptr<ztState> state_;
+    void TearDown() override
+    {
+        ztMemory::checkDelete(state_);
+        GLWindowTest::TearDown();
+    }
+    ztState *state_ = nullptr;
 };
 
 GLint glShade()
