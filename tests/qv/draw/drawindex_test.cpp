@@ -7,6 +7,7 @@
 #include "support/notifycapture.h"
 
 #include <ztGeoSet.h>
+#include <ztModes.h>
 #include <ztState.h>
 
 #include <functional>
@@ -408,6 +409,30 @@ TEST_F(DrawSelection, ModeBitsAndForcedWireframeSwitchTheActiveTable)
     ztGeoSet::qv_setWFDrawMode(0);
     EXPECT_EQ(_ztGSetDrawFuncs, nonWFDrawFuncs.data());
     EXPECT_EQ(_ztGLPrimTypes, _ztGLPrimTypesNonWF);
+}
+
+// The graphics state's own mode calls reselect the tables.
+TEST_F(DrawSelection, TheStatesModeCallsSwitchTheTables)
+{
+    _ztEnable(ZTEN_WIREFRAME);
+    EXPECT_EQ(_ztGSetDirectDrawFuncs, WFDrawFuncs.data());
+    EXPECT_EQ(_ztGSetDrawFuncs, WFDrawFuncs.data());
+    _ztEnable(ZTEN_HIGHLIGHTING);
+    EXPECT_EQ(_ztGSetDrawFuncs, genDrawFuncs.data());
+    EXPECT_EQ(ztGeoSet::activeModeMask, QV_MODE_HIGHLIGHT);
+    _ztDisable(ZTEN_HIGHLIGHTING);
+    _ztDisable(ZTEN_WIREFRAME);
+    EXPECT_EQ(_ztGSetDrawFuncs, nonWFDrawFuncs.data());
+    EXPECT_EQ(ztGeoSet::activeModeMask, 0u);
+    // And their preprocess twins.
+    _ztPreprocessEnable(ZTEN_COLORTABLE);
+    EXPECT_EQ(ztGeoSet::activeModeMask, QV_MODE_COLORTABLE);
+    _ztPreprocessDisable(ZTEN_COLORTABLE);
+    EXPECT_EQ(ztGeoSet::activeModeMask, 0u);
+    _ztPreprocessEnable(ZTEN_WIREFRAME);
+    EXPECT_EQ(_ztGSetDrawFuncs, WFDrawFuncs.data());
+    _ztPreprocessDisable(ZTEN_WIREFRAME);
+    EXPECT_EQ(_ztGSetDrawFuncs, nonWFDrawFuncs.data());
 }
 
 // The shading functions set GL's shade model and record it in the global
