@@ -121,6 +121,17 @@ int qvDrawFault(const ztGeoSet *g)
     return QV_FAULT_NONE;
 }
 
+int qvColorReach(const ztGeoSet *g)
+{
+    if (((g->bindings >> ZTGS_B_COLOR_SHIFT) & 3) == ZTGS_OFF)
+        return 0;
+    int lo = 0, hi = -1;
+    const int count = g->getAttrRange(ZTGS_COLOR4, &lo, &hi);
+    if (g->qv_isIndexed())
+        return count > 0 && g->colorIndex ? hi + 1 : 0;
+    return count;
+}
+
 void ztGeoSet::qv_computeIndex()
 {
     if (flags & ZTGS_F_WIREFRAME)

@@ -315,6 +315,55 @@ TEST(DrawIndex, VertexArrayFlagsFollowTheElement)
     }
 }
 
+// A colour table stands in for a set's colours only when it holds every
+// colour the set's routine reads.
+TEST(DrawIndex, ColourTableReach)
+{
+    drawtest::initToolkit();
+    unsigned short idx[6] = {2, 9, 4, 0, 1, 3};
+    struct Case {
+        const char *name;
+        std::function<void(ztGeoSet &)> build;
+        int reach;
+    } cases[] = {
+        {"colours off", tris, 0},
+        {"overall, in order", [](ztGeoSet &g) {
+             tris(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_OVERALL, gColors, nullptr);
+         }, 1},
+        {"per primitive, in order", [](ztGeoSet &g) {
+             tris(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_PER_PRIM, gColors, nullptr);
+         }, 2},
+        {"per vertex, in order", [](ztGeoSet &g) {
+             tris(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, gColors, nullptr);
+         }, 6},
+        {"per vertex, indexed", [&](ztGeoSet &g) {
+             trisIndexed(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, gColors, idx);
+         }, 10},
+        {"overall, indexed", [&](ztGeoSet &g) {
+             trisIndexed(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_OVERALL, gColors, idx);
+         }, 3},
+        {"flat strips: one colour per triangle", [](ztGeoSet &g) {
+             strips(g, ZTGS_FLAT_TRISTRIPS);
+             g.setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, gColors, nullptr);
+         }, 2 + 1 + 3 + 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = std::make_unique<ztGeoSet>();
+        c.build(*g);
+        EXPECT_EQ(qvColorReach(g.get()), c.reach);
+        EXPECT_TRUE(qvColorsFitTable(g.get(), c.reach));
+        if (c.reach > 0) {
+            EXPECT_FALSE(qvColorsFitTable(g.get(), c.reach - 1));
+        }
+    }
+}
+
 // The active table follows the global modes of the current GeoState.
 class DrawSelection : public ::testing::Test {
 protected:
