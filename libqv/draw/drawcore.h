@@ -152,10 +152,11 @@ constexpr int qvVANormal(int i) { return (i >> 2) & 3; }
 constexpr bool qvVATex(int i) { return (i >> 1) & 1; }
 constexpr bool qvVACoords(int i) { return i & 1; }
 
+// Reached only through the tables: internal to the library.
 template <int Family, int Slot>
-void qvDrawRoutine(ztGeoSet *, char *, char *, char *, char *);
+ZT_HIDDEN void qvDrawRoutine(ztGeoSet *, char *, char *, char *, char *);
 
 template <bool Stripped, int Index>
-void qvDrawVARoutine(ztGeoSet *, char *, char *, char *, char *);
+ZT_HIDDEN void qvDrawVARoutine(ztGeoSet *, char *, char *, char *, char *);
 
 #endif
