@@ -1,6 +1,7 @@
 // Engines: construction, sources and destination with their flux links,
 // modes, evaluation and the configuration check.
 #include <ztEngine.h>
+#include <ztCycleBuffer.h>
 #include <ztFlux.h>
 #include <ztNotify.h>
 
@@ -49,6 +50,43 @@ ztFlux *asFlux(void *data)
     return (ztFlux *)m;
 }
 
+// A buffer of a flux or of a cycle buffer (or its data): 1 while its owner
+// holds it, -1 once the owner went and left it to those still holding a
+// reference, 0 for any other pointer.
+int bufferState(const void *p)
+{
+    ztMemory *m = ztMemory::getMemory(p);
+    if (m == NULL)
+        return 0;
+    if (m->isOfType(ztFluxMemory::getClassType()))
+        return ((ztFluxMemory *)m)->getFlux() ? 1 : -1;
+    if (m->isOfType(ztCycleMemory::getClassType()))
+        return ((ztCycleMemory *)m)->getCBuffer() ? 1 : -1;
+    return 0;
+}
+
+// Drops the engine's reference on a source, index list or their
+// replacement. A block of another owner goes with the last reference only
+// when `last` (the engine itself goes); a buffer is never freed while its
+// owner holds it (the owner frees it), and one its owner left goes with
+// its last reference.
+void drop(void *p, bool last)
+{
+    switch (bufferState(p)) {
+    case 1:
+        ztMemory::unref(p);
+        break;
+    case -1:
+        ztMemory::unrefDelete(p);
+        break;
+    default:
+        if (last)
+            ztMemory::unrefDelete(p);
+        else
+            ztMemory::unref(p);
+    }
+}
+
 constexpr int MODE_FLUX_SOURCE = 0x1;
 constexpr int MODE_INDEXED = 0x2;
 
@@ -94,11 +132,11 @@ ztEngine::~ztEngine()
     if (dstFlags & 1)
         ((ztFlux *)dstData)->qv_forgetSrcEngine(this);
     for (int i = 0; i < numSrcs; i++) {
-        ztMemory::unrefDelete(srcs[i].data);
-        ztMemory::unrefDelete(srcs[i].ilist);
+        drop(srcs[i].data, true);
+        drop(srcs[i].ilist, true);
     }
     ztMemory::free(srcs);
-    ztMemory::unrefDelete(dstIlist);
+    drop(dstIlist, true);
 }
 
 void ztEngine::qv_fluxGone(ztFlux *flux)
@@ -182,7 +220,7 @@ void ztEngine::setSrc(int i, void *data, unsigned short *ilist, int icount, int 
         if (s.isFlux && s.data)
             ((ztFlux *)s.data)->qv_removeClientEngine(this);
         ztMemory::ref(data);
-        ztMemory::unref(s.data);
+        drop(s.data, false);
         ztFlux *flux = asFlux(data);
         s.isFlux = flux != NULL;
         if (flux)
@@ -192,7 +230,7 @@ void ztEngine::setSrc(int i, void *data, unsigned short *ilist, int icount, int 
     }
     if (ilist != s.ilist) {
         ztMemory::ref(ilist);
-        ztMemory::unref(s.ilist);
+        drop(s.ilist, false);
         s.ilist = ilist;
         qv_resetWorker();
     }
@@ -238,7 +276,7 @@ void ztEngine::setDst(void *data, unsigned short *ilist, int offset, int stride)
     }
     if (ilist != dstIlist) {
         ztMemory::ref(ilist);
-        ztMemory::unref(dstIlist);
+        drop(dstIlist, false);
         dstIlist = ilist;
     }
     dstOffset = offset;
