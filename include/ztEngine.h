@@ -125,6 +125,7 @@ private:
     friend struct qvEngineWorkers;
     static void qv_config_func(ztEngine *engine);
     bool qv_inRange(const ztVec3 &eye) const;
+    void qv_run();
     bool qv_growSources(int i);
     void qv_resetWorker();
 
@@ -147,6 +148,8 @@ private:
     float rangeNear;
     float rangeFar;
     ztEngineFuncType userFunc;
+    /* The destination flux marked as being computed by the worker now. */
+    ztFlux *running;
 };
 
 #endif /* __cplusplus */

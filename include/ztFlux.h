@@ -178,6 +178,12 @@ public:
     /* Drops an engine being destroyed from the source engines, without
      * releasing it. */
     void qv_forgetSrcEngine(ztEngine *engine);
+    /* An engine computing this flux: while one is under way, a read of
+     * the flux in evaluate-on-read mode answers its last data instead of
+     * evaluating again (an engine reading its own destination, or a cycle
+     * of fluxes back to this one). */
+    void qv_beginEvaluation() { evaluating++; }
+    void qv_endEvaluation() { evaluating--; }
 
     /* Moves the process-wide flux record into `arena`. */
     static void qv_remakeGlobalData(void *arena);
@@ -240,6 +246,10 @@ private:
     /* Depth of client notification under way: a cycle of engines that
      * reaches this flux again is not followed a second time. */
     int notifying;
+    /* Engines computing this flux now, and whether a read made by them
+     * was reported. */
+    int evaluating;
+    bool cycleReported;
 };
 
 #endif /* __cplusplus */

@@ -107,7 +107,8 @@ QV_CLASS_INIT(QV_CLASS_ENGINE, ztEngine::init)
 ztEngine::ztEngine(int fn)
     : worker(NULL), function(fn), maxSrcs(0), srcCapacity(0), numSrcs(0), srcs(NULL),
       dstData(NULL), dstIlist(NULL), dstOffset(0), dstStride(0), dstFlags(0), iterations(1),
-      items(1), modeWord(0), mask(1), rangeNear(0.0f), rangeFar(1e8f), userFunc(NULL)
+      items(1), modeWord(0), mask(1), rangeNear(0.0f), rangeFar(1e8f), userFunc(NULL),
+      running(NULL)
 {
     setType(classType);
     rangeCentre.set(0.0f, 0.0f, 0.0f);
@@ -151,6 +152,8 @@ void ztEngine::qv_fluxGone(ztFlux *flux)
         dstData = NULL;
         dstFlags = 0;
     }
+    if (running == flux)
+        running = NULL;
 }
 
 /* ---------------- object operations ---------------- */
@@ -386,23 +389,41 @@ bool ztEngine::qv_inRange(const ztVec3 &eye) const
     return !(d < rangeNear) && d < rangeFar;
 }
 
+// Runs the worker with the destination flux marked as being computed: a
+// read of it made meanwhile (this engine reading its own destination, or
+// a cycle of fluxes leading back to it) answers its last data instead of
+// evaluating it again.
+void ztEngine::qv_run()
+{
+    ztFlux *dst = (dstFlags & 1) ? (ztFlux *)dstData : NULL;
+    ztFlux *outer = running;
+    if (dst)
+        dst->qv_beginEvaluation();
+    running = dst;
+    worker(this);
+    // The flux may have gone meanwhile (qv_fluxGone forgets it).
+    if (running)
+        running->qv_endEvaluation();
+    running = outer;
+}
+
 void ztEngine::qv_evaluate(int m)
 {
     if (((unsigned int)m & mask) != 0 && worker)
-        worker(this);
+        qv_run();
 }
 
 void ztEngine::qv_evaluate(int m, const ztVec3 &eye)
 {
     if (((unsigned int)m & mask) != 0 && worker && qv_inRange(eye))
-        worker(this);
+        qv_run();
 }
 
 void ztEngine::evaluate(int m)
 {
     if (((unsigned int)m & mask) == 0 || worker == NULL)
         return;
-    worker(this);
+    qv_run();
     if (dstFlags & 1)
         ((ztFlux *)dstData)->writeComplete();
 }
@@ -411,7 +432,7 @@ void ztEngine::evaluate(int m, const ztVec3 &eye)
 {
     if (((unsigned int)m & mask) == 0 || worker == NULL || !qv_inRange(eye))
         return;
-    worker(this);
+    qv_run();
     if (dstFlags & 1)
         ((ztFlux *)dstData)->writeComplete();
 }

@@ -346,6 +346,8 @@ void ztFlux::qv_construct(unsigned int size)
     clientEngines = NULL;
     syncGroup = 0;
     notifying = 0;
+    evaluating = 0;
+    cycleReported = false;
 
     // The count: a raw count, or the default plus an offset; at least one
     // buffer and at most 0xffff, so a wild count cannot exhaust memory.
@@ -691,7 +693,10 @@ void *ztFlux::getCurData()
     if (modes & modeBit(ZTFLUX_EVALUATE_ON_READ)) {
         // One evaluation at most: when it cannot make the data readable
         // and clean (a zero mask, a sync group holding the write back),
-        // the read is answered as without this mode.
+        // the read is answered as without this mode. A read made while
+        // this flux is being computed (its engine reads it back, directly
+        // or through other fluxes) answers the last data in the same way:
+        // evaluating again would never end.
         for (bool evaluated = false;;) {
             int i = 0;
             while (i < numBuffers && after(buffers[i].frame))
@@ -705,6 +710,16 @@ void *ztFlux::getCurData()
             }
             if (evaluated)
                 break;
+            if (evaluating) {
+                if (!cycleReported) {
+                    cycleReported = true;
+                    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                             "ztFlux::getCurData() ztFlux %p is read by its own evaluation; "
+                             "such reads answer its last data.",
+                             (void *)this);
+                }
+                break;
+            }
             qv_unlock();
             evaluate(-1);
             evaluated = true;

@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -525,6 +527,121 @@ TEST_F(Flux, EnginesThatFeedTheirOwnSourceStop)
     e->setSrc(0, NULL, NULL, 0, 0, 0);
     f->destroy();
     EXPECT_EQ(e->unrefDelete(), 1);
+}
+
+// Fluxes read in evaluate-on-read mode whose engines read them back: an
+// integrator (pos := pos + vel) and two fluxes each computed from the
+// other. A read made by a flux's own evaluation answers its last data,
+// and the cycle is reported once.
+struct Cycles {
+    int buffers;
+    ztFlux *pos, *vel, *a, *b;
+    float *ten, *hundred;
+
+    explicit Cycles(int n) : buffers(n)
+    {
+        pos = new ztFlux(sizeof(float), buffers);
+        vel = new ztFlux(sizeof(float), buffers);
+        a = new ztFlux(sizeof(float), buffers);
+        b = new ztFlux(sizeof(float), buffers);
+        ten = (float *)ztMemory::malloc(sizeof(float));
+        hundred = (float *)ztMemory::malloc(sizeof(float));
+        *ten = 10;
+        *hundred = 100;
+        link(pos, pos, vel);
+        link(a, b, ten);     // a := b + 10
+        link(b, a, hundred); // b := a + 100
+        float v[] = {5, 1, 1, 2};
+        ztFlux *all[] = {pos, vel, a, b};
+        for (int i = 0; i < 4; i++) {
+            all[i]->initData(&v[i]);
+            all[i]->setMode(ZTFLUX_EVALUATE_ON_READ, 1);
+        }
+    }
+    static void link(ztFlux *dst, void *s0, void *s1)
+    {
+        ztEngine *e = new ztEngine(ZTENG_SUM);
+        e->setSrc(0, s0, NULL, 0, 0, 1);
+        e->setSrc(1, s1, NULL, 0, 0, 1);
+        e->setDst(dst, NULL, 0, 1);
+    }
+    static void unlink(ztFlux *f)
+    {
+        ztEngine *e = f->getSrcEngine(0);
+        e->setSrc(0, NULL, NULL, 0, 0, 0);
+        e->setSrc(1, NULL, NULL, 0, 0, 0);
+    }
+    ~Cycles()
+    {
+        for (ztFlux *f : {pos, a, b})
+            unlink(f);
+        for (ztFlux *f : {pos, vel, a, b})
+            f->destroy(); // each releases its engine
+        ztMemory::free(ten);
+        ztMemory::free(hundred);
+    }
+    static float read(ztFlux *f) { return *(float *)f->getCurData(); }
+    static void write(ztFlux *f, float v)
+    {
+        *(float *)f->getWritableData() = v;
+        f->writeComplete();
+    }
+
+    // Frames of reads and evaluations with the values each must give.
+    void run(zttest::FrameLoop &loop)
+    {
+        zttest::NotifyCapture capture(ZT_NFY_WARN);
+        // The integrator: once per change of its velocity, however often
+        // it is read; on evaluate at once.
+        loop.frame([&] {
+            EXPECT_EQ(read(pos), 5) << "nothing changed yet";
+            write(vel, 2);
+            EXPECT_EQ(read(pos), 7);
+            EXPECT_EQ(read(pos), 7);
+        });
+        loop.frame([&] {
+            write(vel, 3);
+            EXPECT_EQ(read(pos), 10);
+            // Evaluated again in the same frame: with one buffer the copy
+            // being rewritten holds the last data; with several, the last
+            // frame's copy stays readable while this frame's is rewritten.
+            pos->evaluate(-1);
+            EXPECT_EQ(read(pos), buffers == 1 ? 13 : 10);
+        });
+        // The pair: each read of a stale one evaluates it once, from the
+        // other's data (brought up to date first when stale too).
+        loop.frame([&] {
+            a->srcChanged(); // marks both stale
+            EXPECT_EQ(read(a), 111) << "b := 1 + 100 first, then a := 101 + 10";
+            EXPECT_EQ(read(b), 211);
+            EXPECT_EQ(read(a), 221);
+            b->evaluate(-1);
+            EXPECT_EQ(read(b), 321);
+        });
+        size_t warned = 0;
+        for (const zttest::Message &m : capture.messages())
+            warned += m.text.find("is read by its own evaluation") != std::string::npos;
+        EXPECT_EQ(warned, 2u) << "one warning for each cycle";
+        EXPECT_EQ(capture.count(ZT_NFY_WARN), 2u);
+    }
+};
+
+TEST_F(Flux, EvaluateOnReadCyclesEndWithTheLastData)
+{
+    for (int buffers : {1, 3}) {
+        SCOPED_TRACE(buffers);
+        // A cycle that recursed without end would end a child with a stack
+        // overflow: tried there first, then here where failures are told.
+        ASSERT_EXIT(
+            {
+                Cycles c(buffers);
+                c.run(loop);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        Cycles c(buffers);
+        c.run(loop);
+    }
 }
 
 // ---- objects placed in flux buffers ----
