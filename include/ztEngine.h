@@ -107,6 +107,15 @@ public:
     /* A flux being destroyed: this engine stops reading and writing it
      * (holding nothing on it any more). */
     void qv_fluxGone(ztFlux *flux);
+    /* The destination when it is a flux, else NULL. */
+    ztFlux *qv_dstFlux() const { return (dstFlags & 1) ? (ztFlux *)dstData : NULL; }
+    /* The flux layer's record of this engine's place in a change
+     * spreading through fluxes that evaluate their clients. */
+    struct WaveMark {
+        unsigned long long serial;
+        size_t place;
+    };
+    WaveMark qv_wave;
 
     /* One source, as the workers read it. */
     struct Source {

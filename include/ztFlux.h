@@ -184,6 +184,8 @@ public:
      * of fluxes back to this one). */
     void qv_beginEvaluation() { evaluating++; }
     void qv_endEvaluation() { evaluating--; }
+    /* An engine being destroyed leaves a change under way. */
+    static void qv_engineGone(ztEngine *engine);
 
     /* Moves the process-wide flux record into `arena`. */
     static void qv_remakeGlobalData(void *arena);
@@ -223,7 +225,9 @@ private:
      * answers whether an entry was published. */
     bool qv_publish(int c, int through);
     int qv_claim(int index, bool grouped, int findMask, int makeMask);
-    void qv_tellClients();
+    void qv_tellClients(bool published);
+    void qv_evaluateClients();
+    void qv_planWave();
     void qv_cleanBuffer();
     ztFluxMemory *qv_newBuffer();
     void qv_lock() const;
@@ -246,10 +250,15 @@ private:
     /* Depth of client notification under way: a cycle of engines that
      * reaches this flux again is not followed a second time. */
     int notifying;
+    /* This flux was marked stale while telling its clients. */
+    bool remark;
     /* Engines computing this flux now, and whether a read made by them
      * was reported. */
     int evaluating;
     bool cycleReported;
+    /* The last change spreading through evaluated clients that reached
+     * this flux. */
+    unsigned long long waveMark;
 };
 
 #endif /* __cplusplus */

@@ -111,6 +111,7 @@ ztEngine::ztEngine(int fn)
       running(NULL)
 {
     setType(classType);
+    qv_wave = WaveMark{0, 0};
     rangeCentre.set(0.0f, 0.0f, 0.0f);
     if (!validType(fn)) {
         // Such an engine has no sources and never evaluates.
@@ -127,6 +128,7 @@ ztEngine::ztEngine(int fn)
 
 ztEngine::~ztEngine()
 {
+    ztFlux::qv_engineGone(this);
     for (int i = 0; i < numSrcs; i++)
         if (srcs[i].isFlux && srcs[i].data)
             ((ztFlux *)srcs[i].data)->qv_removeClientEngine(this);

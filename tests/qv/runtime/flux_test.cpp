@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -527,6 +528,86 @@ TEST_F(Flux, EnginesThatFeedTheirOwnSourceStop)
     e->setSrc(0, NULL, NULL, 0, 0, 0);
     f->destroy();
     EXPECT_EQ(e->unrefDelete(), 1);
+}
+
+// A graph of fluxes, each computed by one sum engine: from every flux
+// before it (a dense graph without cycles), or from every other flux.
+struct Graph {
+    std::vector<ztFlux *> fluxes;
+
+    Graph(int n, bool complete, bool evaluateClients)
+    {
+        for (int i = 0; i < n; i++) {
+            fluxes.push_back(new ztFlux(sizeof(float), 1));
+            fluxes.back()->setMode(ZTFLUX_EVALUATE_CLIENTS, evaluateClients);
+        }
+        for (int j = 1 - complete; j < n; j++) {
+            ztEngine *e = new ztEngine(ZTENG_SUM);
+            int k = 0;
+            for (int i = 0; i < (complete ? n : j); i++)
+                if (i != j)
+                    e->setSrc(k++, fluxes[i], NULL, 0, 0, 1);
+            e->setDst(fluxes[j], NULL, 0, 1);
+        }
+    }
+    ~Graph()
+    {
+        for (ztFlux *f : fluxes)
+            if (ztEngine *e = f->getSrcEngine(0))
+                for (int k = 0; k < e->getNumSrcs(); k++)
+                    e->setSrc(k, NULL, NULL, 0, 0, 0);
+        for (ztFlux *f : fluxes)
+            f->destroy(); // releases its engine
+    }
+    float value(int i) const { return *(float *)fluxes[(size_t)i]->getCurData(); }
+
+    // Writes the first flux; answers how often each flux told its client
+    // engines of the change.
+    std::vector<int> change()
+    {
+        zttest::NotifyCapture capture;
+        *(float *)fluxes[0]->getWritableData() = 1;
+        fluxes[0]->writeComplete();
+        std::vector<int> visits;
+        for (ztFlux *f : fluxes) {
+            char text[64];
+            snprintf(text, sizeof text, "ztFlux %p tells", (void *)f);
+            int n = 0;
+            for (const zttest::Message &m : capture.messages())
+                n += m.text.compare(0, strlen(text), text) == 0;
+            visits.push_back(n);
+        }
+        return visits;
+    }
+};
+
+// One change visits each flux it reaches once, whether it marks the
+// fluxes stale or evaluates their engines; the engines evaluate after the
+// fluxes they read.
+TEST_F(Flux, AChangeVisitsEachFluxOnce)
+{
+    for (bool complete : {false, true})
+        for (bool evaluateClients : {false, true}) {
+            SCOPED_TRACE(std::string(complete ? "each from all others" : "each from all before") +
+                         (evaluateClients ? ", evaluating clients" : ", marking stale"));
+            int n = complete ? 7 : 12;
+            Graph g(n, complete, evaluateClients);
+            loop.frame([&] {
+                std::vector<int> visits = g.change();
+                for (int j = 0; j < n; j++) {
+                    bool hasClients = g.fluxes[(size_t)j]->getNumClientEngines() > 0;
+                    EXPECT_EQ(visits[(size_t)j], hasClients ? 1 : 0) << "flux " << j;
+                    if (j == 0)
+                        continue;
+                    if (!evaluateClients) {
+                        EXPECT_NE(g.fluxes[(size_t)j]->getBufferFlags(0) & ZTFLUX_BUF_DIRTY, 0)
+                            << "flux " << j;
+                    } else if (!complete) {
+                        EXPECT_EQ(g.value(j), (float)(1 << (j - 1))) << "flux " << j;
+                    }
+                }
+            });
+        }
 }
 
 // Fluxes read in evaluate-on-read mode whose engines read them back: an
