@@ -107,6 +107,8 @@ public:
     /* A flux being destroyed: this engine stops reading and writing it
      * (holding nothing on it any more). */
     void qv_fluxGone(ztFlux *flux);
+    /* Whether the engine's routine is running now. */
+    bool qv_isRunning() const { return runs > 0; }
     /* The destination when it is a flux, else NULL. */
     ztFlux *qv_dstFlux() const { return (dstFlags & 1) ? (ztFlux *)dstData : NULL; }
     /* The flux layer's record of this engine's place in a change
@@ -157,8 +159,8 @@ private:
     float rangeNear;
     float rangeFar;
     ztEngineFuncType userFunc;
-    /* The destination flux marked as being computed by the worker now. */
-    ztFlux *running;
+    /* Runs of the worker under way. */
+    int runs;
 };
 
 #endif /* __cplusplus */

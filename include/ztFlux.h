@@ -178,12 +178,6 @@ public:
     /* Drops an engine being destroyed from the source engines, without
      * releasing it. */
     void qv_forgetSrcEngine(ztEngine *engine);
-    /* An engine computing this flux: while one is under way, a read of
-     * the flux in evaluate-on-read mode answers its last data instead of
-     * evaluating again (an engine reading its own destination, or a cycle
-     * of fluxes back to this one). */
-    void qv_beginEvaluation() { evaluating++; }
-    void qv_endEvaluation() { evaluating--; }
     /* An engine being destroyed leaves a change under way. */
     static void qv_engineGone(ztEngine *engine);
 
@@ -229,6 +223,7 @@ private:
     void qv_evaluateClients();
     void qv_planWave();
     void qv_cleanBuffer();
+    bool qv_beingComputed() const;
     ztFluxMemory *qv_newBuffer();
     void qv_lock() const;
     void qv_unlock() const;
@@ -252,9 +247,8 @@ private:
     int notifying;
     /* This flux was marked stale while telling its clients. */
     bool remark;
-    /* Engines computing this flux now, and whether a read made by them
-     * was reported. */
-    int evaluating;
+    /* Whether a read made while this flux was being computed was
+     * reported. */
     bool cycleReported;
     /* The last change spreading through evaluated clients that reached
      * this flux. */

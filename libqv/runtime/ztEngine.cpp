@@ -108,7 +108,7 @@ ztEngine::ztEngine(int fn)
     : worker(NULL), function(fn), maxSrcs(0), srcCapacity(0), numSrcs(0), srcs(NULL),
       dstData(NULL), dstIlist(NULL), dstOffset(0), dstStride(0), dstFlags(0), iterations(1),
       items(1), modeWord(0), mask(1), rangeNear(0.0f), rangeFar(1e8f), userFunc(NULL),
-      running(NULL)
+      runs(0)
 {
     setType(classType);
     qv_wave = WaveMark{0, 0};
@@ -154,8 +154,6 @@ void ztEngine::qv_fluxGone(ztFlux *flux)
         dstData = NULL;
         dstFlags = 0;
     }
-    if (running == flux)
-        running = NULL;
 }
 
 /* ---------------- object operations ---------------- */
@@ -391,22 +389,15 @@ bool ztEngine::qv_inRange(const ztVec3 &eye) const
     return !(d < rangeNear) && d < rangeFar;
 }
 
-// Runs the worker with the destination flux marked as being computed: a
-// read of it made meanwhile (this engine reading its own destination, or
-// a cycle of fluxes leading back to it) answers its last data instead of
-// evaluating it again.
+// Runs the worker. While it runs, the destination flux counts as being
+// computed: a read of it made meanwhile (this engine reading its own
+// destination, or a cycle of fluxes leading back to it) answers its last
+// data instead of evaluating it again.
 void ztEngine::qv_run()
 {
-    ztFlux *dst = (dstFlags & 1) ? (ztFlux *)dstData : NULL;
-    ztFlux *outer = running;
-    if (dst)
-        dst->qv_beginEvaluation();
-    running = dst;
+    runs++;
     worker(this);
-    // The flux may have gone meanwhile (qv_fluxGone forgets it).
-    if (running)
-        running->qv_endEvaluation();
-    running = outer;
+    runs--;
 }
 
 void ztEngine::qv_evaluate(int m)

@@ -370,7 +370,6 @@ void ztFlux::qv_construct(unsigned int size)
     clientEngines = NULL;
     syncGroup = 0;
     notifying = 0;
-    evaluating = 0;
     cycleReported = false;
     waveMark = 0;
     remark = false;
@@ -736,7 +735,7 @@ void *ztFlux::getCurData()
             }
             if (evaluated)
                 break;
-            if (evaluating) {
+            if (qv_beingComputed()) {
                 if (!cycleReported) {
                     cycleReported = true;
                     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
@@ -906,14 +905,16 @@ void ztFlux::qv_evaluateClients()
         // in its turn. One it already passed runs again only for a flux
         // outside the change (published by a read that evaluated it, or
         // by a user function); for one of its own fluxes that is a cycle
-        // back to it, followed once. Engines outside it run at once.
+        // back to it, followed once. Engines outside it run at once. No
+        // engine runs again while it runs (its read that evaluated the
+        // flux answers the new data).
         bool ours = waveMark == wave.serial;
         for (int k = 0; k < numClientEngines; k++) {
             ztEngine *e = clientEngines[k].engine;
             bool planned = e->qv_wave.serial == wave.serial;
             if (planned && e->qv_wave.place >= wave.next)
                 wave.due[e->qv_wave.place] = 1;
-            else if (!planned || !ours)
+            else if ((!planned || !ours) && !e->qv_isRunning())
                 e->evaluate(-1);
         }
         return;
@@ -921,7 +922,8 @@ void ztFlux::qv_evaluateClients()
     wave.serial = ++waveCount;
     qv_planWave();
     for (int k = 0; k < numClientEngines; k++)
-        wave.due[clientEngines[k].engine->qv_wave.place] = 1;
+        if (!clientEngines[k].engine->qv_isRunning())
+            wave.due[clientEngines[k].engine->qv_wave.place] = 1;
     for (size_t i = 0; i < wave.order.size(); i++) {
         wave.next = i + 1;
         if (wave.due[i] && wave.order[i])
@@ -953,6 +955,16 @@ void ztFlux::srcChanged()
     qv_unlock();
     if (!marked)
         qv_tellClients(false);
+}
+
+// Whether one of the engines writing this flux is running now (so a read
+// of the flux is made by its own evaluation).
+bool ztFlux::qv_beingComputed() const
+{
+    for (int i = 0; i < numSrcEngines; i++)
+        if (srcEngines[i]->qv_isRunning())
+            return true;
+    return false;
 }
 
 void ztFlux::qv_cleanBuffer()

@@ -541,7 +541,8 @@ struct Graph {
             fluxes.push_back(new ztFlux(sizeof(float), 1));
             fluxes.back()->setMode(ZTFLUX_EVALUATE_CLIENTS, evaluateClients);
         }
-        for (int j = 1 - complete; j < n; j++) {
+        // Engines made last first: a change reaches the last flux first.
+        for (int j = n - 1; j >= 1 - complete; j--) {
             ztEngine *e = new ztEngine(ZTENG_SUM);
             int k = 0;
             for (int i = 0; i < (complete ? n : j); i++)
@@ -582,8 +583,8 @@ struct Graph {
 };
 
 // One change visits each flux it reaches once, whether it marks the
-// fluxes stale or evaluates their engines; the engines evaluate after the
-// fluxes they read.
+// fluxes stale or evaluates their engines; an engine evaluates after the
+// engines writing the fluxes it reads, though the change reaches it first.
 TEST_F(Flux, AChangeVisitsEachFluxOnce)
 {
     for (bool complete : {false, true})
@@ -608,6 +609,33 @@ TEST_F(Flux, AChangeVisitsEachFluxOnce)
                 }
             });
         }
+}
+
+// A flux marked stale while it evaluates its clients (a cycle led back to
+// it) marks them stale once it is done, though it stops later marks:
+// whatever reads from a stale flux is stale too.
+TEST_F(Flux, StaleFluxesLeaveTheirClientsStale)
+{
+    ztFlux *f = new ztFlux(sizeof(float), 1);
+    ztFlux *d = new ztFlux(sizeof(float), 1);
+    f->setMode(ZTFLUX_EVALUATE_CLIENTS, 1);
+    ztEngine *toD = new ztEngine(ZTENG_SUM); // d := f
+    toD->setSrc(0, f, NULL, 0, 0, 1);
+    toD->setDst(d, NULL, 0, 1);
+    ztEngine *toF = new ztEngine(ZTENG_SUM); // f := d
+    toF->setSrc(0, d, NULL, 0, 0, 1);
+    toF->setDst(f, NULL, 0, 1);
+    loop.frame([&] {
+        *(float *)f->getWritableData() = 1;
+        f->writeComplete(); // evaluates d, which marks f stale
+        EXPECT_EQ(*(float *)d->getCurData(), 1);
+        EXPECT_NE(f->getBufferFlags(0) & ZTFLUX_BUF_DIRTY, 0);
+        EXPECT_NE(d->getBufferFlags(0) & ZTFLUX_BUF_DIRTY, 0);
+    });
+    toD->setSrc(0, NULL, NULL, 0, 0, 0);
+    toF->setSrc(0, NULL, NULL, 0, 0, 0);
+    f->destroy();
+    d->destroy();
 }
 
 // Fluxes read in evaluate-on-read mode whose engines read them back: an
