@@ -846,7 +846,6 @@ void ztFlux::qv_tellClients(bool published)
              "ztFlux %p tells its %d client engines of a change", (void *)this,
              numClientEngines);
     notifying++;
-    remark = false;
     if (published && (modes & modeBit(ZTFLUX_EVALUATE_CLIENTS)))
         qv_evaluateClients();
     else
