@@ -169,6 +169,35 @@ struct qvAttrs {
     }
 };
 
+// The strips of a set, each its own glBegin(prim) / glEnd of |length|
+// vertices sent two at a time. A hidden strip (negative length) sends
+// nothing: its per-primitive entry and its vertices are stepped over.
+template <int S>
+void qvDrawStrips(const ztGeoSet *g, qvAttrs<S> &a, GLenum prim)
+{
+    const int *len = g->primLengths;
+    a.overall();
+    for (int i = g->numPrims; i > 0; --i) {
+        const int n = *len++;
+        if (n < 0) {
+            a.skipPrim();
+            a.advance(-n);
+            continue;
+        }
+        a.prim();
+        glBegin(prim);
+        int k = 0;
+        for (; k + 1 < n; k += 2) {
+            a.vertex(k);
+            a.vertex(k + 1);
+        }
+        if (k < n)
+            a.vertex(k);
+        glEnd();
+        a.advance(n);
+    }
+}
+
 // The prologue kind of a routine of family F in slot S.
 template <int F, int S>
 constexpr qvShadeKind qvShadeKindOf()
