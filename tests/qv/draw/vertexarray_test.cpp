@@ -4,6 +4,7 @@
 #include "drawfixture.h"
 #include "geoset/drawtables.h"
 
+#include <ztFlux.h>
 #include <ztGeoState.h>
 #include <ztState.h>
 
@@ -248,6 +249,31 @@ TEST_F(VertexArrays, StrippedDrawsOnlyTheVisibleStripsFromTheirOwnVertices)
     EXPECT_GT(litPixels(want), 100);
     EXPECT_EQ(differingPixels(got, want), 0);
     EXPECT_NO_GL_ERROR("stripped vertex arrays");
+}
+
+// A packed array held in a flux is read from the flux's current data.
+TEST_F(VertexArrays, PackedArrayInAFluxDrawsItsCurrentData)
+{
+    std::mt19937 rng(31);
+    Scene scene = makeScene(shapeFor(ZTGS_TRISTRIPS), ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
+    auto plain = makePacked(scene, 1);
+    auto held = makePacked(scene, 1);
+    ztFlux *flux = new ztFlux(static_cast<unsigned int>(held->bytes.size()), 1);
+    flux->initData(held->bytes.data());
+    std::fill(held->bytes.begin(), held->bytes.end(), 0); // the flux holds its own copy
+    held->set->setAttr(ZTGS_PACKED, 1, flux, nullptr);
+    EXPECT_EQ(held->set->directIndex, 1156);
+    EXPECT_EQ(held->set->drawIndex, 1152) << "a buffered list takes the general path";
+
+    resetState(false, false);
+    const auto want = drawn([&] { drawThroughTable(plain->set); });
+    resetState(false, false);
+    const auto got = drawn([&] {
+        vertArrayStrippedDrawGSet(held->set, nullptr, nullptr, nullptr, nullptr);
+    });
+    EXPECT_GT(litPixels(want), 200);
+    EXPECT_EQ(differingPixels(got, want), 0);
+    EXPECT_NO_GL_ERROR("a packed array in a flux");
 }
 
 // Points take the set's point size, line strips its line width, each
