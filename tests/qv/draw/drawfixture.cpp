@@ -26,6 +26,20 @@ void push(std::vector<float> &v, std::initializer_list<float> x) { v.insert(v.en
 
 } // namespace
 
+const char *typeName(int type)
+{
+    switch (type) {
+    case ZTGS_TRIS: return "TRIS";
+    case ZTGS_QUADS: return "QUADS";
+    case ZTGS_POLYS: return "POLYS";
+    case ZTGS_TRISTRIPS: return "TRISTRIPS";
+    case ZTGS_TRIFANS: return "TRIFANS";
+    case ZTGS_FLAT_TRISTRIPS: return "FLAT_TRISTRIPS";
+    case ZTGS_FLAT_TRIFANS: return "FLAT_TRIFANS";
+    }
+    return "?";
+}
+
 bool isFlatType(int type) { return type == ZTGS_FLAT_TRISTRIPS || type == ZTGS_FLAT_TRIFANS; }
 
 bool isStripType(int type)

@@ -41,6 +41,8 @@ struct Shape {
 Shape shapeFor(int type);
 
 bool isFlatType(int type);
+// The name of a filled primitive type.
+const char *typeName(int type);
 bool isStripType(int type);
 // Vertices a shape owns, hidden ones included.
 int vertexCount(const Shape &s);

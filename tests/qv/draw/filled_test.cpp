@@ -14,20 +14,6 @@ namespace {
 
 using namespace drawtest;
 
-const char *typeName(int type)
-{
-    switch (type) {
-    case ZTGS_TRIS: return "TRIS";
-    case ZTGS_QUADS: return "QUADS";
-    case ZTGS_POLYS: return "POLYS";
-    case ZTGS_TRISTRIPS: return "TRISTRIPS";
-    case ZTGS_TRIFANS: return "TRIFANS";
-    case ZTGS_FLAT_TRISTRIPS: return "FLAT_TRISTRIPS";
-    case ZTGS_FLAT_TRIFANS: return "FLAT_TRIFANS";
-    }
-    return "?";
-}
-
 std::string codes(int c, int n, bool t)
 {
     static const char *cs[] = {"", "Co", "Cp", "Cv"};

@@ -144,19 +144,6 @@ void toFlatLists(Scene &s)
     flatten(s.normals, 3, s.normal);
 }
 
-const char *typeName(int type)
-{
-    switch (type) {
-    case ZTGS_TRIS: return "TRIS";
-    case ZTGS_QUADS: return "QUADS";
-    case ZTGS_POLYS: return "POLYS";
-    case ZTGS_TRISTRIPS: return "TRISTRIPS";
-    case ZTGS_TRIFANS: return "TRIFANS";
-    case ZTGS_FLAT_TRISTRIPS: return "FLAT_TRISTRIPS";
-    }
-    return "?";
-}
-
 class VertexArrays : public DrawTest {};
 
 TEST_F(VertexArrays, DrawTheSamePixelsAsTheImmediateRoutines)
