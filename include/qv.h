@@ -48,5 +48,9 @@
 #include <ztFilePath.h>
 #include <ztQueue.h>
 #include <ztFile.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+#include <ztModes.h>
+#include <ztGeoSet.h>
 
 #endif /* QV_H */
