@@ -51,5 +51,6 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztModes.h>
+#include <ztGeoSet.h>
 
 #endif /* QV_H */
