@@ -47,23 +47,19 @@ struct Case {
     bool window = true; // a window with the polygon-offset unit -1 is current
 };
 
-std::vector<Expect> stencilBase()
+// The stencil set-up of a decal method: function and reference 1 mask 1,
+// the three stencil operations, the depth function.
+std::vector<Expect> stencil(GLenum func, GLenum op, GLenum passOp, GLenum depth)
 {
-    return {on(GL_STENCIL_TEST),          is(GL_STENCIL_FUNC, GL_ALWAYS),
-            is(GL_STENCIL_REF, 1),        is(GL_STENCIL_VALUE_MASK, 1),
-            is(GL_STENCIL_FAIL, GL_ZERO), is(GL_STENCIL_PASS_DEPTH_FAIL, GL_ZERO),
-            is(GL_STENCIL_PASS_DEPTH_PASS, GL_REPLACE), is(GL_DEPTH_FUNC, GL_LEQUAL),
+    return {on(GL_STENCIL_TEST),        is(GL_STENCIL_FUNC, func),
+            is(GL_STENCIL_REF, 1),      is(GL_STENCIL_VALUE_MASK, 1),
+            is(GL_STENCIL_FAIL, op),    is(GL_STENCIL_PASS_DEPTH_FAIL, op),
+            is(GL_STENCIL_PASS_DEPTH_PASS, passOp), is(GL_DEPTH_FUNC, depth),
             off(GL_POLYGON_OFFSET_FILL)};
 }
 
-std::vector<Expect> stencilLayer()
-{
-    return {on(GL_STENCIL_TEST),          is(GL_STENCIL_FUNC, GL_EQUAL),
-            is(GL_STENCIL_REF, 1),        is(GL_STENCIL_VALUE_MASK, 1),
-            is(GL_STENCIL_FAIL, GL_KEEP), is(GL_STENCIL_PASS_DEPTH_FAIL, GL_KEEP),
-            is(GL_STENCIL_PASS_DEPTH_PASS, GL_KEEP), is(GL_DEPTH_FUNC, GL_ALWAYS),
-            off(GL_POLYGON_OFFSET_FILL)};
-}
+std::vector<Expect> stencilBase() { return stencil(GL_ALWAYS, GL_ZERO, GL_REPLACE, GL_LEQUAL); }
+std::vector<Expect> stencilLayer() { return stencil(GL_EQUAL, GL_KEEP, GL_KEEP, GL_ALWAYS); }
 
 std::vector<Expect> displaced(double factor, double units)
 {
