@@ -113,7 +113,9 @@ PrivateServer::PrivateServer(const std::string &screens)
             break;
     }
     name_ = ":" + std::to_string(n);
-    std::string cmd = "Xvfb " + name_ + " " + screens + " -nolisten tcp -noreset";
+    std::string cmd = "Xvfb " + name_ + " " + screens + " -noreset";
+    if (screens.find("-listen") == std::string::npos)
+        cmd += " -nolisten tcp";
     std::vector<std::string> words;
     size_t at = 0;
     while (at < cmd.size()) {
