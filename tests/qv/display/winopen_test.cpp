@@ -539,7 +539,7 @@ TEST(WindowOpen, ADestroyedXWindowIsAnEventNotAnExit)
     XSync(d, False);
     w->unrefDelete();
     XSync(d, False);
-    SUCCEED();
+    EXPECT_TRUE(cap.contains("X error: ")) << "the lost window's errors are reported";
 }
 
 TEST(WindowOpen, QueriesPutBackTheCallersContext)
