@@ -51,6 +51,7 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztModes.h>
+#include <ztGeoSet.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
