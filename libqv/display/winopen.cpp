@@ -698,8 +698,8 @@ ztWindow *ztWindow::select()
         changeMask |= 0x80000;
         targetChanged = true;
     }
-    // A real-time video channel with pending changes would be applied here
-    // (video channels come later).
+    // PENDING(video channels): a current real-time video channel with
+    // automatic apply on and changes pending is applied here.
     if (selectWin == ztCurWindow && !targetChanged && (pending & 0x1f) == 0 &&
         (swapFlags & 0x3) == 0 && (status & 0x1fc000) == 0)
         return t;
