@@ -31,7 +31,10 @@ class ztColortable;
 class ztFog;
 class ztHighlight;
 #else
+#ifndef ZT_GEOSTATE_TYPEDEF
+#define ZT_GEOSTATE_TYPEDEF
 typedef struct ztGeoState ztGeoState;
+#endif
 #endif
 
 /* ---- tokens: one bit each of the 64-bit token word ---- */

@@ -595,10 +595,6 @@ void switchFeature(ztGeoState *g, unsigned long long t, bool on)
             g->shadeFlags &= ~ZTSHADE_WIREFRAME;
         _qvStateHooks.setWFDrawMode(on);
         break;
-    case ZTSTATE_ENCOLORTABLE:
-    case ZTSTATE_ENHIGHLIGHTING:
-        _qvStateHooks.selectDrawFuncs();
-        break;
     case ZTSTATE_ENTEXGEN: {
         static const GLenum coords[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
                                          GL_TEXTURE_GEN_Q};
@@ -665,6 +661,10 @@ void setEnabled(unsigned long long en, bool on, bool gl)
         g->enableWord |= enableWordBit(t);
     else
         g->enableWord &= ~enableWordBit(t);
+    // The draw tables follow the colour table and highlighting once the
+    // flag holds its new value.
+    if (t == ZTSTATE_ENCOLORTABLE || t == ZTSTATE_ENHIGHLIGHTING)
+        _qvStateHooks.selectDrawFuncs();
     if (!quiet && gl)
         qvCountChange(enableStatWord(t));
 }
