@@ -208,11 +208,10 @@ inline void qvStripVertices(const qvAttrs<S> &a, int n)
 }
 
 // The strips of a set, each its own glBegin(prim) / glEnd of |length|
-// vertices, after the overall attributes.
+// vertices.
 template <int S>
 void qvDrawStrips(const ztGeoSet *g, qvAttrs<S> &a, GLenum prim)
 {
-    a.overall();
     qvWalkStrips<0>(g, a, [&](int n, int) {
         glBegin(prim);
         qvStripVertices(a, n);
@@ -237,16 +236,24 @@ constexpr qvShadeKind qvShadeKindOf()
 }
 
 // Each family module specialises qvFamily<F> with
-//   template <int S> static void draw(ztGeoSet *, char *, char *, char *, char *);
+//   template <int S> static void draw(const ztGeoSet *, qvAttrs<S> &);
+// which sends the set's primitives.
 template <int F>
 struct qvFamily;
 
+// Every routine: the shading prologue, the line width (line and
+// wireframe families), the overall colour and normal, then the family's
+// primitives.
 template <int F, int S>
 void qvDrawRoutine(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
 {
     static_assert(qvFamilyHasSlot(F, S), "no such routine");
     qvShadePrologue<qvShadeKindOf<F, S>()>();
-    qvFamily<F>::template draw<S>(g, coords, normals, colors, texCoords);
+    if constexpr (qvFamilies[F].lines)
+        qvLineWidth(g);
+    qvAttrs<S> a(g, coords, normals, colors, texCoords);
+    a.overall();
+    qvFamily<F>::template draw<S>(g, a);
 }
 
 // Explicit instantiation of a family's routines in its module.

@@ -5,11 +5,8 @@
 template <>
 struct qvFamily<QV_FAM_LINES> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        qvLineWidth(g);
-        a.overall();
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
             glBegin(GL_LINE_STRIP);
@@ -25,10 +22,8 @@ struct qvFamily<QV_FAM_LINES> {
 template <>
 struct qvFamily<QV_FAM_LINESTRIPS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        qvLineWidth(g);
         qvDrawStrips(g, a, GL_LINE_STRIP);
     }
 };
@@ -40,11 +35,8 @@ struct qvFamily<QV_FAM_LINESTRIPS> {
 template <>
 struct qvFamily<QV_FAM_FLAT_LINESTRIPS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        qvLineWidth(g);
-        a.overall();
         qvWalkStrips<1>(g, a, [&](int n, int) {
             glBegin(GL_LINE_STRIP);
             if (n > 0)

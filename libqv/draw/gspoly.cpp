@@ -6,10 +6,8 @@
 template <>
 struct qvFamily<QV_FAM_TRIS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        a.overall();
         glBegin(GL_TRIANGLES);
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
@@ -27,10 +25,8 @@ struct qvFamily<QV_FAM_TRIS> {
 template <>
 struct qvFamily<QV_FAM_QUADS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        a.overall();
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
             glBegin(GL_TRIANGLE_STRIP);
@@ -49,9 +45,8 @@ struct qvFamily<QV_FAM_QUADS> {
 template <>
 struct qvFamily<QV_FAM_POLYS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
         qvDrawStrips(g, a, GL_POLYGON);
     }
 };
@@ -60,11 +55,8 @@ struct qvFamily<QV_FAM_POLYS> {
 template <>
 struct qvFamily<QV_FAM_WF_TRIS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        qvLineWidth(g);
-        a.overall();
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
             glBegin(GL_LINE_LOOP);
@@ -82,11 +74,8 @@ struct qvFamily<QV_FAM_WF_TRIS> {
 template <>
 struct qvFamily<QV_FAM_WF_QUADS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        qvLineWidth(g);
-        a.overall();
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
             glBegin(GL_LINE_STRIP);
@@ -106,10 +95,8 @@ struct qvFamily<QV_FAM_WF_QUADS> {
 template <>
 struct qvFamily<QV_FAM_WF_POLYS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        qvLineWidth(g);
         qvDrawStrips(g, a, GL_LINE_LOOP);
     }
 };

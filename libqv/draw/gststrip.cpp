@@ -39,15 +39,36 @@ private:
     int last_ = kUnknown;
 };
 
+// A line or strip through vertices from, from + step, ... below n of a
+// flat-shaded strip: vertex k >= 2 carries the entry of triangle k - 2,
+// the one that ends there; vertices 0 and 1 go without, except that
+// vertex 1 carries entry 0 when lead says so.
+template <int S>
+inline void qvFlatStrip(const qvAttrs<S> &a, GLenum prim, int n, int from, int step,
+                        bool lead)
+{
+    glBegin(prim);
+    int k = from;
+    for (; k < 2 && k < n; k += step) {
+        if (k == 1 && lead)
+            a.flatEntry(0);
+        a.textured(k);
+    }
+    for (; k < n; k += step) {
+        a.flatEntry(k - 2);
+        a.textured(k);
+    }
+    glEnd();
+}
+
 } // namespace
 
 // One glBegin / glEnd per visible strip.
 template <>
 struct qvFamily<QV_FAM_TRISTRIPS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
         qvDrawStrips(g, a, qvStripPrimitive(g));
     }
 };
@@ -58,23 +79,10 @@ struct qvFamily<QV_FAM_TRISTRIPS> {
 template <>
 struct qvFamily<QV_FAM_FLAT_TRISTRIPS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
         const GLenum prim = qvStripPrimitive(g);
-        a.overall();
-        qvWalkStrips<2>(g, a, [&](int n, int) {
-            glBegin(prim);
-            if (n > 0)
-                a.textured(0);
-            if (n > 1)
-                a.textured(1);
-            for (int k = 2; k < n; ++k) {
-                a.flatEntry(k - 2);
-                a.textured(k);
-            }
-            glEnd();
-        });
+        qvWalkStrips<2>(g, a, [&](int n, int) { qvFlatStrip(a, prim, n, 0, 1, false); });
     }
 };
 
@@ -84,11 +92,8 @@ struct qvFamily<QV_FAM_FLAT_TRISTRIPS> {
 template <>
 struct qvFamily<QV_FAM_WF_TRISTRIPS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        qvLineWidth(g);
-        a.overall();
         qvWalkStrips<0>(g, a, [&](int n, int) {
             glBegin(GL_LINE_STRIP);
             for (int k = 0; k < n; k += 2)
@@ -114,41 +119,13 @@ struct qvFamily<QV_FAM_WF_TRISTRIPS> {
 template <>
 struct qvFamily<QV_FAM_FLAT_WF_TRISTRIPS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
         qvNextTriangle ahead(g);
-        qvLineWidth(g);
-        a.overall();
         qvWalkStrips<2>(g, a, [&](int n, int i) {
-            glBegin(GL_LINE_STRIP);
-            if (n > 0)
-                a.textured(0);
-            for (int k = 2; k < n; k += 2) {
-                a.flatEntry(k - 2);
-                a.textured(k);
-            }
-            glEnd();
-            glBegin(GL_LINE_STRIP);
-            if (n > 1)
-                a.textured(1);
-            for (int k = 3; k < n; k += 2) {
-                a.flatEntry(k - 2);
-                a.textured(k);
-            }
-            glEnd();
-            glBegin(GL_LINE_STRIP);
-            if (n > 0)
-                a.textured(0);
-            if (n > 2 || (n == 2 && ahead.after(i)))
-                a.flatEntry(0);
-            if (n > 1)
-                a.textured(1);
-            for (int k = 2; k < n; ++k) {
-                a.flatEntry(k - 2);
-                a.textured(k);
-            }
-            glEnd();
+            qvFlatStrip(a, GL_LINE_STRIP, n, 0, 2, false);
+            qvFlatStrip(a, GL_LINE_STRIP, n, 1, 2, false);
+            qvFlatStrip(a, GL_LINE_STRIP, n, 0, 1, n > 2 || (n == 2 && ahead.after(i)));
         });
     }
 };
@@ -158,11 +135,8 @@ struct qvFamily<QV_FAM_FLAT_WF_TRISTRIPS> {
 template <>
 struct qvFamily<QV_FAM_WF_TRIFANS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        qvLineWidth(g);
-        a.overall();
         qvWalkStrips<0>(g, a, [&](int n, int) {
             glBegin(GL_LINE_STRIP);
             if (n > 0)
@@ -182,11 +156,8 @@ struct qvFamily<QV_FAM_WF_TRIFANS> {
 template <>
 struct qvFamily<QV_FAM_FLAT_WF_TRIFANS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        qvLineWidth(g);
-        a.overall();
         qvWalkStrips<2>(g, a, [&](int n, int) {
             glBegin(GL_LINE_STRIP);
             for (int j = 1; j + 1 < n; ++j) {

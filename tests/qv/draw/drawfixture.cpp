@@ -26,6 +26,20 @@ void push(std::vector<float> &v, std::initializer_list<float> x) { v.insert(v.en
 
 } // namespace
 
+std::string routineName(bool indexed, const std::string &family, int color, int normal,
+                        bool tex)
+{
+    static const char *cs[] = {"", "Co", "Cp", "Cv"};
+    static const char *ns[] = {"", "No", "Np", "Nv"};
+    return std::string(indexed ? "draw_" : "drawX_") + family + "_" + cs[color] + ns[normal] +
+           (tex ? "Tv" : "") + "Vv";
+}
+
+int slotOf(bool indexed, int color, int normal, bool tex)
+{
+    return (indexed ? 0 : 32) + color * 8 + normal * 2 + (tex ? 1 : 0);
+}
+
 const char *typeName(int type)
 {
     switch (type) {

@@ -36,6 +36,12 @@ struct Shape {
     std::vector<int> lengths;
 };
 
+// The name of a family's routine for these bindings ("draw_TRIS_CpNvTvVv")
+// and its slot in the family's block.
+std::string routineName(bool indexed, const std::string &family, int color, int normal,
+                        bool tex);
+int slotOf(bool indexed, int color, int normal, bool tex);
+
 // The shapes every type is tested with: hidden strips and polygons (a
 // short one first), and visible ones too short to hold a triangle or a
 // segment.

@@ -222,13 +222,6 @@ void drawPlain(const Scene &s)
     }
 }
 
-std::string codes(int c, int n, bool t)
-{
-    static const char *cs[] = {"", "Co", "Cp", "Cv"};
-    static const char *ns[] = {"", "No", "Np", "Nv"};
-    return std::string(cs[c]) + ns[n] + (t ? "Tv" : "") + "Vv";
-}
-
 // The family that draws a set of this type, as lines or outlines.
 std::string familyOf(int type, bool varying)
 {
@@ -283,8 +276,7 @@ TEST_F(LineDraw, EveryTypeAndBindingDrawsTheEdgesOfItsPrimitives)
                     for (int t = 0; t < 2; ++t) {
                         const bool varying = c == ZTGS_PER_VERTEX || n == ZTGS_PER_VERTEX;
                         const std::string family = familyOf(type, varying);
-                        const std::string routine = std::string(indexed ? "draw_" : "drawX_") +
-                                                    family + "_" + codes(c, n, t);
+                        const std::string routine = routineName(indexed, family, c, n, t);
                         const std::string name = std::string(typeName(type)) + " " + routine;
                         SCOPED_TRACE(name);
 
@@ -293,7 +285,7 @@ TEST_F(LineDraw, EveryTypeAndBindingDrawsTheEdgesOfItsPrimitives)
                         ztGeoSet *g = s->set;
                         if (wire)
                             g->setDrawMode(ZTGS_DRAW_WIRE, 1);
-                        const int slot = (indexed ? 0 : 32) + c * 8 + n * 2 + t;
+                        const int slot = slotOf(indexed, c, n, t);
                         ASSERT_EQ(g->drawIndex, wireType(type) * 64 + slot);
                         ASSERT_STREQ(_qvDrawRoutineName(_ztGSetDrawFuncs[g->drawIndex]),
                                      routine.c_str());
