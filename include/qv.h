@@ -48,5 +48,6 @@
 #include <ztFilePath.h>
 #include <ztQueue.h>
 #include <ztFile.h>
+#include <ztDispList.h>
 
 #endif /* QV_H */

@@ -1,0 +1,66 @@
+// The draw-time handlers of the state, mode and matrix tokens.
+#include <ztDispList.h>
+#include <ztNotify.h>
+
+#include "geoset/dlhandlers.h"
+
+#include <GL/gl.h>
+
+/* ---------------- matrices ---------------- */
+
+ZTDL_HANDLER(PUSHMATID, glPushMatrix(); glLoadIdentity())
+ZTDL_HANDLER(SCALE, glScalef(a[0].f, a[1].f, a[2].f))
+ZTDL_HANDLER(TRANS, glTranslatef(a[0].f, a[1].f, a[2].f))
+ZTDL_HANDLER(PUSHMAT, glPushMatrix())
+ZTDL_HANDLER(POPMAT, glPopMatrix())
+ZTDL_HANDLER(MULTMAT, glMultMatrixf(a[0].f2))
+ZTDL_HANDLER(LOADMAT, glLoadMatrixf(a[0].f2))
+
+int ztDispList::qv_caseDL_ROT(const DLElt *a)
+{
+    static const float axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    int axis = a[0].i;
+    if (axis < 0 || axis > 2)
+        return 2;
+    glRotatef(a[1].f, axes[axis][0], axes[axis][1], axes[axis][2]);
+    return 2;
+}
+
+/* ---------------- state (pending) ---------------- */
+
+ZTDL_PENDING(CLEAR)
+ZTDL_PENDING(CULLFACE)
+ZTDL_PENDING(TRANSP)
+ZTDL_PENDING(AA)
+ZTDL_PENDING(DECAL)
+ZTDL_PENDING(DECALPLANE)
+ZTDL_PENDING(AFUNC)
+ZTDL_PENDING(ENABLE)
+ZTDL_PENDING(DISABLE)
+ZTDL_PENDING(SHADEMODEL)
+ZTDL_PENDING(MSMASK)
+ZTDL_PENDING(GLNORMALIZE)
+ZTDL_PENDING(SAVEGS)
+ZTDL_PENDING(RESTOREGS)
+ZTDL_PENDING(FLUSHSTATE)
+ZTDL_PENDING(OVERRIDE)
+ZTDL_PENDING(ORFLAG)
+ZTDL_PENDING(LOADGSTATE)
+ZTDL_PENDING(LOADSTATE)
+ZTDL_PENDING(GLOVERRIDE)
+ZTDL_PENDING(GSTATE_TABLE)
+ZTDL_PENDING(PUSHSTATE)
+ZTDL_PENDING(POPSTATE)
+ZTDL_PENDING(SELECTSTATE)
+ZTDL_PENDING(BASICSTATE)
+ZTDL_PENDING(LOAD_MTEXTURE)
+ZTDL_PENDING(NPDIST)
+ZTDL_PENDING(MODELMAT)
+ZTDL_PENDING(INVMODELMAT)
+ZTDL_PENDING(VIEWMAT)
+ZTDL_PENDING(INVVIEWMAT)
+ZTDL_PENDING(PROJMAT)
+ZTDL_PENDING(TEXMAT)
+ZTDL_PENDING(PIXSCALE)
+ZTDL_PENDING(FOGSCALE)
+ZTDL_PENDING(FOGOFFSET)
