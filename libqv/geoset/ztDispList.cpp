@@ -22,6 +22,11 @@ namespace {
 // Largest chunk: its cells and spare area must fit one memory block.
 constexpr int maxChunkCells = (int)(ZT_MEMORY_MAX_SIZE / sizeof(DLElt)) - ZTDL_SPARE_CELLS - 1;
 
+// Replay reads a long list once from start to end: the cells this far
+// ahead are asked for early, so a list larger than the caches streams in
+// while the tokens before them run.
+constexpr int prefetchCells = 128;
+
 // modeFlags bits.
 constexpr uint16_t modeGL = 0x1;
 constexpr uint16_t modeNoId = 0x100;
@@ -675,6 +680,7 @@ int ztDispList::qv_runFlat()
             int op = p->i;
             ++p;
             if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
+                __builtin_prefetch(p + 256);
                 p += dlSwitch[op](p);
                 continue;
             }
