@@ -680,7 +680,7 @@ int ztDispList::qv_runFlat()
             int op = p->i;
             ++p;
             if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
-                __builtin_prefetch(p + 256);
+                __builtin_prefetch(p + prefetchCells);
                 p += dlSwitch[op](p);
                 continue;
             }
