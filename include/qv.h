@@ -48,6 +48,7 @@
 #include <ztFilePath.h>
 #include <ztQueue.h>
 #include <ztFile.h>
+#include <ztGeoSet.h>
 #include <ztDispList.h>
 
 #endif /* QV_H */
