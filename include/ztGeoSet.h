@@ -239,6 +239,27 @@ public:
      * indexing bits and the draw indices from the fields. */
     void qv_computeIndex();
 
+    /* ---- draw tables ---- */
+    /* Entry directIndex of the direct table with the given lists. */
+    void qv_drawDirect(char *coords, char *normals, char *colors, char *texCoords);
+    /* The direct, GL primitive and active tables from the current
+     * global GeoState's modes and the pass filter. */
+    static void qv_selectDrawFuncs();
+    /* The forced-wireframe tables on or off. */
+    static void qv_setWFDrawMode(int on);
+    /* Global draw-mode bits (0x1 sprite, 0x2 colour table, 0x4
+     * highlighting, 0x8 pass filter, 0x10 decal plane) on or off. */
+    static void qv_enableDrawMode(unsigned int bits);
+    static void qv_disableDrawMode(unsigned int bits);
+    /* GL_FLAT or GL_SMOOTH for a draw routine, recorded in the global
+     * GeoState; nothing while a set's GL list is compiled. */
+    static void qv_flatShade();
+    static void qv_gourShade();
+    static void qv_setupWireframe();
+    /* The global draw modes in force, and the pass filter. */
+    static unsigned int activeModeMask;
+    static unsigned int filterMask;
+
     /* ---- triangle cache of intersection ---- */
     void qv_freeCache();
     void qv_mallCache(int count);

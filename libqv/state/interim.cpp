@@ -1,0 +1,11 @@
+// Interim current state, until the graphics state arrives.
+#include <ztState.h>
+
+ztGeoState *ztCurGState = nullptr;
+ztState *ztCurState = nullptr;
+
+ztState::ztState()
+{
+    ztCurState = this;
+    ztCurGState = &level0;
+}
