@@ -3,9 +3,11 @@
 // tokens are with the state code (state/dlstate.cpp).
 #include <ztDispList.h>
 #include <ztFrustum.h>
+#include <ztGeoSet.h>
 #include <ztNotify.h>
 
 #include "geoset/dlhandlers.h"
+#include "geoset/drawtables.h"
 
 #include <GL/gl.h>
 
@@ -28,11 +30,21 @@ int ztDispList::qv_caseDL_CALLBACK(const DLElt *a)
     return a[1].i + 2;
 }
 
-/* ---------------- geometry sets ----------------
- * STATE/GEOSET: the draw through the active draw table. */
+/* ---------------- geometry sets ---------------- */
 
-ZTDL_PENDING(DRAW_GSET_GSTATE)
-ZTDL_PENDING(DRAW_GSET)
+// Draws a set through the active draw table at its draw index; the
+// tokens before it have set the state.
+void _qvDLDrawGSet(const DLElt *a)
+{
+    ztGeoSet *gs = (ztGeoSet *)a[0].p;
+    // VIDEO: a real-time video channel with pending changes applies them
+    // first (the video channel comes with the display services).
+    _ztGSetDrawFuncs[gs->drawIndex](gs, (char *)gs->coordList, (char *)gs->normalList,
+                                    (char *)gs->colorList, (char *)gs->texCoordList);
+}
+
+ZTDL_HANDLER(DRAW_GSET, _qvDLDrawGSet(a))
+// The pass filter comes with the geometry-set draw paths.
 ZTDL_PENDING(GSETFILTER)
 
 /* ---------------- frustum ---------------- */

@@ -27,4 +27,7 @@ enum { ZTDL_TOKENS(ZTDL_CELLS_ENUM) };
 
 #define ZTDL_PENDING(name) ZTDL_HANDLER(name, (void)0)
 
+// The geometry-set draw of DRAW_GSET and DRAW_GSET_GSTATE.
+void _qvDLDrawGSet(const DLElt *args);
+
 #endif
