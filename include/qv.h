@@ -48,6 +48,9 @@
 #include <ztFilePath.h>
 #include <ztQueue.h>
 #include <ztFile.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+#include <ztModes.h>
 #include <ztGeoSet.h>
 #include <ztDispList.h>
 
