@@ -19,6 +19,7 @@
 
 #include <ztBase.h>
 #include <ztObject.h>
+#include <ztGeoState.h>
 #include <stdio.h>
 
 /* List types. */
@@ -194,12 +195,16 @@ class ztDispList;
 typedef struct ztDispList ztDispList;
 #endif
 
+/* The global state's texture matrix after LOAD_MTEXTURE loaded one that
+ * is no matrix object: equal to no real matrix, never read through. */
+#define ZTDL_TEXMAT_UNKNOWN ((ztMatrix *)(intptr_t)-1)
+
 /* A callback recorded into a list; called with a pointer to its data. */
 typedef void (*ztDListFuncType)(void *data);
 
 #ifdef __cplusplus
 
-class ztGeoState;
+class ztGeoSet;
 
 #define ZTDL_HANDLER_DECL(name, op, cells) static int qv_caseDL_##name(const DLElt *args);
 
@@ -363,6 +368,13 @@ public:
     /* Forgets every recorded state value (the next values are recorded
      * in full, the next GeoState too). */
     void qv_invalidateState();
+    /* The state shadow's rule for one token t about to be recorded:
+     * answers 1 when the shadow already holds the value (`same`): then
+     * ORFLAG t is recorded outside a GeoState record and nothing inside
+     * one, and the caller records nothing. Otherwise t becomes known and
+     * 0 is answered: the caller stores the value in shadowGState and
+     * records its token. */
+    int qv_shadowHolds(uint64_t t, int same);
     void qv_ringWait();
 
     /* The cells of the token whose opcode cell is `op` takes, opcode
@@ -387,8 +399,10 @@ public:
     uint16_t modeFlags;
     int objectId;
     int stamp;
-    /* The elements recorded outside any GeoState record. */
-    uint64_t shadowOutsideMask;
+    /* The state shadow: the last value recorded for each element; its
+     * modifiedMask holds the elements recorded outside any GeoState
+     * record. Holds no references. */
+    ztGeoState shadowGState;
     ztGeoState *lastGState;
     int matrixChanged;
     uint64_t lastOutsideMask;
@@ -416,6 +430,8 @@ private:
     void qv_releaseHeld(const ztDLChunk *from, const DLElt *fromPos);
     void qv_refHeld(const DLElt *from, const DLElt *to);
     int qv_recordCallback(ztDListFuncType fn, int nbytes, const void *data);
+    unsigned int qv_glName() const;
+    unsigned int qv_makeGLName();
     void qv_copyTokens(const ztDispList *src);
 
     /* Nonzero while the list is being replayed (a list drawn inside

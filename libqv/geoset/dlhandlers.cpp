@@ -51,24 +51,11 @@ ZTDL_PENDING(GSETFILTER)
 
 ZTDL_HANDLER(APPLYFRUST, ((const ztFrustum *)a[0].p)->qv_apply())
 
-/* ---------------- attributes, textures, display services ----------------
- * Filled in with their classes. */
+/* ---------------- lights, textures, display services ----------------
+ * Filled in with their classes (the attribute applies are with the state
+ * handlers). */
 
 ZTDL_PENDING(APPLYMTL)
-ZTDL_PENDING(APPLYLM)
-ZTDL_PENDING(APPLYTEX)
-ZTDL_PENDING(APPLYTEV)
-ZTDL_PENDING(APPLYCTAB)
-ZTDL_PENDING(APPLYFOG)
-ZTDL_PENDING(APPLYFRONTMTL)
-ZTDL_PENDING(APPLYBACKMTL)
-ZTDL_PENDING(APPLYHL)
-ZTDL_PENDING(APPLYLPSTATE)
-ZTDL_PENDING(APPLYTGEN)
-// The light array is a copy in the list's scratch memory
-// (_getTmpMemory), made by the recorder, so a later change of the
-// GeoState's lights cannot free what the list reads.
-ZTDL_PENDING(APPLYLIGHTS)
 ZTDL_PENDING(LIGHTON)
 ZTDL_PENDING(LIGHTOFF)
 // Texture loads: the load's apply, then qv_releaseReferenced(a), which
@@ -95,11 +82,9 @@ ZTDL_PENDING(FILL_TEX)
 ZTDL_PENDING(APPLY_TEX_LOD_BIAS)
 ZTDL_PENDING(APPLY_TEX_MIN_LOD)
 ZTDL_PENDING(APPLY_TEX_MAX_LOD)
-ZTDL_PENDING(APPLY_TEXLOD)
 ZTDL_PENDING(RASTER)
 ZTDL_PENDING(CALLIGRAPHIC)
 ZTDL_PENDING(SELECT_CALLIGRAPHIC)
-ZTDL_PENDING(APPLYTEXMAT)
 ZTDL_PENDING(IDLETEX)
 
 // The sprite back doors: the sprite, n, then the n data cells.

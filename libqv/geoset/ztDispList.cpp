@@ -2,6 +2,7 @@
 // scratch memory, append and copy.
 #include <ztDispList.h>
 #include <ztNotify.h>
+#include <ztState.h>
 
 #include "runtime/classes.h"
 
@@ -137,7 +138,7 @@ ztDispList::ztDispList(int t, int s)
     modeFlags = modeNoId;
     objectId = 0;
     stamp = 1;
-    shadowOutsideMask = 0;
+    shadowGState.qv_makeEmbedded();
     lastGState = NULL;
     matrixChanged = 1;
     lastOutsideMask = 0;
@@ -163,7 +164,8 @@ ztDispList::~ztDispList()
     if (ztCurDList == this)
         ztCurDList = NULL;
     qv_releaseHeld(headChunk, headChunk ? headChunk->cells : NULL);
-    // STATE: return the GL object id when one was allocated.
+    if (!(modeFlags & modeNoId))
+        _ztDelId(objectId, classType);
     for (ztDLChunk *c = headChunk; c != NULL;) {
         ztDLChunk *next = c->next;
         qv_freeChunk(c);
@@ -207,9 +209,40 @@ int ztDispList::compare(const ztMemory *other) const
 
 int ztDispList::getGLHandle() const
 {
-    // STATE: the GL display-list name stored for objectId in the current
-    // GL name space.
-    return -1;
+    unsigned int name = qv_glName();
+    return name != 0 ? (int)name : -1;
+}
+
+unsigned int ztDispList::qv_glName() const
+{
+    _ztGLNameSpace *ns = ztCurGLNames;
+    if ((modeFlags & modeNoId) || ns == NULL || ns->dlNames == NULL)
+        return 0;
+    return (unsigned int)(uintptr_t)ns->dlNames->get(objectId - ZT_FIRST_GL_ID);
+}
+
+// The list's GL display list, emptied, ready to be defined again: its
+// GL object id and its name in the current name space are made first
+// when there are none yet.
+unsigned int ztDispList::qv_makeGLName()
+{
+    if (modeFlags & modeNoId) {
+        modeFlags &= (uint16_t)~modeNoId;
+        objectId = _ztNewId(classType, &stamp);
+    }
+    unsigned int name = qv_glName();
+    if (name == 0) {
+        _ztGLNameSpace *ns = ztCurGLNames;
+        if (ns == NULL || ns->dlNames == NULL)
+            return 0;
+        name = _ztNewDLName(ns);
+        if (name == 0)
+            return 0;
+        ns->dlNames->set(objectId - ZT_FIRST_GL_ID, (void *)(uintptr_t)name);
+    }
+    if (glIsList(name))
+        glDeleteLists(name, 1);
+    return name;
 }
 
 /* ---------------- chunks ---------------- */
@@ -284,8 +317,27 @@ void ztDispList::qv_invalidateState()
 {
     lastGState = NULL;
     shadowValidMask = 0;
-    shadowOutsideMask = 0;
+    shadowGState.modifiedMask = 0;
     matrixChanged = 1;
+}
+
+int ztDispList::qv_shadowHolds(uint64_t t, int same)
+{
+    if ((shadowValidMask & t) && same) {
+        if (inGStateRecord) {
+            shadowGState.modifiedMask &= ~t;
+        } else {
+            qv_recordUI64(DL_ORFLAG, t);
+            shadowGState.modifiedMask |= t;
+        }
+        return 1;
+    }
+    shadowValidMask |= t;
+    if (inGStateRecord)
+        shadowGState.modifiedMask &= ~t;
+    else
+        shadowGState.modifiedMask |= t;
+    return 0;
 }
 
 /* ---------------- ring lists ---------------- */
@@ -357,12 +409,16 @@ void ztDispList::qv_growRing()
 void ztDispList::open()
 {
     if (modeFlags & modeGL) {
-        // STATE: allocate the GL object id and name, begin the GL list.
+        unsigned int name = qv_makeGLName();
+        if (name != 0) {
+            glNewList(name, GL_COMPILE);
+            ztCurGLDList = (int)name;
+        }
         return;
     }
     stamp++;
     ztCurDList = this;
-    // STATE: gstateTable = ztCurGStateTable;
+    gstateTable = ztCurGStateTable;
     bool empty = type == ZTDL_RING ? loadCount(&readCount) == writeCount : writeCount == 0;
     if (empty)
         qv_restartScratch();
@@ -518,7 +574,7 @@ int ztDispList::qv_callbackInvalid(ztDListFuncType fn, int nbytes, void *data, u
         return -1;
     int r = qv_recordCallback(fn, nbytes, data);
     if (r >= 0) {
-        shadowOutsideMask |= mask;
+        shadowGState.modifiedMask |= mask;
         shadowValidMask &= ~mask;
     }
     return r;
@@ -655,7 +711,10 @@ int ztDispList::draw()
     // STATS: raise the display-list count of the open geometry statistics.
     if (type == ZTDL_RING)
         return qv_drawRing();
-    // STATE: a GL-mode list with a GL id calls its GL display list.
+    if ((modeFlags & modeGL) && !(modeFlags & modeNoId)) {
+        glCallList(qv_glName());
+        return 1;
+    }
     return qv_drawFlat();
 }
 
@@ -775,8 +834,22 @@ int ztDispList::compile()
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztCompileDispList is not display listable");
         return -1;
     }
-    // STATE: the GL object's dirty check, the GL name, glNewList/glEndList.
-    return -1;
+    // The id comes first: the dirty check needs one.
+    if (modeFlags & modeNoId) {
+        modeFlags &= (uint16_t)~modeNoId;
+        objectId = _ztNewId(classType, &stamp);
+    }
+    if (!_ztDirtCheck(objectId, stamp))
+        return -1;
+    unsigned int name = qv_makeGLName();
+    if (name == 0)
+        return -1;
+    glNewList(name, GL_COMPILE);
+    // A list in GL mode would call the GL list being defined: its cells
+    // are replayed, as for any other list.
+    int r = type == ZTDL_RING ? qv_drawRing() : qv_drawFlat();
+    glEndList();
+    return r;
 }
 
 /* ---------------- append and copy ---------------- */
