@@ -114,10 +114,17 @@ void completeGState()
         g->qv_restore();
 }
 
+// The context remembers a replayed geometry state as the one last
+// applied, as an immediate apply does: a later immediate apply of another
+// state then sees it changed.
 void beginGState(ztGeoState *g)
 {
-    if (ztCurGState == NULL)
+    ztState *st = ztCurState;
+    if (st == NULL || ztCurGState == NULL)
         return;
+    st->curGState = g;
+    st->lastMatrixVersion = st->matrixVersion;
+    st->lastGlobalMask = ztCurGState->modifiedMask;
     dlGState = g;
     g->qv_save();
 }
