@@ -488,4 +488,44 @@ TEST_F(Protocol, GeometryStateTokensRunCallbacksOnceAndSetTheModifiedMask)
     delete gs;
 }
 
+TEST_F(Protocol, RecordedLightsAreTheListsOwnCopy)
+{
+    // Stand-ins for lights (no light class yet): the state keeps pointers.
+    ztList *a = new ztList(ZTLIST_ELT_SIZE, 1), *b = new ztList(ZTLIST_ELT_SIZE, 1);
+    a->ref(); // their owner
+    b->ref();
+    ztLight *lights[ZT_MAX_LIGHTS] = {(ztLight *)a, nullptr, (ztLight *)b};
+    ztGeoState *g = new ztGeoState;
+    g->setAttr(ZTSTATE_LIGHTS, lights);
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+    dl->open();
+    g->apply();
+    ztDispList::close();
+    const DLElt *t = dl->headChunk->cells + 2;
+    ASSERT_EQ(t->i, DL_APPLYLIGHTS);
+    EXPECT_NE(t[1].p, (void *)g->lights) << "not the geometry state's array";
+    // The geometry state lets its lights go (its array is freed); the
+    // list still holds what was recorded.
+    g->setAttr(ZTSTATE_LIGHTS, nullptr);
+    dl->draw();
+    EXPECT_EQ(ztCurGState->lights[0], (ztLight *)a);
+    EXPECT_EQ(ztCurGState->lights[2], (ztLight *)b);
+    ztFlushState();
+
+    // The same lights again are current: nothing but ORFLAG outside a
+    // geometry state.
+    dl->reset();
+    dl->open();
+    qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), lights, 0);
+    qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), lights, 0);
+    ztDispList::close();
+    EXPECT_EQ(dl->headChunk->cells[0].i, DL_APPLYLIGHTS);
+    EXPECT_EQ(dl->headChunk->cells[2].i, DL_ORFLAG);
+    delete dl;
+    delete g;
+    freshState();
+    a->unrefDelete();
+    b->unrefDelete();
+}
+
 } // namespace
