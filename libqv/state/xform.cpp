@@ -20,6 +20,15 @@ void matrixChanged()
         ztCurState->matrixVersion++;
 }
 
+// A matrix-stack operation without arguments, recorded or done now.
+void publicStackOp(int op, void (*immediate)(void))
+{
+    if (qvListOpen())
+        qvRecordMatrixOp(op, 0, NULL);
+    else
+        immediate();
+}
+
 } // namespace
 
 extern "C" void _ztScale(float x, float y, float z)
@@ -113,29 +122,11 @@ extern "C" void ztRotate(int axis, float degrees)
     _ztRotate(axis, degrees);
 }
 
-extern "C" void ztPushMatrix(void)
-{
-    if (qvListOpen())
-        qvRecordMatrixOp(DL_PUSHMAT, 0, NULL);
-    else
-        _ztPushMatrix();
-}
+extern "C" void ztPushMatrix(void) { publicStackOp(DL_PUSHMAT, _ztPushMatrix); }
 
-extern "C" void ztPushIdentMatrix(void)
-{
-    if (qvListOpen())
-        qvRecordMatrixOp(DL_PUSHMATID, 0, NULL);
-    else
-        _ztPushIdentMatrix();
-}
+extern "C" void ztPushIdentMatrix(void) { publicStackOp(DL_PUSHMATID, _ztPushIdentMatrix); }
 
-extern "C" void ztPopMatrix(void)
-{
-    if (qvListOpen())
-        qvRecordMatrixOp(DL_POPMAT, 0, NULL);
-    else
-        _ztPopMatrix();
-}
+extern "C" void ztPopMatrix(void) { publicStackOp(DL_POPMAT, _ztPopMatrix); }
 
 extern "C" void ztLoadMatrix(const ztMatrix *m)
 {
