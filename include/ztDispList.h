@@ -251,6 +251,8 @@ public:
     int compile();
     int qv_drawFlat();
     int qv_drawRing();
+    /* A flat list drawn: its GL display list in GL mode, else its cells. */
+    int qv_drawNested();
 
     /* ---- other ---- */
     int append(const ztDispList *src);

@@ -708,6 +708,11 @@ int ztDispList::draw()
     // STATS: raise the display-list count of the open geometry statistics.
     if (type == ZTDL_RING)
         return qv_drawRing();
+    return qv_drawNested();
+}
+
+int ztDispList::qv_drawNested()
+{
     if ((modeFlags & modeGL) && !(modeFlags & modeNoId)) {
         glCallList(qv_glName());
         return 1;
