@@ -57,5 +57,6 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztDispList.h>
 
 #endif /* QV_H */
