@@ -4,6 +4,7 @@
 #include <ztGeoState.h>
 
 #include "geoset/drawindex.h"
+#include "geoset/dumpaddr.h"
 #include "geoset/gsprivate.h"
 
 #include <stdint.h>
@@ -21,18 +22,6 @@ const char *const primStrs[11] = {
 
 const char *const bindStrs[4] = {"ZTGS_OFF", "ZTGS_OVERALL", "ZTGS_PER_PRIM",
                                  "ZTGS_PER_VERTEX"};
-
-// An address as the dumps write it: "NULL" for none.
-struct Addr {
-    char text[32];
-    explicit Addr(const void *p)
-    {
-        if (p == NULL)
-            strcpy(text, "NULL");
-        else
-            snprintf(text, sizeof text, "%p", p);
-    }
-};
 
 // Vertices of primitive i, and how many of its first vertices carry no
 // per-vertex colour or normal (the FLAT types).
@@ -261,7 +250,7 @@ int ztGeoSet::print(unsigned int which, unsigned int verbose, const char *prefix
 
     fprintf(f, "%sGeoSet: %p {\n", p, (const void *)this);
     ztGeoState *gs = qv_getGState();
-    fprintf(f, "%s  GeoState: %s\n", p, Addr(gs).text);
+    fprintf(f, "%s  GeoState: %s\n", p, qv::DumpAddr(gs).text);
     if (gs != NULL)
         gs->print(which, verbose, p, f);
 
@@ -292,7 +281,7 @@ int ztGeoSet::print(unsigned int which, unsigned int verbose, const char *prefix
                       {"ZTGS_TEXCOORD2", texCoordList},
                       {"PackedAttrs", packedAttrs}};
         for (const auto &l : lists)
-            fprintf(f, "\n%s    %s:\t%s ", p, l.name, Addr(l.list).text);
+            fprintf(f, "\n%s    %s:\t%s ", p, l.name, qv::DumpAddr(l.list).text);
         fprintf(f, "\n");
         fprintf(f, "%s  Attribute Index List Pointers: ", p);
         const struct {
@@ -303,7 +292,7 @@ int ztGeoSet::print(unsigned int which, unsigned int verbose, const char *prefix
                         {"ZTGS_TEXCOORD2", texCoordIndex},
                         {"ZTGS_COORD3", coordIndex}};
         for (const auto &l : indices)
-            fprintf(f, "\n%s    %s:\t%s ", p, l.name, Addr(l.list).text);
+            fprintf(f, "\n%s    %s:\t%s ", p, l.name, qv::DumpAddr(l.list).text);
         fprintf(f, "\n");
     }
 
