@@ -522,8 +522,9 @@ TEST_F(DispList, TheTokenTableHoldsEveryOpcodeInOrder)
     // The print names are the token names but two.
     for (int op = 0; op < DL_NUM_OPCODES; op++) {
         EXPECT_EQ(ztDLTokenTable[op].opcode, op);
-        if (op != DL_APPLYTEXMAT && op != DL_FOGSCALE)
+        if (op != DL_APPLYTEXMAT && op != DL_FOGSCALE) {
             EXPECT_STREQ(ztDispList::qv_getCmdString(op), ztDLTokenTable[op].name);
+        }
     }
     EXPECT_STREQ(ztDispList::qv_getCmdString(DL_APPLYTEXMAT), "DL_APPLYTEXMAT");
     EXPECT_STREQ(ztDispList::qv_getCmdString(DL_FOGSCALE), "FOG_SCALE");
