@@ -379,13 +379,15 @@ TEST_F(Preprocess, GeometryStateAroundASet)
     // The global state's masks: the cull face set outside, then a state.
     freshState();
     ztDispList *outside = recorded([&] {
+        ztCurDList->qv_recordI32(DL_SHADEMODEL, ZTSM_FLAT);
         ztCurDList->qv_recordI32(DL_CULLFACE, ZTCF_BACK);
         ztCurDList->qv_recordPointer(DL_SAVEGS, g);
         ztCurDList->qv_recordI32(DL_CULLFACE, ZTCF_FRONT);
         ztCurDList->qv_recordOp(DL_RESTOREGS);
     });
     delete preprocessed(outside);
-    EXPECT_TRUE(ztCurModVec & ZTSTATE_CULLFACE) << "SAVEGS takes the global mask";
+    EXPECT_TRUE(ztCurModVec & ZTSTATE_SHADEMODEL) << "SAVEGS takes the global mask";
+    EXPECT_TRUE(ztSaveGState->modifiedMask & ZTSTATE_SHADEMODEL) << "and saves it";
     EXPECT_EQ(ztCurGState->cullFace, ZTCF_FRONT) << "set inside, left until restored";
     // An override keeps the value.
     freshState();
