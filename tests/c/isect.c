@@ -1,6 +1,6 @@
 /* Intersection and hit records through the flat interface, from C: two
  * segments against a triangle set, the records queried, the pools reset
- * and counted. */
+ * and counted; a list preprocessed into another. */
 #include <qv.h>
 
 #include <string.h>
@@ -17,6 +17,7 @@ int main(void)
     unsigned int status;
     int p = -1;
     ztGeoSet *gset;
+    ztDispList *src, *box;
 
     qvInit();
     if (ztGetHitClassType() == NULL || ztGetHitsClassType() != NULL)
@@ -61,9 +62,23 @@ int main(void)
     if (ztGetHitsNofHits(&segs, hits) != 2)
         return 8;
 
+    src = ztNewDList(ZTDL_FLAT, 100, NULL);
+    box = ztNewDList(ZTDL_FLAT, 100, NULL);
+    ztOpenDList(src);
+    ztTranslate(1, 2, 3);
+    ztCloseDList();
+    if (ztPreprocessDList(src, 0) != -1) /* no container recording */
+        return 10;
+    ztOpenDList(box);
+    if (ztPreprocessDList(src, 0) != ZTDL_END_OF_LIST)
+        return 11;
+    ztCloseDList();
+    qvDelete(src);
+    qvDelete(box);
+
     /* NULL objects: a warning and the neutral answer. */
     if (ztQueryHit(NULL, ZTQHIT_STATUS, &status) != -1 ||
-        ztGSetIsectSegs(NULL, &segs, hits) != -1)
+        ztGSetIsectSegs(NULL, &segs, hits) != -1 || ztPreprocessDList(NULL, 0) != -1)
         return 9;
     qvDelete(gset);
     return 0;
