@@ -52,6 +52,10 @@
 #include <ztState.h>
 #include <ztModes.h>
 #include <ztGeoSet.h>
+#include <ztGfxType.h>
+#include <ztQuery.h>
+#include <ztWSConnection.h>
+#include <ztWindow.h>
 #include <ztDispList.h>
 
 #endif /* QV_H */
