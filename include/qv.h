@@ -48,5 +48,8 @@
 #include <ztFilePath.h>
 #include <ztQueue.h>
 #include <ztFile.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+#include <ztModes.h>
 
 #endif /* QV_H */
