@@ -51,5 +51,8 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztModes.h>
+#include <ztMaterial.h>
+#include <ztLight.h>
+#include <ztLightModel.h>
 
 #endif /* QV_H */

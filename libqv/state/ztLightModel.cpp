@@ -1,0 +1,204 @@
+// Light models: the lighting-model switches and global ambient colour,
+// sent only when another light model was current or this one changed.
+#include <ztLightModel.h>
+#include <ztLight.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+
+#include "runtime/classes.h"
+#include "state/hooks.h"
+#include "state/lighting.h"
+
+#include <GL/gl.h>
+#include <string.h>
+
+ztType *ztLightModel::classType = NULL;
+
+void ztLightModel::init()
+{
+    if (classType != NULL)
+        return;
+    ztObject::init();
+    classType = _qvClassType(QV_CLASS_LIGHT_MODEL);
+}
+
+QV_CLASS_INIT(QV_CLASS_LIGHT_MODEL, ztLightModel::init)
+
+namespace {
+
+void applyNow(void *lm, int)
+{
+    if (lm)
+        static_cast<ztLightModel *>(lm)->qv_apply();
+}
+
+void applyPublic(void *lm, int)
+{
+    if (lm)
+        static_cast<ztLightModel *>(lm)->apply();
+}
+
+struct LightModelHooks {
+    LightModelHooks()
+    {
+        int bit = qvTokenBit(ZTSTATE_LIGHTMODEL);
+        _qvAttrOps[bit].qvApply = applyNow;
+        _qvAttrOps[bit].apply = applyPublic;
+    }
+} lightModelHooks;
+
+// The light-model call counters: every model, two-sided and local-viewer
+// ones.
+void countModel(void (*count)(int), const ztLightModel *lm)
+{
+    count(QV_STAT_LMODEL);
+    if (lm->local)
+        count(QV_STAT_LMODEL_LOCAL);
+    if (lm->twoSide)
+        count(QV_STAT_LMODEL_TWOSIDE);
+}
+
+} // namespace
+
+ztLightModel::ztLightModel()
+{
+    if (classType == NULL && ztObject::getClassType() != NULL)
+        init();
+    setType(classType);
+    changeCount = 0;
+    glId = _ztNewId(classType, &changeCount);
+    twoSide = colorControl = local = 0;
+    qvSetFloats(ambient, 0.2f, 0.2f, 0.2f, 1.0f);
+    atten[0] = 1.0f;
+    atten[1] = atten[2] = 0.0f;
+}
+
+ztLightModel::~ztLightModel()
+{
+    bool wasCurrent = ztCurGState && ztCurGState->lightModel == this;
+    _ztStateForgetAttr(this);
+    if (wasCurrent)
+        ztLight::qv_computeLocalLighting(ztCurGState);
+    _ztDelId(glId, classType);
+}
+
+void ztLightModel::setLocal(int v)
+{
+    local = v;
+    changeCount++;
+}
+
+void ztLightModel::setTwoSide(int v)
+{
+    twoSide = v;
+    changeCount++;
+}
+
+void ztLightModel::setColorControl(int v)
+{
+    colorControl = v;
+    changeCount++;
+}
+
+void ztLightModel::setAmbient(float r, float g, float b)
+{
+    ambient[0] = r;
+    ambient[1] = g;
+    ambient[2] = b;
+    changeCount++;
+}
+
+void ztLightModel::getAmbient(float *r, float *g, float *b) const
+{
+    if (r)
+        *r = ambient[0];
+    if (g)
+        *g = ambient[1];
+    if (b)
+        *b = ambient[2];
+}
+
+void ztLightModel::setAtten(float c, float l, float q)
+{
+    atten[0] = c;
+    atten[1] = l;
+    atten[2] = q;
+    changeCount++;
+}
+
+void ztLightModel::getAtten(float *c, float *l, float *q) const
+{
+    if (c)
+        *c = atten[0];
+    if (l)
+        *l = atten[1];
+    if (q)
+        *q = atten[2];
+}
+
+void ztLightModel::apply()
+{
+    if (qvListOpen()) {
+        // PENDING(display lists): the shadowed LIGHTMODEL token.
+        return;
+    }
+    qv_apply();
+}
+
+void ztLightModel::qv_apply()
+{
+    countModel(qvCountCall, this);
+    ztGeoState *g = ztCurGState;
+    if (g == NULL)
+        return;
+    if (!qvBegin(ZTSTATE_LIGHTMODEL))
+        return;
+    // The stamp is recorded whether or not this model is current, so a
+    // model applied again unchanged is not sent again.
+    int dirty = _ztDirtCheck(glId, changeCount);
+    if (g->lightModel != this || dirty || qvForcing) {
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        glLightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, (float)local);
+        glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, (float)twoSide);
+        countModel(qvCountChange, this);
+        g->lightModel = this;
+    }
+    ztLight::qv_computeLocalLighting(g);
+}
+
+int ztLightModel::compare(const ztMemory *other) const
+{
+    int r = parentCompare(other);
+    if (r != 0)
+        return r;
+    const ztLightModel *o = static_cast<const ztLightModel *>(other);
+    const int mine[] = {twoSide, colorControl, local};
+    const int theirs[] = {o->twoSide, o->colorControl, o->local};
+    for (int i = 0; i < 3; i++)
+        if (mine[i] != theirs[i])
+            return mine[i] < theirs[i] ? -1 : 1;
+    if ((r = qvCompareFloats(ambient, o->ambient, 4)) != 0)
+        return r;
+    return qvCompareFloats(atten, o->atten, 3);
+}
+
+int ztLightModel::copy(const ztMemory *src)
+{
+    int r = parentCopy(src, 1);
+    if (r != 2)
+        return r;
+    const ztLightModel *s = static_cast<const ztLightModel *>(src);
+    twoSide = s->twoSide;
+    colorControl = s->colorControl;
+    local = s->local;
+    memcpy(ambient, s->ambient, sizeof ambient);
+    memcpy(atten, s->atten, sizeof atten);
+    changeCount++;
+    return 1;
+}
+
+int ztLightModel::print(unsigned int, unsigned int, const char *prefix, FILE *f) const
+{
+    fprintf(f ? f : stderr, "%sztLightModel: %p\n", prefix ? prefix : "", (const void *)this);
+    return 1;
+}
