@@ -51,6 +51,8 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztModes.h>
+#include <ztGeoSet.h>
+#include <ztDispList.h>
 #include <ztMaterial.h>
 #include <ztLight.h>
 #include <ztLightModel.h>
