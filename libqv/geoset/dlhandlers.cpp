@@ -4,6 +4,8 @@
 #include <ztDispList.h>
 #include <ztFrustum.h>
 #include <ztGeoSet.h>
+#include <ztLight.h>
+#include <ztMaterial.h>
 #include <ztNotify.h>
 
 #include "geoset/dlhandlers.h"
@@ -55,9 +57,10 @@ ZTDL_HANDLER(APPLYFRUST, ((const ztFrustum *)a[0].p)->qv_apply())
  * Filled in with their classes (the attribute applies are with the state
  * handlers). */
 
-ZTDL_PENDING(APPLYMTL)
-ZTDL_PENDING(LIGHTON)
-ZTDL_PENDING(LIGHTOFF)
+// APPLYMTL: the material on its own apply side.
+ZTDL_HANDLER(APPLYMTL, ((ztMaterial *)a[0].p)->qv_apply(((ztMaterial *)a[0].p)->getSide()))
+ZTDL_HANDLER(LIGHTON, ((ztLight *)a[0].p)->qv_on())
+ZTDL_HANDLER(LIGHTOFF, ((ztLight *)a[0].p)->qv_off())
 // Texture loads: the load's apply, then qv_releaseReferenced(a), which
 // releases the reference the recorder took (qv_recordReferenced) at the
 // first replay only.

@@ -3,6 +3,7 @@
 // before), the light array of a geometry state, the per-vertex lighting
 // bit, comparison, copy and print.
 #include <ztLight.h>
+#include <ztDispList.h>
 #include <ztLightModel.h>
 #include <ztGeoState.h>
 #include <ztNotify.h>
@@ -232,7 +233,7 @@ void ztLight::setSpotCutoffDelta(float d)
 void ztLight::on()
 {
     if (qvListOpen()) {
-        // PENDING(display lists): LIGHTON with the light.
+        qvRecordPtr(DL_LIGHTON, this);
         return;
     }
     qv_on();
@@ -241,7 +242,7 @@ void ztLight::on()
 void ztLight::off()
 {
     if (qvListOpen()) {
-        // PENDING(display lists): LIGHTOFF with the light.
+        qvRecordPtr(DL_LIGHTOFF, this);
         return;
     }
     qv_off();
@@ -254,7 +255,8 @@ void ztLight::apply(ztLight **lights)
         return;
     }
     if (qvListOpen()) {
-        // PENDING(display lists): APPLYLIGHTS with a copy of the array.
+        // The list keeps its own copy of the eight pointers.
+        qvRecordAttr(qvTokenBit(ZTSTATE_LIGHTS), lights);
         return;
     }
     qv_apply(lights);

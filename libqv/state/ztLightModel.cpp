@@ -139,7 +139,7 @@ void ztLightModel::getAtten(float *c, float *l, float *q) const
 void ztLightModel::apply()
 {
     if (qvListOpen()) {
-        // PENDING(display lists): the shadowed LIGHTMODEL token.
+        qvRecordAttr(qvTokenBit(ZTSTATE_LIGHTMODEL), this);
         return;
     }
     qv_apply();

@@ -288,7 +288,11 @@ void ztMaterial::apply() { qv_applySide(applySide); }
 void ztMaterial::qv_applySide(int s)
 {
     if (qvListOpen()) {
-        // PENDING(display lists): the shadowed FRONTMTL and BACKMTL tokens.
+        // The front side's token first, then the back side's.
+        if (s & ZTMTL_FRONT)
+            qvRecordAttr(qvTokenBit(ZTSTATE_FRONTMTL), this);
+        if (s & ZTMTL_BACK)
+            qvRecordAttr(qvTokenBit(ZTSTATE_BACKMTL), this);
         return;
     }
     qv_apply(s);
