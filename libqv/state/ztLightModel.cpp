@@ -36,6 +36,8 @@ void applyPublic(void *lm, int)
 {
     if (lm)
         static_cast<ztLightModel *>(lm)->apply();
+    else if (qvListOpen()) // replayed as nothing, like any NULL attribute
+        qvRecordAttr(qvTokenBit(ZTSTATE_LIGHTMODEL), NULL);
 }
 
 struct LightModelHooks {

@@ -58,6 +58,8 @@ void applyPublic(void *m, int side)
 {
     if (m)
         static_cast<ztMaterial *>(m)->qv_applySide(side);
+    else if (qvListOpen()) // replayed as nothing, like any NULL attribute
+        qvRecordAttr(qvTokenBit(side == ZTMTL_BACK ? ZTSTATE_BACKMTL : ZTSTATE_FRONTMTL), NULL);
 }
 
 int colorModeOf(void *m, int side)
