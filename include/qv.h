@@ -56,5 +56,9 @@
 #include <ztMaterial.h>
 #include <ztLight.h>
 #include <ztLightModel.h>
+#include <ztGfxType.h>
+#include <ztQuery.h>
+#include <ztWSConnection.h>
+#include <ztWindow.h>
 
 #endif /* QV_H */
