@@ -6,6 +6,8 @@
 
 #include "support/notifycapture.h"
 
+#include <ztWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -303,6 +305,35 @@ TEST_F(MaterialGL, GeometryStatesApplyAndRestoreMaterials)
     qvDelete(g);
     qvDelete(other);
     qvDelete(global);
+}
+
+// A newly initialised context gets a default light model and a material
+// tracking ambient and diffuse on the front; every context the same pair.
+TEST_F(MaterialGL, NewContextsGetTheDefaultLightModelAndMaterial)
+{
+    _ztInitGfxModes();
+    ztMaterial *m = ztGetCurMtl(ZTMTL_FRONT);
+    ztLightModel *lm = ztGetCurLModel();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(lm, nullptr);
+    EXPECT_EQ(m->getColorMode(ZTMTL_FRONT), GL_AMBIENT_AND_DIFFUSE);
+    EXPECT_EQ(m->getColorMode(ZTMTL_BACK), GL_AMBIENT_AND_DIFFUSE);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    EXPECT_EQ(lighttest::glInt(GL_COLOR_MATERIAL_FACE), GL_FRONT);
+    EXPECT_EQ(lighttest::glInt(GL_COLOR_MATERIAL_PARAMETER), GL_AMBIENT_AND_DIFFUSE);
+    EXPECT_EQ(lighttest::glFloats(GL_LIGHT_MODEL_AMBIENT), (F4{0.2f, 0.2f, 0.2f, 1}));
+    EXPECT_EQ(lighttest::glFloats(GL_CURRENT_COLOR), f4(m->diffuse));
+    // An application deleting them does not pull them from under later
+    // contexts.
+    qvDelete(m);
+    ztState *other = ztNewState(NULL);
+    ztLoadState(other);
+    _ztInitGfxModes();
+    EXPECT_EQ(ztGetCurMtl(ZTMTL_FRONT), m);
+    EXPECT_EQ(ztGetCurLModel(), lm);
+    EXPECT_NO_GL_ERROR("initial modes");
+    qvDelete(other);
+    ztSelectState(state_);
 }
 
 } // namespace
