@@ -90,8 +90,7 @@ void markSet(uint64_t mask)
     ztGeoState *g = ztCurGState;
     if (g == NULL || (g->overrideMask & mask))
         return;
-    g->modifiedMask |= mask;
-    ztSaveGState->modifiedMask &= ~mask;
+    qvMarkOutside(mask);
 }
 
 } // namespace

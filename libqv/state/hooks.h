@@ -115,6 +115,8 @@ void qvSetAttrField(ztGeoState *g, int bit, void *v);
 // and t joins ztCurModVec; outside, t joins the global mask and leaves
 // the saved level.
 void qvMark(unsigned long long t);
+// The outside branch alone (also the replay of a recorded ORFLAG).
+void qvMarkOutside(unsigned long long t);
 // While set, the internal setters send their value to OpenGL even when
 // the global state already holds it, and leave the masks alone (forcing
 // a context's state into GL).

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+using dltest::draw;
 using dltest::drawWith;
 using dltest::StateGL;
 
@@ -121,14 +122,6 @@ protected:
     }
 };
 
-// Draws a set without a geometry state: the token, or at once.
-void draw(ztGeoSet *gs)
-{
-    if (ztCurDList != nullptr)
-        ztCurDList->qv_recordPointer(DL_DRAW_GSET, gs);
-    else
-        dltest::drawNow(gs);
-}
 
 int preCalls = 0, postCalls = 0;
 GLboolean cullBetween = GL_FALSE;
@@ -389,6 +382,47 @@ TEST_F(Protocol, AnUnchangedGeometryStateSendsNothingTheSecondTime)
     delete gs;
 }
 
+// Applying the last applied geometry state again is skipped only while
+// nothing it sets has changed: a value it sets, set again outside it, and
+// an override of its tokens lifted, make it apply in full, at once and
+// replayed.
+TEST_F(Protocol, AValueSetAgainOrAnOverrideLiftedAppliesTheStateAgain)
+{
+    ztGeoSet *gs = dltest::newTriangles();
+    ztGeoState *g = new ztGeoState;
+    g->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+    for (int recorded = 0; recorded < 2; recorded++) {
+        const char *how = recorded ? "replayed" : "at once";
+        freshState();
+        ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+        if (recorded)
+            dl->open();
+        ztCullFace(ZTCF_FRONT); // the global mask holds cull face from here on
+        drawWith(g, gs);
+        ztCullFace(ZTCF_OFF);
+        drawWith(g, gs);
+        dltest::draw(gs);
+        ztDispList::callback([](void *) { cullBetween = glIsEnabled(GL_CULL_FACE); }, 0, nullptr);
+        ztOverride(ZTSTATE_CULLFACE, 1);
+        ztCullFace(ZTCF_FRONT);
+        drawWith(g, gs); // kept out
+        ztOverride(ZTSTATE_CULLFACE, 0);
+        drawWith(g, gs);
+        ztDispList::close();
+        if (recorded)
+            dl->draw();
+        EXPECT_TRUE(cullBetween) << how << ": the state's cull face after one set outside";
+        EXPECT_EQ(ztCurGState->cullFace, ZTCF_BACK) << how << ": after the override is lifted";
+        GLint mode = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+        EXPECT_EQ(mode, GL_BACK) << how;
+        delete dl;
+    }
+    freshState();
+    delete g;
+    delete gs;
+}
+
 TEST_F(Protocol, TheShadowWritesOrflagOnceAValueIsCurrent)
 {
     ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
@@ -546,7 +580,7 @@ TEST_F(Protocol, RandomSequencesReplayAsTheyRanAtOnce)
     const unsigned long long enables[] = {ZTEN_FOG, ZTEN_LIGHTING};
     const unsigned long long overridable[] = {ZTSTATE_CULLFACE, ZTSTATE_SHADEMODEL,
                                               ZTSTATE_ALPHAFUNC, ZTSTATE_ENFOG, ZTSTATE_FOG};
-    for (unsigned seed = 1; seed <= 200; seed++) {
+    for (unsigned seed = 1; seed <= 300; seed++) {
         std::mt19937 rng(seed);
         auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
         // A pool of geometry states setting random tokens.
@@ -635,7 +669,6 @@ TEST_F(Protocol, RandomSequencesReplayAsTheyRanAtOnce)
         std::string names;
         for (auto &st : steps)
             names += st.first + " ";
-
         freshState();
         for (auto &st : steps)
             st.second();
