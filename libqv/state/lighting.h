@@ -44,4 +44,22 @@ inline void qvSetFloats(float *dst, float a, float b, float c, float d)
     dst[3] = d;
 }
 
+// Three floats in and out (the outputs may be NULL).
+inline void qvSet3(float *dst, float a, float b, float c)
+{
+    dst[0] = a;
+    dst[1] = b;
+    dst[2] = c;
+}
+
+inline void qvGet3(const float *v, float *a, float *b, float *c)
+{
+    if (a)
+        *a = v[0];
+    if (b)
+        *b = v[1];
+    if (c)
+        *c = v[2];
+}
+
 #endif

@@ -84,12 +84,10 @@ ztLight::ztLight()
     qvSetFloats(diffuse, 1.0f, 1.0f, 1.0f, 1.0f);
     qvSetFloats(specular, 1.0f, 1.0f, 1.0f, 1.0f);
     qvSetFloats(position, 0.0f, 0.0f, 1.0f, 0.0f);
-    spotDir[0] = spotDir[1] = 0.0f;
-    spotDir[2] = -1.0f;
+    qvSet3(spotDir, 0.0f, 0.0f, -1.0f);
     spotExponent = 0.0f;
     spotCutoff = 180.0f;
-    atten[0] = 1.0f;
-    atten[1] = atten[2] = 0.0f;
+    qvSet3(atten, 1.0f, 0.0f, 0.0f);
     cutoffDelta = 0.0f;
 }
 
@@ -121,16 +119,6 @@ float *colorOf(ztLight *l, int which)
     return NULL;
 }
 
-void put3(const float *v, float *a, float *b, float *c)
-{
-    if (a)
-        *a = v[0];
-    if (b)
-        *b = v[1];
-    if (c)
-        *c = v[2];
-}
-
 } // namespace
 
 void ztLight::setColor(int which, float r, float g, float b)
@@ -139,9 +127,7 @@ void ztLight::setColor(int which, float r, float g, float b)
     if (c == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztLightColor() Unknown color token %d.\n", which);
     } else {
-        c[0] = r;
-        c[1] = g;
-        c[2] = b;
+        qvSet3(c, r, g, b);
     }
     changeCount++;
 }
@@ -154,7 +140,7 @@ void ztLight::getColor(int which, float *r, float *g, float *b) const
                  which);
         return;
     }
-    put3(c, r, g, b);
+    qvGet3(c, r, g, b);
 }
 
 void ztLight::setAmbient(float r, float g, float b)
@@ -169,7 +155,7 @@ void ztLight::getAmbient(float *r, float *g, float *b) const
     ztNotify(ZT_NFY_INFO, ZT_NFY_USAGE,
              "ztGetLightAmbient() is obsolete -- use ztGetLightColor(lt, ZTLT_AMBIENT, r, g, "
              "b)");
-    put3(ambient, r, g, b);
+    qvGet3(ambient, r, g, b);
 }
 
 void ztLight::setPos(float x, float y, float z, float w)
@@ -182,30 +168,26 @@ void ztLight::setPos(float x, float y, float z, float w)
 
 void ztLight::getPos(float *x, float *y, float *z, float *w) const
 {
-    put3(position, x, y, z);
+    qvGet3(position, x, y, z);
     if (w)
         *w = position[3];
 }
 
 void ztLight::setAtten(float c, float l, float q)
 {
-    atten[0] = c;
-    atten[1] = l;
-    atten[2] = q;
+    qvSet3(atten, c, l, q);
     changeCount++;
 }
 
-void ztLight::getAtten(float *c, float *l, float *q) const { put3(atten, c, l, q); }
+void ztLight::getAtten(float *c, float *l, float *q) const { qvGet3(atten, c, l, q); }
 
 void ztLight::setSpotDir(float x, float y, float z)
 {
-    spotDir[0] = x;
-    spotDir[1] = y;
-    spotDir[2] = z;
+    qvSet3(spotDir, x, y, z);
     changeCount++;
 }
 
-void ztLight::getSpotDir(float *x, float *y, float *z) const { put3(spotDir, x, y, z); }
+void ztLight::getSpotDir(float *x, float *y, float *z) const { qvGet3(spotDir, x, y, z); }
 
 void ztLight::setSpotCone(float exponent, float cutoff)
 {

@@ -71,8 +71,7 @@ ztLightModel::ztLightModel()
     glId = _ztNewId(classType, &changeCount);
     twoSide = colorControl = local = 0;
     qvSetFloats(ambient, 0.2f, 0.2f, 0.2f, 1.0f);
-    atten[0] = 1.0f;
-    atten[1] = atten[2] = 0.0f;
+    qvSet3(atten, 1.0f, 0.0f, 0.0f);
 }
 
 ztLightModel::~ztLightModel()
@@ -104,39 +103,19 @@ void ztLightModel::setColorControl(int v)
 
 void ztLightModel::setAmbient(float r, float g, float b)
 {
-    ambient[0] = r;
-    ambient[1] = g;
-    ambient[2] = b;
+    qvSet3(ambient, r, g, b);
     changeCount++;
 }
 
-void ztLightModel::getAmbient(float *r, float *g, float *b) const
-{
-    if (r)
-        *r = ambient[0];
-    if (g)
-        *g = ambient[1];
-    if (b)
-        *b = ambient[2];
-}
+void ztLightModel::getAmbient(float *r, float *g, float *b) const { qvGet3(ambient, r, g, b); }
 
 void ztLightModel::setAtten(float c, float l, float q)
 {
-    atten[0] = c;
-    atten[1] = l;
-    atten[2] = q;
+    qvSet3(atten, c, l, q);
     changeCount++;
 }
 
-void ztLightModel::getAtten(float *c, float *l, float *q) const
-{
-    if (c)
-        *c = atten[0];
-    if (l)
-        *l = atten[1];
-    if (q)
-        *q = atten[2];
-}
+void ztLightModel::getAtten(float *c, float *l, float *q) const { qvGet3(atten, c, l, q); }
 
 void ztLightModel::apply()
 {

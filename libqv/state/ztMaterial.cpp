@@ -258,9 +258,7 @@ void ztMaterial::setColor(int which, float r, float g, float b)
     }
     if (c[0] == r && c[1] == g && c[2] == b)
         return;
-    c[0] = r;
-    c[1] = g;
-    c[2] = b;
+    qvSet3(c, r, g, b);
     if (which == ZTMTL_SPECULAR)
         qv_refreshSentSpecular();
     qv_computeDerived();
@@ -275,12 +273,7 @@ void ztMaterial::getColor(int which, float *r, float *g, float *b) const
                  which);
         return;
     }
-    if (r)
-        *r = c[0];
-    if (g)
-        *g = c[1];
-    if (b)
-        *b = c[2];
+    qvGet3(c, r, g, b);
 }
 
 /* ---------------- apply ---------------- */

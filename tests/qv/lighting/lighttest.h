@@ -10,7 +10,6 @@
 #include <GL/gl.h>
 
 #include <array>
-#include <vector>
 
 namespace lighttest {
 
@@ -74,14 +73,6 @@ protected:
         if (state_)
             qvDelete(state_);
         GLWindowTest::TearDown();
-    }
-
-    std::vector<zttest::Rgba> readAll()
-    {
-        std::vector<zttest::Rgba> px(kWidth * kHeight);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        return px;
     }
 
     ztState *state_ = nullptr;
