@@ -151,14 +151,14 @@ ztLight *makeLight(const Lt &l)
 // tracked colour.
 void plainMaterial(GLenum face, const Mat &m)
 {
-    F4 amb = m.ambient, dif = m.diffuse, spec = m.specular, emi = m.emission;
+    F4 amb = m.ambient, dif = m.diffuse, specular = m.specular, emi = m.emission;
     float a = m.ambient[3];
-    amb[3] = dif[3] = spec[3] = emi[3] = a;
+    amb[3] = dif[3] = specular[3] = emi[3] = a;
     if (m.shininess == 0)
-        spec = {0, 0, 0, 1};
+        specular = {0, 0, 0, 1};
     glMaterialfv(face, GL_AMBIENT, amb.data());
     glMaterialfv(face, GL_DIFFUSE, dif.data());
-    glMaterialfv(face, GL_SPECULAR, spec.data());
+    glMaterialfv(face, GL_SPECULAR, specular.data());
     glMaterialfv(face, GL_EMISSION, emi.data());
     glMaterialf(face, GL_SHININESS, m.shininess);
 }
