@@ -427,8 +427,8 @@ private:
     void qv_freeChunk(ztDLChunk *chunk);
     void qv_growRing();
     void qv_restartScratch();
-    void qv_releaseHeld(const ztDLChunk *from, const DLElt *fromPos);
-    void qv_refHeld(const DLElt *from, const DLElt *to);
+    void qv_releaseHeld();
+    void qv_refHeld(const DLElt *from);
     int qv_recordCallback(ztDListFuncType fn, int nbytes, const void *data);
     unsigned int qv_glName() const;
     unsigned int qv_makeGLName();
