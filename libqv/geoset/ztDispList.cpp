@@ -708,6 +708,11 @@ int ztDispList::draw()
     // STATS: raise the display-list count of the open geometry statistics.
     if (type == ZTDL_RING)
         return qv_drawRing();
+    return qv_drawNested();
+}
+
+int ztDispList::qv_drawNested()
+{
     if ((modeFlags & modeGL) && !(modeFlags & modeNoId)) {
         glCallList(qv_glName());
         return 1;
@@ -715,17 +720,23 @@ int ztDispList::draw()
     return qv_drawFlat();
 }
 
-int ztDispList::qv_drawFlat()
+// Runs one interpreter; a list already being replayed (drawn inside
+// itself, directly or through other lists) is skipped with a warning.
+int ztDispList::qv_replay(int (ztDispList::*run)())
 {
     if (replaying) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
         return ZTDL_END_OF_LIST;
     }
     replaying = 1;
-    int r = qv_runFlat();
+    int r = (this->*run)();
     replaying = 0;
     return r;
 }
+
+int ztDispList::qv_drawFlat() { return qv_replay(&ztDispList::qv_runFlat); }
+
+int ztDispList::qv_drawRing() { return qv_replay(&ztDispList::qv_runRing); }
 
 int ztDispList::qv_runFlat()
 {
@@ -774,18 +785,6 @@ int ztDispList::qv_runFlat()
         readPos = headChunk->cells;
         return ZTDL_END_OF_LIST;
     }
-}
-
-int ztDispList::qv_drawRing()
-{
-    if (replaying) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
-        return ZTDL_END_OF_LIST;
-    }
-    replaying = 1;
-    int r = qv_runRing();
-    replaying = 0;
-    return r;
 }
 
 // The consumer. Two processes would wait here for the producer; in one
