@@ -52,6 +52,10 @@
 #include <ztState.h>
 #include <ztModes.h>
 #include <ztGeoSet.h>
+#include <ztDispList.h>
+#include <ztMaterial.h>
+#include <ztLight.h>
+#include <ztLightModel.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>

@@ -199,9 +199,20 @@ void qvMark(unsigned long long t)
             ztGeoState::qv_saveState(t);
         ztCurModVec |= t;
     } else {
-        ztCurGState->modifiedMask |= t;
-        ztSaveGState->modifiedMask &= ~t;
+        qvMarkOutside(t);
     }
+}
+
+void qvMarkOutside(unsigned long long t)
+{
+    ztCurGState->modifiedMask |= t;
+    ztSaveGState->modifiedMask &= ~t;
+    // A value the last applied geometry state sets, set again outside it:
+    // that state must be applied in full next time, not skipped as
+    // unchanged (the global mask may have held the token already).
+    ztState *st = ztCurState;
+    if (st != NULL && st->curGState != NULL && (st->curGState->modifiedMask & t))
+        st->curGState = NULL;
 }
 
 void qvApplyAttr(int bit, void *attr, int side)
@@ -232,6 +243,8 @@ void qvPublicApplyAttr(int bit, void *attr, int side)
 {
     if (_qvAttrOps[bit].apply)
         _qvAttrOps[bit].apply(attr, side);
+    else if (qvListOpen())
+        qvRecordAttr(bit, attr);
     else
         qvApplyAttr(bit, attr, side);
 }
@@ -243,19 +256,3 @@ void qvApplyEnable(int bit, unsigned char on)
     else
         _ztDisable(qvTokens[bit].en);
 }
-
-// ---- recorders: the display-list layer gives them their bodies ----
-
-void qvRecord(int) {}
-void qvRecordInt(int, int) {}
-void qvRecordFloats(int, int, const float *) {}
-void qvRecordIntFloat(int, int, float) {}
-void qvRecordPtr(int, const void *) {}
-void qvRecordOverride(unsigned long long, int) {}
-void qvRecordClear(int, const float *) {}
-void qvRecordShadowed(int, unsigned long long, int) {}
-void qvRecordAlphaFunc(float, int) {}
-void qvRecordGState(ztGeoState *) {}
-void qvRecordStateOp(int) {}
-void qvRecordMatrixOp(int, int, const float *) {}
-void qvRecordRotate(int, float) {}
