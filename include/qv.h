@@ -52,10 +52,13 @@
 #include <ztState.h>
 #include <ztModes.h>
 #include <ztGeoSet.h>
+#include <ztDispList.h>
+#include <ztMaterial.h>
+#include <ztLight.h>
+#include <ztLightModel.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
-#include <ztDispList.h>
 
 #endif /* QV_H */
