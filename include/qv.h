@@ -52,5 +52,6 @@
 #include <ztState.h>
 #include <ztModes.h>
 #include <ztGeoSet.h>
+#include <ztDispList.h>
 
 #endif /* QV_H */

@@ -120,7 +120,7 @@ extern "C" void _ztShadeModel(int model)
         g->shadeFlags &= ~ZTSHADE_FLAT;
 }
 
-extern "C" void ztShadeModel(int model) { publicMode(QV_DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model, _ztShadeModel); }
+extern "C" void ztShadeModel(int model) { publicMode(DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model, _ztShadeModel); }
 
 extern "C" int ztGetShadeModel(void) { return ztCurGState ? ztCurGState->shadeModel : -1; }
 
@@ -148,7 +148,7 @@ extern "C" void _ztCullFace(int mode)
     qvCountChange(QV_STAT_CULLFACE);
 }
 
-extern "C" void ztCullFace(int mode) { publicMode(QV_DL_CULLFACE, ZTSTATE_CULLFACE, mode, _ztCullFace); }
+extern "C" void ztCullFace(int mode) { publicMode(DL_CULLFACE, ZTSTATE_CULLFACE, mode, _ztCullFace); }
 
 extern "C" int ztGetCullFace(void) { return ztCurGState ? ztCurGState->cullFace : -1; }
 
@@ -204,7 +204,7 @@ extern "C" void _ztTransparency(int mode)
     qvCountChange(QV_STAT_TRANSPARENCY);
 }
 
-extern "C" void ztTransparency(int mode) { publicMode(QV_DL_TRANSP, ZTSTATE_TRANSPARENCY, mode, _ztTransparency); }
+extern "C" void ztTransparency(int mode) { publicMode(DL_TRANSP, ZTSTATE_TRANSPARENCY, mode, _ztTransparency); }
 
 extern "C" int ztGetTransparency(void)
 {
@@ -309,7 +309,7 @@ extern "C" void _ztAntialias(int mode)
     g->antialias = (unsigned short)mode;
 }
 
-extern "C" void ztAntialias(int mode) { publicMode(QV_DL_AA, ZTSTATE_ANTIALIAS, mode, _ztAntialias); }
+extern "C" void ztAntialias(int mode) { publicMode(DL_AA, ZTSTATE_ANTIALIAS, mode, _ztAntialias); }
 
 extern "C" int ztGetAntialias(void) { return ztCurGState ? ztCurGState->antialias : -1; }
 
@@ -485,7 +485,7 @@ extern "C" void _ztDecal(int value)
         _qvStateHooks.selectDrawFuncs();
 }
 
-extern "C" void ztDecal(int mode) { publicMode(QV_DL_DECAL, ZTSTATE_DECAL, mode, _ztDecal); }
+extern "C" void ztDecal(int mode) { publicMode(DL_DECAL, ZTSTATE_DECAL, mode, _ztDecal); }
 
 extern "C" int ztGetDecal(void) { return ztCurGState ? ztCurGState->decal : -1; }
 
@@ -508,7 +508,7 @@ extern "C" void _ztApplyDecalPlane(ztPlane *plane, int)
 extern "C" void ztApplyDecalPlane(ztPlane *plane)
 {
     if (qvListOpen())
-        qvRecordPtr(QV_DL_DECALPLANE, plane);
+        qvRecordPtr(DL_DECALPLANE, plane);
     else
         _ztApplyDecalPlane(plane, 1);
 }
@@ -691,7 +691,7 @@ void publicEnable(unsigned long long token, bool on)
                  token);
         return;
     }
-    qvRecordShadowed(on ? QV_DL_ENABLE : QV_DL_DISABLE, t, on ? 1 : 0);
+    qvRecordShadowed(on ? DL_ENABLE : DL_DISABLE, t, on ? 1 : 0);
 }
 
 } // namespace
@@ -744,7 +744,7 @@ extern "C" void _ztGLOverride(int mode, float value)
 extern "C" void ztGLOverride(int mode, float value)
 {
     if (qvListOpen())
-        qvRecordIntFloat(QV_DL_GLOVERRIDE, mode, value);
+        qvRecordIntFloat(DL_GLOVERRIDE, mode, value);
     else
         _ztGLOverride(mode, value);
 }
@@ -768,7 +768,7 @@ extern "C" void __ztGLNormalize(int on) { setCap(GL_NORMALIZE, on != 0); }
 extern "C" void _ztGLNormalize(int on)
 {
     if (qvListOpen())
-        qvRecordInt(QV_DL_GLNORMALIZE, on);
+        qvRecordInt(DL_GLNORMALIZE, on);
     else
         __ztGLNormalize(on);
 }
@@ -778,7 +778,7 @@ extern "C" void __ztMSMask(float) { qvGfxFeatures(); }
 extern "C" void _ztMSMask(float mask)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_MSMASK, 1, &mask);
+        qvRecordFloats(DL_MSMASK, 1, &mask);
     else
         __ztMSMask(mask);
 }
@@ -874,7 +874,7 @@ extern "C" void _ztFogOffset(const float offset[4])
 extern "C" void ztFogScale(float scale)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_FOGSCALE, 1, &scale);
+        qvRecordFloats(DL_FOGSCALE, 1, &scale);
     else
         _ztFogScale(scale);
 }
@@ -882,7 +882,7 @@ extern "C" void ztFogScale(float scale)
 extern "C" void ztFogOffset(const float offset[4])
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_FOGOFFSET, 4, offset);
+        qvRecordFloats(DL_FOGOFFSET, 4, offset);
     else
         _ztFogOffset(offset);
 }

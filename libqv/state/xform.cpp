@@ -97,7 +97,7 @@ extern "C" void ztScale(float x, float y, float z)
 {
     if (qvListOpen()) {
         const float v[3] = {x, y, z};
-        qvRecordMatrixOp(QV_DL_SCALE, 3, v);
+        qvRecordMatrixOp(DL_SCALE, 3, v);
         return;
     }
     _ztScale(x, y, z);
@@ -107,7 +107,7 @@ extern "C" void ztTranslate(float x, float y, float z)
 {
     if (qvListOpen()) {
         const float v[3] = {x, y, z};
-        qvRecordMatrixOp(QV_DL_TRANS, 3, v);
+        qvRecordMatrixOp(DL_TRANS, 3, v);
         return;
     }
     _ztTranslate(x, y, z);
@@ -122,16 +122,16 @@ extern "C" void ztRotate(int axis, float degrees)
     _ztRotate(axis, degrees);
 }
 
-extern "C" void ztPushMatrix(void) { publicStackOp(QV_DL_PUSHMAT, _ztPushMatrix); }
+extern "C" void ztPushMatrix(void) { publicStackOp(DL_PUSHMAT, _ztPushMatrix); }
 
-extern "C" void ztPushIdentMatrix(void) { publicStackOp(QV_DL_PUSHMATID, _ztPushIdentMatrix); }
+extern "C" void ztPushIdentMatrix(void) { publicStackOp(DL_PUSHMATID, _ztPushIdentMatrix); }
 
-extern "C" void ztPopMatrix(void) { publicStackOp(QV_DL_POPMAT, _ztPopMatrix); }
+extern "C" void ztPopMatrix(void) { publicStackOp(DL_POPMAT, _ztPopMatrix); }
 
 extern "C" void ztLoadMatrix(const ztMatrix *m)
 {
     if (qvListOpen())
-        qvRecordMatrixOp(QV_DL_LOADMAT, 16, &m->mat[0][0]);
+        qvRecordMatrixOp(DL_LOADMAT, 16, &m->mat[0][0]);
     else
         _ztLoadMatrix(m);
 }
@@ -139,7 +139,7 @@ extern "C" void ztLoadMatrix(const ztMatrix *m)
 extern "C" void ztMultMatrix(const ztMatrix *m)
 {
     if (qvListOpen())
-        qvRecordMatrixOp(QV_DL_MULTMAT, 16, &m->mat[0][0]);
+        qvRecordMatrixOp(DL_MULTMAT, 16, &m->mat[0][0]);
     else
         _ztMultMatrix(m);
 }
