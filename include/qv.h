@@ -53,5 +53,7 @@
 #include <ztModes.h>
 #include <ztGeoSet.h>
 #include <ztDispList.h>
+#include <ztFog.h>
+#include <ztColortable.h>
 
 #endif /* QV_H */
