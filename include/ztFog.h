@@ -114,6 +114,7 @@ protected:
 private:
     void qv_buildTable();
     void qv_setEffective();
+    void qv_setPair(float &onField, float &opField, float on, float op);
     void qv_buildSplinePoints();
     float qv_tableValue(float u, float kExp, float kExp2) const;
 };

@@ -7,7 +7,7 @@
 #include <ztState.h>
 
 #include "runtime/classes.h"
-#include "state/fogctab.h"
+#include "state/attrclass.h"
 
 #include <string.h>
 
@@ -25,28 +25,12 @@ QV_CLASS_INIT(QV_CLASS_COLORTABLE, ztColortable::init)
 
 namespace {
 
-void applyNow(void *ctab, int)
-{
-    if (ctab)
-        static_cast<ztColortable *>(ctab)->qv_apply();
-}
-
-void applyPublic(void *ctab, int)
-{
-    if (ctab)
-        static_cast<ztColortable *>(ctab)->apply();
-}
+const qvAttrClass<ztColortable> colortableClass(ZTSTATE_COLORTABLE);
 
 ztVec4 *colorsOf(void *ctab) { return static_cast<ztColortable *>(ctab)->getColors(); }
 
 struct ColortableHooks {
-    ColortableHooks()
-    {
-        int bit = qvTokenBit(ZTSTATE_COLORTABLE);
-        _qvAttrOps[bit].qvApply = applyNow;
-        _qvAttrOps[bit].apply = applyPublic;
-        _qvStateHooks.colortableColors = colorsOf;
-    }
+    ColortableHooks() { _qvStateHooks.colortableColors = colorsOf; }
 } colortableHooks;
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <ztState.h>
 
 #include "runtime/classes.h"
-#include "state/fogctab.h"
+#include "state/attrclass.h"
 
 #include <GL/gl.h>
 #include <math.h>
@@ -28,26 +28,7 @@ QV_CLASS_INIT(QV_CLASS_FOG, ztFog::init)
 
 namespace {
 
-void applyNow(void *fog, int)
-{
-    if (fog)
-        static_cast<ztFog *>(fog)->qv_apply();
-}
-
-void applyPublic(void *fog, int)
-{
-    if (fog)
-        static_cast<ztFog *>(fog)->apply();
-}
-
-struct FogHooks {
-    FogHooks()
-    {
-        int bit = qvTokenBit(ZTSTATE_FOG);
-        _qvAttrOps[bit].qvApply = applyNow;
-        _qvAttrOps[bit].apply = applyPublic;
-    }
-} fogHooks;
+const qvAttrClass<ztFog> fogClass(ZTSTATE_FOG);
 
 // The graphics type's exponential constants.
 struct FogConstants {
@@ -171,6 +152,20 @@ void ztFog::qv_buildTable()
 
 /* ---------------- parameters ---------------- */
 
+// An onset and opaque pair (the ranges or their offsets): the effective
+// range follows, and so do the spline points.
+void ztFog::qv_setPair(float &onField, float &opField, float on, float op)
+{
+    if (on == onField && op == opField)
+        return;
+    onField = on;
+    opField = op;
+    qv_setEffective();
+    changeCount++;
+    if (type == ZTFOG_SPLINE)
+        qv_buildSplinePoints();
+}
+
 void ztFog::setFogType(int t)
 {
     if (t == requestedType)
@@ -190,17 +185,7 @@ void ztFog::setFogType(int t)
     qv_buildTable();
 }
 
-void ztFog::setRange(float on, float op)
-{
-    if (on == onset && op == opaque)
-        return;
-    onset = on;
-    opaque = op;
-    qv_setEffective();
-    changeCount++;
-    if (type == ZTFOG_SPLINE)
-        qv_buildSplinePoints();
-}
+void ztFog::setRange(float on, float op) { qv_setPair(onset, opaque, on, op); }
 
 void ztFog::getRange(float *on, float *op) const
 {
@@ -210,17 +195,7 @@ void ztFog::getRange(float *on, float *op) const
         *op = opaque;
 }
 
-void ztFog::setOffsets(float on, float op)
-{
-    if (on == onsetOffset && op == opaqueOffset)
-        return;
-    onsetOffset = on;
-    opaqueOffset = op;
-    qv_setEffective();
-    changeCount++;
-    if (type == ZTFOG_SPLINE)
-        qv_buildSplinePoints();
-}
+void ztFog::setOffsets(float on, float op) { qv_setPair(onsetOffset, opaqueOffset, on, op); }
 
 void ztFog::getOffsets(float *on, float *op) const
 {

@@ -106,16 +106,7 @@ TEST_F(Colortable, CompareCopyAndPrint)
     EXPECT_EQ(into.copy(&into), 1);
     EXPECT_EQ(into.compare(&big), 0);
 
-    FILE *out = tmpfile();
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(a.print(0, 0, "ab ", out), 1);
-    rewind(out);
-    char line[128] = {};
-    ASSERT_NE(fgets(line, sizeof line, out), nullptr);
-    char want[128];
-    snprintf(want, sizeof want, "ab ztColortable: %p\n", (void *)&a);
-    EXPECT_STREQ(line, want);
-    fclose(out);
+    EXPECT_EQ(fogtest::printedLine(a, "ab "), fogtest::nameLine("ab ", "ztColortable", &a));
 
     NotifyCapture notes;
     ztVec4 v;

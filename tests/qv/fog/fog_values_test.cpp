@@ -464,16 +464,7 @@ TEST_F(FogValues, CompareCopyAndPrint)
         EXPECT_EQ(a.compare(&c), -f.order) << f.field;
     }
 
-    FILE *out = tmpfile();
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(a.print(0, 0, "  ", out), 1);
-    rewind(out);
-    char line[128] = {};
-    ASSERT_NE(fgets(line, sizeof line, out), nullptr);
-    char want[128];
-    snprintf(want, sizeof want, "  ztFog: %p\n", (void *)&a);
-    EXPECT_STREQ(line, want);
-    fclose(out);
+    EXPECT_EQ(fogtest::printedLine(a, "  "), fogtest::nameLine("  ", "ztFog", &a));
 }
 
 TEST_F(FogValues, FlatInterfaceRefusesNoFog)

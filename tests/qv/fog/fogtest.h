@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace fogtest {
 
@@ -60,6 +62,28 @@ inline double visibility(int type, double u, double kExp = 5.5, double kExp2 = 2
     case ZTFOG_LINEAR: return 1.0 - u;
     }
     return NAN;
+}
+
+// The first line an object prints with `prefix`, and the line expected
+// of a class that prints its name and address alone.
+inline std::string printedLine(const ztMemory &o, const char *prefix)
+{
+    FILE *out = tmpfile();
+    if (out == nullptr)
+        return "(no temporary file)";
+    int r = o.print(0, 0, prefix, out);
+    rewind(out);
+    char line[256] = {};
+    if (r != 1 || fgets(line, sizeof line, out) == nullptr)
+        line[0] = 0;
+    fclose(out);
+    return line;
+}
+inline std::string nameLine(const char *prefix, const char *cls, const void *o)
+{
+    char line[256];
+    snprintf(line, sizeof line, "%s%s: %p\n", prefix, cls, o);
+    return line;
 }
 
 // A window with a current context and a loaded graphics state.
