@@ -55,5 +55,9 @@
 #include <ztDispList.h>
 #include <ztFog.h>
 #include <ztColortable.h>
+#include <ztGfxType.h>
+#include <ztQuery.h>
+#include <ztWSConnection.h>
+#include <ztWindow.h>
 
 #endif /* QV_H */

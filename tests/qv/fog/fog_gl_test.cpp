@@ -122,6 +122,27 @@ TEST_F(FogGL, EachTypeReadsBackAsOpenGLFog)
     }
 }
 
+// The exponential constants are the graphics type's, read when the table
+// is built and when the fog is sent.
+TEST_F(FogGL, ConstantsComeFromTheGraphicsType)
+{
+    _ztGetGfxType();
+    EXPECT_EQ(_ztCurGfxType.fogExpScale, 5.5f);
+    EXPECT_EQ(_ztCurGfxType.fogExp2Scale, 2.35f);
+    const _ztGfxType saved = _ztCurGfxType;
+    _ztCurGfxType.fogExpScale = 3.0f;
+    _ztCurGfxType.fogExp2Scale = 1.5f;
+    ztFog *fog = ztNewFog(NULL);
+    EXPECT_NEAR(fog->table[2000], fogtest::visibility(ZTFOG_EXP2, 2000 / 4095.0, 3.0, 1.5), 1e-6);
+    fog->setFogType(ZTFOG_EXP);
+    EXPECT_NEAR(fog->table[2000], fogtest::visibility(ZTFOG_EXP, 2000 / 4095.0, 3.0, 1.5), 1e-6);
+    fog->setRange(0, 300);
+    fog->apply();
+    EXPECT_FLOAT_EQ(glFloat(GL_FOG_DENSITY), 3.0f / 300);
+    _ztCurGfxType = saved;
+    qvDelete(fog);
+}
+
 // The quad fogged through the toolkit has exactly the pixel of the same
 // quad fogged by plain OpenGL with the parameters computed here, and
 // that pixel mixes the two colours by OpenGL's fog factor.

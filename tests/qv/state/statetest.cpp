@@ -73,6 +73,32 @@ void StateGLTest::TearDown()
     GLWindowTest::TearDown();
 }
 
+unsigned int GfxScope::features_ = 0;
+bool GfxScope::window_ = false;
+float GfxScope::unit_ = -1.0f;
+
+GfxScope::GfxScope(unsigned int features, bool window, float unit) : saved_(_qvStateHooks)
+{
+    features_ = features;
+    window_ = window;
+    unit_ = unit;
+    _qvStateHooks.gfxFeatures = GfxScope::features;
+    _qvStateHooks.curWindow = GfxScope::window;
+}
+
+GfxScope::~GfxScope() { _qvStateHooks = saved_; }
+
+unsigned int GfxScope::features() { return features_; }
+
+int GfxScope::window(float *unit, int *colorIndex)
+{
+    if (!window_)
+        return 0;
+    *unit = unit_;
+    *colorIndex = 0;
+    return 1;
+}
+
 GLint glInt(GLenum e)
 {
     GLint v = 0;

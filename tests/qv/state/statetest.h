@@ -73,6 +73,23 @@ protected:
     StandInAttrs standIns_;
 };
 
+// Chooses the graphics feature word and whether a window (with the given
+// polygon-offset unit) counts as current, for the scope's lifetime.
+class GfxScope {
+public:
+    explicit GfxScope(unsigned int features, bool window = false, float unit = -1.0f);
+    ~GfxScope();
+    void set(unsigned int features) { features_ = features; }
+
+private:
+    static unsigned int features();
+    static int window(float *unit, int *colorIndex);
+    static unsigned int features_;
+    static bool window_;
+    static float unit_;
+    qvStateHooks saved_;
+};
+
 GLint glInt(GLenum e);
 float glFloat(GLenum e);
 bool glOn(GLenum cap);
