@@ -22,9 +22,12 @@
 
 // Per token bit: how an attribute object of that token is applied. side
 // is 1 (front) or 2 (back) for materials, 0 otherwise; for LIGHTS attr is
-// the array of 8 lights; for TEXMAT a ztMatrix*. A NULL entry makes the
+// the array of 8 lights; for TEXMAT a ztMatrix*. A NULL qvApply makes the
 // state code keep the global pointer itself (protocol and bookkeeping
-// only, no OpenGL).
+// only, no OpenGL). A NULL apply makes the public apply record the
+// attribute's token through the list's shadow (qvRecordAttr) while a list
+// is open and call qvApply otherwise; the display-list handlers of the
+// attribute tokens call qvApply.
 struct qvAttrOps {
     void (*qvApply)(void *attr, int side); // internal: now, under the protocol
     void (*apply)(void *attr, int side);   // public: records when a list is open
@@ -116,6 +119,8 @@ void qvSetAttrField(ztGeoState *g, int bit, void *v);
 // and t joins ztCurModVec; outside, t joins the global mask and leaves
 // the saved level.
 void qvMark(unsigned long long t);
+// The outside branch alone (also the replay of a recorded ORFLAG).
+void qvMarkOutside(unsigned long long t);
 // While set, the internal setters send their value to OpenGL even when
 // the global state already holds it, and leave the masks alone (forcing
 // a context's state into GL).

@@ -537,6 +537,11 @@ extern "C" void _ztOverride(unsigned long long mask, int on)
         ztCurGState->overrideMask |= mask;
     else
         ztCurGState->overrideMask &= ~mask;
+    // The last applied geometry state's values of these tokens were, or
+    // now are, kept out: it is applied in full next time.
+    ztState *st = ztCurState;
+    if (st != NULL && st->curGState != NULL && (st->curGState->modifiedMask & mask))
+        st->curGState = NULL;
 }
 
 extern "C" unsigned long long ztGetOverride(void)

@@ -68,6 +68,15 @@ inline void drawNow(ztGeoSet *gs)
                                     (char *)gs->colorList, (char *)gs->texCoordList);
 }
 
+// Draws a set without a geometry state: the token, or at once.
+inline void draw(ztGeoSet *gs)
+{
+    if (ztCurDList != nullptr)
+        ztCurDList->qv_recordPointer(DL_DRAW_GSET, gs);
+    else
+        drawNow(gs);
+}
+
 // A geometry state applied with a set drawn: recorded when a list is
 // open, else at once.
 inline void drawWith(ztGeoState *g, ztGeoSet *gs)

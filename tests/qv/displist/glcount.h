@@ -1,6 +1,7 @@
 // The number of OpenGL state calls (enables, shade model, cull face,
 // alpha function, blending, depth, polygon offset, hints, stencil,
-// colour material) made so far by the process.
+// colour material) and GL display-list calls (glNewList, glCallList) made
+// so far by the process.
 #ifndef ZT_TESTS_QV_DISPLIST_GLCOUNT_H
 #define ZT_TESTS_QV_DISPLIST_GLCOUNT_H
 

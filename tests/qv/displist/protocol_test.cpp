@@ -15,10 +15,12 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+using dltest::draw;
 using dltest::drawWith;
 using dltest::StateGL;
 
@@ -120,14 +122,6 @@ protected:
     }
 };
 
-// Draws a set without a geometry state: the token, or at once.
-void draw(ztGeoSet *gs)
-{
-    if (ztCurDList != nullptr)
-        ztCurDList->qv_recordPointer(DL_DRAW_GSET, gs);
-    else
-        dltest::drawNow(gs);
-}
 
 int preCalls = 0, postCalls = 0;
 GLboolean cullBetween = GL_FALSE;
@@ -388,6 +382,47 @@ TEST_F(Protocol, AnUnchangedGeometryStateSendsNothingTheSecondTime)
     delete gs;
 }
 
+// Applying the last applied geometry state again is skipped only while
+// nothing it sets has changed: a value it sets, set again outside it, and
+// an override of its tokens lifted, make it apply in full, at once and
+// replayed.
+TEST_F(Protocol, AValueSetAgainOrAnOverrideLiftedAppliesTheStateAgain)
+{
+    ztGeoSet *gs = dltest::newTriangles();
+    ztGeoState *g = new ztGeoState;
+    g->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+    for (int recorded = 0; recorded < 2; recorded++) {
+        const char *how = recorded ? "replayed" : "at once";
+        freshState();
+        ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+        if (recorded)
+            dl->open();
+        ztCullFace(ZTCF_FRONT); // the global mask holds cull face from here on
+        drawWith(g, gs);
+        ztCullFace(ZTCF_OFF);
+        drawWith(g, gs);
+        dltest::draw(gs);
+        ztDispList::callback([](void *) { cullBetween = glIsEnabled(GL_CULL_FACE); }, 0, nullptr);
+        ztOverride(ZTSTATE_CULLFACE, 1);
+        ztCullFace(ZTCF_FRONT);
+        drawWith(g, gs); // kept out
+        ztOverride(ZTSTATE_CULLFACE, 0);
+        drawWith(g, gs);
+        ztDispList::close();
+        if (recorded)
+            dl->draw();
+        EXPECT_TRUE(cullBetween) << how << ": the state's cull face after one set outside";
+        EXPECT_EQ(ztCurGState->cullFace, ZTCF_BACK) << how << ": after the override is lifted";
+        GLint mode = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+        EXPECT_EQ(mode, GL_BACK) << how;
+        delete dl;
+    }
+    freshState();
+    delete g;
+    delete gs;
+}
+
 TEST_F(Protocol, TheShadowWritesOrflagOnceAValueIsCurrent)
 {
     ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
@@ -485,6 +520,176 @@ TEST_F(Protocol, GeometryStateTokensRunCallbacksOnceAndSetTheModifiedMask)
     ztFlushState();
     delete g;
     delete h;
+    delete gs;
+}
+
+TEST_F(Protocol, RecordedLightsAreTheListsOwnCopy)
+{
+    // Stand-ins for lights (no light class yet): the state keeps pointers.
+    ztList *a = new ztList(ZTLIST_ELT_SIZE, 1), *b = new ztList(ZTLIST_ELT_SIZE, 1);
+    a->ref(); // their owner
+    b->ref();
+    ztLight *lights[ZT_MAX_LIGHTS] = {(ztLight *)a, nullptr, (ztLight *)b};
+    ztGeoState *g = new ztGeoState;
+    g->setAttr(ZTSTATE_LIGHTS, lights);
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+    dl->open();
+    g->apply();
+    ztDispList::close();
+    const DLElt *t = dl->headChunk->cells + 2;
+    ASSERT_EQ(t->i, DL_APPLYLIGHTS);
+    EXPECT_NE(t[1].p, (void *)g->lights) << "not the geometry state's array";
+    // The geometry state lets its lights go (its array is freed); the
+    // list still holds what was recorded.
+    g->setAttr(ZTSTATE_LIGHTS, nullptr);
+    dl->draw();
+    EXPECT_EQ(ztCurGState->lights[0], (ztLight *)a);
+    EXPECT_EQ(ztCurGState->lights[2], (ztLight *)b);
+    ztFlushState();
+
+    // The same lights again are current: nothing but ORFLAG outside a
+    // geometry state.
+    dl->reset();
+    dl->open();
+    qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), lights, 0);
+    qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), lights, 0);
+    ztDispList::close();
+    EXPECT_EQ(dl->headChunk->cells[0].i, DL_APPLYLIGHTS);
+    EXPECT_EQ(dl->headChunk->cells[2].i, DL_ORFLAG);
+    delete dl;
+    delete g;
+    freshState();
+    a->unrefDelete();
+    b->unrefDelete();
+}
+
+// Random sequences of state calls, geometry-state applies, overrides,
+// stack operations and draws: recorded and replayed, each leaves what the
+// same sequence made at once leaves. Fixed seeds; a failure names the
+// seed and the sequence.
+TEST_F(Protocol, RandomSequencesReplayAsTheyRanAtOnce)
+{
+    ztGeoSet *gs = dltest::newTriangles();
+    ztList *fogs[2] = {new ztList(ZTLIST_ELT_SIZE, 1), new ztList(ZTLIST_ELT_SIZE, 1)};
+    fogs[0]->ref(); // their owner
+    fogs[1]->ref();
+    const int cullModes[] = {ZTCF_OFF, ZTCF_FRONT, ZTCF_BACK};
+    const int shadeModels[] = {ZTSM_FLAT, ZTSM_GOURAUD};
+    const int alphaFuncs[] = {GL_ALWAYS, GL_GREATER, GL_LESS};
+    const float refs[] = {0, 0.25f, 0.5f};
+    const unsigned long long enables[] = {ZTEN_FOG, ZTEN_LIGHTING};
+    const unsigned long long overridable[] = {ZTSTATE_CULLFACE, ZTSTATE_SHADEMODEL,
+                                              ZTSTATE_ALPHAFUNC, ZTSTATE_ENFOG, ZTSTATE_FOG};
+    for (unsigned seed = 1; seed <= 300; seed++) {
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        // A pool of geometry states setting random tokens.
+        std::vector<ztGeoState *> pool;
+        for (int k = 0; k < 4; k++) {
+            ztGeoState *g = new ztGeoState;
+            if (pick(2))
+                g->setMode(ZTSTATE_CULLFACE, cullModes[pick(3)]);
+            if (pick(2))
+                g->setMode(ZTSTATE_SHADEMODEL, shadeModels[pick(2)]);
+            if (pick(2)) {
+                g->setMode(ZTSTATE_ALPHAFUNC, alphaFuncs[pick(3)]);
+                g->setVal(ZTSTATE_ALPHAREF, refs[pick(3)]);
+            }
+            if (pick(2))
+                g->setMode(ZTSTATE_ENFOG, pick(2));
+            if (pick(3) == 0)
+                g->setAttr(ZTSTATE_FOG, fogs[pick(2)]);
+            if (pick(3) == 0)
+                g->setMode(ZTSTATE_TRANSPARENCY, pick(2) ? ZTTR_ON : ZTTR_OFF);
+            pool.push_back(g);
+        }
+        // The sequence, as steps that can run twice.
+        std::vector<std::pair<std::string, std::function<void()>>> steps;
+        int depth = 0;
+        for (int n = 0; n < 40; n++) {
+            int what = pick(12);
+            int a = pick(3), b = pick(2), c = pick(5);
+            ztGeoState *g = pool[pick(4)];
+            switch (what) {
+            case 0:
+                steps.push_back({"cull", [=] { ztCullFace(cullModes[a]); }});
+                break;
+            case 1:
+                steps.push_back({"shade", [=] { ztShadeModel(shadeModels[b]); }});
+                break;
+            case 2:
+                steps.push_back({"alpha", [=] { ztAlphaFunc(refs[a], alphaFuncs[c % 3]); }});
+                break;
+            case 3:
+                steps.push_back({b ? "enable" : "disable", [=] {
+                                     if (b)
+                                         ztEnable(enables[a % 2]);
+                                     else
+                                         ztDisable(enables[a % 2]);
+                                 }});
+                break;
+            case 4:
+                steps.push_back({"override", [=] { ztOverride(overridable[c], b); }});
+                break;
+            case 5:
+            case 6:
+            case 7:
+                steps.push_back({"apply+draw", [=] { drawWith(g, gs); }});
+                break;
+            case 8:
+                if (depth < 3) {
+                    depth++;
+                    steps.push_back({"push", [] { ztPushState(); }});
+                } else {
+                    depth--;
+                    steps.push_back({"pop", [] { ztPopState(); }});
+                }
+                break;
+            case 9:
+                if (depth > 0) {
+                    depth--;
+                    steps.push_back({"pop", [] { ztPopState(); }});
+                } else {
+                    steps.push_back({"flush", [] { ztFlushState(); }});
+                }
+                break;
+            case 10:
+                steps.push_back({"fog", [=] {
+                                     qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_FOG), fogs[b], 0);
+                                 }});
+                break;
+            default:
+                steps.push_back({"translate+draw", [=] {
+                                     ztTranslate(0.01f * (float)a, 0, 0);
+                                     draw(gs);
+                                 }});
+                break;
+            }
+        }
+        std::string names;
+        for (auto &st : steps)
+            names += st.first + " ";
+        freshState();
+        for (auto &st : steps)
+            st.second();
+        Snapshot now = snapshot();
+
+        freshState();
+        ztDispList *dl = new ztDispList(ZTDL_FLAT, 128);
+        dl->open();
+        for (auto &st : steps)
+            st.second();
+        ztDispList::close();
+        dl->draw();
+        Snapshot replayed = snapshot();
+        ASSERT_EQ(now.diff(replayed), "") << "seed " << seed << ": " << names;
+        delete dl;
+        freshState();
+        for (ztGeoState *g : pool)
+            delete g;
+    }
+    fogs[0]->unrefDelete();
+    fogs[1]->unrefDelete();
     delete gs;
 }
 
