@@ -53,6 +53,9 @@
 #include <ztModes.h>
 #include <ztGeoSet.h>
 #include <ztDispList.h>
+#include <ztMaterial.h>
+#include <ztLight.h>
+#include <ztLightModel.h>
 #include <ztFog.h>
 #include <ztColortable.h>
 #include <ztGfxType.h>

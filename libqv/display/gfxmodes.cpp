@@ -1,5 +1,8 @@
 // The default graphics modes of a newly opened context, and GL
 // initialisation of the current window followed by them.
+#include <ztArena.h>
+#include <ztLightModel.h>
+#include <ztMaterial.h>
 #include <ztModes.h>
 #include <ztWindow.h>
 
@@ -12,9 +15,21 @@ extern "C" void _ztInitGfxModes(void)
     ztClear(3, NULL);
     // PENDING(texture environments): a default ztTexEnv made in the shared
     // arena and applied.
-    // PENDING(materials and light models): a default ztLightModel made in
-    // the shared arena and applied; a ztMaterial made there with colour
-    // mode GL_AMBIENT_AND_DIFFUSE for side 3, applied.
+    // A default light model, and a material whose colour tracks ambient
+    // and diffuse on both sides, applied. They are made once, in the
+    // shared arena, and serve every context initialised here: held by
+    // this function, they outlive the windows whose states point at them.
+    static ztLightModel *lightModel = NULL;
+    static ztMaterial *material = NULL;
+    if (lightModel == NULL) {
+        lightModel = new (ztGetSharedArena()) ztLightModel();
+        material = new (ztGetSharedArena()) ztMaterial();
+        material->setColorMode(ZTMTL_BOTH, GL_AMBIENT_AND_DIFFUSE);
+        ztMemory::ref(lightModel);
+        ztMemory::ref(material);
+    }
+    lightModel->apply();
+    material->apply();
     ztCullFace(GL_BACK);
     ztShadeModel(GL_SMOOTH);
     // The raster font of the statistics display is made by the scene

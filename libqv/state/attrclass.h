@@ -1,7 +1,6 @@
 // What attribute classes share: the registration of their applies with
 // the state code, the words of the statistics' mode blocks that fogs and
-// colour tables count in, and the order of float arrays their compare
-// uses.
+// colour tables count in, and the orders their compares use.
 #ifndef QV_STATE_ATTRCLASS_H
 #define QV_STATE_ATTRCLASS_H
 
@@ -32,8 +31,8 @@ template <class T> struct qvAttrClass {
 // Words of the mode-call and mode-change blocks.
 enum qvFogCtabWord { QV_STAT_FOGS = 32, QV_STAT_FOG_RAMPS = 33, QV_STAT_COLORTABLES = 34 };
 
-// n floats in order: -1, 0 or 1 at the first difference.
-inline int qvFloatOrder(const float *a, const float *b, int n)
+// Compares n floats in order: -1, 0 or 1 at the first difference.
+inline int qvCompareFloats(const float *a, const float *b, int n)
 {
     for (int i = 0; i < n; i++) {
         if (a[i] < b[i])

@@ -195,9 +195,10 @@ void qvRecordAttr(int bit, void *attr)
         ztLight *lights[ZT_MAX_LIGHTS];
         for (int i = 0; i < ZT_MAX_LIGHTS; i++)
             lights[i] = src ? src[i] : NULL;
-        bool same = sh->lights != NULL && memcmp(sh->lights, lights, sizeof lights) == 0;
-        if (dl->qv_shadowHolds(t, same))
-            return;
+        // Always recorded: turning a light on sends its position under the
+        // model-view matrix of that moment, so the same lights applied
+        // again are not redundant.
+        dl->qv_shadowHolds(t, 0);
         if (sh->lights != NULL)
             memcpy(sh->lights, lights, sizeof lights);
         else

@@ -126,7 +126,7 @@ int ztColortable::compare(const ztMemory *other) const
         return r;
     if (colors == NULL || o->colors == NULL)
         return colors == NULL ? -1 : 1;
-    return qvFloatOrder(&colors[0][0], &o->colors[0][0], 4 * size);
+    return qvCompareFloats(&colors[0][0], &o->colors[0][0], 4 * size);
 }
 
 int ztColortable::copy(const ztMemory *src)

@@ -389,17 +389,17 @@ int ztFog::compare(const ztMemory *other) const
     const ztFog *o = static_cast<const ztFog *>(other);
     if ((r = qvIntOrder(type, o->type)) != 0 ||
         (r = qvIntOrder(requestedType, o->requestedType)) != 0 ||
-        (r = qvFloatOrder(color, o->color, 3)) != 0)
+        (r = qvCompareFloats(color, o->color, 3)) != 0)
         return r;
     const float mine[] = {onset, onsetOffset, opaque, opaqueOffset, rampBias};
     const float theirs[] = {o->onset, o->onsetOffset, o->opaque, o->opaqueOffset, o->rampBias};
-    if ((r = qvFloatOrder(mine, theirs, 5)) != 0 || (r = qvIntOrder(rampCount, o->rampCount)) != 0)
+    if ((r = qvCompareFloats(mine, theirs, 5)) != 0 || (r = qvIntOrder(rampCount, o->rampCount)) != 0)
         return r;
     int n = rampCount;
-    if ((r = qvFloatOrder(rampRanges, o->rampRanges, n)) != 0 ||
-        (r = qvFloatOrder(rampValues, o->rampValues, n)) != 0)
+    if ((r = qvCompareFloats(rampRanges, o->rampRanges, n)) != 0 ||
+        (r = qvCompareFloats(rampValues, o->rampValues, n)) != 0)
         return r;
-    return qvFloatOrder(&splinePoints[0][0], &o->splinePoints[0][0], 2 * n);
+    return qvCompareFloats(&splinePoints[0][0], &o->splinePoints[0][0], 2 * n);
 }
 
 int ztFog::copy(const ztMemory *src)
