@@ -56,6 +56,8 @@
 #include <ztMaterial.h>
 #include <ztLight.h>
 #include <ztLightModel.h>
+#include <ztFog.h>
+#include <ztColortable.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
