@@ -171,9 +171,10 @@ template <class Tex> void setImage(Tex *tex, const qvTexFileData &d, const qvTex
     }
 }
 
-template <class Tex> void apply(Tex *tex, const char *path, const qvTexFileData &d)
+template <class Tex> void apply(Tex *tex, const char *path, const qvTexFileData &d, bool named)
 {
-    tex->setName(path);
+    if (named)
+        tex->setName(path);
     if (!d.imageList) {
         setImage(tex, d, d.images[0]);
         return;
@@ -198,6 +199,18 @@ template <class Tex> void apply(Tex *tex, const char *path, const qvTexFileData 
     tex->setList(list);
 }
 
+// Reads a file with `read` and, when it loads, moves it into the texture.
+template <class Tex>
+int load(Tex *tex, const char *path, int (*read)(const char *, void *, qvTexFileData *),
+         bool named)
+{
+    qvTexFileData d;
+    if (!read(path, tex->getArena(), &d))
+        return 0;
+    apply(tex, path, d, named);
+    return 1;
+}
+
 template <class Tex> qvTexFileSource sourceOf(Tex *tex)
 {
     qvTexFileSource src;
@@ -213,11 +226,7 @@ template <class Tex> qvTexFileSource sourceOf(Tex *tex)
 
 template <class Tex> int qvLoadZtiImage(Tex *tex, const char *path)
 {
-    qvTexFileData d;
-    if (!qvReadZtiFile(path, tex->getArena(), &d))
-        return 0;
-    qvTexFileDetail::apply(tex, path, d);
-    return 1;
+    return qvTexFileDetail::load(tex, path, qvReadZtiFile, true);
 }
 
 template <class Tex> int qvSaveZtiImage(Tex *tex, const char *path)
@@ -233,22 +242,15 @@ template <class Tex> int qvSaveZtiImage(Tex *tex, const char *path)
     });
 }
 
+// A colour-cell file does not name the texture.
 template <class Tex> int qvLoadIccImage(Tex *tex, const char *path)
 {
-    qvTexFileData d;
-    if (!qvReadIccFile(path, tex->getArena(), &d))
-        return 0;
-    qvTexFileDetail::setImage(tex, d, d.images[0]);
-    return 1;
+    return qvTexFileDetail::load(tex, path, qvReadIccFile, false);
 }
 
 template <class Tex> int qvLoadOruImage(Tex *tex, const char *path)
 {
-    qvTexFileData d;
-    if (!qvReadRGBFile(path, tex->getArena(), &d))
-        return 0;
-    qvTexFileDetail::apply(tex, path, d);
-    return 1;
+    return qvTexFileDetail::load(tex, path, qvReadRGBFile, true);
 }
 
 template <class Tex> int qvSaveOruImage(Tex *tex, const char *path)

@@ -6,6 +6,8 @@
 #ifndef ZT_TESTS_QV_TEXTURE_FUZZINPUT_H
 #define ZT_TESTS_QV_TEXTURE_FUZZINPUT_H
 
+#include "texture/texfiles.h"
+
 #include <qvInit.h>
 #include <ztNotify.h>
 
@@ -61,6 +63,28 @@ private:
     int fd_;
     std::string path_;
 };
+
+// Reads the input with a texture file reader: false when it does not load.
+inline bool load(int (*read)(const char *, void *, qvTexFileData *), const uint8_t *data,
+                 size_t size, qvTexFileData *out)
+{
+    start();
+    MemFile in(data, size);
+    return in.ok() && read(in.path(), nullptr, out) == 1;
+}
+
+// What a writer takes of an image read.
+inline qvTexFileSource sourceOf(const qvTexFileImage &im, int externalType)
+{
+    qvTexFileSource src;
+    src.image = im.image;
+    src.components = im.components;
+    src.s = im.s;
+    src.t = im.t;
+    src.r = im.r;
+    src.externalType = externalType;
+    return src;
+}
 
 // A broken property: stop here so that the fuzzer keeps the input.
 inline void check(bool holds)

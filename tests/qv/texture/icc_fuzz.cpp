@@ -1,16 +1,13 @@
 // Fuzz target of the colour-cell (.icc) texture reader: any bytes are read
 // as a file, and what loads is decoded as the texture would decode it.
 #include "fuzzinput.h"
-#include "texture/texfiles.h"
 
 #include <ztColorCell.h>
 
 extern "C" int iccFuzzOne(const uint8_t *data, size_t size)
 {
-    fuzzinput::start();
-    fuzzinput::MemFile in(data, size);
     qvTexFileData d;
-    if (!in.ok() || !qvReadIccFile(in.path(), nullptr, &d))
+    if (!fuzzinput::load(qvReadIccFile, data, size, &d))
         return 0;
     const qvTexFileImage &im = d.images[0];
     fuzzinput::check(ztMemory::getSize(im.image) == ccc_datasize(im.s, im.t, im.components));

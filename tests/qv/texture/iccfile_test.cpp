@@ -26,16 +26,9 @@ Bytes iccBytes(uint32_t w, uint32_t h, uint32_t format, uint32_t dataSize, const
     return b;
 }
 
-class Icc : public testing::Test {
+class Icc : public ScratchFiles {
 protected:
     void SetUp() override { qvInit(); }
-    std::string put(const Bytes &b)
-    {
-        const std::string p = dir.path("t.icc");
-        writeFile(p, b);
-        return p;
-    }
-    TempDir dir;
 };
 
 } // namespace
@@ -54,7 +47,7 @@ TEST_F(Icc, EachFormatLoadsItsComponentsAndCells)
         Bytes data(c.bytes);
         for (size_t i = 0; i < data.size(); i++)
             data[i] = (unsigned char)(i * 37 + c.format);
-        const std::string path = put(iccBytes(c.w, c.h, c.format, c.bytes, data));
+        const std::string path = put("t.icc", iccBytes(c.w, c.h, c.format, c.bytes, data));
         NotifyCapture nc(ZT_NFY_WARN);
         qvTexFileData d;
         ASSERT_EQ(qvReadIccFile(path.c_str(), nullptr, &d), 1) << std::hex << c.format;
@@ -86,7 +79,7 @@ TEST_F(Icc, CellsDecodeToWhatTheEncoderWasGiven)
     void *cells = malloc_ccc(w, h, 3, ZT_CCC_UNSIGNED_BYTE);
     ASSERT_EQ(toCCC(rgb.data(), w, h, 3, ZT_CCC_UNSIGNED_BYTE, cells), 0);
     const size_t n = ccc_datasize(w, h, 3);
-    const std::string path = put(iccBytes(w, h, 0x8466, (uint32_t)n,
+    const std::string path = put("t.icc", iccBytes(w, h, 0x8466, (uint32_t)n,
                                           Bytes((unsigned char *)cells, (unsigned char *)cells + n)));
     free(cells);
     qvTexFileData d;
@@ -119,7 +112,7 @@ TEST_F(Icc, DamagedFilesAreRefusedWithTheirMessage)
          "size/format mismatch. Bad image :%s"},
     };
     for (const Case &c : cases) {
-        const std::string path = put(c.file);
+        const std::string path = put("t.icc", c.file);
         NotifyCapture nc(ZT_NFY_WARN);
         qvTexFileData d;
         EXPECT_EQ(qvReadIccFile(path.c_str(), nullptr, &d), 0) << c.name;

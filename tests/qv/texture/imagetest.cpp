@@ -169,4 +169,50 @@ void ToolTest::SetUp()
     ASSERT_FALSE(pilFormat.empty());
 }
 
+void ToolTest::eachImageMagickFile(unsigned seed, const FileCheck &check)
+{
+    const struct {
+        unsigned bpc;
+        bool rle;
+    } layouts[] = {{1, true}, {1, false}, {2, false}};
+    for (const auto &l : layouts) {
+        for (unsigned c : {1u, 3u, 4u}) {
+            for (unsigned w : {7u, 131u}) {
+                const Raw raw = makeRaw(w, 5, c, l.bpc, seed++);
+                const std::string in = dir.path("in.raw"), out = dir.path("im.img");
+                writeFile(in, raw.bytes());
+                const std::string cmd =
+                    kConvert + " -size " + std::to_string(w) + "x5 -depth " +
+                    std::to_string(8 * l.bpc) + " -endian MSB " + imMap(c) + ":" + in +
+                    " -type " + imType(c) + " -compress " + (l.rle ? "RLE " : "None ") +
+                    imFormat + ":" + out;
+                ASSERT_EQ(run(cmd), 0) << cmd;
+                check(out, raw, l.rle ? IMG_RLE(l.bpc) : IMG_VERBATIM(l.bpc), cmd);
+            }
+        }
+    }
+}
+
+void ToolTest::eachPythonImagingFile(unsigned seed, const FileCheck &check)
+{
+    for (unsigned c : {1u, 3u, 4u}) {
+        for (unsigned w : {1u, 9u, 131u}) {
+            const Raw raw = makeRaw(w, 4, c, 1, seed++);
+            const std::string in = dir.path("in.raw"), out = dir.path("pil.img");
+            writeFile(in, raw.bytes());
+            const std::string cmd = kPython + " write " + pilFormat + " " + pilMode(c) + " " +
+                                    std::to_string(w) + " 4 " + in + " " + out;
+            ASSERT_EQ(run(cmd), 0) << cmd;
+            check(out, raw, IMG_VERBATIM(1), cmd);
+        }
+    }
+}
+
+std::string ScratchFiles::put(const std::string &name, const Bytes &bytes)
+{
+    const std::string p = dir.path(name);
+    writeFile(p, bytes);
+    return p;
+}
+
 } // namespace imgtest

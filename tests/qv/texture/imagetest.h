@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,28 @@ class ToolTest : public testing::Test {
 protected:
     void SetUp() override;
 
+    // Each file is checked against the pixels it was written from, the
+    // library's storage type it should have and the command that wrote it.
+    using FileCheck = std::function<void(const std::string &path, const Raw &raw,
+                                         unsigned type, const std::string &command)>;
+    // Files ImageMagick writes: 8-bit run-length and verbatim, 16-bit
+    // verbatim; 1, 3 and 4 channels; 5 rows of 7 or 131 pixels.
+    void eachImageMagickFile(unsigned seed, const FileCheck &check);
+    // Files the imaging library writes: 8-bit verbatim; 1, 3 and 4
+    // channels; 4 rows of 1, 9 or 131 pixels.
+    void eachPythonImagingFile(unsigned seed, const FileCheck &check);
+
     TempDir dir;
     std::string imFormat, pilFormat;
+};
+
+// A test with a scratch folder that holds the files it makes.
+class ScratchFiles : public testing::Test {
+protected:
+    // Writes the bytes to a file of that name; answers its path.
+    std::string put(const std::string &name, const Bytes &bytes);
+
+    TempDir dir;
 };
 
 } // namespace imgtest

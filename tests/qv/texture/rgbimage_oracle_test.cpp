@@ -52,43 +52,12 @@ struct Layout {
 
 TEST_F(RGBImageOracle, ReadsWhatImageMagickWrites)
 {
-    // ImageMagick writes 8-bit files run-length or verbatim and 16-bit files
-    // verbatim.
-    const Layout layouts[] = {{1, true}, {1, false}, {2, false}};
-    unsigned seed = 10;
-    for (const Layout &l : layouts) {
-        for (unsigned c : {1u, 3u, 4u}) {
-            for (unsigned w : {7u, 131u}) {
-                const Raw raw = makeRaw(w, 5, c, l.bpc, seed++);
-                const std::string in = dir.path("in.raw"), out = dir.path("im.img");
-                writeFile(in, raw.bytes());
-                const std::string cmd =
-                    kConvert + " -size " + std::to_string(w) + "x5 -depth " +
-                    std::to_string(8 * l.bpc) + " -endian MSB " + imMap(c) + ":" + in +
-                    " -type " + imType(c) + " -compress " + (l.rle ? "RLE " : "None ") +
-                    imFormat + ":" + out;
-                ASSERT_EQ(run(cmd), 0) << cmd;
-                const unsigned type = l.rle ? IMG_RLE(l.bpc) : IMG_VERBATIM(l.bpc);
-                expectReadsAs(out, raw, type, cmd);
-            }
-        }
-    }
+    eachImageMagickFile(10, expectReadsAs);
 }
 
 TEST_F(RGBImageOracle, ReadsWhatPythonImagingWrites)
 {
-    unsigned seed = 40;
-    for (unsigned c : {1u, 3u, 4u}) {
-        for (unsigned w : {1u, 9u, 131u}) {
-            const Raw raw = makeRaw(w, 4, c, 1, seed++);
-            const std::string in = dir.path("in.raw"), out = dir.path("pil.img");
-            writeFile(in, raw.bytes());
-            const std::string cmd = kPython + " write " + pilFormat + " " + pilMode(c) + " " +
-                                    std::to_string(w) + " 4 " + in + " " + out;
-            ASSERT_EQ(run(cmd), 0) << cmd;
-            expectReadsAs(out, raw, IMG_VERBATIM(1), cmd);
-        }
-    }
+    eachPythonImagingFile(40, expectReadsAs);
 }
 
 TEST_F(RGBImageOracle, OtherToolsReadWhatItWrites)

@@ -89,55 +89,30 @@ protected:
 
 TEST_F(RGBTexture, ReadsWhatOtherToolsWriteAndWritesItBack)
 {
-    struct Layout {
-        unsigned bpc;
-        bool rle;
-    } layouts[] = {{1, true}, {1, false}, {2, false}};
-    unsigned seed = 100;
-    for (const Layout &l : layouts) {
-        for (unsigned c : {1u, 3u, 4u}) {
-            for (unsigned w : {7u, 131u}) {
-                const Raw raw = makeRaw(w, 5, c, l.bpc, seed++);
-                const std::string in = dir.path("in.raw"), im = dir.path("im.img");
-                writeFile(in, raw.bytes());
-                const std::string cmd = kConvert + " -size " + std::to_string(w) + "x5 -depth " +
-                                        std::to_string(8 * l.bpc) + " -endian MSB " + imMap(c) +
-                                        ":" + in + " -type " + imType(c) + " -compress " +
-                                        (l.rle ? "RLE " : "None ") + imFormat + ":" + im;
-                ASSERT_EQ(run(cmd), 0) << cmd;
-                expectTexels(im, raw, cmd);
+    eachImageMagickFile(100, [&](const std::string &path, const Raw &raw, unsigned,
+                                 const std::string &cmd) {
+        expectTexels(path, raw, cmd);
 
-                // Written back from the texture, ImageMagick reads the same
-                // pixels: loading and saving keep every channel in place.
-                qvTexFileData d;
-                ASSERT_EQ(qvReadRGBFile(im.c_str(), nullptr, &d), 1);
-                qvTexFileSource src;
-                src.image = d.images[0].image;
-                src.components = d.images[0].components;
-                src.s = d.images[0].s;
-                src.t = d.images[0].t;
-                const std::string ours = dir.path("ours.img"), back = dir.path("back.raw");
-                ASSERT_EQ(qvWriteRGBFile(ours.c_str(), src), 1) << cmd;
-                ASSERT_EQ(run(kConvert + " " + ours + " -depth 8 " + imMap(c) + ":" + back), 0);
-                Raw high = raw;
-                for (uint16_t &v : high.v)
-                    v = (uint16_t)(v >> (8 * (l.bpc - 1)));
-                high.bpc = 1;
-                EXPECT_EQ(readFile(back), high.bytes()) << "written back: " << cmd;
-            }
-        }
-    }
-    for (unsigned c : {1u, 3u, 4u}) {
-        for (unsigned w : {1u, 9u}) {
-            const Raw raw = makeRaw(w, 3, c, 1, seed++);
-            const std::string in = dir.path("in.raw"), out = dir.path("pil.img");
-            writeFile(in, raw.bytes());
-            const std::string cmd = kPython + " write " + pilFormat + " " + pilMode(c) + " " +
-                                    std::to_string(w) + " 3 " + in + " " + out;
-            ASSERT_EQ(run(cmd), 0) << cmd;
-            expectTexels(out, raw, cmd);
-        }
-    }
+        // Written back from the texture, ImageMagick reads the same pixels:
+        // loading and saving keep every channel in place.
+        qvTexFileData d;
+        ASSERT_EQ(qvReadRGBFile(path.c_str(), nullptr, &d), 1);
+        qvTexFileSource src;
+        src.image = d.images[0].image;
+        src.components = d.images[0].components;
+        src.s = d.images[0].s;
+        src.t = d.images[0].t;
+        const std::string ours = dir.path("ours.img"), back = dir.path("back.raw");
+        ASSERT_EQ(qvWriteRGBFile(ours.c_str(), src), 1) << cmd;
+        ASSERT_EQ(run(kConvert + " " + ours + " -depth 8 " + imMap(raw.c) + ":" + back), 0);
+        Raw high = raw;
+        for (uint16_t &v : high.v)
+            v = (uint16_t)(v >> (8 * (raw.bpc - 1)));
+        high.bpc = 1;
+        EXPECT_EQ(readFile(back), high.bytes()) << "written back: " << cmd;
+    });
+    eachPythonImagingFile(140, [](const std::string &path, const Raw &raw, unsigned,
+                                  const std::string &cmd) { expectTexels(path, raw, cmd); });
 }
 
 TEST_F(RGBTexture, OtherToolsReadWhatItWritesForEveryValueType)

@@ -45,16 +45,9 @@ struct Held {
     FakeTex *tex;
 };
 
-class TexLoad : public testing::Test {
+class TexLoad : public ScratchFiles {
 protected:
     void SetUp() override { qvInit(); }
-    std::string put(const std::string &name, const Bytes &b)
-    {
-        const std::string p = dir.path(name);
-        writeFile(p, b);
-        return p;
-    }
-    TempDir dir;
 };
 
 void expectMipmapped(FakeTex *t, const Bytes &file, size_t at, const std::string &what)

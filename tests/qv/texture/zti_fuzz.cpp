@@ -2,7 +2,6 @@
 // as a file; what loads is written again and must read back texel for
 // texel, levels included.
 #include "fuzzinput.h"
-#include "texture/texfiles.h"
 
 #include <cstring>
 
@@ -35,19 +34,11 @@ bool sameTexels(const qvTexFileData &a, const qvTexFileData &b)
 
 extern "C" int ztiFuzzOne(const uint8_t *data, size_t size)
 {
-    fuzzinput::start();
-    fuzzinput::MemFile in(data, size);
     qvTexFileData d;
-    if (!in.ok() || !qvReadZtiFile(in.path(), nullptr, &d))
+    if (!fuzzinput::load(qvReadZtiFile, data, size, &d))
         return 0;
     const qvTexFileImage &im = d.images[0];
-    qvTexFileSource base;
-    base.image = im.image;
-    base.components = im.components;
-    base.s = im.s;
-    base.t = im.t;
-    base.r = im.r;
-    base.externalType = d.externalType;
+    const qvTexFileSource base = fuzzinput::sourceOf(im, d.externalType);
     fuzzinput::MemFile out;
     fuzzinput::check(qvWriteZtiFile(out.path(), base, !d.mipmapLevels,
                                     [&](int level, qvTexFileSource *src) {

@@ -85,18 +85,9 @@ std::vector<std::array<int, 3>> chain(int s, int t, int r)
     return v;
 }
 
-class Zti : public testing::Test {
+class Zti : public ScratchFiles {
 protected:
     void SetUp() override { qvInit(); }
-
-    std::string put(const std::string &name, const Bytes &b)
-    {
-        const std::string p = dir.path(name);
-        writeFile(p, b);
-        return p;
-    }
-
-    TempDir dir;
 };
 
 bool levelIs(const void *data, const Bytes &want, size_t offset, size_t n)
