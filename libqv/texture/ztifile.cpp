@@ -26,7 +26,16 @@ struct Dims {
     uint64_t s, t, r;
 };
 
-uint64_t padded(uint64_t n) { return (n + 3) & ~(uint64_t)3; }
+// Sizes saturate at the largest value: no file or block holds that much.
+uint64_t padded(uint64_t n) { return n >= UINT64_MAX - 3 ? UINT64_MAX : (n + 3) & ~(uint64_t)3; }
+
+uint64_t add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+uint64_t mul(uint64_t a, uint64_t b)
+{
+    uint64_t p;
+    return __builtin_mul_overflow(a, b, &p) ? UINT64_MAX : p;
+}
 
 // Level 0 and, with mipmaps, every next level down to 1 x 1 x 1.
 std::vector<Dims> levelDims(uint64_t s, uint64_t t, uint64_t r, bool mipmaps)
@@ -41,7 +50,10 @@ std::vector<Dims> levelDims(uint64_t s, uint64_t t, uint64_t r, bool mipmaps)
     return v;
 }
 
-uint64_t levelBytes(uint64_t texel, const Dims &d) { return texel * d.s * d.t * d.r; }
+uint64_t levelBytes(uint64_t texel, const Dims &d)
+{
+    return mul(mul(mul(texel, d.s), d.t), d.r);
+}
 
 bool hostIsBig() { return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__; }
 
@@ -132,7 +144,7 @@ int qvReadZtiFile(const char *path, void *arena, qvTexFileData *out)
     const std::vector<Dims> levels = levelDims(h.s, h.t, h.r, h.mipmaps != 0);
     uint64_t needed = 0;
     for (const Dims &d : levels)
-        needed += padded(levelBytes(texel, d));
+        needed = add(needed, padded(levelBytes(texel, d)));
     if (needed > h.dataSize) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
                  "%s:  \"%s\" data size %u does not hold its texels (%llu bytes)\n", kLoad,
@@ -269,7 +281,7 @@ int qvWriteZtiFile(const char *path, const qvTexFileSource &base, bool buildsMip
         levels.resize(1);
     uint64_t dataSize = 0;
     for (size_t l = 0; l < levels.size(); l++)
-        dataSize += padded(levelBytes(texel, dims[l]));
+        dataSize = add(dataSize, padded(levelBytes(texel, dims[l])));
     if (dataSize > UINT32_MAX) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s:  \"%s\" image of %llu bytes is too large.\n",
                  kStore, path, (unsigned long long)dataSize);

@@ -5,8 +5,31 @@
 
 #include <cstring>
 
+namespace {
+
+// Whether an input's header (in whichever byte order its magic says)
+// declares an image small enough to read and write quickly: a run-length
+// file a few kilobytes long can describe one of many megabytes, and every
+// row costs a read and a write.
+bool quick(const uint8_t *data, size_t size)
+{
+    if (size < 12)
+        return true;
+    const bool big = data[0] == 0x01 && data[1] == 0xda;
+    auto get = [&](size_t at) {
+        return big ? (uint64_t)(data[at] << 8 | data[at + 1])
+                   : (uint64_t)(data[at + 1] << 8 | data[at]);
+    };
+    const uint64_t x = get(6), y = get(8), z = get(10);
+    return x * y * z <= (1u << 16) && y * z <= 256;
+}
+
+} // namespace
+
 extern "C" int rgbtexFuzzOne(const uint8_t *data, size_t size)
 {
+    if (!quick(data, size))
+        return 0;
     qvTexFileData d;
     if (!fuzzinput::load(qvReadRGBFile, data, size, &d))
         return 0;

@@ -479,6 +479,14 @@ TEST_F(Zti, DamagedFilesAreRefusedWithTheirMessage)
          "\"%s\" data size 4 does not hold its texels (8 bytes)\n"},
         {"texels past 4 GiB", ztiBytes(with(kS, 0x7fffffff), texels),
          "\"%s\" data size 4 does not hold its texels (4294967296 bytes)\n"},
+        {"texels past 2^64", [&] {
+             Words w = with(kS, 0x01000000);
+             w[kT] = w[kR] = 0x01000000;
+             w[kType] = 6;
+             w[kDataSize] = 0;
+             return ztiBytes(w, texels);
+         }(),
+         "\"%s\" data size 0 does not hold its texels (18446744073709551615 bytes)\n"},
         {"data past the end", ztiBytes(with(kDataSize, 8), texels),
          "\"%s\" is too short for its 1 images of 8 bytes\n"},
         {"offset past the end", ztiBytes(with(kOffset, 1000), texels),
