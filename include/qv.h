@@ -48,5 +48,19 @@
 #include <ztFilePath.h>
 #include <ztQueue.h>
 #include <ztFile.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+#include <ztModes.h>
+#include <ztGeoSet.h>
+#include <ztDispList.h>
+#include <ztMaterial.h>
+#include <ztLight.h>
+#include <ztLightModel.h>
+#include <ztFog.h>
+#include <ztColortable.h>
+#include <ztGfxType.h>
+#include <ztQuery.h>
+#include <ztWSConnection.h>
+#include <ztWindow.h>
 
 #endif /* QV_H */

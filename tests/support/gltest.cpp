@@ -17,7 +17,7 @@ void GLWindowTest::SetUp()
 
     int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,
                      GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8,
-                     GLX_DEPTH_SIZE, 16, None};
+                     GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, stencilBits_, None};
     int screen = DefaultScreen(display_);
     XVisualInfo *vi = glXChooseVisual(display_, screen, attribs);
     ASSERT_NE(vi, nullptr) << "no RGBA double-buffered visual";
@@ -58,6 +58,14 @@ Rgba GLWindowTest::readPixel(int x, int y)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
     return p;
+}
+
+std::vector<Rgba> GLWindowTest::readAll()
+{
+    std::vector<Rgba> px(kWidth * kHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
 }
 
 } // namespace zttest
