@@ -48,5 +48,9 @@
 #include <ztFilePath.h>
 #include <ztQueue.h>
 #include <ztFile.h>
+#include <ztGfxType.h>
+#include <ztQuery.h>
+#include <ztWSConnection.h>
+#include <ztWindow.h>
 
 #endif /* QV_H */

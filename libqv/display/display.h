@@ -1,0 +1,95 @@
+// What the window code shares inside libqv: the display of an operation,
+// the live-display registry, the visual choosers and built-in attribute
+// lists, GL initialisation, and the calls into the graphics state and the
+// classes that come later (statistics, calligraphic boards).
+#ifndef QV_DISPLAY_DISPLAY_H
+#define QV_DISPLAY_DISPLAY_H
+
+#include <ztWindow.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <GL/glx.h>
+
+// The record of the X error protection (one per process).
+struct _ztWSThread {
+    XErrorHandler prevHandler;
+    XID id;
+    unsigned long serial;
+    int errorCode;
+    XWindowAttributes attrs;
+};
+
+// A window's visual as Xlib's type.
+inline XVisualInfo *qvVis(void *v) { return (XVisualInfo *)v; }
+
+class ztState;
+
+// The current display, opened as the shared connection when there is
+// none; NULL when no display can be had.
+ZT_HIDDEN Display *qvCurDisplay();
+// The given display, or the current one for NULL.
+inline Display *qvDisplayOr(Display *dsp) { return dsp ? dsp : qvCurDisplay(); }
+// Whether a display opened through the connection layer is still open.
+ZT_HIDDEN bool qvDisplayAlive(Display *dsp);
+
+// Built-in frame-buffer attribute lists (full ZT_FB_ATTR_MAX-int arrays).
+extern ZT_HIDDEN const int qvAttrMs8[ZT_FB_ATTR_MAX];
+extern ZT_HIDDEN const int qvAttrMs4[ZT_FB_ATTR_MAX];
+extern ZT_HIDDEN const int qvAttrNoms[ZT_FB_ATTR_MAX];
+extern ZT_HIDDEN const int qvAttrMin[ZT_FB_ATTR_MAX];
+extern ZT_HIDDEN const int qvAttrNostencil[ZT_FB_ATTR_MAX];
+extern ZT_HIDDEN const int qvAttrNoport[ZT_FB_ATTR_MAX];
+extern ZT_HIDDEN const int qvFBOverlayAttr[ZT_FB_ATTR_MAX];
+
+// The choosers: a visual or NULL; outList receives the list used; with an
+// arena the visual is copied into a block of it (free with
+// qvFreeVisual(vi, true)), else Xlib's copy is answered.
+ZT_HIDDEN XVisualInfo *qvChooseWSGLFBConfig(Display *dsp, int screen, const int *list,
+                                            int *outList, void *arena);
+ZT_HIDDEN XVisualInfo *qvWSGLChooseStatsFBConfig(Display *dsp, int screen, const int *list,
+                                                 int *outList, void *arena);
+ZT_HIDDEN XVisualInfo *qvMakeVisualInfo(Display *dsp, int screen, int visualId, void *arena);
+// A copy of vi in a block of arena (heap for NULL).
+ZT_HIDDEN XVisualInfo *qvCopyVisual(const void *vi, void *arena);
+ZT_HIDDEN void qvFreeVisual(void *vi, bool block);
+
+// GL initialisation of the current window; `force` re-reads its buffers.
+ZT_HIDDEN void qvInitGfxFlag(int force);
+
+// Installs, once, the X error report that sends errors no protected
+// section claims to ztNotify instead of ending the process.
+ZT_HIDDEN void qvInstallXErrorReport();
+
+// The window-manager decoration of an X window (Motif hints).
+ZT_HIDDEN void qvSetXWindowDecoration(Display *dsp, Window w, int on);
+// Maps a window (only an unmapped one with the flag) and flushes.
+ZT_HIDDEN void qvMapWindow(Display *dsp, Window w, int onlyIfUnmapped);
+// Colormap for a GL window of the visual; *created tells whether it is a
+// new one the caller owns.
+ZT_HIDDEN Colormap qvGetColormap(Display *dsp, const XVisualInfo *vi, bool *created);
+
+// The graphics state of a window's context (see winstate.cpp).
+ZT_HIDDEN ztState *qvStateNew(void *arena);
+ZT_HIDDEN void qvStateAttach(ztState *state, ztState *to);
+ZT_HIDDEN void qvStateSelect(ztState *state);
+ZT_HIDDEN void qvStateLoad(ztState *state);
+// Releases one reference; clears the process's current state when the
+// released state was current.
+ZT_HIDDEN void qvStateRelease(ztState *state);
+
+// Classes that come later.
+ZT_HIDDEN int qvStatsDepthComplexityBits();
+ZT_HIDDEN int qvCalligQueryBoard(int board);
+
+// The record of a window opened for the duration of a query (NULL when a
+// window or a context is current and none is needed), and its end.
+ZT_HIDDEN ztWindow *qvQueryWindowBegin(const char *name, bool contextIsEnough);
+ZT_HIDDEN void qvQueryWindowEnd(ztWindow *win);
+
+// Largest value of a GLX attribute over the TrueColor GL visuals of the
+// current display's default screen that meet the (attribute, 0 or 1)
+// requirements (ended by attribute 0; NULL for none).
+ZT_HIDDEN int qvFrameBufferMax(int attribute, const int *requirements);
+
+#endif
