@@ -2,7 +2,6 @@
 #include "texture/pending.h"
 
 static int nextId = 2048;
-static int texType = 0x70ed0c36 | 0x10000;
 
 extern "C" int _ztNewId(ztType *, int *stamp)
 {
@@ -12,6 +11,3 @@ extern "C" int _ztNewId(ztType *, int *stamp)
 }
 extern "C" void _ztDelId(int, ztType *) {}
 extern "C" void _ztStateForgetAttr(const void *) {}
-extern "C" int _ztGetGfxType(void) { return 0; }
-extern "C" int _ztGetTexType(void) { return texType; }
-extern "C" void _ztSetTexType(int t) { texType = t; }

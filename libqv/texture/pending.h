@@ -1,5 +1,5 @@
 // TEMPORARY: stand-ins for the graphics-state and graphics-type services
-// the texture code calls, until their own code is merged. Removed then.
+// the texture code calls (the graphics type is in ztGfxType.h), until their own code is merged. Removed then.
 #ifndef QV_TEXTURE_PENDING_H
 #define QV_TEXTURE_PENDING_H
 
@@ -9,9 +9,6 @@ extern "C" {
 ZTDLLEXPORT int _ztNewId(ztType *type, int *stamp);
 ZTDLLEXPORT void _ztDelId(int id, ztType *type);
 ZTDLLEXPORT void _ztStateForgetAttr(const void *attr);
-ZTDLLEXPORT int _ztGetGfxType(void);
-ZTDLLEXPORT int _ztGetTexType(void);
-ZTDLLEXPORT void _ztSetTexType(int t);
 }
 
 #endif

@@ -5,6 +5,7 @@
 #include <ztTexture.h>
 #include <ztTexLOD.h>
 #include <ztTextureValidMap.h>
+#include <ztGfxType.h>
 #include <ztMemory.h>
 #include <ztNotify.h>
 

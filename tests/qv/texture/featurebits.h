@@ -3,12 +3,17 @@
 #ifndef ZT_TESTS_QV_TEXTURE_FEATUREBITS_H
 #define ZT_TESTS_QV_TEXTURE_FEATUREBITS_H
 
-#include "texture/pending.h"
+#include <ztGfxType.h>
 
 namespace zttest {
 
-// The word the driver of this machine reports.
-inline int driverTexFeatures() { return 0x70ed0d32; }
+// The word the graphics-type detection gives for this machine's driver
+// (determined on the first call, before any test changes it).
+inline int driverTexFeatures()
+{
+    static int word = _ztGetTexType();
+    return word;
+}
 
 // Makes the texture code see `bits` as the texture feature word.
 inline void setTexFeatures(int bits) { _ztSetTexType(bits); }

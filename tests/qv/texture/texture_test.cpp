@@ -6,6 +6,7 @@
 #include <ztTextureValidMap.h>
 #include <qvInit.h>
 
+#include "support/gltest.h"
 #include "support/notifycapture.h"
 #include "qv/texture/featurebits.h"
 
@@ -836,6 +837,81 @@ TEST_F(TextureTest, WrapsValidMapsAndTheCInterface)
     EXPECT_TRUE(capture.has("ztGetTexFormat() NULL ztTexture*."));
     EXPECT_TRUE(capture.has("ztTexImage() NULL ztTexture*."));
     EXPECT_EQ(capture.count(ZT_NFY_WARN), 6u);
+}
+
+} // namespace
+
+namespace {
+
+// The tables under the feature word detected for this machine's driver,
+// the word itself checked against what OpenGL reports in a context.
+class TextureDriverTest : public zttest::GLWindowTest {
+protected:
+    void SetUp() override
+    {
+        zttest::GLWindowTest::SetUp();
+        qvInit();
+    }
+};
+
+bool hasExtensionEnding(const std::string &all, const std::string &tail)
+{
+    size_t pos = 0;
+    while ((pos = all.find(tail, pos)) != std::string::npos) {
+        size_t end = pos + tail.size();
+        if (end == all.size() || all[end] == ' ')
+            return true;
+        pos = end;
+    }
+    return false;
+}
+
+TEST_F(TextureDriverTest, DetectedFeatureWordDecidesTheTables)
+{
+    const int word = zttest::driverTexFeatures();
+    const std::string version = (const char *)glGetString(GL_VERSION);
+    const std::string ext = (const char *)glGetString(GL_EXTENSIONS);
+    const bool gl12 = version.compare(0, 3, "1.0") != 0 && version.compare(0, 3, "1.1") != 0;
+    EXPECT_EQ((word & kSized) != 0, gl12 || hasExtensionEnding(ext, "_texture")) << version;
+    EXPECT_EQ((word & k3D) != 0, gl12 || hasExtensionEnding(ext, "_texture3D"));
+    EXPECT_EQ((word & kSubload) != 0, gl12 || hasExtensionEnding(ext, "_subtexture"));
+    EXPECT_EQ((word & kDetail) != 0, hasExtensionEnding(ext, "_detail_texture"));
+    EXPECT_EQ((word & kSharpen) != 0, hasExtensionEnding(ext, "_sharpen_texture"));
+    EXPECT_EQ(word & (kTrilinearPref | kDetailAdd | k4Bit | kNoMipmap), 0);
+
+    // What this machine answers (a driver with sized formats and 3-D
+    // textures, without detail or sharpen, is the one the tests run on).
+    ASSERT_TRUE(word & kSized);
+    ASSERT_FALSE(word & (kDetail | kSharpen));
+    NotifyCapture capture;
+    unsigned int img[64] = {};
+    const struct {
+        int components, internal, estimate;
+    } formats[] = {{1, GL_LUMINANCE8, GL_LUMINANCE8},
+                   {2, GL_LUMINANCE12_ALPHA4, GL_LUMINANCE8_ALPHA8},
+                   {3, GL_RGB5, GL_RGB5},
+                   {4, GL_RGBA4, GL_RGBA4}};
+    for (const auto &f : formats) {
+        ztTexture *tex = ztNewTex(NULL);
+        tex->setImage(img, f.components, 4, 4, (word & k3D) ? 4 : 1);
+        EXPECT_EQ(tex->internalFormat, f.internal) << f.components;
+        EXPECT_EQ(tex->getFormat(ZTTEX_INTERNAL_FORMAT), f.estimate) << f.components;
+        qvDelete(tex);
+    }
+    ztTexture *tex = ztNewTex(NULL);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_POINT);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_DEFAULT);
+    EXPECT_EQ(tex->minFilter, ZTTEX_BILINEAR | ZTTEX_MIPMAP);
+    EXPECT_EQ(tex->glMinFilter, GL_LINEAR_MIPMAP_NEAREST);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_FAST);
+    EXPECT_EQ(tex->glMinFilter, (word & kFast) ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST);
+    tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_SHARPEN);
+    EXPECT_EQ(tex->magFilter, ZTTEX_BILINEAR);
+    EXPECT_EQ(tex->glMagFilter, GL_LINEAR);
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    EXPECT_EQ(capture.messages().size(), 0u); // no 3-D warning, no subload notice
+    qvDelete(tex);
+    EXPECT_NO_GL_ERROR("texture settings");
 }
 
 } // namespace
