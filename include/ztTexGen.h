@@ -80,7 +80,7 @@ protected:
     static ztType *classType;
 
 private:
-    bool badCoord(const char *function, int coord) const;
+    bool badCoord(const char *message, int coord) const;
     void updateFlags();
 };
 
