@@ -52,5 +52,8 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+#include <ztModes.h>
 
 #endif /* QV_H */

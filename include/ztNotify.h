@@ -39,7 +39,7 @@ ZT_EXTERN_C_BEGIN
 
 typedef struct ztNotifyData {
     int severity;
-    int pfErrno;     /* the error class */
+    int errorClass;  /* the error class */
     char *emsg;      /* formatted text, valid only during the handler call */
 } ztNotifyData;
 

@@ -118,7 +118,7 @@ extern "C" void ztNotify(int severity, int errorClass, const char *format, ...)
     if (handler) {
         ztNotifyData data;
         data.severity = severity;
-        data.pfErrno = errorClass;
+        data.errorClass = errorClass;
         data.emsg = text;
         handler(&data);
     }
@@ -147,7 +147,7 @@ extern "C" void ztDefaultNotifyHandler(ztNotifyData *data)
 {
     if (data && data->severity <= _zt_readonly_notifyLevel) {
         char header[256];
-        int width = _ztNotifyMakeHeader(data->severity, data->pfErrno, header);
+        int width = _ztNotifyMakeHeader(data->severity, data->errorClass, header);
         const char *text = data->emsg ? data->emsg : "";
         size_t len = strlen(text);
         const char *newline = (len > 0 && text[len - 1] == '\n') ? "" : "\n";

@@ -24,7 +24,7 @@ void NotifyCapture::record(ztNotifyData *data)
 {
     if (current_)
         current_->messages_.push_back(
-            {data->severity, data->pfErrno, data->emsg ? data->emsg : ""});
+            {data->severity, data->errorClass, data->emsg ? data->emsg : ""});
 }
 
 bool NotifyCapture::has(const std::string &text) const

@@ -1,0 +1,16 @@
+// Every context state alive, so that an object the states point at
+// without a reference (a geometry state, an attribute) can be forgotten
+// everywhere when it is destroyed.
+#ifndef QV_STATE_LIVE_H
+#define QV_STATE_LIVE_H
+
+#include <ztGeoState.h>
+#include <ztState.h>
+
+void qvAddLiveState(ztState *s);
+void qvRemoveLiveState(ztState *s);
+// A destroyed geometry state: no state keeps it as the last applied one,
+// and no saved level keeps its post callback pending.
+void qvForgetGState(const ztGeoState *g);
+
+#endif
