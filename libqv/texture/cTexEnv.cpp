@@ -1,5 +1,6 @@
 // The flat C interface of texture environments.
 #include <ztTexEnv.h>
+#include <ztGeoState.h>
 
 #include "runtime/capi.h"
 
@@ -42,3 +43,11 @@ extern "C" void ztGetTEnvBlendColor(const ztTexEnv *tenv, float *r, float *g, fl
     ZT_CHECK(tenv, ztTexEnv);
     tenv->getBlendColor(r, g, b, a);
 }
+
+extern "C" void ztApplyTEnv(ztTexEnv *tenv)
+{
+    ZT_CHECK(tenv, ztTexEnv);
+    tenv->apply();
+}
+
+extern "C" ztTexEnv *ztGetCurTEnv(void) { return ztCurGState ? ztCurGState->texEnv : NULL; }

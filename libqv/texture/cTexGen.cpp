@@ -1,5 +1,6 @@
 // The flat C interface of texture-coordinate generators.
 #include <ztTexGen.h>
+#include <ztGeoState.h>
 
 #include "runtime/capi.h"
 
@@ -44,3 +45,11 @@ extern "C" void ztGetTGenPlane(const ztTexGen *tgen, int coord, float *a, float 
     ZT_CHECK(tgen, ztTexGen);
     tgen->getPlane(coord, a, b, c, d);
 }
+
+extern "C" void ztApplyTGen(ztTexGen *tgen)
+{
+    ZT_CHECK(tgen, ztTexGen);
+    tgen->apply();
+}
+
+extern "C" ztTexGen *ztGetCurTGen(void) { return ztCurGState ? ztCurGState->texGen : NULL; }

@@ -1,5 +1,6 @@
 // The flat C interface of texture LOD objects.
 #include <ztTexLOD.h>
+#include <ztGeoState.h>
 
 #include "runtime/capi.h"
 
@@ -30,3 +31,11 @@ extern "C" void ztGetTLODBias(const ztTexLOD *tlod, float *s, float *t, float *r
     ZT_CHECK(tlod, ztTexLOD);
     tlod->getBias(s, t, r);
 }
+
+extern "C" void ztApplyTLOD(ztTexLOD *tlod)
+{
+    ZT_CHECK(tlod, ztTexLOD);
+    tlod->apply();
+}
+
+extern "C" ztTexLOD *ztGetCurTLOD(void) { return ztCurGState ? ztCurGState->texLOD : NULL; }

@@ -3,9 +3,13 @@
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
-#include "texture/pending.h"
+#include "texture/texstate.h"
+
+#include <ztGeoState.h>
+#include <ztState.h>
 
 #include <GL/gl.h>
+#include <string.h>
 
 ztType *ztTexEnv::classType = NULL;
 
@@ -107,4 +111,49 @@ int ztTexEnv::print(unsigned int, unsigned int, const char *prefix, FILE *file) 
         file = stderr;
     fprintf(file, "%sztTexEnv: %p\n", prefix ? prefix : "", (const void *)this);
     return 1;
+}
+
+// ---------------------------------------------------------------- apply
+
+void ztTexEnv::apply()
+{
+    // DISPLAY-LIST HOOK: with a display list open this records
+    // DL_APPLYTEV (opcode 3, one cell: this environment) under the list's
+    // state shadow for token TEXENV, or DL_ORFLAG when the shadow holds it;
+    // replay calls qv_apply.
+    qv_apply();
+}
+
+namespace {
+
+bool blends(int mode) { return mode == GL_BLEND || mode == GL_ADD; }
+
+} // namespace
+
+void ztTexEnv::qv_apply()
+{
+    ztGeoState *g = ztCurGState;
+    if (g == NULL)
+        return;
+    qvCountCall(QV_STAT_TEXENVS);
+    if (mode == GL_BLEND)
+        qvCountCall(QV_STAT_TEXENVS_BLEND);
+    if (!qvBegin(ZTSTATE_TEXENV))
+        return;
+    bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
+    const ztTexEnv *cur = g->texEnv;
+    if (cur != this || dirty) {
+        if (dirty || cur == NULL || cur->mode != mode)
+            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, (GLfloat)mode);
+        // A changed environment sends its colour even when it is the one
+        // in force: that one's colour is the new one too.
+        if (blends(mode) &&
+            (dirty || cur == NULL || !blends(cur->mode) ||
+             memcmp(cur->blendColor, blendColor, sizeof blendColor) != 0))
+            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, blendColor);
+        qvCountChange(QV_STAT_TEXENVS);
+        if (mode == GL_BLEND)
+            qvCountChange(QV_STAT_TEXENVS_BLEND);
+    }
+    g->texEnv = this;
 }

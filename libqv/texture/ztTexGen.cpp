@@ -4,7 +4,12 @@
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
-#include "texture/pending.h"
+#include "texture/texfeatures.h"
+#include "texture/texstate.h"
+
+#include <ztGeoState.h>
+#include <ztGfxType.h>
+#include <ztState.h>
 
 #include <GL/gl.h>
 #include <string.h>
@@ -175,4 +180,129 @@ int ztTexGen::print(unsigned int, unsigned int, const char *prefix, FILE *file) 
         file = stderr;
     fprintf(file, "%sztTexGen: %p\n", prefix ? prefix : "", (const void *)this);
     return 1;
+}
+
+// ---------------------------------------------------------------- apply
+
+void ztTexGen::apply()
+{
+    // DISPLAY-LIST HOOK: with a display list open this records
+    // DL_APPLYTGEN (opcode 11, one cell: this generator) under the list's
+    // state shadow for token TEXGEN, or DL_ORFLAG when the shadow holds it;
+    // replay calls qv_apply.
+    qv_apply();
+}
+
+namespace {
+
+// Parameters of the point and line generation modes.
+const GLenum kEyeLine = 0x81F6, kObjectLine = 0x81F7;
+
+// The eye-coordinate modes give their plane or line under an identity
+// model-view: pushed once per apply, popped before an ordinary eye-linear
+// coordinate and at the end.
+struct IdentityModelView {
+    bool pushed = false;
+    void push()
+    {
+        if (pushed)
+            return;
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        pushed = true;
+    }
+    void pop()
+    {
+        if (!pushed)
+            return;
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        pushed = false;
+    }
+};
+
+bool pointLineTexGen() { return (_ztGetGfxType() & QV_GFXF_POINT_LINE_TEXGEN) != 0; }
+
+} // namespace
+
+void ztTexGen::qv_apply()
+{
+    ztGeoState *g = ztCurGState;
+    if (g == NULL)
+        return;
+    qvCountCall(QV_STAT_TEXGENS);
+    if (!qvBegin(ZTSTATE_TEXGEN))
+        return;
+    static const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+    static const GLenum enables[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                      GL_TEXTURE_GEN_Q};
+    bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
+    const ztTexGen *prev = g->texGen;
+    if (dirty || prev != this || (flags & ZTTG_FLAG_EYE_LINEAR)) {
+        IdentityModelView ident;
+        bool lines = pointLineTexGen();
+        for (int i = 0; i < 4; i++) {
+            GLenum c = coords[i];
+            bool same = !dirty && prev != NULL && prev->mode[i] == mode[i] &&
+                        memcmp(prev->plane[i], plane[i], sizeof plane[i]) == 0;
+            switch (mode[i]) {
+            case ZTTG_EYE_LINE_IDENT:
+                // Without point and line generation nothing is sent.
+                if (same || !lines)
+                    break;
+                ident.push();
+                glTexGeni(c, GL_TEXTURE_GEN_MODE, ZTTG_EYE_DISTANCE_TO_LINE);
+                glTexGenfv(c, kEyeLine, point[i]);
+                break;
+            case ZTTG_EYE_PLANE_IDENT:
+                if (same)
+                    break;
+                ident.push();
+                glTexGenfv(c, GL_EYE_PLANE, plane[i]);
+                glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+                break;
+            case GL_EYE_LINEAR:
+                ident.pop();
+                glTexGenfv(c, GL_EYE_PLANE, plane[i]);
+                glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+                break;
+            case GL_OBJECT_LINEAR:
+                if (same)
+                    break;
+                glTexGenfv(c, GL_OBJECT_PLANE, plane[i]);
+                glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+                break;
+            case GL_SPHERE_MAP:
+                if (dirty || prev == NULL || prev->mode[i] != mode[i])
+                    glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+                break;
+            case ZTTG_EYE_DISTANCE_TO_LINE:
+                if (!lines)
+                    break;
+                ident.pop();
+                glTexGeni(c, GL_TEXTURE_GEN_MODE, ZTTG_EYE_DISTANCE_TO_LINE);
+                glTexGenfv(c, kEyeLine, point[i]);
+                break;
+            case ZTTG_OBJECT_DISTANCE_TO_LINE:
+                if (same || !lines)
+                    break;
+                glTexGeni(c, GL_TEXTURE_GEN_MODE, ZTTG_OBJECT_DISTANCE_TO_LINE);
+                glTexGenfv(c, kObjectLine, point[i]);
+                break;
+            default:
+                break;
+            }
+        }
+        ident.pop();
+        qvCountChange(QV_STAT_TEXGENS);
+    }
+    if (g->enTexGen)
+        for (int i = 0; i < 4; i++) {
+            if (enabled[i])
+                glEnable(enables[i]);
+            else
+                glDisable(enables[i]);
+        }
+    g->texGen = this;
 }

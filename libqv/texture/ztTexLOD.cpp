@@ -4,7 +4,10 @@
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
-#include "texture/pending.h"
+#include "texture/texstate.h"
+
+#include <ztGeoState.h>
+#include <ztState.h>
 
 ztType *ztTexLOD::classType = NULL;
 
@@ -127,4 +130,80 @@ int ztTexLOD::print(unsigned int, unsigned int, const char *prefix, FILE *file) 
     fprintf(file, "%s\tRange: %f %f\n", prefix, range[0], range[1]);
     fprintf(file, "%s\tBias: s=%f t=%f r=%f\n", prefix, bias[0], bias[1], bias[2]);
     return 1;
+}
+
+// ---------------------------------------------------------------- apply
+
+void ztTexLOD::apply()
+{
+    // DISPLAY-LIST HOOK: with a display list open this records
+    // DL_APPLY_TEXLOD (opcode 76, one cell: this LOD object; no shadow);
+    // replay calls qv_apply.
+    qv_apply();
+}
+
+namespace {
+
+bool sameRange(const ztTexLOD *a, const ztTexLOD *b)
+{
+    return a->range[0] == b->range[0] && a->range[1] == b->range[1];
+}
+
+bool sameBias(const ztTexLOD *a, const ztTexLOD *b)
+{
+    return a->bias[0] == b->bias[0] && a->bias[1] == b->bias[1] && a->bias[2] == b->bias[2];
+}
+
+} // namespace
+
+// The range (and likewise the bias) goes to the bound texture unless that
+// texture's own LOD object, applied last, already put the same values
+// there.
+void ztTexLOD::qv_apply()
+{
+    ztGeoState *g = ztCurGState;
+    if (g == NULL)
+        return;
+    qvCountCall(QV_STAT_TEXLODS);
+    if (!qvForcing && (g->overrideMask & ZTSTATE_TEXLOD))
+        return;
+    bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
+    if (!dirty && g->texLOD == this)
+        return;
+    if (!qvBegin(ZTSTATE_TEXLOD))
+        return;
+    if (g->enTexLOD && g->texture) {
+        const ztTexLOD *own = g->texOwnLOD;
+        if (qvTexLODRangeUsable() &&
+            !(own && (own->flags & ZTTLOD_OWN_RANGE) && sameRange(own, this)))
+            qvSendTexLODRange(range);
+        if (qvTexLODBiasUsable() &&
+            !(own && (own->flags & ZTTLOD_OWN_BIAS) && sameBias(own, this)))
+            qvSendTexLODBias(bias);
+        qvCountChange(QV_STAT_TEXLODS);
+    }
+    g->texLOD = this;
+}
+
+void ztTexLOD::qv_texApply(int mask)
+{
+    ztGeoState *g = ztCurGState;
+    if (g == NULL)
+        return;
+    qvCountCall(QV_STAT_TEXLODS);
+    if (!qvForcing && (g->overrideMask & ZTSTATE_TEXLOD))
+        return;
+    bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
+    bool send = dirty || (g->enTexture && !(g->texLOD == this && g->texOwnLOD == this));
+    g->texLOD = this;
+    g->texOwnLOD = this;
+    if (!send)
+        return;
+    if (qvTexLODRangeUsable() && ((mask & ZTTLOD_OWN_RANGE) || dirty))
+        qvSendTexLODRange(range);
+    if (qvTexLODBiasUsable() && ((mask & ZTTLOD_OWN_BIAS) || dirty))
+        qvSendTexLODBias(bias);
+    flags = (flags & ~(ZTTLOD_OWN_BIAS | ZTTLOD_OWN_RANGE)) |
+            (mask & (ZTTLOD_OWN_BIAS | ZTTLOD_OWN_RANGE));
+    qvCountChange(QV_STAT_TEXLODS);
 }

@@ -10,7 +10,7 @@
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
-#include "texture/pending.h"
+#include <ztState.h>
 #include "texture/texfeatures.h"
 
 #include <GL/gl.h>
