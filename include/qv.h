@@ -55,5 +55,7 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztModes.h>
+#include <ztGeoSet.h>
+#include <ztDispList.h>
 
 #endif /* QV_H */

@@ -30,8 +30,13 @@ class ztLPointState;
 class ztColortable;
 class ztFog;
 class ztHighlight;
+class ztGeoSet;
+class ztDispList;
 #else
+#ifndef ZT_GEOSTATE_TYPEDEF
+#define ZT_GEOSTATE_TYPEDEF
 typedef struct ztGeoState ztGeoState;
+#endif
 #endif
 
 /* ---- tokens: one bit each of the 64-bit token word ---- */
@@ -222,6 +227,8 @@ public:
     /* ---- the apply protocol (draw side) ---- */
     /* Applies now; answers 1. */
     int qv_imApply();
+    /* Records the apply, and the draw of gset when given, into list. */
+    void qv_dlApply(ztGeoSet *gset, ztDispList *list);
     /* The two halves of an apply (the first leaves ztInGStateFlag set). */
     void qv_save();
     void qv_restore();

@@ -232,6 +232,8 @@ void qvPublicApplyAttr(int bit, void *attr, int side)
 {
     if (_qvAttrOps[bit].apply)
         _qvAttrOps[bit].apply(attr, side);
+    else if (qvListOpen())
+        qvRecordAttr(bit, attr);
     else
         qvApplyAttr(bit, attr, side);
 }
@@ -243,19 +245,3 @@ void qvApplyEnable(int bit, unsigned char on)
     else
         _ztDisable(qvTokens[bit].en);
 }
-
-// ---- recorders: the display-list layer gives them their bodies ----
-
-void qvRecord(int) {}
-void qvRecordInt(int, int) {}
-void qvRecordFloats(int, int, const float *) {}
-void qvRecordIntFloat(int, int, float) {}
-void qvRecordPtr(int, const void *) {}
-void qvRecordOverride(unsigned long long, int) {}
-void qvRecordClear(int, const float *) {}
-void qvRecordShadowed(int, unsigned long long, int) {}
-void qvRecordAlphaFunc(float, int) {}
-void qvRecordGState(ztGeoState *) {}
-void qvRecordStateOp(int) {}
-void qvRecordMatrixOp(int, int, const float *) {}
-void qvRecordRotate(int, float) {}

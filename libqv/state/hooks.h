@@ -147,20 +147,7 @@ inline unsigned int qvGfxFeatures() { return _qvStateHooks.gfxFeatures(); }
 // into it instead of acting when it is open.
 inline bool qvListOpen() { return ztCurDList != NULL; }
 
-// Display-list opcodes recorded by the state code.
-enum qvOpcode {
-    QV_DL_CLEAR = 20, QV_DL_PUSHMATID = 27, QV_DL_SCALE = 28, QV_DL_TRANS = 29,
-    QV_DL_ROT = 30, QV_DL_PUSHMAT = 31, QV_DL_POPMAT = 32, QV_DL_MULTMAT = 33,
-    QV_DL_LOADMAT = 34, QV_DL_CULLFACE = 40, QV_DL_TRANSP = 41, QV_DL_AA = 42,
-    QV_DL_DECAL = 43, QV_DL_DECALPLANE = 44, QV_DL_AFUNC = 45, QV_DL_ENABLE = 46,
-    QV_DL_DISABLE = 47, QV_DL_SHADEMODEL = 48, QV_DL_MSMASK = 49, QV_DL_GLNORMALIZE = 50,
-    QV_DL_FLUSHSTATE = 53, QV_DL_OVERRIDE = 54, QV_DL_LOADGSTATE = 56, QV_DL_LOADSTATE = 57,
-    QV_DL_GLOVERRIDE = 59, QV_DL_GSTATE_TABLE = 60, QV_DL_PUSHSTATE = 61,
-    QV_DL_POPSTATE = 62, QV_DL_SELECTSTATE = 63, QV_DL_BASICSTATE = 64, QV_DL_NPDIST = 81,
-    QV_DL_MODELMAT = 82, QV_DL_INVMODELMAT = 83, QV_DL_VIEWMAT = 84, QV_DL_INVVIEWMAT = 85,
-    QV_DL_PROJMAT = 86, QV_DL_TEXMAT = 87, QV_DL_PIXSCALE = 90, QV_DL_FOGSCALE = 92,
-    QV_DL_FOGOFFSET = 93
-};
+// The opcodes recorded are the DL_* tokens of ztDispList.h.
 
 // Recorders into the open display list (ztCurDList), one per shape of
 // command; the display-list layer gives them their bodies. Each is called
@@ -182,6 +169,10 @@ void qvRecordGState(ztGeoState *g);
 void qvRecordStateOp(int op);
 // Matrix commands (they also mark the list's matrix as changed).
 void qvRecordMatrixOp(int op, int n, const float *v);
+// An attribute's apply token (the front or back material by its bit; the
+// eight lights copied into the list), unless the shadow already holds it.
+// A class whose public apply records itself calls this.
+void qvRecordAttr(int bit, void *attr);
 void qvRecordRotate(int axis, float degrees);
 
 // ---- statistics ----

@@ -113,7 +113,7 @@ extern "C" void _ztShadeModel(int model)
 extern "C" void ztShadeModel(int model)
 {
     if (qvListOpen())
-        qvRecordShadowed(QV_DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model);
+        qvRecordShadowed(DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model);
     else
         _ztShadeModel(model);
 }
@@ -147,7 +147,7 @@ extern "C" void _ztCullFace(int mode)
 extern "C" void ztCullFace(int mode)
 {
     if (qvListOpen())
-        qvRecordShadowed(QV_DL_CULLFACE, ZTSTATE_CULLFACE, mode);
+        qvRecordShadowed(DL_CULLFACE, ZTSTATE_CULLFACE, mode);
     else
         _ztCullFace(mode);
 }
@@ -209,7 +209,7 @@ extern "C" void _ztTransparency(int mode)
 extern "C" void ztTransparency(int mode)
 {
     if (qvListOpen())
-        qvRecordShadowed(QV_DL_TRANSP, ZTSTATE_TRANSPARENCY, mode);
+        qvRecordShadowed(DL_TRANSP, ZTSTATE_TRANSPARENCY, mode);
     else
         _ztTransparency(mode);
 }
@@ -320,7 +320,7 @@ extern "C" void _ztAntialias(int mode)
 extern "C" void ztAntialias(int mode)
 {
     if (qvListOpen())
-        qvRecordShadowed(QV_DL_AA, ZTSTATE_ANTIALIAS, mode);
+        qvRecordShadowed(DL_AA, ZTSTATE_ANTIALIAS, mode);
     else
         _ztAntialias(mode);
 }
@@ -502,7 +502,7 @@ extern "C" void _ztDecal(int value)
 extern "C" void ztDecal(int mode)
 {
     if (qvListOpen())
-        qvRecordShadowed(QV_DL_DECAL, ZTSTATE_DECAL, mode);
+        qvRecordShadowed(DL_DECAL, ZTSTATE_DECAL, mode);
     else
         _ztDecal(mode);
 }
@@ -528,7 +528,7 @@ extern "C" void _ztApplyDecalPlane(ztPlane *plane, int)
 extern "C" void ztApplyDecalPlane(ztPlane *plane)
 {
     if (qvListOpen())
-        qvRecordPtr(QV_DL_DECALPLANE, plane);
+        qvRecordPtr(DL_DECALPLANE, plane);
     else
         _ztApplyDecalPlane(plane, 1);
 }
@@ -711,7 +711,7 @@ void publicEnable(unsigned long long token, bool on)
                  token);
         return;
     }
-    qvRecordShadowed(on ? QV_DL_ENABLE : QV_DL_DISABLE, t, on ? 1 : 0);
+    qvRecordShadowed(on ? DL_ENABLE : DL_DISABLE, t, on ? 1 : 0);
 }
 
 } // namespace
@@ -764,7 +764,7 @@ extern "C" void _ztGLOverride(int mode, float value)
 extern "C" void ztGLOverride(int mode, float value)
 {
     if (qvListOpen())
-        qvRecordIntFloat(QV_DL_GLOVERRIDE, mode, value);
+        qvRecordIntFloat(DL_GLOVERRIDE, mode, value);
     else
         _ztGLOverride(mode, value);
 }
@@ -788,7 +788,7 @@ extern "C" void __ztGLNormalize(int on) { setCap(GL_NORMALIZE, on != 0); }
 extern "C" void _ztGLNormalize(int on)
 {
     if (qvListOpen())
-        qvRecordInt(QV_DL_GLNORMALIZE, on);
+        qvRecordInt(DL_GLNORMALIZE, on);
     else
         __ztGLNormalize(on);
 }
@@ -798,7 +798,7 @@ extern "C" void __ztMSMask(float) { qvGfxFeatures(); }
 extern "C" void _ztMSMask(float mask)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_MSMASK, 1, &mask);
+        qvRecordFloats(DL_MSMASK, 1, &mask);
     else
         __ztMSMask(mask);
 }
@@ -894,7 +894,7 @@ extern "C" void _ztFogOffset(const float offset[4])
 extern "C" void ztFogScale(float scale)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_FOGSCALE, 1, &scale);
+        qvRecordFloats(DL_FOGSCALE, 1, &scale);
     else
         _ztFogScale(scale);
 }
@@ -902,7 +902,7 @@ extern "C" void ztFogScale(float scale)
 extern "C" void ztFogOffset(const float offset[4])
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_FOGOFFSET, 4, offset);
+        qvRecordFloats(DL_FOGOFFSET, 4, offset);
     else
         _ztFogOffset(offset);
 }

@@ -88,7 +88,7 @@ extern "C" void ztScale(float x, float y, float z)
 {
     if (qvListOpen()) {
         const float v[3] = {x, y, z};
-        qvRecordMatrixOp(QV_DL_SCALE, 3, v);
+        qvRecordMatrixOp(DL_SCALE, 3, v);
         return;
     }
     _ztScale(x, y, z);
@@ -98,7 +98,7 @@ extern "C" void ztTranslate(float x, float y, float z)
 {
     if (qvListOpen()) {
         const float v[3] = {x, y, z};
-        qvRecordMatrixOp(QV_DL_TRANS, 3, v);
+        qvRecordMatrixOp(DL_TRANS, 3, v);
         return;
     }
     _ztTranslate(x, y, z);
@@ -116,7 +116,7 @@ extern "C" void ztRotate(int axis, float degrees)
 extern "C" void ztPushMatrix(void)
 {
     if (qvListOpen())
-        qvRecordMatrixOp(QV_DL_PUSHMAT, 0, NULL);
+        qvRecordMatrixOp(DL_PUSHMAT, 0, NULL);
     else
         _ztPushMatrix();
 }
@@ -124,7 +124,7 @@ extern "C" void ztPushMatrix(void)
 extern "C" void ztPushIdentMatrix(void)
 {
     if (qvListOpen())
-        qvRecordMatrixOp(QV_DL_PUSHMATID, 0, NULL);
+        qvRecordMatrixOp(DL_PUSHMATID, 0, NULL);
     else
         _ztPushIdentMatrix();
 }
@@ -132,7 +132,7 @@ extern "C" void ztPushIdentMatrix(void)
 extern "C" void ztPopMatrix(void)
 {
     if (qvListOpen())
-        qvRecordMatrixOp(QV_DL_POPMAT, 0, NULL);
+        qvRecordMatrixOp(DL_POPMAT, 0, NULL);
     else
         _ztPopMatrix();
 }
@@ -140,7 +140,7 @@ extern "C" void ztPopMatrix(void)
 extern "C" void ztLoadMatrix(const ztMatrix *m)
 {
     if (qvListOpen())
-        qvRecordMatrixOp(QV_DL_LOADMAT, 16, &m->mat[0][0]);
+        qvRecordMatrixOp(DL_LOADMAT, 16, &m->mat[0][0]);
     else
         _ztLoadMatrix(m);
 }
@@ -148,7 +148,7 @@ extern "C" void ztLoadMatrix(const ztMatrix *m)
 extern "C" void ztMultMatrix(const ztMatrix *m)
 {
     if (qvListOpen())
-        qvRecordMatrixOp(QV_DL_MULTMAT, 16, &m->mat[0][0]);
+        qvRecordMatrixOp(DL_MULTMAT, 16, &m->mat[0][0]);
     else
         _ztMultMatrix(m);
 }

@@ -23,7 +23,6 @@ ZT_EXTERN_C_BEGIN
 ztState *ztCurState = NULL;
 _ztGLNameSpace *ztCurGLNames = NULL;
 ztVec4 *ztCurCtab = NULL;
-struct ztDispList *ztCurDList = NULL;
 _ztStateCounters *ztCurStateStats = NULL;
 ZT_EXTERN_C_END
 
@@ -241,7 +240,7 @@ void ztState::qv_makeCurrent()
 void ztState::select()
 {
     if (qvListOpen()) {
-        qvRecordPtr(QV_DL_SELECTSTATE, this);
+        qvRecordPtr(DL_SELECTSTATE, this);
         return;
     }
     qv_select();
@@ -259,7 +258,7 @@ void ztState::qv_select()
 void ztState::load()
 {
     if (qvListOpen()) {
-        qvRecordPtr(QV_DL_LOADSTATE, this);
+        qvRecordPtr(DL_LOADSTATE, this);
         return;
     }
     qv_load(1);
@@ -561,7 +560,7 @@ extern "C" void ztGetState(ztGeoState *dst)
 extern "C" void ztBasicState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_BASICSTATE);
+        qvRecordStateOp(DL_BASICSTATE);
     else
         _ztBasicState();
     qvCountState(QV_STAT_BASIC);
@@ -570,7 +569,7 @@ extern "C" void ztBasicState(void)
 extern "C" void ztPushState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_PUSHSTATE);
+        qvRecordStateOp(DL_PUSHSTATE);
     else
         _ztPushState();
     qvCountState(QV_STAT_PUSH);
@@ -579,7 +578,7 @@ extern "C" void ztPushState(void)
 extern "C" void ztPopState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_POPSTATE);
+        qvRecordStateOp(DL_POPSTATE);
     else
         _ztPopState();
     qvCountState(QV_STAT_POP);
@@ -588,7 +587,7 @@ extern "C" void ztPopState(void)
 extern "C" void ztFlushState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_FLUSHSTATE);
+        qvRecordStateOp(DL_FLUSHSTATE);
     else
         _ztFlushState();
     qvCountState(QV_STAT_FLUSH);

@@ -1,0 +1,213 @@
+// What every immediate-mode routine is made of: one cursor per attribute,
+// the shading prologue, and the senders of overall, per-primitive and
+// per-vertex attributes. A routine's bindings and indexing are template
+// arguments, so its loops hold nothing but the GL calls and the stepping
+// of its cursors. Included only by the family modules, each of which
+// defines qvFamily<F> for its families and instantiates their slots.
+#ifndef QV_DRAW_DRAWBODY_H
+#define QV_DRAW_DRAWBODY_H
+
+#include "draw/drawcore.h"
+#include "geoset/drawtables.h"
+
+#include <ztGeoState.h>
+#include <ztState.h>
+#include <GL/gl.h>
+
+// A walk over one attribute: over its array (array form) or over its
+// 16-bit index list (indexed form). Position k counts from the cursor.
+template <int N, bool Indexed>
+struct qvCursor;
+
+template <int N>
+struct qvCursor<N, false> {
+    const float *p;
+    qvCursor(const char *list, const unsigned short *)
+        : p(reinterpret_cast<const float *>(list)) {}
+    const float *at(int k = 0) const { return p + N * k; }
+    void step(int k = 1) { p += N * k; }
+};
+
+template <int N>
+struct qvCursor<N, true> {
+    const float *base;
+    const unsigned short *i;
+    qvCursor(const char *list, const unsigned short *index)
+        : base(reinterpret_cast<const float *>(list)), i(index) {}
+    const float *at(int k = 0) const { return base + N * i[k]; }
+    void step(int k = 1) { i += k; }
+};
+
+// The shading prologue, by kind of routine.
+enum qvShadeKind {
+    QV_SHADE_CONSTANT, // no per-vertex colour or normal
+    QV_SHADE_VARYING,  // per-vertex colours or normals
+    QV_SHADE_FLAT      // a FLAT_ family
+};
+
+// Flat unless the lighting varies per vertex; smooth again after a draw
+// routine chose flat; flat always. Nothing without a current GeoState.
+template <qvShadeKind K>
+inline void qvShadePrologue()
+{
+    const ztGeoState *gs = ztCurGState;
+    if (!gs)
+        return;
+    const bool flatModel = gs->shadeModel == GL_FLAT;
+    if constexpr (K == QV_SHADE_FLAT) {
+        if (gs->shadeModel == GL_SMOOTH)
+            ztGeoSet::qv_flatShade();
+    } else if constexpr (K == QV_SHADE_VARYING) {
+        if (flatModel && (gs->shadeFlags & 0x4))
+            ztGeoSet::qv_gourShade();
+    } else {
+        if (flatModel) {
+            if (gs->shadeFlags & 0x8)
+                ztGeoSet::qv_gourShade();
+        } else if (!(gs->shadeFlags & 0x8)) {
+            ztGeoSet::qv_flatShade();
+        }
+    }
+}
+
+// The current state's pixel scale (1 without a state).
+inline float qvPixelScale() { return ztCurState ? ztCurState->pixScale : 1.0f; }
+
+// The four cursors of a routine of slot S. Per-vertex attributes are sent
+// at position k of their cursor; advance() then moves every per-vertex
+// cursor past a primitive's vertices.
+template <int S>
+struct qvAttrs {
+    static constexpr bool indexed = !qvSlotArray(S);
+    static constexpr int c = qvSlotColor(S), n = qvSlotNormal(S);
+    static constexpr bool t = qvSlotTex(S);
+
+    qvCursor<4, indexed> col;
+    qvCursor<3, indexed> nrm;
+    qvCursor<2, indexed> tex;
+    qvCursor<3, indexed> crd;
+
+    qvAttrs(const ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+        : col(colors, g->colorIndex), nrm(normals, g->normalIndex),
+          tex(texCoords, g->texCoordIndex), crd(coords, g->coordIndex) {}
+
+    // Overall colour, then overall normal.
+    void overall() const
+    {
+        if constexpr (c == ZTGS_OVERALL)
+            glColor4fv(col.at());
+        if constexpr (n == ZTGS_OVERALL)
+            glNormal3fv(nrm.at());
+    }
+    // The next primitive's colour, then its normal.
+    void prim()
+    {
+        if constexpr (c == ZTGS_PER_PRIM) {
+            glColor4fv(col.at());
+            col.step();
+        }
+        if constexpr (n == ZTGS_PER_PRIM) {
+            glNormal3fv(nrm.at());
+            nrm.step();
+        }
+    }
+    // Steps the per-primitive cursors over a primitive not drawn.
+    void skipPrim()
+    {
+        if constexpr (c == ZTGS_PER_PRIM)
+            col.step();
+        if constexpr (n == ZTGS_PER_PRIM)
+            nrm.step();
+    }
+    // Vertex k: colour, normal, texture coordinate, coordinate.
+    void vertex(int k) const
+    {
+        if constexpr (c == ZTGS_PER_VERTEX)
+            glColor4fv(col.at(k));
+        if constexpr (n == ZTGS_PER_VERTEX)
+            glNormal3fv(nrm.at(k));
+        textured(k);
+    }
+    // Vertex k without its colour and normal.
+    void textured(int k) const
+    {
+        if constexpr (t)
+            glTexCoord2fv(tex.at(k));
+        glVertex3fv(crd.at(k));
+    }
+    // Steps every per-vertex cursor over k vertices.
+    void advance(int k)
+    {
+        if constexpr (c == ZTGS_PER_VERTEX)
+            col.step(k);
+        if constexpr (n == ZTGS_PER_VERTEX)
+            nrm.step(k);
+        advanceTextured(k);
+    }
+    // Steps the texture-coordinate and coordinate cursors over k vertices.
+    void advanceTextured(int k)
+    {
+        if constexpr (t)
+            tex.step(k);
+        crd.step(k);
+    }
+    // FLAT_ families: the per-vertex colour and normal cursors hold one
+    // entry per segment or triangle; entry j is sent by flatEntry(j).
+    void flatEntry(int j) const
+    {
+        if constexpr (c == ZTGS_PER_VERTEX)
+            glColor4fv(col.at(j));
+        if constexpr (n == ZTGS_PER_VERTEX)
+            glNormal3fv(nrm.at(j));
+    }
+    void advanceFlat(int k)
+    {
+        if constexpr (c == ZTGS_PER_VERTEX)
+            col.step(k);
+        if constexpr (n == ZTGS_PER_VERTEX)
+            nrm.step(k);
+    }
+};
+
+// The prologue kind of a routine of family F in slot S.
+template <int F, int S>
+constexpr qvShadeKind qvShadeKindOf()
+{
+    return qvFamilies[F].flat ? QV_SHADE_FLAT
+                              : (qvSlotVarying(S) ? QV_SHADE_VARYING : QV_SHADE_CONSTANT);
+}
+
+// Each family module specialises qvFamily<F> with
+//   template <int S> static void draw(ztGeoSet *, char *, char *, char *, char *);
+template <int F>
+struct qvFamily;
+
+template <int F, int S>
+void qvDrawRoutine(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+{
+    static_assert(qvFamilyHasSlot(F, S), "no such routine");
+    qvShadePrologue<qvShadeKindOf<F, S>()>();
+    qvFamily<F>::template draw<S>(g, coords, normals, colors, texCoords);
+}
+
+// Explicit instantiation of a family's routines in its module.
+#define QV_DRAW_ONE(F, S)                                                  \
+    template void qvDrawRoutine<F, S>(ztGeoSet *, char *, char *, char *, char *);
+#define QV_DRAW_TWO(F, S) QV_DRAW_ONE(F, S) QV_DRAW_ONE(F, (S) + 1)
+#define QV_DRAW_EIGHT(F, S)                                                \
+    QV_DRAW_TWO(F, S) QV_DRAW_TWO(F, (S) + 2) QV_DRAW_TWO(F, (S) + 4)      \
+        QV_DRAW_TWO(F, (S) + 6)
+#define QV_DRAW_HALF(F, S)                                                 \
+    QV_DRAW_EIGHT(F, S) QV_DRAW_EIGHT(F, (S) + 8) QV_DRAW_EIGHT(F, (S) + 16) \
+        QV_DRAW_EIGHT(F, (S) + 24)
+// All 64 slots of a full family.
+#define QV_DRAW_FAMILY(F) QV_DRAW_HALF(F, 0) QV_DRAW_HALF(F, 32)
+// The 14 codes with per-vertex colours or normals, of one form: slots
+// 6, 7, 14, 15, 22, 23 and 24-31.
+#define QV_DRAW_FLAT_HALF(F, S)                                            \
+    QV_DRAW_TWO(F, (S) + 6) QV_DRAW_TWO(F, (S) + 14) QV_DRAW_TWO(F, (S) + 22) \
+        QV_DRAW_EIGHT(F, (S) + 24)
+// The 28 routines of a FLAT_ family.
+#define QV_DRAW_FLAT_FAMILY(F) QV_DRAW_FLAT_HALF(F, 0) QV_DRAW_FLAT_HALF(F, 32)
+
+#endif

@@ -1,0 +1,27 @@
+// Why a set cannot be drawn, and the global draw-mode bits.
+#ifndef QV_GEOSET_DRAWINDEX_H
+#define QV_GEOSET_DRAWINDEX_H
+
+#include <ztGeoSet.h>
+
+// Bits of ztGeoSet::activeModeMask.
+enum {
+    QV_MODE_SPRITE = 0x1,
+    QV_MODE_COLORTABLE = 0x2,
+    QV_MODE_HIGHLIGHT = 0x4,
+    QV_MODE_FILTER = 0x8,
+    QV_MODE_DECAL_PLANE = 0x10
+};
+
+// Faults that leave a set with the error routine in all four indices.
+enum {
+    QV_FAULT_NONE,
+    QV_FAULT_TYPE,    // a primitive type without a table block
+    QV_FAULT_COORDS,  // no coordinate list where the routine reads one
+    QV_FAULT_LENGTHS, // a strip type without strip lengths
+    QV_FAULT_PACKED   // drawn from a packed array it does not have
+};
+
+int qvDrawFault(const ztGeoSet *g);
+
+#endif
