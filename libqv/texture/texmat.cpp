@@ -23,13 +23,15 @@ void loadTextureMatrix(const ztMatrix *m)
 
 } // namespace
 
+// With a display list open: DL_APPLYTEXMAT (one cell, the matrix pointer,
+// NULL included), or the shadow's ORFLAG form when the list already holds
+// it; replay calls _ztApplyTMat.
 extern "C" void ztApplyTMat(ztMatrix *m)
 {
-    // DISPLAY-LIST HOOK: with a display list open this records
-    // DL_APPLYTEXMAT (opcode 88, one cell: the matrix pointer, may be NULL)
-    // under the list's state shadow for token TEXMAT, or DL_ORFLAG when the
-    // shadow holds this matrix; replay calls _ztApplyTMat.
-    _ztApplyTMat(m);
+    if (qvListOpen())
+        qvRecordAttr(qvTokenBit(ZTSTATE_TEXMAT), m);
+    else
+        _ztApplyTMat(m);
 }
 
 extern "C" void _ztApplyTMat(ztMatrix *m)

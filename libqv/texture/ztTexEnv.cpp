@@ -115,13 +115,15 @@ int ztTexEnv::print(unsigned int, unsigned int, const char *prefix, FILE *file) 
 
 // ---------------------------------------------------------------- apply
 
+// With a display list open: DL_APPLYTEV (one cell, this environment), or
+// the shadow's ORFLAG form when the list already holds it; replay calls
+// qv_apply.
 void ztTexEnv::apply()
 {
-    // DISPLAY-LIST HOOK: with a display list open this records
-    // DL_APPLYTEV (opcode 3, one cell: this environment) under the list's
-    // state shadow for token TEXENV, or DL_ORFLAG when the shadow holds it;
-    // replay calls qv_apply.
-    qv_apply();
+    if (qvListOpen())
+        qvRecordAttr(qvTokenBit(ZTSTATE_TEXENV), this);
+    else
+        qv_apply();
 }
 
 namespace {

@@ -184,13 +184,15 @@ int ztTexGen::print(unsigned int, unsigned int, const char *prefix, FILE *file) 
 
 // ---------------------------------------------------------------- apply
 
+// With a display list open: DL_APPLYTGEN (one cell, this generator), or
+// the shadow's ORFLAG form when the list already holds it; replay calls
+// qv_apply.
 void ztTexGen::apply()
 {
-    // DISPLAY-LIST HOOK: with a display list open this records
-    // DL_APPLYTGEN (opcode 11, one cell: this generator) under the list's
-    // state shadow for token TEXGEN, or DL_ORFLAG when the shadow holds it;
-    // replay calls qv_apply.
-    qv_apply();
+    if (qvListOpen())
+        qvRecordAttr(qvTokenBit(ZTSTATE_TEXGEN), this);
+    else
+        qv_apply();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "runtime/classes.h"
 #include "texture/texstate.h"
 
+#include <ztDispList.h>
 #include <ztGeoState.h>
 #include <ztState.h>
 
@@ -134,12 +135,14 @@ int ztTexLOD::print(unsigned int, unsigned int, const char *prefix, FILE *file) 
 
 // ---------------------------------------------------------------- apply
 
+// With a display list open: DL_APPLY_TEXLOD (one cell, this LOD object),
+// recorded every time (no shadow); replay calls qv_apply.
 void ztTexLOD::apply()
 {
-    // DISPLAY-LIST HOOK: with a display list open this records
-    // DL_APPLY_TEXLOD (opcode 76, one cell: this LOD object; no shadow);
-    // replay calls qv_apply.
-    qv_apply();
+    if (qvListOpen())
+        ztCurDList->qv_recordPointer(DL_APPLY_TEXLOD, this);
+    else
+        qv_apply();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // matrix applied in a GL context, read back with glGet*. To see that an
 // apply sends nothing, the test changes OpenGL behind the state's back and
 // checks that the change survives the apply.
+#include <ztDispList.h>
 #include <ztGeoState.h>
 #include <ztGfxType.h>
 #include <ztModes.h>
@@ -19,9 +20,11 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -522,6 +525,93 @@ TEST_F(TexApplyTest, TexturesKeepTheirContextData)
     EXPECT_TRUE(capture.has("ztTexture::getCurLODRange - Range values are not set on the "
                             "ztTexture and the current state pointer is NULL!"));
     qvDelete(other);
+}
+
+// The opcodes of a list's tokens, in order (a list of one chunk).
+std::vector<int> opcodes(const ztDispList *dl)
+{
+    std::vector<int> ops;
+    for (const DLElt *c = dl->headChunk->cells; c < dl->writePos; c += ztDispList::qv_tokenLength(c))
+        ops.push_back(c->i);
+    return ops;
+}
+
+TEST_F(TexApplyTest, RecordedAppliesReplayLikeImmediateOnes)
+{
+    ztTexture *tex = ztNewTex(NULL);
+    ztTexEnv *env = ztNewTEnv(NULL);
+    ztTEnvMode(env, GL_BLEND);
+    ztTEnvBlendColor(env, 0, 0.5f, 1, 1);
+    ztTexGen *gen = ztNewTGen(NULL);
+    ztTGenMode(gen, 0, GL_OBJECT_LINEAR);
+    ztTGenPlane(gen, 0, 2, 0, 0, 1);
+    ztTexLOD *lod = ztNewTLOD(NULL);
+    ztTLODRange(lod, 1, 3);
+    ztMatrix m;
+    m.makeScale(2, 3, 4);
+
+    ztDispList *dl = ztNewDList(ZTDL_FLAT, 0, NULL);
+    dl->open();
+    ztApplyTEnv(env);
+    ztApplyTEnv(env); // the shadow holds it
+    ztApplyTGen(gen);
+    ztApplyTMat(&m);
+    ztApplyTMat(&m);
+    ztApplyTLOD(lod);
+    ztApplyTLOD(lod); // no shadow: recorded again
+    ztDispList::close();
+    EXPECT_EQ(opcodes(dl), (std::vector<int>{DL_APPLYTEV, DL_ORFLAG, DL_APPLYTGEN, DL_APPLYTEXMAT,
+                                             DL_ORFLAG, DL_APPLY_TEXLOD, DL_APPLY_TEXLOD}));
+    // Recording sent nothing.
+    EXPECT_EQ(envMode(), GL_MODULATE);
+    EXPECT_EQ(ztGetCurTEnv(), nullptr);
+
+    ztEnable(ZTEN_TEXGEN);
+    ztEnable(ZTEN_TEXMAT);
+    ztEnable(ZTEN_TEXLOD);
+    ztCurGState->texture = tex;
+    dl->draw();
+    EXPECT_NO_GL_ERROR("replay");
+    EXPECT_EQ(envMode(), GL_BLEND);
+    EXPECT_EQ(envColor(), "0 0.5 1 1");
+    EXPECT_EQ(ztGetCurTEnv(), env);
+    EXPECT_EQ(readGen(GL_S).mode, GL_OBJECT_LINEAR);
+    const GLfloat plane[4] = {2, 0, 0, 1};
+    expectPlane(readGen(GL_S).object, plane, "replayed object plane");
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
+    GLfloat tm[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, tm);
+    EXPECT_EQ(tm[0], 2.0f);
+    EXPECT_EQ(tm[5], 3.0f);
+    EXPECT_EQ(tm[10], 4.0f);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), 1.0f);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 3.0f);
+
+    // A geometry state recorded into a list carries its texture attributes.
+    ztFlushState();
+    ztTexEnv *dec = ztNewTEnv(NULL);
+    ztTEnvMode(dec, GL_DECAL);
+    ztGeoState *gs = ztNewGState(NULL);
+    ztGStateAttr(gs, ZTSTATE_TEXENV, dec);
+    ztEnable(ZTEN_TEXTURE);
+    ztDispList *dl2 = ztNewDList(ZTDL_FLAT, 0, NULL);
+    dl2->open();
+    ztApplyGState(gs);
+    ztDispList::close();
+    std::vector<int> ops = opcodes(dl2);
+    EXPECT_NE(std::find(ops.begin(), ops.end(), DL_APPLYTEV), ops.end());
+    dl2->draw();
+    EXPECT_EQ(envMode(), GL_DECAL);
+    EXPECT_NO_GL_ERROR("replayed geometry state");
+
+    qvDelete(dl2);
+    qvDelete(dl);
+    qvDelete(gs);
+    qvDelete(dec);
+    qvDelete(env);
+    qvDelete(gen);
+    qvDelete(lod);
+    qvDelete(tex);
 }
 
 } // namespace
