@@ -58,4 +58,11 @@
 #include <ztGeoSet.h>
 #include <ztDispList.h>
 
+#include <ztTexture.h>
+#include <ztTexEnv.h>
+#include <ztTexGen.h>
+#include <ztTexLOD.h>
+#include <ztTexMat.h>
+#include <ztTextureValidMap.h>
+
 #endif /* QV_H */

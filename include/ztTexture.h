@@ -15,6 +15,8 @@
 #include <ztBase.h>
 #include <ztObject.h>
 #include <ztList.h>
+#include <ztTexLOD.h>
+#include <ztTextureValidMap.h>
 #include <ztVec2.h>
 #include <ztVec4.h>
 
@@ -22,12 +24,8 @@
 
 #ifdef __cplusplus
 class ztTexture;
-class ztTexLOD;
-class ztTextureValidMap;
 #else
 typedef struct ztTexture ztTexture;
-typedef struct ztTexLOD ztTexLOD;
-typedef struct ztTextureValidMap ztTextureValidMap;
 #endif
 
 /* The unset marker. */
