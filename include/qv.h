@@ -48,13 +48,13 @@
 #include <ztFilePath.h>
 #include <ztQueue.h>
 #include <ztFile.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+#include <ztModes.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
-#include <ztGeoState.h>
-#include <ztState.h>
-#include <ztModes.h>
 #include <ztGeoSet.h>
 #include <ztDispList.h>
 

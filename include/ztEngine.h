@@ -107,6 +107,17 @@ public:
     /* A flux being destroyed: this engine stops reading and writing it
      * (holding nothing on it any more). */
     void qv_fluxGone(ztFlux *flux);
+    /* Whether the engine's routine is running now. */
+    bool qv_isRunning() const { return runs > 0; }
+    /* The destination when it is a flux, else NULL. */
+    ztFlux *qv_dstFlux() const { return (dstFlags & 1) ? (ztFlux *)dstData : NULL; }
+    /* The flux layer's record of this engine's place in a change
+     * spreading through fluxes that evaluate their clients. */
+    struct WaveMark {
+        unsigned long long serial;
+        size_t place;
+    };
+    WaveMark qv_wave;
 
     /* One source, as the workers read it. */
     struct Source {
@@ -125,6 +136,7 @@ private:
     friend struct qvEngineWorkers;
     static void qv_config_func(ztEngine *engine);
     bool qv_inRange(const ztVec3 &eye) const;
+    void qv_run();
     bool qv_growSources(int i);
     void qv_resetWorker();
 
@@ -147,6 +159,8 @@ private:
     float rangeNear;
     float rangeFar;
     ztEngineFuncType userFunc;
+    /* Runs of the worker under way. */
+    int runs;
 };
 
 #endif /* __cplusplus */

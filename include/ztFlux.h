@@ -178,6 +178,8 @@ public:
     /* Drops an engine being destroyed from the source engines, without
      * releasing it. */
     void qv_forgetSrcEngine(ztEngine *engine);
+    /* An engine being destroyed leaves a change under way. */
+    static void qv_engineGone(ztEngine *engine);
 
     /* Moves the process-wide flux record into `arena`. */
     static void qv_remakeGlobalData(void *arena);
@@ -217,8 +219,11 @@ private:
      * answers whether an entry was published. */
     bool qv_publish(int c, int through);
     int qv_claim(int index, bool grouped, int findMask, int makeMask);
-    void qv_tellClients();
+    void qv_tellClients(bool published);
+    void qv_evaluateClients();
+    void qv_planWave();
     void qv_cleanBuffer();
+    bool qv_beingComputed() const;
     ztFluxMemory *qv_newBuffer();
     void qv_lock() const;
     void qv_unlock() const;
@@ -240,6 +245,14 @@ private:
     /* Depth of client notification under way: a cycle of engines that
      * reaches this flux again is not followed a second time. */
     int notifying;
+    /* This flux was marked stale while telling its clients. */
+    bool remark;
+    /* Whether a read made while this flux was being computed was
+     * reported. */
+    bool cycleReported;
+    /* The last change spreading through evaluated clients that reached
+     * this flux. */
+    unsigned long long waveMark;
 };
 
 #endif /* __cplusplus */

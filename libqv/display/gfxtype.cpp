@@ -2,6 +2,7 @@
 // extension scan, version parse, machine type, overrides, z range, the
 // local-connection test.
 #include <ztGfxType.h>
+#include <ztModes.h>
 #include <ztWindow.h>
 #include <ztQuery.h>
 #include <ztNotify.h>
@@ -176,9 +177,7 @@ int determineGfxRelease(_ztGfxType *rec)
             sscanf(f, "%f", &factor);
         if (u)
             sscanf(u, "%f", &units);
-        // PENDING(global modes): _ztPolygonOffsetOGLglobals(factor, units).
-        (void)factor;
-        (void)units;
+        _ztPolygonOffsetOGLglobals(factor, units);
         bool forceExt = getenv("ZT_FORCE_EXT_POLYGON_OFFSET") != NULL;
         if (!forceExt)
             rec->gfx |= ZTGFX_POLYGON_OFFSET;

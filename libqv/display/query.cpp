@@ -177,9 +177,13 @@ SysValue sysAnswer(int token)
     case 0x200103: return {true, 1};
     case 0x200110: rec(); return {true, r.gfx != 0 ? 1 : 2};
     case 0x200120: rec(); return {true, (int)truncf(r.libRelease)};
-    case 0x200121:
+    case 0x200121: {
+        // The first decimal digit, read without the float's representation
+        // error (22.3 is held as 22.2999992).
         rec();
-        return {true, (int)truncf((r.libRelease - truncf(r.libRelease)) * 10.0f)};
+        int tenths = (int)truncf(r.libRelease * 10.0f + 0.005f);
+        return {true, tenths - 10 * (int)truncf(r.libRelease + 0.0005f)};
+    }
     case 0x200310:
         dsp = ztGetCurWSConnection();
         return {true, dsp ? ScreenCount(dsp) : 0};

@@ -1048,8 +1048,11 @@ ztWindow *qvQueryWindowBegin(const char *name, bool contextIsEnough)
     }
     savedDepth++;
     ztWindow *w = ztWindow::qv_openNewNoPortNoGfxType(name, -1);
-    if (w)
-        w->ref();
+    if (w == NULL) {
+        savedDepth--;
+        return NULL;
+    }
+    w->ref();
     return w;
 }
 

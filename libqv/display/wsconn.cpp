@@ -232,9 +232,11 @@ extern "C" void _ztSetWSConnectionScreen(char *name, int screen, size_t size)
     if (d >= 0)
         name[d] = '\0';
     if (screen >= 0) {
+        char suffix[16];
+        int n = snprintf(suffix, sizeof suffix, ".%d", screen);
         size_t len = strlen(name);
-        if (len < size)
-            snprintf(name + len, size - len, ".%d", screen);
+        if (len + (size_t)n < size)
+            memcpy(name + len, suffix, (size_t)n + 1);
     }
 }
 

@@ -84,11 +84,12 @@ inline _ztDPoolBlock *blockAt(const _ztDPoolRecord *pool, size_t offset)
 }
 
 // The block whose data is `data` in `pool`, walking the chain; NULL when
-// data is no block's data address.
+// data is no block's data address. A block of no bytes carved into the
+// last room has its data at the very end of the pool memory.
 _ztDPoolBlock *findBlock(const _ztDPoolRecord *pool, const void *data)
 {
     const unsigned char *p = static_cast<const unsigned char *>(data);
-    if (pool == NULL || p < pool->memory + headerBytes || p >= pool->memory + pool->end)
+    if (pool == NULL || p < pool->memory + headerBytes || p > pool->memory + pool->end)
         return NULL;
     const _ztDPoolBlock *freeBlock = blockAt(pool, pool->freePos);
     for (_ztDPoolBlock *b = blockAt(pool, 0); b != freeBlock; b = b->next)

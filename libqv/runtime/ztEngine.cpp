@@ -1,6 +1,7 @@
 // Engines: construction, sources and destination with their flux links,
 // modes, evaluation and the configuration check.
 #include <ztEngine.h>
+#include <ztCycleBuffer.h>
 #include <ztFlux.h>
 #include <ztNotify.h>
 
@@ -49,6 +50,43 @@ ztFlux *asFlux(void *data)
     return (ztFlux *)m;
 }
 
+// A buffer of a flux or of a cycle buffer (or its data): 1 while its owner
+// holds it, -1 once the owner went and left it to those still holding a
+// reference, 0 for any other pointer.
+int bufferState(const void *p)
+{
+    ztMemory *m = ztMemory::getMemory(p);
+    if (m == NULL)
+        return 0;
+    if (m->isOfType(ztFluxMemory::getClassType()))
+        return ((ztFluxMemory *)m)->getFlux() ? 1 : -1;
+    if (m->isOfType(ztCycleMemory::getClassType()))
+        return ((ztCycleMemory *)m)->getCBuffer() ? 1 : -1;
+    return 0;
+}
+
+// Drops the engine's reference on a source, index list or their
+// replacement. A block of another owner goes with the last reference only
+// when `last` (the engine itself goes); a buffer is never freed while its
+// owner holds it (the owner frees it), and one its owner left goes with
+// its last reference.
+void drop(void *p, bool last)
+{
+    switch (bufferState(p)) {
+    case 1:
+        ztMemory::unref(p);
+        break;
+    case -1:
+        ztMemory::unrefDelete(p);
+        break;
+    default:
+        if (last)
+            ztMemory::unrefDelete(p);
+        else
+            ztMemory::unref(p);
+    }
+}
+
 constexpr int MODE_FLUX_SOURCE = 0x1;
 constexpr int MODE_INDEXED = 0x2;
 
@@ -69,9 +107,11 @@ QV_CLASS_INIT(QV_CLASS_ENGINE, ztEngine::init)
 ztEngine::ztEngine(int fn)
     : worker(NULL), function(fn), maxSrcs(0), srcCapacity(0), numSrcs(0), srcs(NULL),
       dstData(NULL), dstIlist(NULL), dstOffset(0), dstStride(0), dstFlags(0), iterations(1),
-      items(1), modeWord(0), mask(1), rangeNear(0.0f), rangeFar(1e8f), userFunc(NULL)
+      items(1), modeWord(0), mask(1), rangeNear(0.0f), rangeFar(1e8f), userFunc(NULL),
+      runs(0)
 {
     setType(classType);
+    qv_wave = WaveMark{0, 0};
     rangeCentre.set(0.0f, 0.0f, 0.0f);
     if (!validType(fn)) {
         // Such an engine has no sources and never evaluates.
@@ -88,17 +128,18 @@ ztEngine::ztEngine(int fn)
 
 ztEngine::~ztEngine()
 {
+    ztFlux::qv_engineGone(this);
     for (int i = 0; i < numSrcs; i++)
         if (srcs[i].isFlux && srcs[i].data)
             ((ztFlux *)srcs[i].data)->qv_removeClientEngine(this);
     if (dstFlags & 1)
         ((ztFlux *)dstData)->qv_forgetSrcEngine(this);
     for (int i = 0; i < numSrcs; i++) {
-        ztMemory::unrefDelete(srcs[i].data);
-        ztMemory::unrefDelete(srcs[i].ilist);
+        drop(srcs[i].data, true);
+        drop(srcs[i].ilist, true);
     }
     ztMemory::free(srcs);
-    ztMemory::unrefDelete(dstIlist);
+    drop(dstIlist, true);
 }
 
 void ztEngine::qv_fluxGone(ztFlux *flux)
@@ -182,7 +223,7 @@ void ztEngine::setSrc(int i, void *data, unsigned short *ilist, int icount, int 
         if (s.isFlux && s.data)
             ((ztFlux *)s.data)->qv_removeClientEngine(this);
         ztMemory::ref(data);
-        ztMemory::unref(s.data);
+        drop(s.data, false);
         ztFlux *flux = asFlux(data);
         s.isFlux = flux != NULL;
         if (flux)
@@ -192,7 +233,7 @@ void ztEngine::setSrc(int i, void *data, unsigned short *ilist, int icount, int 
     }
     if (ilist != s.ilist) {
         ztMemory::ref(ilist);
-        ztMemory::unref(s.ilist);
+        drop(s.ilist, false);
         s.ilist = ilist;
         qv_resetWorker();
     }
@@ -238,7 +279,7 @@ void ztEngine::setDst(void *data, unsigned short *ilist, int offset, int stride)
     }
     if (ilist != dstIlist) {
         ztMemory::ref(ilist);
-        ztMemory::unref(dstIlist);
+        drop(dstIlist, false);
         dstIlist = ilist;
     }
     dstOffset = offset;
@@ -348,23 +389,34 @@ bool ztEngine::qv_inRange(const ztVec3 &eye) const
     return !(d < rangeNear) && d < rangeFar;
 }
 
+// Runs the worker. While it runs, the destination flux counts as being
+// computed: a read of it made meanwhile (this engine reading its own
+// destination, or a cycle of fluxes leading back to it) answers its last
+// data instead of evaluating it again.
+void ztEngine::qv_run()
+{
+    runs++;
+    worker(this);
+    runs--;
+}
+
 void ztEngine::qv_evaluate(int m)
 {
     if (((unsigned int)m & mask) != 0 && worker)
-        worker(this);
+        qv_run();
 }
 
 void ztEngine::qv_evaluate(int m, const ztVec3 &eye)
 {
     if (((unsigned int)m & mask) != 0 && worker && qv_inRange(eye))
-        worker(this);
+        qv_run();
 }
 
 void ztEngine::evaluate(int m)
 {
     if (((unsigned int)m & mask) == 0 || worker == NULL)
         return;
-    worker(this);
+    qv_run();
     if (dstFlags & 1)
         ((ztFlux *)dstData)->writeComplete();
 }
@@ -373,7 +425,7 @@ void ztEngine::evaluate(int m, const ztVec3 &eye)
 {
     if (((unsigned int)m & mask) == 0 || worker == NULL || !qv_inRange(eye))
         return;
-    worker(this);
+    qv_run();
     if (dstFlags & 1)
         ((ztFlux *)dstData)->writeComplete();
 }

@@ -8,10 +8,12 @@
 #include "runtime/classes.h"
 #include "runtime/headerpages.h"
 
+#include <algorithm>
 #include <climits>
 #include <pthread.h>
 #include <string.h>
 #include <unistd.h>
+#include <vector>
 
 using qv::HeaderPages;
 
@@ -259,6 +261,28 @@ SyncGroup *checkedGroup(unsigned int g, const char *op)
     return grp;
 }
 
+// One change spreading from a flux that evaluates its client engines: the
+// engines it can reach through fluxes that evaluate theirs, in an order
+// where every engine comes after the engines writing the fluxes it reads
+// (within a cycle the order is arbitrary). Each runs once, in its turn,
+// when a flux it reads was published meanwhile. The arrays are kept from
+// change to change, so a change allocates nothing once they have grown.
+struct Wave {
+    unsigned long long serial = 0; // of the change under way; 0: none
+    std::vector<ztEngine *> order; // NULL where an engine went meanwhile
+    std::vector<char> due;         // order[i] is to run
+    size_t next = 0;               // the next place of order to run
+    struct Step {
+        ztFlux *flux;
+        int next;       // the next client engine to follow
+        ztEngine *via;  // the engine that led here
+    };
+    std::vector<Step> stack;
+};
+
+Wave wave;
+unsigned long long waveCount = 0;
+
 } // namespace
 
 /* ---------------- ztFluxMemory ---------------- */
@@ -346,6 +370,9 @@ void ztFlux::qv_construct(unsigned int size)
     clientEngines = NULL;
     syncGroup = 0;
     notifying = 0;
+    cycleReported = false;
+    waveMark = 0;
+    remark = false;
 
     // The count: a raw count, or the default plus an offset; at least one
     // buffer and at most 0xffff, so a wild count cannot exhaust memory.
@@ -691,7 +718,10 @@ void *ztFlux::getCurData()
     if (modes & modeBit(ZTFLUX_EVALUATE_ON_READ)) {
         // One evaluation at most: when it cannot make the data readable
         // and clean (a zero mask, a sync group holding the write back),
-        // the read is answered as without this mode.
+        // the read is answered as without this mode. A read made while
+        // this flux is being computed (its engine reads it back, directly
+        // or through other fluxes) answers the last data in the same way:
+        // evaluating again would never end.
         for (bool evaluated = false;;) {
             int i = 0;
             while (i < numBuffers && after(buffers[i].frame))
@@ -705,6 +735,16 @@ void *ztFlux::getCurData()
             }
             if (evaluated)
                 break;
+            if (qv_beingComputed()) {
+                if (!cycleReported) {
+                    cycleReported = true;
+                    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                             "ztFlux::getCurData() ztFlux %p is read by its own evaluation; "
+                             "such reads answer its last data.",
+                             (void *)this);
+                }
+                break;
+            }
             qv_unlock();
             evaluate(-1);
             evaluated = true;
@@ -782,23 +822,120 @@ void ztFlux::writeComplete()
     if (g)
         dropLock(&group(g)->lock);
     if (publish)
-        qv_tellClients();
+        qv_tellClients(true);
 }
 
-void ztFlux::qv_tellClients()
+// Tells the client engines of a change: a publication evaluates them in
+// evaluate-clients mode, anything else marks their destinations stale.
+// Each flux passes a change on once (see srcChanged and
+// qv_evaluateClients), so a change costs one visit per link it reaches.
+void ztFlux::qv_tellClients(bool published)
 {
-    if (notifying)
+    if (numClientEngines == 0)
         return;
+    if (notifying) {
+        // A cycle led back to this flux while it tells its clients. A
+        // publication is followed once. A mark is passed on when the
+        // telling is done: clients evaluated before it was made are
+        // clean, and later marks stop at this flux.
+        if (!published)
+            remark = true;
+        return;
+    }
+    ztNotify(ZT_NFY_INTERNAL_DEBUG, ZT_NFY_PRINTONLY,
+             "ztFlux %p tells its %d client engines of a change", (void *)this,
+             numClientEngines);
     notifying++;
-    bool evaluateClients = (modes & modeBit(ZTFLUX_EVALUATE_CLIENTS)) != 0;
-    for (int k = 0; k < numClientEngines; k++) {
-        ztEngine *engine = clientEngines[k].engine;
-        if (evaluateClients)
-            engine->evaluate(-1);
-        else
-            engine->srcChanged();
+    if (published && (modes & modeBit(ZTFLUX_EVALUATE_CLIENTS)))
+        qv_evaluateClients();
+    else
+        for (int k = 0; k < numClientEngines; k++)
+            clientEngines[k].engine->srcChanged();
+    if (remark) {
+        remark = false;
+        for (int k = 0; k < numClientEngines; k++)
+            clientEngines[k].engine->srcChanged();
     }
     notifying--;
+}
+
+// The order of a change starting at this flux (see Wave): a depth-first
+// walk through the client engines and the fluxes they write that evaluate
+// their own clients, each engine and flux entered once; an engine is
+// placed when everything downstream of it is, and the placing reversed.
+void ztFlux::qv_planWave()
+{
+    const unsigned long long serial = wave.serial;
+    wave.order.clear();
+    wave.stack.clear();
+    waveMark = serial;
+    wave.stack.push_back(Wave::Step{this, 0, NULL});
+    while (!wave.stack.empty()) {
+        Wave::Step &top = wave.stack.back();
+        if (top.next >= top.flux->numClientEngines) {
+            ztEngine *via = top.via;
+            wave.stack.pop_back();
+            if (via)
+                wave.order.push_back(via);
+            continue;
+        }
+        ztEngine *e = top.flux->clientEngines[top.next++].engine;
+        if (e->qv_wave.serial == serial)
+            continue;
+        e->qv_wave.serial = serial;
+        ztFlux *d = e->qv_dstFlux();
+        if (d && (d->modes & modeBit(ZTFLUX_EVALUATE_CLIENTS)) && d->waveMark != serial) {
+            d->waveMark = serial;
+            wave.stack.push_back(Wave::Step{d, 0, e}); // `top` is not used again
+        } else {
+            wave.order.push_back(e);
+        }
+    }
+    std::reverse(wave.order.begin(), wave.order.end());
+    for (size_t i = 0; i < wave.order.size(); i++)
+        wave.order[i]->qv_wave.place = i;
+    wave.due.assign(wave.order.size(), 0);
+}
+
+void ztFlux::qv_evaluateClients()
+{
+    if (wave.serial != 0) {
+        // A change under way: an engine still to come in its order runs
+        // in its turn. One it already passed runs again only for a flux
+        // outside the change (published by a read that evaluated it, or
+        // by a user function); for one of its own fluxes that is a cycle
+        // back to it, followed once. Engines outside it run at once. No
+        // engine runs again while it runs (its read that evaluated the
+        // flux answers the new data).
+        bool ours = waveMark == wave.serial;
+        for (int k = 0; k < numClientEngines; k++) {
+            ztEngine *e = clientEngines[k].engine;
+            bool planned = e->qv_wave.serial == wave.serial;
+            if (planned && e->qv_wave.place >= wave.next)
+                wave.due[e->qv_wave.place] = 1;
+            else if ((!planned || !ours) && !e->qv_isRunning())
+                e->evaluate(-1);
+        }
+        return;
+    }
+    wave.serial = ++waveCount;
+    qv_planWave();
+    for (int k = 0; k < numClientEngines; k++)
+        if (!clientEngines[k].engine->qv_isRunning())
+            wave.due[clientEngines[k].engine->qv_wave.place] = 1;
+    for (size_t i = 0; i < wave.order.size(); i++) {
+        wave.next = i + 1;
+        if (wave.due[i] && wave.order[i])
+            wave.order[i]->evaluate(-1);
+    }
+    wave.serial = 0;
+    wave.next = 0;
+}
+
+void ztFlux::qv_engineGone(ztEngine *engine)
+{
+    if (wave.serial != 0 && engine->qv_wave.serial == wave.serial)
+        wave.order[engine->qv_wave.place] = NULL;
 }
 
 void ztFlux::srcChanged()
@@ -810,14 +947,23 @@ void ztFlux::srcChanged()
     int i = qv_scanFrame(&index);
     if (i < 0)
         i = qv_claim(index, syncGroup != 0, DIRTY, QUEUED);
+    // A flux whose entry of this frame is marked already has passed the
+    // change on: each change visits a flux once.
+    bool marked = (buffers[i].flags & DIRTY) != 0;
     buffers[i].flags |= DIRTY;
     qv_unlock();
-    if (notifying)
-        return;
-    notifying++;
-    for (int k = 0; k < numClientEngines; k++)
-        clientEngines[k].engine->srcChanged();
-    notifying--;
+    if (!marked)
+        qv_tellClients(false);
+}
+
+// Whether one of the engines writing this flux is running now (so a read
+// of the flux is made by its own evaluation).
+bool ztFlux::qv_beingComputed() const
+{
+    for (int i = 0; i < numSrcEngines; i++)
+        if (srcEngines[i]->qv_isRunning())
+            return true;
+    return false;
 }
 
 void ztFlux::qv_cleanBuffer()
@@ -1181,7 +1327,7 @@ void ztFlux::qv_syncCompleteByMaxFrame()
     maxFrameToSyncComplete = -1;
     qv_unlock();
     if (published)
-        qv_tellClients();
+        qv_tellClients(true);
 }
 
 bool ztFlux::qv_publish(int c, int through)
@@ -1216,7 +1362,7 @@ void ztFlux::qv_syncComplete(int frame)
     bool published = qv_publish(c, frame);
     qv_unlock();
     if (published)
-        qv_tellClients();
+        qv_tellClients(true);
 }
 
 /* ---------------- engine links ---------------- */

@@ -136,6 +136,38 @@ TEST_F(DataPool, BlocksAreCarvedFoundFreedAndReused)
     dp->checkDelete();
 }
 
+// A record of no bytes carved into the last room of a pool has its data
+// address at the pool's very end; it is a record like any other.
+TEST_F(DataPool, AnEmptyRecordAtThePoolsEndIsFreedAndLocked)
+{
+    ztDataPool *dp = ztDataPool::create(0, "edge");
+    ASSERT_NE(dp, nullptr);
+    const size_t header = ztDataPoolLayout::blockHeader;
+    void *all = dp->alloc((unsigned int)(ZT_DPOOL_MIN_SIZE - header), 1);
+    ASSERT_EQ(all, at(dp, header));
+    void *edge = dp->alloc(0, 2);
+    ASSERT_EQ(edge, at(dp, ZT_DPOOL_MIN_SIZE + header)) << "one past the pool's last byte";
+    EXPECT_EQ(dp->alloc(0, 3), nullptr) << "full";
+    EXPECT_EQ(dp->find(2), edge);
+
+    NotifyCapture cap;
+    EXPECT_EQ(ztDataPool::lock(edge), 1);
+    EXPECT_EQ(ztDataPool::test(edge), 1);
+    EXPECT_EQ(ztDataPool::unlock(edge), 1);
+    EXPECT_EQ(ztDataPool::test(edge), 0);
+    EXPECT_EQ(ztDataPool::lock(edge), 1);
+    EXPECT_EQ(dp->free(edge), 1) << "frees its lock too (the leak checker tells)";
+    EXPECT_EQ(dp->find(2), nullptr);
+    EXPECT_EQ(dp->free(edge), 0);
+    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
+
+    // Its id is free again and the block is reused.
+    EXPECT_EQ(dp->alloc(0, 4), edge);
+    EXPECT_EQ(dp->find(4), edge);
+    EXPECT_EQ(ztDataPool::lock(edge), 1);
+    dp->checkDelete();
+}
+
 TEST_F(DataPool, PointersThatAreNoBlockAreRefused)
 {
     ztDataPool *dp = ztDataPool::create(0, "mine");

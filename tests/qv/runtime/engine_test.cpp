@@ -3,6 +3,7 @@
 // and frame values (the sanitizers catch any reach past a block).
 #include <ztEngine.h>
 #include <ztFlux.h>
+#include <ztCycleBuffer.h>
 #include <ztMatrix.h>
 #include <qvInit.h>
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -757,6 +759,76 @@ TEST_F(Engine, SumsReadEachFluxSourceOncePerEvaluation)
     in->writeComplete();
     e->setSrc(1, NULL, NULL, 0, 0, 0);
     in->destroy();
+}
+
+// The buffers of fluxes and cycle buffers belong to them: an engine that
+// reads one (as source data or as an index list) never frees it, whether
+// the engine goes before its owner or after it, and a buffer the owner
+// left to the engine goes when the engine lets it go (the address and
+// leak checkers tell).
+TEST_F(Engine, BuffersOfFluxesAndCycleBuffersStayWithTheirOwners)
+{
+    ASSERT_EQ(ztCycleBuffer::config(1), 1);
+    enum Use { SourceData, SourceIndices, DestinationIndices };
+    enum Order { EngineFirst, OwnerFirst, OwnerFirstThenReplaced };
+    for (bool cycle : {false, true})
+        for (Use use : {SourceData, SourceIndices, DestinationIndices})
+            for (Order order : {EngineFirst, OwnerFirst, OwnerFirstThenReplaced}) {
+                SCOPED_TRACE(std::string(cycle ? "cycle buffer" : "flux") + ", use " +
+                             std::to_string(use) + ", order " + std::to_string(order));
+                ztObject *owner;
+                void *data;
+                if (cycle) {
+                    ztCycleBuffer *b = new ztCycleBuffer(16);
+                    owner = b;
+                    data = b->getCurData();
+                } else {
+                    ztFlux *f = new ztFlux(16, 1);
+                    owner = f;
+                    data = f->getCurData();
+                }
+                owner->ref(); // the application's reference
+                if (use == SourceData) {
+                    float v[4] = {1, 2, 3, 0};
+                    memcpy(data, v, sizeof v);
+                } else {
+                    unsigned short v[8] = {2, 1, 0};
+                    memcpy(data, v, sizeof v);
+                }
+                float *d = zeros(3);
+                float *plain = block({1, 2, 3});
+                ztEngine *e = new ztEngine(ZTENG_SUM);
+                e->setIterations(3, 1);
+                if (use == SourceData)
+                    e->setSrc(0, data, NULL, 0, 0, 1);
+                else if (use == SourceIndices)
+                    e->setSrc(0, plain, (unsigned short *)data, 3, 0, 1);
+                else
+                    e->setSrc(0, plain, NULL, 0, 0, 1);
+                e->setDst(d, use == DestinationIndices ? (unsigned short *)data : NULL, 0, 1);
+                std::vector<float> expect =
+                    use == SourceData ? std::vector<float>{1, 2, 3} : std::vector<float>{3, 2, 1};
+                e->evaluate(-1);
+                EXPECT_EQ(first(d, 3), expect);
+
+                if (order == EngineFirst) {
+                    e->destroy();
+                    // The owner still reads its own buffer.
+                    EXPECT_EQ(((unsigned char *)data)[0], use == SourceData ? 0 : 2);
+                    EXPECT_EQ(owner->unrefDelete(), 1);
+                    continue;
+                }
+                EXPECT_EQ(owner->unrefDelete(), 1);
+                // The engine still reads the buffer it holds.
+                memset(d, 0, 3 * sizeof(float));
+                e->evaluate(-1);
+                EXPECT_EQ(first(d, 3), expect);
+                if (order == OwnerFirstThenReplaced) {
+                    e->setSrc(0, plain, NULL, 0, 0, 1);
+                    e->setDst(d, NULL, 0, 1);
+                }
+                e->destroy();
+            }
 }
 
 TEST_F(Engine, FlatInterfaceChecksItsObject)

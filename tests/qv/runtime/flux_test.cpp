@@ -15,6 +15,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -525,6 +528,229 @@ TEST_F(Flux, EnginesThatFeedTheirOwnSourceStop)
     e->setSrc(0, NULL, NULL, 0, 0, 0);
     f->destroy();
     EXPECT_EQ(e->unrefDelete(), 1);
+}
+
+// A graph of fluxes, each computed by one sum engine: from every flux
+// before it (a dense graph without cycles), or from every other flux.
+struct Graph {
+    std::vector<ztFlux *> fluxes;
+
+    Graph(int n, bool complete, bool evaluateClients)
+    {
+        for (int i = 0; i < n; i++) {
+            fluxes.push_back(new ztFlux(sizeof(float), 1));
+            fluxes.back()->setMode(ZTFLUX_EVALUATE_CLIENTS, evaluateClients);
+        }
+        // Engines made last first: a change reaches the last flux first.
+        for (int j = n - 1; j >= 1 - complete; j--) {
+            ztEngine *e = new ztEngine(ZTENG_SUM);
+            int k = 0;
+            for (int i = 0; i < (complete ? n : j); i++)
+                if (i != j)
+                    e->setSrc(k++, fluxes[i], NULL, 0, 0, 1);
+            e->setDst(fluxes[j], NULL, 0, 1);
+        }
+    }
+    ~Graph()
+    {
+        for (ztFlux *f : fluxes)
+            if (ztEngine *e = f->getSrcEngine(0))
+                for (int k = 0; k < e->getNumSrcs(); k++)
+                    e->setSrc(k, NULL, NULL, 0, 0, 0);
+        for (ztFlux *f : fluxes)
+            f->destroy(); // releases its engine
+    }
+    float value(int i) const { return *(float *)fluxes[(size_t)i]->getCurData(); }
+
+    // Writes the first flux; answers how often each flux told its client
+    // engines of the change.
+    std::vector<int> change()
+    {
+        zttest::NotifyCapture capture;
+        *(float *)fluxes[0]->getWritableData() = 1;
+        fluxes[0]->writeComplete();
+        std::vector<int> visits;
+        for (ztFlux *f : fluxes) {
+            char text[64];
+            snprintf(text, sizeof text, "ztFlux %p tells", (void *)f);
+            int n = 0;
+            for (const zttest::Message &m : capture.messages())
+                n += m.text.compare(0, strlen(text), text) == 0;
+            visits.push_back(n);
+        }
+        return visits;
+    }
+};
+
+// One change visits each flux it reaches once, whether it marks the
+// fluxes stale or evaluates their engines; an engine evaluates after the
+// engines writing the fluxes it reads, though the change reaches it first.
+TEST_F(Flux, AChangeVisitsEachFluxOnce)
+{
+    for (bool complete : {false, true})
+        for (bool evaluateClients : {false, true}) {
+            SCOPED_TRACE(std::string(complete ? "each from all others" : "each from all before") +
+                         (evaluateClients ? ", evaluating clients" : ", marking stale"));
+            int n = complete ? 7 : 12;
+            Graph g(n, complete, evaluateClients);
+            loop.frame([&] {
+                std::vector<int> visits = g.change();
+                for (int j = 0; j < n; j++) {
+                    bool hasClients = g.fluxes[(size_t)j]->getNumClientEngines() > 0;
+                    EXPECT_EQ(visits[(size_t)j], hasClients ? 1 : 0) << "flux " << j;
+                    if (j == 0)
+                        continue;
+                    if (!evaluateClients) {
+                        EXPECT_NE(g.fluxes[(size_t)j]->getBufferFlags(0) & ZTFLUX_BUF_DIRTY, 0)
+                            << "flux " << j;
+                    } else if (!complete) {
+                        EXPECT_EQ(g.value(j), (float)(1 << (j - 1))) << "flux " << j;
+                    }
+                }
+            });
+        }
+}
+
+// A flux marked stale while it evaluates its clients (a cycle led back to
+// it) marks them stale once it is done, though it stops later marks:
+// whatever reads from a stale flux is stale too.
+TEST_F(Flux, StaleFluxesLeaveTheirClientsStale)
+{
+    ztFlux *f = new ztFlux(sizeof(float), 1);
+    ztFlux *d = new ztFlux(sizeof(float), 1);
+    f->setMode(ZTFLUX_EVALUATE_CLIENTS, 1);
+    ztEngine *toD = new ztEngine(ZTENG_SUM); // d := f
+    toD->setSrc(0, f, NULL, 0, 0, 1);
+    toD->setDst(d, NULL, 0, 1);
+    ztEngine *toF = new ztEngine(ZTENG_SUM); // f := d
+    toF->setSrc(0, d, NULL, 0, 0, 1);
+    toF->setDst(f, NULL, 0, 1);
+    loop.frame([&] {
+        *(float *)f->getWritableData() = 1;
+        f->writeComplete(); // evaluates d, which marks f stale
+        EXPECT_EQ(*(float *)d->getCurData(), 1);
+        EXPECT_NE(f->getBufferFlags(0) & ZTFLUX_BUF_DIRTY, 0);
+        EXPECT_NE(d->getBufferFlags(0) & ZTFLUX_BUF_DIRTY, 0);
+    });
+    toD->setSrc(0, NULL, NULL, 0, 0, 0);
+    toF->setSrc(0, NULL, NULL, 0, 0, 0);
+    f->destroy();
+    d->destroy();
+}
+
+// Fluxes read in evaluate-on-read mode whose engines read them back: an
+// integrator (pos := pos + vel) and two fluxes each computed from the
+// other. A read made by a flux's own evaluation answers its last data,
+// and the cycle is reported once.
+struct Cycles {
+    int buffers;
+    ztFlux *pos, *vel, *a, *b;
+    float *ten, *hundred;
+
+    explicit Cycles(int n) : buffers(n)
+    {
+        pos = new ztFlux(sizeof(float), buffers);
+        vel = new ztFlux(sizeof(float), buffers);
+        a = new ztFlux(sizeof(float), buffers);
+        b = new ztFlux(sizeof(float), buffers);
+        ten = (float *)ztMemory::malloc(sizeof(float));
+        hundred = (float *)ztMemory::malloc(sizeof(float));
+        *ten = 10;
+        *hundred = 100;
+        link(pos, pos, vel);
+        link(a, b, ten);     // a := b + 10
+        link(b, a, hundred); // b := a + 100
+        float v[] = {5, 1, 1, 2};
+        ztFlux *all[] = {pos, vel, a, b};
+        for (int i = 0; i < 4; i++) {
+            all[i]->initData(&v[i]);
+            all[i]->setMode(ZTFLUX_EVALUATE_ON_READ, 1);
+        }
+    }
+    static void link(ztFlux *dst, void *s0, void *s1)
+    {
+        ztEngine *e = new ztEngine(ZTENG_SUM);
+        e->setSrc(0, s0, NULL, 0, 0, 1);
+        e->setSrc(1, s1, NULL, 0, 0, 1);
+        e->setDst(dst, NULL, 0, 1);
+    }
+    static void unlink(ztFlux *f)
+    {
+        ztEngine *e = f->getSrcEngine(0);
+        e->setSrc(0, NULL, NULL, 0, 0, 0);
+        e->setSrc(1, NULL, NULL, 0, 0, 0);
+    }
+    ~Cycles()
+    {
+        for (ztFlux *f : {pos, a, b})
+            unlink(f);
+        for (ztFlux *f : {pos, vel, a, b})
+            f->destroy(); // each releases its engine
+        ztMemory::free(ten);
+        ztMemory::free(hundred);
+    }
+    static float read(ztFlux *f) { return *(float *)f->getCurData(); }
+    static void write(ztFlux *f, float v)
+    {
+        *(float *)f->getWritableData() = v;
+        f->writeComplete();
+    }
+
+    // Frames of reads and evaluations with the values each must give.
+    void run(zttest::FrameLoop &loop)
+    {
+        zttest::NotifyCapture capture(ZT_NFY_WARN);
+        // The integrator: once per change of its velocity, however often
+        // it is read; on evaluate at once.
+        loop.frame([&] {
+            EXPECT_EQ(read(pos), 5) << "nothing changed yet";
+            write(vel, 2);
+            EXPECT_EQ(read(pos), 7);
+            EXPECT_EQ(read(pos), 7);
+        });
+        loop.frame([&] {
+            write(vel, 3);
+            EXPECT_EQ(read(pos), 10);
+            // Evaluated again in the same frame: with one buffer the copy
+            // being rewritten holds the last data; with several, the last
+            // frame's copy stays readable while this frame's is rewritten.
+            pos->evaluate(-1);
+            EXPECT_EQ(read(pos), buffers == 1 ? 13 : 10);
+        });
+        // The pair: each read of a stale one evaluates it once, from the
+        // other's data (brought up to date first when stale too).
+        loop.frame([&] {
+            a->srcChanged(); // marks both stale
+            EXPECT_EQ(read(a), 111) << "b := 1 + 100 first, then a := 101 + 10";
+            EXPECT_EQ(read(b), 211);
+            EXPECT_EQ(read(a), 221);
+            b->evaluate(-1);
+            EXPECT_EQ(read(b), 321);
+        });
+        size_t warned = 0;
+        for (const zttest::Message &m : capture.messages())
+            warned += m.text.find("is read by its own evaluation") != std::string::npos;
+        EXPECT_EQ(warned, 2u) << "one warning for each cycle";
+        EXPECT_EQ(capture.count(ZT_NFY_WARN), 2u);
+    }
+};
+
+TEST_F(Flux, EvaluateOnReadCyclesEndWithTheLastData)
+{
+    for (int buffers : {1, 3}) {
+        SCOPED_TRACE(buffers);
+        // A cycle that recursed without end would end a child with a stack
+        // overflow: tried there first, then here where failures are told.
+        ASSERT_EXIT(
+            {
+                Cycles c(buffers);
+                c.run(loop);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        Cycles c(buffers);
+        c.run(loop);
+    }
 }
 
 // ---- objects placed in flux buffers ----

@@ -1,0 +1,621 @@
+// Windows opened, selected, closed and reopened on a real X server: what
+// the X tools and GLX report of them, shared contexts, the hidden no-port
+// window, and that nothing leaks across many open/close cycles.
+#include <gtest/gtest.h>
+
+#include <qv.h>
+
+#include "support/notifycapture.h"
+#include "xtools.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+
+using zttest::NotifyCapture;
+
+// Live GLX contexts, counted where libqv creates and destroys them (the
+// test program's definitions come first in the process's symbol lookup).
+static int liveContexts = 0;
+
+extern "C" GLXContext glXCreateContext(Display *dpy, XVisualInfo *vis, GLXContext share,
+                                       Bool direct)
+{
+    typedef GLXContext (*Fn)(Display *, XVisualInfo *, GLXContext, Bool);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "glXCreateContext");
+    GLXContext c = next(dpy, vis, share, direct);
+    if (c)
+        liveContexts++;
+    return c;
+}
+
+extern "C" void glXDestroyContext(Display *dpy, GLXContext ctx)
+{
+    typedef void (*Fn)(Display *, GLXContext);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "glXDestroyContext");
+    if (ctx)
+        liveContexts--;
+    next(dpy, ctx);
+}
+
+namespace {
+
+ztWindow *openWin(const char *name, int x, int y, int w, int h)
+{
+    qvInit();
+    ztWindow *win = new ztWindow();
+    win->ref();
+    win->setName(name);
+    win->setOriginSize(x, y, w, h);
+    win->open();
+    return win;
+}
+
+int screenHeight()
+{
+    int w, h;
+    ztGetScreenSize(-1, &w, &h);
+    return h;
+}
+
+// The parent of an X window.
+Window parentOf(Display *d, Window w)
+{
+    Window root, parent, *kids = NULL;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &kids, &n))
+        return 0;
+    if (kids)
+        XFree(kids);
+    return parent;
+}
+
+} // namespace
+
+TEST(WindowOpen, NameOriginSizeAndFrameBufferConfiguration)
+{
+    qvInit();
+    ztWindow *w = new ztWindow();
+    w->setName("zt-open-config");
+    w->setOriginSize(30, 40, 160, 120);
+    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 8, 0};
+    w->setFBConfigAttrs(attrs);
+    w->open();
+    ASSERT_TRUE(w->isOpen());
+    Display *d = ztGetCurWSConnection();
+    Window parent = w->getWSWindow();
+    Window child = w->getWSDrawable();
+    ASSERT_NE(parent, 0u);
+    ASSERT_NE(child, 0u);
+    EXPECT_NE(parent, child);
+
+    // Origin measured from the lower left of the screen (the default).
+    EXPECT_EQ(zttest::xwininfoField(parent, "Absolute upper-left X"), 30);
+    EXPECT_EQ(zttest::xwininfoField(parent, "Absolute upper-left Y"), screenHeight() - 40 - 120);
+    EXPECT_EQ(zttest::xwininfoField(parent, "Width"), 160);
+    EXPECT_EQ(zttest::xwininfoField(parent, "Height"), 120);
+    EXPECT_EQ(zttest::mapState(parent), "IsViewable");
+    EXPECT_EQ(parentOf(d, child), parent);
+    EXPECT_EQ(zttest::xwininfoField(child, "Width"), 160);
+    std::string props = zttest::xprop(parent, "WM_NAME WM_NORMAL_HINTS");
+    EXPECT_NE(props.find("WM_NAME(STRING) = \"zt-open-config\""), std::string::npos) << props;
+    EXPECT_NE(props.find("user specified location: 30, " + std::to_string(screenHeight() - 160)),
+              std::string::npos)
+        << props;
+    EXPECT_NE(props.find("user specified size: 160 by 120"), std::string::npos) << props;
+
+    // The context is current on the GL child, and its configuration is
+    // what the window reports.
+    EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
+    EXPECT_EQ(glXGetCurrentDrawable(), child);
+    EXPECT_EQ(ztGetCurWin(), w);
+    GLint depth = 0, stencil = 0, db = 0, viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    glGetIntegerv(GL_DOUBLEBUFFER, &db);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_GE(depth, 16);
+    EXPECT_GE(stencil, 8);
+    EXPECT_EQ(db, 1);
+    EXPECT_EQ(viewport[2], 160);
+    EXPECT_EQ(viewport[3], 120);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+
+    XVisualInfo *vi = (XVisualInfo *)w->getFBConfig();
+    ASSERT_NE(vi, nullptr);
+    EXPECT_EQ((int)vi->visualid, w->getFBConfigId());
+    XWindowAttributes wa;
+    XGetWindowAttributes(d, child, &wa);
+    EXPECT_EQ(XVisualIDFromVisual(wa.visual), vi->visualid);
+
+    int v[4] = {0, 0, 0, 0};
+    int toks[] = {ZTQWIN_DEPTH_SIZE, ZTQWIN_STENCIL_SIZE, ZTQWIN_DOUBLE_BUFFERED, 0};
+    EXPECT_EQ(w->mQuery(toks, v), 12);
+    EXPECT_EQ(v[0], depth);
+    EXPECT_EQ(v[1], stencil);
+    EXPECT_EQ(v[2], 1);
+    GLint range[2];
+    glGetIntegerv(GL_DEPTH_RANGE, range);
+    EXPECT_EQ(w->query(ZTQWIN_DEPTH_MAX, v), 4);
+    EXPECT_EQ(v[0], range[1]);
+
+    NotifyCapture cap;
+    EXPECT_EQ(w->query(0x10010c, v), 0);
+    EXPECT_TRUE(cap.has("ztWindow::query() - unknown query 0x10010c. Use a ZTQWIN_ token."));
+    EXPECT_EQ(w->query(ZTQFTR_TEXTURE, v), 0);
+    EXPECT_TRUE(cap.has("ztWindow::query() - bad query token 0x801210. Cannot accept ZTQFTR_ "
+                        "queries; use a ZTQWIN_ token."));
+
+    // The window's graphics state is current and was loaded into the
+    // context.
+    EXPECT_NE(w->getCurState(), nullptr);
+    EXPECT_EQ((void *)ztCurState, (void *)w->getCurState());
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    qvDelete(w);
+}
+
+TEST(WindowOpen, WithoutSizeTheWindowIsOneByOneAsXReportsIt)
+{
+    qvInit();
+    ztWindow *w = new ztWindow();
+    w->setName("zt-open-nosize");
+    w->open();
+    ASSERT_TRUE(w->isOpen());
+    int sw, sh;
+    w->getSize(&sw, &sh);
+    EXPECT_EQ(sw, 1);
+    EXPECT_EQ(sh, 1);
+    EXPECT_EQ(zttest::xwininfoField(w->getWSWindow(), "Width"), 1);
+    qvDelete(w);
+}
+
+TEST(WindowOpen, WindowManagerHints)
+{
+    struct Case {
+        const char *name;
+        int mode;      // a mode turned on, 0 for none
+        bool full;     // screen-wide
+        bool undecorated;
+    } cases[] = {
+        {"zt-hint-plain", 0, false, false},
+        {"zt-hint-noborder", ZTWIN_NOBORDER, false, true},
+        {"zt-hint-wide", 0, true, true},
+        {"zt-hint-exit", ZTWIN_EXIT, false, false},
+    };
+    qvInit();
+    int sw, sh;
+    ztGetScreenSize(-1, &sw, &sh);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ztWindow *w = new ztWindow();
+        w->setName(c.name);
+        if (c.mode)
+            w->setMode(c.mode, 1);
+        w->setOriginSize(0, 0, c.full ? sw : 100, 50);
+        w->setAspect(2, 1);
+        w->open();
+        ASSERT_TRUE(w->isOpen());
+        std::string p = zttest::xprop(w->getWSWindow(), "_MOTIF_WM_HINTS WM_PROTOCOLS WM_NORMAL_HINTS");
+        if (c.undecorated) {
+            EXPECT_NE(p.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0"),
+                      std::string::npos)
+                << p;
+            EXPECT_FALSE(w->qv_getStatus() & ZTWIN_ST_DECORATED);
+        } else {
+            EXPECT_EQ(p.find("_MOTIF_WM_HINTS("), std::string::npos) << p;
+            EXPECT_TRUE(w->qv_getStatus() & ZTWIN_ST_DECORATED);
+        }
+        bool exitMode = c.mode == ZTWIN_EXIT;
+        EXPECT_EQ(p.find("WM_DELETE_WINDOW") != std::string::npos, exitMode) << p;
+        EXPECT_NE(p.find("program specified minimum aspect ratio: 2/1"), std::string::npos) << p;
+        qvDelete(w);
+    }
+}
+
+TEST(WindowOpen, SelectBetweenTwoWindowsKeepsEachContextAndBuffer)
+{
+    ztWindow *a = openWin("zt-select-a", 0, 0, 64, 64);
+    ztWindow *b = openWin("zt-select-b", 100, 0, 64, 64);
+    ASSERT_TRUE(a->isOpen() && b->isOpen());
+    EXPECT_NE(a->getGLCxt(), b->getGLCxt());
+    EXPECT_NE(a->getCurState(), b->getCurState());
+
+    EXPECT_EQ(a->select(), a);
+    EXPECT_EQ(glXGetCurrentContext(), a->getGLCxt());
+    EXPECT_EQ(ztGetCurWin(), a);
+    EXPECT_EQ((void *)ztCurState, (void *)a->getCurState());
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    EXPECT_EQ(b->select(), b);
+    EXPECT_EQ(glXGetCurrentContext(), b->getGLCxt());
+    EXPECT_EQ(glXGetCurrentDrawable(), b->getWSDrawable());
+    EXPECT_EQ((void *)ztCurState, (void *)b->getCurState());
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    a->select();
+    unsigned char px[4] = {0, 0, 0, 0};
+    glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[2], 0);
+    // A second select of the current, unchanged window changes nothing.
+    EXPECT_EQ(a->select(), a);
+    EXPECT_EQ(glXGetCurrentContext(), a->getGLCxt());
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    // A pending size is applied by the next select: the parent, the GL
+    // child and the viewport follow.
+    a->setSize(80, 50);
+    a->select();
+    Display *d = ztGetCurWSConnection();
+    XSync(d, False);
+    EXPECT_EQ(zttest::xwininfoField(a->getWSWindow(), "Width"), 80);
+    EXPECT_EQ(zttest::xwininfoField(a->getWSDrawable(), "Height"), 50);
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(vp[2], 80);
+    EXPECT_EQ(vp[3], 50);
+    // A new origin moves the parent (lower-left origin).
+    a->setOrigin(7, 9);
+    a->select();
+    XSync(d, False);
+    EXPECT_EQ(zttest::xwininfoField(a->getWSWindow(), "Absolute upper-left X"), 7);
+    EXPECT_EQ(zttest::xwininfoField(a->getWSWindow(), "Absolute upper-left Y"),
+              screenHeight() - 9 - 50);
+    int x, y, cw, ch;
+    a->getCurOriginSize(&x, &y, &cw, &ch);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 9);
+    EXPECT_EQ(cw, 80);
+    EXPECT_EQ(ch, 50);
+    a->unrefDelete();
+    b->unrefDelete();
+}
+
+TEST(WindowOpen, CloseUnmapsAndReopenReusesTheXWindows)
+{
+    ztWindow *w = openWin("zt-reopen", 10, 10, 50, 40);
+    ASSERT_TRUE(w->isOpen());
+    Window parent = w->getWSWindow();
+    Window child = w->getWSDrawable();
+    int before = zttest::countTreeWindows("\"zt-reopen\"");
+    EXPECT_EQ(before, 2);
+    int contexts = liveContexts;
+
+    w->close();
+    EXPECT_FALSE(w->isOpen());
+    EXPECT_EQ(w->qv_getStatus() & ZTWIN_ST_OPEN_MASK, (unsigned)ZTWIN_ST_CLOSED);
+    EXPECT_EQ(ztGetCurWin(), nullptr);
+    EXPECT_EQ(w->getGLCxt(), nullptr);
+    EXPECT_EQ(liveContexts, contexts - 1);
+    EXPECT_EQ(zttest::mapState(parent), "IsUnMapped");
+
+    w->open();
+    ASSERT_TRUE(w->isOpen());
+    EXPECT_EQ(w->getWSWindow(), parent);
+    EXPECT_EQ(w->getWSDrawable(), child);
+    EXPECT_EQ(zttest::mapState(parent), "IsViewable");
+    EXPECT_EQ(zttest::mapState(child), "IsViewable");
+    EXPECT_EQ(zttest::countTreeWindows("\"zt-reopen\""), before);
+    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
+
+    // closeGL keeps the parent; select opens again.
+    w->closeGL();
+    EXPECT_EQ(w->qv_getStatus() & ZTWIN_ST_OPEN_MASK, (unsigned)ZTWIN_ST_GL_CLOSED);
+    EXPECT_EQ(w->getCurState(), nullptr);
+    EXPECT_EQ(ztCurState, nullptr);
+    EXPECT_EQ(zttest::mapState(parent), "IsViewable");
+    EXPECT_EQ(w->select(), w);
+    EXPECT_TRUE(w->isOpen());
+    EXPECT_EQ(w->getWSWindow(), parent);
+    w->unrefDelete();
+}
+
+TEST(WindowOpen, AHundredOpenCloseCyclesLeakNoWindowOrContext)
+{
+    // On a server of its own, so that other tests' windows do not count.
+    zttest::PrivateServer server("-screen 0 640x480x24");
+    ASSERT_TRUE(server.ok());
+    setenv("DISPLAY", server.name().c_str(), 1);
+    qvInit();
+    ztGetCurWSConnection();
+    int contexts = liveContexts;
+    int windows = zttest::countTreeWindows("0x");
+
+    ztWindow *kept = new ztWindow();
+    kept->setName("kept");
+    kept->setOriginSize(0, 0, 32, 32);
+    for (int i = 0; i < 100; i++) {
+        kept->open();
+        ASSERT_TRUE(kept->isOpen()) << "cycle " << i;
+        kept->close();
+
+        ztWindow *w = new ztWindow();
+        w->setName("cycle");
+        w->setOriginSize(0, 0, 16, 16);
+        w->open();
+        ASSERT_TRUE(w->isOpen()) << "cycle " << i;
+        w->close();
+        qvDelete(w);
+
+        // Queries with no window current open a hidden window each time.
+        int a = -1;
+        ztQueryFeature(ZTQFTR_TEXTURE, &a);
+        ASSERT_NE(a, -1);
+    }
+    EXPECT_EQ(liveContexts, contexts);
+    // Only the kept window's parent and GL child remain.
+    EXPECT_EQ(zttest::countTreeWindows("0x"), windows + 2);
+    qvDelete(kept);
+    XSync(ztGetCurWSConnection(), False);
+    EXPECT_EQ(zttest::countTreeWindows("0x"), windows);
+    EXPECT_EQ(liveContexts, contexts);
+}
+
+TEST(WindowOpen, ShareGroupsShareGLObjectsAndContexts)
+{
+    ztWindow *a = openWin("zt-share-a", 0, 0, 32, 32);
+    qvInit();
+    ztWindow *b = new ztWindow();
+    b->setName("zt-share-b");
+    b->setOriginSize(40, 0, 32, 32);
+    ASSERT_EQ(a->attach(b), 0);
+    a->select();
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glEndList();
+    b->open();
+    ASSERT_TRUE(b->isOpen());
+    EXPECT_NE(b->getGLCxt(), a->getGLCxt());
+    EXPECT_EQ(glXGetCurrentContext(), b->getGLCxt());
+    EXPECT_TRUE(glIsList(list)) << "display lists are shared within the group";
+
+    // Sharing the context itself: closing either window keeps it.
+    ztWindow *c = openWin("zt-share-c", 0, 40, 32, 32);
+    qvInit();
+    ztWindow *e = new ztWindow();
+    e->setName("zt-share-e");
+    c->setShare(0x282);
+    c->attach(e);
+    EXPECT_EQ(e->getGLCxt(), c->getGLCxt());
+    int contexts = liveContexts;
+    e->setOriginSize(40, 40, 32, 32);
+    e->open();
+    EXPECT_EQ(liveContexts, contexts);
+    e->closeGL();
+    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_NE(c->getGLCxt(), nullptr);
+    c->select();
+    EXPECT_EQ(glXGetCurrentContext(), c->getGLCxt());
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    qvDelete(e);
+    c->unrefDelete();
+    qvDelete(b);
+    a->unrefDelete();
+}
+
+TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
+{
+    qvInit();
+    int contexts = liveContexts;
+    ztWindow *np = ztWindow::openNewNoPort("zt-noport", -1);
+    ASSERT_NE(np, nullptr);
+    EXPECT_TRUE(np->isOpen());
+    EXPECT_EQ(ztGetCurWin(), np);
+    EXPECT_EQ(np->getWinType(), (unsigned)(ZTWIN_TYPE_NOPORT | ZTWIN_TYPE_X));
+    Window x = np->getWSWindow();
+    EXPECT_EQ(np->getWSDrawable(), x);
+    EXPECT_EQ(zttest::mapState(x), "IsUnMapped");
+    EXPECT_EQ(zttest::xwininfoField(x, "Width"), 1);
+    EXPECT_EQ(glXGetCurrentContext(), np->getGLCxt());
+    EXPECT_FALSE(_ztGfxTypeUndetermined());
+    EXPECT_EQ(liveContexts, contexts + 1);
+    qvDelete(np);
+    XSync(ztGetCurWSConnection(), False);
+    EXPECT_EQ(ztGetCurWin(), nullptr);
+    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_NE(zttest::xwininfo(x).find("No such window"), std::string::npos);
+}
+
+TEST(WindowOpen, RefusedKindsAndBadDisplayStayClosed)
+{
+    qvInit();
+    NotifyCapture cap;
+    ztWindow *o = new ztWindow();
+    o->setWinType(ZTWIN_TYPE_OVERLAY);
+    o->open();
+    EXPECT_FALSE(o->isOpen());
+    EXPECT_TRUE(cap.has("Overlay windows not supported in Linux\n"));
+
+    ztWindow *w = new ztWindow();
+    w->setIndex(-1);
+    cap.clear();
+    // An unknown display: the connection's warning, and nothing else.
+    ztWindow *bad = new ztWindow();
+    bad->setWSConnectionName(":77");
+    bad->setOriginSize(0, 0, 10, 10);
+    bad->open();
+    EXPECT_FALSE(bad->isOpen());
+    EXPECT_TRUE(cap.contains("ztOpenWSConnection - failed to open display \":77\" for pid"));
+    EXPECT_EQ(bad->getWSWindow(), 0u);
+
+    ztWindow *pb = new ztWindow();
+    pb->setWinType(ZTWIN_TYPE_PBUFFER);
+    pb->setOriginSize(0, 0, 10, 10);
+    cap.clear();
+    pb->open();
+    EXPECT_FALSE(pb->isOpen());
+    EXPECT_TRUE(cap.has("ztWindow::open - window of type ZTWIN_TYPE_PBUFFER - required "
+                        "GLXFBConfig is NULL - set with ::setFBConfig."));
+    qvDelete(o);
+    qvDelete(w);
+    qvDelete(bad);
+    qvDelete(pb);
+}
+
+TEST(WindowOpen, AdoptedDrawablesAndTheirKinds)
+{
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    int scr = DefaultScreen(d);
+    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, None};
+    XVisualInfo *vi = glXChooseVisual(d, scr, attrs);
+    ASSERT_NE(vi, nullptr);
+    XSetWindowAttributes swa = {};
+    swa.colormap = XCreateColormap(d, RootWindow(d, scr), vi->visual, AllocNone);
+    Window mine = XCreateWindow(d, RootWindow(d, scr), 0, 0, 48, 36, 0, vi->depth, InputOutput,
+                                vi->visual, CWColormap, &swa);
+    Pixmap pm = XCreatePixmap(d, RootWindow(d, scr), 8, 8, (unsigned)vi->depth);
+    XSync(d, False);
+    EXPECT_EQ(_ztGetXWindowType(d, mine, scr), (unsigned)ZTWIN_KIND_XWIN);
+    EXPECT_EQ(_ztGetXWindowType(d, pm, scr), (unsigned)ZTWIN_KIND_PIXMAP);
+    EXPECT_EQ(_ztGetXWindowType(d, 0x7fffff0, scr), 0u);
+
+    ztWindow *w = new ztWindow();
+    w->setName("zt-adopted");
+    w->setWSDrawable(d, mine);
+    w->open();
+    ASSERT_TRUE(w->isOpen());
+    EXPECT_EQ(w->getWSDrawable(), mine);
+    EXPECT_EQ(w->getFBConfigId(), (int)vi->visualid);
+    int sw, sh;
+    w->getSize(&sw, &sh);
+    EXPECT_EQ(sw, 48);
+    EXPECT_EQ(sh, 36);
+    EXPECT_EQ(glXGetCurrentDrawable(), mine);
+    EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
+    // The application's window is the application's: it outlives ours.
+    qvDelete(w);
+    XSync(d, False);
+    EXPECT_EQ(zttest::xwininfo(mine).find("No such window"), std::string::npos);
+
+    // A pixmap is not managed here and cannot be resized.
+    ztWindow *p = new ztWindow();
+    p->setWSDrawable(d, pm);
+    EXPECT_EQ(p->getMode(ZTWIN_AUTO_RESIZE), 0);
+    EXPECT_EQ(p->isManaged(), 0);
+    EXPECT_TRUE(p->getWinType() & ZTWIN_TYPE_PBUFFER);
+    qvDelete(p);
+    XFreePixmap(d, pm);
+    XDestroyWindow(d, mine);
+    XFree(vi);
+}
+
+TEST(WindowOpen, ADestroyedXWindowIsAnEventNotAnExit)
+{
+    ztWindow *w = openWin("zt-destroyed", 0, 0, 40, 40);
+    ASSERT_TRUE(w->isOpen());
+    Display *d = ztGetCurWSConnection();
+    Window parent = w->getWSWindow();
+    // Another client destroys the window, as a user or a window manager
+    // would.
+    Display *other = XOpenDisplay(NULL);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, parent);
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    XSync(d, False);
+    XEvent ev;
+    bool seen = false;
+    while (XPending(d)) {
+        XNextEvent(d, &ev);
+        if (ev.type == DestroyNotify && ev.xdestroywindow.window == parent)
+            seen = true;
+    }
+    EXPECT_TRUE(seen);
+    NotifyCapture cap;
+    // Working on the lost window reports X errors and goes on.
+    w->setSize(30, 30);
+    w->select();
+    w->swapBuffers();
+    w->close();
+    XSync(d, False);
+    w->unrefDelete();
+    XSync(d, False);
+    EXPECT_TRUE(cap.contains("X error: ")) << "the lost window's errors are reported";
+}
+
+TEST(WindowOpen, QueriesPutBackTheCallersContext)
+{
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    int scr = DefaultScreen(d);
+    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
+    XVisualInfo *vi = glXChooseVisual(d, scr, attrs);
+    ASSERT_NE(vi, nullptr);
+    XSetWindowAttributes swa = {};
+    swa.colormap = XCreateColormap(d, RootWindow(d, scr), vi->visual, AllocNone);
+    Window mine = XCreateWindow(d, RootWindow(d, scr), 0, 0, 16, 16, 0, vi->depth, InputOutput,
+                                vi->visual, CWColormap, &swa);
+    GLXContext cx = glXCreateContext(d, vi, NULL, True);
+    ASSERT_TRUE(glXMakeCurrent(d, mine, cx));
+
+    int contexts = liveContexts;
+    int a = -1;
+    EXPECT_TRUE(_ztGfxTypeUndetermined());
+    _ztGetGfxType(); // no window current: a hidden one for the duration
+    ztQueryFeature(ZTQFTR_MULTISAMPLE, &a);
+    EXPECT_EQ(a, 0);
+    ztQuerySys(ZTQSYS_DEPTH_BITS, &a);
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(glXGetCurrentContext(), cx);
+    EXPECT_EQ(glXGetCurrentDrawable(), mine);
+    EXPECT_EQ(ztGetCurWin(), nullptr);
+    EXPECT_EQ(liveContexts, contexts);
+    glXMakeCurrent(d, None, NULL);
+    glXDestroyContext(d, cx);
+    XDestroyWindow(d, mine);
+    XFree(vi);
+}
+
+TEST(WindowOpen, FullScreenTakesTheScreenAndGoesUndecorated)
+{
+    qvInit();
+    ztWindow *w = new ztWindow();
+    w->setScreen(0);
+    w->setFullScreen();
+    int sw, sh, x, y;
+    w->getSize(&sw, &sh);
+    w->getOrigin(&x, &y);
+    int ssw, ssh;
+    ztGetScreenSize(0, &ssw, &ssh);
+    EXPECT_EQ(sw, ssw);
+    EXPECT_EQ(sh, ssh);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    w->open();
+    ASSERT_TRUE(w->isOpen());
+    EXPECT_EQ(zttest::xwininfoField(w->getWSWindow(), "Width"), ssw);
+    EXPECT_FALSE(w->qv_getStatus() & ZTWIN_ST_DECORATED);
+    // A smaller size gives the decoration back.
+    w->setSize(100, 100);
+    w->select();
+    EXPECT_TRUE(w->qv_getStatus() & ZTWIN_ST_DECORATED);
+    qvDelete(w);
+}
+
+TEST(WindowOpen, InitGfxSetsTheDefaultModes)
+{
+    ztWindow *w = openWin("zt-initgfx", 0, 0, 32, 32);
+    ASSERT_TRUE(w->isOpen());
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    ztInitGfx();
+    GLint shade = 0, cull = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shade);
+    glGetIntegerv(GL_CULL_FACE_MODE, &cull);
+    EXPECT_EQ(shade, GL_SMOOTH);
+    EXPECT_EQ(cull, GL_BACK);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint mode;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    w->unrefDelete();
+}

@@ -1,0 +1,172 @@
+#include "xtools.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zttest {
+
+std::string run(const std::string &cmd)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (p == NULL)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string xwininfo(unsigned long id)
+{
+    char cmd[64];
+    snprintf(cmd, sizeof cmd, "xwininfo -id 0x%lx 2>&1", id);
+    return run(cmd);
+}
+
+int xwininfoField(unsigned long id, const std::string &field)
+{
+    std::string s = xwininfo(id);
+    size_t at = s.find(field + ":");
+    if (at == std::string::npos)
+        return -99999;
+    return atoi(s.c_str() + at + field.size() + 1);
+}
+
+std::string mapState(unsigned long id)
+{
+    std::string s = xwininfo(id);
+    size_t at = s.find("Map State: ");
+    if (at == std::string::npos)
+        return "";
+    size_t end = s.find('\n', at);
+    return s.substr(at + 11, end - at - 11);
+}
+
+std::string xprop(unsigned long id, const std::string &props)
+{
+    char cmd[64];
+    snprintf(cmd, sizeof cmd, "xprop -id 0x%lx ", id);
+    return run(cmd + props + " 2>&1");
+}
+
+int countTreeWindows(const std::string &text)
+{
+    std::string s = run("xwininfo -root -tree 2>&1");
+    int n = 0;
+    size_t at = 0;
+    while ((at = s.find(text, at)) != std::string::npos) {
+        n++;
+        at += text.size();
+    }
+    return n;
+}
+
+namespace {
+
+pid_t spawn(const char *const argv[])
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execvp(argv[0], (char *const *)argv);
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    waitpid(pid, NULL, 0);
+}
+
+} // namespace
+
+PrivateServer::PrivateServer(const std::string &screens)
+{
+    int n = 200 + (int)(getpid() % 400);
+    char path[64];
+    for (;; n++) {
+        snprintf(path, sizeof path, "/tmp/.X11-unix/X%d", n);
+        char lock[64];
+        snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
+        struct stat st;
+        if (stat(path, &st) != 0 && stat(lock, &st) != 0)
+            break;
+    }
+    name_ = ":" + std::to_string(n);
+    std::string cmd = "Xvfb " + name_ + " " + screens + " -noreset";
+    if (screens.find("-listen") == std::string::npos)
+        cmd += " -nolisten tcp";
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < cmd.size()) {
+        size_t sp = cmd.find(' ', at);
+        if (sp == std::string::npos)
+            sp = cmd.size();
+        if (sp > at)
+            words.push_back(cmd.substr(at, sp - at));
+        at = sp + 1;
+    }
+    std::vector<const char *> argv;
+    for (const std::string &w : words)
+        argv.push_back(w.c_str());
+    argv.push_back(NULL);
+    pid_ = spawn(argv.data());
+    for (int i = 0; i < 100; i++) {
+        struct stat st;
+        if (stat(path, &st) == 0)
+            return;
+        usleep(100000);
+    }
+    stop(pid_);
+    pid_ = -1;
+}
+
+PrivateServer::~PrivateServer() { stop(pid_); }
+
+WindowManager::WindowManager()
+{
+    const char *argv[] = {"openbox", NULL};
+    pid_ = spawn(argv);
+    // Ready once it has claimed the screen's window-manager selection.
+    Display *d = XOpenDisplay(NULL);
+    if (d == NULL) {
+        stop(pid_);
+        pid_ = -1;
+        return;
+    }
+    char sel[32];
+    snprintf(sel, sizeof sel, "WM_S%d", DefaultScreen(d));
+    Atom a = XInternAtom(d, sel, False);
+    for (int i = 0; i < 100 && XGetSelectionOwner(d, a) == None; i++)
+        usleep(100000);
+    bool owned = XGetSelectionOwner(d, a) != None;
+    XCloseDisplay(d);
+    if (!owned) {
+        stop(pid_);
+        pid_ = -1;
+    }
+}
+
+WindowManager::~WindowManager() { stop(pid_); }
+
+} // namespace zttest
