@@ -273,6 +273,8 @@ private:
     void makeLevelLists();
     void releaseLevelLists();
     void qv_forgetInContext();
+    /* The texture's own LOD object, made when missing. */
+    ztTexLOD *qv_ownLOD();
 };
 
 #endif /* __cplusplus */

@@ -157,6 +157,21 @@ bool sameBias(const ztTexLOD *a, const ztTexLOD *b)
     return a->bias[0] == b->bias[0] && a->bias[1] == b->bias[1] && a->bias[2] == b->bias[2];
 }
 
+// The first steps of both applies: count the apply; the global state, or
+// NULL when there is none or texture LOD is overridden; whether the object
+// changed since this context last saw it.
+ztGeoState *startApply(const ztTexLOD *lod, bool *dirty)
+{
+    ztGeoState *g = ztCurGState;
+    if (g == NULL)
+        return NULL;
+    qvCountCall(QV_STAT_TEXLODS);
+    if (!qvForcing && (g->overrideMask & ZTSTATE_TEXLOD))
+        return NULL;
+    *dirty = _ztDirtCheck(lod->glId, lod->changeCount) || qvForcing;
+    return g;
+}
+
 } // namespace
 
 // The range (and likewise the bias) goes to the bound texture unless that
@@ -164,14 +179,9 @@ bool sameBias(const ztTexLOD *a, const ztTexLOD *b)
 // there.
 void ztTexLOD::qv_apply()
 {
-    ztGeoState *g = ztCurGState;
-    if (g == NULL)
-        return;
-    qvCountCall(QV_STAT_TEXLODS);
-    if (!qvForcing && (g->overrideMask & ZTSTATE_TEXLOD))
-        return;
-    bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
-    if (!dirty && g->texLOD == this)
+    bool dirty = false;
+    ztGeoState *g = startApply(this, &dirty);
+    if (g == NULL || (!dirty && g->texLOD == this))
         return;
     if (!qvBegin(ZTSTATE_TEXLOD))
         return;
@@ -190,13 +200,10 @@ void ztTexLOD::qv_apply()
 
 void ztTexLOD::qv_texApply(int mask)
 {
-    ztGeoState *g = ztCurGState;
+    bool dirty = false;
+    ztGeoState *g = startApply(this, &dirty);
     if (g == NULL)
         return;
-    qvCountCall(QV_STAT_TEXLODS);
-    if (!qvForcing && (g->overrideMask & ZTSTATE_TEXLOD))
-        return;
-    bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
     bool send = dirty || (g->enTexture && !(g->texLOD == this && g->texOwnLOD == this));
     g->texLOD = this;
     g->texOwnLOD = this;

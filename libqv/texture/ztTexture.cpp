@@ -1167,13 +1167,18 @@ void ztTexture::setValidMap(ztTextureValidMap *map)
 
 // ---------------------------------------------------------------- LOD
 
-void ztTexture::setLODRange(float min, float max)
+ztTexLOD *ztTexture::qv_ownLOD()
 {
     if (lod == NULL) {
         lod = new (getArena()) ztTexLOD();
         ztMemory::ref(lod);
     }
-    if (lod == NULL)
+    return lod;
+}
+
+void ztTexture::setLODRange(float min, float max)
+{
+    if (qv_ownLOD() == NULL)
         return;
     if (min == kUnsetF || max == kUnsetF) {
         modeFlags &= ~ZTTEX_MODE_OWN_RANGE;
@@ -1191,11 +1196,7 @@ void ztTexture::setLODRange(float min, float max)
 
 void ztTexture::setLODBias(float s, float t, float r)
 {
-    if (lod == NULL) {
-        lod = new (getArena()) ztTexLOD();
-        ztMemory::ref(lod);
-    }
-    if (lod == NULL)
+    if (qv_ownLOD() == NULL)
         return;
     if (s == kUnsetF || t == kUnsetF || r == kUnsetF) {
         modeFlags &= ~ZTTEX_MODE_OWN_BIAS;

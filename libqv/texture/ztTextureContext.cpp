@@ -101,26 +101,45 @@ void **ztTexture::qv_getStateTexData(int create) const
     return record;
 }
 
+namespace {
+
+// The texture LOD of the current context that applies to a texture
+// without values of its own: NULL for the defaults. Without a current
+// context `message` is reported and *ok is false.
+const ztTexLOD *lodInForce(const char *message, bool *ok)
+{
+    ztGeoState *g = ztCurGState;
+    *ok = g != NULL;
+    if (g == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s", message);
+        return NULL;
+    }
+    return (g->enTexLOD && g->texLOD) ? g->texLOD : NULL;
+}
+
+void writeValues(float *const *out, const float *v, int n)
+{
+    for (int k = 0; k < n; k++)
+        if (out[k])
+            *out[k] = v[k];
+}
+
+} // namespace
+
 void ztTexture::getCurLODRange(float *min, float *max) const
 {
     if (modeFlags & ZTTEX_MODE_OWN_RANGE) {
         getLODRange(min, max);
         return;
     }
-    ztGeoState *g = ztCurGState;
-    if (g == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                 "ztTexture::getCurLODRange - Range values are not set on the ztTexture and the "
-                 "current state pointer is NULL!");
-        return;
-    }
-    float v[2] = {ZTTLOD_MIN_DEFAULT, ZTTLOD_MAX_DEFAULT};
-    if (g->enTexLOD && g->texLOD)
-        g->texLOD->getRange(&v[0], &v[1]);
-    if (min)
-        *min = v[0];
-    if (max)
-        *max = v[1];
+    bool ok = false;
+    const ztTexLOD *lod = lodInForce("ztTexture::getCurLODRange - Range values are not set on "
+                                     "the ztTexture and the current state pointer is NULL!",
+                                     &ok);
+    const float dft[2] = {ZTTLOD_MIN_DEFAULT, ZTTLOD_MAX_DEFAULT};
+    float *const out[2] = {min, max};
+    if (ok)
+        writeValues(out, lod ? lod->range : dft, 2);
 }
 
 void ztTexture::getCurLODBias(float *s, float *t, float *r) const
@@ -129,20 +148,14 @@ void ztTexture::getCurLODBias(float *s, float *t, float *r) const
         getLODBias(s, t, r);
         return;
     }
-    ztGeoState *g = ztCurGState;
-    if (g == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                 "ztTexture::getCurLODBias - Bias values are not set on the ztTexture and the "
-                 "current state pointer is NULL!");
-        return;
-    }
-    float v[3] = {0.0f, 0.0f, 0.0f};
-    if (g->enTexLOD && g->texLOD)
-        g->texLOD->getBias(&v[0], &v[1], &v[2]);
-    float *out[3] = {s, t, r};
-    for (int k = 0; k < 3; k++)
-        if (out[k])
-            *out[k] = v[k];
+    bool ok = false;
+    const ztTexLOD *lod = lodInForce("ztTexture::getCurLODBias - Bias values are not set on "
+                                     "the ztTexture and the current state pointer is NULL!",
+                                     &ok);
+    const float dft[3] = {0.0f, 0.0f, 0.0f};
+    float *const out[3] = {s, t, r};
+    if (ok)
+        writeValues(out, lod ? lod->bias : dft, 3);
 }
 
 extern "C" ztTexture *ztGetCurTex(void) { return ztCurGState ? ztCurGState->texture : NULL; }
