@@ -3,8 +3,9 @@
 // replay / direct is measured in one run, the two timed alternately), and
 // the allocations of a frame (reset, record, replay) after warm-up.
 //
-// The tokens are the matrix operations, recorded through the public
-// matrix functions and replayed by their handlers, each one GL call.
+// The tokens are the matrix operations, recorded through the toolkit's
+// matrix functions and replayed by their handlers, each one GL call (and
+// the context's matrix version, as the functions do at once).
 #include <qv.h>
 
 #include <benchmark/benchmark.h>
@@ -70,35 +71,26 @@ bool makeContext()
     XSync(dpy, False);
     made = glXMakeCurrent(dpy, win, ctx);
     qvInit();
+    new ztState; // current: the handlers raise its matrix version
     return made;
 }
 
 const float kMat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0.25f, 0, 1};
 
-// One pattern of kPattern tokens into the open list.
-inline void recordPattern(ztDispList *dl, float t)
+const ztMatrix &kMatrix = *(const ztMatrix *)kMat;
+
+// One pattern of kPattern tokens into the open list, through the
+// toolkit's matrix functions.
+inline void recordPattern(float t)
 {
-    dl->qv_recordOp(DL_PUSHMAT);
-    dl->qv_cmd(DL_TRANS);
-    dl->qv_appendF32(t);
-    dl->qv_appendF32(0.5f);
-    dl->qv_appendF32(-t);
-    dl->qv_endCmd();
-    dl->qv_cmd(DL_ROT);
-    dl->qv_appendI32(1);
-    dl->qv_appendF32(t * 3);
-    dl->qv_endCmd();
-    dl->qv_cmd(DL_SCALE);
-    dl->qv_appendF32(1.5f);
-    dl->qv_appendF32(1);
-    dl->qv_appendF32(0.5f);
-    dl->qv_endCmd();
-    dl->qv_cmd(DL_MULTMAT);
-    dl->qv_appendNF32(16, kMat);
-    dl->qv_endCmd();
-    dl->qv_recordOp(DL_POPMAT);
-    dl->qv_recordOp(DL_PUSHMATID);
-    dl->qv_recordOp(DL_POPMAT);
+    ztPushMatrix();
+    ztTranslate(t, 0.5f, -t);
+    ztRotate(1, t * 3);
+    ztScale(1.5f, 1, 0.5f);
+    ztMultMatrix(&kMatrix);
+    ztPopMatrix();
+    ztPushIdentMatrix();
+    ztPopMatrix();
 }
 
 // The same GL calls, issued directly.
@@ -120,7 +112,7 @@ void recordList(ztDispList *dl, int tokens)
     dl->reset();
     dl->open();
     for (int k = 0; k < tokens / kPattern; k++)
-        recordPattern(dl, (float)(k & 255));
+        recordPattern((float)(k & 255));
     ztDispList::addCmd(ZTDL_END_OF_FRAME);
     ztDispList::close();
 }

@@ -21,6 +21,7 @@
 #include <ztBox.h>
 #include <ztPlane.h>
 #include <ztVec3.h>
+#include <ztGeoState.h>
 
 /* Primitive types. 11-17 are internal: a set in wireframe mode holds
  * them, and getPrimType answers their public type. */
@@ -123,14 +124,9 @@
 
 #ifdef __cplusplus
 class ztGeoSet;
-class ztGeoState;
 class ztHighlight;
 #else
 typedef struct ztGeoSet ztGeoSet;
-#ifndef ZT_GEOSTATE_TYPEDEF
-#define ZT_GEOSTATE_TYPEDEF
-typedef struct ztGeoState ztGeoState;
-#endif
 #ifndef ZT_HIGHLIGHT_TYPEDEF
 #define ZT_HIGHLIGHT_TYPEDEF
 typedef struct ztHighlight ztHighlight;

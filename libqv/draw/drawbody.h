@@ -58,13 +58,13 @@ inline void qvShadePrologue()
         if (gs->shadeModel == GL_SMOOTH)
             ztGeoSet::qv_flatShade();
     } else if constexpr (K == QV_SHADE_VARYING) {
-        if (flatModel && (gs->shadeFlags & 0x4))
+        if (flatModel && (gs->shadeFlags & ZTSHADE_DRAW_SET))
             ztGeoSet::qv_gourShade();
     } else {
         if (flatModel) {
-            if (gs->shadeFlags & 0x8)
+            if (gs->shadeFlags & ZTSHADE_LOCAL)
                 ztGeoSet::qv_gourShade();
-        } else if (!(gs->shadeFlags & 0x8)) {
+        } else if (!(gs->shadeFlags & ZTSHADE_LOCAL)) {
             ztGeoSet::qv_flatShade();
         }
     }
@@ -168,6 +168,35 @@ struct qvAttrs {
             nrm.step(k);
     }
 };
+
+// The strips of a set, each its own glBegin(prim) / glEnd of |length|
+// vertices sent two at a time. A hidden strip (negative length) sends
+// nothing: its per-primitive entry and its vertices are stepped over.
+template <int S>
+void qvDrawStrips(const ztGeoSet *g, qvAttrs<S> &a, GLenum prim)
+{
+    const int *len = g->primLengths;
+    a.overall();
+    for (int i = g->numPrims; i > 0; --i) {
+        const int n = *len++;
+        if (n < 0) {
+            a.skipPrim();
+            a.advance(-n);
+            continue;
+        }
+        a.prim();
+        glBegin(prim);
+        int k = 0;
+        for (; k + 1 < n; k += 2) {
+            a.vertex(k);
+            a.vertex(k + 1);
+        }
+        if (k < n)
+            a.vertex(k);
+        glEnd();
+        a.advance(n);
+    }
+}
 
 // The prologue kind of a routine of family F in slot S.
 template <int F, int S>

@@ -88,7 +88,7 @@ struct qvBlockSpec {
     signed char twin;
 };
 
-constexpr qvBlockSpec qvBlockSpecs[2][QV_FAM_COUNT] = {
+constexpr qvBlockSpec qvBlockSpecs[2][ZTGS_LAST_PRIM_TYPE + 1] = {
     {
         {QV_FAM_POINTS, -1},                       // 0 POINTS
         {QV_FAM_LINES, -1},                        // 1 LINES
@@ -139,9 +139,6 @@ constexpr int qvBlockFamily(int t, int b, int s)
                : qvBlockSpecs[t][b].family;
 }
 
-// The side tables of the point families hold their one block.
-enum { QV_SIDE_LPOINT = QV_FAM_LIGHT_POINTS, QV_SIDE_RASTER = QV_FAM_RASTER_POINTS };
-
 // Vertex-array index: colour*16 + normal*4 + texture*2 + coordinates, with
 // colour 0 none, 1 overall (Co), 2 per vertex in the packed element (Cp);
 // normal 0 none, 1 overall (No), 2 per vertex in the element (Np), 3 per
@@ -152,10 +149,11 @@ constexpr int qvVANormal(int i) { return (i >> 2) & 3; }
 constexpr bool qvVATex(int i) { return (i >> 1) & 1; }
 constexpr bool qvVACoords(int i) { return i & 1; }
 
+// Reached only through the tables: internal to the library.
 template <int Family, int Slot>
-void qvDrawRoutine(ztGeoSet *, char *, char *, char *, char *);
+ZT_HIDDEN void qvDrawRoutine(ztGeoSet *, char *, char *, char *, char *);
 
 template <bool Stripped, int Index>
-void qvDrawVARoutine(ztGeoSet *, char *, char *, char *, char *);
+ZT_HIDDEN void qvDrawVARoutine(ztGeoSet *, char *, char *, char *, char *);
 
 #endif

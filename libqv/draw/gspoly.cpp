@@ -52,27 +52,7 @@ struct qvFamily<QV_FAM_POLYS> {
     static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
     {
         qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        const int *len = g->primLengths;
-        a.overall();
-        for (int i = g->numPrims; i > 0; --i) {
-            const int n = *len++;
-            if (n < 0) {
-                a.skipPrim();
-                a.advance(-n);
-                continue;
-            }
-            a.prim();
-            glBegin(GL_POLYGON);
-            int k = 0;
-            for (; k + 1 < n; k += 2) {
-                a.vertex(k);
-                a.vertex(k + 1);
-            }
-            if (k < n)
-                a.vertex(k);
-            glEnd();
-            a.advance(n);
-        }
+        qvDrawStrips(g, a, GL_POLYGON);
     }
 };
 

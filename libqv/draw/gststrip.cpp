@@ -13,37 +13,14 @@ inline GLenum qvStripPrimitive(const ztGeoSet *g)
 
 } // namespace
 
-// One glBegin / glEnd per visible strip. A hidden strip (negative length)
-// sends nothing; its per-primitive entry and its vertices are stepped
-// over.
+// One glBegin / glEnd per visible strip.
 template <>
 struct qvFamily<QV_FAM_TRISTRIPS> {
     template <int S>
     static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
     {
         qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        const GLenum prim = qvStripPrimitive(g);
-        const int *len = g->primLengths;
-        a.overall();
-        for (int i = g->numPrims; i > 0; --i) {
-            const int n = *len++;
-            if (n < 0) {
-                a.skipPrim();
-                a.advance(-n);
-                continue;
-            }
-            a.prim();
-            glBegin(prim);
-            int k = 0;
-            for (; k + 1 < n; k += 2) {
-                a.vertex(k);
-                a.vertex(k + 1);
-            }
-            if (k < n)
-                a.vertex(k);
-            glEnd();
-            a.advance(n);
-        }
+        qvDrawStrips(g, a, qvStripPrimitive(g));
     }
 };
 

@@ -3,6 +3,9 @@
 // routine's prologue calls.
 #include "geoset/drawindex.h"
 #include "geoset/drawtables.h"
+#include "geoset/gsprivate.h"
+
+#include "state/hooks.h"
 
 #include <ztGeoState.h>
 #include <ztNotify.h>
@@ -33,12 +36,6 @@ namespace {
 
 constexpr unsigned int kVAFlags = ZTGS_F_VA_COORDS | ZTGS_F_VA_COLORS |
                                   ZTGS_F_VA_NORMALS | ZTGS_F_VA_TEXCOORDS;
-
-// The types drawn from strip lengths.
-constexpr bool isStripType(int type)
-{
-    return type == 2 || (type >= 5 && type <= 10) || (type >= 13 && type <= 17);
-}
 
 // The internal wireframe form of a public triangle-based type.
 int wireframeType(int type)
@@ -105,7 +102,7 @@ int qvDrawFault(const ztGeoSet *g)
     const bool packed = g->flags & ZTGS_F_PACKED;
     if (!g->coordList && !packed)
         return QV_FAULT_COORDS;
-    if (isStripType(g->primType) && !g->primLengths)
+    if (qv::gsIsStripType(g->primType) && !g->primLengths)
         return QV_FAULT_LENGTHS;
     if (packed) {
         // Drawn from the packed array when not indexed.
@@ -124,25 +121,37 @@ int qvDrawFault(const ztGeoSet *g)
     return QV_FAULT_NONE;
 }
 
+int qvColorReach(const ztGeoSet *g)
+{
+    if (((g->bindings >> ZTGS_B_COLOR_SHIFT) & 3) == ZTGS_OFF)
+        return 0;
+    int lo = 0, hi = -1;
+    const int count = g->getAttrRange(ZTGS_COLOR4, &lo, &hi);
+    if (g->qv_isIndexed())
+        return count > 0 && g->colorIndex ? hi + 1 : 0;
+    return count;
+}
+
 void ztGeoSet::qv_computeIndex()
 {
     if (flags & ZTGS_F_WIREFRAME)
         primType = static_cast<unsigned short>(wireframeType(primType));
-    if (isStripType(primType))
+    if (qv::gsIsStripType(primType))
         flags |= ZTGS_F_STRIP_TYPE;
     else
         flags &= ~ZTGS_F_STRIP_TYPE;
 
+    const bool nonIndexed = coordIndex == nullptr;
+    if (coordList || (flags & ZTGS_F_PACKED)) {
+        if (nonIndexed)
+            bindings |= ZTGS_B_NON_INDEXED;
+        else
+            bindings &= ~ZTGS_B_NON_INDEXED;
+    }
     if (qvDrawFault(this) != QV_FAULT_NONE) {
         drawIndex = directIndex = objIndex = baseIndex = QV_DRAW_ERROR;
         return;
     }
-
-    const bool nonIndexed = coordIndex == nullptr;
-    if (nonIndexed)
-        bindings |= 0x20;
-    else
-        bindings &= ~0x20;
 
     // Bindings without their list draw as unbound.
     unsigned int bits = bindings & 0x3f;
@@ -213,7 +222,7 @@ void ztGeoSet::qv_selectDrawFuncs()
             mask |= QV_MODE_COLORTABLE;
         if (gs->enHighlighting)
             mask |= QV_MODE_HIGHLIGHT;
-        if (gs->decal & 0x10)
+        if (gs->decal & ZTDECAL_PLANE)
             mask |= QV_MODE_DECAL_PLANE;
     }
     if (filterMask)
@@ -249,8 +258,10 @@ void ztGeoSet::qv_flatShade()
     glShadeModel(GL_FLAT);
     if (ztGeoState *gs = ztCurGState) {
         gs->shadeModel = GL_FLAT;
-        gs->shadeFlags |= 0x4;
+        gs->shadeFlags |= ZTSHADE_DRAW_SET;
     }
+    qvCountCall(QV_STAT_SHADEMODEL);
+    qvCountChange(QV_STAT_SHADEMODEL);
 }
 
 void ztGeoSet::qv_gourShade()
@@ -260,6 +271,8 @@ void ztGeoSet::qv_gourShade()
     glShadeModel(GL_SMOOTH);
     if (ztGeoState *gs = ztCurGState)
         gs->shadeModel = GL_SMOOTH;
+    qvCountCall(QV_STAT_SHADEMODEL);
+    qvCountChange(QV_STAT_SHADEMODEL);
 }
 
 void ztGeoSet::qv_drawDirect(char *coords, char *normals, char *colors, char *texCoords)
@@ -268,6 +281,17 @@ void ztGeoSet::qv_drawDirect(char *coords, char *normals, char *colors, char *te
 }
 
 void ztGeoSet::qv_setupWireframe() {}
+
+// The graphics state reselects the tables through its hooks.
+namespace {
+struct InstallDrawTableHooks {
+    InstallDrawTableHooks()
+    {
+        _qvStateHooks.selectDrawFuncs = &ztGeoSet::qv_selectDrawFuncs;
+        _qvStateHooks.setWFDrawMode = &ztGeoSet::qv_setWFDrawMode;
+    }
+} installDrawTableHooks;
+} // namespace
 
 int SizeOfRasterDrawFuncs() { return QV_DRAW_BLOCK; }
 int GetGenDrawIndex() { return QV_DRAW_GENERAL; }

@@ -24,4 +24,14 @@ enum {
 
 int qvDrawFault(const ztGeoSet *g);
 
+// How many colours a draw of g reads from the colour array it is given:
+// its highest colour index + 1 (indexed), or the number of colours its
+// binding uses (in order); 0 with colours off. A colour table stands in
+// for a set's colours only when it holds that many.
+int qvColorReach(const ztGeoSet *g);
+inline bool qvColorsFitTable(const ztGeoSet *g, int tableSize)
+{
+    return qvColorReach(g) <= tableSize;
+}
+
 #endif

@@ -10,6 +10,9 @@
 #include <unordered_map>
 #include <utility>
 
+static_assert(QV_DRAW_ERROR == ZTGS_ERROR_DRAW_INDEX, "one error entry");
+static_assert(QV_DRAW_NUM_TYPES == ZTGS_LAST_PRIM_TYPE + 1, "one block per primitive type");
+
 namespace {
 
 enum { TABLE_NON_WF, TABLE_WF, TABLE_GENERAL };

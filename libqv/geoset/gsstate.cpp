@@ -1,23 +1,27 @@
 // A geometry set's links to the graphics state: GL object ids of its
 // class and the indexed GeoState table.
+#include <ztGeoState.h>
+#include <ztState.h>
+
 #include "geoset/gsprivate.h"
+
+#include <limits.h>
 
 namespace qv {
 
-// GRAPHICS-STATE: ids come from the graphics state's id allocator and
-// go back to its free list; the table is the open display list's, else
-// the current one.
-static int nextId = 2048;
+int gsNewGLId(int *stamp) { return _ztNewId(ztGeoSet::getClassType(), stamp); }
 
-int gsNewGLId(int *stamp)
+void gsDelGLId(int id) { _ztDelId(id, ztGeoSet::getClassType()); }
+
+ztGeoState *gsIndexedGState(intptr_t index)
 {
-    if (stamp != NULL)
-        *stamp = 1;
-    return nextId++;
+    if (index < 0 || index > INT_MAX)
+        return NULL;
+    // DISPLAY-LIST-TABLE: while a display list records, its own GeoState
+    // table (the one current when it was opened) is the one to consult.
+    // Recording a table into a list also makes it the current table, so
+    // until lists keep their own the current table stands for it.
+    return ztGetCurIndexedGState((int)index);
 }
-
-void gsDelGLId(int) {}
-
-ztGeoState *gsIndexedGState(intptr_t) { return NULL; }
 
 } // namespace qv

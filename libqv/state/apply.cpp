@@ -176,15 +176,10 @@ void ztGeoState::qv_preprocessRestoreState(unsigned long long mask) { restore(ma
 
 void ztGeoState::qv_unwind()
 {
-    for (unsigned long long m = modifiedMask; m; m &= m - 1) {
-        int bit = __builtin_ctzll(m);
-        if (bit > ZTSTATE_LAST_BIT)
-            break;
-        unsigned long long t = qvBit(bit);
-        if (t == ZTSTATE_HIGHLIGHT || t == ZTSTATE_ALPHAREF)
-            continue;
-        qvPublicTokenValue(this, bit);
-    }
+    qvForTokens(modifiedMask, [this](int bit) {
+        if (qvBit(bit) != ZTSTATE_HIGHLIGHT)
+            qvPublicTokenValue(this, bit);
+    });
 }
 
 namespace {
@@ -269,24 +264,16 @@ void ztGeoState::qv_load()
 {
     if (ztCurGState == NULL)
         return;
-    for (unsigned long long m = modifiedMask; m; m &= m - 1) {
-        int bit = __builtin_ctzll(m);
-        if (bit > ZTSTATE_LAST_BIT)
-            break;
-        unsigned long long t = qvBit(bit);
-        if (t == ZTSTATE_ALPHAREF)
-            continue;
-        if (qvTokens[bit].kind == QV_TOK_ATTR) {
-            if (qvGetAttrField(this, bit) == NULL)
-                continue;
-            if (t == ZTSTATE_HIGHLIGHT)
-                qvPublicApplyAttr(bit, highlight, 0);
-            else
-                qvApplyAttrValue(this, bit, true);
-        } else {
+    qvForTokens(modifiedMask, [this](int bit) {
+        if (qvTokens[bit].kind != QV_TOK_ATTR)
             qvApplyTokenValue(this, bit, true);
-        }
-    }
+        else if (qvGetAttrField(this, bit) == NULL)
+            return; // attributes only when set
+        else if (qvBit(bit) == ZTSTATE_HIGHLIGHT)
+            qvPublicApplyAttr(bit, highlight, 0);
+        else
+            qvApplyAttrValue(this, bit, true);
+    });
     if (preFunc)
         preFunc(this, funcData);
     if (ztSaveGState) {
@@ -299,16 +286,10 @@ void ztGeoState::qv_preprocess()
 {
     if (ztCurGState == NULL)
         return;
-    for (unsigned long long m = modifiedMask; m; m &= m - 1) {
-        int bit = __builtin_ctzll(m);
-        if (bit > ZTSTATE_LAST_BIT)
-            break;
-        unsigned long long t = qvBit(bit);
-        if (t == ZTSTATE_ALPHAREF)
-            continue;
+    qvForTokens(modifiedMask, [this](int bit) {
         if (qvTokens[bit].kind == QV_TOK_ATTR)
             qvApplyAttrValue(this, bit, false);
         else
             qvApplyTokenValue(this, bit, false);
-    }
+    });
 }

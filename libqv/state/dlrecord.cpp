@@ -68,8 +68,11 @@ void qvRecordOverride(unsigned long long mask, int on)
     dl->qv_appendI32(on);
     dl->qv_endCmd();
     // Values recorded while a token is overridden are dropped at replay:
-    // the shadow no longer knows what those tokens hold.
+    // the shadow no longer knows what those tokens hold, and the last
+    // geometry state recorded is recorded in full next time.
     dl->shadowValidMask &= ~(uint64_t)mask;
+    if (dl->lastGState != NULL && (dl->lastGState->modifiedMask & mask))
+        dl->lastGState = NULL;
 }
 
 void qvRecordClear(int flags, const float colour[4])
@@ -229,7 +232,6 @@ void ztGeoState::qv_dlApply(ztGeoSet *gset, ztDispList *dl)
     }
     qvCountState(QV_STAT_GSTATES);
     dl->lastGState = this;
-    dl->lastOutsideMask = dl->shadowGState.modifiedMask;
     dl->matrixChanged = 0;
     dl->inGStateRecord = 1;
     dl->qv_recordPointer(DL_SAVEGS, this);
@@ -249,5 +251,8 @@ void ztGeoState::qv_dlApply(ztGeoSet *gset, ztDispList *dl)
         dl->shadowValidMask &= modifiedMask;
         dl->shadowGState.modifiedMask &= ~modifiedMask;
     }
+    // Taken after the record, which cleared this state's tokens: any of
+    // them recorded outside from now on makes the state recorded again.
+    dl->lastOutsideMask = dl->shadowGState.modifiedMask;
     dl->inGStateRecord = 0;
 }

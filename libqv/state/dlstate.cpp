@@ -7,21 +7,22 @@
 
 #include "geoset/dlhandlers.h"
 #include "state/hooks.h"
+#include "state/xformops.h"
 
 #include <GL/gl.h>
 
 /* ---------------- matrices ---------------- */
 
-ZTDL_HANDLER(PUSHMATID, _ztPushIdentMatrix())
-ZTDL_HANDLER(SCALE, _ztScale(a[0].f, a[1].f, a[2].f))
-ZTDL_HANDLER(TRANS, _ztTranslate(a[0].f, a[1].f, a[2].f))
+ZTDL_HANDLER(PUSHMATID, qv::pushIdentMatrix())
+ZTDL_HANDLER(SCALE, qv::scale(a[0].f, a[1].f, a[2].f))
+ZTDL_HANDLER(TRANS, qv::translate(a[0].f, a[1].f, a[2].f))
 // An axis outside 0..2 is refused with a warning.
-ZTDL_HANDLER(ROT, _ztRotate(a[0].i, a[1].f))
-ZTDL_HANDLER(PUSHMAT, _ztPushMatrix())
-ZTDL_HANDLER(POPMAT, _ztPopMatrix())
+ZTDL_HANDLER(ROT, qv::rotate(a[0].i, a[1].f))
+ZTDL_HANDLER(PUSHMAT, qv::pushMatrix())
+ZTDL_HANDLER(POPMAT, qv::popMatrix())
 // Sixteen floats packed two per cell lie as a ztMatrix does.
-ZTDL_HANDLER(MULTMAT, _ztMultMatrix((const ztMatrix *)a))
-ZTDL_HANDLER(LOADMAT, _ztLoadMatrix((const ztMatrix *)a))
+ZTDL_HANDLER(MULTMAT, qv::multMatrix(&a[0].f))
+ZTDL_HANDLER(LOADMAT, qv::loadMatrix(&a[0].f))
 ZTDL_HANDLER(MODELMAT, _ztModelMat((const ztMatrix *)a))
 ZTDL_HANDLER(INVMODELMAT, _ztInvModelMat((const ztMatrix *)a))
 ZTDL_HANDLER(VIEWMAT, _ztViewMat((const ztMatrix *)a))
@@ -89,8 +90,7 @@ void markSet(uint64_t mask)
     ztGeoState *g = ztCurGState;
     if (g == NULL || (g->overrideMask & mask))
         return;
-    g->modifiedMask |= mask;
-    ztSaveGState->modifiedMask &= ~mask;
+    qvMarkOutside(mask);
 }
 
 } // namespace
@@ -114,10 +114,17 @@ void completeGState()
         g->qv_restore();
 }
 
+// The context remembers a replayed geometry state as the one last
+// applied, as an immediate apply does: a later immediate apply of another
+// state then sees it changed.
 void beginGState(ztGeoState *g)
 {
-    if (ztCurGState == NULL)
+    ztState *st = ztCurState;
+    if (st == NULL || ztCurGState == NULL)
         return;
+    st->curGState = g;
+    st->lastMatrixVersion = st->matrixVersion;
+    st->lastGlobalMask = ztCurGState->modifiedMask;
     dlGState = g;
     g->qv_save();
 }

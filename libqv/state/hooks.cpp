@@ -199,9 +199,20 @@ void qvMark(unsigned long long t)
             ztGeoState::qv_saveState(t);
         ztCurModVec |= t;
     } else {
-        ztCurGState->modifiedMask |= t;
-        ztSaveGState->modifiedMask &= ~t;
+        qvMarkOutside(t);
     }
+}
+
+void qvMarkOutside(unsigned long long t)
+{
+    ztCurGState->modifiedMask |= t;
+    ztSaveGState->modifiedMask &= ~t;
+    // A value the last applied geometry state sets, set again outside it:
+    // that state must be applied in full next time, not skipped as
+    // unchanged (the global mask may have held the token already).
+    ztState *st = ztCurState;
+    if (st != NULL && st->curGState != NULL && (st->curGState->modifiedMask & t))
+        st->curGState = NULL;
 }
 
 void qvApplyAttr(int bit, void *attr, int side)

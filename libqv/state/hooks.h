@@ -86,6 +86,16 @@ inline int qvTokenKind(unsigned long long token)
     int b = qvTokenBit(token);
     return (b >= 0 && b <= ZTSTATE_LAST_BIT) ? (int)qvTokens[b].kind : (int)QV_TOK_NONE;
 }
+// Calls f(bit) for every token bit of mask, in order, but the alpha
+// reference alone (which has no value of its own).
+template <class F> inline void qvForTokens(unsigned long long mask, F f)
+{
+    for (unsigned long long m = mask & ((2ULL << ZTSTATE_LAST_BIT) - 1); m; m &= m - 1) {
+        int bit = __builtin_ctzll(m);
+        if (qvBit(bit) != ZTSTATE_ALPHAREF)
+            f(bit);
+    }
+}
 // The enable token of ZTEN_* token en, 0 for none.
 unsigned long long qvEnableToken(unsigned long long en);
 
@@ -103,6 +113,8 @@ void qvSetAttrField(ztGeoState *g, int bit, void *v);
 // and t joins ztCurModVec; outside, t joins the global mask and leaves
 // the saved level.
 void qvMark(unsigned long long t);
+// The outside branch alone (also the replay of a recorded ORFLAG).
+void qvMarkOutside(unsigned long long t);
 // While set, the internal setters send their value to OpenGL even when
 // the global state already holds it, and leave the masks alone (forcing
 // a context's state into GL).

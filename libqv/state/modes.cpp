@@ -34,6 +34,16 @@ void setCap(GLenum cap, bool on)
         glDisable(cap);
 }
 
+// The public form of a shadowed mode: recorded when a list is open,
+// else the internal setter.
+void publicMode(int op, unsigned long long token, int value, void (*internal)(int))
+{
+    if (qvListOpen())
+        qvRecordShadowed(op, token, value);
+    else
+        internal(value);
+}
+
 } // namespace
 
 /* ---------------- clear ---------------- */
@@ -110,13 +120,7 @@ extern "C" void _ztShadeModel(int model)
         g->shadeFlags &= ~ZTSHADE_FLAT;
 }
 
-extern "C" void ztShadeModel(int model)
-{
-    if (qvListOpen())
-        qvRecordShadowed(DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model);
-    else
-        _ztShadeModel(model);
-}
+extern "C" void ztShadeModel(int model) { publicMode(DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model, _ztShadeModel); }
 
 extern "C" int ztGetShadeModel(void) { return ztCurGState ? ztCurGState->shadeModel : -1; }
 
@@ -144,13 +148,7 @@ extern "C" void _ztCullFace(int mode)
     qvCountChange(QV_STAT_CULLFACE);
 }
 
-extern "C" void ztCullFace(int mode)
-{
-    if (qvListOpen())
-        qvRecordShadowed(DL_CULLFACE, ZTSTATE_CULLFACE, mode);
-    else
-        _ztCullFace(mode);
-}
+extern "C" void ztCullFace(int mode) { publicMode(DL_CULLFACE, ZTSTATE_CULLFACE, mode, _ztCullFace); }
 
 extern "C" int ztGetCullFace(void) { return ztCurGState ? ztCurGState->cullFace : -1; }
 
@@ -206,13 +204,7 @@ extern "C" void _ztTransparency(int mode)
     qvCountChange(QV_STAT_TRANSPARENCY);
 }
 
-extern "C" void ztTransparency(int mode)
-{
-    if (qvListOpen())
-        qvRecordShadowed(DL_TRANSP, ZTSTATE_TRANSPARENCY, mode);
-    else
-        _ztTransparency(mode);
-}
+extern "C" void ztTransparency(int mode) { publicMode(DL_TRANSP, ZTSTATE_TRANSPARENCY, mode, _ztTransparency); }
 
 extern "C" int ztGetTransparency(void)
 {
@@ -317,13 +309,7 @@ extern "C" void _ztAntialias(int mode)
     g->antialias = (unsigned short)mode;
 }
 
-extern "C" void ztAntialias(int mode)
-{
-    if (qvListOpen())
-        qvRecordShadowed(DL_AA, ZTSTATE_ANTIALIAS, mode);
-    else
-        _ztAntialias(mode);
-}
+extern "C" void ztAntialias(int mode) { publicMode(DL_AA, ZTSTATE_ANTIALIAS, mode, _ztAntialias); }
 
 extern "C" int ztGetAntialias(void) { return ztCurGState ? ztCurGState->antialias : -1; }
 
@@ -499,13 +485,7 @@ extern "C" void _ztDecal(int value)
         _qvStateHooks.selectDrawFuncs();
 }
 
-extern "C" void ztDecal(int mode)
-{
-    if (qvListOpen())
-        qvRecordShadowed(DL_DECAL, ZTSTATE_DECAL, mode);
-    else
-        _ztDecal(mode);
-}
+extern "C" void ztDecal(int mode) { publicMode(DL_DECAL, ZTSTATE_DECAL, mode, _ztDecal); }
 
 extern "C" int ztGetDecal(void) { return ztCurGState ? ztCurGState->decal : -1; }
 
@@ -615,10 +595,6 @@ void switchFeature(ztGeoState *g, unsigned long long t, bool on)
             g->shadeFlags &= ~ZTSHADE_WIREFRAME;
         _qvStateHooks.setWFDrawMode(on);
         break;
-    case ZTSTATE_ENCOLORTABLE:
-    case ZTSTATE_ENHIGHLIGHTING:
-        _qvStateHooks.selectDrawFuncs();
-        break;
     case ZTSTATE_ENTEXGEN: {
         static const GLenum coords[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
                                          GL_TEXTURE_GEN_Q};
@@ -685,6 +661,10 @@ void setEnabled(unsigned long long en, bool on, bool gl)
         g->enableWord |= enableWordBit(t);
     else
         g->enableWord &= ~enableWordBit(t);
+    // The draw tables follow the colour table and highlighting once the
+    // flag holds its new value.
+    if (t == ZTSTATE_ENCOLORTABLE || t == ZTSTATE_ENHIGHLIGHTING)
+        _qvStateHooks.selectDrawFuncs();
     if (!quiet && gl)
         qvCountChange(enableStatWord(t));
 }

@@ -122,11 +122,11 @@ _ztGLNameSpace *newNameSpace()
         return NULL;
     ns->dlNames = new ((void *)NULL) ztList(ZTLIST_ELT_SIZE, 64);
     ns->texNames = new ((void *)NULL) ztList(ZTLIST_ELT_SIZE, 64);
-    ztMemory::ref(ns->dlNames);
-    ztMemory::ref(ns->texNames);
     return ns;
 }
 
+// Every state using a name space holds a reference on it and on its two
+// lists, so the last one to go frees all three.
 void holdNameSpace(_ztGLNameSpace *ns)
 {
     ztMemory::ref(ns);
@@ -177,7 +177,7 @@ ztState::ztState()
     texIdLists[1] = new ((void *)NULL) ztList(ZTLIST_ELT_SIZE, 64);
     glNames = newNameSpace();
     if (glNames)
-        ztMemory::ref(glNames);
+        holdNameSpace(glNames);
     colorMtlFront = colorMtlBack = GL_AMBIENT_AND_DIFFUSE;
     colorMtlEnabled = 0;
     texTarget = 0;
@@ -542,6 +542,11 @@ extern "C" void _ztOverride(unsigned long long mask, int on)
         ztCurGState->overrideMask |= mask;
     else
         ztCurGState->overrideMask &= ~mask;
+    // The last applied geometry state's values of these tokens were, or
+    // now are, kept out: it is applied in full next time.
+    ztState *st = ztCurState;
+    if (st != NULL && st->curGState != NULL && (st->curGState->modifiedMask & mask))
+        st->curGState = NULL;
 }
 
 extern "C" unsigned long long ztGetOverride(void)

@@ -17,7 +17,7 @@ void GLWindowTest::SetUp()
 
     int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,
                      GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8,
-                     GLX_DEPTH_SIZE, 16, None};
+                     GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, stencilBits_, None};
     int screen = DefaultScreen(display_);
     XVisualInfo *vi = glXChooseVisual(display_, screen, attribs);
     ASSERT_NE(vi, nullptr) << "no RGBA double-buffered visual";

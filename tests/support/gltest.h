@@ -36,6 +36,8 @@ protected:
     // The pixel at (x, y) of the back buffer, origin bottom left.
     Rgba readPixel(int x, int y);
 
+    // Stencil bits the visual must have (set before SetUp runs).
+    int stencilBits_ = 0;
     Display *display_ = nullptr;
     Window window_ = 0;
     GLXContext context_ = nullptr;

@@ -45,84 +45,63 @@ protected:
     }
 };
 
-// A matrix sequence as recorded tokens and as the GL calls it stands for.
+// A matrix sequence made through the toolkit's matrix functions
+// (recorded into a list) and through plain OpenGL.
 struct MatrixCase {
     const char *what;
-    std::function<void(ztDispList *)> record;
+    std::function<void()> toolkit;
     std::function<void()> direct;
 };
 
-TEST_F(DispListGL, MatrixTokensLeaveTheModelViewOfTheDirectCalls)
+TEST_F(DispListGL, MatrixTokensLeaveTheModelViewOfPlainOpenGL)
 {
+    static ztMatrix m;
     static const float m16[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 2, 0, 3, -4, 5, 1};
-    auto f3 = [](ztDispList *dl, int op, float x, float y, float z) {
-        dl->qv_cmd(op);
-        dl->qv_appendF32(x);
-        dl->qv_appendF32(y);
-        dl->qv_appendF32(z);
-        dl->qv_endCmd();
-    };
-    auto rot = [](ztDispList *dl, int axis, float deg) {
-        dl->qv_cmd(DL_ROT);
-        dl->qv_appendI32(axis);
-        dl->qv_appendF32(deg);
-        dl->qv_endCmd();
-    };
-    auto mat = [](ztDispList *dl, int op) {
-        dl->qv_cmd(op);
-        dl->qv_appendNF32(16, m16);
-        dl->qv_endCmd();
-    };
+    memcpy(&m.mat[0][0], m16, sizeof m16);
     MatrixCase cases[] = {
-        {"translate", [&](ztDispList *dl) { f3(dl, DL_TRANS, 1, -2, 3.5f); },
-         [] { glTranslatef(1, -2, 3.5f); }},
-        {"scale", [&](ztDispList *dl) { f3(dl, DL_SCALE, 2, 0.5f, -1); },
-         [] { glScalef(2, 0.5f, -1); }},
-        {"rotate about Y", [&](ztDispList *dl) { rot(dl, 1, 90); },
-         [] { glRotatef(90, 0, 1, 0); }},
-        {"rotate about X and Z", [&](ztDispList *dl) { rot(dl, 0, 30); rot(dl, 2, -45); },
+        {"translate", [] { ztTranslate(1, -2, 3.5f); }, [] { glTranslatef(1, -2, 3.5f); }},
+        {"scale", [] { ztScale(2, 0.5f, -1); }, [] { glScalef(2, 0.5f, -1); }},
+        {"rotate about Y", [] { ztRotate(1, 90); }, [] { glRotatef(90, 0, 1, 0); }},
+        {"rotate about X and Z", [] { ztRotate(0, 30); ztRotate(2, -45); },
          [] { glRotatef(30, 1, 0, 0); glRotatef(-45, 0, 0, 1); }},
-        {"multiply", [&](ztDispList *dl) { f3(dl, DL_TRANS, 1, 1, 1); mat(dl, DL_MULTMAT); },
+        {"multiply", [] { ztTranslate(1, 1, 1); ztMultMatrix(&m); },
          [] { glTranslatef(1, 1, 1); glMultMatrixf(m16); }},
-        {"load", [&](ztDispList *dl) { f3(dl, DL_TRANS, 1, 1, 1); mat(dl, DL_LOADMAT); },
+        {"load", [] { ztTranslate(1, 1, 1); ztLoadMatrix(&m); },
          [] { glTranslatef(1, 1, 1); glLoadMatrixf(m16); }},
         {"push, change, pop",
-         [&](ztDispList *dl) {
-             f3(dl, DL_TRANS, 0, 0, -2);
-             dl->qv_recordOp(DL_PUSHMAT);
-             f3(dl, DL_SCALE, 3, 3, 3);
-             dl->qv_recordOp(DL_POPMAT);
-         },
+         [] { ztTranslate(0, 0, -2); ztPushMatrix(); ztScale(3, 3, 3); ztPopMatrix(); },
          [] { glTranslatef(0, 0, -2); glPushMatrix(); glScalef(3, 3, 3); glPopMatrix(); }},
-        {"push identity",
-         [&](ztDispList *dl) { f3(dl, DL_TRANS, 0, 0, -2); dl->qv_recordOp(DL_PUSHMATID); },
+        {"push identity", [] { ztTranslate(0, 0, -2); ztPushIdentMatrix(); },
          [] { glTranslatef(0, 0, -2); glPushMatrix(); glLoadIdentity(); }},
     };
     glMatrixMode(GL_MODELVIEW);
     ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    auto popAll = [] {
+        GLint depth = 0;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        while (depth-- > 1)
+            glPopMatrix();
+    };
     for (const MatrixCase &c : cases) {
-        dl->reset();
-        dl->open();
-        c.record(dl);
-        ztDispList::close();
-
         glLoadIdentity();
         c.direct();
         ztMatrix want = modelView();
         GLint wantDepth = 0;
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &wantDepth);
-        while (wantDepth-- > 1)
-            glPopMatrix();
+        popAll();
 
         glLoadIdentity();
+        dl->reset();
+        dl->open();
+        c.toolkit();
+        ztDispList::close();
+        EXPECT_TRUE(modelView().equal(ztIdentMat)) << c.what << ": recording sends nothing";
         dl->draw();
-        ztMatrix got = modelView();
         GLint gotDepth = 0;
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &gotDepth);
-        EXPECT_TRUE(got.equal(want)) << c.what;
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &wantDepth);
-        while (gotDepth-- > 1)
-            glPopMatrix();
+        EXPECT_TRUE(modelView().equal(want)) << c.what;
+        EXPECT_EQ(gotDepth, wantDepth) << c.what;
+        popAll();
         EXPECT_NO_GL_ERROR(c.what);
     }
     delete dl;

@@ -1,11 +1,13 @@
 // The draw index of a set from its fields, and the choice of the active
 // table from the global draw modes.
+#include "drawfixture.h"
 #include "geoset/drawindex.h"
 #include "geoset/drawtables.h"
 #include "support/gltest.h"
 #include "support/notifycapture.h"
 
 #include <ztGeoSet.h>
+#include <ztModes.h>
 #include <ztState.h>
 
 #include <functional>
@@ -63,6 +65,7 @@ const int X = 32;                 // array form
 
 TEST(DrawIndex, FollowsTheSetsFields)
 {
+    drawtest::initToolkit();
     const std::vector<IndexCase> cases = {
         {"coordinates only", tris, T + X, T + X, T + X, 0},
         {"indexed coordinates", trisIndexed, T, T, T, 0},
@@ -282,6 +285,7 @@ TEST(DrawIndex, FollowsTheSetsFields)
 
 TEST(DrawIndex, VertexArrayFlagsFollowTheElement)
 {
+    drawtest::initToolkit();
     struct Case {
         int format, color, normal, tex;
         unsigned int flags;
@@ -311,17 +315,72 @@ TEST(DrawIndex, VertexArrayFlagsFollowTheElement)
     }
 }
 
+// A colour table stands in for a set's colours only when it holds every
+// colour the set's routine reads.
+TEST(DrawIndex, ColourTableReach)
+{
+    drawtest::initToolkit();
+    unsigned short idx[6] = {2, 9, 4, 0, 1, 3};
+    struct Case {
+        const char *name;
+        std::function<void(ztGeoSet &)> build;
+        int reach;
+    } cases[] = {
+        {"colours off", tris, 0},
+        {"overall, in order", [](ztGeoSet &g) {
+             tris(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_OVERALL, gColors, nullptr);
+         }, 1},
+        {"per primitive, in order", [](ztGeoSet &g) {
+             tris(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_PER_PRIM, gColors, nullptr);
+         }, 2},
+        {"per vertex, in order", [](ztGeoSet &g) {
+             tris(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, gColors, nullptr);
+         }, 6},
+        {"per vertex, indexed", [&](ztGeoSet &g) {
+             trisIndexed(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, gColors, idx);
+         }, 10},
+        {"overall, indexed", [&](ztGeoSet &g) {
+             trisIndexed(g);
+             g.setAttr(ZTGS_COLOR4, ZTGS_OVERALL, gColors, idx);
+         }, 3},
+        {"flat strips: one colour per triangle", [](ztGeoSet &g) {
+             strips(g, ZTGS_FLAT_TRISTRIPS);
+             g.setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, gColors, nullptr);
+         }, 2 + 1 + 3 + 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = std::make_unique<ztGeoSet>();
+        c.build(*g);
+        EXPECT_EQ(qvColorReach(g.get()), c.reach);
+        EXPECT_TRUE(qvColorsFitTable(g.get(), c.reach));
+        if (c.reach > 0) {
+            EXPECT_FALSE(qvColorsFitTable(g.get(), c.reach - 1));
+        }
+    }
+}
+
 // The active table follows the global modes of the current GeoState.
 class DrawSelection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        state_ = std::make_unique<ztState>();
+        drawtest::initToolkit();
+        state_ = ztNewState(nullptr);
         ztGeoSet::activeModeMask = 0;
         ztGeoSet::filterMask = 0;
         ztGeoSet::qv_selectDrawFuncs();
     }
     void TearDown() override
+    {
+        reset();
+        ztMemory::checkDelete(state_);
+    }
+    void reset()
     {
         ztGeoSet::activeModeMask = 0;
         ztGeoSet::filterMask = 0;
@@ -329,7 +388,7 @@ protected:
         ztCurGState->decal = 0;
         ztGeoSet::qv_selectDrawFuncs();
     }
-    std::unique_ptr<ztState> state_;
+    ztState *state_ = nullptr;
 };
 
 TEST_F(DrawSelection, GlobalModesChooseTheTable)
@@ -373,7 +432,7 @@ TEST_F(DrawSelection, GlobalModesChooseTheTable)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
+        reset();
         c.set();
         ztGeoSet::qv_selectDrawFuncs();
         EXPECT_EQ(_ztGSetDrawFuncs, c.active);
@@ -401,16 +460,46 @@ TEST_F(DrawSelection, ModeBitsAndForcedWireframeSwitchTheActiveTable)
     EXPECT_EQ(_ztGLPrimTypes, _ztGLPrimTypesNonWF);
 }
 
+// The graphics state's own mode calls reselect the tables.
+TEST_F(DrawSelection, TheStatesModeCallsSwitchTheTables)
+{
+    _ztEnable(ZTEN_WIREFRAME);
+    EXPECT_EQ(_ztGSetDirectDrawFuncs, WFDrawFuncs.data());
+    EXPECT_EQ(_ztGSetDrawFuncs, WFDrawFuncs.data());
+    _ztEnable(ZTEN_HIGHLIGHTING);
+    EXPECT_EQ(_ztGSetDrawFuncs, genDrawFuncs.data());
+    EXPECT_EQ(ztGeoSet::activeModeMask, QV_MODE_HIGHLIGHT);
+    _ztDisable(ZTEN_HIGHLIGHTING);
+    _ztDisable(ZTEN_WIREFRAME);
+    EXPECT_EQ(_ztGSetDrawFuncs, nonWFDrawFuncs.data());
+    EXPECT_EQ(ztGeoSet::activeModeMask, 0u);
+    // And their preprocess twins.
+    _ztPreprocessEnable(ZTEN_COLORTABLE);
+    EXPECT_EQ(ztGeoSet::activeModeMask, QV_MODE_COLORTABLE);
+    _ztPreprocessDisable(ZTEN_COLORTABLE);
+    EXPECT_EQ(ztGeoSet::activeModeMask, 0u);
+    _ztPreprocessEnable(ZTEN_WIREFRAME);
+    EXPECT_EQ(_ztGSetDrawFuncs, WFDrawFuncs.data());
+    _ztPreprocessDisable(ZTEN_WIREFRAME);
+    EXPECT_EQ(_ztGSetDrawFuncs, nonWFDrawFuncs.data());
+}
+
 // The shading functions set GL's shade model and record it in the global
 // GeoState, except while a set's GL list is compiled.
 class ShadeFunctions : public zttest::GLWindowTest {
 protected:
     void SetUp() override
     {
+        drawtest::initToolkit();
         GLWindowTest::SetUp();
-        state_ = std::make_unique<ztState>();
+        state_ = ztNewState(nullptr);
     }
-    std::unique_ptr<ztState> state_;
+    void TearDown() override
+    {
+        ztMemory::checkDelete(state_);
+        GLWindowTest::TearDown();
+    }
+    ztState *state_ = nullptr;
 };
 
 GLint glShade()

@@ -5,6 +5,7 @@
 #include <ztCycleBuffer.h>
 #include <ztFlux.h>
 #include <ztList.h>
+#include <ztGeoState.h>
 #include <qvInit.h>
 
 #include "support/notifycapture.h"
@@ -504,19 +505,35 @@ TEST_F(GeoSet, CompileModesAllocateOneGLIdAndMoveTheStamp)
 TEST_F(GeoSet, GeoStateByPointerOrIndex)
 {
     ztGeoSet *g = new ztGeoSet;
-    ztObject *gs = new ztList;
-    g->setGState((ztGeoState *)gs);
-    EXPECT_EQ(g->getGState(), (ztGeoState *)gs);
+    ztGeoState *gs = new ztGeoState;
+    g->setGState(gs);
+    EXPECT_EQ(g->getGState(), gs);
     EXPECT_EQ(g->getGStateIndex(), -1);
     EXPECT_EQ(gs->getRef(), 1);
 
-    g->setGStateIndex(3);
+    g->setGStateIndex(2);
     EXPECT_EQ(gs->getRef(), 0) << "entering index mode releases the pointer";
-    EXPECT_EQ(g->getGStateIndex(), 3);
+    EXPECT_EQ(g->getGStateIndex(), 2);
     EXPECT_EQ(g->getGState(), nullptr) << "no table";
+
+    // Looked up in the current table, bounded by its length.
+    ztGeoState *entries[3] = {new ztGeoState, new ztGeoState, new ztGeoState};
+    ztList *table = new ztList;
+    for (ztGeoState *e : entries)
+        table->add(e);
+    ztGeoState::qv_applyTable(table);
+    EXPECT_EQ(g->getGState(), entries[2]);
+    EXPECT_EQ(g->qv_getGState(), entries[2]);
+    for (int i : {3, 100, INT_MAX}) {
+        g->setGStateIndex(i);
+        EXPECT_EQ(g->getGState(), nullptr) << i;
+    }
     g->setGStateIndex(0);
-    EXPECT_EQ(g->getGStateIndex(), 0);
-    g->setGState((ztGeoState *)gs);
+    EXPECT_EQ(g->getGState(), entries[0]);
+    ztGeoState::qv_applyTable(NULL);
+    EXPECT_EQ(g->getGState(), nullptr);
+
+    g->setGState(gs);
     EXPECT_EQ(g->getGStateIndex(), -1);
     EXPECT_EQ(gs->getRef(), 1) << "an index is never released as a pointer";
     g->setGStateIndex(-1);
@@ -527,6 +544,34 @@ TEST_F(GeoSet, GeoStateByPointerOrIndex)
     EXPECT_EQ(g->getGStateIndex(), -1);
     g->checkDelete();
     gs->checkDelete();
+    table->checkDelete();
+    for (ztGeoState *e : entries)
+        ztMemory::checkDelete(e);
+}
+
+TEST_F(GeoSet, GLIdsGoBackWhenTheSetIsDeleted)
+{
+    ztGeoSet *a = new ztGeoSet;
+    a->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+    int id = a->getGLHandle();
+    ASSERT_GE(id, 2048);
+    a->checkDelete();
+    // The id is recycled for the next set, under a newer stamp.
+    ztGeoSet *b = new ztGeoSet;
+    b->setDrawMode(ZTGS_DRAW_OBJECT, 1);
+    EXPECT_EQ(b->getGLHandle(), id);
+    ztGeoSet *c = new ztGeoSet;
+    c->setDrawMode(ZTGS_DRAW_OBJECT, 1);
+    EXPECT_NE(c->getGLHandle(), id) << "given back once, handed out once";
+    // A set that never compiled gives nothing back.
+    ztGeoSet *d = new ztGeoSet;
+    d->checkDelete();
+    ztGeoSet *e = new ztGeoSet;
+    e->setDrawMode(ZTGS_DRAW_COMPILE, 0);
+    EXPECT_NE(e->getGLHandle(), id);
+    EXPECT_NE(e->getGLHandle(), c->getGLHandle());
+    for (ztGeoSet *g : {b, c, e})
+        g->checkDelete();
 }
 
 TEST_F(GeoSet, IntersectionMaskOperations)

@@ -4,6 +4,7 @@
 #include <ztGeoSet.h>
 #include <ztFlux.h>
 #include <ztList.h>
+#include <ztGeoState.h>
 #include <qvInit.h>
 
 #include "support/notifycapture.h"
@@ -28,7 +29,7 @@ struct Held {
     unsigned short *index[4]; // their index lists
     int *lengths;
     void *packed;
-    ztObject *gstate;
+    ztGeoState *gstate;
     ztObject *hlight;
     ztPlane *plane;
     ztFlux *boundFlux;
@@ -43,7 +44,7 @@ struct Held {
         for (int i = 0; i < 4; i++)
             lengths[i] = 3;
         packed = ztMemory::calloc(64, 16);
-        gstate = new ztList;
+        gstate = new ztGeoState;
         hlight = new ztList;
         plane = (ztPlane *)ztMemory::calloc(1, sizeof(ztPlane));
         boundFlux = new ztFlux(sizeof(ztBox), ZTFLUX_DEFAULT_NUM_BUFFERS);
@@ -68,7 +69,7 @@ struct Held {
         g->setNumPrims(4);
         g->setPrimLengths(lengths);
         g->setAttr(ZTGS_PACKED, 2, packed, NULL);
-        g->setGState((ztGeoState *)gstate);
+        g->setGState(gstate);
         g->setHlight((ztHighlight *)hlight);
         if (withPlane)
             g->setDecalPlane(plane);
@@ -132,7 +133,7 @@ TEST_F(GeoSetRefs, ReplacingReleasesTheOldObjectWithoutDestroyingIt)
         {"lengths", [](ztGeoSet *g, void *p) { g->setPrimLengths((int *)p); },
          [] { return ztMemory::malloc(16); }},
         {"geometry state", [](ztGeoSet *g, void *p) { g->setGState((ztGeoState *)p); },
-         [] { return (void *)new ztList; }},
+         [] { return (void *)new ztGeoState; }},
         {"highlight", [](ztGeoSet *g, void *p) { g->setHlight((ztHighlight *)p); },
          [] { return (void *)new ztList; }},
         {"decal plane", [](ztGeoSet *g, void *p) { g->setDecalPlane((ztPlane *)p); },
@@ -249,8 +250,8 @@ TEST_F(GeoSetRefs, CopyTakesReferencesAndKeepsItsOwnGLState)
 TEST_F(GeoSetRefs, CopyMovesTheStampOfAnUncompiledSetAndSkipsIndexStates)
 {
     ztGeoSet *src = new ztGeoSet, *dst = new ztGeoSet;
-    ztList *gs = new ztList;
-    dst->setGState((ztGeoState *)gs);
+    ztGeoState *gs = new ztGeoState;
+    dst->setGState(gs);
     src->setGStateIndex(7);
     src->setNumPrims(2);
     int stamp = dst->glStamp;
@@ -261,7 +262,7 @@ TEST_F(GeoSetRefs, CopyMovesTheStampOfAnUncompiledSetAndSkipsIndexStates)
     EXPECT_EQ(dst->getGStateIndex(), 7);
     EXPECT_EQ(gs->getRef(), 0);
     // Back to a pointer through a copy: the index is never released.
-    src->setGState((ztGeoState *)gs);
+    src->setGState(gs);
     dst->copy(src);
     EXPECT_EQ(gs->getRef(), 2);
     src->checkDelete();

@@ -1,0 +1,213 @@
+// Triangles per second of the draw routines against plain OpenGL drawing
+// the same triangles, in one window: compare, within one run,
+//  - VertexArrayPath against PlainDrawArraysPacked (the same interleaved
+//    array of byte colours and float coordinates; goal: within 1.1x);
+//  - ImmediateTris, ImmediateTrisIndexed and ImmediateStrips against
+//    PlainDrawArrays (float colours and coordinates).
+// The triangles are a pixel or less each, so that OpenGL's own work per
+// vertex, not the filling of pixels, is what is measured.
+#include "geoset/drawtables.h"
+
+#include <qv.h>
+#include <qvInit.h>
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+const int kTris = 30000;
+const int kStripLength = 32; // 30 triangles a strip
+
+struct Scene {
+    Display *display = nullptr;
+    GLXContext context = nullptr;
+    bool ok = false;
+    std::vector<float> coords, colors;   // three vertices per triangle
+    std::vector<unsigned char> packed;   // colour bytes, then coordinates
+    std::vector<unsigned short> index;
+    std::vector<float> stripCoords, stripColors;
+    std::vector<int> stripLengths;
+    ztGeoSet *tris = nullptr, *trisIndexed = nullptr, *strips = nullptr, *va = nullptr;
+
+    Scene()
+    {
+        qvInit();
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                         GLX_BLUE_SIZE, 8, None};
+        XVisualInfo *vi = glXChooseVisual(display, DefaultScreen(display), attribs);
+        if (!vi)
+            return;
+        Window root = RootWindow(display, DefaultScreen(display));
+        XSetWindowAttributes swa = {};
+        swa.colormap = XCreateColormap(display, root, vi->visual, AllocNone);
+        Window w = XCreateWindow(display, root, 0, 0, 128, 128, 0, vi->depth, InputOutput,
+                                 vi->visual, CWColormap, &swa);
+        context = glXCreateContext(display, vi, nullptr, True);
+        XFree(vi);
+        XMapWindow(display, w);
+        XSync(display, False);
+        if (!context || !glXMakeCurrent(display, w, context))
+            return;
+        glViewport(0, 0, 128, 128);
+        ztNewState(nullptr);
+
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> pos(-0.95f, 0.95f), jitter(-0.01f, 0.01f),
+            col(0.0f, 1.0f);
+        for (int t = 0; t < kTris; ++t) {
+            const float x = pos(rng), y = pos(rng);
+            for (int v = 0; v < 3; ++v) {
+                const float c[4] = {col(rng), col(rng), col(rng), 1.0f};
+                const float p[3] = {x + jitter(rng), y + jitter(rng), 0.0f};
+                colors.insert(colors.end(), c, c + 4);
+                coords.insert(coords.end(), p, p + 3);
+                for (float f : c)
+                    packed.push_back(static_cast<unsigned char>(f * 255));
+                const auto *b = reinterpret_cast<const unsigned char *>(p);
+                packed.insert(packed.end(), b, b + sizeof p);
+                index.push_back(static_cast<unsigned short>(index.size() % 60000));
+            }
+        }
+        for (int s = 0; s < kTris / (kStripLength - 2); ++s) {
+            const float x = pos(rng), y = pos(rng);
+            for (int v = 0; v < kStripLength; ++v) {
+                const float c[4] = {col(rng), col(rng), col(rng), 1.0f};
+                const float p[3] = {x + jitter(rng), y + jitter(rng), 0.0f};
+                stripColors.insert(stripColors.end(), c, c + 4);
+                stripCoords.insert(stripCoords.end(), p, p + 3);
+            }
+            stripLengths.push_back(kStripLength);
+        }
+
+        tris = ztNewGSet(nullptr);
+        tris->setPrimType(ZTGS_TRIS);
+        tris->setNumPrims(kTris);
+        tris->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data(), nullptr);
+        tris->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors.data(), nullptr);
+
+        // Indexed: the index lists name the first 60000 vertices again and
+        // again.
+        trisIndexed = ztNewGSet(nullptr);
+        trisIndexed->setPrimType(ZTGS_TRIS);
+        trisIndexed->setNumPrims(kTris);
+        trisIndexed->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data(), index.data());
+        trisIndexed->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors.data(), index.data());
+
+        strips = ztNewGSet(nullptr);
+        strips->setPrimType(ZTGS_TRISTRIPS);
+        strips->setNumPrims(static_cast<int>(stripLengths.size()));
+        strips->setPrimLengths(stripLengths.data());
+        strips->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, stripCoords.data(), nullptr);
+        strips->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, stripColors.data(), nullptr);
+
+        va = ztNewGSet(nullptr);
+        va->setPrimType(ZTGS_TRIS);
+        va->setNumPrims(kTris);
+        va->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, nullptr, nullptr);
+        va->setAttr(ZTGS_PACKED, 1, packed.data(), nullptr);
+        va->setDrawMode(ZTGS_DRAW_PACKED, 1);
+        ok = tris->drawIndex == 3 * 64 + 32 + 24 && trisIndexed->drawIndex == 3 * 64 + 24 &&
+             va->drawIndex == QV_DRAW_VA;
+    }
+};
+
+Scene &scene()
+{
+    static Scene s;
+    return s;
+}
+
+void draw(ztGeoSet *g)
+{
+    _ztGSetDrawFuncs[g->drawIndex](g, static_cast<char *>(g->coordList),
+                                   static_cast<char *>(g->normalList),
+                                   static_cast<char *>(g->colorList),
+                                   static_cast<char *>(g->texCoordList));
+}
+
+template <typename F>
+void run(benchmark::State &state, int triangles, F drawOnce)
+{
+    Scene &s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no GL window or unexpected draw index");
+        return;
+    }
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawOnce();
+        glFinish();
+    }
+    state.counters["tris/s"] =
+        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void PlainDrawArrays(benchmark::State &state)
+{
+    Scene &s = scene();
+    run(state, kTris, [&] {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, s.colors.data());
+        glVertexPointer(3, GL_FLOAT, 0, s.coords.data());
+        glDrawArrays(GL_TRIANGLES, 0, 3 * kTris);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+    });
+}
+
+void PlainDrawArraysPacked(benchmark::State &state)
+{
+    Scene &s = scene();
+    run(state, kTris, [&] {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 16, s.packed.data());
+        glVertexPointer(3, GL_FLOAT, 16, s.packed.data() + 4);
+        glDrawArrays(GL_TRIANGLES, 0, 3 * kTris);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+    });
+}
+
+void VertexArrayPath(benchmark::State &state)
+{
+    run(state, kTris, [] { draw(scene().va); });
+}
+
+void ImmediateTris(benchmark::State &state)
+{
+    run(state, kTris, [] { draw(scene().tris); });
+}
+
+void ImmediateTrisIndexed(benchmark::State &state)
+{
+    run(state, kTris, [] { draw(scene().trisIndexed); });
+}
+
+void ImmediateStrips(benchmark::State &state)
+{
+    const int tris = (kTris / (kStripLength - 2)) * (kStripLength - 2);
+    run(state, tris, [] { draw(scene().strips); });
+}
+
+BENCHMARK(PlainDrawArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImmediateTris)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImmediateTrisIndexed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImmediateStrips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainDrawArraysPacked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VertexArrayPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

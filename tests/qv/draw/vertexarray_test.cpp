@@ -1,0 +1,382 @@
+// The vertex-array path: a packed set draws the same pixels as the same
+// set drawn by the immediate routines, hidden strips included; sizes,
+// client arrays and the forced-wireframe entries.
+#include "drawfixture.h"
+#include "geoset/drawtables.h"
+
+#include <ztFlux.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace drawtest;
+
+// A packed array built from a scene: per vertex, the colour as bytes,
+// the normal as shorts (formats 1 and 2), the texture coordinate and
+// (format 1) the coordinate.
+struct Packed {
+    std::vector<unsigned char> bytes;
+    std::vector<float> coords, normals, overallColor, overallNormal;
+    std::vector<int> lengths;
+    ztGeoSet *set = nullptr;
+    ~Packed()
+    {
+        if (set)
+            ztMemory::checkDelete(set);
+    }
+};
+
+template <typename T>
+void append(std::vector<unsigned char> &b, const T &v)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(&v);
+    b.insert(b.end(), p, p + sizeof v);
+}
+
+// The floats GL reads from an array's normalised bytes and shorts: each
+// value times the reciprocal of its largest value.
+float arrayByte(unsigned char b) { return b * (1.0f / 255.0f); }
+float arrayShort(short s) { return s * (1.0f / 32767.0f); }
+
+// Turns a scene with float colours and normals into a packed set, and
+// rewrites the scene's per-vertex colours and normals to the values GL
+// reads from the packed element, so that the scene's immediate set draws
+// the same attributes.
+std::unique_ptr<Packed> makePacked(Scene &s, int format)
+{
+    auto p = std::make_unique<Packed>();
+    const int verts = vertexCount(s.shape);
+    const bool pvColor = s.color == ZTGS_PER_VERTEX, pvNormal = s.normal == ZTGS_PER_VERTEX;
+    std::vector<float> colors, normals;
+    for (int k = 0; k < verts; ++k) {
+        if (pvColor) {
+            for (int i = 0; i < 4; ++i) {
+                const auto b = static_cast<unsigned char>(std::lround(s.colors[4 * k + i] * 255));
+                append(p->bytes, b);
+                colors.push_back(arrayByte(b));
+            }
+        }
+        if (pvNormal) {
+            float *n = &s.normals[3 * k];
+            if (format == 3) {
+                normals.insert(normals.end(), n, n + 3);
+            } else {
+                short sh[4] = {static_cast<short>(std::lround(n[0] * 32767)),
+                               static_cast<short>(std::lround(n[1] * 32767)),
+                               static_cast<short>(std::lround(n[2] * 32767)), 0};
+                for (short v : sh)
+                    append(p->bytes, v);
+                const float f[3] = {arrayShort(sh[0]), arrayShort(sh[1]), arrayShort(sh[2])};
+                normals.insert(normals.end(), f, f + 3);
+            }
+        }
+        if (s.tex) {
+            append(p->bytes, s.texCoords[2 * k]);
+            append(p->bytes, s.texCoords[2 * k + 1]);
+        }
+        if (format == 1)
+            for (int i = 0; i < 3; ++i)
+                append(p->bytes, s.coords[3 * k + i]);
+    }
+    if (pvColor)
+        s.colors = colors;
+    if (pvNormal)
+        s.normals = normals;
+    p->coords = s.coords;
+    p->normals = s.normals;
+    p->lengths = s.shape.lengths;
+    if (p->bytes.empty())
+        p->bytes.resize(1);
+
+    ztGeoSet *g = ztNewGSet(nullptr);
+    p->set = g;
+    g->setPrimType(s.shape.type);
+    g->setNumPrims(s.shape.numPrims);
+    if (!p->lengths.empty())
+        g->setPrimLengths(p->lengths.data());
+    if (format != 1)
+        g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, p->coords.data(), nullptr);
+    if (s.color == ZTGS_OVERALL) {
+        p->overallColor = s.colors;
+        g->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, p->overallColor.data(), nullptr);
+    } else if (pvColor) {
+        g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, nullptr, nullptr);
+    }
+    if (s.normal == ZTGS_OVERALL) {
+        p->overallNormal = s.normals;
+        g->setAttr(ZTGS_NORMAL3, ZTGS_OVERALL, p->overallNormal.data(), nullptr);
+    } else if (pvNormal) {
+        g->setAttr(ZTGS_NORMAL3, ZTGS_PER_VERTEX, format == 3 ? p->normals.data() : nullptr,
+                   nullptr);
+    }
+    if (s.tex)
+        g->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, nullptr, nullptr);
+    g->setAttr(ZTGS_PACKED, format, p->bytes.data(), nullptr);
+    g->setDrawMode(ZTGS_DRAW_PACKED, 1);
+    return p;
+}
+
+// A FLAT type's immediate lists hold one entry per triangle: the value of
+// the vertex that completes it.
+void toFlatLists(Scene &s)
+{
+    if (!s.flatLists)
+        return;
+    auto flatten = [&](std::vector<float> &list, int width, int binding) {
+        if (binding != ZTGS_PER_VERTEX)
+            return;
+        std::vector<float> out;
+        int vc = 0;
+        for (int len : s.shape.lengths) {
+            const int n = std::abs(len);
+            for (int k = 2; k < n; ++k)
+                out.insert(out.end(), &list[width * (vc + k)], &list[width * (vc + k + 1)]);
+            vc += n;
+        }
+        list = out;
+    };
+    flatten(s.colors, 4, s.color);
+    flatten(s.normals, 3, s.normal);
+}
+
+class VertexArrays : public DrawTest {};
+
+TEST_F(VertexArrays, DrawTheSamePixelsAsTheImmediateRoutines)
+{
+    const int types[] = {ZTGS_TRIS,    ZTGS_QUADS,          ZTGS_POLYS, ZTGS_TRISTRIPS,
+                         ZTGS_TRIFANS, ZTGS_FLAT_TRISTRIPS};
+    std::mt19937 rng(202);
+    for (int type : types) {
+        for (int format = 1; format <= 3; ++format) {
+            for (int c : {ZTGS_OFF, ZTGS_OVERALL, ZTGS_PER_VERTEX}) {
+                for (int n : {ZTGS_OFF, ZTGS_OVERALL, ZTGS_PER_VERTEX}) {
+                    for (int t = 0; t < 2; ++t) {
+                        // A quad drawn as GL_QUADS may be split on its
+                        // other diagonal: only attributes that do not vary
+                        // inside it draw the same pixels.
+                        if (type == ZTGS_QUADS &&
+                            (c == ZTGS_PER_VERTEX || n == ZTGS_PER_VERTEX || t))
+                            continue;
+                        const std::string name = std::string(typeName(type)) + " format " +
+                                                 std::to_string(format) + " colour " +
+                                                 std::to_string(c) + " normal " +
+                                                 std::to_string(n) + (t ? " textured" : "");
+                        SCOPED_TRACE(name);
+                        // A FLAT type's packed element holds one colour per
+                        // vertex: make the scene's lists per vertex first.
+                        Shape shape = shapeFor(type);
+                        Scene scene = makeScene(shape, c, n, t, rng);
+                        if (scene.flatLists) {
+                            scene.flatLists = false;
+                            const Scene full = makeScene({ZTGS_TRISTRIPS, shape.numPrims,
+                                                          shape.lengths},
+                                                         c, n, t, rng);
+                            scene.colors = full.colors;
+                            scene.normals = full.normals;
+                        }
+                        auto packed = makePacked(scene, format);
+                        ztGeoSet *va = packed->set;
+                        const bool strips = isStripType(type);
+                        ASSERT_EQ(va->drawIndex, strips ? 1156 : 1155);
+
+                        scene.flatLists = isFlatType(type) &&
+                                          (c == ZTGS_PER_VERTEX || n == ZTGS_PER_VERTEX);
+                        toFlatLists(scene);
+                        auto immediate = makeSet(scene, false, rng);
+
+                        resetState(n != ZTGS_OFF, t);
+                        const auto got = drawn([&] { drawThroughTable(va); });
+                        EXPECT_NO_GL_ERROR(name);
+                        GLint vaModel = 0;
+                        glGetIntegerv(GL_SHADE_MODEL, &vaModel);
+
+                        resetState(n != ZTGS_OFF, t);
+                        const auto want = drawn([&] { drawThroughTable(immediate->set); });
+                        GLint model = 0;
+                        glGetIntegerv(GL_SHADE_MODEL, &model);
+                        EXPECT_EQ(vaModel, model);
+                        EXPECT_GT(litPixels(want), 200);
+                        EXPECT_EQ(differingPixels(got, want), 0);
+                        for (GLenum a : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY,
+                                         GL_TEXTURE_COORD_ARRAY})
+                            EXPECT_FALSE(glIsEnabled(a)) << "client array left on";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(VertexArrays, StrippedDrawsOnlyTheVisibleStripsFromTheirOwnVertices)
+{
+    // Strips {4, -3, 0, 5}: vertices 0-3 and 7-11 are drawn, 4-6 hidden.
+    Shape shape = {ZTGS_TRISTRIPS, 4, {4, -3, 0, 5}};
+    std::mt19937 rng(7);
+    Scene scene = makeScene(shape, ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
+    auto packed = makePacked(scene, 1);
+    ASSERT_EQ(packed->set->drawIndex, 1156);
+    resetState(false, false);
+    const auto got = drawn([&] { drawThroughTable(packed->set); });
+    resetState(false, false);
+    const auto want = drawn([&] {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 16, packed->bytes.data() + 4);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 16, packed->bytes.data());
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDrawArrays(GL_TRIANGLE_STRIP, 7, 5);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    });
+    EXPECT_GT(litPixels(want), 100);
+    EXPECT_EQ(differingPixels(got, want), 0);
+    EXPECT_NO_GL_ERROR("stripped vertex arrays");
+}
+
+// A packed array held in a flux is read from the flux's current data.
+TEST_F(VertexArrays, PackedArrayInAFluxDrawsItsCurrentData)
+{
+    std::mt19937 rng(31);
+    Scene scene = makeScene(shapeFor(ZTGS_TRISTRIPS), ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
+    auto plain = makePacked(scene, 1);
+    auto held = makePacked(scene, 1);
+    ztFlux *flux = new ztFlux(static_cast<unsigned int>(held->bytes.size()), 1);
+    flux->initData(held->bytes.data());
+    std::fill(held->bytes.begin(), held->bytes.end(), 0); // the flux holds its own copy
+    held->set->setAttr(ZTGS_PACKED, 1, flux, nullptr);
+    EXPECT_EQ(held->set->directIndex, 1156);
+    EXPECT_EQ(held->set->drawIndex, 1152) << "a buffered list takes the general path";
+
+    resetState(false, false);
+    const auto want = drawn([&] { drawThroughTable(plain->set); });
+    resetState(false, false);
+    const auto got = drawn([&] {
+        vertArrayStrippedDrawGSet(held->set, nullptr, nullptr, nullptr, nullptr);
+    });
+    EXPECT_GT(litPixels(want), 200);
+    EXPECT_EQ(differingPixels(got, want), 0);
+    EXPECT_NO_GL_ERROR("a packed array in a flux");
+}
+
+// Points take the set's point size, line strips its line width, each
+// times the pixel scale; nothing else sets them.
+TEST_F(VertexArrays, PointSizeAndLineWidthTimesThePixelScale)
+{
+    float coords[12 * 3] = {};
+    for (int i = 0; i < 12; ++i) {
+        coords[3 * i] = -0.8f + 0.13f * i;
+        coords[3 * i + 1] = (i % 2) ? 0.5f : -0.5f;
+    }
+    int lengths[2] = {6, 6};
+    char packedDummy[4] = {};
+    struct Case {
+        const char *name;
+        int type;
+        float size;
+        GLenum query;
+        float expect;
+    } cases[] = {
+        {"points", ZTGS_POINTS, 2.0f, GL_POINT_SIZE, 3.0f},
+        {"points of size 0", ZTGS_POINTS, 0.0f, GL_POINT_SIZE, 1.0f},
+        {"line strips", ZTGS_LINESTRIPS, 2.0f, GL_LINE_WIDTH, 3.0f},
+        {"flat line strips", ZTGS_FLAT_LINESTRIPS, 2.0f, GL_LINE_WIDTH, 3.0f},
+        {"lines set no width", ZTGS_LINES, 2.0f, GL_LINE_WIDTH, 1.0f},
+        {"strips set no width", ZTGS_TRISTRIPS, 2.0f, GL_LINE_WIDTH, 1.0f},
+    };
+    ztCurState->pixScale = 1.5f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        glPointSize(1.0f);
+        glLineWidth(1.0f);
+        ztGeoSet *g = ztNewGSet(nullptr);
+        g->setPrimType(c.type);
+        g->setNumPrims(c.type == ZTGS_POINTS ? 12 : c.type == ZTGS_LINES ? 6 : 2);
+        g->setPrimLengths(lengths);
+        g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, nullptr);
+        g->setAttr(ZTGS_PACKED, 2, packedDummy, nullptr);
+        g->setDrawMode(ZTGS_DRAW_PACKED, 1);
+        g->setPntSize(c.size);
+        g->setLineWidth(c.size);
+        drawThroughTable(g);
+        float v = 0;
+        glGetFloatv(c.query, &v);
+        EXPECT_EQ(v, c.expect);
+        EXPECT_NO_GL_ERROR(c.name);
+        ztMemory::checkDelete(g);
+    }
+}
+
+ztGeoSet *gSpied = nullptr;
+char *gSpiedCoords = nullptr;
+void spy(ztGeoSet *g, char *coords, char *, char *, char *)
+{
+    gSpied = g;
+    gSpiedCoords = coords;
+}
+void wrongEntry(ztGeoSet *, char *, char *, char *, char *) { ADD_FAILURE() << "wrong entry"; }
+
+// Under forced wireframe a packed set whose own lists hold everything is
+// drawn by the immediate routine of its block and slot; one whose
+// attributes live only in the packed array by the vertex-array routine
+// with the wireframe primitive.
+TEST_F(VertexArrays, WireEntriesDrawThroughTheBlockRoutineOrTheArrays)
+{
+    std::mt19937 rng(23);
+    Scene scene = makeScene(shapeFor(ZTGS_TRIS), ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
+    auto packed = makePacked(scene, 2);
+    ztGeoSet *g = packed->set;
+    ASSERT_EQ(g->drawIndex, 1155);
+
+    ztGeoSet::qv_setWFDrawMode(1);
+    // Colours only in the packed array: the arrays, as one line loop.
+    resetState(false, false);
+    const auto got = drawn([&] { drawThroughTable(g); });
+    resetState(false, false);
+    const auto want = drawn([&] {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, packed->coords.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, packed->bytes.data());
+        glShadeModel(GL_SMOOTH);
+        glDrawArrays(GL_LINE_LOOP, 0, 18);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    });
+    EXPECT_GT(litPixels(want), 50);
+    EXPECT_EQ(differingPixels(got, want), 0);
+
+    // With a colour list of its own: the direct table's entry baseIndex,
+    // given the entry's own arguments.
+    std::vector<float> colors(18 * 4, 0.5f);
+    g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors.data(), nullptr);
+    ASSERT_EQ(g->drawIndex, 1155);
+    std::vector<ztGSetDrawFunc> table(QV_DRAW_TABLE_SIZE, &wrongEntry);
+    table[g->baseIndex] = &spy;
+    const ztGSetDrawFunc *direct = _ztGSetDirectDrawFuncs;
+    _ztGSetDirectDrawFuncs = table.data();
+    vertArrayWireDrawGSet(g, static_cast<char *>(g->coordList), nullptr,
+                          static_cast<char *>(g->colorList), nullptr);
+    EXPECT_EQ(gSpied, g);
+    EXPECT_EQ(gSpiedCoords, static_cast<char *>(g->coordList));
+    gSpied = nullptr;
+    // The stripped form alike.
+    g->setPrimType(ZTGS_TRISTRIPS);
+    g->setNumPrims(1);
+    int len = 18;
+    g->setPrimLengths(&len);
+    ASSERT_EQ(g->drawIndex, 1156);
+    table[g->baseIndex] = &spy;
+    vertArrayStrippedWireDrawGSet(g, static_cast<char *>(g->coordList), nullptr,
+                                  static_cast<char *>(g->colorList), nullptr);
+    EXPECT_EQ(gSpied, g);
+    _ztGSetDirectDrawFuncs = direct;
+    ztGeoSet::qv_setWFDrawMode(0);
+    EXPECT_NO_GL_ERROR("wireframe vertex arrays");
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// GL object ids, their dirty stamps per context, and the GL names of
+// display lists and textures.
+#include "statetest.h"
+
+#include "runtime/classes.h"
+#include "support/notifycapture.h"
+
+#include <gtest/gtest.h>
+
+using zttest::NotifyCapture;
+using zttest::StateGLTest;
+
+namespace {
+
+ztType *classA() { return _qvClassType(QV_CLASS_MATERIAL); }
+ztType *classB() { return _qvClassType(QV_CLASS_FOG); }
+
+} // namespace
+
+TEST(GLIds, IdsWorkBeforeStartUpAndStartUpKeepsThem)
+{
+    int stamp = 0;
+    EXPECT_EQ(_ztNewId(classA(), &stamp), 2048);
+    EXPECT_EQ(stamp, 1);
+    EXPECT_EQ(_ztNewId(classA(), &stamp), 2049);
+    _ztDelId(2048, classA());
+    ztInitState(NULL);
+    EXPECT_EQ(_ztNewId(classB(), &stamp), 2050) << "no id handed out twice";
+    EXPECT_EQ(_ztNewId(classA(), &stamp), 2048) << "the id released before start-up";
+    EXPECT_EQ(_ztNewId(classA(), NULL), 2051);
+}
+
+TEST(GLIds, DirtyStampsPerContextAndRecycledIds)
+{
+    qvInit();
+    ztInitState(NULL);
+    ztState *first = ztNewState(NULL);
+    int stamp = 0;
+    int id = _ztNewId(classA(), &stamp);
+    ASSERT_EQ(id, 2048);
+    EXPECT_EQ(_ztIsDirty(id, stamp), 1);
+    EXPECT_EQ(_ztDirtCheck(id, stamp), 1) << "not yet sent in this context";
+    EXPECT_EQ(_ztDirtCheck(id, stamp), 0);
+    EXPECT_EQ(_ztIsDirty(id, stamp), 0);
+    EXPECT_EQ(_ztDirtCheck(id, stamp + 5), 1) << "changed since";
+
+    // Another context has sent nothing yet.
+    ztState *second = ztNewState(NULL);
+    EXPECT_EQ(_ztDirtCheck(id, stamp + 5), 1);
+    ztSelectState(first);
+    EXPECT_EQ(_ztDirtCheck(id, stamp + 5), 0);
+
+    // A released id goes only to the same class, stamped above every
+    // stamp recorded anywhere.
+    _ztDelId(id, classA());
+    int other = _ztNewId(classB(), &stamp);
+    EXPECT_NE(other, id);
+    EXPECT_EQ(stamp, 1);
+    EXPECT_EQ(_ztNewId(classA(), &stamp), id);
+    EXPECT_EQ(stamp, 7);
+    EXPECT_EQ(_ztDirtCheck(id, stamp), 1);
+    ztSelectState(second);
+    EXPECT_EQ(_ztDirtCheck(id, stamp), 1);
+
+    // Ids never handed out, ids below 2048, no current state: sent.
+    NotifyCapture notes;
+    EXPECT_EQ(_ztDirtCheck(9999, 1), 1);
+    EXPECT_TRUE(notes.has("_ztDirtCheck: bad ztObject index 9999\n"));
+    EXPECT_EQ(notes.messages()[0].errorClass, ZT_NFY_INTERNAL);
+    EXPECT_EQ(second->dirtySize, ZT_DIRTY_TABLE_SIZE) << "no table grows for it";
+    EXPECT_EQ(_ztDirtCheck(5, 1), 1);
+    EXPECT_EQ(_ztDirtCheck(5, 1), 1);
+    qvDelete(second);
+    qvDelete(first);
+    EXPECT_EQ(_ztDirtCheck(id, stamp), 1);
+    EXPECT_EQ(_ztIsDirty(id, stamp), 1);
+    EXPECT_EQ(_ztLightDirtCheck(id), 1);
+}
+
+TEST(GLIds, TablesGrowByDoublingWithZeroedEntries)
+{
+    qvInit();
+    ztState *st = ztNewState(NULL);
+    int last = 0;
+    for (int i = 0; i <= 256; i++)
+        last = _ztNewId(classA(), NULL);
+    ASSERT_EQ(last, 2048 + 256);
+    EXPECT_EQ(_ztIsDirty(last, 1), 1) << "beyond the table";
+    EXPECT_EQ(_ztDirtCheck(last, 3), 1);
+    EXPECT_EQ(st->dirtySize, 512);
+    for (int i = 257; i < 512; i++)
+        ASSERT_EQ(st->dirtyTable[i], 0) << i;
+    EXPECT_EQ(st->dirtyTable[256], 3);
+    EXPECT_EQ(_ztLightDirtCheck(last), 1);
+    EXPECT_EQ(st->lightDirtySize, 512);
+    EXPECT_EQ(_ztLightDirtCheck(last), 0);
+    st->matrixVersion++;
+    EXPECT_EQ(_ztLightDirtCheck(last), 1) << "the model-view changed";
+    EXPECT_EQ(_ztLightDirtCheck(last), 0);
+    _ztForceState(0);
+    EXPECT_EQ(_ztDirtCheck(last, 3), 1) << "a forced state sends everything again";
+    EXPECT_EQ(_ztLightDirtCheck(last), 1);
+    qvDelete(st);
+}
+
+TEST_F(StateGLTest, DisplayListNamesComeInBlocks)
+{
+    _ztGLNameSpace *ns = ztCurGLNames;
+    unsigned int first = _ztNewDLName(ns);
+    ASSERT_NE(first, 0u);
+    unsigned int name = first;
+    for (int i = 1; i < 256; i++) {
+        name = _ztNewDLName(ns);
+        ASSERT_EQ(name, first + i);
+    }
+    unsigned int next = _ztNewDLName(ns);
+    EXPECT_NE(next, 0u);
+    EXPECT_TRUE(next < first || next > name) << "a second block";
+    // glGenLists reserves its names: a third block overlaps neither.
+    EXPECT_EQ(glGenLists(1) >= next + 256 || glGenLists(1) < first, true);
+    unsigned int tex = _ztNewTexName(ns);
+    EXPECT_NE(tex, 0u);
+    EXPECT_EQ(ns->lastTexName, tex);
+    EXPECT_NO_GL_ERROR("names");
+}
