@@ -6,6 +6,7 @@
 #include <ztTexLOD.h>
 #include <ztTexMat.h>
 #include <ztTexture.h>
+#include <ztDispList.h>
 
 #include "texture/texfeatures.h"
 #include "texture/texstate.h"
@@ -80,26 +81,70 @@ void qvSendTexLODBias(const float bias[3])
 
 namespace {
 
-void texEnvApplyNow(void *attr, int) { ((ztTexEnv *)attr)->qv_apply(); }
-void texEnvApply(void *attr, int) { ((ztTexEnv *)attr)->apply(); }
-void texGenApplyNow(void *attr, int) { ((ztTexGen *)attr)->qv_apply(); }
-void texGenApply(void *attr, int) { ((ztTexGen *)attr)->apply(); }
-void texLODApplyNow(void *attr, int) { ((ztTexLOD *)attr)->qv_apply(); }
-void texLODApply(void *attr, int) { ((ztTexLOD *)attr)->apply(); }
+// Whether attr is an object of class T (anything else, NULL included,
+// is kept as the state code keeps attributes of classes without an apply).
+template <typename T>
+bool isA(const void *attr)
+{
+    return attr != NULL && T::getClassType() != NULL &&
+           ztMemory::isOfType(attr, T::getClassType());
+}
+
+// The protocol and the global pointer alone.
+void keepPointer(unsigned long long token, void *attr)
+{
+    if (ztCurGState != NULL && qvBegin(token))
+        qvSetAttrField(ztCurGState, qvTokenBit(token), attr);
+}
+
+template <typename T, unsigned long long Token>
+void applyNow(void *attr, int)
+{
+    if (isA<T>(attr))
+        ((T *)attr)->qv_apply();
+    else
+        keepPointer(Token, attr);
+}
+
+// The public apply of a LOD object records its token without the shadow.
+void texLODApplyPublic(void *attr, int side)
+{
+    if (qvListOpen())
+        ztCurDList->qv_recordPointer(DL_APPLY_TEXLOD, attr);
+    else
+        qvApplyAttr(qvTokenBit(ZTSTATE_TEXLOD), attr, side);
+}
+
+// The texture matrix is a plain ztMatrix: NULL stands for the identity.
 void texMatApplyNow(void *attr, int) { _ztApplyTMat((ztMatrix *)attr); }
-void texMatApply(void *attr, int) { ztApplyTMat((ztMatrix *)attr); }
-unsigned int texGenCoords(void *attr) { return ((ztTexGen *)attr)->getEnabledCoords(); }
-unsigned int textureTarget(void *attr) { return (unsigned int)((ztTexture *)attr)->enableTarget; }
-const char *textureName(void *attr) { return ((ztTexture *)attr)->getName(); }
+
+unsigned int texGenCoords(void *attr)
+{
+    return isA<ztTexGen>(attr) ? ((ztTexGen *)attr)->getEnabledCoords() : 0u;
+}
+
+unsigned int textureTarget(void *attr)
+{
+    return isA<ztTexture>(attr) ? (unsigned int)((ztTexture *)attr)->enableTarget : 0u;
+}
+
+const char *textureName(void *attr)
+{
+    return isA<ztTexture>(attr) ? ((ztTexture *)attr)->getName() : NULL;
+}
 
 // Installed when the library is loaded, before any state is applied.
 struct Install {
     Install()
     {
-        _qvAttrOps[qvTokenBit(ZTSTATE_TEXENV)] = {texEnvApplyNow, texEnvApply};
-        _qvAttrOps[qvTokenBit(ZTSTATE_TEXGEN)] = {texGenApplyNow, texGenApply};
-        _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)] = {texLODApplyNow, texLODApply};
-        _qvAttrOps[qvTokenBit(ZTSTATE_TEXMAT)] = {texMatApplyNow, texMatApply};
+        // The public applies of environments, generators and texture
+        // matrices are the state code's own: recorded through the shadow
+        // while a display list is open, else the internal apply.
+        _qvAttrOps[qvTokenBit(ZTSTATE_TEXENV)].qvApply = applyNow<ztTexEnv, ZTSTATE_TEXENV>;
+        _qvAttrOps[qvTokenBit(ZTSTATE_TEXGEN)].qvApply = applyNow<ztTexGen, ZTSTATE_TEXGEN>;
+        _qvAttrOps[qvTokenBit(ZTSTATE_TEXMAT)].qvApply = texMatApplyNow;
+        _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)] = {applyNow<ztTexLOD, ZTSTATE_TEXLOD>,
+                                                  texLODApplyPublic};
         _qvStateHooks.texGenCoords = texGenCoords;
         _qvStateHooks.textureTarget = textureTarget;
         _qvStateHooks.textureName = textureName;
