@@ -51,12 +51,17 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztModes.h>
+#include <ztGeoSet.h>
+#include <ztDispList.h>
+#include <ztMaterial.h>
+#include <ztLight.h>
+#include <ztLightModel.h>
+#include <ztFog.h>
+#include <ztColortable.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
-#include <ztGeoSet.h>
-#include <ztDispList.h>
 
 #include <ztTexture.h>
 #include <ztTexEnv.h>

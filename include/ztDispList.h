@@ -21,6 +21,7 @@
 #include <ztObject.h>
 #include <ztGeoState.h>
 #include <stdio.h>
+#include <string.h>
 
 /* List types. */
 #define ZTDL_FLAT 0
@@ -250,6 +251,8 @@ public:
     int compile();
     int qv_drawFlat();
     int qv_drawRing();
+    /* A flat list drawn: its GL display list in GL mode, else its cells. */
+    int qv_drawNested();
 
     /* ---- other ---- */
     int append(const ztDispList *src);
@@ -290,25 +293,17 @@ public:
         ++writePos;
     }
     /* n values packed two per cell; an odd last value takes a cell. */
-    void qv_appendNI32(int n, const int *v)
+    void qv_appendNI32(int n, const int *v) { qv_appendPacked(n, v); }
+    void qv_appendNF32(int n, const float *v) { qv_appendPacked(n, v); }
+    template <typename T> void qv_appendPacked(int n, const T *v)
     {
+        static_assert(sizeof(T) == 4, "two values to a cell");
         for (int k = 0; k < n; k += 2) {
             DLElt e;
             e.u64 = 0;
-            e.i2[0] = v[k];
+            memcpy(&e, &v[k], 4);
             if (k + 1 < n)
-                e.i2[1] = v[k + 1];
-            *writePos++ = e;
-        }
-    }
-    void qv_appendNF32(int n, const float *v)
-    {
-        for (int k = 0; k < n; k += 2) {
-            DLElt e;
-            e.u64 = 0;
-            e.f2[0] = v[k];
-            if (k + 1 < n)
-                e.f2[1] = v[k + 1];
+                memcpy((char *)&e + 4, &v[k + 1], 4);
             *writePos++ = e;
         }
     }
@@ -421,14 +416,15 @@ protected:
     static ztType *classType;
 
 private:
+    int qv_replay(int (ztDispList::*run)());
     int qv_runFlat();
     int qv_runRing();
     ztDLChunk *qv_newChunk(int cells);
     void qv_freeChunk(ztDLChunk *chunk);
     void qv_growRing();
     void qv_restartScratch();
-    void qv_releaseHeld(const ztDLChunk *from, const DLElt *fromPos);
-    void qv_refHeld(const DLElt *from, const DLElt *to);
+    void qv_releaseHeld();
+    void qv_refHeld(const DLElt *from);
     int qv_recordCallback(ztDListFuncType fn, int nbytes, const void *data);
     unsigned int qv_glName() const;
     unsigned int qv_makeGLName();

@@ -25,6 +25,59 @@ inline XVisualInfo *qvVis(void *v) { return (XVisualInfo *)v; }
 
 class ztState;
 
+// Operations on a window's fields shared by the window code's files.
+struct ztWindowOps {
+    // Puts `other` into `self`'s group (the list in field g): both in
+    // groups, the other's members move over with their references; only
+    // one in a group, the other window joins it (at the front when it is
+    // `self`); neither, a new list holds self then other. Every member
+    // holds one reference on its list. `joined` is told of each window
+    // that joined (moved: it came from another group).
+    static bool joinGroups(ztWindow *self, ztWindow *other, ztList *ztWindow::*g,
+                           void (*joined)(ztWindow *w, bool moved));
+    // Reads an adopted X window's attributes: its screen becomes the
+    // window's (a different screen already in use is only reported with
+    // `mismatch` when checkScreen), with the screen's size. False when the
+    // X window cannot be read.
+    static bool adoptScreen(ztWindow *self, Display *dsp, Window w, bool checkScreen,
+                            const char *mismatch, XWindowAttributes *wa);
+    // Stores w in a child-window slot: the new child is referenced and the
+    // old one released, except where either is the window itself (which
+    // never holds itself). `destroy` releases with unrefDelete, else unref.
+    static void setChild(ztWindow *self, ztWindow *&slot, ztWindow *w, bool destroy);
+    // Another window's child as seen from this window: a child slot that
+    // holds that window itself means this window.
+    static ztWindow *childOf(const ztWindow *src, ztWindow *child, ztWindow *self)
+    {
+        return child == src ? self : child;
+    }
+    // Stores a referenced object (state, list), taking the new one's
+    // reference before releasing the old.
+    template <typename T> static void setHeld(T *&slot, T *v, void (*release)(T *))
+    {
+        if (v == slot)
+            return;
+        if (v)
+            ztMemory::ref((void *)v);
+        T *old = slot;
+        slot = v;
+        if (old)
+            release(old);
+    }
+    // setOverlayWin and setStatsWin.
+    static void setChildWin(ztWindow *self, ztWindow *&slot, ztWindow *w, unsigned int modeBit,
+                            unsigned int shareFlag, unsigned int change);
+    // A window's own copy of another window's visual.
+    static void copyVisual(ztWindow *self, const ztWindow *src);
+    // A window's own copy of another window's attribute lists.
+    static void copyLists(ztWindow *self, const ztWindow *src);
+
+    static int *newList(ztWindow *w);
+    static void dropLists(ztWindow *w);
+    static void setVisual(ztWindow *w, XVisualInfo *vi, unsigned char owned);
+    static void readBits(ztWindow *w, Display *dsp);
+};
+
 // The current display, opened as the shared connection when there is
 // none; NULL when no display can be had.
 ZT_HIDDEN Display *qvCurDisplay();

@@ -356,40 +356,104 @@ extern "C" ztXVisualInfo *ztChooseFBConfigData(void **data, Display *dsp, int sc
 // ---------------------------------------------------------------------
 // window methods
 
-struct ztWindowOps {
-    static int *newList(ztWindow *w)
-    {
-        int *l = (int *)ztMemory::malloc(listBytes, w->getArena());
-        if (l)
-            memset(l, 0, listBytes);
-        return l;
+namespace {
+
+// A window's visual from its request, then the fall-backs in order; only
+// the first request copies its list into outList.
+XVisualInfo *chooseWithFallbacks(Display *dsp, int screen, const int *req, int *outList,
+                                 void *arena, bool stats)
+{
+    auto choose = stats ? qvWSGLChooseStatsFBConfig : qvChooseWSGLFBConfig;
+    const char *kind = stats ? "stats " : "";
+    struct Step {
+        const int *list;
+        const char *note;
+    } steps[] = {
+        {NULL, "failed to get requested %sframebuffer configuration - using default."},
+        {qvAttrMin, "failed to get default %sframebuffer configuration - trying minimal."},
+        {qvAttrNostencil, "failed to get default framebuffer configuration - trying nostencil."},
+    };
+    int nSteps = stats ? 2 : 3;
+    XVisualInfo *vi = choose(dsp, screen, req, outList, arena);
+    for (int i = 0; vi == NULL && i < nSteps; i++) {
+        if (i == 0 && req == NULL)
+            continue;
+        char text[160];
+        snprintf(text, sizeof text, steps[i].note, kind);
+        ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE, "ztWindow::chooseFBConfig() %s", text);
+        vi = choose(dsp, screen, steps[i].list, NULL, arena);
     }
-    static void dropLists(ztWindow *w)
-    {
-        if (w->attrInUse && w->attrInUse != w->attrBuf)
-            ztMemory::free(w->attrInUse);
-        ztMemory::free(w->attrBuf);
-        w->attrBuf = w->attrInUse = NULL;
+    if (vi == NULL)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+                 "ztWindow::chooseFBConfig() failed to get framebuffer configuration for %s.",
+                 stats ? "stats window" : "window");
+    return vi;
+}
+
+} // namespace
+
+int *ztWindowOps::newList(ztWindow *w)
+{
+    int *l = (int *)ztMemory::malloc(listBytes, w->getArena());
+    if (l)
+        memset(l, 0, listBytes);
+    return l;
+}
+
+void ztWindowOps::dropLists(ztWindow *w)
+{
+    if (w->attrInUse && w->attrInUse != w->attrBuf)
+        ztMemory::free(w->attrInUse);
+    ztMemory::free(w->attrBuf);
+    w->attrBuf = w->attrInUse = NULL;
+}
+
+void ztWindowOps::setVisual(ztWindow *w, XVisualInfo *vi, unsigned char owned)
+{
+    if (w->fbConfig && w->fbConfig != vi && w->visualOwned)
+        qvFreeVisual(w->fbConfig, w->visualOwned == 1);
+    w->fbConfig = vi;
+    w->visualOwned = vi ? owned : 0;
+}
+
+void ztWindowOps::readBits(ztWindow *w, Display *dsp)
+{
+    w->multisamples = 0;
+    int v = 0;
+    glXGetConfig(dsp, qvVis(w->fbConfig), GLX_DEPTH_SIZE, &v);
+    w->depthBits = v;
+    v = 0;
+    glXGetConfig(dsp, qvVis(w->fbConfig), GLX_STENCIL_SIZE, &v);
+    w->stencilBits = v;
+    w->zRange[0] = w->zRange[1] = -1;
+}
+
+// A window's own copy of another window's visual (never a shared pointer:
+// each window frees its own).
+void ztWindowOps::copyVisual(ztWindow *self, const ztWindow *src)
+{
+    if (src->fbConfig == self->fbConfig)
+        return;
+    XVisualInfo *vi = src->fbConfig ? qvCopyVisual(src->fbConfig, self->getArena()) : NULL;
+    setVisual(self, vi, 1);
+}
+
+void ztWindowOps::copyLists(ztWindow *self, const ztWindow *src)
+{
+    dropLists(self);
+    if (src->attrBuf) {
+        self->attrBuf = newList(self);
+        if (self->attrBuf)
+            memcpy(self->attrBuf, src->attrBuf, listBytes);
     }
-    static void setVisual(ztWindow *w, XVisualInfo *vi, unsigned char owned)
-    {
-        if (w->fbConfig && w->fbConfig != vi && w->visualOwned)
-            qvFreeVisual(w->fbConfig, w->visualOwned == 1);
-        w->fbConfig = vi;
-        w->visualOwned = vi ? owned : 0;
+    if (src->attrInUse == src->attrBuf) {
+        self->attrInUse = self->attrBuf;
+    } else if (src->attrInUse) {
+        self->attrInUse = newList(self);
+        if (self->attrInUse)
+            memcpy(self->attrInUse, src->attrInUse, listBytes);
     }
-    static void readBits(ztWindow *w, Display *dsp)
-    {
-        w->multisamples = 0;
-        int v = 0;
-        glXGetConfig(dsp, qvVis(w->fbConfig), GLX_DEPTH_SIZE, &v);
-        w->depthBits = v;
-        v = 0;
-        glXGetConfig(dsp, qvVis(w->fbConfig), GLX_STENCIL_SIZE, &v);
-        w->stencilBits = v;
-        w->zRange[0] = w->zRange[1] = -1;
-    }
-};
+}
 
 ztXVisualInfo *ztWindow::chooseFBConfig(int *attrs)
 {
@@ -430,52 +494,11 @@ ztXVisualInfo *ztWindow::chooseFBConfig(int *attrs)
             return NULL;
         }
         vi = finish(vi, arena);
-    } else if (winType & ZTWIN_TYPE_STATS) {
-        vi = qvWSGLChooseStatsFBConfig(dsp, screen, req, attrInUse, arena);
-        if (vi == NULL && req) {
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
-                     "ztWindow::chooseFBConfig() failed to get requested stats framebuffer "
-                     "configuration - using default.");
-            vi = qvWSGLChooseStatsFBConfig(dsp, screen, NULL, NULL, arena);
-        }
-        if (vi == NULL) {
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
-                     "ztWindow::chooseFBConfig() failed to get default stats framebuffer "
-                     "configuration - trying minimal.");
-            vi = qvWSGLChooseStatsFBConfig(dsp, screen, qvAttrMin, NULL, arena);
-        }
-        if (vi == NULL) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                     "ztWindow::chooseFBConfig() failed to get framebuffer configuration for "
-                     "stats window.");
-            return NULL;
-        }
     } else {
-        vi = qvChooseWSGLFBConfig(dsp, screen, req, attrInUse, arena);
-        if (vi == NULL && req) {
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
-                     "ztWindow::chooseFBConfig() failed to get requested framebuffer "
-                     "configuration - using default.");
-            vi = qvChooseWSGLFBConfig(dsp, screen, NULL, NULL, arena);
-        }
-        if (vi == NULL) {
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
-                     "ztWindow::chooseFBConfig() failed to get default framebuffer configuration "
-                     "- trying minimal.");
-            vi = qvChooseWSGLFBConfig(dsp, screen, qvAttrMin, NULL, arena);
-        }
-        if (vi == NULL) {
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
-                     "ztWindow::chooseFBConfig() failed to get default framebuffer configuration "
-                     "- trying nostencil.");
-            vi = qvChooseWSGLFBConfig(dsp, screen, qvAttrNostencil, NULL, arena);
-        }
-        if (vi == NULL) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                     "ztWindow::chooseFBConfig() failed to get framebuffer configuration for "
-                     "window.");
+        vi = chooseWithFallbacks(dsp, screen, req, attrInUse, arena,
+                                 (winType & ZTWIN_TYPE_STATS) != 0);
+        if (vi == NULL)
             return NULL;
-        }
     }
     vi = asBlock(vi, arena);
     if (vi == NULL)

@@ -1,6 +1,8 @@
 // The default graphics modes of a newly opened context, and GL
 // initialisation of the current window followed by them.
 #include <ztArena.h>
+#include <ztLightModel.h>
+#include <ztMaterial.h>
 #include <ztModes.h>
 #include <ztTexEnv.h>
 #include <ztWindow.h>
@@ -12,18 +14,26 @@ extern "C" void _ztInitGfxModes(void)
     if (_ztGetGfxType() & ZTGFX_MULTISAMPLE)
         ztAntialias(1);
     ztClear(3, NULL);
-    // The default texture environment: one for the process, made in the
-    // shared arena on first use and held for its life, applied to every
-    // new context.
-    static ztTexEnv *defaultEnv = NULL;
-    if (defaultEnv == NULL) {
-        defaultEnv = ztNewTEnv(ztGetSharedArena());
-        ztRef(defaultEnv);
+    // The default texture environment, light model and a material whose
+    // colour tracks ambient and diffuse on both sides, applied. They are
+    // made once, in the shared arena, and serve every context initialised
+    // here: held by this function, they outlive the windows whose states
+    // point at them.
+    static ztTexEnv *texEnv = NULL;
+    static ztLightModel *lightModel = NULL;
+    static ztMaterial *material = NULL;
+    if (lightModel == NULL) {
+        texEnv = ztNewTEnv(ztGetSharedArena());
+        lightModel = new (ztGetSharedArena()) ztLightModel();
+        material = new (ztGetSharedArena()) ztMaterial();
+        material->setColorMode(ZTMTL_BOTH, GL_AMBIENT_AND_DIFFUSE);
+        ztMemory::ref(texEnv);
+        ztMemory::ref(lightModel);
+        ztMemory::ref(material);
     }
-    ztApplyTEnv(defaultEnv);
-    // PENDING(materials and light models): a default ztLightModel made in
-    // the shared arena and applied; a ztMaterial made there with colour
-    // mode GL_AMBIENT_AND_DIFFUSE for side 3, applied.
+    texEnv->apply();
+    lightModel->apply();
+    material->apply();
     ztCullFace(GL_BACK);
     ztShadeModel(GL_SMOOTH);
     // The raster font of the statistics display is made by the scene

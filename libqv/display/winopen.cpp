@@ -583,31 +583,26 @@ void ztWindow::qv_openNewNoPort(int determineGfxType)
     }
 }
 
-ztWindow *ztWindow::qv_openNewNoPortNoGfxType(const char *n, int s)
+namespace {
+
+ztWindow *newNoPort(const char *n, int s, int determineGfxType)
 {
     ztWindow *w = new ztWindow();
     if (w == NULL)
         return NULL;
     w->setName(n);
     if (s >= 0)
-        w->screen = (int16_t)s;
+        w->setScreen(s);
     w->setWinType(ZTWIN_TYPE_NOPORT);
-    w->qv_openNewNoPort(0);
+    w->qv_openNewNoPort(determineGfxType);
     return w;
 }
 
-ztWindow *ztWindow::openNewNoPort(const char *n, int s)
-{
-    ztWindow *w = new ztWindow();
-    if (w == NULL)
-        return NULL;
-    w->setName(n);
-    if (s >= 0)
-        w->screen = (int16_t)s;
-    w->setWinType(ZTWIN_TYPE_NOPORT);
-    w->qv_openNewNoPort(1);
-    return w;
-}
+} // namespace
+
+ztWindow *ztWindow::qv_openNewNoPortNoGfxType(const char *n, int s) { return newNoPort(n, s, 0); }
+
+ztWindow *ztWindow::openNewNoPort(const char *n, int s) { return newNoPort(n, s, 1); }
 
 // ---------------------------------------------------------------------
 // close
@@ -703,8 +698,8 @@ ztWindow *ztWindow::select()
         changeMask |= 0x80000;
         targetChanged = true;
     }
-    // A real-time video channel with pending changes would be applied here
-    // (video channels come later).
+    // PENDING(video channels): a current real-time video channel with
+    // automatic apply on and changes pending is applied here.
     if (selectWin == ztCurWindow && !targetChanged && (pending & 0x1f) == 0 &&
         (swapFlags & 0x3) == 0 && (status & 0x1fc000) == 0)
         return t;

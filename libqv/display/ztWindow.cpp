@@ -38,12 +38,96 @@ ztList *newGroup(ztWindow *owner)
     return l;
 }
 
+void releaseList(ztList *l) { l->unrefDelete(); }
+
 bool isChildType(unsigned int type)
 {
     return (type & (ZTWIN_TYPE_OVERLAY | ZTWIN_TYPE_STATS)) != 0;
 }
 
 } // namespace
+
+
+bool ztWindowOps::joinGroups(ztWindow *self, ztWindow *other, ztList *ztWindow::*g,
+                             void (*joined)(ztWindow *w, bool moved))
+{
+    ztList *mine = self->*g, *theirs = other->*g;
+    if (mine && theirs) {
+        theirs->ref(); // kept alive while its members move
+        for (int i = 0; i < theirs->num; i++) {
+            ztWindow *m = (ztWindow *)theirs->array[i];
+            if (mine->search(m) >= 0)
+                continue;
+            mine->add(m);
+            mine->ref();
+            m->*g = mine;
+            theirs->unref();
+            if (joined)
+                joined(m, true);
+        }
+        theirs->unrefDelete();
+    } else if (mine) {
+        mine->add(other);
+        mine->ref();
+        other->*g = mine;
+        if (joined)
+            joined(other, false);
+    } else if (theirs) {
+        theirs->insert(0, self);
+        theirs->ref();
+        self->*g = theirs;
+        if (joined)
+            joined(self, false);
+    } else {
+        ztList *l = newGroup(self);
+        if (l == NULL)
+            return false;
+        l->add(self);
+        l->add(other);
+        l->ref();
+        l->ref();
+        self->*g = l;
+        other->*g = l;
+        if (joined) {
+            joined(self, false);
+            joined(other, false);
+        }
+    }
+    return true;
+}
+
+bool ztWindowOps::adoptScreen(ztWindow *self, Display *dsp, Window w, bool checkScreen,
+                              const char *mismatch, XWindowAttributes *wa)
+{
+    _ztStartXErrorProtectedSection(dsp, w);
+    Status ok = XGetWindowAttributes(dsp, w, wa);
+    if (_ztEndXErrorProtectedSection(dsp, 1) != 0 || !ok)
+        return false;
+    int ws = XScreenNumberOfScreen(wa->screen);
+    if (checkScreen && self->screen >= 0 && ws != self->screen)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR, mismatch, ws, (int)self->screen);
+    else
+        self->screen = (int16_t)ws;
+    self->screenSize[0] = WidthOfScreen(wa->screen);
+    self->screenSize[1] = HeightOfScreen(wa->screen);
+    return true;
+}
+
+void ztWindowOps::setChild(ztWindow *self, ztWindow *&slot, ztWindow *w, bool destroy)
+{
+    if (w == slot)
+        return;
+    if (w && w != self)
+        w->ref();
+    ztWindow *old = slot;
+    slot = w;
+    if (old && old != self) {
+        if (destroy)
+            old->unrefDelete();
+        else
+            old->unref();
+    }
+}
 
 void ztWindow::init()
 {
@@ -373,39 +457,8 @@ int ztWindow::attach(ztWindow *other)
     other->shareMask = shareMask;
     other->qv_applyShare(this);
 
-    if (shareGroup && other->shareGroup) {
-        ztList *old = other->shareGroup;
-        old->ref(); // kept alive while its members move
-        for (int i = 0; i < old->num; i++) {
-            ztWindow *m = (ztWindow *)old->array[i];
-            if (shareGroup->search(m) >= 0)
-                continue;
-            shareGroup->add(m);
-            shareGroup->ref();
-            m->shareGroup = shareGroup;
-            old->unref();
-            m->changeMask |= 0x100;
-        }
-        old->unrefDelete();
-    } else if (shareGroup) {
-        shareGroup->add(other);
-        shareGroup->ref();
-        other->shareGroup = shareGroup;
-    } else if (other->shareGroup) {
-        other->shareGroup->insert(0, this);
-        other->shareGroup->ref();
-        shareGroup = other->shareGroup;
-    } else {
-        ztList *l = newGroup(this);
-        if (l == NULL)
-            return -1;
-        l->add(this);
-        l->add(other);
-        l->ref();
-        l->ref();
-        shareGroup = l;
-        other->shareGroup = l;
-    }
+    if (!ztWindowOps::joinGroups(this, other, &ztWindow::shareGroup, NULL))
+        return -1;
     changeMask |= 0x100;
     other->changeMask |= 0x100;
     return 0;
@@ -464,11 +517,7 @@ void ztWindow::qv_applyShare(ztWindow *master)
         changeMask |= 0x4;
     }
     if ((m & ZTWIN_SHARE_FBCONFIG) && master->fbConfig != fbConfig) {
-        XVisualInfo *vi = master->fbConfig ? qvCopyVisual(master->fbConfig, getArena()) : NULL;
-        if (fbConfig && visualOwned)
-            qvFreeVisual(fbConfig, visualOwned == 1);
-        fbConfig = vi;
-        visualOwned = vi ? 1 : 0;
+        ztWindowOps::copyVisual(this, master);
         changeMask |= 0x20;
     }
     if (m & ZTWIN_SHARE_WSDRAWABLE) {
@@ -480,33 +529,21 @@ void ztWindow::qv_applyShare(ztWindow *master)
         changeMask |= 0x10;
     }
     if ((m & ZTWIN_SHARE_STATE) && master->curState != curState) {
-        if (master->curState)
-            ztMemory::ref((void *)master->curState);
-        if (curState)
-            qvStateRelease(curState);
-        curState = master->curState;
+        ztWindowOps::setHeld(curState, master->curState, qvStateRelease);
         changeMask |= 0x2000;
     }
     if (m & ZTWIN_SHARE_FBCONFIG_ID) {
         visualId = master->visualId;
         changeMask |= 0x20;
     }
-    if ((m & ZTWIN_SHARE_OVERLAY) && !child && master->overlayWin != overlayWin) {
-        ztWindow *o = master->overlayWin == master ? this : master->overlayWin;
-        if (o && o != this)
-            o->ref();
-        if (overlayWin && overlayWin != this)
-            overlayWin->unref();
-        overlayWin = o;
+    if ((m & ZTWIN_SHARE_OVERLAY) && !child) {
+        ztWindowOps::setChild(this, overlayWin,
+                              ztWindowOps::childOf(master, master->overlayWin, this), false);
         changeMask |= 0x4000;
     }
-    if ((m & ZTWIN_SHARE_STATS) && !child && master->statsWin != statsWin) {
-        ztWindow *s = master->statsWin == master ? this : master->statsWin;
-        if (s && s != this)
-            s->ref();
-        if (statsWin && statsWin != this)
-            statsWin->unref();
-        statsWin = s;
+    if ((m & ZTWIN_SHARE_STATS) && !child) {
+        ztWindowOps::setChild(this, statsWin,
+                              ztWindowOps::childOf(master, master->statsWin, this), false);
         changeMask |= 0x8000;
     }
     if (shareMask != master->shareMask) {
@@ -531,62 +568,46 @@ void ztWindow::qv_updateShareGroup(unsigned int flags)
 // ---------------------------------------------------------------------
 // child windows, window list, select index
 
-void ztWindow::setOverlayWin(ztWindow *w)
+void ztWindowOps::setChildWin(ztWindow *self, ztWindow *&slot, ztWindow *w,
+                              unsigned int modeBit, unsigned int shareFlag, unsigned int change)
 {
-    if (w == overlayWin)
+    if (w == slot)
         return;
-    if (overlayWin && overlayWin != this)
-        overlayWin->unref();
-    overlayWin = w;
-    if (w && w != this) {
-        w->ref();
-        attach(w);
-    }
-    if (w && isOpen() && glCxt && screen >= 0) {
-        if (winType & ZTWIN_TYPE_X)
-            qv_updateOriginSize();
-        if (w != this) {
+    // The previous child is dropped without being deleted.
+    setChild(self, slot, w, false);
+    if (w && w != self)
+        self->attach(w);
+    if (w && self->isOpen() && self->glCxt && self->screen >= 0) {
+        if (self->winType & ZTWIN_TYPE_X)
+            self->qv_updateOriginSize();
+        if (w != self) {
             w->pending |= 0x1;
             w->changeMask |= 0x1000000;
-            if (status & ZTWIN_ST_FULLSCREEN)
-                w->status |= ZTWIN_ST_FULLSCREEN;
+            if (self->status & ZTWIN_ST_FULLSCREEN) {
+                if (modeBit == ZTWIN_ST_HAS_STATS)
+                    w->setFullScreen();
+                else
+                    w->status |= ZTWIN_ST_FULLSCREEN;
+            }
         }
     }
     if (w)
-        status |= ZTWIN_ST_HAS_OVERLAY;
+        self->status |= modeBit;
     else
-        status &= ~ZTWIN_ST_HAS_OVERLAY;
-    qv_updateShareGroup(ZTWIN_SHARE_OVERLAY);
-    changeMask |= 0x4200;
+        self->status &= ~modeBit;
+    self->qv_updateShareGroup(shareFlag);
+    self->changeMask |= change;
+}
+
+void ztWindow::setOverlayWin(ztWindow *w)
+{
+    ztWindowOps::setChildWin(this, overlayWin, w, ZTWIN_ST_HAS_OVERLAY, ZTWIN_SHARE_OVERLAY,
+                             0x4200);
 }
 
 void ztWindow::setStatsWin(ztWindow *w)
 {
-    if (w == statsWin)
-        return;
-    if (statsWin && statsWin != this)
-        statsWin->unref();
-    statsWin = w;
-    if (w && w != this) {
-        w->ref();
-        attach(w);
-    }
-    if (w && isOpen() && glCxt && screen >= 0) {
-        if (winType & ZTWIN_TYPE_X)
-            qv_updateOriginSize();
-        if (w != this) {
-            w->pending |= 0x1;
-            w->changeMask |= 0x1000000;
-            if (status & ZTWIN_ST_FULLSCREEN)
-                w->setFullScreen();
-        }
-    }
-    if (w)
-        status |= ZTWIN_ST_HAS_STATS;
-    else
-        status &= ~ZTWIN_ST_HAS_STATS;
-    qv_updateShareGroup(ZTWIN_SHARE_STATS);
-    changeMask |= 0x8200;
+    ztWindowOps::setChildWin(this, statsWin, w, ZTWIN_ST_HAS_STATS, ZTWIN_SHARE_STATS, 0x8200);
 }
 
 void ztWindow::qv_makeOverlay()
@@ -602,10 +623,7 @@ void ztWindow::qv_makeOverlay()
     o->screenSize[0] = screenSize[0];
     o->screenSize[1] = screenSize[1];
     shareMask |= 0x210;
-    o->ref();
-    if (overlayWin && overlayWin != this)
-        overlayWin->unref();
-    overlayWin = o;
+    ztWindowOps::setChild(this, overlayWin, o, false);
     attach(o);
     status |= ZTWIN_ST_HAS_OVERLAY;
     changeMask |= 0x4200;
@@ -629,15 +647,10 @@ void ztWindow::qv_makeStats()
         s->screenSize[0] = screenSize[0];
         s->screenSize[1] = screenSize[1];
         shareMask |= 0x210;
-        s->ref();
-        if (statsWin && statsWin != this)
-            statsWin->unref();
-        statsWin = s;
+        ztWindowOps::setChild(this, statsWin, s, false);
         attach(s);
     } else {
-        if (statsWin && statsWin != this)
-            statsWin->unref();
-        statsWin = this;
+        ztWindowOps::setChild(this, statsWin, this, false);
     }
     status |= ZTWIN_ST_HAS_STATS;
     changeMask |= 0x8200;
@@ -647,11 +660,7 @@ void ztWindow::setWinList(ztList *list)
 {
     if (list == winList)
         return;
-    if (list)
-        list->ref();
-    if (winList)
-        winList->unrefDelete();
-    winList = list;
+    ztWindowOps::setHeld(winList, list, releaseList);
     changeMask |= 0x10000;
 }
 
@@ -735,21 +744,12 @@ void ztWindow::setWSWindow(Display *dsp, Window w)
     xWin = w;
     if (dsp)
         dpy = dsp;
+    XWindowAttributes wa;
     if (dsp && (winType & ZTWIN_TYPE_X) && w && w != glDrawable) {
-        XWindowAttributes wa;
-        _ztStartXErrorProtectedSection(dsp, w);
-        Status ok = XGetWindowAttributes(dsp, w, &wa);
-        _ztEndXErrorProtectedSection(dsp, 0);
-        if (ok) {
-            int ws = XScreenNumberOfScreen(wa.screen);
-            if (screen >= 0 && ws != screen && glDrawable)
-                ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR,
-                         "qvWinWSWindow() - screen of %d wsWin doesn't match existing screen %d.",
-                         ws, (int)screen);
-            else
-                screen = (int16_t)ws;
-            screenSize[0] = WidthOfScreen(wa.screen);
-            screenSize[1] = HeightOfScreen(wa.screen);
+        if (ztWindowOps::adoptScreen(this, dsp, w, glDrawable != 0,
+                                     "qvWinWSWindow() - screen of %d wsWin doesn't match "
+                                     "existing screen %d.",
+                                     &wa)) {
             if (status & ZTWIN_ST_ORIGIN_LL)
                 origin[1] = wa.height - origin[1] - size[1];
             bool unmanaged = (winType & ZTWIN_TYPE_UNMANAGED) ||
@@ -792,22 +792,12 @@ void ztWindow::setWSDrawable(Display *dsp, Drawable d)
         }
         changeMask |= 0x200;
         ztWindow *sel = selectWin ? selectWin : this;
+        XWindowAttributes wa;
         if (dsp && (sel->status & ZTWIN_ST_KIND_MASK) == ZTWIN_KIND_XWIN && d != xWin) {
-            XWindowAttributes wa;
-            _ztStartXErrorProtectedSection(dsp, d);
-            Status ok = XGetWindowAttributes(dsp, d, &wa);
-            _ztEndXErrorProtectedSection(dsp, 0);
-            if (ok) {
-                int ws = XScreenNumberOfScreen(wa.screen);
-                if (screen >= 0 && ws != screen)
-                    ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR,
-                             "ztWindow::setWSDrawable() - screen of %d wsWin doesn'tmatch "
-                             "existing screen %d.",
-                             ws, (int)screen);
-                else
-                    screen = (int16_t)ws;
-                screenSize[0] = WidthOfScreen(wa.screen);
-                screenSize[1] = HeightOfScreen(wa.screen);
+            if (ztWindowOps::adoptScreen(this, dsp, d, true,
+                                         "ztWindow::setWSDrawable() - screen of %d wsWin "
+                                         "doesn'tmatch existing screen %d.",
+                                         &wa)) {
                 if (size[0] > 0 && size[1] > 0 && (status & ZTWIN_ST_AUTO_RESIZE)) {
                     XMoveResizeWindow(dsp, d, 0, 0, (unsigned)size[0], (unsigned)size[1]);
                     XFlush(dsp);
@@ -860,47 +850,15 @@ void ztWindow::attachSwapGroup(ztWindow *other)
 {
     if (other == NULL || other == this || (swapGroup && other->swapGroup == swapGroup))
         return;
-    if (swapGroup && other->swapGroup) {
-        ztList *old = other->swapGroup;
-        old->ref();
-        for (int i = 0; i < old->num; i++) {
-            ztWindow *m = (ztWindow *)old->array[i];
-            if (swapGroup->search(m) >= 0)
-                continue;
-            swapGroup->add(m);
-            swapGroup->ref();
-            m->swapGroup = swapGroup;
-            old->unref();
-            m->changeMask |= 0x200000;
+    // A window newly put in a group has its joining pending; one moved
+    // over from another group is only marked.
+    ztWindowOps::joinGroups(this, other, &ztWindow::swapGroup, [](ztWindow *w, bool moved) {
+        if (!moved) {
+            w->swapFlags |= 0x1;
+            w->changeMask |= 0xa00000;
         }
-        old->unrefDelete();
-    } else if (swapGroup) {
-        swapGroup->add(other);
-        swapGroup->ref();
-        other->swapGroup = swapGroup;
-        other->swapFlags |= 0x1;
-        other->changeMask |= 0xa00000;
-    } else if (other->swapGroup) {
-        other->swapGroup->add(this);
-        other->swapGroup->ref();
-        swapGroup = other->swapGroup;
-        swapFlags |= 0x1;
-        changeMask |= 0xa00000;
-    } else {
-        ztList *l = newGroup(this);
-        if (l == NULL)
-            return;
-        l->add(this);
-        l->add(other);
-        l->ref();
-        l->ref();
-        swapGroup = l;
-        other->swapGroup = l;
-        swapFlags |= 0x1;
-        other->swapFlags |= 0x1;
-        changeMask |= 0xa00000;
-        other->changeMask |= 0xa00000;
-    }
+        w->changeMask |= 0x200000;
+    });
     changeMask |= 0x200000;
 }
 
@@ -1192,15 +1150,9 @@ void ztWindow::qv_refWin(void (*fn)(void *))
 ztWindow::~ztWindow()
 {
     leaveGroup(shareGroup, this);
-    if (overlayWin && overlayWin != this)
-        overlayWin->unrefDelete();
-    overlayWin = NULL;
-    if (statsWin && statsWin != this)
-        statsWin->unrefDelete();
-    statsWin = NULL;
-    if (winList)
-        winList->unrefDelete();
-    winList = NULL;
+    ztWindowOps::setChild(this, overlayWin, NULL, true);
+    ztWindowOps::setChild(this, statsWin, NULL, true);
+    ztWindowOps::setHeld(winList, (ztList *)NULL, releaseList);
     leaveGroup(swapGroup, this);
 
     // X and GLX resources this window created go with it, so that a
@@ -1225,16 +1177,9 @@ ztWindow::~ztWindow()
 
     ztMemory::free(gfxType);
     gfxType = NULL;
-    if (attrInUse && attrInUse != attrBuf)
-        ztMemory::free(attrInUse);
-    ztMemory::free(attrBuf);
-    attrBuf = attrInUse = NULL;
-    if (fbConfig && visualOwned)
-        qvFreeVisual(fbConfig, visualOwned == 1);
-    fbConfig = NULL;
-    if (curState)
-        qvStateRelease(curState);
-    curState = NULL;
+    ztWindowOps::dropLists(this);
+    ztWindowOps::setVisual(this, NULL, 0);
+    ztWindowOps::setHeld(curState, (ztState *)NULL, qvStateRelease);
 }
 
 namespace {
@@ -1306,64 +1251,18 @@ int ztWindow::copy(const ztMemory *srcMem)
     xWin = src->xWin;
     glDrawable = src->glDrawable;
     dpy = src->dpy;
-    if (src->curState != curState) {
-        if (src->curState)
-            ztMemory::ref((void *)src->curState);
-        if (curState)
-            qvStateRelease(curState);
-        curState = src->curState;
-    }
-    if (src->winList != winList) {
-        if (src->winList)
-            src->winList->ref();
-        if (winList)
-            winList->unrefDelete();
-        winList = src->winList;
-    }
-    if (src->fbConfig != fbConfig) {
-        XVisualInfo *vi = src->fbConfig ? qvCopyVisual(src->fbConfig, getArena()) : NULL;
-        if (fbConfig && visualOwned)
-            qvFreeVisual(fbConfig, visualOwned == 1);
-        fbConfig = vi;
-        visualOwned = vi ? 1 : 0;
-    }
+    ztWindowOps::setHeld(curState, src->curState, qvStateRelease);
+    ztWindowOps::setHeld(winList, src->winList, releaseList);
+    ztWindowOps::copyVisual(this, src);
     glxFBConfig = src->glxFBConfig;
     visualId = src->visualId;
-    ztWindow *ow = src->overlayWin == src ? this : src->overlayWin;
-    if (ow != overlayWin) {
-        if (ow && ow != this)
-            ow->ref();
-        if (overlayWin && overlayWin != this)
-            overlayWin->unrefDelete();
-        overlayWin = ow;
-    }
-    ztWindow *sw = src->statsWin == src ? this : src->statsWin;
-    if (sw != statsWin) {
-        if (sw && sw != this)
-            sw->ref();
-        if (statsWin && statsWin != this)
-            statsWin->unrefDelete();
-        statsWin = sw;
-    }
+    ztWindowOps::setChild(this, overlayWin, ztWindowOps::childOf(src, src->overlayWin, this),
+                          true);
+    ztWindowOps::setChild(this, statsWin, ztWindowOps::childOf(src, src->statsWin, this), true);
     swapFlags = src->swapFlags;
     swapBarrier = src->swapBarrier;
     // Attribute lists are duplicated, never shared between two windows.
-    if (attrInUse && attrInUse != attrBuf)
-        ztMemory::free(attrInUse);
-    ztMemory::free(attrBuf);
-    attrBuf = attrInUse = NULL;
-    if (src->attrBuf) {
-        attrBuf = (int *)ztMemory::malloc(ZT_FB_ATTR_MAX * sizeof(int), getArena());
-        if (attrBuf)
-            memcpy(attrBuf, src->attrBuf, ZT_FB_ATTR_MAX * sizeof(int));
-    }
-    if (src->attrInUse == src->attrBuf) {
-        attrInUse = attrBuf;
-    } else if (src->attrInUse) {
-        attrInUse = (int *)ztMemory::malloc(ZT_FB_ATTR_MAX * sizeof(int), getArena());
-        if (attrInUse)
-            memcpy(attrInUse, src->attrInUse, ZT_FB_ATTR_MAX * sizeof(int));
-    }
+    ztWindowOps::copyLists(this, src);
     screen = src->screen;
     screenSize[0] = src->screenSize[0];
     screenSize[1] = src->screenSize[1];
@@ -1409,13 +1308,7 @@ void ztWindow::qv_copyModified(const ztWindow *src, unsigned int mask)
                  (src->status & (ZTWIN_ST_OPEN_MASK | ZTWIN_ST_KIND_MASK));
     }
     if (mask & 0x20) {
-        if (src->fbConfig != fbConfig) {
-            XVisualInfo *vi = src->fbConfig ? qvCopyVisual(src->fbConfig, getArena()) : NULL;
-            if (fbConfig && visualOwned)
-                qvFreeVisual(fbConfig, visualOwned == 1);
-            fbConfig = vi;
-            visualOwned = vi ? 1 : 0;
-        }
+        ztWindowOps::copyVisual(this, src);
         glxFBConfig = src->glxFBConfig;
         visualId = src->visualId;
         status = (status & ~ZTWIN_ST_KIND_MASK) | (src->status & ZTWIN_ST_KIND_MASK);
@@ -1434,13 +1327,8 @@ void ztWindow::qv_copyModified(const ztWindow *src, unsigned int mask)
         winType = src->winType;
     if (mask & 0x80)
         shareMask = src->shareMask;
-    if ((mask & 0x100) && src->shareGroup != shareGroup) {
-        if (src->shareGroup)
-            src->shareGroup->ref();
-        if (shareGroup)
-            shareGroup->unrefDelete();
-        shareGroup = src->shareGroup;
-    }
+    if (mask & 0x100)
+        ztWindowOps::setHeld(shareGroup, src->shareGroup, releaseList);
     if (mask & 0x200) {
         if (isChildType(winType))
             status = (status & ~0x77u) | (src->status & 0x77u);
@@ -1472,29 +1360,14 @@ void ztWindow::qv_copyModified(const ztWindow *src, unsigned int mask)
         aspect[0] = src->aspect[0];
         aspect[1] = src->aspect[1];
     }
-    if ((mask & 0x2000) && src->curState != curState) {
-        if (src->curState)
-            ztMemory::ref((void *)src->curState);
-        if (curState)
-            qvStateRelease(curState);
-        curState = src->curState;
-    }
-    if ((mask & 0x4000) && src->overlayWin != overlayWin) {
-        ztWindow *o = src->overlayWin == src ? this : src->overlayWin;
-        if (o && o != this)
-            o->ref();
-        if (overlayWin && overlayWin != this)
-            overlayWin->unrefDelete();
-        overlayWin = o;
-    }
-    if ((mask & 0x8000) && src->statsWin != statsWin) {
-        ztWindow *s = src->statsWin == src ? this : src->statsWin;
-        if (s && s != this)
-            s->ref();
-        if (statsWin && statsWin != this)
-            statsWin->unrefDelete();
-        statsWin = s;
-    }
+    if (mask & 0x2000)
+        ztWindowOps::setHeld(curState, src->curState, qvStateRelease);
+    if (mask & 0x4000)
+        ztWindowOps::setChild(this, overlayWin, ztWindowOps::childOf(src, src->overlayWin, this),
+                              true);
+    if (mask & 0x8000)
+        ztWindowOps::setChild(this, statsWin, ztWindowOps::childOf(src, src->statsWin, this),
+                              true);
     if (mask & 0x10000)
         setWinList(src->winList);
     if (mask & 0x20000)
@@ -1512,13 +1385,8 @@ void ztWindow::qv_copyModified(const ztWindow *src, unsigned int mask)
         stencilBits = src->stencilBits;
         visualId = src->visualId;
     }
-    if ((mask & 0x200000) && src->swapGroup != swapGroup) {
-        if (src->swapGroup)
-            src->swapGroup->ref();
-        if (swapGroup)
-            swapGroup->unrefDelete();
-        swapGroup = src->swapGroup;
-    }
+    if (mask & 0x200000)
+        ztWindowOps::setHeld(swapGroup, src->swapGroup, releaseList);
     if (mask & 0x400000)
         swapBarrier = src->swapBarrier;
     if (mask & 0x800000)

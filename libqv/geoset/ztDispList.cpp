@@ -163,7 +163,7 @@ ztDispList::~ztDispList()
 {
     if (ztCurDList == this)
         ztCurDList = NULL;
-    qv_releaseHeld(headChunk, headChunk ? headChunk->cells : NULL);
+    qv_releaseHeld();
     if (!(modeFlags & modeNoId))
         _ztDelId(objectId, classType);
     for (ztDLChunk *c = headChunk; c != NULL;) {
@@ -441,15 +441,7 @@ ztDispList *ztDispList::close()
 int ztDispList::reset()
 {
     stamp++;
-    if (type == ZTDL_RING) {
-        if (heldRefs > 0)
-            walkRing(this, [](const DLElt *t) {
-                if (mayHoldRef(t->i))
-                    qv_releaseReferenced(t + 1);
-            });
-    } else {
-        qv_releaseHeld(headChunk, headChunk->cells);
-    }
+    qv_releaseHeld();
     heldRefs = 0;
     tailChunk = readChunk = headChunk;
     readPos = writePos = headChunk->cells;
@@ -608,20 +600,25 @@ void ztDispList::qv_releaseReferenced(const DLElt *cell)
     ztMemory::unref(obj);
 }
 
-void ztDispList::qv_releaseHeld(const ztDLChunk *from, const DLElt *fromPos)
+// Releases the references of the tokens not replayed yet (a ring's unread
+// tokens; all of a flat list's).
+void ztDispList::qv_releaseHeld()
 {
-    if (heldRefs == 0 || from == NULL)
+    if (heldRefs == 0 || headChunk == NULL)
         return;
-    walkFlat(this, from, fromPos, [](const DLElt *t) {
+    auto release = [](const DLElt *t) {
         if (mayHoldRef(t->i))
             qv_releaseReferenced(t + 1);
-    });
+    };
+    if (type == ZTDL_RING)
+        walkRing(this, release);
+    else
+        walkFlat(this, headChunk, headChunk->cells, release);
 }
 
 // Tokens copied in from another list take references of their own.
-void ztDispList::qv_refHeld(const DLElt *from, const DLElt *to)
+void ztDispList::qv_refHeld(const DLElt *from)
 {
-    (void)to;
     ztDLChunk *chunk = headChunk;
     while (chunk != NULL && !(from >= chunk->cells && from < chunk->end + ZTDL_SPARE_CELLS))
         chunk = chunk->next;
@@ -711,6 +708,11 @@ int ztDispList::draw()
     // STATS: raise the display-list count of the open geometry statistics.
     if (type == ZTDL_RING)
         return qv_drawRing();
+    return qv_drawNested();
+}
+
+int ztDispList::qv_drawNested()
+{
     if ((modeFlags & modeGL) && !(modeFlags & modeNoId)) {
         glCallList(qv_glName());
         return 1;
@@ -718,17 +720,23 @@ int ztDispList::draw()
     return qv_drawFlat();
 }
 
-int ztDispList::qv_drawFlat()
+// Runs one interpreter; a list already being replayed (drawn inside
+// itself, directly or through other lists) is skipped with a warning.
+int ztDispList::qv_replay(int (ztDispList::*run)())
 {
     if (replaying) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
         return ZTDL_END_OF_LIST;
     }
     replaying = 1;
-    int r = qv_runFlat();
+    int r = (this->*run)();
     replaying = 0;
     return r;
 }
+
+int ztDispList::qv_drawFlat() { return qv_replay(&ztDispList::qv_runFlat); }
+
+int ztDispList::qv_drawRing() { return qv_replay(&ztDispList::qv_runRing); }
 
 int ztDispList::qv_runFlat()
 {
@@ -777,18 +785,6 @@ int ztDispList::qv_runFlat()
         readPos = headChunk->cells;
         return ZTDL_END_OF_LIST;
     }
-}
-
-int ztDispList::qv_drawRing()
-{
-    if (replaying) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
-        return ZTDL_END_OF_LIST;
-    }
-    replaying = 1;
-    int r = qv_runRing();
-    replaying = 0;
-    return r;
 }
 
 // The consumer. Two processes would wait here for the producer; in one
@@ -923,7 +919,7 @@ int ztDispList::append(const ztDispList *src)
     }
     storeCount(&writeCount, writeCount + srcCount);
     if (src->heldRefs > 0)
-        qv_refHeld(from, writePos);
+        qv_refHeld(from);
     qv_invalidateState();
     return 1;
 }

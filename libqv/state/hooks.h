@@ -22,9 +22,12 @@
 
 // Per token bit: how an attribute object of that token is applied. side
 // is 1 (front) or 2 (back) for materials, 0 otherwise; for LIGHTS attr is
-// the array of 8 lights; for TEXMAT a ztMatrix*. A NULL entry makes the
+// the array of 8 lights; for TEXMAT a ztMatrix*. A NULL qvApply makes the
 // state code keep the global pointer itself (protocol and bookkeeping
-// only, no OpenGL).
+// only, no OpenGL). A NULL apply makes the public apply record the
+// attribute's token through the list's shadow (qvRecordAttr) while a list
+// is open and call qvApply otherwise; the display-list handlers of the
+// attribute tokens call qvApply.
 struct qvAttrOps {
     void (*qvApply)(void *attr, int side); // internal: now, under the protocol
     void (*apply)(void *attr, int side);   // public: records when a list is open
@@ -41,12 +44,14 @@ struct qvStateHooks {
     // Reselect the active draw table; switch the wireframe draw tables.
     void (*selectDrawFuncs)(void);
     void (*setWFDrawMode)(int on);
-    // A material's colour mode (a GL colour enum, 0 for none) and its
-    // current colour (4 floats).
-    int (*materialColorMode)(void *material);
+    // A material's colour mode on one side (1 front, 2 back; a GL colour
+    // enum, 0 for none) and the colour that side's tracking replaces (4
+    // floats). A material may be the front and the back material at once,
+    // with a different mode per side, so the side is always given.
+    int (*materialColorMode)(void *material, int side);
     // Tells a material which side a geometry state holds it for (1, 2).
     void (*materialSetSide)(void *material, int side);
-    const float *(*materialColor)(void *material);
+    const float *(*materialColor)(void *material, int side);
     // A texture's GL target (0 when it has none) and its name (for print).
     unsigned int (*textureTarget)(void *texture);
     const char *(*textureName)(void *texture);
@@ -59,6 +64,9 @@ struct qvStateHooks {
     void (*computeLocalLighting)(ztGeoState *gstate);
     // A colour table's colour array.
     ztVec4 *(*colortableColors)(void *colortable);
+    // The exponential and exponential-squared fog constants of the
+    // graphics type (determined first when it is not yet known).
+    void (*fogConstants)(float *kExp, float *kExp2);
 };
 extern "C" ZTDLLEXPORT qvStateHooks _qvStateHooks;
 

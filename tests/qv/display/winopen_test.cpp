@@ -41,6 +41,26 @@ extern "C" void glXDestroyContext(Display *dpy, GLXContext ctx)
     next(dpy, ctx);
 }
 
+// Calls that make a context current or send X events, counted the same way.
+static int makeCurrentCalls = 0;
+static int sendEventCalls = 0;
+
+extern "C" Bool glXMakeCurrent(Display *dpy, GLXDrawable d, GLXContext ctx)
+{
+    typedef Bool (*Fn)(Display *, GLXDrawable, GLXContext);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "glXMakeCurrent");
+    makeCurrentCalls++;
+    return next(dpy, d, ctx);
+}
+
+extern "C" Status XSendEvent(Display *dpy, Window w, Bool propagate, long mask, XEvent *ev)
+{
+    typedef Status (*Fn)(Display *, Window, Bool, long, XEvent *);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "XSendEvent");
+    sendEventCalls++;
+    return next(dpy, w, propagate, mask, ev);
+}
+
 namespace {
 
 ztWindow *openWin(const char *name, int x, int y, int w, int h)
@@ -124,6 +144,11 @@ TEST(WindowOpen, NameOriginSizeAndFrameBufferConfiguration)
     EXPECT_EQ(viewport[3], 120);
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint hint = 0, func = 0;
+    glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &hint);
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(hint, (_ztGetTexType() & ZTTEXT_FAST) ? GL_NICEST : GL_FASTEST);
+    EXPECT_EQ(func, GL_LEQUAL);
 
     XVisualInfo *vi = (XVisualInfo *)w->getFBConfig();
     ASSERT_NE(vi, nullptr);
@@ -243,8 +268,13 @@ TEST(WindowOpen, SelectBetweenTwoWindowsKeepsEachContextAndBuffer)
     glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     EXPECT_EQ(px[0], 255);
     EXPECT_EQ(px[2], 0);
-    // A second select of the current, unchanged window changes nothing.
+    // A second select of the current, unchanged window makes no GLX or X
+    // call.
+    a->select();
+    int mc = makeCurrentCalls, se = sendEventCalls;
     EXPECT_EQ(a->select(), a);
+    EXPECT_EQ(makeCurrentCalls, mc);
+    EXPECT_EQ(sendEventCalls, se);
     EXPECT_EQ(glXGetCurrentContext(), a->getGLCxt());
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
@@ -624,4 +654,84 @@ TEST(WindowOpen, InitGfxSetsTheDefaultModes)
     EXPECT_EQ(mode, GL_MODELVIEW);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     w->unrefDelete();
+}
+
+TEST(WindowOpen, FrameBufferChoicesAndTheirFallBacks)
+{
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    NotifyCapture cap;
+    // A list no visual meets: the exported chooser answers NULL.
+    int impossible[] = {GLX_RGBA, GLX_RED_SIZE, 64, 0};
+    EXPECT_EQ(ztChooseFBConfig(NULL, -1, impossible), nullptr);
+    EXPECT_TRUE(cap.has("ztChooseFBConfig: failed to make configuration matching specified "
+                        "attributes"));
+
+    // A window falls back to the default choice and keeps its request.
+    ztWindow *w = new ztWindow();
+    XVisualInfo *vi = (XVisualInfo *)w->chooseFBConfig(impossible);
+    ASSERT_NE(vi, nullptr);
+    EXPECT_TRUE(cap.has("ztWindow::chooseFBConfig() failed to get requested framebuffer "
+                        "configuration - using default."));
+    int v = 0;
+    glXGetConfig(d, vi, GLX_DOUBLEBUFFER, &v);
+    EXPECT_EQ(v, 1);
+    glXGetConfig(d, vi, GLX_DEPTH_SIZE, &v);
+    EXPECT_GE(v, 1);
+    EXPECT_EQ(v, w->qv_getDepthBits());
+    EXPECT_EQ(w->qv_GetGLData()[2], 64);
+    EXPECT_EQ(w->getFBConfigId(), (int)vi->visualid);
+
+    // A described choice: the record receives the list used, the visual
+    // lives in the arena's block.
+    void *data = NULL;
+    int want[] = {GLX_RGBA, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, 0};
+    XVisualInfo *dv = (XVisualInfo *)ztChooseFBConfigData(&data, d, -1, want, (void *)NULL);
+    ASSERT_NE(dv, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(((int *)data)[2], 24);
+    EXPECT_EQ(ztMemory::getSize(data), (unsigned)(ZT_FB_ATTR_MAX * sizeof(int)));
+    glXGetConfig(d, dv, GLX_STENCIL_SIZE, &v);
+    EXPECT_GE(v, 8);
+    XFree(dv);
+    ztMemory::free(data);
+
+    // A statistics window gets the stencil bits its display needs.
+    ztWindow *s = new ztWindow();
+    s->setWinType(ZTWIN_TYPE_STATS);
+    XVisualInfo *sv = (XVisualInfo *)s->chooseFBConfig(NULL);
+    ASSERT_NE(sv, nullptr);
+    EXPECT_GE(s->qv_getStencilBits(), 3);
+    qvDelete(w);
+    qvDelete(s);
+}
+
+TEST(WindowOpen, ChildWindowsAtOpen)
+{
+    qvInit();
+    NotifyCapture cap;
+    ztWindow *w = new ztWindow();
+    w->setName("zt-children");
+    w->setOriginSize(0, 0, 32, 32);
+    w->setMode(ZTWIN_HAS_OVERLAY, 1);
+    w->setMode(ZTWIN_HAS_STATS, 1);
+    w->open();
+    ASSERT_TRUE(w->isOpen());
+    // The overlay child is made and refused; the statistics display fits
+    // the window's own stencil, so the window is its own statistics window.
+    ztWindow *o = w->getOverlayWin();
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->getName(), "zt-children - Overlay");
+    EXPECT_TRUE(o->getWinType() & ZTWIN_TYPE_OVERLAY);
+    EXPECT_FALSE(o->isOpen());
+    EXPECT_TRUE(cap.has("Overlay windows not supported in Linux\n"));
+    EXPECT_EQ(w->getStatsWin(), w);
+    EXPECT_EQ(w->getShare() & 0x210, 0x210u);
+    w->setIndex(ZTWIN_INDEX_STATS);
+    EXPECT_EQ(w->getSelect(), w);
+    EXPECT_EQ(w->select(), w);
+    cap.clear();
+    w->setIndex(ZTWIN_INDEX_OVERLAY); // refused
+    EXPECT_EQ(w->getIndex(), ZTWIN_INDEX_STATS);
+    qvDelete(w);
 }

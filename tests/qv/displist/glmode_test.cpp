@@ -56,6 +56,17 @@ TEST_F(GLMode, AListInGLModeCompilesWhatIsCalledBetweenOpenAndClose)
     colour(c);
     EXPECT_FLOAT_EQ(c[0], 1);
     EXPECT_FLOAT_EQ(c[1], 0);
+
+    // Drawn inside a recorded list: its GL display list is called.
+    ztDispList *outer = new ztDispList(ZTDL_FLAT, 100);
+    outer->open();
+    dl->draw();
+    ztDispList::close();
+    glColor4f(0, 0, 0, 1);
+    outer->draw();
+    colour(c);
+    EXPECT_FLOAT_EQ(c[0], 1);
+    delete outer;
     EXPECT_NO_GL_ERROR("GL mode");
     glLoadIdentity();
     delete dl;

@@ -501,6 +501,19 @@ TEST_F(DispList, ReferencedTokensReleaseOnceAndCopiesTakeTheirOwn)
     delete ap;
     delete dl;
     EXPECT_EQ(load->getRef(), 1);
+
+    // A ring: what was read is released, what is unread goes with it.
+    ztDispList *ring = new ztDispList(ZTDL_RING, 100);
+    ring->open();
+    ring->qv_recordReferenced(DL_APPLYTLOAD, load, 0);
+    ztDispList::addCmd(ZTDL_END_OF_FRAME);
+    ring->qv_recordReferenced(DL_APPLYTLOAD, load, 0);
+    ztDispList::close();
+    EXPECT_EQ(load->getRef(), 3);
+    ring->draw();
+    EXPECT_EQ(load->getRef(), 2);
+    delete ring;
+    EXPECT_EQ(load->getRef(), 1);
     load->unrefDelete();
 }
 
