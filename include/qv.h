@@ -63,4 +63,11 @@
 #include <ztWSConnection.h>
 #include <ztWindow.h>
 
+#include <ztTexture.h>
+#include <ztTexEnv.h>
+#include <ztTexGen.h>
+#include <ztTexLOD.h>
+#include <ztTexMat.h>
+#include <ztTextureValidMap.h>
+
 #endif /* QV_H */

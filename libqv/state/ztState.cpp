@@ -62,6 +62,11 @@ void forgetIn(ztGeoState *g, const void *attr)
             qvSetAttrField(g, bit, NULL);
         }
     }
+    // The texture bookkeeping of the global levels.
+    if (g->texOwnLOD == attr)
+        g->texOwnLOD = NULL;
+    if (g->detailTex == attr)
+        g->detailTex = NULL;
 }
 
 } // namespace
