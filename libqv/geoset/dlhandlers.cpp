@@ -4,6 +4,8 @@
 #include <ztDispList.h>
 #include <ztFrustum.h>
 #include <ztGeoSet.h>
+#include <ztLight.h>
+#include <ztMaterial.h>
 #include <ztNotify.h>
 
 #include "geoset/dlhandlers.h"
@@ -56,9 +58,30 @@ ZTDL_HANDLER(APPLYFRUST, ((const ztFrustum *)a[0].p)->qv_apply())
  * Filled in with their classes (the attribute applies are with the state
  * handlers). */
 
-ZTDL_PENDING(APPLYMTL)
-ZTDL_PENDING(LIGHTON)
-ZTDL_PENDING(LIGHTOFF)
+namespace {
+
+// APPLYMTL: the material on its own apply side.
+void applyMaterial(ztMaterial *m)
+{
+    if (m)
+        m->qv_apply(m->getSide());
+}
+
+void lightOnOff(ztLight *l, bool on)
+{
+    if (l == NULL)
+        return;
+    if (on)
+        l->qv_on();
+    else
+        l->qv_off();
+}
+
+} // namespace
+
+ZTDL_HANDLER(APPLYMTL, applyMaterial((ztMaterial *)a[0].p))
+ZTDL_HANDLER(LIGHTON, lightOnOff((ztLight *)a[0].p, true))
+ZTDL_HANDLER(LIGHTOFF, lightOnOff((ztLight *)a[0].p, false))
 // Texture loads: the load's apply, then qv_releaseReferenced(a), which
 // releases the reference the recorder took (qv_recordReferenced) at the
 // first replay only.

@@ -68,10 +68,10 @@ void qvRecordOverride(unsigned long long mask, int on)
     dl->qv_appendI32(on);
     dl->qv_endCmd();
     // Values recorded while a token is overridden are dropped at replay:
-    // the shadow no longer knows what those tokens hold, and the last
-    // geometry state recorded is recorded in full next time.
+    // the shadow no longer knows what those tokens hold, and the next
+    // geometry state is recorded in full.
     dl->shadowValidMask &= ~(uint64_t)mask;
-    if (dl->lastGState != NULL && (dl->lastGState->modifiedMask & mask))
+    if (mask != 0)
         dl->lastGState = NULL;
 }
 
@@ -195,9 +195,10 @@ void qvRecordAttr(int bit, void *attr)
         ztLight *lights[ZT_MAX_LIGHTS];
         for (int i = 0; i < ZT_MAX_LIGHTS; i++)
             lights[i] = src ? src[i] : NULL;
-        bool same = sh->lights != NULL && memcmp(sh->lights, lights, sizeof lights) == 0;
-        if (dl->qv_shadowHolds(t, same))
-            return;
+        // Always recorded: turning a light on sends its position under the
+        // model-view matrix of that moment, so the same lights applied
+        // again are not redundant.
+        dl->qv_shadowHolds(t, 0);
         if (sh->lights != NULL)
             memcpy(sh->lights, lights, sizeof lights);
         else

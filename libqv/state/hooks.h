@@ -44,12 +44,14 @@ struct qvStateHooks {
     // Reselect the active draw table; switch the wireframe draw tables.
     void (*selectDrawFuncs)(void);
     void (*setWFDrawMode)(int on);
-    // A material's colour mode (a GL colour enum, 0 for none) and its
-    // current colour (4 floats).
-    int (*materialColorMode)(void *material);
+    // A material's colour mode on one side (1 front, 2 back; a GL colour
+    // enum, 0 for none) and the colour that side's tracking replaces (4
+    // floats). A material may be the front and the back material at once,
+    // with a different mode per side, so the side is always given.
+    int (*materialColorMode)(void *material, int side);
     // Tells a material which side a geometry state holds it for (1, 2).
     void (*materialSetSide)(void *material, int side);
-    const float *(*materialColor)(void *material);
+    const float *(*materialColor)(void *material, int side);
     // A texture's GL target (0 when it has none) and its name (for print).
     unsigned int (*textureTarget)(void *texture);
     const char *(*textureName)(void *texture);
@@ -62,6 +64,9 @@ struct qvStateHooks {
     void (*computeLocalLighting)(ztGeoState *gstate);
     // A colour table's colour array.
     ztVec4 *(*colortableColors)(void *colortable);
+    // The exponential and exponential-squared fog constants of the
+    // graphics type (determined first when it is not yet known).
+    void (*fogConstants)(float *kExp, float *kExp2);
 };
 extern "C" ZTDLLEXPORT qvStateHooks _qvStateHooks;
 

@@ -562,8 +562,8 @@ void switchFeature(ztGeoState *g, unsigned long long t, bool on)
         if (on) {
             _ztConfigColorMode(1);
             if (g->frontMtl && _qvStateHooks.materialColorMode &&
-                _qvStateHooks.materialColorMode(g->frontMtl) && _qvStateHooks.materialColor)
-                glColor4fv(_qvStateHooks.materialColor(g->frontMtl));
+                _qvStateHooks.materialColorMode(g->frontMtl, 1) && _qvStateHooks.materialColor)
+                glColor4fv(_qvStateHooks.materialColor(g->frontMtl, 1));
         }
         break;
     case ZTSTATE_ENTEXTURE:
@@ -805,13 +805,13 @@ extern "C" void _ztConfigColorMode(int gl)
     ztGeoState *g = ztCurGState;
     if (st == NULL || g == NULL)
         return;
-    int (*mode)(void *) = _qvStateHooks.materialColorMode;
-    const float *(*colour)(void *) = _qvStateHooks.materialColor;
-    int a = g->frontMtl && mode ? mode(g->frontMtl) : 0;
-    int b = g->backMtl && mode ? mode(g->backMtl) : 0;
+    int (*mode)(void *, int) = _qvStateHooks.materialColorMode;
+    const float *(*colour)(void *, int) = _qvStateHooks.materialColor;
+    int a = g->frontMtl && mode ? mode(g->frontMtl, 1) : 0;
+    int b = g->backMtl && mode ? mode(g->backMtl, 2) : 0;
     if (a) {
         if (gl && colour)
-            glColor4fv(colour(g->frontMtl));
+            glColor4fv(colour(g->frontMtl, 1));
         if (a == b) {
             if (st->colorMtlFront != b || st->colorMtlBack != b) {
                 if (gl)
@@ -834,7 +834,7 @@ extern "C" void _ztConfigColorMode(int gl)
         return;
     } else {
         if (gl && colour)
-            glColor4fv(colour(g->backMtl));
+            glColor4fv(colour(g->backMtl, 2));
         if (st->colorMtlBack != b || st->colorMtlFront != 0) {
             if (gl)
                 glColorMaterial(GL_BACK, (GLenum)b);

@@ -7,6 +7,7 @@
 
 #include "geoset/drawtables.h"
 #include "support/gltest.h"
+#include "support/standins.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,8 @@ protected:
     }
 
     ztState *state_ = nullptr;
+    // The lists' tests use any object as an attribute.
+    zttest::StandInAttrs standIns_;
 };
 
 // Draws a set through the active draw table, as the draw token does.

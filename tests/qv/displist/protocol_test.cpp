@@ -547,15 +547,15 @@ TEST_F(Protocol, RecordedLightsAreTheListsOwnCopy)
     EXPECT_EQ(ztCurGState->lights[2], (ztLight *)b);
     ztFlushState();
 
-    // The same lights again are current: nothing but ORFLAG outside a
-    // geometry state.
+    // The same lights again are recorded again: turning a light on sends
+    // its position under the model-view of that moment.
     dl->reset();
     dl->open();
     qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), lights, 0);
     qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), lights, 0);
     ztDispList::close();
     EXPECT_EQ(dl->headChunk->cells[0].i, DL_APPLYLIGHTS);
-    EXPECT_EQ(dl->headChunk->cells[2].i, DL_ORFLAG);
+    EXPECT_EQ(dl->headChunk->cells[2].i, DL_APPLYLIGHTS);
     delete dl;
     delete g;
     freshState();
