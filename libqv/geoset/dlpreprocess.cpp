@@ -6,6 +6,7 @@
 #include <ztDispList.h>
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
+#include <ztMaterial.h>
 #include <ztModes.h>
 #include <ztNotify.h>
 #include <ztState.h>
@@ -203,12 +204,10 @@ int ztDispList::qv_runPreprocess() { return qv_runFlatWith(dlPreprocess); }
 // The draw-time handler's effect now, then the copy.
 #define ZTDL_RUN_DRAW(name) ZTDL_RUN(name, qv_caseDL_##name(a))
 
-// Attributes followed in the state values.
-// MATERIAL: with the material class, APPLYMTL runs
-// ztMaterial::qv_applySide(material, its own side), which records
-// APPLYFRONTMTL or APPLYBACKMTL (or ORFLAG) into the container; until
-// then the token is copied.
-ZTDL_COPY(APPLYMTL)
+// Attributes followed in the state values. A material on its own side
+// records its side's token (or ORFLAG) into the container, as any
+// material apply does while a list records.
+ZTDL_PREPROCESS(APPLYMTL, if (ztMaterial *m = (ztMaterial *)a[0].p) m->qv_applySide(m->getSide()))
 ZTDL_RUN(APPLYLM, trackAttr(ZTSTATE_LIGHTMODEL, a[0].p))
 ZTDL_RUN(APPLYTEX, trackAttr(ZTSTATE_TEXTURE, a[0].p))
 ZTDL_RUN(APPLYTEV, trackAttr(ZTSTATE_TEXENV, a[0].p))

@@ -109,6 +109,26 @@ TEST_F(Preprocess, ContainerReplaysToTheSamePixels)
         ztPopMatrix();
     });
     float m[16] = {0.5f, 0, 0, 0, 0, 0.7f, 0, 0, 0, 0, 1, 0, -0.2f, 0.1f, 0, 1};
+    // A lit state: a light and a material of its own; two more materials
+    // applied outside any state (one through APPLYMTL, on its back side).
+    ztLight *light = new ztLight;
+    light->setColor(ZTMTL_DIFFUSE, 0.9f, 0.8f, 0.7f);
+    light->setPos(0, 0, 1, 0);
+    ztLight *lights[ZT_MAX_LIGHTS] = {light};
+    ztMaterial *mtl = new ztMaterial, *front = new ztMaterial, *back = new ztMaterial;
+    for (ztMaterial *x : {mtl, front, back})
+        x->setColorMode(ZTMTL_BOTH, ZTMTL_CMODE_OFF);
+    mtl->setColor(ZTMTL_DIFFUSE, 0.2f, 0.6f, 0.9f);
+    front->setColor(ZTMTL_EMISSION, 0.3f, 0.1f, 0.0f);
+    back->setSide(ZTMTL_BACK);
+    back->setColor(ZTMTL_EMISSION, 0.0f, 0.4f, 0.2f);
+    front->ref();
+    back->ref();
+    ztGeoState *lit = new ztGeoState;
+    lit->setMode(ZTSTATE_ENLIGHTING, 1);
+    lit->setAttr(ZTSTATE_FRONTMTL, mtl);
+    lit->setAttr(ZTSTATE_LIGHTS, lights);
+    lit->ref();
 
     struct Case {
         const char *name;
@@ -163,6 +183,17 @@ TEST_F(Preprocess, ContainerReplaysToTheSamePixels)
              dltest::draw(tris);
              ztFlushState();
          }},
+        {"lights and materials",
+         [&] {
+             dltest::drawWith(lit, tris);
+             ztEnable(ZTEN_LIGHTING);
+             ztCurDList->qv_recordPointer(DL_APPLYMTL, back);
+             front->apply();
+             ztCullFace(ZTCF_OFF);
+             ztRotate(2, 180);
+             dltest::draw(tris);
+             ztDisable(ZTEN_LIGHTING);
+         }},
         {"a frame end in the middle",
          [&] {
              dltest::draw(tris);
@@ -212,6 +243,9 @@ TEST_F(Preprocess, ContainerReplaysToTheSamePixels)
     delete innermost;
     flat->unrefDelete();
     culled->unrefDelete();
+    lit->unrefDelete();
+    front->unrefDelete();
+    back->unrefDelete();
     tris->checkDelete();
 }
 
@@ -224,6 +258,8 @@ TEST_F(Preprocess, EveryTokenAsTheTableSays)
     loaded->ref();
     ztList *table = new ztList(4, 1);
     table->ref();
+    ztMaterial *material = new ztMaterial;
+    material->ref();
     void *lights[ZT_MAX_LIGHTS] = {(void *)0x10, (void *)0x20};
     const float ident[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -244,6 +280,7 @@ TEST_F(Preprocess, EveryTokenAsTheTableSays)
         case DL_APPLYLM: case DL_APPLYCTAB: case DL_APPLYLPSTATE: case DL_DECALPLANE:
             return {0};
         case DL_APPLYLIGHTS: return {p(lights)};
+        case DL_APPLYMTL: return {p(material)};
         case DL_DRAWDL: return {p(nested)};
         case DL_CULLFACE: return {ZTCF_BACK};
         case DL_TRANSP: case DL_AA: case DL_DECAL: return {0};
@@ -296,6 +333,9 @@ TEST_F(Preprocess, EveryTokenAsTheTableSays)
                     want.push_back({DL_RESTOREGS});
                     want.push_back({DL_DRAW_GSET, a[0]});
                     break;
+                case DL_APPLYMTL: // the material's own side records itself
+                    want.push_back({DL_APPLYFRONTMTL, a[0]});
+                    break;
                 case DL_SELECT_CALLIGRAPHIC:
                 case DL_NPDIST: // run now, not written
                     break;
@@ -346,6 +386,7 @@ TEST_F(Preprocess, EveryTokenAsTheTableSays)
     delete nested;
     loaded->unrefDelete();
     table->unrefDelete();
+    material->unrefDelete();
 }
 
 // SAVEGS g, APPLYTEX t, DRAW_GSET_GSTATE s: the container holds SAVEGS g,
