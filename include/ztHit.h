@@ -101,6 +101,10 @@ public:
     int setUserData(void *data) override;
     int setUserData(int slot, void *data) override;
     void destroy() override;
+    /* Copies what an intersection found: the segment index, status,
+     * segment, point, normal, triangle vertices, triangle and primitive
+     * indices, geoset and string. */
+    void qv_copyResult(const ztHit *src);
 
     ztSegSet *segSet;   /* the request the hit answers */
     int segIndex;

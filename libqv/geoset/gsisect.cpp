@@ -39,20 +39,28 @@ void startCandidate(_qvIsectTrav *trav, int k, unsigned int status)
 // Copies the candidate into slot k's record; a later one overwrites it.
 void record(_qvIsectTrav *trav, int k)
 {
-    const ztHit *c = trav->candidate;
     ztHit *r = trav->curHits[k];
-    r->segIndex = c->segIndex;
-    r->status = c->status;
-    r->seg = c->seg;
-    r->point = c->point;
-    r->normal = c->normal;
-    for (int v = 0; v < 3; v++)
-        r->triVerts[v] = c->triVerts[v];
-    r->triIndex = c->triIndex;
-    r->primIndex = c->primIndex;
-    r->gset = c->gset;
-    r->string = c->string;
-    r->setUserData(c->getUserData());
+    r->qv_copyResult(trav->candidate);
+    r->setUserData(trav->candidate->getUserData());
+}
+
+// Calls f(k, segment) for the slots, in order, that hold a segment, until
+// as many have been seen as were active on entry. f answers -1 to go on;
+// any other answer ends the walk and is answered. Answers -1 otherwise.
+template <typename F>
+int forActiveSlots(_qvIsectTrav *trav, F f)
+{
+    const int todo = trav->numActive;
+    for (int k = 0, seen = 0; k < ZT_MAX_SEGS && seen < todo; k++) {
+        ztSeg *s = trav->curSegs[k];
+        if (s == NULL)
+            continue;
+        seen++;
+        int r = f(k, s);
+        if (r >= 0)
+            return r;
+    }
+    return -1;
 }
 
 // Slot k is done for the rest of the request.
@@ -154,22 +162,15 @@ int ztGeoSet::qv_isect(_qvIsectTrav *trav)
     cand->string = NULL;
 
     // Box tests: segments that miss the box leave the request.
-    const int todo = trav->numActive;
-    for (int k = 0, seen = 0; k < ZT_MAX_SEGS && seen < todo; k++) {
-        ztSeg *s = trav->curSegs[k];
-        if (s == NULL)
-            continue;
-        seen++;
+    int boxed = forActiveSlots(trav, [&](int k, ztSeg *s) -> int {
         float tIn = 0, tOut = 0;
         int code = box->isect(s, &tIn, &tOut);
         if (code == 0) {
             retire(trav, k);
-            if (trav->numActive == 0)
-                return 0;
-            continue;
+            return trav->numActive == 0 ? 0 : -1;
         }
         if (!(mode & ZTSS_BOX))
-            continue;
+            return -1;
         startCandidate(trav, k, ZTHITF_HIT | ZTHITF_POINT);
         // Both points are measured on the segment as the box test saw it;
         // `start` is how far a clip has since moved its start.
@@ -211,12 +212,12 @@ int ztGeoSet::qv_isect(_qvIsectTrav *trav)
             if (r >= 0)
                 return r;
         }
-        if (!(mode & ZTSS_CULL_BACK) && !(code & ZTVOL_END_INSIDE) && !stopped && !clippedEnd) {
-            int r = testPoint(tOut);
-            if (r >= 0)
-                return r;
-        }
-    }
+        if (!(mode & ZTSS_CULL_BACK) && !(code & ZTVOL_END_INSIDE) && !stopped && !clippedEnd)
+            return testPoint(tOut);
+        return -1;
+    });
+    if (boxed >= 0)
+        return boxed;
 
     if (!(mode & ZTSS_TRIS))
         return 0;
@@ -263,29 +264,24 @@ int ztGeoSet::_pitIsectTri(_qvIsectTrav *trav, ztVec3 &T0, ztVec3 &T1, ztVec3 &T
     const float E2i = T2[i] - T0[i], E2j = T2[j] - T0[j];
     ztHit *cand = trav->candidate;
 
-    const int todo = trav->numActive;
-    for (int k = 0, seen = 0; k < ZT_MAX_SEGS && seen < todo; k++) {
-        ztSeg *s = trav->curSegs[k];
-        if (s == NULL)
-            continue;
-        seen++;
+    int r = forActiveSlots(trav, [&](int k, ztSeg *s) -> int {
         const ztVec3 &P = s->pos, &D = s->dir;
         const float L = s->length;
         float d = plane->normal.dot(D);
         if (facing != 0 && !(facing * d < 0))
-            continue;
+            return -1;
         if (d > -ztEta && d < ztEta)
-            continue;
+            return -1;
         float t = (plane->offset - plane->normal.dot(P)) / d;
         if (!(t >= 0 && t <= L))
-            continue;
+            return -1;
         float Pi = P[i] + t * D[i] - T0[i], Pj = P[j] + t * D[j] - T0[j];
         float u = (Pi * E2j - Pj * E2i) * plane->invDet;
         if (!(u >= 0 && u <= 1))
-            continue;
+            return -1;
         float w = (Pj * E1i - Pi * E1j) * plane->invDet;
         if (!(w >= 0 && u + w <= 1))
-            continue;
+            return -1;
 
         startCandidate(trav, k, ZTHITF_HIT | ZTHITF_POINT | ZTHITF_PRIM | ZTHITF_TRI |
                                     ZTHITF_VERTS);
@@ -299,7 +295,7 @@ int ztGeoSet::_pitIsectTri(_qvIsectTrav *trav, ztVec3 &T0, ztVec3 &T1, ztVec3 &T
         }
         int answer = judge(trav, cand);
         if (answer & ZTDISC_IGNORE)
-            continue;
+            return -1;
         record(trav, k);
         // Triangle hits clip the slot's working copy, never the caller's
         // segment.
@@ -316,8 +312,9 @@ int ztGeoSet::_pitIsectTri(_qvIsectTrav *trav, ztVec3 &T0, ztVec3 &T1, ztVec3 &T
             return 2;
         if (code == ZTDISC_STOP)
             retire(trav, k);
-    }
-    return 0;
+        return -1;
+    });
+    return r >= 0 ? r : 0;
 }
 
 extern "C" int ztFluxedGSetInit(ztFluxMemory *mem)

@@ -197,6 +197,21 @@ int ztHit::copy(const ztMemory *src)
     return 1;
 }
 
+void ztHit::qv_copyResult(const ztHit *src)
+{
+    segIndex = src->segIndex;
+    status = src->status;
+    seg = src->seg;
+    point = src->point;
+    normal = src->normal;
+    for (int k = 0; k < 3; k++)
+        triVerts[k] = src->triVerts[k];
+    triIndex = src->triIndex;
+    primIndex = src->primIndex;
+    gset = src->gset;
+    string = src->string;
+}
+
 int ztHit::compare(const ztMemory *other) const
 {
     int c = ztObject::parentCompare(other);
@@ -309,17 +324,7 @@ void ztHits::add(ztSegSet *segSet, ztHit **hits[], ztHit *hit, int index)
     }
     ztHit *r = hits[index][0];
     r->segSet = segSet;
-    r->segIndex = hit->segIndex;
-    r->status = hit->status;
-    r->seg = hit->seg;
-    r->point = hit->point;
-    r->normal = hit->normal;
-    for (int k = 0; k < 3; k++)
-        r->triVerts[k] = hit->triVerts[k];
-    r->triIndex = hit->triIndex;
-    r->primIndex = hit->primIndex;
-    r->gset = hit->gset;
-    r->string = hit->string;
+    r->qv_copyResult(hit);
     r->charIndex = hit->charIndex;
 }
 
