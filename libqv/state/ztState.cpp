@@ -183,6 +183,7 @@ ztState::ztState()
     ztSaveGState = &savedStack[0];
     ztCurGState = &geoStack[0];
     ztCurCtab = NULL;
+    ztCurGStateTable = NULL;
 }
 
 void ztState::qv_forgetCurrent()
@@ -263,6 +264,7 @@ void ztState::load()
 void ztState::qv_load(int gl)
 {
     qv_makeCurrent();
+    ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _ztForceState(gl);
     _qvStateHooks.selectDrawFuncs();
 }

@@ -155,3 +155,20 @@ TEST_F(StateGLTest, AttachedStatesShareTheirNameSpace)
     EXPECT_EQ(name + 1, ns->nextDLName);
     EXPECT_NO_GL_ERROR("names after the first state went");
 }
+
+TEST_F(StateGLTest, AStateMadeCurrentInstallsItsOwnTable)
+{
+    ztList *table = ztNewList(sizeof(void *), 1, NULL);
+    ztApplyGStateTable(table); // level 0 of the first state
+    ztState *other = ztNewState(NULL);
+    EXPECT_EQ(ztGetCurGStateTable(), nullptr) << "the new state's level has no table";
+    ztSelectState(state_);
+    EXPECT_EQ(ztGetCurGStateTable(), table);
+    other->qv_load(1);
+    EXPECT_EQ(ztGetCurGStateTable(), nullptr) << "loading makes current as selecting does";
+    ztLoadState(state_);
+    EXPECT_EQ(ztGetCurGStateTable(), table);
+    ztApplyGStateTable(NULL);
+    qvDelete(other);
+    qvDelete(table);
+}
