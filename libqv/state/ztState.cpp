@@ -111,6 +111,15 @@ extern "C" void _ztStateForgetAttr(const void *attr)
 
 namespace {
 
+// ztCurCtab: the colours of the global state's colour table, or NULL.
+void syncCurColours()
+{
+    ztGeoState *g = ztCurGState;
+    ztCurCtab = g && g->colortable && _qvStateHooks.colortableColors
+                    ? _qvStateHooks.colortableColors(g->colortable)
+                    : NULL;
+}
+
 _ztGLNameSpace *newNameSpace()
 {
     _ztGLNameSpace *ns = (_ztGLNameSpace *)ztMemory::calloc(1, sizeof(_ztGLNameSpace), NULL);
@@ -228,10 +237,7 @@ void ztState::qv_makeCurrent()
     ztCurGState = &geoStack[depth];
     ztSaveGState = savedLevel;
     ztCurGLNames = glNames;
-    ztGeoState *g = ztCurGState;
-    ztCurCtab = g->colortable && _qvStateHooks.colortableColors
-                    ? _qvStateHooks.colortableColors(g->colortable)
-                    : NULL;
+    syncCurColours();
 }
 
 void ztState::select()
@@ -379,6 +385,7 @@ void flushState(bool gl)
     fixShadeModel(g, gl);
     s->modifiedMask &= g->overrideMask;
     st->curGState = NULL;
+    syncCurColours();
 }
 
 void pushState(bool gl)
@@ -433,6 +440,7 @@ void popState(bool gl)
     ztCurGState = lower;
     st->savedLevel = ztSaveGState = &st->savedStack[d - 1];
     st->curGState = NULL;
+    syncCurColours();
 }
 
 void basicValues(ztGeoState *b)

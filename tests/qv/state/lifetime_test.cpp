@@ -172,3 +172,43 @@ TEST_F(StateGLTest, AStateMadeCurrentInstallsItsOwnTable)
     qvDelete(other);
     qvDelete(table);
 }
+
+namespace {
+
+ztVec4 tableColours[2];
+ztVec4 *coloursOf(void *) { return tableColours; }
+
+} // namespace
+
+TEST_F(StateGLTest, TheCurrentColoursFollowTheGlobalColourTable)
+{
+    qvStateHooks saved = _qvStateHooks;
+    _qvStateHooks.colortableColors = coloursOf;
+    TestAttr *ctab = new TestAttr;
+    ztRef(ctab);
+
+    // The application's table at a pushed level: gone with the pop.
+    ztPushState();
+    qvApplyAttr(qvTokenBit(ZTSTATE_COLORTABLE), ctab, 0);
+    EXPECT_EQ(ztCurCtab, tableColours);
+    ztPopState();
+    EXPECT_EQ(ztCurGState->colortable, nullptr);
+    EXPECT_EQ(ztCurCtab, nullptr) << "level 0 has no colour table";
+
+    // A geometry state's table: gone with the flush.
+    ztGeoState *g = ztNewGState(NULL);
+    g->setAttr(ZTSTATE_COLORTABLE, ctab);
+    g->apply();
+    EXPECT_EQ(ztCurCtab, tableColours);
+    ztFlushState();
+    EXPECT_EQ(ztCurGState->colortable, nullptr);
+    EXPECT_EQ(ztCurCtab, nullptr) << "the restored global state has no colour table";
+
+    // So the table can go without leaving its colours in force.
+    g->apply();
+    qvDelete(g);
+    ztPushState();
+    qvUnrefDelete(ctab);
+    EXPECT_EQ(ztCurCtab, nullptr);
+    _qvStateHooks = saved;
+}
