@@ -352,6 +352,26 @@ TEST_F(ModesGLTest, BadValuesWarnAndChangeNothing)
     EXPECT_TRUE(notes.has("ztCullFace - bad mode: 7"));
     EXPECT_EQ(glInt(GL_CULL_FACE_MODE), GL_BACK);
     EXPECT_EQ(ztGetCullFace(), GL_BACK);
+    EXPECT_NO_GL_ERROR("bad cull face");
+
+    // Values OpenGL would refuse never reach it, nor the state.
+    ztShadeModel(GL_FLAT);
+    ztShadeModel(0x1234);
+    EXPECT_TRUE(notes.has("ztShadeModel - bad mode: 4660"));
+    EXPECT_EQ(glInt(GL_SHADE_MODEL), GL_FLAT);
+    EXPECT_EQ(ztGetShadeModel(), GL_FLAT);
+    EXPECT_EQ(ztCurGState->shadeFlags & ZTSHADE_FLAT, ZTSHADE_FLAT);
+    EXPECT_NO_GL_ERROR("bad shade model");
+    ztAlphaFunc(0.5f, GL_LESS);
+    ztAlphaFunc(0.25f, GL_ALWAYS + 1);
+    EXPECT_TRUE(notes.has("ztAlphaFunc - bad function: 520"));
+    EXPECT_EQ(glInt(GL_ALPHA_TEST_FUNC), GL_LESS);
+    EXPECT_FLOAT_EQ(glFloat(GL_ALPHA_TEST_REF), 0.5f);
+    float ref;
+    int func;
+    ztGetAlphaFunc(&ref, &func);
+    EXPECT_EQ(func, GL_LESS);
+    EXPECT_NO_GL_ERROR("bad alpha function");
 
     ztGLOverride(ZTGL_TRANSPARENCY, 3);
     EXPECT_TRUE(notes.has("ztGLOverride() Bad value 3.000000 for ZTGL_TRANSPARENCY"));
