@@ -343,12 +343,12 @@ extern "C" ztState *ztGetCurState(void) { return ztCurState; }
 
 namespace {
 
-// Applies the values of level src for the tokens of mask (bits 0..30;
-// the alpha reference alone and the highlight are not reapplied). A NULL
+// Applies the values of level src for the tokens of mask, bits 0..last
+// (the alpha reference alone and the highlight are not reapplied). A NULL
 // attribute is skipped, or, with nullClears, cleared in the global state.
-void reapply(const ztGeoState *src, unsigned long long mask, bool gl, bool nullClears)
+void reapply(const ztGeoState *src, unsigned long long mask, int last, bool gl, bool nullClears)
 {
-    for (int bit = 0; bit <= 30; bit++) {
+    for (int bit = 0; bit <= last; bit++) {
         unsigned long long t = qvBit(bit);
         if (!(mask & t) || t == ZTSTATE_ALPHAREF || t == ZTSTATE_HIGHLIGHT)
             continue;
@@ -381,7 +381,10 @@ void flushState(bool gl)
         return;
     qvRunPendingPost(true);
     ztGeoState *g = ztCurGState, *s = ztSaveGState;
-    reapply(s, s->modifiedMask & ~g->overrideMask, gl, true);
+    // The fog offset and scale (bits 31, 32) come back too: the saved
+    // level forgets them below, and the global state would keep the
+    // geometry state's values for good.
+    reapply(s, s->modifiedMask & ~g->overrideMask, ZTSTATE_LAST_BIT, gl, true);
     fixShadeModel(g, gl);
     s->modifiedMask &= g->overrideMask;
     st->curGState = NULL;
@@ -429,7 +432,7 @@ void popState(bool gl)
     unsigned long long mask = upper->modifiedMask | st->savedStack[d].modifiedMask;
     unsigned long long keepOverride = upper->overrideMask;
     upper->overrideMask = 0;
-    reapply(lower, mask, gl, false);
+    reapply(lower, mask, 30, gl, false);
     upper->overrideMask = keepOverride;
     ztGeoState::qv_applyTable(lower->gstateTable);
     if (upper->shadeFlags & ZTSHADE_DRAW_SET) {

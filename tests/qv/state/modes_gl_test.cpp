@@ -525,6 +525,31 @@ TEST_F(ModesGLTest, FogValuesAndTheDecalPlane)
     EXPECT_EQ(ztCurGState->modifiedMask & (ZTSTATE_FOGSCALE | ZTSTATE_FOGOFFSET),
               ZTSTATE_FOGSCALE | ZTSTATE_FOGOFFSET);
 
+    // A geometry state's values give way to the application's at the next
+    // apply of another state, or at a flush.
+    const float own[4] = {5, 6, 7, 8};
+    ztGeoState *g = ztNewGState(NULL), *cull = ztNewGState(NULL);
+    g->setVal(0, 3.0f);
+    g->setMultiVal(0, own);
+    cull->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+    for (int flush = 0; flush <= 1; flush++) {
+        SCOPED_TRACE(flush ? "flush" : "another state");
+        g->apply();
+        EXPECT_EQ(ztGetFogScale(), 3.0f);
+        ztGetFogOffset(out);
+        EXPECT_EQ(out[0], 5.0f);
+        if (flush)
+            ztFlushState();
+        else
+            cull->apply();
+        EXPECT_EQ(ztGetFogScale(), 2.0f);
+        ztGetFogOffset(out);
+        EXPECT_EQ(out[0], 1.0f);
+        EXPECT_EQ(ztSaveGState->modifiedMask & (ZTSTATE_FOGSCALE | ZTSTATE_FOGOFFSET), 0u);
+    }
+    qvDelete(g);
+    qvDelete(cull);
+
     ztPlane plane;
     ztApplyDecalPlane(&plane);
     EXPECT_EQ(ztGetCurDecalPlane(), nullptr) << "no reference planes on this hardware";
