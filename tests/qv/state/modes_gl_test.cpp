@@ -433,6 +433,15 @@ TEST_F(ModesGLTest, EnablesSwitchTheirFeatures)
     _ztLPointFogEnableBit = 1;
     EXPECT_EQ(ztGetEnable(ZTEN_FOG), 1);
     _ztLPointFogEnableBit = 0;
+    ztGeoState *noFog = ztNewGState(NULL);
+    noFog->setMode(ZTSTATE_ENFOG, 0);
+    noFog->apply();
+    EXPECT_EQ(ztGetEnable(ZTEN_FOG), 0);
+    _ztLPointFogEnableBit = 1;
+    EXPECT_EQ(ztGetEnable(ZTEN_FOG), 1) << "the light points see the fog the saved level enables";
+    _ztLPointFogEnableBit = 0;
+    ztFlushState();
+    qvDelete(noFog);
 
     TestAttr *texGen = new TestAttr;
     qvApplyAttr(qvTokenBit(ZTSTATE_TEXGEN), texGen, 0);
@@ -455,8 +464,27 @@ TEST_F(ModesGLTest, EnablesSwitchTheirFeatures)
     ztDisable(ZTEN_TEXMAT);
     ztEnable(ZTEN_TEXLOD);
     ztDisable(ZTEN_TEXLOD);
+    // With a texture and a LOD in force, enabling applies the LOD again as
+    // if it had not been in force.
+    TestAttr texture, lod;
+    qvApplyAttr(qvTokenBit(ZTSTATE_TEXTURE), &texture, 0);
+    qvApplyAttr(qvTokenBit(ZTSTATE_TEXLOD), &lod, 0);
+    qvAttrOps savedLod = _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)];
+    static void *lodInForce = &lod, *lodApplied = NULL;
+    _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)].qvApply = [](void *a, int) {
+        lodInForce = ztCurGState->texLOD;
+        lodApplied = a;
+        ztCurGState->texLOD = (ztTexLOD *)a;
+    };
+    ztEnable(ZTEN_TEXLOD);
+    EXPECT_EQ(lodApplied, (void *)&lod);
+    EXPECT_EQ(lodInForce, nullptr);
+    _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)] = savedLod;
+    ztDisable(ZTEN_TEXLOD);
+    ztCurGState->texture = NULL;
+    ztCurGState->texLOD = NULL;
     EXPECT_EQ(identities, 1);
-    EXPECT_EQ(lodDefaults, 1);
+    EXPECT_EQ(lodDefaults, 2);
     EXPECT_EQ(ztGetEnable(ZTEN_TEXLOD), -1);
     ztEnable(12); // unknown, no display list: ignored
     EXPECT_EQ(ztGetEnable(12), -1);
@@ -484,6 +512,8 @@ TEST_F(ModesGLTest, ColourMaterialFollowsTheMaterials)
     } cases[] = {
         {"both sides alike", GL_DIFFUSE, GL_DIFFUSE, true, GL_FRONT_AND_BACK, GL_DIFFUSE},
         {"front alone", GL_AMBIENT, 0, true, GL_FRONT, GL_AMBIENT},
+        {"both alike, the front already right", GL_AMBIENT, GL_AMBIENT, true, GL_FRONT_AND_BACK,
+         GL_AMBIENT},
         {"back alone", 0, GL_EMISSION, true, GL_BACK, GL_EMISSION},
         {"sides differ: the front", GL_SPECULAR, GL_DIFFUSE, true, GL_FRONT, GL_SPECULAR},
         {"no colour mode", 0, 0, false, 0, 0},
