@@ -609,6 +609,7 @@ TEST_F(ModesGLTest, StatisticsCountCallsAndChanges)
     ztEnable(ZTEN_LIGHTING);
     ztDisable(ZTEN_LIGHTING);
     ztDisable(ZTEN_TEXMAT);
+    EXPECT_EQ(ztCurGState->modifiedMask & ZTSTATE_ENTEXMAT, 0u) << "nor marked";
     ztDecal(ZTDECAL_LAYER_STENCIL);
     ztCurStateStats = NULL;
     EXPECT_EQ(call[QV_STAT_CULLFACE], 2.0f);

@@ -323,6 +323,15 @@ TEST_F(StateGLTest, AnUnchangedGeometryStateIsSkipped)
     g->apply();
     EXPECT_EQ(rec.count(ZTSTATE_FRONTMTL), 0);
 
+    // A highlight is the draw routines' business: an apply never sends it.
+    ztGeoState *hl = ztNewGState(NULL);
+    hl->setAttr(ZTSTATE_HIGHLIGHT, mtl);
+    rec.clear();
+    hl->apply();
+    EXPECT_EQ(rec.count(ZTSTATE_HIGHLIGHT), 0);
+    EXPECT_EQ(ztCurGState->highlight, nullptr);
+    qvDelete(hl);
+
     ztPushState();
     ztPopState();
     ztFlushState();
@@ -353,6 +362,7 @@ TEST_F(StateGLTest, AttributesOfADisabledFeatureAreNotRestored)
             _ztDisable(ZTEN_FOG);
         a->apply();
         EXPECT_TRUE(glOn(GL_FOG));
+        EXPECT_EQ(b->getCurAttr(ZTSTATE_FOG), (void *)globalFog) << "the saved one is in force";
         rec.clear();
         b->apply();
         EXPECT_EQ(glOn(GL_FOG), enabled == 1) << "the enable is restored";
@@ -541,6 +551,12 @@ TEST_F(StateGLTest, BasicStateSwitchesEverythingOff)
     EXPECT_TRUE(m.depthWrite);
     EXPECT_EQ(m.shade, GL_SMOOTH);
     EXPECT_EQ(ztGetDecal(), 0);
+    {
+        zttest::GfxScope multisampling(0x70 | 0x1);
+        _ztAntialias(ZTAA_MSAREA);
+        ztBasicState();
+        EXPECT_EQ(ztGetAntialias(), ZTAA_MSAREA) << "left alone with multisampling";
+    }
     ztGeoState copy;
     ztGetState(&copy);
     EXPECT_EQ(copy.enLighting, 0);
