@@ -138,10 +138,7 @@ struct qvAttrs {
     // Steps every per-vertex cursor over k vertices.
     void advance(int k)
     {
-        if constexpr (c == ZTGS_PER_VERTEX)
-            col.step(k);
-        if constexpr (n == ZTGS_PER_VERTEX)
-            nrm.step(k);
+        advanceVarying(k);
         advanceTextured(k);
     }
     // Steps the texture-coordinate and coordinate cursors over k vertices.
@@ -160,7 +157,8 @@ struct qvAttrs {
         if constexpr (n == ZTGS_PER_VERTEX)
             glNormal3fv(nrm.at(j));
     }
-    void advanceFlat(int k)
+    // Steps the per-vertex colour and normal cursors over k entries.
+    void advanceVarying(int k)
     {
         if constexpr (c == ZTGS_PER_VERTEX)
             col.step(k);
@@ -169,33 +167,64 @@ struct qvAttrs {
     }
 };
 
+// The walk over the strips of a set (strips, fans, line strips,
+// polygons). A visible strip sends its per-primitive attributes, then
+// body(length, i) its primitives; a hidden one (negative length) sends
+// nothing. Either way the strip owns its entries and every cursor steps
+// over them: |length| vertices, one per-primitive entry, and per-vertex
+// colours and normals for all its vertices, or in a FLAT_ family
+// (Drop 1 for line strips, 2 for triangles) one per segment or triangle,
+// max(|length| - Drop, 0), so that no strip moves a cursor backwards.
+template <int Drop, int S, typename Body>
+inline void qvWalkStrips(const ztGeoSet *g, qvAttrs<S> &a, Body body)
+{
+    const int *len = g->primLengths;
+    const int count = g->numPrims;
+    for (int i = 0; i < count; ++i) {
+        int n = len[i];
+        if (n >= 0) {
+            a.prim();
+            body(n, i);
+        } else {
+            a.skipPrim();
+            n = -n;
+        }
+        a.advanceTextured(n);
+        a.advanceVarying(n > Drop ? n - Drop : 0);
+    }
+}
+
+// The vertices 0 .. n - 1 of a strip, two at a time, the odd last alone.
+template <int S>
+inline void qvStripVertices(const qvAttrs<S> &a, int n)
+{
+    int k = 0;
+    for (; k + 1 < n; k += 2) {
+        a.vertex(k);
+        a.vertex(k + 1);
+    }
+    if (k < n)
+        a.vertex(k);
+}
+
 // The strips of a set, each its own glBegin(prim) / glEnd of |length|
-// vertices sent two at a time. A hidden strip (negative length) sends
-// nothing: its per-primitive entry and its vertices are stepped over.
+// vertices.
 template <int S>
 void qvDrawStrips(const ztGeoSet *g, qvAttrs<S> &a, GLenum prim)
 {
-    const int *len = g->primLengths;
-    a.overall();
-    for (int i = g->numPrims; i > 0; --i) {
-        const int n = *len++;
-        if (n < 0) {
-            a.skipPrim();
-            a.advance(-n);
-            continue;
-        }
-        a.prim();
+    qvWalkStrips<0>(g, a, [&](int n, int) {
         glBegin(prim);
-        int k = 0;
-        for (; k + 1 < n; k += 2) {
-            a.vertex(k);
-            a.vertex(k + 1);
-        }
-        if (k < n)
-            a.vertex(k);
+        qvStripVertices(a, n);
         glEnd();
-        a.advance(n);
-    }
+    });
+}
+
+// The line and wireframe families' width: the set's line width times the
+// pixel scale, only when the set gives one.
+inline void qvLineWidth(const ztGeoSet *g)
+{
+    if (g->lineWidth > 0.0f)
+        glLineWidth(g->lineWidth * qvPixelScale());
 }
 
 // The prologue kind of a routine of family F in slot S.
@@ -207,16 +236,24 @@ constexpr qvShadeKind qvShadeKindOf()
 }
 
 // Each family module specialises qvFamily<F> with
-//   template <int S> static void draw(ztGeoSet *, char *, char *, char *, char *);
+//   template <int S> static void draw(const ztGeoSet *, qvAttrs<S> &);
+// which sends the set's primitives.
 template <int F>
 struct qvFamily;
 
+// Every routine: the shading prologue, the line width (line and
+// wireframe families), the overall colour and normal, then the family's
+// primitives.
 template <int F, int S>
 void qvDrawRoutine(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
 {
     static_assert(qvFamilyHasSlot(F, S), "no such routine");
     qvShadePrologue<qvShadeKindOf<F, S>()>();
-    qvFamily<F>::template draw<S>(g, coords, normals, colors, texCoords);
+    if constexpr (qvFamilies[F].lines)
+        qvLineWidth(g);
+    qvAttrs<S> a(g, coords, normals, colors, texCoords);
+    a.overall();
+    qvFamily<F>::template draw<S>(g, a);
 }
 
 // Explicit instantiation of a family's routines in its module.

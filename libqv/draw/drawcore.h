@@ -32,34 +32,36 @@ enum qvDrawFamily {
 };
 
 // Per family: its name in routine names, whether it is a FLAT_ family
-// (only the 28 slots with per-vertex colours or normals exist), and
-// whether its routines are built into this library. A family that is not
-// built leaves the error routine in its table slots.
+// (only the 28 slots with per-vertex colours or normals exist), whether
+// it draws lines (and so sets the set's line width), and whether its
+// routines are built into this library. A family that is not built
+// leaves the error routine in its table slots.
 struct qvFamilyInfo {
     const char *name;
     bool flat;
+    bool lines;
     bool built;
 };
 
 constexpr qvFamilyInfo qvFamilies[QV_FAM_COUNT] = {
-    {"POINTS", false, false},
-    {"LINES", false, false},
-    {"LINESTRIPS", false, false},
-    {"FLAT_LINESTRIPS", true, false},
-    {"TRIS", false, true},
-    {"QUADS", false, true},
-    {"POLYS", false, true},
-    {"WF_TRIS", false, false},
-    {"WF_QUADS", false, false},
-    {"WF_POLYS", false, false},
-    {"TRISTRIPS", false, true},
-    {"FLAT_TRISTRIPS", true, true},
-    {"WF_TRISTRIPS", false, false},
-    {"FLAT_WF_TRISTRIPS", true, false},
-    {"WF_TRIFANS", false, false},
-    {"FLAT_WF_TRIFANS", true, false},
-    {"LIGHT_POINTS", false, false},
-    {"RASTER_POINTS", false, false},
+    {"POINTS", false, false, false},
+    {"LINES", false, true, true},
+    {"LINESTRIPS", false, true, true},
+    {"FLAT_LINESTRIPS", true, true, true},
+    {"TRIS", false, false, true},
+    {"QUADS", false, false, true},
+    {"POLYS", false, false, true},
+    {"WF_TRIS", false, true, true},
+    {"WF_QUADS", false, true, true},
+    {"WF_POLYS", false, true, true},
+    {"TRISTRIPS", false, false, true},
+    {"FLAT_TRISTRIPS", true, false, true},
+    {"WF_TRISTRIPS", false, true, true},
+    {"FLAT_WF_TRISTRIPS", true, true, true},
+    {"WF_TRIFANS", false, true, true},
+    {"FLAT_WF_TRIFANS", true, true, true},
+    {"LIGHT_POINTS", false, false, false},
+    {"RASTER_POINTS", false, false, false},
 };
 
 // Slot decoding: slot = arrayForm*32 + colour*8 + normal*2 + texture.

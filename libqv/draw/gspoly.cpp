@@ -1,4 +1,4 @@
-// Filled triangles, quads and polygons.
+// Triangles, quads and polygons, filled and as outlines.
 #include "draw/drawbody.h"
 
 // One GL_TRIANGLES for the whole set; each triangle's per-primitive
@@ -6,10 +6,8 @@
 template <>
 struct qvFamily<QV_FAM_TRIS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        a.overall();
         glBegin(GL_TRIANGLES);
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
@@ -27,10 +25,8 @@ struct qvFamily<QV_FAM_TRIS> {
 template <>
 struct qvFamily<QV_FAM_QUADS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
-        a.overall();
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
             glBegin(GL_TRIANGLE_STRIP);
@@ -49,13 +45,65 @@ struct qvFamily<QV_FAM_QUADS> {
 template <>
 struct qvFamily<QV_FAM_POLYS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
         qvDrawStrips(g, a, GL_POLYGON);
+    }
+};
+
+// Each triangle its own line loop.
+template <>
+struct qvFamily<QV_FAM_WF_TRIS> {
+    template <int S>
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
+    {
+        for (int i = g->numPrims; i > 0; --i) {
+            a.prim();
+            glBegin(GL_LINE_LOOP);
+            a.vertex(0);
+            a.vertex(1);
+            a.vertex(2);
+            glEnd();
+            a.advance(3);
+        }
+    }
+};
+
+// Each quad a, b, c, d as the line strip d, a, b, d, c, b: its four edges
+// and the diagonal b-d its filled form's two triangles share.
+template <>
+struct qvFamily<QV_FAM_WF_QUADS> {
+    template <int S>
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
+    {
+        for (int i = g->numPrims; i > 0; --i) {
+            a.prim();
+            glBegin(GL_LINE_STRIP);
+            a.vertex(3);
+            a.vertex(0);
+            a.vertex(1);
+            a.vertex(3);
+            a.vertex(2);
+            a.vertex(1);
+            glEnd();
+            a.advance(4);
+        }
+    }
+};
+
+// Each polygon one line loop through its vertices.
+template <>
+struct qvFamily<QV_FAM_WF_POLYS> {
+    template <int S>
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
+    {
+        qvDrawStrips(g, a, GL_LINE_LOOP);
     }
 };
 
 QV_DRAW_FAMILY(QV_FAM_TRIS)
 QV_DRAW_FAMILY(QV_FAM_QUADS)
 QV_DRAW_FAMILY(QV_FAM_POLYS)
+QV_DRAW_FAMILY(QV_FAM_WF_TRIS)
+QV_DRAW_FAMILY(QV_FAM_WF_QUADS)
+QV_DRAW_FAMILY(QV_FAM_WF_POLYS)

@@ -1,4 +1,5 @@
-// Filled triangle strips and fans, smooth and flat-shaded.
+// Triangle strips and fans: filled, and as wireframe, smooth and
+// flat-shaded.
 #include "draw/drawbody.h"
 
 namespace {
@@ -11,56 +12,170 @@ inline GLenum qvStripPrimitive(const ztGeoSet *g)
                : GL_TRIANGLE_STRIP;
 }
 
+// The first strip after strip i that owns a flat entry (|length| > 2),
+// or count when none does; computed once, when first asked.
+class qvNextTriangle {
+public:
+    explicit qvNextTriangle(const ztGeoSet *g) : g_(g) {}
+    // Whether a strip after strip i owns an entry.
+    bool after(int i)
+    {
+        if (last_ == kUnknown) {
+            last_ = -1;
+            for (int k = g_->numPrims - 1; k >= 0; --k) {
+                const int n = g_->primLengths[k];
+                if (n > 2 || n < -2) {
+                    last_ = k;
+                    break;
+                }
+            }
+        }
+        return i < last_;
+    }
+
+private:
+    static constexpr int kUnknown = -2;
+    const ztGeoSet *g_;
+    int last_ = kUnknown;
+};
+
+// A line or strip through vertices from, from + step, ... below n of a
+// flat-shaded strip: vertex k >= 2 carries the entry of triangle k - 2,
+// the one that ends there; vertices 0 and 1 go without, except that
+// vertex 1 carries entry 0 when lead says so.
+template <int S>
+inline void qvFlatStrip(const qvAttrs<S> &a, GLenum prim, int n, int from, int step,
+                        bool lead)
+{
+    glBegin(prim);
+    int k = from;
+    for (; k < 2 && k < n; k += step) {
+        if (k == 1 && lead)
+            a.flatEntry(0);
+        a.textured(k);
+    }
+    for (; k < n; k += step) {
+        a.flatEntry(k - 2);
+        a.textured(k);
+    }
+    glEnd();
+}
+
 } // namespace
 
 // One glBegin / glEnd per visible strip.
 template <>
 struct qvFamily<QV_FAM_TRISTRIPS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
         qvDrawStrips(g, a, qvStripPrimitive(g));
     }
 };
 
 // The per-vertex colours and normals hold one entry per triangle, sent
 // with the vertex that completes it (vertex k carries entry k - 2); the
-// first two vertices of a strip go without them. A strip owns
-// max(|length| - 2, 0) of those entries, hidden or not.
+// first two vertices of a strip go without them.
 template <>
 struct qvFamily<QV_FAM_FLAT_TRISTRIPS> {
     template <int S>
-    static void draw(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvAttrs<S> a(g, coords, normals, colors, texCoords);
         const GLenum prim = qvStripPrimitive(g);
-        const int *len = g->primLengths;
-        a.overall();
-        for (int i = g->numPrims; i > 0; --i) {
-            const int n = *len++;
-            if (n < 0) {
-                a.skipPrim();
-                a.advanceTextured(-n);
-                a.advanceFlat(-n > 2 ? -n - 2 : 0);
-                continue;
-            }
-            a.prim();
-            glBegin(prim);
+        qvWalkStrips<2>(g, a, [&](int n, int) { qvFlatStrip(a, prim, n, 0, 1, false); });
+    }
+};
+
+// Each strip as three line strips: its even vertices, its odd vertices
+// and all of them in order, which trace every edge of every triangle
+// once.
+template <>
+struct qvFamily<QV_FAM_WF_TRISTRIPS> {
+    template <int S>
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
+    {
+        qvWalkStrips<0>(g, a, [&](int n, int) {
+            glBegin(GL_LINE_STRIP);
+            for (int k = 0; k < n; k += 2)
+                a.vertex(k);
+            glEnd();
+            glBegin(GL_LINE_STRIP);
+            for (int k = 1; k < n; k += 2)
+                a.vertex(k);
+            glEnd();
+            glBegin(GL_LINE_STRIP);
+            qvStripVertices(a, n);
+            glEnd();
+        });
+    }
+};
+
+// The three passes of a flat-shaded strip: vertex k >= 2 carries the
+// entry of triangle k - 2 in whichever pass sends it, vertex 1 in the
+// full pass the entry of triangle 0, so every segment ends on the entry
+// of a triangle it belongs to. A strip of two vertices has no triangle:
+// its one edge takes the entry at the flat cursor while a later strip
+// owns one, and keeps the current colour and normal otherwise.
+template <>
+struct qvFamily<QV_FAM_FLAT_WF_TRISTRIPS> {
+    template <int S>
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
+    {
+        qvNextTriangle ahead(g);
+        qvWalkStrips<2>(g, a, [&](int n, int i) {
+            qvFlatStrip(a, GL_LINE_STRIP, n, 0, 2, false);
+            qvFlatStrip(a, GL_LINE_STRIP, n, 1, 2, false);
+            qvFlatStrip(a, GL_LINE_STRIP, n, 0, 1, n > 2 || (n == 2 && ahead.after(i)));
+        });
+    }
+};
+
+// Each fan as one line strip from its centre around every triangle:
+// centre, j, j + 1, centre for j = 1 .. length - 2.
+template <>
+struct qvFamily<QV_FAM_WF_TRIFANS> {
+    template <int S>
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
+    {
+        qvWalkStrips<0>(g, a, [&](int n, int) {
+            glBegin(GL_LINE_STRIP);
             if (n > 0)
-                a.textured(0);
-            if (n > 1)
-                a.textured(1);
-            for (int k = 2; k < n; ++k) {
-                a.flatEntry(k - 2);
-                a.textured(k);
+                a.vertex(0);
+            for (int j = 1; j + 1 < n; ++j) {
+                a.vertex(j);
+                a.vertex(j + 1);
+                a.vertex(0);
             }
             glEnd();
-            a.advanceTextured(n);
-            a.advanceFlat(n > 2 ? n - 2 : 0);
-        }
+        });
+    }
+};
+
+// The same line, each triangle's entry sent before the centre that opens
+// its outline; the closing centre carries none.
+template <>
+struct qvFamily<QV_FAM_FLAT_WF_TRIFANS> {
+    template <int S>
+    static void draw(const ztGeoSet *g, qvAttrs<S> &a)
+    {
+        qvWalkStrips<2>(g, a, [&](int n, int) {
+            glBegin(GL_LINE_STRIP);
+            for (int j = 1; j + 1 < n; ++j) {
+                a.flatEntry(j - 1);
+                a.textured(0);
+                a.textured(j);
+                a.textured(j + 1);
+            }
+            if (n > 0)
+                a.textured(0);
+            glEnd();
+        });
     }
 };
 
 QV_DRAW_FAMILY(QV_FAM_TRISTRIPS)
 QV_DRAW_FLAT_FAMILY(QV_FAM_FLAT_TRISTRIPS)
+QV_DRAW_FAMILY(QV_FAM_WF_TRISTRIPS)
+QV_DRAW_FLAT_FAMILY(QV_FAM_FLAT_WF_TRISTRIPS)
+QV_DRAW_FAMILY(QV_FAM_WF_TRIFANS)
+QV_DRAW_FLAT_FAMILY(QV_FAM_FLAT_WF_TRIFANS)

@@ -64,9 +64,8 @@ void qvDrawVARoutine(ztGeoSet *g, char *coords, char *normals, char *packed, cha
         if (g->primType == ZTGS_POINTS && g->pointSize > 0.0f)
             glPointSize(g->pointSize * qvPixelScale());
     } else {
-        if ((g->primType == ZTGS_LINESTRIPS || g->primType == ZTGS_FLAT_LINESTRIPS) &&
-            g->lineWidth > 0.0f)
-            glLineWidth(g->lineWidth * qvPixelScale());
+        if (g->primType == ZTGS_LINESTRIPS || g->primType == ZTGS_FLAT_LINESTRIPS)
+            qvLineWidth(g);
     }
 
     if constexpr (c == 2)

@@ -124,7 +124,7 @@ extern "C" void _ztShadeModel(int model)
         g->shadeFlags &= ~ZTSHADE_FLAT;
 }
 
-extern "C" void ztShadeModel(int model) { publicMode(QV_DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model, _ztShadeModel); }
+extern "C" void ztShadeModel(int model) { publicMode(DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model, _ztShadeModel); }
 
 extern "C" int ztGetShadeModel(void) { return ztCurGState ? ztCurGState->shadeModel : -1; }
 
@@ -152,7 +152,7 @@ extern "C" void _ztCullFace(int mode)
     qvCountChange(QV_STAT_CULLFACE);
 }
 
-extern "C" void ztCullFace(int mode) { publicMode(QV_DL_CULLFACE, ZTSTATE_CULLFACE, mode, _ztCullFace); }
+extern "C" void ztCullFace(int mode) { publicMode(DL_CULLFACE, ZTSTATE_CULLFACE, mode, _ztCullFace); }
 
 extern "C" int ztGetCullFace(void) { return ztCurGState ? ztCurGState->cullFace : -1; }
 
@@ -208,7 +208,7 @@ extern "C" void _ztTransparency(int mode)
     qvCountChange(QV_STAT_TRANSPARENCY);
 }
 
-extern "C" void ztTransparency(int mode) { publicMode(QV_DL_TRANSP, ZTSTATE_TRANSPARENCY, mode, _ztTransparency); }
+extern "C" void ztTransparency(int mode) { publicMode(DL_TRANSP, ZTSTATE_TRANSPARENCY, mode, _ztTransparency); }
 
 extern "C" int ztGetTransparency(void)
 {
@@ -317,7 +317,7 @@ extern "C" void _ztAntialias(int mode)
     g->antialias = (unsigned short)mode;
 }
 
-extern "C" void ztAntialias(int mode) { publicMode(QV_DL_AA, ZTSTATE_ANTIALIAS, mode, _ztAntialias); }
+extern "C" void ztAntialias(int mode) { publicMode(DL_AA, ZTSTATE_ANTIALIAS, mode, _ztAntialias); }
 
 extern "C" int ztGetAntialias(void) { return ztCurGState ? ztCurGState->antialias : -1; }
 
@@ -493,7 +493,7 @@ extern "C" void _ztDecal(int value)
         _qvStateHooks.selectDrawFuncs();
 }
 
-extern "C" void ztDecal(int mode) { publicMode(QV_DL_DECAL, ZTSTATE_DECAL, mode, _ztDecal); }
+extern "C" void ztDecal(int mode) { publicMode(DL_DECAL, ZTSTATE_DECAL, mode, _ztDecal); }
 
 extern "C" int ztGetDecal(void) { return ztCurGState ? ztCurGState->decal : -1; }
 
@@ -516,7 +516,7 @@ extern "C" void _ztApplyDecalPlane(ztPlane *plane, int)
 extern "C" void ztApplyDecalPlane(ztPlane *plane)
 {
     if (qvListOpen())
-        qvRecordPtr(QV_DL_DECALPLANE, plane);
+        qvRecordPtr(DL_DECALPLANE, plane);
     else
         _ztApplyDecalPlane(plane, 1);
 }
@@ -570,8 +570,8 @@ void switchFeature(ztGeoState *g, unsigned long long t, bool on)
         if (on) {
             _ztConfigColorMode(1);
             if (g->frontMtl && _qvStateHooks.materialColorMode &&
-                _qvStateHooks.materialColorMode(g->frontMtl) && _qvStateHooks.materialColor)
-                glColor4fv(_qvStateHooks.materialColor(g->frontMtl));
+                _qvStateHooks.materialColorMode(g->frontMtl, 1) && _qvStateHooks.materialColor)
+                glColor4fv(_qvStateHooks.materialColor(g->frontMtl, 1));
         }
         break;
     case ZTSTATE_ENTEXTURE:
@@ -699,7 +699,7 @@ void publicEnable(unsigned long long token, bool on)
                  token);
         return;
     }
-    qvRecordShadowed(on ? QV_DL_ENABLE : QV_DL_DISABLE, t, on ? 1 : 0);
+    qvRecordShadowed(on ? DL_ENABLE : DL_DISABLE, t, on ? 1 : 0);
 }
 
 } // namespace
@@ -752,7 +752,7 @@ extern "C" void _ztGLOverride(int mode, float value)
 extern "C" void ztGLOverride(int mode, float value)
 {
     if (qvListOpen())
-        qvRecordIntFloat(QV_DL_GLOVERRIDE, mode, value);
+        qvRecordIntFloat(DL_GLOVERRIDE, mode, value);
     else
         _ztGLOverride(mode, value);
 }
@@ -776,7 +776,7 @@ extern "C" void __ztGLNormalize(int on) { setCap(GL_NORMALIZE, on != 0); }
 extern "C" void _ztGLNormalize(int on)
 {
     if (qvListOpen())
-        qvRecordInt(QV_DL_GLNORMALIZE, on);
+        qvRecordInt(DL_GLNORMALIZE, on);
     else
         __ztGLNormalize(on);
 }
@@ -786,7 +786,7 @@ extern "C" void __ztMSMask(float) { qvGfxFeatures(); }
 extern "C" void _ztMSMask(float mask)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_MSMASK, 1, &mask);
+        qvRecordFloats(DL_MSMASK, 1, &mask);
     else
         __ztMSMask(mask);
 }
@@ -813,13 +813,13 @@ extern "C" void _ztConfigColorMode(int gl)
     ztGeoState *g = ztCurGState;
     if (st == NULL || g == NULL)
         return;
-    int (*mode)(void *) = _qvStateHooks.materialColorMode;
-    const float *(*colour)(void *) = _qvStateHooks.materialColor;
-    int a = g->frontMtl && mode ? mode(g->frontMtl) : 0;
-    int b = g->backMtl && mode ? mode(g->backMtl) : 0;
+    int (*mode)(void *, int) = _qvStateHooks.materialColorMode;
+    const float *(*colour)(void *, int) = _qvStateHooks.materialColor;
+    int a = g->frontMtl && mode ? mode(g->frontMtl, 1) : 0;
+    int b = g->backMtl && mode ? mode(g->backMtl, 2) : 0;
     if (a) {
         if (gl && colour)
-            glColor4fv(colour(g->frontMtl));
+            glColor4fv(colour(g->frontMtl, 1));
         if (a == b) {
             if (st->colorMtlFront != b || st->colorMtlBack != b) {
                 if (gl)
@@ -842,7 +842,7 @@ extern "C" void _ztConfigColorMode(int gl)
         return;
     } else {
         if (gl && colour)
-            glColor4fv(colour(g->backMtl));
+            glColor4fv(colour(g->backMtl, 2));
         if (st->colorMtlBack != b || st->colorMtlFront != 0) {
             if (gl)
                 glColorMaterial(GL_BACK, (GLenum)b);
@@ -882,7 +882,7 @@ extern "C" void _ztFogOffset(const float offset[4])
 extern "C" void ztFogScale(float scale)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_FOGSCALE, 1, &scale);
+        qvRecordFloats(DL_FOGSCALE, 1, &scale);
     else
         _ztFogScale(scale);
 }
@@ -890,7 +890,7 @@ extern "C" void ztFogScale(float scale)
 extern "C" void ztFogOffset(const float offset[4])
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_FOGOFFSET, 4, offset);
+        qvRecordFloats(DL_FOGOFFSET, 4, offset);
     else
         _ztFogOffset(offset);
 }

@@ -134,6 +134,8 @@ void ztGeoState::qv_construct()
     texEnv = NULL;
     texGen = NULL;
     texLOD = NULL;
+    texOwnLOD = NULL;
+    detailTex = NULL;
     texMat = NULL;
     lpState = NULL;
     colortable = NULL;
@@ -799,7 +801,7 @@ void ztGeoState::apply()
 void ztGeoState::load()
 {
     if (qvListOpen()) {
-        qvRecordPtr(QV_DL_LOADGSTATE, this);
+        qvRecordPtr(DL_LOADGSTATE, this);
         return;
     }
     qv_load();
@@ -808,7 +810,7 @@ void ztGeoState::load()
 void ztGeoState::applyTable(ztList *table)
 {
     if (qvListOpen()) {
-        qvRecordPtr(QV_DL_GSTATE_TABLE, table);
+        qvRecordPtr(DL_GSTATE_TABLE, table);
         ztCurGStateTable = table;
         return;
     }

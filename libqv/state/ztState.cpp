@@ -23,7 +23,6 @@ ZT_EXTERN_C_BEGIN
 ztState *ztCurState = NULL;
 _ztGLNameSpace *ztCurGLNames = NULL;
 ztVec4 *ztCurCtab = NULL;
-struct ztDispList *ztCurDList = NULL;
 _ztStateCounters *ztCurStateStats = NULL;
 ZT_EXTERN_C_END
 
@@ -63,6 +62,11 @@ void forgetIn(ztGeoState *g, const void *attr)
             qvSetAttrField(g, bit, NULL);
         }
     }
+    // The texture bookkeeping of the global levels.
+    if (g->texOwnLOD == attr)
+        g->texOwnLOD = NULL;
+    if (g->detailTex == attr)
+        g->detailTex = NULL;
 }
 
 } // namespace
@@ -243,7 +247,7 @@ void ztState::qv_makeCurrent()
 void ztState::select()
 {
     if (qvListOpen()) {
-        qvRecordPtr(QV_DL_SELECTSTATE, this);
+        qvRecordPtr(DL_SELECTSTATE, this);
         return;
     }
     qv_select();
@@ -261,7 +265,7 @@ void ztState::qv_select()
 void ztState::load()
 {
     if (qvListOpen()) {
-        qvRecordPtr(QV_DL_LOADSTATE, this);
+        qvRecordPtr(DL_LOADSTATE, this);
         return;
     }
     qv_load(1);
@@ -551,6 +555,11 @@ extern "C" void _ztOverride(unsigned long long mask, int on)
         ztCurGState->overrideMask |= mask;
     else
         ztCurGState->overrideMask &= ~mask;
+    // Values of the last applied geometry state may have been, or may now
+    // be, kept out: it is applied in full next time (as a recorded
+    // override makes the next geometry state recorded in full).
+    if (mask != 0 && ztCurState != NULL)
+        ztCurState->curGState = NULL;
 }
 
 extern "C" unsigned long long ztGetOverride(void)
@@ -569,7 +578,7 @@ extern "C" void ztGetState(ztGeoState *dst)
 extern "C" void ztBasicState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_BASICSTATE);
+        qvRecordStateOp(DL_BASICSTATE);
     else
         _ztBasicState();
     qvCountState(QV_STAT_BASIC);
@@ -578,7 +587,7 @@ extern "C" void ztBasicState(void)
 extern "C" void ztPushState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_PUSHSTATE);
+        qvRecordStateOp(DL_PUSHSTATE);
     else
         _ztPushState();
     qvCountState(QV_STAT_PUSH);
@@ -587,7 +596,7 @@ extern "C" void ztPushState(void)
 extern "C" void ztPopState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_POPSTATE);
+        qvRecordStateOp(DL_POPSTATE);
     else
         _ztPopState();
     qvCountState(QV_STAT_POP);
@@ -596,7 +605,7 @@ extern "C" void ztPopState(void)
 extern "C" void ztFlushState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_FLUSHSTATE);
+        qvRecordStateOp(DL_FLUSHSTATE);
     else
         _ztFlushState();
     qvCountState(QV_STAT_FLUSH);

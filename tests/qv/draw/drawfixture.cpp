@@ -26,6 +26,20 @@ void push(std::vector<float> &v, std::initializer_list<float> x) { v.insert(v.en
 
 } // namespace
 
+std::string routineName(bool indexed, const std::string &family, int color, int normal,
+                        bool tex)
+{
+    static const char *cs[] = {"", "Co", "Cp", "Cv"};
+    static const char *ns[] = {"", "No", "Np", "Nv"};
+    return std::string(indexed ? "draw_" : "drawX_") + family + "_" + cs[color] + ns[normal] +
+           (tex ? "Tv" : "") + "Vv";
+}
+
+int slotOf(bool indexed, int color, int normal, bool tex)
+{
+    return (indexed ? 0 : 32) + color * 8 + normal * 2 + (tex ? 1 : 0);
+}
+
 const char *typeName(int type)
 {
     switch (type) {
@@ -36,16 +50,31 @@ const char *typeName(int type)
     case ZTGS_TRIFANS: return "TRIFANS";
     case ZTGS_FLAT_TRISTRIPS: return "FLAT_TRISTRIPS";
     case ZTGS_FLAT_TRIFANS: return "FLAT_TRIFANS";
+    case ZTGS_LINES: return "LINES";
+    case ZTGS_LINESTRIPS: return "LINESTRIPS";
+    case ZTGS_FLAT_LINESTRIPS: return "FLAT_LINESTRIPS";
     }
     return "?";
 }
 
-bool isFlatType(int type) { return type == ZTGS_FLAT_TRISTRIPS || type == ZTGS_FLAT_TRIFANS; }
+bool isFlatType(int type)
+{
+    return type == ZTGS_FLAT_TRISTRIPS || type == ZTGS_FLAT_TRIFANS ||
+           type == ZTGS_FLAT_LINESTRIPS;
+}
+
+bool isLineType(int type)
+{
+    return type == ZTGS_LINES || type == ZTGS_LINESTRIPS || type == ZTGS_FLAT_LINESTRIPS;
+}
+
+int flatDrop(int type) { return isLineType(type) ? 1 : 2; }
 
 bool isStripType(int type)
 {
     return type == ZTGS_POLYS || type == ZTGS_TRISTRIPS || type == ZTGS_TRIFANS ||
-           type == ZTGS_FLAT_TRISTRIPS || type == ZTGS_FLAT_TRIFANS;
+           type == ZTGS_FLAT_TRISTRIPS || type == ZTGS_FLAT_TRIFANS ||
+           type == ZTGS_LINESTRIPS || type == ZTGS_FLAT_LINESTRIPS;
 }
 
 Shape shapeFor(int type)
@@ -54,12 +83,17 @@ Shape shapeFor(int type)
     case ZTGS_TRIS: return {type, 6, {}};
     case ZTGS_QUADS: return {type, 4, {}};
     case ZTGS_POLYS: return {type, 8, {5, -4, 3, 1, 6, 0, 2, 4}};
-    default: return {type, 9, {5, -4, 3, 6, -1, 0, 2, -2, 4}};
+    case ZTGS_LINES: return {type, 6, {}};
+    case ZTGS_LINESTRIPS:
+    case ZTGS_FLAT_LINESTRIPS: return {type, 10, {-1, 3, -2, 4, 1, 0, 2, 5, -3, 2}};
+    default: return {type, 11, {-1, 5, -4, 3, 6, -2, 0, 2, 1, 4, 2}};
     }
 }
 
-static int lengthOf(const Shape &s, int i)
+int lengthOf(const Shape &s, int i)
 {
+    if (s.type == ZTGS_LINES)
+        return 2;
     if (s.type == ZTGS_TRIS)
         return 3;
     if (s.type == ZTGS_QUADS)
@@ -79,7 +113,7 @@ int flatCount(const Shape &s)
 {
     int n = 0;
     for (int i = 0; i < s.numPrims; ++i)
-        n += std::max(std::abs(lengthOf(s, i)) - 2, 0);
+        n += std::max(std::abs(lengthOf(s, i)) - flatDrop(s.type), 0);
     return n;
 }
 

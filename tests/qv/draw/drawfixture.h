@@ -36,18 +36,31 @@ struct Shape {
     std::vector<int> lengths;
 };
 
-// The shapes every filled type is tested with: hidden strips and
-// polygons, and visible ones too short to hold a triangle.
+// The name of a family's routine for these bindings ("draw_TRIS_CpNvTvVv")
+// and its slot in the family's block.
+std::string routineName(bool indexed, const std::string &family, int color, int normal,
+                        bool tex);
+int slotOf(bool indexed, int color, int normal, bool tex);
+
+// The shapes every type is tested with: hidden strips and polygons (a
+// short one first), and visible ones too short to hold a triangle or a
+// segment.
 Shape shapeFor(int type);
 
 bool isFlatType(int type);
-// The name of a filled primitive type.
+bool isLineType(int type);
+// Vertices per FLAT_ entry fewer than a strip's length: 1 for line strips
+// (one entry per segment), 2 for triangle strips and fans.
+int flatDrop(int type);
+// The name of a public primitive type.
 const char *typeName(int type);
 bool isStripType(int type);
+// The length of primitive i (negative: hidden).
+int lengthOf(const Shape &s, int i);
 // Vertices a shape owns, hidden ones included.
 int vertexCount(const Shape &s);
-// Per-triangle entries of a FLAT type's per-vertex lists:
-// max(|length| - 2, 0) per strip.
+// Per-segment or per-triangle entries of a FLAT type's per-vertex lists:
+// max(|length| - flatDrop, 0) per strip.
 int flatCount(const Shape &s);
 
 // The logical attribute values of a scene: element k of each list is the
@@ -57,7 +70,7 @@ struct Scene {
     int color = ZTGS_OFF, normal = ZTGS_OFF;
     bool tex = false;
     // A FLAT type with per-vertex colours or normals: those lists hold one
-    // entry per triangle.
+    // entry per segment or triangle.
     bool flatLists = false;
     std::vector<float> coords, colors, normals, texCoords;
 };

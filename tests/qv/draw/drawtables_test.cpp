@@ -11,10 +11,7 @@ namespace {
 
 // Families whose routines are not yet in the library: their slots hold
 // the error routine.
-const std::set<std::string> kNotBuilt = {
-    "POINTS",   "LINES",          "LINESTRIPS",   "FLAT_LINESTRIPS",   "WF_TRIS",
-    "WF_QUADS", "WF_POLYS",       "WF_TRISTRIPS", "FLAT_WF_TRISTRIPS", "WF_TRIFANS",
-    "FLAT_WF_TRIFANS", "LIGHT_POINTS", "RASTER_POINTS"};
+const std::set<std::string> kNotBuilt = {"POINTS", "LIGHT_POINTS", "RASTER_POINTS"};
 
 std::string codes(int slot)
 {

@@ -14,13 +14,6 @@ namespace {
 
 using namespace drawtest;
 
-std::string codes(int c, int n, bool t)
-{
-    static const char *cs[] = {"", "Co", "Cp", "Cv"};
-    static const char *ns[] = {"", "No", "Np", "Nv"};
-    return std::string(cs[c]) + ns[n] + (t ? "Tv" : "") + "Vv";
-}
-
 class FilledDraw : public DrawTest {};
 
 TEST_F(FilledDraw, EveryTypeAndBindingDrawsItsTriangles)
@@ -41,15 +34,14 @@ TEST_F(FilledDraw, EveryTypeAndBindingDrawsItsTriangles)
                             (isFlatType(type) ? "TRISTRIPS"
                              : type == ZTGS_TRIFANS ? "TRISTRIPS"
                                                     : typeName(type));
-                        const std::string routine = std::string(indexed ? "draw_" : "drawX_") +
-                                                    family + "_" + codes(c, n, t);
+                        const std::string routine = routineName(indexed, family, c, n, t);
                         const std::string name = std::string(typeName(type)) + " " + routine;
                         SCOPED_TRACE(name);
 
                         const Scene scene = makeScene(shapeFor(type), c, n, t, rng);
                         auto s = makeSet(scene, indexed, rng);
                         ztGeoSet *g = s->set;
-                        const int slot = (indexed ? 0 : 32) + c * 8 + n * 2 + t;
+                        const int slot = slotOf(indexed, c, n, t);
                         ASSERT_EQ(g->drawIndex, type * 64 + slot);
                         ASSERT_STREQ(_qvDrawRoutineName(_ztGSetDrawFuncs[g->drawIndex]),
                                      routine.c_str());

@@ -13,6 +13,7 @@
 #include <vector>
 
 using zttest::NotifyCapture;
+using zttest::StandInAttrs;
 using zttest::TestAttr;
 
 namespace {
@@ -61,6 +62,7 @@ protected:
     }
     ztState *state_ = nullptr;
     ztGeoState *global_ = nullptr;
+    StandInAttrs standIns_;
 };
 
 int sideTold = 0;

@@ -499,10 +499,12 @@ TEST_F(ModesGLTest, EnablesSwitchTheirFeatures)
 TEST_F(ModesGLTest, ColourMaterialFollowsTheMaterials)
 {
     qvStateHooks saved = _qvStateHooks;
-    _qvStateHooks.materialColorMode = [](void *m) {
-        return ((TestAttr *)m)->key == 1 ? frontMode : backMode;
+    // The side asked for is the side the material is current on.
+    _qvStateHooks.materialColorMode = [](void *m, int side) {
+        EXPECT_EQ(((TestAttr *)m)->key, side);
+        return side == 1 ? frontMode : backMode;
     };
-    _qvStateHooks.materialColor = [](void *) { return (const float *)mtlColour; };
+    _qvStateHooks.materialColor = [](void *, int) { return (const float *)mtlColour; };
     TestAttr front(1), back(2);
     struct {
         const char *name;

@@ -8,6 +8,7 @@
 
 #include "state/hooks.h"
 #include "support/gltest.h"
+#include "support/standins.h"
 
 #include <GL/gl.h>
 
@@ -62,12 +63,14 @@ private:
     qvAttrOps saved_[ZTSTATE_LAST_BIT + 1];
 };
 
-// A window with a current context and a loaded ztState.
+// A window with a current context and a loaded ztState; attributes are
+// stand-ins.
 class StateGLTest : public GLWindowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
     ztState *state_ = nullptr;
+    StandInAttrs standIns_;
 };
 
 // Chooses the graphics feature word and whether a window (with the given
