@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+using zttest::Held;
 using zttest::NotifyCapture;
 using zttest::StandInAttrs;
 using zttest::TestAttr;
@@ -415,28 +416,6 @@ TEST_F(GeoStateTest, CopyTakesReferencesBeforeReleasing)
     qvDelete(src);
     EXPECT_EQ(TestAttr::destroyed, 3);
 }
-
-namespace {
-
-// Attributes the test itself holds, so that no geometry state frees them.
-struct Held {
-    TestAttr *make(int key)
-    {
-        TestAttr *a = new TestAttr(key);
-        ztRef(a);
-        all.push_back(a);
-        return a;
-    }
-    ~Held()
-    {
-        for (TestAttr *a : all) {
-            qvUnrefDelete(a);
-        }
-    }
-    std::vector<TestAttr *> all;
-};
-
-} // namespace
 
 TEST_F(GeoStateTest, CompareIsATotalOrderOverTheTokensSet)
 {

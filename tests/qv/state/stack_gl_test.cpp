@@ -15,6 +15,7 @@ using zttest::AttrRecorder;
 using zttest::glFloat;
 using zttest::glInt;
 using zttest::glOn;
+using zttest::Held;
 using zttest::NotifyCapture;
 using zttest::StateGLTest;
 using zttest::TestAttr;
@@ -69,23 +70,6 @@ struct GLModes {
         cmp("alphaRef", alphaRef, o.alphaRef);
         return d;
     }
-};
-
-// Attributes the test holds, so that no geometry state frees them.
-struct Held {
-    TestAttr *make(int key)
-    {
-        TestAttr *a = new TestAttr(key);
-        ztRef(a);
-        all.push_back(a);
-        return a;
-    }
-    ~Held()
-    {
-        for (TestAttr *a : all)
-            qvUnrefDelete(a);
-    }
-    std::vector<TestAttr *> all;
 };
 
 // A set of global modes made through the internal setters.
