@@ -61,8 +61,8 @@ void qvDrawVARoutine(ztGeoSet *g, char *coords, char *normals, char *packed, cha
     glEnableClientState(GL_VERTEX_ARRAY);
 
     if constexpr (!Stripped) {
-        if (g->primType == ZTGS_POINTS && g->pointSize > 0.0f)
-            glPointSize(g->pointSize * qvPixelScale());
+        if (g->primType == ZTGS_POINTS)
+            qvPointSize(g);
     } else {
         if (g->primType == ZTGS_LINESTRIPS || g->primType == ZTGS_FLAT_LINESTRIPS)
             qvLineWidth(g);

@@ -264,7 +264,8 @@ TEST_F(VertexArrays, PackedArrayInAFluxDrawsItsCurrentData)
 }
 
 // Points take the set's point size, line strips its line width, each
-// times the pixel scale; nothing else sets them.
+// times the pixel scale; nothing else sets them, nor a pixel scale of 0 or
+// below.
 TEST_F(VertexArrays, PointSizeAndLineWidthTimesThePixelScale)
 {
     float coords[12 * 3] = {};
@@ -277,20 +278,22 @@ TEST_F(VertexArrays, PointSizeAndLineWidthTimesThePixelScale)
     struct Case {
         const char *name;
         int type;
-        float size;
+        float size, scale;
         GLenum query;
         float expect;
     } cases[] = {
-        {"points", ZTGS_POINTS, 2.0f, GL_POINT_SIZE, 3.0f},
-        {"points of size 0", ZTGS_POINTS, 0.0f, GL_POINT_SIZE, 1.0f},
-        {"line strips", ZTGS_LINESTRIPS, 2.0f, GL_LINE_WIDTH, 3.0f},
-        {"flat line strips", ZTGS_FLAT_LINESTRIPS, 2.0f, GL_LINE_WIDTH, 3.0f},
-        {"lines set no width", ZTGS_LINES, 2.0f, GL_LINE_WIDTH, 1.0f},
-        {"strips set no width", ZTGS_TRISTRIPS, 2.0f, GL_LINE_WIDTH, 1.0f},
+        {"points", ZTGS_POINTS, 2.0f, 1.5f, GL_POINT_SIZE, 3.0f},
+        {"points of size 0", ZTGS_POINTS, 0.0f, 1.5f, GL_POINT_SIZE, 1.0f},
+        {"points at pixel scale 0", ZTGS_POINTS, 2.0f, 0.0f, GL_POINT_SIZE, 1.0f},
+        {"line strips", ZTGS_LINESTRIPS, 2.0f, 1.5f, GL_LINE_WIDTH, 3.0f},
+        {"line strips at pixel scale -1", ZTGS_LINESTRIPS, 2.0f, -1.0f, GL_LINE_WIDTH, 1.0f},
+        {"flat line strips", ZTGS_FLAT_LINESTRIPS, 2.0f, 1.5f, GL_LINE_WIDTH, 3.0f},
+        {"lines set no width", ZTGS_LINES, 2.0f, 1.5f, GL_LINE_WIDTH, 1.0f},
+        {"strips set no width", ZTGS_TRISTRIPS, 2.0f, 1.5f, GL_LINE_WIDTH, 1.0f},
     };
-    ztCurState->pixScale = 1.5f;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ztCurState->pixScale = c.scale;
         glPointSize(1.0f);
         glLineWidth(1.0f);
         ztGeoSet *g = ztNewGSet(nullptr);
@@ -309,6 +312,7 @@ TEST_F(VertexArrays, PointSizeAndLineWidthTimesThePixelScale)
         EXPECT_NO_GL_ERROR(c.name);
         ztMemory::checkDelete(g);
     }
+    ztCurState->pixScale = 1.0f;
 }
 
 ztGeoSet *gSpied = nullptr;
