@@ -383,4 +383,42 @@ TEST_F(VertexArrays, WireEntriesDrawThroughTheBlockRoutineOrTheArrays)
     EXPECT_NO_GL_ERROR("wireframe vertex arrays");
 }
 
+// The general routine hands a packed set's packed array over in the
+// colours argument, and its texture coordinates as the set stores them
+// (here in a flux). Under forced wireframe, a packed set whose own lists
+// hold everything is drawn by its block's immediate routine from those
+// lists: the same pixels as that routine given them directly.
+TEST_F(VertexArrays, WireEntryDrawsTheBlockRoutineFromTheSetsOwnLists)
+{
+    std::mt19937 rng(41);
+    Scene scene = makeScene(shapeFor(ZTGS_TRIS), ZTGS_PER_VERTEX, ZTGS_OFF, true, rng);
+    auto packed = makePacked(scene, 2);
+    ztGeoSet *g = packed->set;
+    std::vector<float> colors = scene.colors, texCoords = scene.texCoords;
+    ztFlux *flux = new ztFlux(static_cast<unsigned int>(texCoords.size() * sizeof(float)), 1);
+    flux->initData(texCoords.data());
+    g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors.data(), nullptr);
+    g->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, flux, nullptr);
+    ASSERT_EQ(g->directIndex, 1155);
+    char *coords = static_cast<char *>(g->coordList);
+    char *packedData = reinterpret_cast<char *>(packed->bytes.data());
+
+    ztGeoSet::qv_setWFDrawMode(1);
+    resetState(false, true);
+    const auto want = drawn([&] {
+        _ztGSetDirectDrawFuncs[g->baseIndex](g, coords, nullptr,
+                                             reinterpret_cast<char *>(colors.data()),
+                                             static_cast<char *>(flux->getCurData()));
+    });
+    resetState(false, true);
+    const auto got = drawn([&] {
+        _ztGSetDirectDrawFuncs[g->directIndex](g, coords, nullptr, packedData,
+                                               static_cast<char *>(g->texCoordList));
+    });
+    ztGeoSet::qv_setWFDrawMode(0);
+    EXPECT_GT(litPixels(want), 50);
+    EXPECT_EQ(differingPixels(got, want), 0);
+    EXPECT_NO_GL_ERROR("the wire entry");
+}
+
 } // namespace
