@@ -56,9 +56,18 @@
 #include <ztMaterial.h>
 #include <ztLight.h>
 #include <ztLightModel.h>
+#include <ztFog.h>
+#include <ztColortable.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+
+#include <ztTexture.h>
+#include <ztTexEnv.h>
+#include <ztTexGen.h>
+#include <ztTexLOD.h>
+#include <ztTexMat.h>
+#include <ztTextureValidMap.h>
 
 #endif /* QV_H */

@@ -68,10 +68,10 @@ void qvRecordOverride(unsigned long long mask, int on)
     dl->qv_appendI32(on);
     dl->qv_endCmd();
     // Values recorded while a token is overridden are dropped at replay:
-    // the shadow no longer knows what those tokens hold, and the last
-    // geometry state recorded is recorded in full next time.
+    // the shadow no longer knows what those tokens hold, and the next
+    // geometry state is recorded in full.
     dl->shadowValidMask &= ~(uint64_t)mask;
-    if (dl->lastGState != NULL && (dl->lastGState->modifiedMask & mask))
+    if (mask != 0)
         dl->lastGState = NULL;
 }
 

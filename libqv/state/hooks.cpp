@@ -18,6 +18,12 @@ unsigned int defaultGfxFeatures() { return 0x10u | 0x20u | 0x40u | 0x400u | 0x20
 int noWindow(float *, int *) { return 0; }
 void nothing() {}
 void nothingInt(int) {}
+// The graphics type's constants for its default fog precision of 8 bits.
+void defaultFogConstants(float *kExp, float *kExp2)
+{
+    *kExp = 5.5f;
+    *kExp2 = 2.35f;
+}
 
 } // namespace
 
@@ -39,6 +45,7 @@ qvStateHooks _qvStateHooks = {
     .applyIdentTMat = NULL,
     .computeLocalLighting = NULL,
     .colortableColors = NULL,
+    .fogConstants = defaultFogConstants,
 };
 }
 

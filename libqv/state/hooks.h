@@ -64,6 +64,9 @@ struct qvStateHooks {
     void (*computeLocalLighting)(ztGeoState *gstate);
     // A colour table's colour array.
     ztVec4 *(*colortableColors)(void *colortable);
+    // The exponential and exponential-squared fog constants of the
+    // graphics type (determined first when it is not yet known).
+    void (*fogConstants)(float *kExp, float *kExp2);
 };
 extern "C" ZTDLLEXPORT qvStateHooks _qvStateHooks;
 

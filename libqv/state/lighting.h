@@ -3,7 +3,7 @@
 #ifndef QV_STATE_LIGHTING_H
 #define QV_STATE_LIGHTING_H
 
-#include "state/hooks.h"
+#include "state/attrclass.h"
 
 // Words of the mode-call and mode-change blocks.
 enum qvLightingWord {
@@ -15,18 +15,6 @@ enum qvLightingWord {
     QV_STAT_LMODEL_TWOSIDE = 30,
     QV_STAT_LMODEL_LOCAL = 31
 };
-
-// Compares n floats in order: -1, 0 or 1 at the first difference.
-inline int qvCompareFloats(const float *a, const float *b, int n)
-{
-    for (int i = 0; i < n; i++) {
-        if (a[i] < b[i])
-            return -1;
-        if (a[i] > b[i])
-            return 1;
-    }
-    return 0;
-}
 
 inline bool qvSameFloats(const float *a, const float *b, int n)
 {

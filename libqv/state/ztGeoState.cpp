@@ -134,6 +134,8 @@ void ztGeoState::qv_construct()
     texEnv = NULL;
     texGen = NULL;
     texLOD = NULL;
+    texOwnLOD = NULL;
+    detailTex = NULL;
     texMat = NULL;
     lpState = NULL;
     colortable = NULL;

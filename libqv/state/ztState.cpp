@@ -62,6 +62,11 @@ void forgetIn(ztGeoState *g, const void *attr)
             qvSetAttrField(g, bit, NULL);
         }
     }
+    // The texture bookkeeping of the global levels.
+    if (g->texOwnLOD == attr)
+        g->texOwnLOD = NULL;
+    if (g->detailTex == attr)
+        g->detailTex = NULL;
 }
 
 } // namespace
@@ -537,11 +542,11 @@ extern "C" void _ztOverride(unsigned long long mask, int on)
         ztCurGState->overrideMask |= mask;
     else
         ztCurGState->overrideMask &= ~mask;
-    // The last applied geometry state's values of these tokens were, or
-    // now are, kept out: it is applied in full next time.
-    ztState *st = ztCurState;
-    if (st != NULL && st->curGState != NULL && (st->curGState->modifiedMask & mask))
-        st->curGState = NULL;
+    // Values of the last applied geometry state may have been, or may now
+    // be, kept out: it is applied in full next time (as a recorded
+    // override makes the next geometry state recorded in full).
+    if (mask != 0 && ztCurState != NULL)
+        ztCurState->curGState = NULL;
 }
 
 extern "C" unsigned long long ztGetOverride(void)
