@@ -56,5 +56,7 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztCalligraphic.h>
+#include <ztVideoChannel.h>
 
 #endif /* QV_H */

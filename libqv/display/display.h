@@ -133,7 +133,10 @@ ZT_HIDDEN void qvStateRelease(ztState *state);
 
 // Classes that come later.
 ZT_HIDDEN int qvStatsDepthComplexityBits();
-ZT_HIDDEN int qvCalligQueryBoard(int board);
+class ztStats;
+// The calligraphic block (five floats) of a statistics object; NULL when
+// it has none.
+ZT_HIDDEN float *qvStatsCalligBlock(ztStats *stats);
 
 // The record of a window opened for the duration of a query (NULL when a
 // window or a context is current and none is needed), and its end.
