@@ -128,6 +128,7 @@ private:
     void setHeldCallig(ztCalligraphic *c);
     void recompute();
     void setOutput(int w, int h);
+    void setLimits(float sx, float sy, bool lower);
 
     uint16_t dirty;
     uint16_t changeMask;

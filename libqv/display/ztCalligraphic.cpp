@@ -170,28 +170,29 @@ struct TableMsgs {
     const char *noBoard;   // without the board table
     const char *enumName;  // "ztCalligSlewTableEnum"
     int lastTable;
+    bool slew;             // a slew table, else a gamma table
     const char *access;    // table access refused
     const char *closeAccess;
 };
 
 const TableMsgs downGamma = {
     "downLoadGammaTable", "ztCalligraphic::downLoadGammaTable() - board not initialized",
-    "ztCalligGammaTableEnum", 2,
+    "ztCalligGammaTableEnum", 2, false,
     "ztCalligraphic::setGammatable() - cannot access to the tables\n   system says - %s",
     "ztCalligraphic::setGammatable() - cannot close access to the tables\n   system says - %s"};
 const TableMsgs upGamma = {
     "upLoadGammaTable", "ztCalligraphic::upLoadGammaTable() - board not initialized",
-    "ztCalligGammaTableEnum", 2,
+    "ztCalligGammaTableEnum", 2, false,
     "ztCalligraphic::getGammaTable() - cannot access to the tables\n   system says - %s",
     "ztCalligraphic::getGammaTable() - cannot close access to the tables\n   system says - %s"};
 const TableMsgs downSlew = {
     "downLoadSlewTable", "ztCalligraphic::downLoadSlewTable() - Board not initialized",
-    "ztCalligSlewTableEnum", 7,
+    "ztCalligSlewTableEnum", 7, true,
     "ztCalligraphic::setSlewTable() - cannot dowload the slew table\n\tsystem says - %s",
     "ztCalligraphic::setSlewTable() - cannot close the slew table\n\tsystem says - %s"};
 const TableMsgs upSlew = {
     "upLoadSlewTable", "ztCalligraphic::upLoadSlewTable() - board not initialized",
-    "ztCalligSlewTableEnum", 7,
+    "ztCalligSlewTableEnum", 7, true,
     "ztCalligraphic::getSlewTable() - cannot dowload the slew table\n\tsystem says - %s",
     "ztCalligraphic::getSlewTable() - cannot close the slew table\n\tsystem says - %s"};
 
@@ -598,10 +599,8 @@ void ztCalligraphic::setFilterSize(int x, int y)
 
 void ztCalligraphic::getFilterSize(int *x, int *y) const
 {
-    if (x)
-        *x = (int)filter[0];
-    if (y)
-        *y = (int)filter[1];
+    const int v[2] = {(int)filter[0], (int)filter[1]};
+    qvPutPair(v, x, y);
 }
 
 void ztCalligraphic::setWin(float xmin, float ymin, float width, float height)
@@ -691,15 +690,6 @@ int tableCheck(int bd, int ch, int table, const void *values, const TableMsgs &m
     return 1;
 }
 
-// The board whose tables a transfer reaches: vendor 1 with a device.
-_ztLPBBoard *tableBoard(int bd)
-{
-    _ztLPBBoard *b = qvLPBInited(bd);
-    if (b == NULL || qvLPBDebug(b) || b->info.vendor != 1)
-        return NULL;
-    return b;
-}
-
 constexpr uint64_t gammaOffset = 0x400000;
 constexpr size_t gammaLength = 0x20000;
 constexpr uint64_t slewOffset = 0x1000000;
@@ -708,83 +698,67 @@ constexpr size_t slewLength = 0x400000;
 constexpr size_t slewOddHalf = 0x80000;
 constexpr size_t slewTableWords = ZTCALLIG_SLEW_SIZE * ZTCALLIG_SLEW_SIZE;
 
-uint64_t vmeBase(const _ztLPBBoard *b) { return (uint32_t)b->info.vmeBase; }
-
-uint64_t slewAddress(const _ztLPBBoard *b, int ch)
+// One table of one channel on the board's VME bus: gamma tables of every
+// channel share one window (word i + 1024 t + 4096 c); each pair of
+// channels has a window of slew tables, the odd channel in its upper
+// half (word t * 0x10000 + j). `rw` reads or writes the table's words.
+// Boards other than vendor 1 with a device have no tables: 1 at once.
+template <typename RW>
+int tableCall(int bd, int ch, int table, const void *values, const TableMsgs &m, RW rw)
 {
-    return vmeBase(b) + slewOffset + slewPairStride * (uint64_t)(ch / 2);
-}
-
-size_t slewFirst(int ch, int table)
-{
-    return (size_t)table * slewTableWords + ((ch & 1) ? slewOddHalf : 0);
-}
-
-size_t gammaFirst(int ch, int table)
-{
-    return (size_t)table * ZTCALLIG_GAMMA_ENTRIES + (size_t)ch * 4 * ZTCALLIG_GAMMA_ENTRIES;
+    if (!tableCheck(bd, ch, table, values, m))
+        return 0;
+    _ztLPBBoard *b = qvLPBInited(bd);
+    if (b == NULL || qvLPBDebug(b) || b->info.vendor != 1)
+        return 1;
+    uint64_t base = (uint32_t)b->info.vmeBase;
+    uint64_t address;
+    size_t length, first;
+    if (m.slew) {
+        address = base + slewOffset + slewPairStride * (uint64_t)(ch / 2);
+        length = slewLength;
+        first = (size_t)table * slewTableWords + ((ch & 1) ? slewOddHalf : 0);
+    } else {
+        address = base + gammaOffset;
+        length = gammaLength;
+        first = ((size_t)table + 4 * (size_t)ch) * ZTCALLIG_GAMMA_ENTRIES;
+    }
+    return tableTransfer(bd, b, address, length, m,
+                         [&](volatile uint32_t *w) { rw(w + first); });
 }
 
 } // namespace
 
 int ztCalligraphic::downLoadGammaTable(ztCalligGammaTableEnum t, const float *values)
 {
-    if (!tableCheck(board, channel, (int)t, values, downGamma))
-        return 0;
-    _ztLPBBoard *b = tableBoard(board);
-    if (b == NULL)
-        return 1;
-    size_t first = gammaFirst(channel, (int)t);
-    return tableTransfer(board, b, vmeBase(b) + gammaOffset, gammaLength, downGamma,
-                         [&](volatile uint32_t *w) {
-                             for (int i = 0; i < ZTCALLIG_GAMMA_ENTRIES; i++)
-                                 w[first + i] = gammaWord(values[i]);
-                         });
+    return tableCall(board, channel, (int)t, values, downGamma, [&](volatile uint32_t *w) {
+        for (int i = 0; i < ZTCALLIG_GAMMA_ENTRIES; i++)
+            w[i] = gammaWord(values[i]);
+    });
 }
 
 int ztCalligraphic::upLoadGammaTable(ztCalligGammaTableEnum t, float *values)
 {
-    if (!tableCheck(board, channel, (int)t, values, upGamma))
-        return 0;
-    _ztLPBBoard *b = tableBoard(board);
-    if (b == NULL)
-        return 1;
-    size_t first = gammaFirst(channel, (int)t);
-    return tableTransfer(board, b, vmeBase(b) + gammaOffset, gammaLength, upGamma,
-                         [&](volatile uint32_t *w) {
-                             for (int i = 0; i < ZTCALLIG_GAMMA_ENTRIES; i++)
-                                 values[i] = (float)(w[first + i] & 0xffff) / 65535.0f;
-                         });
+    return tableCall(board, channel, (int)t, values, upGamma, [&](volatile uint32_t *w) {
+        for (int i = 0; i < ZTCALLIG_GAMMA_ENTRIES; i++)
+            values[i] = (float)(w[i] & 0xffff) / 65535.0f;
+    });
 }
 
 int ztCalligraphic::downLoadSlewTable(ztCalligSlewTableEnum t, const float *values)
 {
-    if (!tableCheck(board, channel, (int)t, values, downSlew))
-        return 0;
-    _ztLPBBoard *b = tableBoard(board);
-    if (b == NULL)
-        return 1;
-    size_t first = slewFirst(channel, (int)t);
-    return tableTransfer(board, b, slewAddress(b, channel), slewLength, downSlew,
-                         [&](volatile uint32_t *w) {
-                             for (size_t j = 0; j < slewTableWords; j++)
-                                 w[first + j] = slewByte(values[j]);
-                         });
+    return tableCall(board, channel, (int)t, values, downSlew, [&](volatile uint32_t *w) {
+        for (size_t j = 0; j < slewTableWords; j++)
+            w[j] = slewByte(values[j]);
+    });
 }
 
 int ztCalligraphic::upLoadSlewTable(ztCalligSlewTableEnum t, float *values)
 {
-    if (!tableCheck(board, channel, (int)t, values, upSlew))
-        return 0;
-    _ztLPBBoard *b = tableBoard(board);
-    if (b == NULL)
-        return 1;
-    size_t first = slewFirst(channel, (int)t);
-    return tableTransfer(board, b, slewAddress(b, channel), slewLength, upSlew,
-                         [&](volatile uint32_t *w) {
-                             for (size_t j = 0; j < slewTableWords; j++)
-                                 values[j] = slewValue((uint8_t)(w[first + j] & 0xff));
-                         });
+    return tableCall(board, channel, (int)t, values, upSlew, [&](volatile uint32_t *w) {
+        for (size_t j = 0; j < slewTableWords; j++)
+            values[j] = slewValue((uint8_t)(w[j] & 0xff));
+    });
 }
 
 /* ---------------- statistics ---------------- */
@@ -824,10 +798,6 @@ extern "C" ztCalligraphic *ztGetCurCallig(void) { return ztCurCalligraphic; }
 
 /* ---------------- object operations ---------------- */
 
-namespace {
-template <typename T> int cmp(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
-} // namespace
-
 int ztCalligraphic::compare(const ztMemory *other) const
 {
     int r = parentCompare(other);
@@ -835,7 +805,7 @@ int ztCalligraphic::compare(const ztMemory *other) const
         return r;
     const ztCalligraphic *o = (const ztCalligraphic *)other;
 #define ZT_CMP(f)                                                           \
-    if ((r = cmp(f, o->f)) != 0)                                            \
+    if ((r = qvCmp(f, o->f)) != 0)                                            \
         return r;
     ZT_CMP(board)
     ZT_CMP(channel)

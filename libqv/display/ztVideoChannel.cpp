@@ -26,8 +26,6 @@ int roundTo(int v, int g) { return g > 0 ? ((v + g / 2) / g) * g : v; }
 // A scale times a size, truncated.
 int scaled(float s, int size) { return (int)(s * (float)size); }
 
-template <typename T> int cmp(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
 } // namespace
 
 void ztVideoChannel::init()
@@ -264,19 +262,13 @@ void ztVideoChannel::setOutput(int w, int h)
 void ztVideoChannel::getOrigin(int *x, int *y)
 {
     refresh();
-    if (x)
-        *x = chanOrigin[0];
-    if (y)
-        *y = chanOrigin[1];
+    qvPutPair(chanOrigin, x, y);
 }
 
 void ztVideoChannel::getSize(int *w, int *h)
 {
     refresh();
-    if (w)
-        *w = chanSize[0];
-    if (h)
-        *h = chanSize[1];
+    qvPutPair(chanSize, w, h);
 }
 
 void ztVideoChannel::getOutputOrigin(int *x, int *y)
@@ -284,28 +276,20 @@ void ztVideoChannel::getOutputOrigin(int *x, int *y)
     refresh();
     if (!hasVideoResize())
         return;
-    if (x)
-        *x = outOrigin[0];
-    if (y)
-        *y = outOrigin[1];
+    qvPutPair(outOrigin, x, y);
 }
 
 void ztVideoChannel::getOutputSize(int *w, int *h)
 {
     refresh();
-    if (w)
-        *w = outSize[0];
-    if (h)
-        *h = outSize[1];
+    qvPutPair(outSize, w, h);
 }
 
 void ztVideoChannel::getScreenOutputOrigin(int *x, int *y)
 {
     refresh();
-    if (x)
-        *x = 0;
-    if (y)
-        *y = 0;
+    const int zero[2] = {0, 0};
+    qvPutPair(zero, x, y);
 }
 
 void *ztVideoChannel::getInfo()
@@ -322,34 +306,22 @@ int ztVideoChannel::isActive()
 
 void ztVideoChannel::getScale(float *x, float *y) const
 {
-    if (x)
-        *x = scale[0];
-    if (y)
-        *y = scale[1];
+    qvPutPair(scale, x, y);
 }
 
 void ztVideoChannel::getMinScale(float *x, float *y) const
 {
-    if (x)
-        *x = minScale[0];
-    if (y)
-        *y = minScale[1];
+    qvPutPair(minScale, x, y);
 }
 
 void ztVideoChannel::getMaxScale(float *x, float *y) const
 {
-    if (x)
-        *x = maxScale[0];
-    if (y)
-        *y = maxScale[1];
+    qvPutPair(maxScale, x, y);
 }
 
 void ztVideoChannel::getMinDeltas(int *x, int *y) const
 {
-    if (x)
-        *x = sizeGran[0];
-    if (y)
-        *y = sizeGran[1];
+    qvPutPair(sizeGran, x, y);
 }
 
 /* ---------------- the output area ---------------- */
@@ -421,37 +393,27 @@ void ztVideoChannel::setScale(float sx, float sy)
     changeMask |= sizeChanged;
 }
 
-namespace {
-
 // setMinScale and setMaxScale: a limit above 1, or on an axis without a
-// size granularity, is 1.
-bool limitValues(float sx, float sy, const int32_t gran[2], const char *what, float out[2])
+// size granularity, is 1; a scale outside the new limits moves to them.
+void ztVideoChannel::setLimits(float sx, float sy, bool lower)
 {
+    refresh();
     if (!(sx > 0.0f) || !(sy > 0.0f)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztVideoChannel::%s - bad scale %f %f", what,
-                 (double)sx, (double)sy);
-        return false;
-    }
-    float v[2] = {sx, sy};
-    for (int i = 0; i < 2; i++)
-        out[i] = (v[i] > 1.0f || gran[i] == 0) ? 1.0f : v[i];
-    return true;
-}
-
-} // namespace
-
-void ztVideoChannel::setMinScale(float sx, float sy)
-{
-    refresh();
-    if (!limitValues(sx, sy, sizeGran, "setMinPixScale", minScale))
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztVideoChannel::%s - bad scale %f %f",
+                 lower ? "setMinPixScale" : "setMaxPixScale", (double)sx, (double)sy);
         return;
+    }
+    float *limit = lower ? minScale : maxScale;
+    const float v[2] = {sx, sy};
     float s[2] = {scale[0], scale[1]};
     bool outside = false;
-    for (int i = 0; i < 2; i++)
-        if (s[i] < minScale[i]) {
-            s[i] = minScale[i];
+    for (int i = 0; i < 2; i++) {
+        limit[i] = (v[i] > 1.0f || sizeGran[i] == 0) ? 1.0f : v[i];
+        if (lower ? s[i] < limit[i] : s[i] > limit[i]) {
+            s[i] = limit[i];
             outside = true;
         }
+    }
     if (outside) {
         setScale(s[0], s[1]);
         dirty |= ZTVCHAN_DIRTY_SIZE;
@@ -460,25 +422,9 @@ void ztVideoChannel::setMinScale(float sx, float sy)
     changeMask |= ZTVCHAN_CHANGED_LIMITS;
 }
 
-void ztVideoChannel::setMaxScale(float sx, float sy)
-{
-    refresh();
-    if (!limitValues(sx, sy, sizeGran, "setMaxPixScale", maxScale))
-        return;
-    float s[2] = {scale[0], scale[1]};
-    bool outside = false;
-    for (int i = 0; i < 2; i++)
-        if (s[i] > maxScale[i]) {
-            s[i] = maxScale[i];
-            outside = true;
-        }
-    if (outside) {
-        setScale(s[0], s[1]);
-        dirty |= ZTVCHAN_DIRTY_SIZE;
-        changeMask |= sizeChanged;
-    }
-    changeMask |= ZTVCHAN_CHANGED_LIMITS;
-}
+void ztVideoChannel::setMinScale(float sx, float sy) { setLimits(sx, sy, true); }
+
+void ztVideoChannel::setMaxScale(float sx, float sy) { setLimits(sx, sy, false); }
 
 void ztVideoChannel::setAreaScale(float a)
 {
@@ -674,7 +620,7 @@ int ztVideoChannel::compare(const ztMemory *other) const
         return r;
     const ztVideoChannel *o = (const ztVideoChannel *)other;
 #define ZT_CMP(f)                                                           \
-    if ((r = cmp(f, o->f)) != 0)                                            \
+    if ((r = qvCmp(f, o->f)) != 0)                                            \
         return r;
     ZT_CMP(id)
     ZT_CMP(screen)
