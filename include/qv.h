@@ -52,11 +52,24 @@
 #include <ztState.h>
 #include <ztModes.h>
 #include <ztGeoSet.h>
+#include <ztDispList.h>
+#include <ztMaterial.h>
+#include <ztLight.h>
+#include <ztLightModel.h>
+#include <ztFog.h>
+#include <ztColortable.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
 #include <ztCalligraphic.h>
 #include <ztVideoChannel.h>
+
+#include <ztTexture.h>
+#include <ztTexEnv.h>
+#include <ztTexGen.h>
+#include <ztTexLOD.h>
+#include <ztTexMat.h>
+#include <ztTextureValidMap.h>
 
 #endif /* QV_H */

@@ -30,6 +30,8 @@ class ztLPointState;
 class ztColortable;
 class ztFog;
 class ztHighlight;
+class ztGeoSet;
+class ztDispList;
 #else
 #ifndef ZT_GEOSTATE_TYPEDEF
 #define ZT_GEOSTATE_TYPEDEF
@@ -225,6 +227,8 @@ public:
     /* ---- the apply protocol (draw side) ---- */
     /* Applies now; answers 1. */
     int qv_imApply();
+    /* Records the apply, and the draw of gset when given, into list. */
+    void qv_dlApply(ztGeoSet *gset, ztDispList *list);
     /* The two halves of an apply (the first leaves ztInGStateFlag set). */
     void qv_save();
     void qv_restore();
@@ -266,6 +270,8 @@ public:
     ztTexEnv *texEnv;
     ztTexGen *texGen;
     ztTexLOD *texLOD;
+    ztTexLOD *texOwnLOD;             /* global only: the texture's own LOD object applied last */
+    ztTexture *detailTex;            /* global only: the detail texture bound last */
     ztMatrix *texMat;
     ztLPointState *lpState;
     ztColortable *colortable;

@@ -20,6 +20,7 @@
 #include <ztMatrix.h>
 #include <ztVec4.h>
 #include <ztGeoState.h>
+#include <ztDispList.h>
 
 #ifdef __cplusplus
 class ztState;
@@ -146,10 +147,6 @@ extern ZTDLLEXPORT ztState *ztCurState;
 extern ZTDLLEXPORT _ztGLNameSpace *ztCurGLNames;
 /* The colour array of the global state's colour table, or NULL. */
 extern ZTDLLEXPORT ztVec4 *ztCurCtab;
-/* The display list being recorded, NULL when none is open. (Every public
- * state call records into it when it is open; until display lists
- * record, it stays NULL and every call acts at once.) */
-extern ZTDLLEXPORT struct ztDispList *ztCurDList;
 /* The open statistics' state counters, NULL when none are collected. */
 extern ZTDLLEXPORT _ztStateCounters *ztCurStateStats;
 

@@ -58,11 +58,20 @@ int curWindow(float *offsetUnit, int *colorIndex)
     return 1;
 }
 
+// The fog constants of the graphics type, determined first when needed.
+void fogConstants(float *kExp, float *kExp2)
+{
+    _ztGetGfxType();
+    *kExp = _ztCurGfxType.fogExpScale;
+    *kExp2 = _ztCurGfxType.fogExp2Scale;
+}
+
 struct InstallStateHooks {
     InstallStateHooks()
     {
         _qvStateHooks.gfxFeatures = gfxFeatures;
         _qvStateHooks.curWindow = curWindow;
+        _qvStateHooks.fogConstants = fogConstants;
     }
 } installStateHooks;
 

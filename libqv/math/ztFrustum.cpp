@@ -1,6 +1,7 @@
 // Frusta: the viewing volume, its projection and the culling tests.
 #include <ztFrustum.h>
 #include <ztBox.h>
+#include <ztDispList.h>
 #include <ztMatrix.h>
 #include <ztNotify.h>
 #include <ztSphere.h>
@@ -284,12 +285,13 @@ void ztFrustum::orthoXform(const ztFrustum *src, const ztMatrix &m)
 
 void ztFrustum::apply() const
 {
-    // DISPLAY-LIST HOOK: when a display list is open (the current display
-    // list of the draw side), this records the APPLYFRUST command (opcode
-    // 9, one cell holding this frustum, unreferenced: it must outlive the
-    // list's drawing unchanged) instead, and replay calls qv_apply. Until
-    // display lists exist every call takes the immediate path.
-    qv_apply();
+    // While a display list records, the projection is recorded: the list
+    // holds this frustum without a reference, so the frustum must live,
+    // unchanged, until the frames that replay the list are drawn.
+    if (ztCurDList != NULL)
+        ztCurDList->qv_recordPointer(DL_APPLYFRUST, this);
+    else
+        qv_apply();
 }
 
 void ztFrustum::qv_apply() const

@@ -18,6 +18,12 @@ unsigned int defaultGfxFeatures() { return 0x10u | 0x20u | 0x40u | 0x400u | 0x20
 int noWindow(float *, int *) { return 0; }
 void nothing() {}
 void nothingInt(int) {}
+// The graphics type's constants for its default fog precision of 8 bits.
+void defaultFogConstants(float *kExp, float *kExp2)
+{
+    *kExp = 5.5f;
+    *kExp2 = 2.35f;
+}
 
 } // namespace
 
@@ -39,6 +45,7 @@ qvStateHooks _qvStateHooks = {
     .applyIdentTMat = NULL,
     .computeLocalLighting = NULL,
     .colortableColors = NULL,
+    .fogConstants = defaultFogConstants,
 };
 }
 
@@ -199,9 +206,20 @@ void qvMark(unsigned long long t)
             ztGeoState::qv_saveState(t);
         ztCurModVec |= t;
     } else {
-        ztCurGState->modifiedMask |= t;
-        ztSaveGState->modifiedMask &= ~t;
+        qvMarkOutside(t);
     }
+}
+
+void qvMarkOutside(unsigned long long t)
+{
+    ztCurGState->modifiedMask |= t;
+    ztSaveGState->modifiedMask &= ~t;
+    // A value the last applied geometry state sets, set again outside it:
+    // that state must be applied in full next time, not skipped as
+    // unchanged (the global mask may have held the token already).
+    ztState *st = ztCurState;
+    if (st != NULL && st->curGState != NULL && (st->curGState->modifiedMask & t))
+        st->curGState = NULL;
 }
 
 void qvApplyAttr(int bit, void *attr, int side)
@@ -232,6 +250,8 @@ void qvPublicApplyAttr(int bit, void *attr, int side)
 {
     if (_qvAttrOps[bit].apply)
         _qvAttrOps[bit].apply(attr, side);
+    else if (qvListOpen())
+        qvRecordAttr(bit, attr);
     else
         qvApplyAttr(bit, attr, side);
 }
@@ -243,19 +263,3 @@ void qvApplyEnable(int bit, unsigned char on)
     else
         _ztDisable(qvTokens[bit].en);
 }
-
-// ---- recorders: the display-list layer gives them their bodies ----
-
-void qvRecord(int) {}
-void qvRecordInt(int, int) {}
-void qvRecordFloats(int, int, const float *) {}
-void qvRecordIntFloat(int, int, float) {}
-void qvRecordPtr(int, const void *) {}
-void qvRecordOverride(unsigned long long, int) {}
-void qvRecordClear(int, const float *) {}
-void qvRecordShadowed(int, unsigned long long, int) {}
-void qvRecordAlphaFunc(float, int) {}
-void qvRecordGState(ztGeoState *) {}
-void qvRecordStateOp(int) {}
-void qvRecordMatrixOp(int, int, const float *) {}
-void qvRecordRotate(int, float) {}

@@ -22,9 +22,12 @@
 
 // Per token bit: how an attribute object of that token is applied. side
 // is 1 (front) or 2 (back) for materials, 0 otherwise; for LIGHTS attr is
-// the array of 8 lights; for TEXMAT a ztMatrix*. A NULL entry makes the
+// the array of 8 lights; for TEXMAT a ztMatrix*. A NULL qvApply makes the
 // state code keep the global pointer itself (protocol and bookkeeping
-// only, no OpenGL).
+// only, no OpenGL). A NULL apply makes the public apply record the
+// attribute's token through the list's shadow (qvRecordAttr) while a list
+// is open and call qvApply otherwise; the display-list handlers of the
+// attribute tokens call qvApply.
 struct qvAttrOps {
     void (*qvApply)(void *attr, int side); // internal: now, under the protocol
     void (*apply)(void *attr, int side);   // public: records when a list is open
@@ -41,12 +44,14 @@ struct qvStateHooks {
     // Reselect the active draw table; switch the wireframe draw tables.
     void (*selectDrawFuncs)(void);
     void (*setWFDrawMode)(int on);
-    // A material's colour mode (a GL colour enum, 0 for none) and its
-    // current colour (4 floats).
-    int (*materialColorMode)(void *material);
+    // A material's colour mode on one side (1 front, 2 back; a GL colour
+    // enum, 0 for none) and the colour that side's tracking replaces (4
+    // floats). A material may be the front and the back material at once,
+    // with a different mode per side, so the side is always given.
+    int (*materialColorMode)(void *material, int side);
     // Tells a material which side a geometry state holds it for (1, 2).
     void (*materialSetSide)(void *material, int side);
-    const float *(*materialColor)(void *material);
+    const float *(*materialColor)(void *material, int side);
     // A texture's GL target (0 when it has none) and its name (for print).
     unsigned int (*textureTarget)(void *texture);
     const char *(*textureName)(void *texture);
@@ -59,6 +64,9 @@ struct qvStateHooks {
     void (*computeLocalLighting)(ztGeoState *gstate);
     // A colour table's colour array.
     ztVec4 *(*colortableColors)(void *colortable);
+    // The exponential and exponential-squared fog constants of the
+    // graphics type (determined first when it is not yet known).
+    void (*fogConstants)(float *kExp, float *kExp2);
 };
 extern "C" ZTDLLEXPORT qvStateHooks _qvStateHooks;
 
@@ -85,6 +93,13 @@ inline int qvTokenKind(unsigned long long token)
 {
     int b = qvTokenBit(token);
     return (b >= 0 && b <= ZTSTATE_LAST_BIT) ? (int)qvTokens[b].kind : (int)QV_TOK_NONE;
+}
+// The name of a single-bit token (without the ZTSTATE_ prefix), "" for
+// anything else.
+inline const char *qvTokenName(unsigned long long token)
+{
+    int b = qvTokenBit(token);
+    return (b >= 0 && b <= ZTSTATE_LAST_BIT) ? qvTokens[b].name : "";
 }
 // Calls f(bit) for every token bit of mask, in order, but the alpha
 // reference alone (which has no value of its own).
@@ -113,6 +128,8 @@ void qvSetAttrField(ztGeoState *g, int bit, void *v);
 // and t joins ztCurModVec; outside, t joins the global mask and leaves
 // the saved level.
 void qvMark(unsigned long long t);
+// The outside branch alone (also the replay of a recorded ORFLAG).
+void qvMarkOutside(unsigned long long t);
 // While set, the internal setters send their value to OpenGL even when
 // the global state already holds it, and leave the masks alone (forcing
 // a context's state into GL).
@@ -157,20 +174,7 @@ inline unsigned int qvGfxFeatures() { return _qvStateHooks.gfxFeatures(); }
 // into it instead of acting when it is open.
 inline bool qvListOpen() { return ztCurDList != NULL; }
 
-// Display-list opcodes recorded by the state code.
-enum qvOpcode {
-    QV_DL_CLEAR = 20, QV_DL_PUSHMATID = 27, QV_DL_SCALE = 28, QV_DL_TRANS = 29,
-    QV_DL_ROT = 30, QV_DL_PUSHMAT = 31, QV_DL_POPMAT = 32, QV_DL_MULTMAT = 33,
-    QV_DL_LOADMAT = 34, QV_DL_CULLFACE = 40, QV_DL_TRANSP = 41, QV_DL_AA = 42,
-    QV_DL_DECAL = 43, QV_DL_DECALPLANE = 44, QV_DL_AFUNC = 45, QV_DL_ENABLE = 46,
-    QV_DL_DISABLE = 47, QV_DL_SHADEMODEL = 48, QV_DL_MSMASK = 49, QV_DL_GLNORMALIZE = 50,
-    QV_DL_FLUSHSTATE = 53, QV_DL_OVERRIDE = 54, QV_DL_LOADGSTATE = 56, QV_DL_LOADSTATE = 57,
-    QV_DL_GLOVERRIDE = 59, QV_DL_GSTATE_TABLE = 60, QV_DL_PUSHSTATE = 61,
-    QV_DL_POPSTATE = 62, QV_DL_SELECTSTATE = 63, QV_DL_BASICSTATE = 64, QV_DL_NPDIST = 81,
-    QV_DL_MODELMAT = 82, QV_DL_INVMODELMAT = 83, QV_DL_VIEWMAT = 84, QV_DL_INVVIEWMAT = 85,
-    QV_DL_PROJMAT = 86, QV_DL_TEXMAT = 87, QV_DL_PIXSCALE = 90, QV_DL_FOGSCALE = 92,
-    QV_DL_FOGOFFSET = 93
-};
+// The opcodes recorded are the DL_* tokens of ztDispList.h.
 
 // Recorders into the open display list (ztCurDList), one per shape of
 // command; the display-list layer gives them their bodies. Each is called
@@ -192,6 +196,10 @@ void qvRecordGState(ztGeoState *g);
 void qvRecordStateOp(int op);
 // Matrix commands (they also mark the list's matrix as changed).
 void qvRecordMatrixOp(int op, int n, const float *v);
+// An attribute's apply token (the front or back material by its bit; the
+// eight lights copied into the list), unless the shadow already holds it.
+// A class whose public apply records itself calls this.
+void qvRecordAttr(int bit, void *attr);
 void qvRecordRotate(int axis, float degrees);
 
 // ---- statistics ----

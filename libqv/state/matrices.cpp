@@ -70,18 +70,18 @@ void publicMatrix(int op, const ztMatrix *m, void (*immediate)(const ztMatrix *)
 
 } // namespace
 
-extern "C" void ztViewMat(const ztMatrix *m) { publicMatrix(QV_DL_VIEWMAT, m, _ztViewMat); }
+extern "C" void ztViewMat(const ztMatrix *m) { publicMatrix(DL_VIEWMAT, m, _ztViewMat); }
 extern "C" void ztInvViewMat(const ztMatrix *m)
 {
-    publicMatrix(QV_DL_INVVIEWMAT, m, _ztInvViewMat);
+    publicMatrix(DL_INVVIEWMAT, m, _ztInvViewMat);
 }
-extern "C" void ztProjMat(const ztMatrix *m) { publicMatrix(QV_DL_PROJMAT, m, _ztProjMat); }
-extern "C" void ztModelMat(const ztMatrix *m) { publicMatrix(QV_DL_MODELMAT, m, _ztModelMat); }
+extern "C" void ztProjMat(const ztMatrix *m) { publicMatrix(DL_PROJMAT, m, _ztProjMat); }
+extern "C" void ztModelMat(const ztMatrix *m) { publicMatrix(DL_MODELMAT, m, _ztModelMat); }
 extern "C" void ztInvModelMat(const ztMatrix *m)
 {
-    publicMatrix(QV_DL_INVMODELMAT, m, _ztInvModelMat);
+    publicMatrix(DL_INVMODELMAT, m, _ztInvModelMat);
 }
-extern "C" void ztTexMat(const ztMatrix *m) { publicMatrix(QV_DL_TEXMAT, m, _ztTexMat); }
+extern "C" void ztTexMat(const ztMatrix *m) { publicMatrix(DL_TEXMAT, m, _ztTexMat); }
 
 /* ---------------- reading ---------------- */
 
@@ -176,7 +176,7 @@ extern "C" void _ztPixScale(float scale)
 extern "C" void ztPixScale(float scale)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_PIXSCALE, 1, &scale);
+        qvRecordFloats(DL_PIXSCALE, 1, &scale);
     else
         _ztPixScale(scale);
 }
@@ -188,7 +188,7 @@ extern "C" void _ztNearPixDist(float dist) { _ztNearPixDist_ = dist; }
 extern "C" void ztNearPixDist(float dist)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_NPDIST, 1, &dist);
+        qvRecordFloats(DL_NPDIST, 1, &dist);
     else
         _ztNearPixDist(dist);
 }

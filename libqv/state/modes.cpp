@@ -105,6 +105,10 @@ extern "C" void ztClear(int flags, const ztVec4 *colour)
 extern "C" void _ztShadeModel(int model)
 {
     qvCountCall(QV_STAT_SHADEMODEL);
+    if (model != ZTSM_FLAT && model != ZTSM_GOURAUD) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztShadeModel - bad mode: %d", model);
+        return;
+    }
     ztGeoState *g = ztCurGState;
     if (g == NULL || !qvBegin(ZTSTATE_SHADEMODEL))
         return;
@@ -120,7 +124,7 @@ extern "C" void _ztShadeModel(int model)
         g->shadeFlags &= ~ZTSHADE_FLAT;
 }
 
-extern "C" void ztShadeModel(int model) { publicMode(QV_DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model, _ztShadeModel); }
+extern "C" void ztShadeModel(int model) { publicMode(DL_SHADEMODEL, ZTSTATE_SHADEMODEL, model, _ztShadeModel); }
 
 extern "C" int ztGetShadeModel(void) { return ztCurGState ? ztCurGState->shadeModel : -1; }
 
@@ -148,7 +152,7 @@ extern "C" void _ztCullFace(int mode)
     qvCountChange(QV_STAT_CULLFACE);
 }
 
-extern "C" void ztCullFace(int mode) { publicMode(QV_DL_CULLFACE, ZTSTATE_CULLFACE, mode, _ztCullFace); }
+extern "C" void ztCullFace(int mode) { publicMode(DL_CULLFACE, ZTSTATE_CULLFACE, mode, _ztCullFace); }
 
 extern "C" int ztGetCullFace(void) { return ztCurGState ? ztCurGState->cullFace : -1; }
 
@@ -204,7 +208,7 @@ extern "C" void _ztTransparency(int mode)
     qvCountChange(QV_STAT_TRANSPARENCY);
 }
 
-extern "C" void ztTransparency(int mode) { publicMode(QV_DL_TRANSP, ZTSTATE_TRANSPARENCY, mode, _ztTransparency); }
+extern "C" void ztTransparency(int mode) { publicMode(DL_TRANSP, ZTSTATE_TRANSPARENCY, mode, _ztTransparency); }
 
 extern "C" int ztGetTransparency(void)
 {
@@ -219,6 +223,10 @@ extern "C" int ztGetTransparency(void)
 extern "C" void _ztAlphaFunc(float ref, int func)
 {
     qvCountCall(QV_STAT_ALPHAFUNC);
+    if (func < GL_NEVER || func > GL_ALWAYS) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztAlphaFunc - bad function: %d", func);
+        return;
+    }
     ztGeoState *g = ztCurGState;
     if (g == NULL)
         return;
@@ -309,7 +317,7 @@ extern "C" void _ztAntialias(int mode)
     g->antialias = (unsigned short)mode;
 }
 
-extern "C" void ztAntialias(int mode) { publicMode(QV_DL_AA, ZTSTATE_ANTIALIAS, mode, _ztAntialias); }
+extern "C" void ztAntialias(int mode) { publicMode(DL_AA, ZTSTATE_ANTIALIAS, mode, _ztAntialias); }
 
 extern "C" int ztGetAntialias(void) { return ztCurGState ? ztCurGState->antialias : -1; }
 
@@ -485,7 +493,7 @@ extern "C" void _ztDecal(int value)
         _qvStateHooks.selectDrawFuncs();
 }
 
-extern "C" void ztDecal(int mode) { publicMode(QV_DL_DECAL, ZTSTATE_DECAL, mode, _ztDecal); }
+extern "C" void ztDecal(int mode) { publicMode(DL_DECAL, ZTSTATE_DECAL, mode, _ztDecal); }
 
 extern "C" int ztGetDecal(void) { return ztCurGState ? ztCurGState->decal : -1; }
 
@@ -508,7 +516,7 @@ extern "C" void _ztApplyDecalPlane(ztPlane *plane, int)
 extern "C" void ztApplyDecalPlane(ztPlane *plane)
 {
     if (qvListOpen())
-        qvRecordPtr(QV_DL_DECALPLANE, plane);
+        qvRecordPtr(DL_DECALPLANE, plane);
     else
         _ztApplyDecalPlane(plane, 1);
 }
@@ -562,8 +570,8 @@ void switchFeature(ztGeoState *g, unsigned long long t, bool on)
         if (on) {
             _ztConfigColorMode(1);
             if (g->frontMtl && _qvStateHooks.materialColorMode &&
-                _qvStateHooks.materialColorMode(g->frontMtl) && _qvStateHooks.materialColor)
-                glColor4fv(_qvStateHooks.materialColor(g->frontMtl));
+                _qvStateHooks.materialColorMode(g->frontMtl, 1) && _qvStateHooks.materialColor)
+                glColor4fv(_qvStateHooks.materialColor(g->frontMtl, 1));
         }
         break;
     case ZTSTATE_ENTEXTURE:
@@ -691,7 +699,7 @@ void publicEnable(unsigned long long token, bool on)
                  token);
         return;
     }
-    qvRecordShadowed(on ? QV_DL_ENABLE : QV_DL_DISABLE, t, on ? 1 : 0);
+    qvRecordShadowed(on ? DL_ENABLE : DL_DISABLE, t, on ? 1 : 0);
 }
 
 } // namespace
@@ -744,7 +752,7 @@ extern "C" void _ztGLOverride(int mode, float value)
 extern "C" void ztGLOverride(int mode, float value)
 {
     if (qvListOpen())
-        qvRecordIntFloat(QV_DL_GLOVERRIDE, mode, value);
+        qvRecordIntFloat(DL_GLOVERRIDE, mode, value);
     else
         _ztGLOverride(mode, value);
 }
@@ -768,7 +776,7 @@ extern "C" void __ztGLNormalize(int on) { setCap(GL_NORMALIZE, on != 0); }
 extern "C" void _ztGLNormalize(int on)
 {
     if (qvListOpen())
-        qvRecordInt(QV_DL_GLNORMALIZE, on);
+        qvRecordInt(DL_GLNORMALIZE, on);
     else
         __ztGLNormalize(on);
 }
@@ -778,7 +786,7 @@ extern "C" void __ztMSMask(float) { qvGfxFeatures(); }
 extern "C" void _ztMSMask(float mask)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_MSMASK, 1, &mask);
+        qvRecordFloats(DL_MSMASK, 1, &mask);
     else
         __ztMSMask(mask);
 }
@@ -805,13 +813,13 @@ extern "C" void _ztConfigColorMode(int gl)
     ztGeoState *g = ztCurGState;
     if (st == NULL || g == NULL)
         return;
-    int (*mode)(void *) = _qvStateHooks.materialColorMode;
-    const float *(*colour)(void *) = _qvStateHooks.materialColor;
-    int a = g->frontMtl && mode ? mode(g->frontMtl) : 0;
-    int b = g->backMtl && mode ? mode(g->backMtl) : 0;
+    int (*mode)(void *, int) = _qvStateHooks.materialColorMode;
+    const float *(*colour)(void *, int) = _qvStateHooks.materialColor;
+    int a = g->frontMtl && mode ? mode(g->frontMtl, 1) : 0;
+    int b = g->backMtl && mode ? mode(g->backMtl, 2) : 0;
     if (a) {
         if (gl && colour)
-            glColor4fv(colour(g->frontMtl));
+            glColor4fv(colour(g->frontMtl, 1));
         if (a == b) {
             if (st->colorMtlFront != b || st->colorMtlBack != b) {
                 if (gl)
@@ -834,7 +842,7 @@ extern "C" void _ztConfigColorMode(int gl)
         return;
     } else {
         if (gl && colour)
-            glColor4fv(colour(g->backMtl));
+            glColor4fv(colour(g->backMtl, 2));
         if (st->colorMtlBack != b || st->colorMtlFront != 0) {
             if (gl)
                 glColorMaterial(GL_BACK, (GLenum)b);
@@ -874,7 +882,7 @@ extern "C" void _ztFogOffset(const float offset[4])
 extern "C" void ztFogScale(float scale)
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_FOGSCALE, 1, &scale);
+        qvRecordFloats(DL_FOGSCALE, 1, &scale);
     else
         _ztFogScale(scale);
 }
@@ -882,7 +890,7 @@ extern "C" void ztFogScale(float scale)
 extern "C" void ztFogOffset(const float offset[4])
 {
     if (qvListOpen())
-        qvRecordFloats(QV_DL_FOGOFFSET, 4, offset);
+        qvRecordFloats(DL_FOGOFFSET, 4, offset);
     else
         _ztFogOffset(offset);
 }

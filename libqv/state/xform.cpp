@@ -7,18 +7,13 @@
 #include <ztNotify.h>
 
 #include "state/hooks.h"
+#include "state/xformops.h"
 
 #include <GL/gl.h>
 
 extern "C" const float _ztAxisMap[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 
 namespace {
-
-void matrixChanged()
-{
-    if (ztCurState)
-        ztCurState->matrixVersion++;
-}
 
 // A matrix-stack operation without arguments, recorded or done now.
 void publicStackOp(int op, void (*immediate)(void))
@@ -31,73 +26,20 @@ void publicStackOp(int op, void (*immediate)(void))
 
 } // namespace
 
-extern "C" void _ztScale(float x, float y, float z)
-{
-    glScalef(x, y, z);
-    matrixChanged();
-    qvCountXform(QV_STAT_SCALE);
-}
-
-extern "C" void _ztTranslate(float x, float y, float z)
-{
-    glTranslatef(x, y, z);
-    matrixChanged();
-    qvCountXform(QV_STAT_TRANSLATE);
-}
-
-extern "C" void _ztRotate(int axis, float degrees)
-{
-    if (axis < 0 || axis > 2) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztRotate() Bad axis %d", axis);
-        return;
-    }
-    const float *a = _ztAxisMap[axis];
-    glRotatef(degrees, a[0], a[1], a[2]);
-    matrixChanged();
-    qvCountXform(QV_STAT_ROTATE);
-}
-
-extern "C" void _ztPushMatrix(void)
-{
-    glPushMatrix();
-    qvCountXform(QV_STAT_MPUSH);
-}
-
-extern "C" void _ztPushIdentMatrix(void)
-{
-    glPushMatrix();
-    glLoadMatrixf(&ztIdentMat.mat[0][0]);
-    matrixChanged();
-    qvCountXform(QV_STAT_MPUSH);
-    qvCountXform(QV_STAT_LOAD);
-}
-
-extern "C" void _ztPopMatrix(void)
-{
-    glPopMatrix();
-    matrixChanged();
-    qvCountXform(QV_STAT_MPOP);
-}
-
-extern "C" void _ztLoadMatrix(const ztMatrix *m)
-{
-    glLoadMatrixf(&m->mat[0][0]);
-    matrixChanged();
-    qvCountXform(QV_STAT_LOAD);
-}
-
-extern "C" void _ztMultMatrix(const ztMatrix *m)
-{
-    glMultMatrixf(&m->mat[0][0]);
-    matrixChanged();
-    qvCountXform(QV_STAT_MULT);
-}
+extern "C" void _ztScale(float x, float y, float z) { qv::scale(x, y, z); }
+extern "C" void _ztTranslate(float x, float y, float z) { qv::translate(x, y, z); }
+extern "C" void _ztRotate(int axis, float degrees) { qv::rotate(axis, degrees); }
+extern "C" void _ztPushMatrix(void) { qv::pushMatrix(); }
+extern "C" void _ztPushIdentMatrix(void) { qv::pushIdentMatrix(); }
+extern "C" void _ztPopMatrix(void) { qv::popMatrix(); }
+extern "C" void _ztLoadMatrix(const ztMatrix *m) { qv::loadMatrix(&m->mat[0][0]); }
+extern "C" void _ztMultMatrix(const ztMatrix *m) { qv::multMatrix(&m->mat[0][0]); }
 
 extern "C" void ztScale(float x, float y, float z)
 {
     if (qvListOpen()) {
         const float v[3] = {x, y, z};
-        qvRecordMatrixOp(QV_DL_SCALE, 3, v);
+        qvRecordMatrixOp(DL_SCALE, 3, v);
         return;
     }
     _ztScale(x, y, z);
@@ -107,7 +49,7 @@ extern "C" void ztTranslate(float x, float y, float z)
 {
     if (qvListOpen()) {
         const float v[3] = {x, y, z};
-        qvRecordMatrixOp(QV_DL_TRANS, 3, v);
+        qvRecordMatrixOp(DL_TRANS, 3, v);
         return;
     }
     _ztTranslate(x, y, z);
@@ -122,16 +64,16 @@ extern "C" void ztRotate(int axis, float degrees)
     _ztRotate(axis, degrees);
 }
 
-extern "C" void ztPushMatrix(void) { publicStackOp(QV_DL_PUSHMAT, _ztPushMatrix); }
+extern "C" void ztPushMatrix(void) { publicStackOp(DL_PUSHMAT, _ztPushMatrix); }
 
-extern "C" void ztPushIdentMatrix(void) { publicStackOp(QV_DL_PUSHMATID, _ztPushIdentMatrix); }
+extern "C" void ztPushIdentMatrix(void) { publicStackOp(DL_PUSHMATID, _ztPushIdentMatrix); }
 
-extern "C" void ztPopMatrix(void) { publicStackOp(QV_DL_POPMAT, _ztPopMatrix); }
+extern "C" void ztPopMatrix(void) { publicStackOp(DL_POPMAT, _ztPopMatrix); }
 
 extern "C" void ztLoadMatrix(const ztMatrix *m)
 {
     if (qvListOpen())
-        qvRecordMatrixOp(QV_DL_LOADMAT, 16, &m->mat[0][0]);
+        qvRecordMatrixOp(DL_LOADMAT, 16, &m->mat[0][0]);
     else
         _ztLoadMatrix(m);
 }
@@ -139,7 +81,7 @@ extern "C" void ztLoadMatrix(const ztMatrix *m)
 extern "C" void ztMultMatrix(const ztMatrix *m)
 {
     if (qvListOpen())
-        qvRecordMatrixOp(QV_DL_MULTMAT, 16, &m->mat[0][0]);
+        qvRecordMatrixOp(DL_MULTMAT, 16, &m->mat[0][0]);
     else
         _ztMultMatrix(m);
 }

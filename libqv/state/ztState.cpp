@@ -23,7 +23,6 @@ ZT_EXTERN_C_BEGIN
 ztState *ztCurState = NULL;
 _ztGLNameSpace *ztCurGLNames = NULL;
 ztVec4 *ztCurCtab = NULL;
-struct ztDispList *ztCurDList = NULL;
 _ztStateCounters *ztCurStateStats = NULL;
 ZT_EXTERN_C_END
 
@@ -63,6 +62,11 @@ void forgetIn(ztGeoState *g, const void *attr)
             qvSetAttrField(g, bit, NULL);
         }
     }
+    // The texture bookkeeping of the global levels.
+    if (g->texOwnLOD == attr)
+        g->texOwnLOD = NULL;
+    if (g->detailTex == attr)
+        g->detailTex = NULL;
 }
 
 } // namespace
@@ -110,6 +114,15 @@ extern "C" void _ztStateForgetAttr(const void *attr)
 /* ---------------- construction ---------------- */
 
 namespace {
+
+// ztCurCtab: the colours of the global state's colour table, or NULL.
+void syncCurColours()
+{
+    ztGeoState *g = ztCurGState;
+    ztCurCtab = g && g->colortable && _qvStateHooks.colortableColors
+                    ? _qvStateHooks.colortableColors(g->colortable)
+                    : NULL;
+}
 
 _ztGLNameSpace *newNameSpace()
 {
@@ -183,6 +196,7 @@ ztState::ztState()
     ztSaveGState = &savedStack[0];
     ztCurGState = &geoStack[0];
     ztCurCtab = NULL;
+    ztCurGStateTable = NULL;
 }
 
 void ztState::qv_forgetCurrent()
@@ -227,16 +241,13 @@ void ztState::qv_makeCurrent()
     ztCurGState = &geoStack[depth];
     ztSaveGState = savedLevel;
     ztCurGLNames = glNames;
-    ztGeoState *g = ztCurGState;
-    ztCurCtab = g->colortable && _qvStateHooks.colortableColors
-                    ? _qvStateHooks.colortableColors(g->colortable)
-                    : NULL;
+    syncCurColours();
 }
 
 void ztState::select()
 {
     if (qvListOpen()) {
-        qvRecordPtr(QV_DL_SELECTSTATE, this);
+        qvRecordPtr(DL_SELECTSTATE, this);
         return;
     }
     qv_select();
@@ -254,7 +265,7 @@ void ztState::qv_select()
 void ztState::load()
 {
     if (qvListOpen()) {
-        qvRecordPtr(QV_DL_LOADSTATE, this);
+        qvRecordPtr(DL_LOADSTATE, this);
         return;
     }
     qv_load(1);
@@ -263,6 +274,7 @@ void ztState::load()
 void ztState::qv_load(int gl)
 {
     qv_makeCurrent();
+    ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _ztForceState(gl);
     _qvStateHooks.selectDrawFuncs();
 }
@@ -335,12 +347,12 @@ extern "C" ztState *ztGetCurState(void) { return ztCurState; }
 
 namespace {
 
-// Applies the values of level src for the tokens of mask (bits 0..30;
-// the alpha reference alone and the highlight are not reapplied). A NULL
+// Applies the values of level src for the tokens of mask, bits 0..last
+// (the alpha reference alone and the highlight are not reapplied). A NULL
 // attribute is skipped, or, with nullClears, cleared in the global state.
-void reapply(const ztGeoState *src, unsigned long long mask, bool gl, bool nullClears)
+void reapply(const ztGeoState *src, unsigned long long mask, int last, bool gl, bool nullClears)
 {
-    for (int bit = 0; bit <= 30; bit++) {
+    for (int bit = 0; bit <= last; bit++) {
         unsigned long long t = qvBit(bit);
         if (!(mask & t) || t == ZTSTATE_ALPHAREF || t == ZTSTATE_HIGHLIGHT)
             continue;
@@ -373,10 +385,14 @@ void flushState(bool gl)
         return;
     qvRunPendingPost(true);
     ztGeoState *g = ztCurGState, *s = ztSaveGState;
-    reapply(s, s->modifiedMask & ~g->overrideMask, gl, true);
+    // The fog offset and scale (bits 31, 32) come back too: the saved
+    // level forgets them below, and the global state would keep the
+    // geometry state's values for good.
+    reapply(s, s->modifiedMask & ~g->overrideMask, ZTSTATE_LAST_BIT, gl, true);
     fixShadeModel(g, gl);
     s->modifiedMask &= g->overrideMask;
     st->curGState = NULL;
+    syncCurColours();
 }
 
 void pushState(bool gl)
@@ -420,7 +436,7 @@ void popState(bool gl)
     unsigned long long mask = upper->modifiedMask | st->savedStack[d].modifiedMask;
     unsigned long long keepOverride = upper->overrideMask;
     upper->overrideMask = 0;
-    reapply(lower, mask, gl, false);
+    reapply(lower, mask, 30, gl, false);
     upper->overrideMask = keepOverride;
     ztGeoState::qv_applyTable(lower->gstateTable);
     if (upper->shadeFlags & ZTSHADE_DRAW_SET) {
@@ -431,6 +447,7 @@ void popState(bool gl)
     ztCurGState = lower;
     st->savedLevel = ztSaveGState = &st->savedStack[d - 1];
     st->curGState = NULL;
+    syncCurColours();
 }
 
 void basicValues(ztGeoState *b)
@@ -538,6 +555,11 @@ extern "C" void _ztOverride(unsigned long long mask, int on)
         ztCurGState->overrideMask |= mask;
     else
         ztCurGState->overrideMask &= ~mask;
+    // Values of the last applied geometry state may have been, or may now
+    // be, kept out: it is applied in full next time (as a recorded
+    // override makes the next geometry state recorded in full).
+    if (mask != 0 && ztCurState != NULL)
+        ztCurState->curGState = NULL;
 }
 
 extern "C" unsigned long long ztGetOverride(void)
@@ -556,7 +578,7 @@ extern "C" void ztGetState(ztGeoState *dst)
 extern "C" void ztBasicState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_BASICSTATE);
+        qvRecordStateOp(DL_BASICSTATE);
     else
         _ztBasicState();
     qvCountState(QV_STAT_BASIC);
@@ -565,7 +587,7 @@ extern "C" void ztBasicState(void)
 extern "C" void ztPushState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_PUSHSTATE);
+        qvRecordStateOp(DL_PUSHSTATE);
     else
         _ztPushState();
     qvCountState(QV_STAT_PUSH);
@@ -574,7 +596,7 @@ extern "C" void ztPushState(void)
 extern "C" void ztPopState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_POPSTATE);
+        qvRecordStateOp(DL_POPSTATE);
     else
         _ztPopState();
     qvCountState(QV_STAT_POP);
@@ -583,7 +605,7 @@ extern "C" void ztPopState(void)
 extern "C" void ztFlushState(void)
 {
     if (qvListOpen())
-        qvRecordStateOp(QV_DL_FLUSHSTATE);
+        qvRecordStateOp(DL_FLUSHSTATE);
     else
         _ztFlushState();
     qvCountState(QV_STAT_FLUSH);

@@ -60,4 +60,12 @@ Rgba GLWindowTest::readPixel(int x, int y)
     return p;
 }
 
+std::vector<Rgba> GLWindowTest::readAll()
+{
+    std::vector<Rgba> px(kWidth * kHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
 } // namespace zttest

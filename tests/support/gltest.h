@@ -8,6 +8,8 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <vector>
+
 namespace zttest {
 
 // The process's one connection to the X server, opened on first use and
@@ -35,6 +37,8 @@ protected:
 
     // The pixel at (x, y) of the back buffer, origin bottom left.
     Rgba readPixel(int x, int y);
+    // Every pixel of the back buffer, rows bottom up.
+    std::vector<Rgba> readAll();
 
     // Stencil bits the visual must have (set before SetUp runs).
     int stencilBits_ = 0;

@@ -8,6 +8,7 @@
 
 #include "state/hooks.h"
 #include "support/gltest.h"
+#include "support/standins.h"
 
 #include <GL/gl.h>
 
@@ -38,6 +39,24 @@ public:
     static int destroyed;
 };
 
+// Attributes the test itself holds (one reference each), so that no
+// geometry state frees them; released at the end of the scope.
+struct Held {
+    TestAttr *make(int key)
+    {
+        TestAttr *a = new TestAttr(key);
+        ztRef(a);
+        all.push_back(a);
+        return a;
+    }
+    ~Held()
+    {
+        for (TestAttr *a : all)
+            qvUnrefDelete(a);
+    }
+    std::vector<TestAttr *> all;
+};
+
 // One internal apply of an attribute: its token bit, the object, the side.
 struct AttrApply {
     int bit;
@@ -62,12 +81,14 @@ private:
     qvAttrOps saved_[ZTSTATE_LAST_BIT + 1];
 };
 
-// A window with a current context and a loaded ztState.
+// A window with a current context and a loaded ztState; attributes are
+// stand-ins.
 class StateGLTest : public GLWindowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
     ztState *state_ = nullptr;
+    StandInAttrs standIns_;
 };
 
 // Chooses the graphics feature word and whether a window (with the given

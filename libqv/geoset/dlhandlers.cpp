@@ -1,0 +1,116 @@
+// The draw-time handlers of the list, matrix, frustum, geometry-set and
+// attribute tokens, and the handler table. The handlers of the state
+// tokens are with the state code (state/dlstate.cpp).
+#include <ztDispList.h>
+#include <ztFrustum.h>
+#include <ztGeoSet.h>
+#include <ztLight.h>
+#include <ztMaterial.h>
+#include <ztNotify.h>
+
+#include "geoset/dlhandlers.h"
+#include "geoset/drawtables.h"
+
+#include <GL/gl.h>
+
+#define ZTDL_SWITCH_ROW(name, op, cells) &ztDispList::qv_caseDL_##name,
+int (*const ztDispList::dlSwitch[DL_NUM_HANDLED])(const DLElt *) = {
+    ZTDL_TOKENS(ZTDL_SWITCH_ROW)
+};
+#undef ZTDL_SWITCH_ROW
+
+/* ---------------- the list's own tokens ---------------- */
+
+// A nested list replays from its own read position (one in GL mode calls
+// its GL display list); one being replayed already (a list drawn inside
+// itself) is skipped with a warning.
+ZTDL_HANDLER(DRAWDL, ((ztDispList *)a[0].p)->qv_drawNested())
+ZTDL_HANDLER(DRAWGLOBJ, glCallList((GLuint)a[0].i))
+
+int ztDispList::qv_caseDL_CALLBACK(const DLElt *a)
+{
+    ((ztDListFuncType)a[0].p)((void *)&a[2]);
+    return a[1].i + 2;
+}
+
+/* ---------------- geometry sets ---------------- */
+
+// Draws a set through the active draw table at its draw index; the
+// tokens before it have set the state.
+void _qvDLDrawGSet(const DLElt *a)
+{
+    ztGeoSet *gs = (ztGeoSet *)a[0].p;
+    // VIDEO: a real-time video channel with pending changes applies them
+    // first (the video channel comes with the display services).
+    _ztGSetDrawFuncs[gs->drawIndex](gs, (char *)gs->coordList, (char *)gs->normalList,
+                                    (char *)gs->colorList, (char *)gs->texCoordList);
+}
+
+ZTDL_HANDLER(DRAW_GSET, _qvDLDrawGSet(a))
+// The pass filter comes with the geometry-set draw paths.
+ZTDL_PENDING(GSETFILTER)
+
+/* ---------------- frustum ---------------- */
+
+ZTDL_HANDLER(APPLYFRUST, ((const ztFrustum *)a[0].p)->qv_apply())
+
+/* ---------------- lights, textures, display services ----------------
+ * Filled in with their classes (the attribute applies are with the state
+ * handlers). */
+
+namespace {
+
+// APPLYMTL: the material on its own apply side.
+void applyMaterial(ztMaterial *m)
+{
+    if (m)
+        m->qv_apply(m->getSide());
+}
+
+void lightOnOff(ztLight *l, bool on)
+{
+    if (l == NULL)
+        return;
+    if (on)
+        l->qv_on();
+    else
+        l->qv_off();
+}
+
+} // namespace
+
+ZTDL_HANDLER(APPLYMTL, applyMaterial((ztMaterial *)a[0].p))
+ZTDL_HANDLER(LIGHTON, lightOnOff((ztLight *)a[0].p, true))
+ZTDL_HANDLER(LIGHTOFF, lightOnOff((ztLight *)a[0].p, false))
+// Texture loads: the load's apply, then qv_releaseReferenced(a), which
+// releases the reference the recorder took (qv_recordReferenced) at the
+// first replay only.
+ZTDL_HANDLER(APPLYTLOAD, qv_releaseReferenced(a))
+ZTDL_HANDLER(APPLYTLOAD_PARTIAL, qv_releaseReferenced(a))
+ZTDL_PENDING(APPLYCLIPTEX)
+ZTDL_PENDING(APPLYVIRTUALCLIP)
+ZTDL_PENDING(APPLYCLIPCENTER)
+ZTDL_PENDING(DRAW_HL_GSET)
+ZTDL_PENDING(DRAWSTRING)
+ZTDL_PENDING(BEGINSPRITE)
+ZTDL_PENDING(ENDSPRITE)
+ZTDL_PENDING(SPRITETRANS)
+ZTDL_PENDING(TIMESTAMP)
+ZTDL_PENDING(OPEN_GFXSTATS)
+ZTDL_PENDING(CLOSE_GFXSTATS)
+ZTDL_PENDING(ENABLE_STATSHW)
+ZTDL_PENDING(DISABLE_STATSHW)
+ZTDL_PENDING(FORMAT_TEX)
+ZTDL_PENDING(LOAD_TEX)
+ZTDL_PENDING(FILL_TEX)
+ZTDL_PENDING(APPLY_TEX_LOD_BIAS)
+ZTDL_PENDING(APPLY_TEX_MIN_LOD)
+ZTDL_PENDING(APPLY_TEX_MAX_LOD)
+ZTDL_PENDING(RASTER)
+ZTDL_PENDING(CALLIGRAPHIC)
+ZTDL_PENDING(SELECT_CALLIGRAPHIC)
+ZTDL_PENDING(IDLETEX)
+
+// The sprite back doors: the sprite, n, then the n data cells.
+int ztDispList::qv_caseDL_BEGINSPRITE_SINCOS(const DLElt *a) { return a[1].i + 2; }
+int ztDispList::qv_caseDL_BEGINSPRITE_MAT(const DLElt *a) { return a[1].i + 2; }

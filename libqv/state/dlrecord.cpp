@@ -1,0 +1,259 @@
+// The recorded half of the state apply protocol: what the state, mode,
+// matrix and attribute functions write into the open display list, the
+// list's state shadow that turns a value already current into a short
+// ORFLAG (or nothing inside a geometry-state record), and the recorded
+// apply of a geometry state.
+#include <ztDispList.h>
+#include <ztGeoState.h>
+#include <ztModes.h>
+#include <ztState.h>
+
+#include "state/hooks.h"
+
+#include <string.h>
+
+
+/* ---------------- plain recorders ---------------- */
+
+void qvRecord(int op) { ztCurDList->qv_recordOp(op); }
+
+void qvRecordInt(int op, int v) { ztCurDList->qv_recordI32(op, v); }
+
+// One float takes a cell; more are packed two per cell.
+void qvRecordFloats(int op, int n, const float *v)
+{
+    ztDispList *dl = ztCurDList;
+    dl->qv_cmd(op);
+    dl->qv_appendNF32(n, v);
+    dl->qv_endCmd();
+}
+
+void qvRecordIntFloat(int op, int i, float f)
+{
+    ztDispList *dl = ztCurDList;
+    dl->qv_cmd(op);
+    dl->qv_appendI32(i);
+    dl->qv_appendF32(f);
+    dl->qv_endCmd();
+}
+
+void qvRecordPtr(int op, const void *p)
+{
+    ztDispList *dl = ztCurDList;
+    switch (op) {
+    case DL_DECALPLANE:
+        // The plane is shadowed; NULL changes nothing now or at replay.
+        if (p != NULL) {
+            if (dl->qv_shadowHolds(ZTSTATE_DECAL_PLANE, dl->shadowGState.decalPlane == p))
+                return;
+            dl->shadowGState.decalPlane = (ztPlane *)p;
+        }
+        break;
+    case DL_GSTATE_TABLE:
+        dl->gstateTable = (ztList *)p;
+        break;
+    }
+    dl->qv_recordPointer(op, p);
+    // Loading or selecting a whole state changes what the shadow cannot
+    // follow.
+    if (op == DL_LOADGSTATE || op == DL_LOADSTATE || op == DL_SELECTSTATE)
+        dl->qv_invalidateState();
+}
+
+void qvRecordOverride(unsigned long long mask, int on)
+{
+    ztDispList *dl = ztCurDList;
+    dl->qv_cmd(DL_OVERRIDE);
+    dl->qv_appendUI64(mask);
+    dl->qv_appendI32(on);
+    dl->qv_endCmd();
+    // Values recorded while a token is overridden are dropped at replay:
+    // the shadow no longer knows what those tokens hold, and the next
+    // geometry state is recorded in full.
+    dl->shadowValidMask &= ~(uint64_t)mask;
+    if (mask != 0)
+        dl->lastGState = NULL;
+}
+
+void qvRecordClear(int flags, const float colour[4])
+{
+    ztDispList *dl = ztCurDList;
+    dl->qv_cmd(DL_CLEAR);
+    dl->qv_appendI32(flags);
+    dl->qv_appendNF32(4, colour);
+    dl->qv_endCmd();
+}
+
+void qvRecordStateOp(int op)
+{
+    ztDispList *dl = ztCurDList;
+    dl->qv_recordOp(op);
+    dl->qv_invalidateState();
+}
+
+/* ---------------- matrices ---------------- */
+
+void qvRecordMatrixOp(int op, int n, const float *v)
+{
+    ztDispList *dl = ztCurDList;
+    dl->matrixChanged = 1;
+    dl->qv_cmd(op);
+    if (n == 16) {
+        dl->qv_appendNF32(16, v);
+    } else {
+        for (int i = 0; i < n; i++)
+            dl->qv_appendF32(v[i]);
+    }
+    dl->qv_endCmd();
+}
+
+void qvRecordRotate(int axis, float degrees)
+{
+    ztDispList *dl = ztCurDList;
+    dl->matrixChanged = 1;
+    dl->qv_cmd(DL_ROT);
+    dl->qv_appendI32(axis);
+    dl->qv_appendF32(degrees);
+    dl->qv_endCmd();
+}
+
+/* ---------------- shadowed tokens ---------------- */
+
+void qvRecordShadowed(int op, unsigned long long token, int v)
+{
+    ztDispList *dl = ztCurDList;
+    ztGeoState *sh = &dl->shadowGState;
+    int bit = qvTokenBit(token);
+    bool enable = op == DL_ENABLE || op == DL_DISABLE;
+    int cur = enable ? qvGetEnable(sh, bit) : qvGetModeField(sh, bit);
+    if (dl->qv_shadowHolds(token, cur == v))
+        return;
+    if (enable) {
+        qvSetEnable(sh, bit, (unsigned char)v);
+        dl->qv_recordUI64(op, qvTokens[bit].en);
+    } else {
+        qvSetModeField(sh, bit, (unsigned short)v);
+        dl->qv_recordI32(op, v);
+    }
+}
+
+// Two slots: the reference (bit 18) and the function (bit 5), each by the
+// shadow's rule; the token is recorded once when either changed.
+void qvRecordAlphaFunc(float ref, int func)
+{
+    ztDispList *dl = ztCurDList;
+    ztGeoState *sh = &dl->shadowGState;
+    bool refHeld = dl->qv_shadowHolds(ZTSTATE_ALPHAREF, sh->alphaRef == ref);
+    bool funcHeld = dl->qv_shadowHolds(ZTSTATE_ALPHAFUNC, sh->alphaFunc == func);
+    if (refHeld && funcHeld)
+        return;
+    sh->alphaRef = ref;
+    sh->alphaFunc = (unsigned short)func;
+    dl->qv_cmd(DL_AFUNC);
+    dl->qv_appendF32(ref);
+    dl->qv_appendI32(func);
+    dl->qv_endCmd();
+}
+
+namespace {
+
+// The token that applies each attribute.
+int attrOpcode(unsigned long long t)
+{
+    switch (t) {
+    case ZTSTATE_FRONTMTL: return DL_APPLYFRONTMTL;
+    case ZTSTATE_BACKMTL: return DL_APPLYBACKMTL;
+    case ZTSTATE_TEXTURE: return DL_APPLYTEX;
+    case ZTSTATE_TEXENV: return DL_APPLYTEV;
+    case ZTSTATE_COLORTABLE: return DL_APPLYCTAB;
+    case ZTSTATE_FOG: return DL_APPLYFOG;
+    case ZTSTATE_LIGHTMODEL: return DL_APPLYLM;
+    case ZTSTATE_LIGHTS: return DL_APPLYLIGHTS;
+    case ZTSTATE_HIGHLIGHT: return DL_APPLYHL;
+    case ZTSTATE_LPOINTSTATE: return DL_APPLYLPSTATE;
+    case ZTSTATE_TEXGEN: return DL_APPLYTGEN;
+    case ZTSTATE_TEXMAT: return DL_APPLYTEXMAT;
+    case ZTSTATE_TEXLOD: return DL_APPLY_TEXLOD;
+    }
+    return -1;
+}
+
+} // namespace
+
+void qvRecordAttr(int bit, void *attr)
+{
+    ztDispList *dl = ztCurDList;
+    ztGeoState *sh = &dl->shadowGState;
+    unsigned long long t = qvBit(bit);
+    int op = attrOpcode(t);
+    if (op < 0)
+        return;
+    if (t == ZTSTATE_LIGHTS) {
+        // The list keeps its own copy of the eight lights: a later change
+        // of the geometry state's lights cannot free what it reads.
+        ztLight *const *src = (ztLight *const *)attr;
+        ztLight *lights[ZT_MAX_LIGHTS];
+        for (int i = 0; i < ZT_MAX_LIGHTS; i++)
+            lights[i] = src ? src[i] : NULL;
+        // Always recorded: turning a light on sends its position under the
+        // model-view matrix of that moment, so the same lights applied
+        // again are not redundant.
+        dl->qv_shadowHolds(t, 0);
+        if (sh->lights != NULL)
+            memcpy(sh->lights, lights, sizeof lights);
+        else
+            dl->shadowValidMask &= ~t;
+        void *copy = dl->_getTmpMemory((int)sizeof lights);
+        if (copy != NULL)
+            memcpy(copy, lights, sizeof lights);
+        dl->qv_recordPointer(op, copy != NULL ? copy : attr);
+        return;
+    }
+    if (dl->qv_shadowHolds(t, qvGetAttrField(sh, bit) == attr))
+        return;
+    qvSetAttrField(sh, bit, attr);
+    dl->qv_recordPointer(op, attr);
+}
+
+/* ---------------- geometry states ---------------- */
+
+void qvRecordGState(ztGeoState *g) { g->qv_dlApply(NULL, ztCurDList); }
+
+void ztGeoState::qv_dlApply(ztGeoSet *gset, ztDispList *dl)
+{
+    if (dl == NULL)
+        return;
+    // Unchanged since it was recorded last: the draw alone.
+    if (dl->lastGState == this &&
+        ((dl->shadowGState.modifiedMask ^ dl->lastOutsideMask) & modifiedMask) == 0 &&
+        (!dl->matrixChanged || !(modifiedMask & ZTSTATE_MATRIX_DEPENDENT))) {
+        if (gset != NULL)
+            dl->qv_recordPointer(DL_DRAW_GSET, gset);
+        return;
+    }
+    qvCountState(QV_STAT_GSTATES);
+    dl->lastGState = this;
+    dl->matrixChanged = 0;
+    dl->inGStateRecord = 1;
+    dl->qv_recordPointer(DL_SAVEGS, this);
+    // The public functions record into the current list.
+    ztDispList *cur = ztCurDList;
+    ztCurDList = dl;
+    qv_unwind();
+    ztCurDList = cur;
+    if (gset != NULL)
+        dl->qv_recordPointer(DL_DRAW_GSET_GSTATE, gset);
+    else
+        dl->qv_recordOp(DL_RESTOREGS);
+    if (dlUncached) {
+        dl->qv_invalidateState();
+    } else {
+        // After the restore at replay only this state's tokens are known.
+        dl->shadowValidMask &= modifiedMask;
+        dl->shadowGState.modifiedMask &= ~modifiedMask;
+    }
+    // Taken after the record, which cleared this state's tokens: any of
+    // them recorded outside from now on makes the state recorded again.
+    dl->lastOutsideMask = dl->shadowGState.modifiedMask;
+    dl->inGStateRecord = 0;
+}

@@ -1,0 +1,144 @@
+// Lists in GL mode record by compiling an OpenGL display list, and any
+// flat list compiles into one: names from the context's name space, the
+// dirty check of the list's GL object, ids given back on destruction.
+#include <qv.h>
+
+#include "qv/displist/dlfixture.h"
+#include "qv/displist/glcount.h"
+#include "support/notifycapture.h"
+
+#include <gtest/gtest.h>
+
+using dltest::StateGL;
+
+namespace {
+
+class GLMode : public StateGL {
+protected:
+    static void colour(float *c) { glGetFloatv(GL_CURRENT_COLOR, c); }
+};
+
+TEST_F(GLMode, AListInGLModeCompilesWhatIsCalledBetweenOpenAndClose)
+{
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    dl->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    EXPECT_EQ(dl->getGLHandle(), -1);
+    dl->open();
+    EXPECT_EQ(ztCurDList, nullptr) << "calls go to OpenGL, compiled";
+    EXPECT_NE(ztCurGLDList, 0);
+    int name = ztCurGLDList;
+    glColor4f(0.25f, 0.5f, 0.75f, 1);
+    ztTranslate(1, 2, 3);
+    EXPECT_EQ(ztDispList::close(), nullptr);
+    EXPECT_EQ(ztCurGLDList, 0);
+    EXPECT_EQ(dl->getGLHandle(), name);
+    EXPECT_TRUE(glIsList((GLuint)name));
+
+    glColor4f(0, 0, 0, 1);
+    glLoadIdentity();
+    long calls = dltest::glStateCalls;
+    EXPECT_EQ(dl->draw(), 1);
+    EXPECT_EQ(dltest::glStateCalls - calls, 1) << "one glCallList";
+    float c[4];
+    colour(c);
+    EXPECT_FLOAT_EQ(c[1], 0.5f);
+    ztMatrix m;
+    glGetFloatv(GL_MODELVIEW_MATRIX, &m.mat[0][0]);
+    EXPECT_FLOAT_EQ(m.mat[3][2], 3);
+
+    // Opened again: the same name, defined anew.
+    dl->open();
+    EXPECT_EQ(ztCurGLDList, name);
+    glColor4f(1, 0, 0, 1);
+    ztDispList::close();
+    glColor4f(0, 0, 0, 1);
+    dl->draw();
+    colour(c);
+    EXPECT_FLOAT_EQ(c[0], 1);
+    EXPECT_FLOAT_EQ(c[1], 0);
+
+    // Drawn inside a recorded list: its GL display list is called.
+    ztDispList *outer = new ztDispList(ZTDL_FLAT, 100);
+    outer->open();
+    dl->draw();
+    ztDispList::close();
+    glColor4f(0, 0, 0, 1);
+    outer->draw();
+    colour(c);
+    EXPECT_FLOAT_EQ(c[0], 1);
+    delete outer;
+    EXPECT_NO_GL_ERROR("GL mode");
+    glLoadIdentity();
+    delete dl;
+}
+
+TEST_F(GLMode, CompileIsLazyAndReplaysTheCellsOfAGLModeList)
+{
+    zttest::NotifyCapture cap;
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    dl->open();
+    ztTranslate(0, 0, -4);
+    ztDispList::close();
+    EXPECT_EQ(dl->getGLHandle(), -1);
+
+    long calls = dltest::glStateCalls;
+    EXPECT_EQ(dl->compile(), ZTDL_END_OF_LIST) << "a new list: compiled";
+    EXPECT_EQ(dltest::glStateCalls - calls, 1) << "one glNewList";
+    int name = dl->getGLHandle();
+    ASSERT_GT(name, 0);
+    EXPECT_TRUE(glIsList((GLuint)name));
+
+    calls = dltest::glStateCalls;
+    EXPECT_EQ(dl->compile(), -1) << "up to date";
+    EXPECT_EQ(dltest::glStateCalls, calls) << "no GL call";
+
+    // Recorded again: compiled again, under the same name.
+    dl->reset();
+    dl->open();
+    ztTranslate(0, 0, -5);
+    ztDispList::close();
+    EXPECT_EQ(dl->compile(), ZTDL_END_OF_LIST);
+    EXPECT_EQ(dl->getGLHandle(), name);
+    glLoadIdentity();
+    glCallList((GLuint)name);
+    ztMatrix m;
+    glGetFloatv(GL_MODELVIEW_MATRIX, &m.mat[0][0]);
+    EXPECT_FLOAT_EQ(m.mat[3][2], -5);
+
+    // In GL mode the compile replays the cells (it would call itself).
+    dl->reset();
+    dl->open();
+    ztTranslate(0, 0, -6);
+    ztDispList::close();
+    dl->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    EXPECT_EQ(dl->compile(), ZTDL_END_OF_LIST);
+    glLoadIdentity();
+    dl->draw();
+    glGetFloatv(GL_MODELVIEW_MATRIX, &m.mat[0][0]);
+    EXPECT_FLOAT_EQ(m.mat[3][2], -6);
+
+    // Refused while a list records.
+    ztDispList *other = new ztDispList(ZTDL_FLAT, 100);
+    other->open();
+    EXPECT_EQ(dl->compile(), -1);
+    EXPECT_TRUE(cap.has("ztCompileDispList is not display listable"));
+    ztDispList::close();
+    EXPECT_NO_GL_ERROR("compile");
+    glLoadIdentity();
+
+    // A destroyed list gives its id back; the next list takes it, and the
+    // name stored for it.
+    int id = dl->objectId;
+    delete dl;
+    ztDispList *next = new ztDispList(ZTDL_FLAT, 100);
+    next->open();
+    ztTranslate(0, 0, -7);
+    ztDispList::close();
+    next->compile();
+    EXPECT_EQ(next->objectId, id);
+    EXPECT_EQ(next->getGLHandle(), name);
+    delete next;
+    delete other;
+}
+
+} // namespace

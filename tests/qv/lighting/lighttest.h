@@ -1,0 +1,83 @@
+// Shared pieces of the lighting tests that use OpenGL: a window whose
+// context has a loaded ztState, and reads of OpenGL's lighting state.
+#ifndef ZT_TESTS_QV_LIGHTING_LIGHTTEST_H
+#define ZT_TESTS_QV_LIGHTING_LIGHTTEST_H
+
+#include <qv.h>
+
+#include "support/gltest.h"
+
+#include <GL/gl.h>
+
+#include <array>
+
+namespace lighttest {
+
+using F4 = std::array<float, 4>;
+
+inline F4 material(GLenum face, GLenum pname)
+{
+    F4 v = {-1, -1, -1, -1};
+    glGetMaterialfv(face, pname, v.data());
+    return v;
+}
+
+inline F4 light(int slot, GLenum pname)
+{
+    F4 v = {-1, -1, -1, -1};
+    glGetLightfv((GLenum)(GL_LIGHT0 + slot), pname, v.data());
+    return v;
+}
+
+inline F4 glFloats(GLenum pname)
+{
+    F4 v = {-1, -1, -1, -1};
+    glGetFloatv(pname, v.data());
+    return v;
+}
+
+inline GLint glInt(GLenum pname)
+{
+    GLint v = -1;
+    glGetIntegerv(pname, &v);
+    return v;
+}
+
+inline F4 f4(const float *v) { return {v[0], v[1], v[2], v[3]}; }
+
+// The GL light slot a light holds in the current state, -1 when none.
+inline int slotOf(const ztLight *l)
+{
+    for (int i = 0; i < ZT_MAX_LIGHTS; i++)
+        if (ztCurGState->lights[i] == l)
+            return i;
+    return -1;
+}
+
+// A window with a current context and a loaded ztState.
+class LitGLTest : public zttest::GLWindowTest {
+protected:
+    void SetUp() override
+    {
+        GLWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!qvIsInited())
+            qvInit();
+        state_ = ztNewState(NULL);
+        ztLoadState(state_);
+    }
+    void TearDown() override
+    {
+        ztDispList::close();
+        if (state_)
+            qvDelete(state_);
+        GLWindowTest::TearDown();
+    }
+
+    ztState *state_ = nullptr;
+};
+
+} // namespace lighttest
+
+#endif
