@@ -2,6 +2,7 @@
 // set-up, partitions, swaps and waits, the channel object, gamma and slew
 // tables, statistics, the current channel, printing and comparing.
 #include <ztCalligraphic.h>
+#include <ztDispList.h>
 #include <ztNotify.h>
 
 #include "display/display.h"
@@ -787,9 +788,8 @@ extern "C" void _ztSelectCallig(ztCalligraphic *c) { ztCurCalligraphic = _LPB ? 
 extern "C" void ztSelectCallig(ztCalligraphic *c)
 {
     // The display list replays the selection with _ztSelectCallig.
-    constexpr int selectCalligraphicToken = 80;
     if (qvListOpen())
-        qvRecordPtr(selectCalligraphicToken, c);
+        qvRecordPtr(DL_SELECT_CALLIGRAPHIC, c);
     else
         _ztSelectCallig(c);
 }

@@ -383,6 +383,16 @@ TEST_F(DebugBoard, PrintCompareCopyAndSelection)
     EXPECT_EQ(ztGetCurCallig(), &b);
     _ztSelectCallig(NULL);
     EXPECT_EQ(ztCurCalligraphic, nullptr);
+    // Into an open display list the selection is recorded; the list
+    // selects when replayed.
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    dl->open();
+    ztSelectCallig(&b);
+    ztDispList::close();
+    EXPECT_EQ(ztCurCalligraphic, nullptr);
+    dl->draw();
+    EXPECT_EQ(ztCurCalligraphic, &b);
+    delete dl;
 }
 
 // A board reached through the device: the set-up sequence, partitions

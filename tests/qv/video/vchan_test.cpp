@@ -401,6 +401,23 @@ TEST_F(VChan, WindowSelectAppliesTheRealTimeChannel)
     v->setMode(ZTVCHAN_AUTO_APPLY, 1);
     win->select();
     EXPECT_FALSE(v->qv_getDirty() & ZTVCHAN_DIRTY_MODE);
+
+    // So does a geometry set drawn from a display list.
+    static float point[3] = {0, 0, 0};
+    ztGeoSet *gs = new ztGeoSet;
+    gs->setPrimType(ZTGS_POINTS);
+    gs->setNumPrims(1);
+    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, point, NULL);
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    dl->open();
+    dl->qv_recordPointer(DL_DRAW_GSET, gs);
+    ztDispList::close();
+    v->setMode(ZTVCHAN_SYNC, 1);
+    ASSERT_TRUE(v->qv_getDirty() & ZTVCHAN_DIRTY_MODE);
+    dl->draw();
+    EXPECT_FALSE(v->qv_getDirty() & ZTVCHAN_DIRTY_MODE);
+    delete dl;
+    delete gs;
     qvDelete(v);
     win->select(); // no current channel any more
     qvDelete(win);
