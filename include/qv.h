@@ -51,6 +51,7 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztModes.h>
+#include <ztHit.h>
 #include <ztGeoSet.h>
 #include <ztDispList.h>
 #include <ztMaterial.h>
