@@ -63,6 +63,8 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztCalligraphic.h>
+#include <ztVideoChannel.h>
 
 #include <ztTexture.h>
 #include <ztTexEnv.h>
