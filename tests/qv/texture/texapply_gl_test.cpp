@@ -16,6 +16,7 @@
 
 #include "support/gltest.h"
 #include "support/notifycapture.h"
+#include "qv/texture/featurebits.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -126,6 +127,21 @@ TEST_F(TexApplyTest, EnvironmentsSendWhatChanged)
     ztApplyTEnv(add);
     EXPECT_EQ(envMode(), GL_ADD);
     EXPECT_EQ(envColor(), "1 0 0 1");
+    // A clean blend environment after one of another colour sends its
+    // colour; after a non-blending environment too, whatever colour that
+    // one stores (it never sent it).
+    ztApplyTEnv(blendA);
+    EXPECT_EQ(envMode(), GL_BLEND);
+    EXPECT_EQ(envColor(), "0.25 0.5 0.75 1");
+    ztTexEnv *white = ztNewTEnv(NULL);
+    ztTEnvMode(white, GL_BLEND);
+    ztApplyTEnv(white);
+    ztApplyTEnv(blendA);
+    ztApplyTEnv(mod); // stores the colour 1 1 1 1
+    ztApplyTEnv(white);
+    EXPECT_EQ(envColor(), "1 1 1 1");
+    qvDelete(white);
+    ztApplyTEnv(add);
 
     // An overridden environment stays.
     ztOverride(ZTSTATE_TEXENV, 1);
@@ -246,6 +262,18 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_R));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_Q));
     EXPECT_EQ(ztGetCurTGen(), gen);
+    // An eye-linear coordinate after one given under the identity takes
+    // the model-view in force.
+    ztTexGen *swapped = ztNewTGen(NULL);
+    ztTGenMode(swapped, 0, ZTTG_EYE_PLANE_IDENT);
+    ztTGenPlane(swapped, 0, q[0], q[1], q[2], q[3]);
+    ztTGenMode(swapped, 1, GL_EYE_LINEAR);
+    ztTGenPlane(swapped, 1, p[0], p[1], p[2], p[3]);
+    ztApplyTGen(swapped);
+    expectPlane(readGen(GL_S).eye, refIdent.eye, "eye plane under the identity, first");
+    expectPlane(readGen(GL_T).eye, refEye.eye, "eye-linear plane after it");
+    ztApplyTGen(gen);
+    qvDelete(swapped);
 
     // Applied again while current: the eye-linear plane is sent again
     // (under the model-view in force now), the object plane is not.
@@ -459,6 +487,10 @@ TEST_F(TexApplyTest, TextureMatrix)
     ztApplyTMat(&m);
     ztDisable(ZTEN_TEXMAT);
     EXPECT_EQ(textureMatrix(), ident);
+    ztEnable(ZTEN_TEXMAT);
+    sabotage();
+    ztDisable(ZTEN_TEXMAT);
+    EXPECT_NE(textureMatrix(), ident);
     EXPECT_NO_GL_ERROR("texture matrix");
 }
 
@@ -495,6 +527,11 @@ TEST_F(TexApplyTest, TexturesKeepTheirContextData)
     tex->deleteGLHandle(); // nothing left to delete
     EXPECT_EQ(tex->changeCount, before + 1);
     EXPECT_NO_GL_ERROR("GL handles");
+    // Without texture objects the handle is the display list.
+    ztCurGLNames->dlNames->set(tex->glId - ZT_FIRST_GL_ID, (void *)(uintptr_t)77);
+    zttest::setTexFeatures(zttest::driverTexFeatures() & ~0x10);
+    EXPECT_EQ(tex->getGLHandle(), 77);
+    zttest::setTexFeatures(zttest::driverTexFeatures());
 
     // Destroying the texture clears its entries in the current context:
     // its load values are freed (the leak checker watches) and no
@@ -509,6 +546,7 @@ TEST_F(TexApplyTest, TexturesKeepTheirContextData)
     EXPECT_EQ(state_->texIdLists[0]->get(other->glId - ZT_FIRST_GL_ID), nullptr);
     EXPECT_EQ(state_->texIdLists[0]->get(id - ZT_FIRST_GL_ID), nullptr);
     EXPECT_EQ(state_->texIdLists[1]->get(id - ZT_FIRST_GL_ID), nullptr);
+    EXPECT_EQ(ztCurGLNames->dlNames->get(id - ZT_FIRST_GL_ID), nullptr);
 
     // A context state destroyed first frees the records it holds.
     ztTexLoadVal(other, 3, &slot1);
