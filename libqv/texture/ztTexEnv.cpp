@@ -143,8 +143,10 @@ void ztTexEnv::qv_apply()
     if (!qvBegin(ZTSTATE_TEXENV))
         return;
     bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
-    const ztTexEnv *cur = g->texEnv;
-    if (cur != this || dirty) {
+    if (g->texEnv != this || dirty) {
+        // What OpenGL holds: the environment in force, unless it changed
+        // since it was sent.
+        const ztTexEnv *cur = qvSentAttr<ztTexEnv>(g->texEnv);
         if (dirty || cur == NULL || cur->mode != mode)
             glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, (GLfloat)mode);
         // A changed environment sends its colour even when it is the one

@@ -240,8 +240,10 @@ void ztTexGen::qv_apply()
     static const GLenum enables[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
                                       GL_TEXTURE_GEN_Q};
     bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
-    const ztTexGen *prev = g->texGen;
-    if (dirty || prev != this || (flags & ZTTG_FLAG_EYE_LINEAR)) {
+    if (dirty || g->texGen != this || (flags & ZTTG_FLAG_EYE_LINEAR)) {
+        // What OpenGL holds: the generator in force, unless it changed
+        // since it was sent.
+        const ztTexGen *prev = qvSentAttr<ztTexGen>(g->texGen);
         IdentityModelView ident;
         bool lines = pointLineTexGen();
         for (int i = 0; i < 4; i++) {

@@ -141,6 +141,15 @@ TEST_F(TexApplyTest, EnvironmentsSendWhatChanged)
     ztApplyTEnv(white);
     EXPECT_EQ(envColor(), "1 1 1 1");
     qvDelete(white);
+    // An environment in force that changed since it was sent no longer
+    // says what OpenGL holds: a clean one equal to its new values is sent.
+    ztApplyTEnv(mod);
+    ztTEnvMode(mod, GL_BLEND);
+    ztTEnvBlendColor(mod, 0.25f, 0.5f, 0.75f, 1.0f);
+    ztApplyTEnv(blendB);
+    EXPECT_EQ(envMode(), GL_BLEND);
+    EXPECT_EQ(envColor(), "0.25 0.5 0.75 1");
+    ztTEnvMode(mod, GL_MODULATE);
     ztApplyTEnv(add);
 
     // An overridden environment stays.
@@ -325,6 +334,49 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     qvDelete(obj);
     qvDelete(gen);
     EXPECT_EQ(ztGetCurTGen(), nullptr);
+}
+
+TEST_F(TexApplyTest, GeneratorsSendWhatTheOneInForceDoesNotHold)
+{
+    const GLfloat p[4] = {1, 2, 3, 4}, q[4] = {4, 3, 2, 1};
+    auto make = [](int mode, const GLfloat *pl) {
+        ztTexGen *g = ztNewTGen(NULL);
+        ztTGenMode(g, 0, mode);
+        ztTGenPlane(g, 0, pl[0], pl[1], pl[2], pl[3]);
+        return g;
+    };
+    ztTexGen *objP = make(GL_OBJECT_LINEAR, p), *objQ = make(GL_OBJECT_LINEAR, q),
+             *identQ = make(ZTTG_EYE_PLANE_IDENT, q), *sphere = make(GL_SPHERE_MAP, p);
+    for (ztTexGen *g : {objP, objQ, identQ, sphere})
+        ztApplyTGen(g); // each sent once: clean from now on
+
+    // Each generator differs from the one in force in one respect.
+    ztApplyTGen(objP);
+    ztApplyTGen(objQ); // the plane
+    EXPECT_EQ(readGen(GL_S).mode, GL_OBJECT_LINEAR);
+    expectPlane(readGen(GL_S).object, q, "another object plane");
+    ztApplyTGen(identQ); // the mode
+    EXPECT_EQ(readGen(GL_S).mode, GL_EYE_LINEAR);
+    expectPlane(readGen(GL_S).eye, q, "the same plane in another mode");
+    ztApplyTGen(sphere);
+    EXPECT_EQ(readGen(GL_S).mode, GL_SPHERE_MAP);
+
+    // A generator in force that changed since it was sent no longer says
+    // what OpenGL holds.
+    ztApplyTGen(objP);
+    ztTGenPlane(objP, 0, q[0], q[1], q[2], q[3]);
+    ztApplyTGen(objQ);
+    expectPlane(readGen(GL_S).object, q, "after a changed generator");
+    // Nor does an object of another class kept for the token.
+    ztTexEnv *env = ztNewTEnv(NULL);
+    ztCurGState->texGen = (ztTexGen *)env;
+    glTexGenfv(GL_S, GL_OBJECT_PLANE, p);
+    ztApplyTGen(objQ);
+    expectPlane(readGen(GL_S).object, q, "after an object of another class");
+    qvDelete(env);
+    EXPECT_NO_GL_ERROR("generator applies");
+    for (ztTexGen *g : {objP, objQ, identQ, sphere})
+        qvDelete(g);
 }
 
 TEST_F(TexApplyTest, PointAndLineGenerationSendsNothingWithoutTheFeature)
