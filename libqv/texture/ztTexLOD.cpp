@@ -186,7 +186,11 @@ void ztTexLOD::qv_apply()
     if (!qvBegin(ZTSTATE_TEXLOD))
         return;
     if (g->enTexLOD && g->texture) {
-        const ztTexLOD *own = g->texOwnLOD;
+        // The own LOD object tells what the bound texture holds only while
+        // it is the LOD object in force (nothing was sent since) and has
+        // not changed since it was sent.
+        const ztTexLOD *own =
+            g->texOwnLOD == g->texLOD ? qvSentAttr<ztTexLOD>(g->texOwnLOD) : NULL;
         if (qvTexLODRangeUsable() &&
             !(own && (own->flags & ZTTLOD_OWN_RANGE) && sameRange(own, this)))
             qvSendTexLODRange(range);

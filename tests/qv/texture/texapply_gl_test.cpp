@@ -489,6 +489,69 @@ TEST_F(TexApplyTest, LODRangeReachesTheBoundTexture)
     EXPECT_EQ(ztGetCurTex(), nullptr);
 }
 
+TEST_F(TexApplyTest, LODObjectsSendWhatTheBoundTextureDoesNotHold)
+{
+    ztTexture *tex = ztNewTex(NULL);
+    ztGeoState *g = ztCurGState;
+    ztEnable(ZTEN_TEXLOD);
+    ztEnable(ZTEN_TEXTURE);
+    g->texture = tex;
+    auto make = [](float lo, float hi) {
+        ztTexLOD *l = ztNewTLOD(NULL);
+        ztTLODRange(l, lo, hi);
+        return l;
+    };
+    ztTexLOD *own = make(0, 4), *a = make(1, 3), *b = make(0, 4), *c = make(0, 5);
+    for (ztTexLOD *l : {a, b, c})
+        ztApplyTLOD(l); // each sent once: clean from now on
+    auto sabotage = [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -9); };
+
+    own->qv_texApply(ZTTLOD_OWN_RANGE);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 4.0f);
+    // Another range replaces the texture's own on the bound texture: the
+    // own range no longer tells what it holds.
+    ztApplyTLOD(a);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 3.0f);
+    ztApplyTLOD(b);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), 0.0f);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 4.0f);
+    // Nor does an own LOD object changed since it was sent.
+    own->qv_texApply(ZTTLOD_OWN_RANGE);
+    ztTLODRange(own, 0, 5);
+    ztApplyTLOD(c);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 5.0f);
+    // Nor one whose range is not the texture's own.
+    own->qv_texApply(ZTTLOD_OWN_BIAS); // changed: sends its range
+    EXPECT_EQ(own->flags, ZTTLOD_OWN_BIAS);
+    sabotage();
+    ztApplyTLOD(c);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), 0.0f);
+
+    // Applied as a texture's own while it is only the current LOD object:
+    // sent.
+    sabotage();
+    c->qv_texApply(ZTTLOD_OWN_RANGE);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), 0.0f);
+    // Overridden: nothing, and the current one stays.
+    ztOverride(ZTSTATE_TEXLOD, 1);
+    sabotage();
+    ztApplyTLOD(a);
+    a->qv_texApply(ZTTLOD_OWN_RANGE);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), -9.0f);
+    EXPECT_EQ(ztGetCurTLOD(), c);
+    ztOverride(ZTSTATE_TEXLOD, 0);
+    // Texture LOD disabled: nothing is sent, the object becomes current.
+    ztDisable(ZTEN_TEXLOD);
+    sabotage();
+    ztApplyTLOD(a);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), -9.0f);
+    EXPECT_EQ(ztGetCurTLOD(), a);
+    EXPECT_NO_GL_ERROR("LOD applies");
+    for (ztTexLOD *l : {own, a, b, c})
+        qvDelete(l);
+    qvDelete(tex);
+}
+
 TEST_F(TexApplyTest, TextureMatrix)
 {
     auto textureMatrix = [] {
