@@ -208,7 +208,9 @@ void ztTexLOD::qv_texApply(int mask)
     ztGeoState *g = startApply(this, &dirty);
     if (g == NULL)
         return;
-    bool send = dirty || (g->enTexture && !(g->texLOD == this && g->texOwnLOD == this));
+    // The range and bias belong to the bound texture object, so they are
+    // sent with texturing disabled too: the texture keeps them.
+    bool send = dirty || !(g->texLOD == this && g->texOwnLOD == this);
     g->texLOD = this;
     g->texOwnLOD = this;
     if (!send)

@@ -527,6 +527,23 @@ TEST_F(TexApplyTest, LODObjectsSendWhatTheBoundTextureDoesNotHold)
     ztApplyTLOD(c);
     EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), 0.0f);
 
+    // A texture's own LOD object goes to its texture with texturing
+    // disabled too: the texture keeps the range for when it is on.
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    ztTexLOD *own2 = make(2, 6);
+    own->qv_texApply(ZTTLOD_OWN_RANGE);
+    ztApplyTLOD(a); // to the texture of own
+    glBindTexture(GL_TEXTURE_2D, other);
+    own2->qv_texApply(ZTTLOD_OWN_RANGE);
+    ztDisable(ZTEN_TEXTURE);
+    glBindTexture(GL_TEXTURE_2D, glTex_);
+    own->qv_texApply(ZTTLOD_OWN_RANGE);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 5.0f);
+    ztEnable(ZTEN_TEXTURE);
+    glDeleteTextures(1, &other);
+    qvDelete(own2);
+
     // Applied as a texture's own while it is only the current LOD object:
     // sent.
     sabotage();
