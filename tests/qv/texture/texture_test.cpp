@@ -14,6 +14,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -701,6 +702,9 @@ TEST_F(TextureTest, MemoryEstimatesAreSixtyFourBit)
         // Sizes far beyond 32 bits.
         {kSized, 4, GL_RGBA8, 65536, 65536, 1, ZTTEX_BILINEAR, 4, 17179869184LL,
          17179869184LL, 17179869184LL},
+        // Beyond 63 bits the estimates stay at the largest value.
+        {kSized, 4, GL_RGBA8, INT_MAX, INT_MAX, 1, ZTTEX_BILINEAR, 4, LLONG_MAX, LLONG_MAX,
+         LLONG_MAX},
     };
     for (const Case &c : cases) {
         zttest::setTexFeatures(c.features);
@@ -721,6 +725,8 @@ TEST_F(TextureTest, MemoryEstimatesAreSixtyFourBit)
     EXPECT_EQ(ztTexture::nextPowerOfTwo(3), 4);
     EXPECT_EQ(ztTexture::nextPowerOfTwo(4), 4);
     EXPECT_EQ(ztTexture::nextPowerOfTwo(0x40000001LL), 0x80000000LL);
+    EXPECT_EQ(ztTexture::nextPowerOfTwo(1LL << 62), 1LL << 62);
+    EXPECT_EQ(ztTexture::nextPowerOfTwo(LLONG_MAX), 1LL << 62); // the largest there is
 }
 
 TEST_F(TextureTest, CopyAndCompare)
