@@ -402,6 +402,27 @@ TEST_F(TexApplyTest, PointAndLineGenerationSendsNothingWithoutTheFeature)
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
     qvDelete(gen);
+
+    // Sphere mapping exists for S and T only: on R or Q it is reported
+    // when set and never sent.
+    NotifyCapture capture;
+    ztTexGen *sphere = ztNewTGen(NULL);
+    ztTGenMode(sphere, 1, GL_SPHERE_MAP);
+    ztTGenMode(sphere, 2, GL_SPHERE_MAP);
+    ztTGenMode(sphere, 3, GL_SPHERE_MAP);
+    EXPECT_FALSE(capture.has("ztTexGen::setMode() - sphere mapping is for texture coordinates "
+                             "0 and 1 only, not 1."));
+    EXPECT_TRUE(capture.has("ztTexGen::setMode() - sphere mapping is for texture coordinates "
+                            "0 and 1 only, not 2."));
+    EXPECT_TRUE(capture.has("ztTexGen::setMode() - sphere mapping is for texture coordinates "
+                            "0 and 1 only, not 3."));
+    EXPECT_EQ(ztGetTGenMode(sphere, 3), GL_SPHERE_MAP); // stored as given
+    ztApplyTGen(sphere);
+    EXPECT_NO_GL_ERROR("sphere mapping on R and Q");
+    EXPECT_EQ(readGen(GL_T).mode, GL_SPHERE_MAP);
+    EXPECT_EQ(readGen(GL_R).mode, GL_OBJECT_LINEAR);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_Q));
+    qvDelete(sphere);
 }
 
 TEST_F(TexApplyTest, LODRangeReachesTheBoundTexture)
