@@ -7,6 +7,7 @@
 #include <ztLight.h>
 #include <ztMaterial.h>
 #include <ztNotify.h>
+#include <ztString.h>
 
 #include "geoset/dlhandlers.h"
 #include "geoset/drawpaths.h"
@@ -97,7 +98,7 @@ ZTDL_HANDLER(APPLYTLOAD_PARTIAL, qv_releaseReferenced(a))
 ZTDL_PENDING(APPLYCLIPTEX)
 ZTDL_PENDING(APPLYVIRTUALCLIP)
 ZTDL_PENDING(APPLYCLIPCENTER)
-ZTDL_PENDING(DRAWSTRING)
+ZTDL_HANDLER(DRAWSTRING, static_cast<ztString *>(a[0].p)->qv_draw())
 ZTDL_PENDING(BEGINSPRITE)
 ZTDL_PENDING(ENDSPRITE)
 ZTDL_PENDING(SPRITETRANS)
