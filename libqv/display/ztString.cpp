@@ -175,6 +175,7 @@ struct StringIsect {
     int charIndex;
     CharSpace space;
     ztSeg cur[ZT_MAX_SEGS]; // each segment in the string's space, as clipped so far
+    uint32_t stopped;       // segments the discriminator stopped in this character
 };
 static_assert(std::is_standard_layout<StringIsect>::value,
               "a hit's segment set must lead back to its intersection");
@@ -198,7 +199,10 @@ int judgeInString(ztHit *h)
     h->string = q->string;
     h->charIndex = q->charIndex;
     ztSegSetDiscFunc disc = q->caller->discriminator;
-    return disc != NULL ? disc(h) : ZTDISC_CLIP_END;
+    int answer = disc != NULL ? disc(h) : ZTDISC_CLIP_END;
+    if ((answer & 0xf) == ZTDISC_STOP && h->segIndex >= 0 && h->segIndex < ZT_MAX_SEGS)
+        q->stopped |= 1u << h->segIndex;
+    return answer;
 }
 
 /* ---------------- flattening ---------------- */
@@ -801,6 +805,7 @@ int ztString::isect(ztSegSet *segs, ztHit **hits[])
             else if (!flat)
                 q.space.setShift(pos);
             q.charIndex = e;
+            q.stopped = 0;
             trav.numActive = 0;
             for (int k = 0; k < slots; k++) {
                 if (!(live & (1u << k)))
@@ -814,9 +819,12 @@ int ztString::isect(ztSegSet *segs, ztHit **hits[])
             for (int k = 0; k < slots; k++) {
                 if (!(live & (1u << k)))
                     continue;
+                // A set lets go of a segment that misses its box, or that
+                // the discriminator stopped: only the latter is done.
                 const ztSeg *now = trav.curSegs[k];
                 if (now == NULL) {
-                    live &= ~(1u << k);
+                    if (q.stopped & (1u << k))
+                        live &= ~(1u << k);
                 } else if (memcmp(now, &before[k], sizeof(ztSeg)) != 0) {
                     // Clipped: the same line, a new start or length.
                     ztVec3 start = now->pos;

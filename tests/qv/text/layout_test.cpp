@@ -36,7 +36,7 @@ protected:
     {
         for (ztString *s : strings_)
             ztMemory::checkDelete(s);
-        ztMemory::checkDelete(font_);
+        ztMemory::unrefDelete(font_);
     }
     ztString *newString()
     {
@@ -451,11 +451,11 @@ TEST_F(Strings, HoldOneReferenceOnTheFontAndTheGeometryState)
     ztMemory::ref(gs);
     ztString *s = new ztString();
     s->setFont(font_);
-    EXPECT_EQ(ztMemory::getRef(font_), 1);
+    EXPECT_EQ(ztMemory::getRef(font_), 2);
     s->setFont(font_);
-    EXPECT_EQ(ztMemory::getRef(font_), 1);
+    EXPECT_EQ(ztMemory::getRef(font_), 2);
     s->setFont(other);
-    EXPECT_EQ(ztMemory::getRef(font_), 0);
+    EXPECT_EQ(ztMemory::getRef(font_), 1);
     EXPECT_EQ(ztMemory::getRef(other), 2);
     s->setGState(gs);
     EXPECT_EQ(ztMemory::getRef(gs), 2);

@@ -86,6 +86,7 @@ ztFont *makeFont()
         f->setCharSpacing(g.code, g.spacing);
     }
     f->setMode(ZTFONT_RETURN_CHAR, '\n');
+    f->ref();
     return f;
 }
 

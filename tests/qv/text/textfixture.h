@@ -37,7 +37,8 @@ ztBox boxOf(const Glyph &g);
 // in memory blocks the set holds.
 ztGeoSet *makeGlyphSet(const Glyph &g);
 
-// A new font holding the glyphs (the caller deletes it).
+// A new font holding the glyphs, with one reference for the caller
+// (released with ztMemory::unrefDelete).
 ztFont *makeFont();
 
 // Starts the toolkit once per process.
