@@ -150,6 +150,12 @@ TEST_F(Strings, LayOutTheTableOfTexts)
          {{'A', 0, 0, 0}, {'B', 0, 0, -1}}},
         {"auto, downwards: a new line moves along x", "A\nB", ZTSTR_LEFT, ztVec3(0, 0, -1), true,
          {{'A', 0, 0, 0}, {'B', 1, 0, 0}}},
+        // A slant: the pen climbs y by half the font box per character; a
+        // new line drops z by the box height times the direction's x and
+        // restarts x and y.
+        {"auto, a slant: a new line restarts x and y", "AB\nB", ZTSTR_LEFT,
+         ztVec3(1, 0.5f, 0), true,
+         {{'A', 0, 0, 0}, {'B', 1, 0.5f, 0}, {'B', 0, 0, -1.0f / std::sqrt(1.25f)}}},
     };
     for (const Case &c : cases) {
         ztString *s = newString();
