@@ -1,12 +1,14 @@
 // The draw-time handlers of the list, matrix, frustum, geometry-set and
 // attribute tokens, and the handler table. The handlers of the state
 // tokens are with the state code (state/dlstate.cpp).
+#include <ztCalligraphic.h>
 #include <ztDispList.h>
 #include <ztFrustum.h>
 #include <ztGeoSet.h>
 #include <ztLight.h>
 #include <ztMaterial.h>
 #include <ztNotify.h>
+#include <ztVideoChannel.h>
 
 #include "geoset/dlhandlers.h"
 #include "geoset/drawpaths.h"
@@ -113,7 +115,7 @@ ZTDL_PENDING(APPLY_TEX_LOD_BIAS)
 ZTDL_PENDING(APPLY_TEX_MIN_LOD)
 ZTDL_PENDING(APPLY_TEX_MAX_LOD)
 ZTDL_PENDING(CALLIGRAPHIC)
-ZTDL_PENDING(SELECT_CALLIGRAPHIC)
+ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 ZTDL_PENDING(IDLETEX)
 
 // The sprite back doors: the sprite, n, then the n data cells.

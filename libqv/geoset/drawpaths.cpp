@@ -273,8 +273,8 @@ void vertArrayGenDrawGSet(ztGeoSet *g, char *coords, char *normals, char *, char
     glEnableClientState(GL_VERTEX_ARRAY);
 
     const GLenum prim = _ztGLPrimTypes[g->primType];
-    if (prim == GL_POINTS && g->pointSize > 0.0f)
-        glPointSize(g->pointSize * qvPixelScale());
+    if (prim == GL_POINTS)
+        qvPointSize(g);
     else if (isLinePrimitive(prim))
         qvLineWidth(g);
 
