@@ -298,7 +298,7 @@ TEST_F(General, SetsOfTheGeneralRoutineDrawTheirGeometry)
             g->setHlight(reinterpret_cast<ztHighlight *>(1));
         if (c.decalPlane)
             g->setDecalPlane(plane);
-        EXPECT_EQ(g->drawIndex, c.marker || c.decalPlane ? QV_DRAW_GENERAL : g->directIndex)
+        EXPECT_EQ(g->drawIndex, c.marker || c.decalPlane ? int(QV_DRAW_GENERAL) : int(g->directIndex))
             << c.name;
         if (c.highlighting)
             ztEnable(ZTEN_HIGHLIGHTING);
