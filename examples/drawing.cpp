@@ -1,14 +1,18 @@
-// The toolkit drawing on its own: a window, a lit landscape of triangle
-// strips and a row of textured panels, each set with its geometry state,
-// recorded once into a display list and replayed frame after frame. The
-// last frame is saved as a run-length RGB image (the first argument, else
-// drawing.rgb in the current directory).
+// The toolkit drawing on its own: a window, a lit landscape and tower of
+// triangle strips and a row of textured panels, each set with its
+// geometry state, recorded once into a display list and replayed frame
+// after frame. The landscape is drawn from a compiled GL list, the tower
+// at once, the panels through vertex arrays; their texture is an RGB image
+// file the program writes and reads back. The last frame is saved as a
+// run-length RGB image (the first argument, else drawing.rgb in the
+// current directory); the texture image goes beside it.
 #include <qv.h>
 
 #include <GL/gl.h>
 
 #include <math.h>
 #include <stdio.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,6 +93,74 @@ struct Tower {
     }
 };
 
+// Panels standing on the hills, facing the viewer: four vertices each,
+// packed as texture coordinate and coordinate (format 1).
+struct Panels {
+    std::vector<float> packed;
+    ztGeoSet *set;
+
+    explicit Panels(const float (*spots)[3], int count)
+    {
+        // Texture coordinate, then the corner's offset from the foot.
+        static const float corners[4][4] = {{0, 0, -0.7f, 0.0f}, {1, 0, 0.7f, 0.0f},
+                                            {1, 1, 0.7f, 1.0f}, {0, 1, -0.7f, 1.0f}};
+        for (int p = 0; p < count; p++) {
+            const float *at = spots[p];
+            for (const float *c : corners)
+                packed.insert(packed.end(), {c[0], c[1], at[0] + c[2], at[1] + c[3], at[2]});
+        }
+        static float white[4] = {1, 1, 1, 1};
+        set = ztNewGSet(NULL);
+        set->setPrimType(ZTGS_QUADS);
+        set->setNumPrims(count);
+        set->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, white, NULL);
+        set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, packed.data(), NULL);
+        set->setAttr(ZTGS_PACKED, 1, packed.data(), NULL);
+        set->setDrawMode(ZTGS_DRAW_PACKED, 1);
+    }
+};
+
+// Writes w x h RGB pixels, rows bottom up, as a run-length RGB image
+// file; 0 on success.
+int writeImage(const char *path, const char *name, const unsigned char *pixels, int w, int h)
+{
+    image_t *image = iopen(path, "w", IMG_RLE(1), 3, w, h, 3);
+    if (image == NULL)
+        return -1;
+    isetname(image, name);
+    std::vector<unsigned short> row(w);
+    int ok = 0;
+    for (int y = 0; y < h; y++) {
+        for (int z = 0; z < 3; z++) {
+            for (int x = 0; x < w; x++)
+                row[x] = pixels[((size_t)y * w + x) * 3 + z];
+            if (putrow(image, row.data(), y, z) != w)
+                ok = -1;
+        }
+    }
+    if (iclose(image) != 0)
+        ok = -1;
+    return ok;
+}
+
+// The panels' picture: a checkerboard under a sunset gradient, framed.
+int writeTexture(const char *path)
+{
+    const int w = 64, h = 64;
+    std::vector<unsigned char> pixels((size_t)w * h * 3);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            unsigned char *p = &pixels[((size_t)y * w + x) * 3];
+            const bool frame = x < 4 || y < 4 || x >= w - 4 || y >= h - 4;
+            const bool dark = ((x / 8) + (y / 8)) % 2 == 0;
+            p[0] = frame ? 40 : (unsigned char)(dark ? 150 + y : 255);
+            p[1] = frame ? 60 : (unsigned char)(dark ? 40 + 2 * y : 230 - y);
+            p[2] = frame ? 140 : (unsigned char)(dark ? 60 : 120 + y);
+        }
+    }
+    return writeImage(path, "Zentro panel", pixels.data(), w, h);
+}
+
 // Writes the back buffer as an RGB image file; 0 on success.
 int saveScreenshot(const char *path)
 {
@@ -96,24 +168,7 @@ int saveScreenshot(const char *path)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    image_t *image = iopen(path, "w", IMG_RLE(1), 3, kWidth, kHeight, 3);
-    if (image == NULL)
-        return -1;
-    isetname(image, "Zentro drawing");
-    std::vector<unsigned short> row(kWidth);
-    int ok = 0;
-    // Rows bottom up, as OpenGL reads them and the file keeps them.
-    for (int y = 0; y < kHeight; y++) {
-        for (int z = 0; z < 3; z++) {
-            for (int x = 0; x < kWidth; x++)
-                row[x] = pixels[((size_t)y * kWidth + x) * 3 + z];
-            if (putrow(image, row.data(), y, z) != kWidth)
-                ok = -1;
-        }
-    }
-    if (iclose(image) != 0)
-        ok = -1;
-    return ok;
+    return writeImage(path, "Zentro drawing", pixels.data(), kWidth, kHeight);
 }
 
 } // namespace
@@ -148,6 +203,24 @@ int main(int argc, char **argv)
     hills.set->setGState(lit);
     tower.set->setGState(lit);
 
+    // The panels' texture: an image file written here and read back.
+    std::string texturePath = output;
+    if (texturePath.size() > 4 && texturePath.compare(texturePath.size() - 4, 4, ".rgb") == 0)
+        texturePath.resize(texturePath.size() - 4);
+    texturePath += "-panel.rgb";
+    ztTexture *picture = new ztTexture;
+    if (writeTexture(texturePath.c_str()) != 0 || !picture->loadFile(texturePath.c_str())) {
+        fprintf(stderr, "drawing: could not make the texture %s\n", texturePath.c_str());
+        return 1;
+    }
+    ztGeoState *textured = new ztGeoState;
+    textured->setMode(ZTSTATE_ENTEXTURE, 1);
+    textured->setAttr(ZTSTATE_TEXTURE, picture);
+    textured->setAttr(ZTSTATE_TEXENV, ztNewTEnv(NULL));
+    const float spots[][3] = {{-2.1f, 0.2f, -5.6f}, {-0.5f, 0.3f, -7.2f}, {0.8f, 0.3f, -9.6f}};
+    Panels panels(spots, 3);
+    panels.set->setGState(textured);
+
     // The view: 55 degrees wide, the window's shape, from above the hills.
     ztFrustum *view = new ztFrustum;
     view->makeSimple(55.0f);
@@ -165,6 +238,7 @@ int main(int argc, char **argv)
     ztTranslate(0.0f, -2.8f, 0.0f);
     hills.set->draw();
     tower.set->draw();
+    panels.set->draw();
     ztPopMatrix();
     ztDispList::close();
 
@@ -186,10 +260,11 @@ int main(int argc, char **argv)
 
     delete frame;
     delete view;
-    // The sets hold their geometry state, and it its light: deleting the
-    // sets releases them all.
+    // The sets hold their geometry states, and they their light, texture
+    // and texture environment: deleting the sets releases them all.
     ztMemory::checkDelete(hills.set);
     ztMemory::checkDelete(tower.set);
+    ztMemory::checkDelete(panels.set);
     delete win;
     return error == GL_NO_ERROR ? 0 : 1;
 }
