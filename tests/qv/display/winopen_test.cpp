@@ -520,6 +520,32 @@ TEST(WindowOpen, AdoptedDrawablesAndTheirKinds)
     EXPECT_EQ(sh, 36);
     EXPECT_EQ(glXGetCurrentDrawable(), mine);
     EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
+    // The window knows the depth and stencil bits of a visual it did not
+    // choose itself (derived from the drawable, or given): the depth test,
+    // the window queries and the displacement bias follow them.
+    ztWindow *given = new ztWindow();
+    given->setName("zt-given-visual");
+    given->setOriginSize(60, 0, 16, 16);
+    given->setFBConfig(vi);
+    given->open();
+    ASSERT_TRUE(given->isOpen());
+    for (ztWindow *win : {w, given}) {
+        SCOPED_TRACE(win->getName());
+        win->select();
+        GLint depth = 0, stencil = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        ASSERT_GE(depth, 16);
+        int v[2] = {-1, -1};
+        int toks[] = {ZTQWIN_DEPTH_SIZE, ZTQWIN_STENCIL_SIZE, 0};
+        EXPECT_EQ(win->mQuery(toks, v), 8);
+        EXPECT_EQ(v[0], depth);
+        EXPECT_EQ(v[1], stencil);
+        EXPECT_FLOAT_EQ(win->qv_getDisplaceBias(), _ztDepthBias(depth));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    }
+    qvDelete(given);
+    w->select();
     // The application's window is the application's: it outlives ours.
     qvDelete(w);
     XSync(d, False);
