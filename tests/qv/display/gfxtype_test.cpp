@@ -288,6 +288,16 @@ TEST(GfxType, SettingsMadeBeforeDetectionSurviveIt)
               (int64_t)0xffffffff80000000LL);
 }
 
+TEST(GfxType, MachineTypeZeroSetBeforeDetectionSurvivesIt)
+{
+    // Detection would make this machine a Mesa one (type 23).
+    qvInit();
+    ztFeature(ZTFTR_MACH_TYPE, 0);
+    _ztGetGfxType();
+    EXPECT_EQ(_ztCurGfxType.machType, 0);
+    EXPECT_STREQ(ztGetMachString(), "");
+}
+
 TEST(GfxType, EnvironmentOverridesGraphicsWord)
 {
     setenv("ZTGFXTYPE", "0x10", 1);
