@@ -288,6 +288,40 @@ TEST(GfxType, SettingsMadeBeforeDetectionSurviveIt)
               (int64_t)0xffffffff80000000LL);
 }
 
+TEST(GfxType, SettingsHoldWhicheverWindowIsSelected)
+{
+    // Each window keeps its own copy of the record, made when it opened;
+    // settings made later hold after selecting either window.
+    qvInit();
+    ztWindow *a = new ztWindow();
+    a->setOriginSize(0, 0, 16, 16);
+    a->open();
+    ztWindow *b = new ztWindow();
+    b->setOriginSize(20, 0, 16, 16);
+    b->open();
+    ASSERT_TRUE(a->isOpen() && b->isOpen());
+    a->select();
+    ASSERT_NE(_ztGetGlxType() & ZTGLX_PBUFFER, 0) << "this driver offers pbuffers";
+    ASSERT_NE(_ztGetTexType() & ZTTEXT_3D, 0);
+    ztFeature(ZTFTR_PBUFFER, 0);     // GLX word
+    ztFeature(ZTFTR_TEXTURE_3D, 0);  // texture word
+    ztFeature(ZTFTR_FOG_FUNCTION, 1); // graphics word
+    ztFeature(ZTFTR_MACH_TYPE, ZTMACH_QUADRO);
+    for (ztWindow *w : {b, a, b}) {
+        SCOPED_TRACE(w == a ? "a" : "b");
+        w->select();
+        int toks[] = {ZTQFTR_PBUFFER, ZTQFTR_TEXTURE_3D, ZTQFTR_FOG_FUNCTION, 0};
+        int v[3] = {-1, -1, -1};
+        EXPECT_EQ(ztMQueryFeature(toks, v), 12);
+        EXPECT_EQ(v[0], 0);
+        EXPECT_EQ(v[1], 0);
+        EXPECT_EQ(v[2], 3);
+        EXPECT_STREQ(ztGetMachString(), "QUADRO");
+    }
+    qvDelete(a);
+    qvDelete(b);
+}
+
 TEST(GfxType, MachineTypeZeroSetBeforeDetectionSurvivesIt)
 {
     // Detection would make this machine a Mesa one (type 23).
