@@ -700,8 +700,11 @@ ztWindow *ztWindow::select()
     }
     // PENDING(video channels): a current real-time video channel with
     // automatic apply on and changes pending is applied here.
+    // A target whose copy of the graphics type is still to be filled (as
+    // after its open, which made it current already) goes the whole way.
     if (selectWin == ztCurWindow && !targetChanged && (pending & 0x1f) == 0 &&
-        (swapFlags & 0x3) == 0 && (status & 0x1fc000) == 0)
+        (swapFlags & 0x3) == 0 && (status & 0x1fc000) == 0 &&
+        !(t->gfxType && t->gfxType->gfx == -1))
         return t;
     if (swapFlags & 0x1)
         qv_attachSwapGroup();

@@ -195,6 +195,9 @@ TEST(WindowOpen, WithoutSizeTheWindowIsOneByOneAsXReportsIt)
     EXPECT_EQ(sw, 1);
     EXPECT_EQ(sh, 1);
     EXPECT_EQ(zttest::xwininfoField(w->getWSWindow(), "Width"), 1);
+    // The open's select filled the window's copy of the graphics type.
+    EXPECT_EQ(w->qv_getGfxTypeRec()->gfx, _ztCurGfxType.gfx);
+    EXPECT_EQ(w->qv_getGfxTypeRec()->glExt, _ztCurGfxType.glExt);
     qvDelete(w);
 }
 
