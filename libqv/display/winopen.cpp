@@ -616,11 +616,10 @@ void ztWindow::closeGL()
     bool sharedCxt = t->shareGroup && t->shareGroup->num >= 2 &&
                      (t->shareMask & ZTWIN_SHARE_GLCXT);
     if (t->glCxt && !sharedCxt && dsp) {
-        if (glXGetCurrentContext() == t->glCxt)
-            glXMakeCurrent(dsp, None, NULL);
-        glXDestroyContext(dsp, t->glCxt);
-        if (t->ownCxt == t->glCxt)
-            t->ownCxt = NULL;
+        // A context another window still draws with (a copy of this one)
+        // stays for that window; this one lets it go.
+        if (!ztWindowOps::passOn(t, t->glCxt, &ztWindow::glCxt, &ztWindow::ownCxt))
+            ztWindowOps::destroyContext(dsp, t->glCxt);
         t->glCxt = NULL;
     }
     if (dsp && !(t->winType & ZTWIN_TYPE_NOPORT) && t->glDrawable &&

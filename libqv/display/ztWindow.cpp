@@ -14,6 +14,22 @@
 
 ztType *ztWindow::classType = NULL;
 
+std::set<ztWindow *> &ztWindowOps::live()
+{
+    static std::set<ztWindow *> *s = new std::set<ztWindow *>;
+    return *s;
+}
+
+void ztWindowOps::destroyContext(Display *dsp, GLXContext c)
+{
+    if (glXGetCurrentContext() == c)
+        glXMakeCurrent(dsp, None, NULL);
+    glXDestroyContext(dsp, c);
+    for (ztWindow *w : live())
+        if (w->ownCxt == c)
+            w->ownCxt = NULL;
+}
+
 namespace {
 
 // Status bit of each mode 1-6.
@@ -150,6 +166,7 @@ ztWindow::ztWindow()
 {
     init();
     setType(classType);
+    ztWindowOps::live().insert(this);
     origin[0] = origin[1] = -1;
     size[0] = size[1] = -1;
     screenOrigin[0] = screenOrigin[1] = -1;
@@ -1149,6 +1166,7 @@ void ztWindow::qv_refWin(void (*fn)(void *))
 
 ztWindow::~ztWindow()
 {
+    ztWindowOps::live().erase(this);
     leaveGroup(shareGroup, this);
     ztWindowOps::setChild(this, overlayWin, NULL, true);
     ztWindowOps::setChild(this, statsWin, NULL, true);
@@ -1156,17 +1174,16 @@ ztWindow::~ztWindow()
     leaveGroup(swapGroup, this);
 
     // X and GLX resources this window created go with it, so that a
-    // window (a hidden query window above all) leaves nothing behind.
+    // window (a hidden query window above all) leaves nothing behind;
+    // what another window still uses goes over to that window.
     Display *d = dpy && qvDisplayAlive(dpy) ? dpy : NULL;
     if (d) {
-        if (ownCxt) {
-            if (glXGetCurrentContext() == ownCxt)
-                glXMakeCurrent(d, None, NULL);
-            glXDestroyContext(d, ownCxt);
-        }
-        if (ownDrawable && ownDrawable != ownXWin)
+        if (ownCxt && !ztWindowOps::passOn(this, ownCxt, &ztWindow::glCxt, &ztWindow::ownCxt))
+            ztWindowOps::destroyContext(d, ownCxt);
+        if (ownDrawable && ownDrawable != ownXWin &&
+            !ztWindowOps::passOn(this, ownDrawable, &ztWindow::glDrawable, &ztWindow::ownDrawable))
             XDestroyWindow(d, ownDrawable);
-        if (ownXWin)
+        if (ownXWin && !ztWindowOps::passOn(this, ownXWin, &ztWindow::xWin, &ztWindow::ownXWin))
             XDestroyWindow(d, ownXWin);
         if (ownColormap)
             XFreeColormap(d, ownColormap);

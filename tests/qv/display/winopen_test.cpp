@@ -433,6 +433,63 @@ TEST(WindowOpen, ShareGroupsShareGLObjectsAndContexts)
     a->unrefDelete();
 }
 
+TEST(WindowOpen, AContextInUseOutlivesTheWindowThatMadeIt)
+{
+    // A window that draws with a context another window made (a member of
+    // its share group sharing the context, or a copy) keeps it whatever
+    // becomes of the other: no context is destroyed twice or while in use.
+    qvInit();
+    int contexts = liveContexts;
+    NotifyCapture cap;
+    struct Case {
+        const char *name;
+        bool copy;           // else a share-group member sharing the context
+        bool creatorFirst;   // the creator is deleted first, else the user closes first
+    } cases[] = {
+        {"member, creator deleted first", false, true},
+        {"copy, creator deleted first", true, true},
+        {"copy closed, creator goes on", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cap.clear();
+        ztWindow *maker = openWin("zt-maker", 0, 0, 32, 32);
+        ASSERT_TRUE(maker->isOpen());
+        maker->unref(); // held by nothing: qvDelete ends it
+        ztWindow *user = new ztWindow();
+        if (c.copy) {
+            user->copy(maker);
+        } else {
+            maker->setShare(0x282);
+            maker->attach(user);
+            user->setName("zt-user");
+            user->setOriginSize(40, 0, 32, 32);
+            user->open();
+        }
+        ASSERT_EQ(user->getGLCxt(), maker->getGLCxt());
+        EXPECT_EQ(liveContexts, contexts + 1);
+        ztWindow *survivor;
+        if (c.creatorFirst) {
+            qvDelete(maker);
+            survivor = user;
+        } else {
+            user->closeGL();
+            qvDelete(user);
+            survivor = maker;
+        }
+        EXPECT_EQ(liveContexts, contexts + 1);
+        EXPECT_EQ(survivor->select(), survivor);
+        EXPECT_EQ(glXGetCurrentContext(), survivor->getGLCxt());
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        survivor->closeGL();
+        qvDelete(survivor);
+        XSync(ztGetCurWSConnection(), False);
+        EXPECT_EQ(liveContexts, contexts);
+        EXPECT_FALSE(cap.contains("X error: ")) << "a context was used or destroyed after its end";
+    }
+}
+
 TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
 {
     qvInit();
