@@ -506,6 +506,22 @@ TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
     EXPECT_EQ(glXGetCurrentContext(), np->getGLCxt());
     EXPECT_FALSE(_ztGfxTypeUndetermined());
     EXPECT_EQ(liveContexts, contexts + 1);
+    // Opened again, after a close or while open, it keeps its X window
+    // and makes no context more than it holds.
+    for (int i = 0; i < 3; i++) {
+        np->close();
+        EXPECT_FALSE(np->isOpen());
+        EXPECT_EQ(liveContexts, contexts);
+        np->open();
+        ASSERT_TRUE(np->isOpen());
+        EXPECT_EQ(np->select(), np);
+        np->open();
+        EXPECT_EQ(np->getWSWindow(), x);
+        EXPECT_EQ(np->getWSDrawable(), x);
+        EXPECT_EQ(liveContexts, contexts + 1);
+        EXPECT_EQ(glXGetCurrentContext(), np->getGLCxt());
+    }
+    EXPECT_EQ(zttest::mapState(x), "IsUnMapped");
     qvDelete(np);
     XSync(ztGetCurWSConnection(), False);
     EXPECT_EQ(ztGetCurWin(), nullptr);
