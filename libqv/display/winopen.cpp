@@ -66,6 +66,14 @@ Display *ztWindowOpen::chooseDisplay(ztWindow *w, bool copyName)
     if ((w->status & ZTWIN_ST_CONN_NAME) && w->connName[0]) {
         if (ztCurXDisplay && strcmp(DisplayString(ztCurXDisplay), w->connName) == 0) {
             dsp = ztCurXDisplay;
+        } else if (w->dpy && qvDisplayAlive(w->dpy) &&
+                   strcmp(DisplayString(w->dpy), w->connName) == 0) {
+            // The connection the window opened on before (its X windows
+            // live there) is made current again instead of opening one
+            // more connection at every open.
+            _ztResetGfxType();
+            ztSelectWSConnection(w->dpy);
+            dsp = w->dpy;
         } else {
             _ztResetGfxType();
             dsp = ztOpenWSConnection(w->connName, 1);
