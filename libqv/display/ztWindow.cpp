@@ -767,13 +767,15 @@ void ztWindow::setWSWindow(Display *dsp, Window w)
                                      "qvWinWSWindow() - screen of %d wsWin doesn't match "
                                      "existing screen %d.",
                                      &wa)) {
-            if (status & ZTWIN_ST_ORIGIN_LL)
-                origin[1] = wa.height - origin[1] - size[1];
             bool unmanaged = (winType & ZTWIN_TYPE_UNMANAGED) ||
                              (selectWin && (selectWin->winType & ZTWIN_TYPE_UNMANAGED));
             if (!unmanaged && size[0] > 0 && size[1] > 0 && (status & ZTWIN_ST_AUTO_RESIZE)) {
                 ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR, "setWSWindow - Force size of WS Win");
-                XMoveResizeWindow(dsp, w, origin[0], origin[1], (unsigned)size[0],
+                // A lower-left origin is flipped against the height of the
+                // screen just read; the stored origin keeps its measure.
+                int y = (status & ZTWIN_ST_ORIGIN_LL) ? qv_getParentHeight(dsp) - origin[1] - size[1]
+                                                      : origin[1];
+                XMoveResizeWindow(dsp, w, origin[0], y, (unsigned)size[0],
                                   (unsigned)size[1]);
                 XFlush(dsp);
             } else {

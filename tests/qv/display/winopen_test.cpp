@@ -583,6 +583,25 @@ TEST(WindowOpen, AdoptedDrawablesAndTheirKinds)
     EXPECT_EQ(_ztGetXWindowType(d, pm, scr), (unsigned)ZTWIN_KIND_PIXMAP);
     EXPECT_EQ(_ztGetXWindowType(d, 0x7fffff0, scr), 0u);
 
+    // An adopted parent with a size set takes the window's place, measured
+    // from the lower left of the screen.
+    Window parent = XCreateSimpleWindow(d, RootWindow(d, scr), 0, 0, 48, 36, 0, 0, 0);
+    XMapWindow(d, parent);
+    ztWindow *adopter = new ztWindow();
+    adopter->setOriginSize(10, 20, 60, 40);
+    adopter->setWSWindow(d, parent);
+    XSync(d, False);
+    EXPECT_EQ(zttest::xwininfoField(parent, "Absolute upper-left X"), 10);
+    EXPECT_EQ(zttest::xwininfoField(parent, "Absolute upper-left Y"), screenHeight() - 20 - 40);
+    EXPECT_EQ(zttest::xwininfoField(parent, "Height"), 40);
+    int ox, oy;
+    adopter->getOrigin(&ox, &oy);
+    EXPECT_EQ(oy, 20);
+    adopter->getCurOriginSize(&ox, &oy, NULL, NULL);
+    EXPECT_EQ(oy, 20);
+    qvDelete(adopter);
+    XDestroyWindow(d, parent);
+
     ztWindow *w = new ztWindow();
     w->setName("zt-adopted");
     w->setWSDrawable(d, mine);
