@@ -165,7 +165,7 @@ int determineGfxRelease(_ztGfxType *rec)
         rec->libRelease = rel;
     } else {
         if (v)
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "Unable to detect GL library type\n");
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "Unable to detect GL library type\n");
         rec->glVersion = 0.0f;
         rec->libRelease = 0.0f;
     }

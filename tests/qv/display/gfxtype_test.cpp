@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <math.h>
 #include <sstream>
 #include <stdio.h>
@@ -20,6 +21,30 @@
 #include <sys/utsname.h>
 
 using zttest::NotifyCapture;
+
+// The strings the driver reports, replaced where a test fakes another
+// driver (NULL: the driver's own).
+static const char *fakeVersion = NULL;
+static const char *fakeExtensions = NULL;
+static const char *fakeGlxExtensions = NULL;
+
+extern "C" const GLubyte *glGetString(GLenum name)
+{
+    typedef const GLubyte *(*Fn)(GLenum);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "glGetString");
+    if (name == GL_VERSION && fakeVersion)
+        return (const GLubyte *)fakeVersion;
+    if (name == GL_EXTENSIONS && fakeExtensions)
+        return (const GLubyte *)fakeExtensions;
+    return next(name);
+}
+
+extern "C" const char *glXQueryExtensionsString(Display *dpy, int screen)
+{
+    typedef const char *(*Fn)(Display *, int);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "glXQueryExtensionsString");
+    return fakeGlxExtensions ? fakeGlxExtensions : next(dpy, screen);
+}
 
 namespace {
 
@@ -185,6 +210,78 @@ TEST(GfxType, DetectedRecordMatchesTheDriver)
     GLint depth = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depth);
     EXPECT_FLOAT_EQ(det.win->qv_getDisplaceBias(), _ztDepthBias(depth));
+}
+
+TEST(GfxType, FeatureWordsFollowTheVersionAndExtensionStrings)
+{
+    // Drivers of other versions and extensions, faked; the renderer stays
+    // this machine's (no maker's name: machine type 0, or 23 with the edge
+    // clamp extension).
+    const char *allGL =
+        "GL_SGIX_fog_function GL_EXT_polygon_offset GL_SGIX_framezoom GL_SGIX_sprite "
+        "GL_SGIX_reference_plane GL_SGIX_zeph_instrument1 GL_SGIX_interlace "
+        "GL_SGIX_point_line_texgen GL_ARB_point_parameters GL_SGIS_detail_texture "
+        "GL_SGIS_sharpen_texture GL_EXT_texture_object GL_EXT_texture3D GL_SGIS_texture4D "
+        "GL_EXT_subtexture GL_EXT_texture GL_SGIS_texture_edge_clamp GL_SGIX_clipmap "
+        "GL_SGIS_texture_lod GL_SGIX_texture_lod_bias GL_ARB_depth_texture";
+    const char *allGLX = "GLX_SGI_video_sync GLX_SGIX_swap_group GLX_SGIX_pbuffer GLX_SGIX_quorbpipe";
+    const int always = 0x802400, texAlways = 0x10c40900;
+    const int texAll = 0x4 | 0x8 | 0x30 | 0x10000 | 0x20000 | 0x400 | 0x2 | 0x80000 | 0x100000 |
+                       0x20000000 | 0x40000000 | 0x2000000;
+    struct Case {
+        const char *version, *gl, *glx;
+        bool noTexObj; // ZTNOTEXOBJ set
+        float glVersion, release;
+        int gfx, glxWord, tex, mach;
+    } cases[] = {
+        {"1.0 Mesa 3.0", "", "", false, 1.0f, 3.0f, always, 0, texAlways, 0},
+        {"1.1 Mesa 3.1", "", "", false, 1.1f, 3.1f, always | 0x70 | 0x2000000, 0,
+         texAlways | 0x200432, 0},
+        {"1.2 Mesa 3.2", "", "", false, 1.2f, 3.2f, always | 0x70 | 0x2000000 | (int)0x80000000,
+         0, texAlways | 0x200432 | 0x20090000, 0},
+        {"garbage", "", "", false, 0.0f, 0.0f, always, 0, texAlways, 0},
+        {"1.0", allGL, allGLX, false, 1.0f, 0.0f,
+         always | 0x4 | 0x70 | 0x80 | 0x100 | 0x1000 | 0x10000 | 0x20000 | 0x80000 | 0x300000 |
+             0x1000000,
+         0x8 | 0x40, texAlways | texAll, ZTMACH_MESA},
+        {"1.0", allGL, allGLX, true, 1.0f, 0.0f,
+         always | 0x4 | 0x70 | 0x80 | 0x100 | 0x1000 | 0x10000 | 0x20000 | 0x80000 | 0x300000 |
+             0x1000000,
+         0x8 | 0x40, (texAlways | texAll) & ~0x14, ZTMACH_MESA},
+        // Without the edge clamp the machine is no Mesa one, and video sync
+        // on this local display stays.
+        {"1.0", "", "GLX_SGI_video_sync GLX_SGIX_swap_group", false, 1.0f, 0.0f, always, 0x2 | 0x8,
+         texAlways, 0},
+    };
+    qvInit();
+    NotifyCapture cap;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " / " + c.gl + " / " + c.glx);
+        fakeVersion = c.version;
+        fakeExtensions = c.gl;
+        fakeGlxExtensions = c.glx;
+        if (c.noTexObj)
+            setenv("ZTNOTEXOBJ", "1", 1);
+        else
+            unsetenv("ZTNOTEXOBJ");
+        cap.clear();
+        _ztResetGfxType();
+        _ztGetGfxType(); // no window current: a hidden one reads the strings
+        const _ztGfxType &r = _ztCurGfxType;
+        EXPECT_FLOAT_EQ(r.glVersion, c.glVersion);
+        EXPECT_FLOAT_EQ(r.libRelease, c.release);
+        EXPECT_EQ(r.gfx, (int64_t)c.gfx) << std::hex << r.gfx;
+        EXPECT_EQ(r.glx, c.glxWord) << std::hex << r.glx;
+        EXPECT_EQ(r.tex, (int64_t)c.tex) << std::hex << r.tex;
+        EXPECT_EQ(r.machType, c.mach);
+        bool warned = false;
+        for (const zttest::Message &m : cap.messages())
+            if (m.text == "Unable to detect GL library type\n")
+                warned = m.severity == ZT_NFY_WARN;
+        EXPECT_EQ(warned, c.glVersion == 0.0f);
+    }
+    fakeVersion = fakeExtensions = fakeGlxExtensions = NULL;
+    unsetenv("ZTNOTEXOBJ");
 }
 
 TEST(GfxType, ParsingRules)
