@@ -84,6 +84,70 @@ struct Detected {
     }
 };
 
+// The extension words (5 and 7) that the extension lists glxinfo prints
+// give: the GLX list, and the GL list of the compatibility context.
+struct GlxinfoWords {
+    int64_t ext = 1; // a GLX extension string exists
+    int32_t tex = 0;
+    bool ok = false;
+    GlxinfoWords()
+    {
+        static const struct {
+            const char *name;
+            bool glx;
+            int word, bit;
+        } names[] = {
+            {"video_sync", 1, 5, 0x10000}, {"video_resize", 1, 5, 0x20000},
+            {"swap_control", 1, 5, 0x40000}, {"swap_group", 1, 5, 0x80000},
+            {"pbuffer", 1, 5, 0x100000}, {"quorbpipe", 1, 5, 0x800000},
+            {"multisample", 0, 5, 0x1}, {"abgr", 0, 5, 0x2}, {"polygon_offset", 0, 5, 0x4},
+            {"blend_color", 0, 5, 0x8}, {"blend_subtract", 0, 5, 0x10},
+            {"blend_minmax", 0, 5, 0x20}, {"reference_plane", 0, 5, 0x40},
+            {"framezoom", 0, 5, 0x80}, {"fog_function", 0, 5, 0x100}, {"fog_offset", 0, 5, 0x200},
+            {"point_parameters", 0, 5, 0x400}, {"sprite", 0, 5, 0x800},
+            {"zeph_instrument1", 0, 5, 0x2000}, {"depth_texture", 0, 5, 0x4000},
+            {"calligraphic_fragment", 0, 5, 0x8000}, {"point_line_texgen", 0, 5, 0x200000},
+            {"interlace", 0, 5, 0x400000}, {"multitexture", 0, 5, 0x1000000},
+            {"fog_layers", 0, 5, 0x2000000}, {"fragment_lighting", 0, 5, 0x4000000},
+            {"fog_scale", 0, 5, 0x8000000}, {"separate_specular_color", 0, 5, 0x10000000},
+            {"detail_texture", 0, 7, 0x1}, {"sharpen_texture", 0, 7, 0x2},
+            {"texture_object", 0, 7, 0x4}, {"texture3D", 0, 7, 0x8}, {"texture4D", 0, 7, 0x10},
+            {"subtexture", 0, 7, 0x40}, {"texture", 0, 7, 0x100}, {"texture_filter4", 0, 7, 0x200},
+            {"texture_edge_clamp", 0, 7, 0x400}, {"clipmap", 0, 7, 0x800},
+            {"texture_lod", 0, 7, 0x1000}, {"texture_lod_bias", 0, 7, 0x2000},
+            {"texture_mipmap_anisotropic", 0, 7, 0x4000}, {"icc_texture", 0, 7, 0x8000},
+        };
+        std::string t = zttest::run("glxinfo 2>/dev/null");
+        size_t glx = t.find("\nGLX extensions:\n");
+        size_t compat = t.find("\nOpenGL version string:");
+        size_t gl = compat == std::string::npos ? compat : t.find("\nOpenGL extensions:\n", compat);
+        if (glx == std::string::npos || gl == std::string::npos)
+            return;
+        ok = true;
+        for (int pass = 0; pass < 2; pass++) {
+            std::istringstream in(t.substr(pass == 0 ? glx : gl));
+            std::string line;
+            std::getline(in, line); // the empty line before the heading
+            std::getline(in, line); // the heading
+            while (std::getline(in, line) && !line.empty() && line[0] == ' ') {
+                std::istringstream words(line);
+                std::string e;
+                while (words >> e) {
+                    if (e.back() == ',')
+                        e.pop_back();
+                    for (const auto &n : names)
+                        if (n.glx == (pass == 0) && Detected::has(e, n.name)) {
+                            if (n.word == 5)
+                                ext |= n.bit;
+                            else
+                                tex |= n.bit;
+                        }
+                }
+            }
+        }
+    }
+};
+
 // The maxima glxinfo's table of GLX visuals gives over the TrueColor
 // visuals.
 struct VisualTable {
@@ -178,6 +242,11 @@ TEST(GfxType, DetectedRecordMatchesTheDriver)
         EXPECT_EQ((word & e.bit) != 0, present);
     }
     EXPECT_EQ(r.glExt & 0x1, 0x1) << "a GLX extension string exists";
+    // The whole words, as glxinfo's lists give them.
+    GlxinfoWords gi;
+    ASSERT_TRUE(gi.ok) << "glxinfo lists no extensions";
+    EXPECT_EQ(r.glExt, gi.ext) << std::hex << r.glExt << " " << gi.ext;
+    EXPECT_EQ(r.glTexExt, gi.tex) << std::hex << r.glTexExt << " " << gi.tex;
     EXPECT_EQ((r.glx & ZTGLX_PBUFFER) != 0, Detected::has(det.glxExt, "pbuffer"));
     EXPECT_EQ((r.tex & ZTTEXT_3D) != 0, true);
     EXPECT_EQ((r.gfx & ZTGFX_POINT_PARAMETERS) != 0, Detected::has(det.glExt, "point_parameters"));
