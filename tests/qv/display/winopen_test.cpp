@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <set>
 #include <stdlib.h>
 
 using zttest::NotifyCapture;
@@ -59,6 +60,28 @@ extern "C" Status XSendEvent(Display *dpy, Window w, Bool propagate, long mask, 
     static Fn next = (Fn)dlsym(RTLD_NEXT, "XSendEvent");
     sendEventCalls++;
     return next(dpy, w, propagate, mask, ev);
+}
+
+// Visuals glXChooseVisual answered that nobody has freed yet (the leak
+// checker does not look inside the X and GL libraries).
+static std::set<void *> *liveVisuals = new std::set<void *>;
+
+extern "C" XVisualInfo *glXChooseVisual(Display *dpy, int screen, int *attrs)
+{
+    typedef XVisualInfo *(*Fn)(Display *, int, int *);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "glXChooseVisual");
+    XVisualInfo *v = next(dpy, screen, attrs);
+    if (v)
+        liveVisuals->insert(v);
+    return v;
+}
+
+extern "C" int XFree(void *p)
+{
+    typedef int (*Fn)(void *);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "XFree");
+    liveVisuals->erase(p);
+    return next(p);
 }
 
 namespace {
@@ -389,6 +412,7 @@ TEST(WindowOpen, AHundredOpenCloseCyclesLeakNoWindowOrContext)
     XSync(ztGetCurWSConnection(), False);
     EXPECT_EQ(zttest::countTreeWindows("0x"), windows);
     EXPECT_EQ(liveContexts, contexts);
+    EXPECT_TRUE(liveVisuals->empty()) << liveVisuals->size() << " visuals never freed";
 }
 
 TEST(WindowOpen, ShareGroupsShareGLObjectsAndContexts)
@@ -817,8 +841,26 @@ TEST(WindowOpen, FrameBufferChoicesAndTheirFallBacks)
     XVisualInfo *sv = (XVisualInfo *)s->chooseFBConfig(NULL);
     ASSERT_NE(sv, nullptr);
     EXPECT_GE(s->qv_getStencilBits(), 3);
+
+    // With multisampling on, the default choices try the multisample lists
+    // first (none is multisampled here) and free what they do not keep.
+    ztFeature(ZTFTR_MULTISAMPLE, 1);
+    cap.clear();
+    ztWindow *m = new ztWindow();
+    ASSERT_NE(m->chooseFBConfig(NULL), nullptr);
+    EXPECT_TRUE(cap.has("ztChooseFBConfig(ztWindow*) - not enough pixel depth for Multisample"));
+    EXPECT_GE(m->qv_getDepthBits(), 1);
+    ztWindow *ms = new ztWindow();
+    ms->setWinType(ZTWIN_TYPE_STATS);
+    ASSERT_NE(ms->chooseFBConfig(NULL), nullptr);
+    EXPECT_TRUE(cap.has("ztChooseFBConfig(ztWindow*) - not enough pixel depth for Stats Multisample"));
+    EXPECT_GE(ms->qv_getStencilBits(), 3);
+    ztFeature(ZTFTR_MULTISAMPLE, 0);
+    qvDelete(m);
+    qvDelete(ms);
     qvDelete(w);
     qvDelete(s);
+    EXPECT_TRUE(liveVisuals->empty()) << liveVisuals->size() << " visuals never freed";
 }
 
 TEST(WindowOpen, ChildWindowsAtOpen)
