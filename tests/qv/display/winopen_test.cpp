@@ -744,6 +744,31 @@ TEST(WindowOpen, QueriesPutBackTheCallersContext)
     EXPECT_EQ(glXGetCurrentDrawable(), mine);
     EXPECT_EQ(ztGetCurWin(), nullptr);
     EXPECT_EQ(liveContexts, contexts);
+
+    // A window queried while another context is current, or none, answers
+    // from its own context and puts back what was current.
+    ztWindow *q = openWin("zt-queried", 0, 0, 16, 16);
+    ASSERT_TRUE(q->isOpen());
+    glDepthRange(0.25, 0.75);
+    GLint range[2];
+    glGetIntegerv(GL_DEPTH_RANGE, range);
+    for (bool none : {false, true}) {
+        SCOPED_TRACE(none ? "no context current" : "the caller's context current");
+        if (none)
+            glXMakeCurrent(d, None, NULL);
+        else
+            ASSERT_TRUE(glXMakeCurrent(d, mine, cx));
+        q->qv_setZRange(-1, -1, q->qv_getDepthBits()); // read again from GL
+        int v[2] = {-1, -1};
+        int toks[] = {ZTQWIN_DEPTH_MIN, ZTQWIN_DEPTH_MAX, 0};
+        EXPECT_EQ(q->mQuery(toks, v), 8);
+        EXPECT_EQ(v[0], range[0]);
+        EXPECT_EQ(v[1], range[1]);
+        EXPECT_EQ(glXGetCurrentContext(), none ? nullptr : cx);
+        EXPECT_EQ(glXGetCurrentDrawable(), none ? 0 : mine);
+    }
+    q->unrefDelete();
+
     glXMakeCurrent(d, None, NULL);
     glXDestroyContext(d, cx);
     XDestroyWindow(d, mine);
