@@ -51,6 +51,7 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztModes.h>
+#include <ztHit.h>
 #include <ztGeoSet.h>
 #include <ztDispList.h>
 #include <ztMaterial.h>
@@ -62,5 +63,14 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztCalligraphic.h>
+#include <ztVideoChannel.h>
+
+#include <ztTexture.h>
+#include <ztTexEnv.h>
+#include <ztTexGen.h>
+#include <ztTexLOD.h>
+#include <ztTexMat.h>
+#include <ztTextureValidMap.h>
 
 #endif /* QV_H */

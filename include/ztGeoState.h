@@ -270,6 +270,8 @@ public:
     ztTexEnv *texEnv;
     ztTexGen *texGen;
     ztTexLOD *texLOD;
+    ztTexLOD *texOwnLOD;             /* global only: the texture's own LOD object applied last */
+    ztTexture *detailTex;            /* global only: the detail texture bound last */
     ztMatrix *texMat;
     ztLPointState *lpState;
     ztColortable *colortable;

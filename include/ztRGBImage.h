@@ -100,6 +100,8 @@ extern ZTDLLEXPORT void isetcolormap(image_t *image, int colormap);
 
 /* Installs the error handler; NULL restores the default (print, exit 1). */
 extern ZTDLLEXPORT void i_seterror(i_errfunc_t handler);
+/* The installed handler; NULL while the default is in force. */
+extern ZTDLLEXPORT i_errfunc_t i_geterror(void);
 extern ZTDLLEXPORT void i_errhdlr(const char *format, ...) ZT_PRINTF(1, 2);
 
 /* Helpers. */

@@ -1,27 +1,63 @@
 #!/usr/bin/env bash
-# Fuzzes the run-length RGB image reader with libFuzzer (clang, AddressSanitizer
-# and UndefinedBehaviorSanitizer), starting from the seed files in
-# tests/data/rgbimage-seeds. Findings land in build/fuzz/ as crash-* files.
+# Fuzzes an image file reader with libFuzzer (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer), starting from its seed files in tests/data.
+# Findings land in build/fuzz/ as crash-* (or leak-*, timeout-*) files.
 #
-#   bash scripts/fuzz.sh [seconds, default 120] [more libFuzzer options]
+#   bash scripts/fuzz.sh [target] [seconds, default 120] [more libFuzzer options]
+#
+# Targets (tests/qv/texture/<target>_fuzz.cpp):
+#   rgbimage  the run-length RGB image library alone (the default)
+#   zti       the raw texture image reader, with a write and read back
+#   icc       the colour-cell texture reader, with a decode
+#   rgbtex    the texture reader of RGB image files, with a write and read back
+# For example, a million inputs of the .zti reader:
+#   bash scripts/fuzz.sh zti 3600 -runs=1000000
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+target=rgbimage
+case "${1:-}" in
+  rgbimage|zti|icc|rgbtex) target=$1; shift ;;
+  ''|[0-9]*) ;;
+  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex)" >&2; exit 2 ;;
+esac
 seconds=${1:-120}
 shift || true
+
+case "$target" in
+  zti) seeds=tests/data/zti-seeds ;;
+  icc) seeds=tests/data/icc-seeds ;;
+  *) seeds=tests/data/rgbimage-seeds ;;
+esac
 
 bash scripts/setup.sh clang libclang-rt-dev
 
 out=build/fuzz
-mkdir -p "$out/corpus"
-clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
-        -fno-sanitize-recover=undefined -Iinclude \
-        libqv/texture/rgbimage.cpp tests/qv/texture/rgbimage_fuzz.cpp \
-        -o "$out/rgbimage_fuzz"
+mkdir -p "$out/corpus-$target"
+flags=(-std=c++17 -g -O1 -fno-sanitize-recover=undefined -Iinclude -Ilibqv)
+if [ "$target" = rgbimage ]; then
+  # The image library stands alone.
+  clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined \
+          libqv/texture/rgbimage.cpp tests/qv/texture/rgbimage_fuzz.cpp \
+          -o "$out/rgbimage_fuzz"
+else
+  # The texture readers need the library: an instrumented libqv.so, built
+  # with CMake (on two cores) and kept between runs.
+  lib=$out/lib
+  cmake -S . -B "$lib" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        "-DCMAKE_CXX_FLAGS=-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+        "-DCMAKE_C_FLAGS=-g -O1 -fsanitize=address,undefined" \
+        -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$lib" -j 2 --target qv
+  clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+          "tests/qv/texture/${target}_fuzz.cpp" "$lib/libqv/libqv.so" \
+          -Wl,-rpath,"$root/$lib/libqv" -o "$out/${target}_fuzz"
+fi
 
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
 # The first folder collects what the run finds; the seeds are read only.
-"$out/rgbimage_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
-    -artifact_prefix="$out/" -print_final_stats=1 "$@" \
-    "$out/corpus" tests/data/rgbimage-seeds
+"$out/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/$target-" -print_final_stats=1 "$@" \
+    "$out/corpus-$target" "$seeds"

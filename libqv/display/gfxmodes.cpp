@@ -4,6 +4,7 @@
 #include <ztLightModel.h>
 #include <ztMaterial.h>
 #include <ztModes.h>
+#include <ztTexEnv.h>
 #include <ztWindow.h>
 
 #include <GL/gl.h>
@@ -13,21 +14,24 @@ extern "C" void _ztInitGfxModes(void)
     if (_ztGetGfxType() & ZTGFX_MULTISAMPLE)
         ztAntialias(1);
     ztClear(3, NULL);
-    // PENDING(texture environments): a default ztTexEnv made in the shared
-    // arena and applied.
-    // A default light model, and a material whose colour tracks ambient
-    // and diffuse on both sides, applied. They are made once, in the
-    // shared arena, and serve every context initialised here: held by
-    // this function, they outlive the windows whose states point at them.
+    // The default texture environment, light model and a material whose
+    // colour tracks ambient and diffuse on both sides, applied. They are
+    // made once, in the shared arena, and serve every context initialised
+    // here: held by this function, they outlive the windows whose states
+    // point at them.
+    static ztTexEnv *texEnv = NULL;
     static ztLightModel *lightModel = NULL;
     static ztMaterial *material = NULL;
     if (lightModel == NULL) {
+        texEnv = ztNewTEnv(ztGetSharedArena());
         lightModel = new (ztGetSharedArena()) ztLightModel();
         material = new (ztGetSharedArena()) ztMaterial();
         material->setColorMode(ZTMTL_BOTH, GL_AMBIENT_AND_DIFFUSE);
+        ztMemory::ref(texEnv);
         ztMemory::ref(lightModel);
         ztMemory::ref(material);
     }
+    texEnv->apply();
     lightModel->apply();
     material->apply();
     ztCullFace(GL_BACK);

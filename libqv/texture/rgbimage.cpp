@@ -365,6 +365,8 @@ extern "C" {
 
 void i_seterror(i_errfunc_t handler) { errorHandler = handler; }
 
+i_errfunc_t i_geterror(void) { return errorHandler; }
+
 void i_errhdlr(const char *format, ...)
 {
     va_list args;

@@ -813,6 +813,12 @@ TEST(WindowOpen, InitGfxSetsTheDefaultModes)
     EXPECT_EQ(shade, GL_SMOOTH);
     EXPECT_EQ(cull, GL_BACK);
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    // A default texture environment is in force.
+    ASSERT_NE(ztGetCurTEnv(), nullptr);
+    EXPECT_EQ(ztGetTEnvMode(ztGetCurTEnv()), GL_MODULATE);
+    GLint env = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+    EXPECT_EQ(env, GL_MODULATE);
     GLint mode;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);

@@ -14,61 +14,6 @@ using namespace imgtest;
 
 namespace {
 
-const std::string kConvert = "/usr/bin/convert";
-const std::string kIdentify = "/usr/bin/identify";
-const std::string kPython = "/usr/bin/python3 " ZT_TEST_DATA_DIR "/rgbimage_pil.py";
-
-const char *imMap(unsigned channels)
-{
-    return channels == 1 ? "gray" : channels == 3 ? "rgb" : "rgba";
-}
-
-// Keeps ImageMagick from storing fewer channels when the pixels allow it.
-const char *imType(unsigned channels)
-{
-    return channels == 1 ? "Grayscale" : channels == 3 ? "TrueColor" : "TrueColorAlpha";
-}
-
-const char *pilMode(unsigned channels)
-{
-    return channels == 1 ? "L" : channels == 3 ? "RGB" : "RGBA";
-}
-
-// Pixels as the other tools exchange them: top row first, channels
-// interleaved, 16-bit values big-endian.
-struct Raw {
-    unsigned w, h, c, bpc;
-    std::vector<uint16_t> v; // (row from top, x, channel)
-
-    uint16_t at(unsigned x, unsigned yFromTop, unsigned z) const
-    {
-        return v[((size_t)yFromTop * w + x) * c + z];
-    }
-    Bytes bytes() const
-    {
-        Bytes b;
-        for (uint16_t s : v) {
-            if (bpc == 2)
-                b.push_back((unsigned char)(s >> 8));
-            b.push_back((unsigned char)s);
-        }
-        return b;
-    }
-};
-
-Raw makeRaw(unsigned w, unsigned h, unsigned c, unsigned bpc, unsigned seed)
-{
-    return Raw{w, h, c, bpc, testPixels((size_t)w * h * c, seed, bpc == 1 ? 255 : 65535)};
-}
-
-Raw rawFromBytes(const Bytes &b, unsigned w, unsigned h, unsigned c, unsigned bpc)
-{
-    Raw r{w, h, c, bpc, {}};
-    for (size_t i = 0; i + bpc <= b.size(); i += bpc)
-        r.v.push_back(bpc == 2 ? (uint16_t)(b[i] << 8 | b[i + 1]) : b[i]);
-    return r;
-}
-
 // Reads a file with this library and compares it with the raw pixels;
 // rows of the file run from the bottom of the picture up.
 void expectReadsAs(const std::string &path, const Raw &raw, unsigned wantType,
@@ -96,41 +41,7 @@ void expectReadsAs(const std::string &path, const Raw &raw, unsigned wantType,
     EXPECT_TRUE(errors.messages().empty()) << what << ": " << errors.messages()[0];
 }
 
-// Writes the raw pixels with this library.
-void writeOurs(const std::string &path, const Raw &raw, unsigned type)
-{
-    image_t *image = iopen(path.c_str(), "w", type, 3, raw.w, raw.h, raw.c);
-    ASSERT_NE(image, nullptr);
-    std::vector<uint16_t> row(raw.w);
-    for (unsigned z = 0; z < raw.c; z++) {
-        for (unsigned y = 0; y < raw.h; y++) {
-            for (unsigned x = 0; x < raw.w; x++)
-                row[x] = raw.at(x, raw.h - 1 - y, z);
-            ASSERT_EQ(putrow(image, row.data(), y, z), (int)raw.w);
-        }
-    }
-    ASSERT_EQ(iclose(image), 0);
-}
-
-class RGBImageOracle : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        // Ask each tool what it calls the format of a file this library
-        // wrote: that is the name to write with.
-        const std::string probe = dir.path("probe.img");
-        writeOurs(probe, makeRaw(3, 2, 3, 1, 0), IMG_RLE(1));
-        ASSERT_EQ(run(kIdentify + " -format %m " + probe, &imFormat), 0)
-            << "ImageMagick is missing (scripts/setup.sh installs it)";
-        ASSERT_FALSE(imFormat.empty());
-        ASSERT_EQ(run(kPython + " format " + probe, &pilFormat), 0)
-            << "python3-pil is missing (scripts/setup.sh installs it)";
-        ASSERT_FALSE(pilFormat.empty());
-    }
-
-    TempDir dir;
-    std::string imFormat, pilFormat;
-};
+class RGBImageOracle : public ToolTest {};
 
 struct Layout {
     unsigned bpc;
@@ -141,43 +52,12 @@ struct Layout {
 
 TEST_F(RGBImageOracle, ReadsWhatImageMagickWrites)
 {
-    // ImageMagick writes 8-bit files run-length or verbatim and 16-bit files
-    // verbatim.
-    const Layout layouts[] = {{1, true}, {1, false}, {2, false}};
-    unsigned seed = 10;
-    for (const Layout &l : layouts) {
-        for (unsigned c : {1u, 3u, 4u}) {
-            for (unsigned w : {7u, 131u}) {
-                const Raw raw = makeRaw(w, 5, c, l.bpc, seed++);
-                const std::string in = dir.path("in.raw"), out = dir.path("im.img");
-                writeFile(in, raw.bytes());
-                const std::string cmd =
-                    kConvert + " -size " + std::to_string(w) + "x5 -depth " +
-                    std::to_string(8 * l.bpc) + " -endian MSB " + imMap(c) + ":" + in +
-                    " -type " + imType(c) + " -compress " + (l.rle ? "RLE " : "None ") +
-                    imFormat + ":" + out;
-                ASSERT_EQ(run(cmd), 0) << cmd;
-                const unsigned type = l.rle ? IMG_RLE(l.bpc) : IMG_VERBATIM(l.bpc);
-                expectReadsAs(out, raw, type, cmd);
-            }
-        }
-    }
+    eachImageMagickFile(10, expectReadsAs);
 }
 
 TEST_F(RGBImageOracle, ReadsWhatPythonImagingWrites)
 {
-    unsigned seed = 40;
-    for (unsigned c : {1u, 3u, 4u}) {
-        for (unsigned w : {1u, 9u, 131u}) {
-            const Raw raw = makeRaw(w, 4, c, 1, seed++);
-            const std::string in = dir.path("in.raw"), out = dir.path("pil.img");
-            writeFile(in, raw.bytes());
-            const std::string cmd = kPython + " write " + pilFormat + " " + pilMode(c) + " " +
-                                    std::to_string(w) + " 4 " + in + " " + out;
-            ASSERT_EQ(run(cmd), 0) << cmd;
-            expectReadsAs(out, raw, IMG_VERBATIM(1), cmd);
-        }
-    }
+    eachPythonImagingFile(40, expectReadsAs);
 }
 
 TEST_F(RGBImageOracle, OtherToolsReadWhatItWrites)

@@ -1,0 +1,156 @@
+// The texture attributes in the graphics state: their entries in the
+// state code's attribute table and hooks, and the LOD sends.
+#include <ztGfxType.h>
+#include <ztTexEnv.h>
+#include <ztTexGen.h>
+#include <ztTexLOD.h>
+#include <ztTexMat.h>
+#include <ztTexture.h>
+#include <ztDispList.h>
+
+#include "texture/texfeatures.h"
+#include "texture/texstate.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <string.h>
+
+unsigned int qvTexFeatures() { return (unsigned int)_ztGetTexType(); }
+
+bool qvTexLODRangeUsable() { return (qvTexFeatures() & QV_TEXF_LOD_RANGE) != 0; }
+
+namespace {
+
+// Whether the extension list of the current context names a texture LOD
+// bias extension with three per-axis parameters: one whose name ends in
+// "_texture_lod_bias" other than the single-value forms, whose bias is a
+// texture-environment value.
+bool contextHasAxisBias()
+{
+    const char *all = (const char *)glGetString(GL_EXTENSIONS);
+    if (all == NULL)
+        return false;
+    static const char tail[] = "_texture_lod_bias";
+    const size_t tailLen = sizeof tail - 1;
+    for (const char *p = all; *p;) {
+        const char *end = strchr(p, ' ');
+        size_t len = end ? (size_t)(end - p) : strlen(p);
+        if (len > tailLen && strncmp(p + len - tailLen, tail, tailLen) == 0 &&
+            strncmp(p, "GL_EXT_", 7) != 0 && strncmp(p, "GL_ARB_", 7) != 0)
+            return true;
+        p += len;
+        while (*p == ' ')
+            p++;
+    }
+    return false;
+}
+
+} // namespace
+
+bool qvTexLODBiasUsable()
+{
+    if (!(qvTexFeatures() & QV_TEXF_LOD_BIAS))
+        return false;
+    // Asked once per context.
+    static GLXContext asked = NULL;
+    static bool answer = false;
+    GLXContext ctx = glXGetCurrentContext();
+    if (ctx == NULL)
+        return false;
+    if (ctx != asked) {
+        asked = ctx;
+        answer = contextHasAxisBias();
+    }
+    return answer;
+}
+
+void qvSendTexLODRange(const float range[2])
+{
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, range[0]);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, range[1]);
+}
+
+void qvSendTexLODBias(const float bias[3])
+{
+    static const GLenum params[3] = {0x818E, 0x818F, 0x8190}; // s, t, r
+    for (int i = 0; i < 3; i++)
+        glTexParameterf(GL_TEXTURE_2D, params[i], bias[i]);
+}
+
+// ---- the state code's entries ----
+
+namespace {
+
+// Whether attr is an object of class T (anything else, NULL included,
+// is kept as the state code keeps attributes of classes without an apply).
+template <typename T>
+bool isA(const void *attr)
+{
+    return attr != NULL && T::getClassType() != NULL &&
+           ztMemory::isOfType(attr, T::getClassType());
+}
+
+// The protocol and the global pointer alone.
+void keepPointer(unsigned long long token, void *attr)
+{
+    if (ztCurGState != NULL && qvBegin(token))
+        qvSetAttrField(ztCurGState, qvTokenBit(token), attr);
+}
+
+template <typename T, unsigned long long Token>
+void applyNow(void *attr, int)
+{
+    if (isA<T>(attr))
+        ((T *)attr)->qv_apply();
+    else
+        keepPointer(Token, attr);
+}
+
+// The public apply of a LOD object records its token without the shadow.
+void texLODApplyPublic(void *attr, int side)
+{
+    if (qvListOpen())
+        ztCurDList->qv_recordPointer(DL_APPLY_TEXLOD, attr);
+    else
+        qvApplyAttr(qvTokenBit(ZTSTATE_TEXLOD), attr, side);
+}
+
+// The texture matrix is a plain ztMatrix: NULL stands for the identity.
+void texMatApplyNow(void *attr, int) { _ztApplyTMat((ztMatrix *)attr); }
+
+unsigned int texGenCoords(void *attr)
+{
+    return isA<ztTexGen>(attr) ? ((ztTexGen *)attr)->getEnabledCoords() : 0u;
+}
+
+unsigned int textureTarget(void *attr)
+{
+    return isA<ztTexture>(attr) ? (unsigned int)((ztTexture *)attr)->enableTarget : 0u;
+}
+
+const char *textureName(void *attr)
+{
+    return isA<ztTexture>(attr) ? ((ztTexture *)attr)->getName() : NULL;
+}
+
+// Installed when the library is loaded, before any state is applied.
+struct Install {
+    Install()
+    {
+        // The public applies of environments, generators and texture
+        // matrices are the state code's own: recorded through the shadow
+        // while a display list is open, else the internal apply.
+        _qvAttrOps[qvTokenBit(ZTSTATE_TEXENV)].qvApply = applyNow<ztTexEnv, ZTSTATE_TEXENV>;
+        _qvAttrOps[qvTokenBit(ZTSTATE_TEXGEN)].qvApply = applyNow<ztTexGen, ZTSTATE_TEXGEN>;
+        _qvAttrOps[qvTokenBit(ZTSTATE_TEXMAT)].qvApply = texMatApplyNow;
+        _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)] = {applyNow<ztTexLOD, ZTSTATE_TEXLOD>,
+                                                  texLODApplyPublic};
+        _qvStateHooks.texGenCoords = texGenCoords;
+        _qvStateHooks.textureTarget = textureTarget;
+        _qvStateHooks.textureName = textureName;
+        _qvStateHooks.applyDftTLODSettings = _ztApplyDftTLODSettings;
+        _qvStateHooks.applyIdentTMat = _ztApplyIdentTMat;
+    }
+} install;
+
+} // namespace

@@ -1,0 +1,29 @@
+// What the texture attributes use of the graphics state: the setter
+// protocol and the hooks of the state code, the statistics words of the
+// texture attributes, and the feature tests of the LOD sends.
+#ifndef QV_TEXTURE_TEXSTATE_H
+#define QV_TEXTURE_TEXSTATE_H
+
+#include "state/hooks.h"
+
+// Mode-block words (call and change blocks) of the texture attributes.
+enum qvTexStatWord {
+    QV_STAT_TEXENVS = 21,
+    QV_STAT_TEXENVS_BLEND = 22,
+    QV_STAT_TEXGENS = 39,
+    QV_STAT_TEXLODS = 41,
+    QV_STAT_TEXMATS = 43,
+};
+
+// The texture feature word of the current graphics type.
+unsigned int qvTexFeatures();
+// The LOD range (GL_TEXTURE_MIN_LOD, GL_TEXTURE_MAX_LOD) may be sent.
+bool qvTexLODRangeUsable();
+// The three-axis LOD bias may be sent: the feature word claims it and the
+// current context accepts its parameters.
+bool qvTexLODBiasUsable();
+// Send the range or the bias of a LOD object to the bound 2-D texture.
+void qvSendTexLODRange(const float range[2]);
+void qvSendTexLODBias(const float bias[3]);
+
+#endif
