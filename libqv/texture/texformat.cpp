@@ -158,7 +158,12 @@ void prepare(Upload &up, const ztTexture *tex, const void *data, int w, int h, i
         up.type = GL_UNSIGNED_BYTE;
         if (data == NULL || !qvTex::holds(data, ccc_datasize(w, h, ch), "ztTexture::format()", tex))
             return;
-        up.decoded = ztMemory::calloc((unsigned int)((size_t)w * h * ch), 1, tex->getArena());
+        // The decoded rows, zero-filled: texels of a partial cell at an edge
+        // are not decoded.
+        const uint64_t bytes = (uint64_t)w * (uint64_t)h * (uint64_t)ch;
+        if (bytes > 0xffffffffu)
+            return;
+        up.decoded = ztMemory::calloc((unsigned int)bytes, 1, tex->getArena());
         if (up.decoded != NULL)
             fromCCC(data, w, h, ch, GL_UNSIGNED_BYTE, (unsigned char *)up.decoded);
         up.data = up.decoded;

@@ -194,8 +194,12 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
     const int lvl = (level == ZTTEX_LEVEL_BASE || level == ZTTEX_LEVEL_ALL) ? 0 : level;
     if (target == 0 || lvl < 0 || lvl > 30)
         return;
-    const int w = std::max(size[0] >> lvl, 1);
-    const int h = target == GL_TEXTURE_1D ? 1 : std::max(size[1] >> lvl, 1);
+    // The level as OpenGL holds it (none: nothing to load into).
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(target, lvl, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(target, lvl, GL_TEXTURE_HEIGHT, &h);
+    if (w <= 0 || h <= 0)
+        return;
     if (xsize < 0)
         xsize = loadSize[0] >= 0 ? loadSize[0] : w;
     if (ysize < 0)
