@@ -350,3 +350,36 @@ TEST_F(TexBind, TargetsFollowTheImagesDimensions)
     EXPECT_EQ(texParam((GLuint)name(line), GL_TEXTURE_MAG_FILTER, GL_TEXTURE_1D), GL_LINEAR);
     EXPECT_NO_GL_ERROR("targets");
 }
+
+TEST_F(TexBind, GeometryStatesBindTheirTextureAndOverridesHoldIt)
+{
+    ztTexture *a = pattern(4, 4, 3, 60), *b = pattern(2, 2, 3, 61);
+    ztGeoState *ga = new ztGeoState, *gb = new ztGeoState, *plain = new ztGeoState;
+    ga->setAttr(ZTSTATE_TEXTURE, a);
+    gb->setAttr(ZTSTATE_TEXTURE, b);
+    ztDisable(ZTEN_TEXTURE);
+    ga->setMode(ZTSTATE_ENTEXTURE, 1);
+    gb->setMode(ZTSTATE_ENTEXTURE, 1);
+    ga->apply();
+    EXPECT_EQ(boundName(), name(a));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    gb->apply();
+    EXPECT_EQ(boundName(), name(b));
+    // A geometry state that sets no texture gets the global one back,
+    // here none: texturing goes off.
+    plain->apply();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    // An overridden texture stays while geometry states apply theirs.
+    a->apply();
+    ztOverride(ZTSTATE_TEXTURE, 1);
+    gb->apply();
+    EXPECT_EQ(boundName(), name(a));
+    EXPECT_EQ(ztGetCurTex(), a);
+    ztOverride(ZTSTATE_TEXTURE, 0);
+    gb->apply();
+    EXPECT_EQ(boundName(), name(b));
+    EXPECT_NO_GL_ERROR("geometry states");
+    qvDelete(ga);
+    qvDelete(gb);
+    qvDelete(plain);
+}

@@ -169,3 +169,38 @@ TEST_F(TexDList, CommandsWriteTheirCells)
     EXPECT_NO_GL_ERROR("replay");
     qvDelete(dl);
 }
+
+TEST_F(TexDList, RecordedGeometryStatesBindTheirTextures)
+{
+    ztTexture *a = pattern(4, 8, 5), *b = pattern(8, 2, 6);
+    ztGeoState *ga = new ztGeoState, *gb = new ztGeoState;
+    ga->setAttr(ZTSTATE_TEXTURE, a);
+    gb->setAttr(ZTSTATE_TEXTURE, b);
+    const int left = 0, right = 1;
+    auto calls = [&](bool recorded) {
+        for (int i = 0; i < 2; i++) {
+            (i == 0 ? ga : gb)->apply();
+            const int *side = i == 0 ? &left : &right;
+            if (recorded)
+                ztDispList::callback(half, sizeof *side, (void *)side);
+            else
+                half((void *)side);
+        }
+    };
+    glClear(GL_COLOR_BUFFER_BIT);
+    calls(false);
+    const std::vector<zttest::Rgba> atOnce = readAll();
+    ztFlushState();
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+    dl->open();
+    calls(true);
+    ztDispList::close();
+    glClear(GL_COLOR_BUFFER_BIT);
+    dl->draw();
+    EXPECT_TRUE(samePixels(readAll(), atOnce));
+    EXPECT_EQ(boundName(), b->getGLHandle());
+    EXPECT_NO_GL_ERROR("recorded geometry states");
+    qvDelete(dl);
+    qvDelete(ga);
+    qvDelete(gb);
+}
