@@ -330,3 +330,36 @@ TEST_F(TexFormat, FilesAreFoundAlongThePathAndChosenByExtension)
                        dir_.path("no/such/dir.rgb") + "\n"));
     ztFilePath(NULL);
 }
+
+TEST_F(TexFormat, WithoutLevelSubloadsLoadedTexturesLoseTheirMipmaps)
+{
+    const int word = _ztGetTexType();
+    _ztSetTexType(word & ~0x200000);
+    ztTexture *tex = newTex();
+    tex->setImage(nullptr, 1, 8, 8, 1);
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    NotifyCapture nc(ZT_NFY_WARN);
+    tex->apply();
+    char text[160];
+    snprintf(text, sizeof text,
+             "ztTexture::load() - Current platform does not support mipmapping for ztTexture "
+             "%p (%s).",
+             (void *)tex, "(null)");
+    EXPECT_TRUE(nc.has(text));
+    EXPECT_TRUE(nc.has("Changing to non-mipmapped minification filter."));
+    EXPECT_EQ(texParam((GLuint)tex->getGLHandle(), GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(levelOf(1, 1).w, 0); // the base level alone
+    nc.clear();
+    unsigned char texels[4] = {1, 2, 3, 4};
+    tex->subloadLevel(ZTTEX_SRC_IMAGE, (unsigned int *)texels, 0, 0, 2, 0, 0, 2, 2, 0);
+    EXPECT_TRUE(nc.has("ztTexture::qv_subload() - Current platform can only subload base "
+                       "texture."));
+    EXPECT_TRUE(nc.has("Use ZTTEX_LEVEL_BASE for the base texture."));
+    tex->subloadLevel(ZTTEX_SRC_IMAGE, (unsigned int *)texels, 0, 0, 2, 0, 0, 2, 2,
+                      ZTTEX_LEVEL_BASE);
+    const Texels got = levelOf(0, 1);
+    EXPECT_TRUE(got.b[0] == 1 && got.b[1] == 2 && got.b[8] == 3 && got.b[9] == 4);
+    EXPECT_NO_GL_ERROR("base-level loads");
+    _ztSetTexType(word);
+}
