@@ -96,9 +96,11 @@ ztTexture *ztTexture::qv_getApply(int idleOthers)
     qvBusy &= ~kResolving;
     if (r != NULL && (modeFlags & ZTTEX_MODE_LIST_MASK) == 1 &&
         !(r->texList != NULL && r->frame > -1.0f) && idleOthers) {
-        // The frame applied before leaves texture memory first.
+        // The frame applied before leaves texture memory first, unless it
+        // was idled already.
         ztTexture *p = qvTex::entryTexture(qvTex::entry(qvTex::boundTable(), glId));
-        if (p != NULL && p != r && qvTex::entryTexture(qvTex::entry(qvTex::boundTable(), p->glId)))
+        if (p != NULL && p != r &&
+            qvTex::entry(qvTex::boundTable(), p->glId) != qvTex::idledEntry())
             p->qv_idle();
     }
     return r;
@@ -124,15 +126,16 @@ void ztTexture::qv_apply()
     if (!qvForcing && (g->overrideMask & ZTSTATE_TEXTURE))
         return;
     ztTexture *f = this;
-    bool reload = false;
+    // List mode 2: the frames are loaded into this texture's own object,
+    // again whenever another frame is applied or the object is made anew.
+    bool intoOwn = false;
     if (texList != NULL && frame > -1.0f) {
         f = qv_getApply(1);
         if (f == NULL) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztTexture::apply() - bad ztTexture list reference.");
             return;
         }
-        reload = (modeFlags & ZTTEX_MODE_LIST_MASK) == 2 && (texFeatures() & QV_TEXF_SUBLOAD) &&
-                 qvTex::entry(qvTex::boundTable(), glId) != f;
+        intoOwn = (modeFlags & ZTTEX_MODE_LIST_MASK) == 2 && (texFeatures() & QV_TEXF_SUBLOAD);
     }
     const int d = (detailTex != NULL && f->detailTex != NULL) ? f->detailTex->glId : -1;
     if (f->components < 1) {
@@ -154,8 +157,11 @@ void ztTexture::qv_apply()
     } else {
         g->detailTex = NULL;
     }
-    if (reload) {
-        qv_reload(f);
+    if (intoOwn) {
+        if (qvTex::entry(qvTex::boundTable(), glId) != f || _ztIsDirty(glId, changeCount))
+            qv_reload(f);
+        else
+            qv_bind(glId, g, NULL);
     } else if (_ztDirtCheck(f->glId, f->changeCount)) {
         f->qv_format(1, ZTTEX_LEVEL_ALL);
         f->qv_bind(f->glId, g, NULL);

@@ -54,8 +54,6 @@ public:
 // Bytes of one texel of an external format and type (border texels
 // included by the caller); 0 when unknown.
 int texelBytes(int extFormat, int type);
-// Components of a colour-cell format (1-4), 0 for any other value.
-int cellChannels(int format);
 // Bytes a block must hold for a w x h x d image in these formats (0 when
 // unknown, then nothing is checked).
 uint64_t imageBytes(int extFormat, int type, int w, int h, int d);
@@ -63,6 +61,10 @@ uint64_t imageBytes(int extFormat, int type, int w, int h, int d);
 // start of a ztMemory block holding fewer than `need` bytes. Memory the
 // application allocated otherwise is trusted.
 bool holds(const void *data, uint64_t need, const char *who, const ztTexture *tex);
+
+// A loaded texture on a platform that cannot load its mipmap levels: the
+// warning, and the minification filter without mipmaps.
+void dropMipmaps(ztTexture *tex);
 
 // A command recorded into the open list that changes what OpenGL has
 // bound: the list's shadow no longer knows the current texture, so the

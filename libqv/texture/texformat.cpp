@@ -14,6 +14,7 @@
 #include "state/hooks.h"
 #include "texture/texdraw.h"
 #include "texture/texfeatures.h"
+#include "texture/texfiles.h"
 #include "texture/texstate.h"
 
 #include <GL/gl.h>
@@ -36,17 +37,6 @@ qvTex::UnpackRows::UnpackRows(int rowLength, int skipPixels, int skipRows, int i
 }
 
 qvTex::UnpackRows::~UnpackRows() { glPopClientAttrib(); }
-
-int qvTex::cellChannels(int format)
-{
-    switch (format) {
-    case 0x8466: return 3;
-    case 0x8467: return 4;
-    case 0x8468: case 0x8469: case 0x846a: return 1;
-    case 0x846b: return 2;
-    default: return 0;
-    }
-}
 
 namespace {
 
@@ -74,7 +64,7 @@ uint64_t qvTex::imageBytes(int extFormat, int type, int w, int h, int d)
 {
     if (w <= 0 || h <= 0 || d <= 0)
         return 0;
-    if (int ch = cellChannels(extFormat))
+    if (int ch = qvTexFileValues::cellChannels(extFormat))
         return (uint64_t)ccc_datasize(w, h, ch) * (uint64_t)d;
     return (uint64_t)texelBytes(extFormat, type) * (uint64_t)w * (uint64_t)h * (uint64_t)d;
 }
@@ -94,6 +84,16 @@ void qvTex::forgetRecordedTexture()
 {
     if (ztCurDList)
         ztCurDList->shadowValidMask &= ~ZTSTATE_TEXTURE;
+}
+
+void qvTex::dropMipmaps(ztTexture *tex)
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+             "ztTexture::load() - Current platform does not support mipmapping for ztTexture "
+             "%p (%s).",
+             (const void *)tex, printName(tex));
+    ztNotify(ZT_NFY_WARN, ZT_NFY_MORE, "Changing to non-mipmapped minification filter.");
+    tex->setFilter(ZTTEX_MINFILTER, tex->minFilter & ~ZTTEX_MIPMAP);
 }
 
 // ---------------------------------------------------------------- formatting
@@ -149,7 +149,7 @@ void prepare(Upload &up, const ztTexture *tex, const void *data, int w, int h, i
     up.format = extFormat;
     up.type = tex->externalType;
     const int bw = 2 * tex->borderWidth;
-    const int ch = qvTex::cellChannels(internal);
+    const int ch = qvTexFileValues::cellChannels(internal);
     if (ch && !(texFeatures() & QV_TEXF_CELLS)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "ICC Texture is not supported on this platform. Converting to supported format");
@@ -158,14 +158,20 @@ void prepare(Upload &up, const ztTexture *tex, const void *data, int w, int h, i
         up.type = GL_UNSIGNED_BYTE;
         if (data == NULL || !qvTex::holds(data, ccc_datasize(w, h, ch), "ztTexture::format()", tex))
             return;
-        up.decoded = ztMemory::calloc((unsigned int)((size_t)w * h * ch), 1, tex->getArena());
+        // The decoded rows, zero-filled: texels of a partial cell at an edge
+        // are not decoded.
+        const uint64_t bytes = (uint64_t)w * (uint64_t)h * (uint64_t)ch;
+        if (bytes > 0xffffffffu)
+            return;
+        up.decoded = ztMemory::calloc((unsigned int)bytes, 1, tex->getArena());
         if (up.decoded != NULL)
             fromCCC(data, w, h, ch, GL_UNSIGNED_BYTE, (unsigned char *)up.decoded);
         up.data = up.decoded;
         return;
     }
+    const int rows = tex->bindTarget == GL_TEXTURE_1D ? 1 : h + bw;
     if (data != NULL &&
-        qvTex::holds(data, qvTex::imageBytes(extFormat, up.type, w + bw, h + bw, d),
+        qvTex::holds(data, qvTex::imageBytes(extFormat, up.type, w + bw, rows, d),
                      "ztTexture::format()", tex))
         up.data = data;
 }
@@ -195,15 +201,6 @@ int clampWrap(int wrap, int borderType, int target)
         (target == GL_TEXTURE_1D || target == GL_TEXTURE_2D))
         return GL_CLAMP_TO_EDGE;
     return wrap;
-}
-
-void noMipmapSubloadMessages(const ztTexture *tex)
-{
-    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-             "ztTexture::load() - Current platform does not support mipmapping for ztTexture "
-             "%p (%s).",
-             (const void *)tex, qvTex::printName(tex));
-    ztNotify(ZT_NFY_WARN, ZT_NFY_MORE, "Changing to non-mipmapped minification filter.");
 }
 
 } // namespace
@@ -254,8 +251,7 @@ void ztTexture::qv_define(int level)
     // 3. Loaded textures keep mipmaps only where levels can be loaded.
     if ((loadSource != 0 || (modeFlags & ZTTEX_MODE_SUBLOAD)) && (minFilter & ZTTEX_MIPMAP) &&
         !(tex & QV_TEXF_MIPMAP_SUBLOAD)) {
-        noMipmapSubloadMessages(this);
-        setFilter(ZTTEX_MINFILTER, minFilter & ~ZTTEX_MIPMAP);
+        qvTex::dropMipmaps(this);
     }
     // 4. The detail texture first.
     if (detailTex != NULL && detailTex != this)

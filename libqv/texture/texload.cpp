@@ -169,12 +169,7 @@ void ztTexture::qv_subload(int isLoad, int id, int dirty, int source, unsigned i
     }
     if ((source != 0 || (modeFlags & ZTTEX_MODE_SUBLOAD)) && mipmapped &&
         !(tex & QV_TEXF_MIPMAP_SUBLOAD)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztTexture::load() - Current platform does not support mipmapping for "
-                 "ztTexture %p (%s).",
-                 (const void *)this, qvTex::printName(this));
-        ztNotify(ZT_NFY_WARN, ZT_NFY_MORE, "Changing to non-mipmapped minification filter.");
-        setFilter(ZTTEX_MINFILTER, minFilter & ~ZTTEX_MIPMAP);
+        qvTex::dropMipmaps(this);
         qv_format(1, level);
     }
     qv_transfer(source, img, xsrc, ysrc, srcwid, xdst, ydst, xsize, ysize, level);
@@ -194,8 +189,12 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
     const int lvl = (level == ZTTEX_LEVEL_BASE || level == ZTTEX_LEVEL_ALL) ? 0 : level;
     if (target == 0 || lvl < 0 || lvl > 30)
         return;
-    const int w = std::max(size[0] >> lvl, 1);
-    const int h = target == GL_TEXTURE_1D ? 1 : std::max(size[1] >> lvl, 1);
+    // The level as OpenGL holds it (none: nothing to load into).
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(target, lvl, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(target, lvl, GL_TEXTURE_HEIGHT, &h);
+    if (w <= 0 || h <= 0)
+        return;
     if (xsize < 0)
         xsize = loadSize[0] >= 0 ? loadSize[0] : w;
     if (ysize < 0)
@@ -338,24 +337,35 @@ void recordLOD(ztTexture *tex, int op, int n, const float *v)
 
 } // namespace
 
-void ztTexture::applyMinLOD(float value)
+namespace {
+
+void sendLOD(ztTexture *tex, GLenum param, float value)
+{
+    if (int target = applied(tex))
+        glTexParameterf(target, param, value);
+}
+
+// One end of the LOD range: recorded as `op`, or sent at once.
+void applyLODEnd(ztTexture *tex, int op, GLenum param, float value)
 {
     if (!qvTexLODRangeUsable())
         return;
     if (qvListOpen())
-        recordLOD(this, DL_APPLY_TEX_MIN_LOD, 1, &value);
+        recordLOD(tex, op, 1, &value);
     else
-        qv_applyMinLOD(value);
+        sendLOD(tex, param, value);
+}
+
+} // namespace
+
+void ztTexture::applyMinLOD(float value)
+{
+    applyLODEnd(this, DL_APPLY_TEX_MIN_LOD, GL_TEXTURE_MIN_LOD, value);
 }
 
 void ztTexture::applyMaxLOD(float value)
 {
-    if (!qvTexLODRangeUsable())
-        return;
-    if (qvListOpen())
-        recordLOD(this, DL_APPLY_TEX_MAX_LOD, 1, &value);
-    else
-        qv_applyMaxLOD(value);
+    applyLODEnd(this, DL_APPLY_TEX_MAX_LOD, GL_TEXTURE_MAX_LOD, value);
 }
 
 void ztTexture::applyLODBias(float s, float t, float r)
@@ -367,17 +377,9 @@ void ztTexture::applyLODBias(float s, float t, float r)
         qv_applyLODBias(s, t, r);
 }
 
-void ztTexture::qv_applyMinLOD(float value)
-{
-    if (int target = applied(this))
-        glTexParameterf(target, GL_TEXTURE_MIN_LOD, value);
-}
+void ztTexture::qv_applyMinLOD(float value) { sendLOD(this, GL_TEXTURE_MIN_LOD, value); }
 
-void ztTexture::qv_applyMaxLOD(float value)
-{
-    if (int target = applied(this))
-        glTexParameterf(target, GL_TEXTURE_MAX_LOD, value);
-}
+void ztTexture::qv_applyMaxLOD(float value) { sendLOD(this, GL_TEXTURE_MAX_LOD, value); }
 
 void ztTexture::qv_applyLODBias(float s, float t, float r)
 {

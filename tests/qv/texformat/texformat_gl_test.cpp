@@ -3,6 +3,8 @@
 // GL texture holds the target, wraps, filters and formats of the texture.
 #include "texfixture.h"
 
+#include <ztColorCell.h>
+#include <ztFilePath.h>
 #include <ztGfxType.h>
 #include <ztMemory.h>
 #include <ztNotify.h>
@@ -138,4 +140,226 @@ TEST_F(TexFormat, MipmapLevelsFollowTheBoxRule)
             EXPECT_EQ(levelOf(level + 1, (int)c).w, 0) << what << ": no level past 1 x 1";
         }
     }
+}
+
+TEST_F(TexFormat, ColourCellsAreDecodedWithTheirChannelCount)
+{
+    // Cells of 4 (16-byte cells) and of 1 channel (8-byte cells), from
+    // .icc files; the platform has no colour-cell textures.
+    unsigned seed = 70;
+    for (int format : {0x8467, 0x8468}) {
+        const int ch = format == 0x8467 ? 4 : 1;
+        const imgtest::Raw raw = imgtest::makeRaw(8, 8, (unsigned)ch, 1, seed++);
+        const Texels src = texelsOf(raw);
+        std::vector<unsigned char> cells(ccc_datasize(8, 8, ch));
+        ASSERT_EQ(toCCC(src.b.data(), 8, 8, ch, GL_UNSIGNED_BYTE, cells.data()), 0);
+        Texels decoded = src;
+        ASSERT_EQ(fromCCC(cells.data(), 8, 8, ch, GL_UNSIGNED_BYTE, decoded.b.data()), 0);
+        Bytes file(16);
+        const uint32_t head[4] = {8, 8, (uint32_t)format, (uint32_t)cells.size()};
+        memcpy(file.data(), head, 16);
+        file.insert(file.end(), cells.begin(), cells.end());
+        const std::string path = dir_.path("c" + std::to_string(format) + ".icc");
+        imgtest::writeFile(path, file);
+
+        ztTexture *tex = newTex();
+        ASSERT_EQ(tex->loadFile(path.c_str()), 1);
+        nearest(tex);
+        NotifyCapture nc(ZT_NFY_WARN);
+        tex->apply();
+        EXPECT_TRUE(nc.has("ICC Texture is not supported on this platform. Converting to "
+                           "supported format"));
+        EXPECT_NO_GL_ERROR("cells");
+        GLint internal = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        EXPECT_EQ(internal, ch == 4 ? GL_RGBA4 : GL_LUMINANCE8) << std::hex << format;
+        // What OpenGL holds for the decoded texels in that format.
+        const Texels got = levelOf(0, ch);
+        GLuint ref = 0;
+        glGenTextures(1, &ref);
+        glBindTexture(GL_TEXTURE_2D, ref);
+        glTexImage2D(GL_TEXTURE_2D, 0, internal, 8, 8, 0, kFormat[ch], GL_UNSIGNED_BYTE,
+                     decoded.b.data());
+        EXPECT_EQ(differs(got, levelOf(0, ch)), "") << std::hex << format;
+        glDeleteTextures(1, &ref);
+    }
+}
+
+TEST_F(TexFormat, WithoutTextureObjectsTexturesAreGLDisplayLists)
+{
+    const int word = _ztGetTexType();
+    _ztSetTexType(word & ~0x10);
+    Texels a = texelsOf(imgtest::makeRaw(4, 4, 3, 1, 80));
+    Texels b = texelsOf(imgtest::makeRaw(2, 8, 3, 1, 81));
+    ztTexture *ta = texOf(a), *tb = texOf(b);
+    for (ztTexture *t : {ta, tb}) {
+        nearest(t);
+        t->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    }
+    for (int i = 0; i < 3; i++) {
+        ztTexture *t = i == 1 ? tb : ta;
+        glClear(GL_COLOR_BUFFER_BIT);
+        t->apply();
+        drawQuad();
+        EXPECT_EQ(showsTexels(i == 1 ? b : a), "") << "apply " << i;
+        EXPECT_TRUE(glIsList((GLuint)t->getGLHandle()));
+    }
+    EXPECT_EQ(boundName(), 0);
+    EXPECT_NO_GL_ERROR("display-list textures");
+    _ztSetTexType(word);
+}
+
+TEST_F(TexFormat, AFreedImageGoesWithTheNextFormat)
+{
+    Texels a = texelsOf(imgtest::makeRaw(4, 4, 3, 1, 90));
+    ztTexture *tex = texOf(a);
+    nearest(tex);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    unsigned int *image = tex->image;
+    ztMemory::ref(image);
+    tex->freeImage();
+    glClear(GL_COLOR_BUFFER_BIT);
+    tex->apply();
+    drawQuad();
+    EXPECT_EQ(showsTexels(a), "");
+    EXPECT_EQ(tex->image, nullptr);
+    EXPECT_EQ(ztMemory::getRef(image), 1); // the texture released it
+    ztMemory::unrefDelete(image);
+    // Formatted again without an image: a warning, the GL texture kept.
+    NotifyCapture nc(ZT_NFY_WARN);
+    tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_BILINEAR);
+    tex->format();
+    EXPECT_TRUE(nc.has("ztTexture::apply() - texture has NULL image."));
+    EXPECT_EQ(differs(levelOf(0, 3), a), "");
+}
+
+TEST_F(TexFormat, SubloadsFillARegionOfALevel)
+{
+    ztTexture *tex = newTex();
+    tex->setImage(nullptr, 3, 8, 8, 1);
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    NotifyCapture nc(ZT_NFY_INTERNAL_DEBUG);
+    tex->apply();
+    // Every level is defined, without texels.
+    EXPECT_TRUE(nc.has("Defining 4 levels for NULL texture with ZTTEX_SUBLOAD_FORMAT on"));
+    EXPECT_EQ(levelOf(3, 3).w, 1);
+    Texels t0 = levelOf(0, 3);
+
+    // A region of an image of rows 5 texels long, from (1, 2), to (6, 3):
+    // cut at the level's edge.
+    const Texels src = texelsOf(imgtest::makeRaw(5, 6, 3, 1, 100));
+    auto *block = (unsigned int *)ztMemory::malloc((unsigned int)src.b.size());
+    memcpy(block, src.b.data(), src.b.size());
+    tex->subload(ZTTEX_SRC_IMAGE, block, 1, 2, 5, 6, 3, 4, 3);
+    EXPECT_EQ(ztGetCurTex(), nullptr); // a load leaves the next apply to bind
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 2; x++)
+            for (int z = 0; z < 3; z++)
+                t0.b[((size_t)(3 + y) * 8 + 6 + x) * 3 + z] = src.at(1 + x, 2 + y, z);
+    EXPECT_EQ(differs(levelOf(0, 3), t0), "");
+    // A region the block does not hold loads nothing.
+    nc.clear();
+    tex->subload(ZTTEX_SRC_IMAGE, block, 0, 3, 5, 0, 0, 5, 4);
+    EXPECT_TRUE(nc.has("ztTexture::qv_subload() - image of texture (null) holds 90 bytes, "
+                       "fewer than the 105 its texels need."));
+    EXPECT_EQ(differs(levelOf(0, 3), t0), "");
+    // Level 1 from the frame buffer.
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    tex->subloadLevel(ZTTEX_SRC_FRAMEBUFFER, nullptr, 10, 10, 0, 0, 0, -1, -1, 1);
+    const Texels l1 = levelOf(1, 3);
+    ASSERT_EQ(l1.w, 4);
+    for (size_t i = 0; i < l1.b.size(); i += 3)
+        ASSERT_TRUE(l1.b[i] == 51 && l1.b[i + 1] == 102 && l1.b[i + 2] == 153) << i;
+    glClearColor(0, 0, 0, 0);
+    ztMemory::unrefDelete(block);
+    EXPECT_NO_GL_ERROR("subloads");
+}
+
+TEST_F(TexFormat, LODRangeReachesTheBoundTexture)
+{
+    ztTexture *tex = texOf(texelsOf(imgtest::makeRaw(8, 8, 1, 1, 110)));
+    tex->setLODRange(1.0f, 3.0f);
+    tex->apply();
+    const GLuint name = (GLuint)tex->getGLHandle();
+    EXPECT_EQ(texParam(name, GL_TEXTURE_MIN_LOD), 1.0f);
+    EXPECT_EQ(texParam(name, GL_TEXTURE_MAX_LOD), 3.0f);
+    tex->applyMinLOD(0.25f);
+    tex->applyMaxLOD(5.0f);
+    EXPECT_EQ(texParam(name, GL_TEXTURE_MIN_LOD), 0.25f);
+    EXPECT_EQ(texParam(name, GL_TEXTURE_MAX_LOD), 5.0f);
+    // This driver takes no bias per axis: nothing is sent.
+    tex->applyLODBias(1, 1, 1);
+    EXPECT_NO_GL_ERROR("LOD applies");
+}
+
+TEST_F(TexFormat, FilesAreFoundAlongThePathAndChosenByExtension)
+{
+    const imgtest::Raw raw = imgtest::makeRaw(4, 2, 3, 1, 120);
+    imageMagickFile(raw, true, "found.rgb");
+    // A .zti name holding an RGB image is read as one after the .zti
+    // reader refuses it.
+    imgtest::writeFile(dir_.path("disguised.zti"), imgtest::readFile(dir_.path("found.rgb")));
+    ztFilePath(dir_.path("").c_str());
+    ztTexture *tex = newTex();
+    NotifyCapture nc(ZT_NFY_WARN);
+    ASSERT_EQ(tex->loadFile("found.rgb"), 1);
+    EXPECT_EQ(std::string(tex->getName()), dir_.path("found.rgb"));
+    EXPECT_EQ(tex->loadFile("disguised.zti"), 1);
+    EXPECT_EQ(tex->size[0], 4);
+    nc.clear();
+    EXPECT_EQ(tex->loadFile("missing.rgb"), 0);
+    EXPECT_TRUE(nc.has("ztTexture::loadFile() - could not find image file missing.rgb\n"));
+    imgtest::writeFile(dir_.path("bad.icc"), Bytes(20, 1));
+    EXPECT_EQ(tex->loadFile("bad.icc"), 0);
+    EXPECT_TRUE(nc.has("ztTexture::loadFile() - could not load image bad.icc\n"));
+    EXPECT_EQ(tex->size[0], 4);
+    // Saved by extension and read back.
+    const std::string zti = dir_.path("saved.zti"), rgb = dir_.path("saved.rgb");
+    EXPECT_EQ(tex->saveFile(zti.c_str()), 1);
+    EXPECT_EQ(tex->saveFile(rgb.c_str()), 1);
+    for (const std::string &p : {zti, rgb}) {
+        ztTexture *back = newTex();
+        ASSERT_EQ(back->loadFile(p.c_str()), 1) << p;
+        EXPECT_EQ(memcmp(back->image, tex->image, 4 * 2 * 3), 0) << p;
+    }
+    EXPECT_EQ(tex->saveFile(dir_.path("no/such/dir.rgb").c_str()), 0);
+    EXPECT_TRUE(nc.has("ztTexture::saveFile() - could not save image " +
+                       dir_.path("no/such/dir.rgb") + "\n"));
+    ztFilePath(NULL);
+}
+
+TEST_F(TexFormat, WithoutLevelSubloadsLoadedTexturesLoseTheirMipmaps)
+{
+    const int word = _ztGetTexType();
+    _ztSetTexType(word & ~0x200000);
+    ztTexture *tex = newTex();
+    tex->setImage(nullptr, 1, 8, 8, 1);
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    NotifyCapture nc(ZT_NFY_WARN);
+    tex->apply();
+    char text[160];
+    snprintf(text, sizeof text,
+             "ztTexture::load() - Current platform does not support mipmapping for ztTexture "
+             "%p (%s).",
+             (void *)tex, "(null)");
+    EXPECT_TRUE(nc.has(text));
+    EXPECT_TRUE(nc.has("Changing to non-mipmapped minification filter."));
+    EXPECT_EQ(texParam((GLuint)tex->getGLHandle(), GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(levelOf(1, 1).w, 0); // the base level alone
+    nc.clear();
+    unsigned char texels[4] = {1, 2, 3, 4};
+    tex->subloadLevel(ZTTEX_SRC_IMAGE, (unsigned int *)texels, 0, 0, 2, 0, 0, 2, 2, 0);
+    EXPECT_TRUE(nc.has("ztTexture::qv_subload() - Current platform can only subload base "
+                       "texture."));
+    EXPECT_TRUE(nc.has("Use ZTTEX_LEVEL_BASE for the base texture."));
+    tex->subloadLevel(ZTTEX_SRC_IMAGE, (unsigned int *)texels, 0, 0, 2, 0, 0, 2, 2,
+                      ZTTEX_LEVEL_BASE);
+    const Texels got = levelOf(0, 1);
+    EXPECT_TRUE(got.b[0] == 1 && got.b[1] == 2 && got.b[8] == 3 && got.b[9] == 4);
+    EXPECT_NO_GL_ERROR("base-level loads");
+    _ztSetTexType(word);
 }
