@@ -110,14 +110,10 @@ void saveGState()
 // written into the container unless the pre-pass recorded its drawing.
 void drawGSet(ztGeoSet *gset)
 {
-    int recorded = 0;
-    // GSET-PREPROCESS: with the geometry-set draw paths, flag bit 0x1
-    // offers the set to ztGeoSet::qv_preprocess(_flag), which runs the
-    // light-point pre-pass of a point set whose geometry state holds a
-    // light-point state and answers nonzero when that pass recorded the
-    // set's drawing (RASTER or CALLIGRAPHIC). Until then every set is
-    // copied.
-    if (!recorded)
+    // The light-point pre-pass of a point set whose geometry state holds a
+    // light-point state answers nonzero when it recorded the set's drawing
+    // (RASTER or CALLIGRAPHIC).
+    if (!gset->qv_preprocess(ztDispList::_flag))
         ztCurDList->qv_recordPointer(DL_DRAW_GSET, gset);
 }
 
