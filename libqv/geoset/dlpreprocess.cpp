@@ -300,9 +300,7 @@ ZTDL_RUN_DRAW(OVERRIDE)
 ZTDL_RUN_DRAW(ORFLAG)
 ZTDL_RUN(LOADGSTATE, ((ztGeoState *)a[0].p)->qv_preprocess())
 ZTDL_RUN(LOADSTATE, ((ztState *)a[0].p)->qv_load(0))
-// PASS-FILTER: with the geometry-set draw paths, GSETFILTER runs
-// ztGeoSet::qv_setPassFilter(filter) here before the copy.
-ZTDL_COPY(GSETFILTER)
+ZTDL_RUN_DRAW(GSETFILTER)
 ZTDL_RUN_DRAW(GLOVERRIDE)
 ZTDL_RUN_DRAW(GSTATE_TABLE)
 ZTDL_RUN(PUSHSTATE, _ztPreprocessPushState())
