@@ -1,12 +1,14 @@
 // The draw-time handlers of the list, matrix, frustum, geometry-set and
 // attribute tokens, and the handler table. The handlers of the state
 // tokens are with the state code (state/dlstate.cpp).
+#include <ztCalligraphic.h>
 #include <ztDispList.h>
 #include <ztFrustum.h>
 #include <ztGeoSet.h>
 #include <ztLight.h>
 #include <ztMaterial.h>
 #include <ztNotify.h>
+#include <ztVideoChannel.h>
 
 #include "geoset/dlhandlers.h"
 #include "geoset/drawtables.h"
@@ -40,8 +42,8 @@ int ztDispList::qv_caseDL_CALLBACK(const DLElt *a)
 void _qvDLDrawGSet(const DLElt *a)
 {
     ztGeoSet *gs = (ztGeoSet *)a[0].p;
-    // VIDEO: a real-time video channel with pending changes applies them
-    // first (the video channel comes with the display services).
+    // A real-time video channel with pending changes applies them first.
+    ztVideoChannel::qv_applyCurRT();
     _ztGSetDrawFuncs[gs->drawIndex](gs, (char *)gs->coordList, (char *)gs->normalList,
                                     (char *)gs->colorList, (char *)gs->texCoordList);
 }
@@ -103,7 +105,7 @@ ZTDL_PENDING(ENABLE_STATSHW)
 ZTDL_PENDING(DISABLE_STATSHW)
 ZTDL_PENDING(RASTER)
 ZTDL_PENDING(CALLIGRAPHIC)
-ZTDL_PENDING(SELECT_CALLIGRAPHIC)
+ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 
 // The sprite back doors: the sprite, n, then the n data cells.
 int ztDispList::qv_caseDL_BEGINSPRITE_SINCOS(const DLElt *a) { return a[1].i + 2; }
