@@ -65,6 +65,8 @@
 #include <ztWindow.h>
 #include <ztFont.h>
 #include <ztString.h>
+#include <ztCalligraphic.h>
+#include <ztVideoChannel.h>
 
 #include <ztTexture.h>
 #include <ztTexEnv.h>

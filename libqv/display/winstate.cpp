@@ -1,6 +1,6 @@
 // The graphics state of a window's context, what the graphics state asks
 // of the window subsystem, and what the window code asks of classes that
-// come later (statistics, calligraphic boards).
+// come later (statistics).
 #include "display/display.h"
 #include "state/hooks.h"
 
@@ -83,7 +83,6 @@ struct InstallStateHooks {
 // read ztStats::getHwAttr(1) once statistics exist; 3 is its initial value.
 int qvStatsDepthComplexityBits() { return 3; }
 
-// ---- calligraphic boards -------------------------------------------
-// PENDING(calligraphic): ztCalligraphic::queryBoard(board) once
-// calligraphic boards exist; no board answers 0.
-int qvCalligQueryBoard(int) { return 0; }
+// PENDING(statistics): the calligraphic value block of the statistics
+// object (ztStatsValCalligraphic, five floats) once statistics exist.
+float *qvStatsCalligBlock(ztStats *) { return NULL; }

@@ -1,6 +1,7 @@
 // The draw-time handlers of the list, matrix, frustum, geometry-set and
 // attribute tokens, and the handler table. The handlers of the state
 // tokens are with the state code (state/dlstate.cpp).
+#include <ztCalligraphic.h>
 #include <ztDispList.h>
 #include <ztFrustum.h>
 #include <ztGeoSet.h>
@@ -8,6 +9,7 @@
 #include <ztMaterial.h>
 #include <ztNotify.h>
 #include <ztString.h>
+#include <ztVideoChannel.h>
 
 #include "geoset/dlhandlers.h"
 #include "geoset/drawpaths.h"
@@ -95,6 +97,7 @@ ZTDL_HANDLER(LIGHTOFF, lightOnOff((ztLight *)a[0].p, false))
 // first replay only.
 ZTDL_HANDLER(APPLYTLOAD, qv_releaseReferenced(a))
 ZTDL_HANDLER(APPLYTLOAD_PARTIAL, qv_releaseReferenced(a))
+// The texture tokens are with the texture code (texture/texdl.cpp).
 ZTDL_PENDING(APPLYCLIPTEX)
 ZTDL_PENDING(APPLYVIRTUALCLIP)
 ZTDL_PENDING(APPLYCLIPCENTER)
@@ -107,15 +110,8 @@ ZTDL_PENDING(OPEN_GFXSTATS)
 ZTDL_PENDING(CLOSE_GFXSTATS)
 ZTDL_PENDING(ENABLE_STATSHW)
 ZTDL_PENDING(DISABLE_STATSHW)
-ZTDL_PENDING(FORMAT_TEX)
-ZTDL_PENDING(LOAD_TEX)
-ZTDL_PENDING(FILL_TEX)
-ZTDL_PENDING(APPLY_TEX_LOD_BIAS)
-ZTDL_PENDING(APPLY_TEX_MIN_LOD)
-ZTDL_PENDING(APPLY_TEX_MAX_LOD)
 ZTDL_PENDING(CALLIGRAPHIC)
-ZTDL_PENDING(SELECT_CALLIGRAPHIC)
-ZTDL_PENDING(IDLETEX)
+ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 
 // The sprite back doors: the sprite, n, then the n data cells.
 int ztDispList::qv_caseDL_BEGINSPRITE_SINCOS(const DLElt *a) { return a[1].i + 2; }

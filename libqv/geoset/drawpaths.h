@@ -6,18 +6,13 @@
 #define QV_GEOSET_DRAWPATHS_H
 
 #include <ztGeoSet.h>
+#include <ztVideoChannel.h>
 
 namespace qv {
 
 // Before a set is drawn: a real-time video channel with pending changes
 // brings them into effect.
-inline void gsVideoStep()
-{
-    // VIDEO: when the current real-time video channel (ztCurRTVideoChannel)
-    // exists, its mode has the apply-before-draw bit 0x4 and any of its 12
-    // pending-change bits is set, ztVideoChannel::apply() runs here. Video
-    // channels come with the display services; until then there is none.
-}
+inline void gsVideoStep() { ztVideoChannel::qv_applyCurRT(); }
 
 // The highlight to draw a set with: the global geometry state's when it
 // overrides the highlight, else the set's own, else the global one; NULL
