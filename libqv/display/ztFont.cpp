@@ -5,6 +5,7 @@
 #include <ztMaterial.h>
 #include <ztNotify.h>
 
+#include "geoset/gsprivate.h"
 #include "runtime/classes.h"
 #include "state/attrclass.h"
 
@@ -222,11 +223,7 @@ void ztFont::setAttr(int attr, void *value)
 {
     switch (attr) {
     case ZTFONT_GSTATE:
-        if (value != gstate) {
-            ztMemory::ref(value);
-            ztMemory::unref(gstate);
-            gstate = (ztGeoState *)value;
-        }
+        qv::gsHold(gstate, (ztGeoState *)value);
         break;
     case ZTFONT_BBOX:
     case ZTFONT_SPACING:

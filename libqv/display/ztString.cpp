@@ -8,6 +8,7 @@
 #include <ztShims.h>
 
 #include "geoset/dumpaddr.h"
+#include "geoset/gsprivate.h"
 #include "geoset/hitpool.h"
 #include "runtime/classes.h"
 #include "state/attrclass.h"
@@ -396,9 +397,7 @@ void ztString::setFont(ztFont *f)
 {
     if (f == NULL)
         return;
-    ztMemory::ref(f);
-    ztMemory::unref(font);
-    font = f;
+    qv::gsHold(font, f);
     qv_update();
 }
 
@@ -457,12 +456,7 @@ void ztString::getColor(float *r, float *g, float *b, float *a) const
     *a = color[3];
 }
 
-void ztString::setGState(ztGeoState *gs)
-{
-    ztMemory::ref(gs);
-    ztMemory::unref(gstate);
-    gstate = gs;
-}
+void ztString::setGState(ztGeoState *gs) { qv::gsHold(gstate, gs); }
 
 void ztString::setBBox(const ztBox *box)
 {
@@ -476,14 +470,8 @@ void ztString::setIsectMask(unsigned int mask, int setMode, int bitOp)
     if ((setMode & (0x20 | ZTTRAV_IS_CACHE)) && (flags & ZTSTR_F_FLATTENED))
         for (int e = 0; e < qv_numEntries(); e++)
             ((ztGeoSet *)charGSets->array[e])->setIsectMask(mask, setMode, bitOp);
-    if (setMode & ZTGS_ISECT_SET_MASK) {
-        if (bitOp == 1)
-            isectMask = mask;
-        else if (bitOp == 2)
-            isectMask |= mask;
-        else
-            isectMask &= mask;
-    }
+    if (setMode & ZTGS_ISECT_SET_MASK)
+        qv::gsMaskOp(isectMask, mask, bitOp);
 }
 
 ztGeoSet *ztString::getCharGSet(int i) const
@@ -767,27 +755,16 @@ int ztString::isect(ztSegSet *segs, ztHit **hits[])
     q.string = this;
     q.charIndex = -1;
 
+    // The character sets see the copy; the records are the caller's.
     _qvIsectTrav trav;
-    trav.segSet = &q.segs;
-    trav.cacheCursor = trav.cacheEnd = NULL;
-    trav.useCache = 0;
+    int slots = qv::startIsect(&trav, &q.segs, p, hits);
     uint32_t live = 0;
-    for (int i = 0; i < ZT_MAX_SEGS; i++) {
-        trav.curSegs[i] = NULL;
-        trav.curHits[i] = NULL;
+    for (int i = 0; i < slots; i++) {
+        if (trav.curHits[i] != NULL) {
+            q.cur[i] = segs->segments[i];
+            live |= 1u << i;
+        }
     }
-    int slots = qv::forEachSlot(segs->activeSegs, [&](int i, bool active) {
-        if (!active)
-            return;
-        hits[i] = qv::hitListOf(p, i);
-        ztHit *r = qv::hitRecord(p, i);
-        trav.curHits[i] = r;
-        r->status = 0;
-        r->setUserData(segs->segUserData);
-        q.cur[i] = segs->segments[i];
-        live |= 1u << i;
-    });
-    trav.candidate = qv::hitRecord(p, slots);
 
     uint32_t noted = 0;
     {
