@@ -474,16 +474,18 @@ void ztString::setIsectMask(unsigned int mask, int setMode, int bitOp)
         qv::gsMaskOp(isectMask, mask, bitOp);
 }
 
+// The character list never has more entries than the text has
+// characters, so its count bounds both.
 ztGeoSet *ztString::getCharGSet(int i) const
 {
-    if (i < 0 || i >= getStringLength() || i >= qv_numEntries())
+    if (i < 0 || i >= qv_numEntries())
         return NULL;
     return (ztGeoSet *)charGSets->array[i];
 }
 
 const ztVec3 *ztString::getCharPos(int i) const
 {
-    if (i < 0 || i >= getStringLength() || i >= qv_numEntries() || i >= positionsLen)
+    if (i < 0 || i >= qv_numEntries() || i >= positionsLen)
         return NULL;
     return &positions[i];
 }
