@@ -647,6 +647,38 @@ TEST_F(TexApplyTest, TextureMatrix)
     EXPECT_NO_GL_ERROR("texture matrix");
 }
 
+TEST_F(TexApplyTest, GeometryStatesRestoreTheTextureMatrix)
+{
+    // Texture matrices on in a context that has never applied one: a
+    // geometry state's matrix is undone by the next geometry state and by
+    // a flush, and the global state does not keep pointing at it.
+    ztEnable(ZTEN_TEXMAT);
+    EXPECT_EQ(ztCurGState->texMat, &ztIdentMat);
+    ztMatrix *m = new ztMatrix();
+    m->makeScale(2, 2, 2);
+    ztGeoState *a = ztNewGState(NULL), *b = ztNewGState(NULL);
+    ztGStateAttr(a, ZTSTATE_TEXMAT, m);
+    ztGStateMode(b, ZTSTATE_SHADEMODEL, ZTSM_FLAT);
+    auto scale = [] {
+        GLfloat tm[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, tm);
+        return tm[0];
+    };
+    ztApplyGState(a);
+    EXPECT_EQ(scale(), 2.0f);
+    ztApplyGState(b);
+    EXPECT_EQ(scale(), 1.0f);
+    EXPECT_NE(ztCurGState->texMat, m);
+    ztApplyGState(a);
+    ztFlushState();
+    EXPECT_EQ(scale(), 1.0f);
+    EXPECT_NE(ztCurGState->texMat, m);
+    EXPECT_NO_GL_ERROR("texture matrices of geometry states");
+    qvDelete(a);
+    qvDelete(b);
+    delete m;
+}
+
 TEST_F(TexApplyTest, TexturesKeepTheirContextData)
 {
     NotifyCapture capture;
