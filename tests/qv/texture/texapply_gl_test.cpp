@@ -567,6 +567,8 @@ TEST_F(TexApplyTest, LODObjectsSendWhatTheBoundTextureDoesNotHold)
 
     // Applied as a texture's own while it is only the current LOD object:
     // sent.
+    ztApplyTLOD(c);
+    ASSERT_EQ(ztGetCurTLOD(), c);
     sabotage();
     c->qv_texApply(ZTTLOD_OWN_RANGE);
     EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), 0.0f);
