@@ -415,6 +415,8 @@ TEST_F(TextureTest, ImageSizesAndReferences)
     EXPECT_EQ(tex->effLoadImage, a);
 
     zttest::setTexFeatures(zttest::driverTexFeatures() & ~k3D);
+    tex->setImage(a, 4, 2, 2, 1); // one slice is no 3-D texture
+    EXPECT_EQ(capture.count(ZT_NFY_WARN), 0u);
     tex->setImage(b, 4, 2, 2, 2);
     EXPECT_TRUE(capture.has("ztTexture::setImage() - 3D textures are not supported on this hw "
                             "platform."));
