@@ -173,6 +173,25 @@ TEST_F(MaterialGL, OnlyComponentsThatDifferFromThePreviousMaterialAreSent)
     qvDelete(b);
 }
 
+// A component the previous material's colour tracking drove holds the
+// last colour, not that material's value: it is sent even when the two
+// materials agree on it.
+TEST_F(MaterialGL, ComponentsThePreviousMaterialTrackedAreSentAgain)
+{
+    const float colour[4] = {0.31f, 0.62f, 0.93f, 1};
+    for (int mode : {GL_AMBIENT, GL_DIFFUSE, GL_AMBIENT_AND_DIFFUSE, GL_SPECULAR, GL_EMISSION}) {
+        ztMaterial *prev = newMaterial(0.9f, mode), *m = ztNewMtl(NULL);
+        m->copy(prev);
+        m->setColorMode(ZTMTL_BOTH, 0);
+        prev->apply();
+        glColor4fv(colour); // what tracking puts into GL
+        m->apply();
+        expectFace(GL_FRONT, m, 0, "after mode " + std::to_string(mode));
+        qvDelete(prev);
+        qvDelete(m);
+    }
+}
+
 // With ambient and diffuse tracked, only shininess, specular and emission
 // go out through glMaterial: the tracked values come from the colour.
 TEST_F(MaterialGL, TrackedComponentsAreNeverSent)
