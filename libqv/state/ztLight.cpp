@@ -212,10 +212,26 @@ void ztLight::setSpotCutoffDelta(float d)
 
 /* ---------------- on and off ---------------- */
 
+namespace {
+
+// A light turned on or off in a list changes the lights that are on, as
+// it does at once outside a geometry state: the list's shadow no longer
+// knows them, and a geometry state with lights recorded after it is
+// recorded again in full, to turn them back into its own.
+void recordOnOff(int op, ztLight *l)
+{
+    ztDispList *dl = ztCurDList;
+    dl->qv_shadowHolds(ZTSTATE_LIGHTS, 0);
+    dl->shadowValidMask &= ~(uint64_t)ZTSTATE_LIGHTS;
+    qvRecordPtr(op, l);
+}
+
+} // namespace
+
 void ztLight::on()
 {
     if (qvListOpen()) {
-        qvRecordPtr(DL_LIGHTON, this);
+        recordOnOff(DL_LIGHTON, this);
         return;
     }
     qv_on();
@@ -224,7 +240,7 @@ void ztLight::on()
 void ztLight::off()
 {
     if (qvListOpen()) {
-        qvRecordPtr(DL_LIGHTOFF, this);
+        recordOnOff(DL_LIGHTOFF, this);
         return;
     }
     qv_off();
