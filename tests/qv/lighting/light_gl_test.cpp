@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -132,6 +133,56 @@ TEST_F(LightGL, PositionAndDirectionAreTakenUnderTheModelViewOfTheMoment)
     l->on();
     glLoadIdentity();
     EXPECT_NEAR(light(0, GL_POSITION)[2], -10, 1e-6);
+}
+
+// Spot and attenuation values OpenGL refuses are replaced, with a note,
+// by the nearest it accepts: the light sends them without an error, and
+// its slot never keeps the value of the light that held it before.
+TEST_F(LightGL, ValuesOutsideOpenGLsRangeAreClampedIntoIt)
+{
+    const struct {
+        float exponent, cutoff, constant, linear, quadratic; // given
+        float wantExponent, wantCutoff, wantConstant, wantLinear, wantQuadratic;
+        size_t notes;
+    } cases[] = {
+        {0, 180, 1, 0, 0, 0, 180, 1, 0, 0, 0},
+        {128, 90, 0, 2, 3, 128, 90, 0, 2, 3, 0},
+        {129, 95, 1, 0, 0, 128, 90, 1, 0, 0, 2},
+        {-1, -5, -1, -0.5f, -2, 0, 0, 0, 0, 0, 5},
+        {1e6f, 200, 1, 0, 0, 128, 180, 1, 0, 0, 2},
+        {2, 179.9f, 1, 0, 0, 2, 90, 1, 0, 0, 1},
+    };
+    // Each case starts from what the one before left in the light's slot.
+    ztLight *l = newLight(0.5f);
+    l->setSpotCone(7, 33);
+    l->setAtten(2, 0.25f, 0.125f);
+    l->on();
+    for (const auto &c : cases) {
+        std::string what = "exponent " + std::to_string(c.exponent) + ", cutoff " +
+                           std::to_string(c.cutoff) + ", constant " + std::to_string(c.constant);
+        zttest::NotifyCapture nfy;
+        l->setSpotCone(c.exponent, c.cutoff);
+        l->setAtten(c.constant, c.linear, c.quadratic);
+        EXPECT_EQ(nfy.count(ZT_NFY_INFO), c.notes) << what;
+        float e, co, k0, k1, k2;
+        l->getSpotCone(&e, &co);
+        l->getAtten(&k0, &k1, &k2);
+        EXPECT_EQ((F4{e, co, 0, 0}), (F4{c.wantExponent, c.wantCutoff, 0, 0})) << what;
+        EXPECT_EQ((F4{k0, k1, k2, 0}), (F4{c.wantConstant, c.wantLinear, c.wantQuadratic, 0}))
+            << what;
+        l->on();
+        EXPECT_NO_GL_ERROR(what.c_str());
+        expectSent(l, slotOf(l), what.c_str());
+    }
+    zttest::NotifyCapture nfy;
+    l->setSpotCone(200, -1);
+    ASSERT_EQ(nfy.messages().size(), 2u);
+    EXPECT_EQ(nfy.messages()[0].text,
+              "ztLight::setSpotCone() - exponent of 200.000000 out of range. Using 128.");
+    EXPECT_EQ(nfy.messages()[1].text,
+              "ztLight::setSpotCone() - cutoff of -1.000000 out of range. Using 0.");
+    EXPECT_EQ(nfy.messages()[0].severity, ZT_NFY_INFO);
+    EXPECT_EQ(nfy.messages()[0].errorClass, ZT_NFY_USAGE);
 }
 
 TEST_F(LightGL, TheNinthLightIsRefused)
