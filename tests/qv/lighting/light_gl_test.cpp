@@ -109,6 +109,35 @@ TEST_F(LightGL, OnAgainResendsEverything)
     EXPECT_EQ(ztGetCurLights(NULL), 1);
 }
 
+// A slot a light owned, but that another light of this state holds now
+// (a state sharing this context's slots gave it away), stays with the
+// light holding it: the owner neither takes it back nor turns it off.
+TEST_F(LightGL, ASlotAnotherLightHoldsIsLeftToIt)
+{
+    ztLight *a = newLight(0.9f), *x = newLight(0.3f);
+    a->on();
+    a->off();
+    x->on();
+    ASSERT_EQ(slotOf(x), 1);
+    ztCurGLNames->lights[0] = x;
+    ztCurGLNames->lights[1] = a;
+    a->on();
+    EXPECT_EQ(slotOf(a), 2);
+    EXPECT_EQ(slotOf(x), 1);
+    expectSent(x, 1, "x kept");
+
+    // On in another state, a is turned off here where its slot is x's.
+    a->off();
+    a->onFlag = 1;
+    ztCurGLNames->lights[2] = NULL;
+    ztCurGLNames->lights[1] = a;
+    a->off();
+    EXPECT_FALSE(a->isOn());
+    EXPECT_EQ(slotOf(x), 1);
+    EXPECT_TRUE(slotOn(1)) << "x still lit";
+    EXPECT_NO_GL_ERROR("slots held by another light");
+}
+
 TEST_F(LightGL, PositionAndDirectionAreTakenUnderTheModelViewOfTheMoment)
 {
     ztLight *l = newLight(0.5f);
@@ -223,6 +252,10 @@ TEST_F(LightGL, ArraysOfLightsTurnOffWhatTheyLeaveOut)
     EXPECT_EQ(slotOf(c), 2) << "a's slot is kept for a";
     EXPECT_EQ(slotOf(b), 1);
     expectSent(c, 2, "c");
+    ztLight *cur[ZT_MAX_LIGHTS] = {};
+    ASSERT_EQ(ztGetCurLights(cur), 2);
+    EXPECT_EQ(cur[0], b) << "packed, in slot order";
+    EXPECT_EQ(cur[1], c);
     ztLight *none[ZT_MAX_LIGHTS] = {};
     ztLight::apply(none);
     EXPECT_EQ(ztGetCurLights(NULL), 0);
@@ -247,7 +280,7 @@ TEST_F(LightGL, PerVertexLightingBit)
     };
     const Case cases[] = {
         {"directional", 0, 1, 0, false},     {"positional", 1, 1, 0, true},
-        {"negative w", -1, 1, 0, false},     {"positional, off", 1, 0, 0, false},
+        {"positional, off", 1, 0, 0, false}, {"negative w", -1, 1, 0, false},
         {"local viewer, no light", 0, 0, 1, true}, {"local viewer, directional", 0, 1, 1, true},
         {"infinite viewer, directional", 0, 1, 0, false},
     };
@@ -257,6 +290,11 @@ TEST_F(LightGL, PerVertexLightingBit)
             l->on();
         else
             l->off();
+        // The light alone decides, under the model of the case before.
+        bool modelLocal = ztCurGState->lightModel && ztCurGState->lightModel->local;
+        EXPECT_EQ((ztCurGState->shadeFlags & ZTSHADE_LOCAL) != 0,
+                  modelLocal || (c.on && c.w > 0))
+            << c.what << " (light)";
         lm->setLocal(c.local);
         lm->apply();
         EXPECT_EQ((ztCurGState->shadeFlags & ZTSHADE_LOCAL) != 0, c.bit) << c.what;
@@ -294,8 +332,12 @@ TEST_F(LightGL, LightModelsAreSentWhenNewOrChanged)
     EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL);
     qvDelete(a);
     EXPECT_EQ(ztGetCurLModel(), b);
+    b->setLocal(1);
+    b->apply();
+    ASSERT_TRUE(ztCurGState->shadeFlags & ZTSHADE_LOCAL);
     qvDelete(b);
     EXPECT_EQ(ztGetCurLModel(), nullptr);
+    EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL) << "no model, no local viewer";
 }
 
 TEST_F(LightGL, OverriddenLightsAndModelsAreLeftAlone)
@@ -414,6 +456,22 @@ TEST_F(LightGL, GeometryStatesApplyAndRestoreLights)
     EXPECT_FALSE(slotOn(1));
     EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL);
     qvDelete(g);
+
+    // An empty array applied by the application is its own, even when it
+    // turns nothing off: the next restore does not bring back the lights
+    // a geometry state's empty array had put out.
+    ztGeoState *dark = ztNewGState(NULL), *other = ztNewGState(NULL);
+    ztLight *none[ZT_MAX_LIGHTS] = {};
+    dark->setAttr(ZTSTATE_LIGHTS, none);
+    other->setMode(ZTSTATE_SHADEMODEL, GL_FLAT);
+    dark->apply();
+    ASSERT_FALSE(global->isOn());
+    ztLight::apply(none);
+    other->apply();
+    EXPECT_FALSE(global->isOn());
+    EXPECT_FALSE(slotOn(0));
+    qvDelete(dark);
+    qvDelete(other);
 }
 
 } // namespace
