@@ -101,8 +101,6 @@ ztLight::~ztLight()
     if (slot >= 0 && glXGetCurrentContext() != NULL)
         glDisable((GLenum)(GL_LIGHT0 + slot));
     _ztStateForgetAttr(this);
-    if (slot >= 0)
-        qv_computeLocalLighting(g);
     _ztDelId(glId, classType);
 }
 

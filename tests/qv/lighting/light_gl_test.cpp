@@ -418,6 +418,29 @@ TEST_F(LightGL, DestroyedLightsGoDarkAndAreForgotten)
     ztLight::apply(arr);
     EXPECT_FALSE(a->isOn());
     EXPECT_NO_GL_ERROR("lights after a destruction");
+
+    // The level below and another state lose their per-vertex bit with the
+    // positional light or local-viewer model they held.
+    ztLight *p = ztNewLight(NULL);
+    p->setPos(0, 0, 0, 1);
+    ztLightModel *lm = ztNewLModel(NULL);
+    lm->setLocal(1);
+    p->on();
+    ztPushState();
+    ztState *other = ztNewState(NULL);
+    ztLoadState(other);
+    p->on();
+    lm->apply();
+    ztSelectState(state_);
+    qvDelete(p);
+    EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL);
+    ztPopState();
+    EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL) << "the level below";
+    EXPECT_TRUE(other->geoStack[0].shadeFlags & ZTSHADE_LOCAL) << "its light model is left";
+    qvDelete(lm);
+    EXPECT_FALSE(other->geoStack[0].shadeFlags & ZTSHADE_LOCAL) << "another state";
+    qvDelete(other);
+    ztSelectState(state_);
 }
 
 // A geometry state's lights come with it; what it replaced comes back at
