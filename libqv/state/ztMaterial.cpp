@@ -57,10 +57,21 @@ void applyPublic(void *m, int side)
         qvRecordAttr(qvTokenBit(side == ZTMTL_BACK ? ZTSTATE_BACKMTL : ZTSTATE_FRONTMTL), NULL);
 }
 
+// The colour tracking a side asks of OpenGL: its mode, or none for a
+// value OpenGL does not know (stored as given, but glColorMaterial would
+// refuse it and go on tracking the mode before).
 int colorModeOf(void *m, int side)
 {
     const ztMaterial *mtl = static_cast<const ztMaterial *>(m);
-    return side == ZTMTL_BACK ? mtl->backColorMode : mtl->frontColorMode;
+    int mode = side == ZTMTL_BACK ? mtl->backColorMode : mtl->frontColorMode;
+    switch (mode) {
+    case GL_AMBIENT:
+    case GL_DIFFUSE:
+    case GL_SPECULAR:
+    case GL_EMISSION:
+    case GL_AMBIENT_AND_DIFFUSE: return mode;
+    }
+    return 0;
 }
 
 const float *trackedColorOf(void *m, int side)

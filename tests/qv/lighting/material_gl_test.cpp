@@ -192,6 +192,24 @@ TEST_F(MaterialGL, ComponentsThePreviousMaterialTrackedAreSentAgain)
     }
 }
 
+// A colour mode OpenGL does not know is kept as given but tracks nothing:
+// no OpenGL error, tracking off, every component sent.
+TEST_F(MaterialGL, AnUnknownColourModeTracksNothing)
+{
+    ztMaterial *tracking = newMaterial(0.5f, GL_AMBIENT_AND_DIFFUSE), *m = newMaterial(0.9f, 0);
+    m->setColorMode(ZTMTL_FRONT, 12345);
+    EXPECT_EQ(m->getColorMode(ZTMTL_FRONT), 12345);
+    tracking->apply();
+    ASSERT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    m->apply();
+    EXPECT_NO_GL_ERROR("apply");
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    glColor3f(0.1f, 0.2f, 0.3f);
+    expectFace(GL_FRONT, m, 0, "unknown mode");
+    qvDelete(tracking);
+    qvDelete(m);
+}
+
 // With ambient and diffuse tracked, only shininess, specular and emission
 // go out through glMaterial: the tracked values come from the colour.
 TEST_F(MaterialGL, TrackedComponentsAreNeverSent)
