@@ -62,6 +62,7 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztStats.h>
 
 #include <ztTexture.h>
 #include <ztTexEnv.h>

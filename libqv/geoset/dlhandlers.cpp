@@ -7,6 +7,7 @@
 #include <ztLight.h>
 #include <ztMaterial.h>
 #include <ztNotify.h>
+#include <ztStats.h>
 
 #include "geoset/dlhandlers.h"
 #include "geoset/drawtables.h"
@@ -95,11 +96,11 @@ ZTDL_PENDING(DRAWSTRING)
 ZTDL_PENDING(BEGINSPRITE)
 ZTDL_PENDING(ENDSPRITE)
 ZTDL_PENDING(SPRITETRANS)
-ZTDL_PENDING(TIMESTAMP)
-ZTDL_PENDING(OPEN_GFXSTATS)
-ZTDL_PENDING(CLOSE_GFXSTATS)
-ZTDL_PENDING(ENABLE_STATSHW)
-ZTDL_PENDING(DISABLE_STATSHW)
+ZTDL_HANDLER(TIMESTAMP, ztGfxPipeTimestamp(a[0].u))
+ZTDL_HANDLER(OPEN_GFXSTATS, ((ztStats *)a[0].p)->qv_open(a[1].u))
+ZTDL_HANDLER(CLOSE_GFXSTATS, ztStats::qv_close(a[0].u))
+ZTDL_HANDLER(ENABLE_STATSHW, ztStats::qv_enableHw(a[0].u))
+ZTDL_HANDLER(DISABLE_STATSHW, ztStats::qv_disableHw(a[0].u))
 ZTDL_PENDING(FORMAT_TEX)
 ZTDL_PENDING(LOAD_TEX)
 ZTDL_PENDING(FILL_TEX)

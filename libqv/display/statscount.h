@@ -1,0 +1,51 @@
+// The counting sites of other subsystems: each tests the current
+// statistics pointers first, so that nothing is counted (and almost
+// nothing is spent) while no statistics are open.
+#ifndef QV_DISPLAY_STATSCOUNT_H
+#define QV_DISPLAY_STATSCOUNT_H
+
+#include <ztStats.h>
+
+// A geometry set drawn or recorded: counted while geometry statistics
+// are open.
+inline void qvStatsCountGSet(ztGeoSet *g)
+{
+    if (ztCurGeomStats != NULL && ztCurStats != NULL)
+        ztCurStats->qv_count(g);
+}
+
+// A geometry state applied (at once or recorded), and one taken from a
+// geometry-state table: counted while the geometry class is open.
+inline void qvStatsCountGState()
+{
+    if (ztCurGeomStats != NULL && ztCurStats != NULL)
+        ztCurStats->gstateCounts[0] += 1.0f;
+}
+inline void qvStatsCountGStateIndex()
+{
+    if (ztCurGeomStats != NULL && ztCurStats != NULL)
+        ztCurStats->gstateCounts[1] += 1.0f;
+}
+
+// A display list drawn or preprocessed.
+inline void qvStatsCountDList()
+{
+    if (ztCurGeomStats != NULL)
+        ztCurGeomStats->w[ZTSG_DLISTS] += 1.0f;
+}
+
+// A highlight drawn alone.
+inline void qvStatsCountHlight()
+{
+    if (ztCurGeomStats != NULL)
+        ztCurGeomStats->w[ZTSG_HLIGHT] += 1.0f;
+}
+
+// A texture load of w x h x d texels taking `time` milliseconds.
+inline void qvStatsRecordTexLoad(int w, int h, int d, float time)
+{
+    if (ztCurTexLoadStats != NULL)
+        ztCurTexLoadStats->qv_recordTexLoad(w, h, d, time);
+}
+
+#endif
