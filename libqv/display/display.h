@@ -20,6 +20,18 @@ struct _ztWSThread {
     XWindowAttributes attrs;
 };
 
+// Ordering of two field values for compare: -1, 0 or 1.
+template <typename T> int qvCmp(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// Writes a pair of values to the places given (either may be NULL).
+template <typename T> void qvPutPair(const T (&v)[2], T *x, T *y)
+{
+    if (x)
+        *x = v[0];
+    if (y)
+        *y = v[1];
+}
+
 // A window's visual as Xlib's type.
 inline XVisualInfo *qvVis(void *v) { return (XVisualInfo *)v; }
 
@@ -133,7 +145,10 @@ ZT_HIDDEN void qvStateRelease(ztState *state);
 
 // Classes that come later.
 ZT_HIDDEN int qvStatsDepthComplexityBits();
-ZT_HIDDEN int qvCalligQueryBoard(int board);
+class ztStats;
+// The calligraphic block (five floats) of a statistics object; NULL when
+// it has none.
+ZT_HIDDEN float *qvStatsCalligBlock(ztStats *stats);
 
 // The record of a window opened for the duration of a query (NULL when a
 // window or a context is current and none is needed), and its end.

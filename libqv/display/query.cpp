@@ -1,4 +1,5 @@
 // Feature, system and performance queries over the graphics-type record.
+#include <ztCalligraphic.h>
 #include <ztQuery.h>
 #include <ztWindow.h>
 #include <ztNotify.h>
@@ -237,7 +238,7 @@ SysValue sysAnswer(int token)
     case 0x201003: rec(); return {true, r.sysVal35};
     default:
         if (token >= ZTQSYS_CALLIG_BOARD && token <= ZTQSYS_CALLIG_BOARD + 9)
-            return {true, qvCalligQueryBoard(token - ZTQSYS_CALLIG_BOARD)};
+            return {true, ztCalligraphic::queryBoard(token - ZTQSYS_CALLIG_BOARD)};
         return {false, 0};
     }
 }

@@ -2,6 +2,7 @@
 // X windows and a GLX context and back; the hidden no-port window used for
 // graphics queries; geometry application.
 #include <ztWindow.h>
+#include <ztVideoChannel.h>
 #include <ztNotify.h>
 
 #include "display/display.h"
@@ -698,8 +699,8 @@ ztWindow *ztWindow::select()
         changeMask |= 0x80000;
         targetChanged = true;
     }
-    // PENDING(video channels): a current real-time video channel with
-    // automatic apply on and changes pending is applied here.
+    // A current real-time video channel applies its pending changes.
+    ztVideoChannel::qv_applyCurRT();
     if (selectWin == ztCurWindow && !targetChanged && (pending & 0x1f) == 0 &&
         (swapFlags & 0x3) == 0 && (status & 0x1fc000) == 0)
         return t;

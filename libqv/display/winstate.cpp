@@ -1,6 +1,6 @@
 // The graphics state of a window's context, what the graphics state asks
 // of the window subsystem, and what the window code asks of classes that
-// come later (statistics, calligraphic boards).
+// come later (statistics).
 #include "display/display.h"
 #include "state/hooks.h"
 
@@ -83,7 +83,5 @@ struct InstallStateHooks {
 // (the statistics object's hardware attribute 1).
 int qvStatsDepthComplexityBits() { return (int)ztStats::getHwAttr(ZTSTATS_HW_DC_BITS); }
 
-// ---- calligraphic boards -------------------------------------------
-// PENDING(calligraphic): ztCalligraphic::queryBoard(board) once
-// calligraphic boards exist; no board answers 0.
-int qvCalligQueryBoard(int) { return 0; }
+// The calligraphic value block of a statistics object (five floats).
+float *qvStatsCalligBlock(ztStats *s) { return s->callig.w; }

@@ -1182,11 +1182,6 @@ ztWindow::~ztWindow()
     ztWindowOps::setHeld(curState, (ztState *)NULL, qvStateRelease);
 }
 
-namespace {
-
-template <typename T> int cmp(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
-} // namespace
 
 int ztWindow::compare(const ztMemory *other) const
 {
@@ -1195,7 +1190,7 @@ int ztWindow::compare(const ztMemory *other) const
         return r;
     const ztWindow *o = (const ztWindow *)other;
 #define ZT_CMP(a, b)                                                        \
-    if ((r = cmp(a, b)) != 0)                                               \
+    if ((r = qvCmp(a, b)) != 0)                                               \
         return r;
     ZT_CMP(index, o->index);
     ZT_CMP(winType, o->winType);

@@ -1,6 +1,7 @@
 // The draw-time handlers of the list, matrix, frustum, geometry-set and
 // attribute tokens, and the handler table. The handlers of the state
 // tokens are with the state code (state/dlstate.cpp).
+#include <ztCalligraphic.h>
 #include <ztDispList.h>
 #include <ztFrustum.h>
 #include <ztGeoSet.h>
@@ -8,6 +9,7 @@
 #include <ztMaterial.h>
 #include <ztNotify.h>
 #include <ztStats.h>
+#include <ztVideoChannel.h>
 
 #include "geoset/dlhandlers.h"
 #include "geoset/drawtables.h"
@@ -41,8 +43,8 @@ int ztDispList::qv_caseDL_CALLBACK(const DLElt *a)
 void _qvDLDrawGSet(const DLElt *a)
 {
     ztGeoSet *gs = (ztGeoSet *)a[0].p;
-    // VIDEO: a real-time video channel with pending changes applies them
-    // first (the video channel comes with the display services).
+    // A real-time video channel with pending changes applies them first.
+    ztVideoChannel::qv_applyCurRT();
     _ztGSetDrawFuncs[gs->drawIndex](gs, (char *)gs->coordList, (char *)gs->normalList,
                                     (char *)gs->colorList, (char *)gs->texCoordList);
 }
@@ -109,7 +111,7 @@ ZTDL_PENDING(APPLY_TEX_MIN_LOD)
 ZTDL_PENDING(APPLY_TEX_MAX_LOD)
 ZTDL_PENDING(RASTER)
 ZTDL_PENDING(CALLIGRAPHIC)
-ZTDL_PENDING(SELECT_CALLIGRAPHIC)
+ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 ZTDL_PENDING(IDLETEX)
 
 // The sprite back doors: the sprite, n, then the n data cells.

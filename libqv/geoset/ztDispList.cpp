@@ -723,10 +723,10 @@ int ztDispList::qv_drawNested()
 
 // Runs one interpreter; a list already being replayed (drawn inside
 // itself, directly or through other lists) is skipped with a warning.
-int ztDispList::qv_replay(int (ztDispList::*run)())
+int ztDispList::qv_replay(int (ztDispList::*run)(), const char *refusal)
 {
     if (replaying) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s", refusal);
         return ZTDL_END_OF_LIST;
     }
     replaying = 1;
@@ -735,11 +735,19 @@ int ztDispList::qv_replay(int (ztDispList::*run)())
     return r;
 }
 
-int ztDispList::qv_drawFlat() { return qv_replay(&ztDispList::qv_runFlat); }
+namespace {
 
-int ztDispList::qv_drawRing() { return qv_replay(&ztDispList::qv_runRing); }
+const char *const recursiveDraw = "ztDispList::draw() - Recursive display list";
 
-int ztDispList::qv_runFlat()
+} // namespace
+
+int ztDispList::qv_drawFlat() { return qv_replay(&ztDispList::qv_runFlat, recursiveDraw); }
+
+int ztDispList::qv_drawRing() { return qv_replay(&ztDispList::qv_runRing, recursiveDraw); }
+
+int ztDispList::qv_runFlat() { return qv_runFlatWith(dlSwitch); }
+
+int ztDispList::qv_runFlatWith(int (*const *table)(const DLElt *))
 {
     const DLElt *p = readPos;
     for (;;) {
@@ -749,7 +757,7 @@ int ztDispList::qv_runFlat()
             ++p;
             if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
                 __builtin_prefetch(p + prefetchCells);
-                p += dlSwitch[op](p);
+                p += table[op](p);
                 continue;
             }
             if (op == DL_SKIPWORDS)

@@ -57,6 +57,11 @@ bool growTable(int *&table, int &size, int idx, const char *who)
     long long n = size > 0 ? size : ZT_DIRTY_TABLE_SIZE;
     while (n <= idx)
         n *= 2;
+    if (n * (long long)sizeof(int) > (long long)ZT_MEMORY_MAX_SIZE) {
+        ztNotify(ZT_NFY_FATAL, ZT_NFY_SYSERR, "%s: ztRealloc of %lld bytes returned NULL.", who,
+                 n * (long long)sizeof(int));
+        return false;
+    }
     unsigned int bytes = (unsigned int)(n * (long long)sizeof(int));
     int *grown = table ? (int *)ztMemory::realloc(table, bytes)
                        : (int *)ztMemory::calloc((unsigned int)n, sizeof(int), NULL);
@@ -134,16 +139,20 @@ extern "C" void _ztDelId(int id, ztType *type)
     numFree++;
 }
 
+// An id never handed out: sent, and no table grows for it.
+static bool badId(int id, const char *who)
+{
+    if (id < nextId)
+        return false;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL, "%s: bad ztObject index %d\n", who, id);
+    return true;
+}
+
 extern "C" int _ztDirtCheck(int id, int stamp)
 {
     ztState *st = ztCurState;
-    if (st == NULL || id < ZT_FIRST_GL_ID)
+    if (st == NULL || id < ZT_FIRST_GL_ID || badId(id, "_ztDirtCheck"))
         return 1;
-    if (id >= nextId) {
-        // Never handed out: sent, and no table grows for it.
-        ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL, "_ztDirtCheck: bad ztObject index %d\n", id);
-        return 1;
-    }
     int idx = id - ZT_FIRST_GL_ID;
     if (!growTable(st->dirtyTable, st->dirtySize, idx, "_ztDirtCheck"))
         return 1;
@@ -167,7 +176,7 @@ extern "C" int _ztIsDirty(int id, int stamp)
 extern "C" int _ztLightDirtCheck(int id)
 {
     ztState *st = ztCurState;
-    if (st == NULL || id < ZT_FIRST_GL_ID)
+    if (st == NULL || id < ZT_FIRST_GL_ID || badId(id, "_ztLightDirtCheck"))
         return 1;
     int idx = id - ZT_FIRST_GL_ID;
     if (!growTable(st->lightDirtyTable, st->lightDirtySize, idx, "_ztLightDirtCheck"))

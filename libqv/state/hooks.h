@@ -94,6 +94,13 @@ inline int qvTokenKind(unsigned long long token)
     int b = qvTokenBit(token);
     return (b >= 0 && b <= ZTSTATE_LAST_BIT) ? (int)qvTokens[b].kind : (int)QV_TOK_NONE;
 }
+// The name of a single-bit token (without the ZTSTATE_ prefix), "" for
+// anything else.
+inline const char *qvTokenName(unsigned long long token)
+{
+    int b = qvTokenBit(token);
+    return (b >= 0 && b <= ZTSTATE_LAST_BIT) ? qvTokens[b].name : "";
+}
 // Calls f(bit) for every token bit of mask, in order, but the alpha
 // reference alone (which has no value of its own).
 template <class F> inline void qvForTokens(unsigned long long mask, F f)

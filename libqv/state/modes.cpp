@@ -105,6 +105,10 @@ extern "C" void ztClear(int flags, const ztVec4 *colour)
 extern "C" void _ztShadeModel(int model)
 {
     qvCountCall(QV_STAT_SHADEMODEL);
+    if (model != ZTSM_FLAT && model != ZTSM_GOURAUD) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztShadeModel - bad mode: %d", model);
+        return;
+    }
     ztGeoState *g = ztCurGState;
     if (g == NULL || !qvBegin(ZTSTATE_SHADEMODEL))
         return;
@@ -219,6 +223,10 @@ extern "C" int ztGetTransparency(void)
 extern "C" void _ztAlphaFunc(float ref, int func)
 {
     qvCountCall(QV_STAT_ALPHAFUNC);
+    if (func < GL_NEVER || func > GL_ALWAYS) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztAlphaFunc - bad function: %d", func);
+        return;
+    }
     ztGeoState *g = ztCurGState;
     if (g == NULL)
         return;

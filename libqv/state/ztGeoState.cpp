@@ -742,7 +742,7 @@ int ztGeoState::print(unsigned int, unsigned int, const char *prefix, FILE *f) c
     else
         printLine(f, prefix, "ALPHAFUNC", "Inherited");
     auto mode = [&](unsigned long long t, const char *value) {
-        printLine(f, prefix, qvTokens[qvTokenBit(t)].name, (m & t) ? value : "Inherited");
+        printLine(f, prefix, qvTokenName(t), (m & t) ? value : "Inherited");
     };
     mode(ZTSTATE_ANTIALIAS, nameOf(aaModes, antialias));
     mode(ZTSTATE_CULLFACE, cullName(cullFace));
@@ -768,7 +768,7 @@ int ztGeoState::print(unsigned int, unsigned int, const char *prefix, FILE *f) c
                                         ZTSTATE_TEXGEN,     ZTSTATE_TEXLOD,  ZTSTATE_TEXMAT,
                                         ZTSTATE_DECAL_PLANE};
     for (unsigned long long t : attrs) {
-        const char *label = qvTokens[qvTokenBit(t)].name;
+        const char *label = qvTokenName(t);
         void *a = qvGetAttrField(this, qvTokenBit(t));
         if (!(m & t)) {
             printLine(f, prefix, label, "Inherited");

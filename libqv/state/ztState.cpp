@@ -115,6 +115,15 @@ extern "C" void _ztStateForgetAttr(const void *attr)
 
 namespace {
 
+// ztCurCtab: the colours of the global state's colour table, or NULL.
+void syncCurColours()
+{
+    ztGeoState *g = ztCurGState;
+    ztCurCtab = g && g->colortable && _qvStateHooks.colortableColors
+                    ? _qvStateHooks.colortableColors(g->colortable)
+                    : NULL;
+}
+
 _ztGLNameSpace *newNameSpace()
 {
     _ztGLNameSpace *ns = (_ztGLNameSpace *)ztMemory::calloc(1, sizeof(_ztGLNameSpace), NULL);
@@ -187,6 +196,7 @@ ztState::ztState()
     ztSaveGState = &savedStack[0];
     ztCurGState = &geoStack[0];
     ztCurCtab = NULL;
+    ztCurGStateTable = NULL;
 }
 
 void ztState::qv_forgetCurrent()
@@ -231,10 +241,7 @@ void ztState::qv_makeCurrent()
     ztCurGState = &geoStack[depth];
     ztSaveGState = savedLevel;
     ztCurGLNames = glNames;
-    ztGeoState *g = ztCurGState;
-    ztCurCtab = g->colortable && _qvStateHooks.colortableColors
-                    ? _qvStateHooks.colortableColors(g->colortable)
-                    : NULL;
+    syncCurColours();
 }
 
 void ztState::select()
@@ -267,6 +274,7 @@ void ztState::load()
 void ztState::qv_load(int gl)
 {
     qv_makeCurrent();
+    ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _ztForceState(gl);
     _qvStateHooks.selectDrawFuncs();
 }
@@ -339,12 +347,12 @@ extern "C" ztState *ztGetCurState(void) { return ztCurState; }
 
 namespace {
 
-// Applies the values of level src for the tokens of mask (bits 0..30;
-// the alpha reference alone and the highlight are not reapplied). A NULL
+// Applies the values of level src for the tokens of mask, bits 0..last
+// (the alpha reference alone and the highlight are not reapplied). A NULL
 // attribute is skipped, or, with nullClears, cleared in the global state.
-void reapply(const ztGeoState *src, unsigned long long mask, bool gl, bool nullClears)
+void reapply(const ztGeoState *src, unsigned long long mask, int last, bool gl, bool nullClears)
 {
-    for (int bit = 0; bit <= 30; bit++) {
+    for (int bit = 0; bit <= last; bit++) {
         unsigned long long t = qvBit(bit);
         if (!(mask & t) || t == ZTSTATE_ALPHAREF || t == ZTSTATE_HIGHLIGHT)
             continue;
@@ -377,10 +385,14 @@ void flushState(bool gl)
         return;
     qvRunPendingPost(true);
     ztGeoState *g = ztCurGState, *s = ztSaveGState;
-    reapply(s, s->modifiedMask & ~g->overrideMask, gl, true);
+    // The fog offset and scale (bits 31, 32) come back too: the saved
+    // level forgets them below, and the global state would keep the
+    // geometry state's values for good.
+    reapply(s, s->modifiedMask & ~g->overrideMask, ZTSTATE_LAST_BIT, gl, true);
     fixShadeModel(g, gl);
     s->modifiedMask &= g->overrideMask;
     st->curGState = NULL;
+    syncCurColours();
 }
 
 void pushState(bool gl)
@@ -424,7 +436,7 @@ void popState(bool gl)
     unsigned long long mask = upper->modifiedMask | st->savedStack[d].modifiedMask;
     unsigned long long keepOverride = upper->overrideMask;
     upper->overrideMask = 0;
-    reapply(lower, mask, gl, false);
+    reapply(lower, mask, 30, gl, false);
     upper->overrideMask = keepOverride;
     ztGeoState::qv_applyTable(lower->gstateTable);
     if (upper->shadeFlags & ZTSHADE_DRAW_SET) {
@@ -435,6 +447,7 @@ void popState(bool gl)
     ztCurGState = lower;
     st->savedLevel = ztSaveGState = &st->savedStack[d - 1];
     st->curGState = NULL;
+    syncCurColours();
 }
 
 void basicValues(ztGeoState *b)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+using zttest::Held;
 using zttest::NotifyCapture;
 using zttest::StandInAttrs;
 using zttest::TestAttr;
@@ -64,6 +65,8 @@ protected:
     ztGeoState *global_ = nullptr;
     StandInAttrs standIns_;
 };
+
+int sideTold = 0;
 
 void setGlobalMode(ztGeoState *g, unsigned long long t, int v)
 {
@@ -157,6 +160,11 @@ TEST_F(GeoStateTest, ValuesAndTheObsoleteAlphaReference)
     EXPECT_EQ(g->getCombinedVal(ZTSTATE_ALPHAREF, other), 0.5f);
     EXPECT_EQ(other->getCombinedVal(ZTSTATE_ALPHAREF, g), -1.0f)
         << "the other's reference counts only under bit 18";
+    EXPECT_EQ(other->getCombinedMode(ZTSTATE_ALPHAREF, g), -1);
+    global_->modifiedMask |= ZTSTATE_ALPHAREF; // a global state's own reference
+    EXPECT_EQ(other->getCombinedVal(ZTSTATE_ALPHAREF, global_), 0.25f);
+    EXPECT_EQ(other->getCombinedMode(ZTSTATE_ALPHAREF, global_), 63);
+    global_->modifiedMask = 0;
 
     g->setVal(0, 2.0f);
     EXPECT_EQ(g->modifiedMask, ZTSTATE_ALPHAFUNC | ZTSTATE_FOGSCALE);
@@ -199,6 +207,15 @@ TEST_F(GeoStateTest, FogOffsetIsTheMultiValue)
     EXPECT_EQ(out[1], 2.0f);
     EXPECT_EQ(g->getCombinedMultiVal(0, out, other), 4);
     EXPECT_EQ(other->getCombinedMultiVal(0, out, g), -1) << "the other is not consulted";
+
+    // Applied (no OpenGL is involved), g's offset is global and the value
+    // in force for the others is the saved one.
+    g->apply();
+    EXPECT_EQ(global_->fogOffset[0], 1.0f);
+    EXPECT_EQ(other->getCurMultiVal(0, out), 4);
+    EXPECT_EQ(out[0], 9.0f);
+    ztFlushState();
+    EXPECT_EQ(global_->fogOffset[0], 9.0f);
 
     g->setMultiVal(ZTSTATE_FOGOFFSET, global);
     EXPECT_TRUE(notes.has("ztGeoState::setMultiVal() Unknown attribute 0x80000000."));
@@ -255,6 +272,8 @@ TEST_F(GeoStateTest, UnknownTokensWarnAndChangeNothing)
 
 TEST_F(GeoStateTest, AttributeTokensReferenceInheritAndCombine)
 {
+    qvStateHooks saved = _qvStateHooks;
+    _qvStateHooks.materialSetSide = [](void *, int side) { sideTold = side; };
     for (unsigned long long t : kAttrs) {
         SCOPED_TRACE(qvTokens[qvTokenBit(t)].name);
         TestAttr *mine = new TestAttr(1), *global = new TestAttr(2), *next = new TestAttr(3);
@@ -266,9 +285,12 @@ TEST_F(GeoStateTest, AttributeTokensReferenceInheritAndCombine)
         EXPECT_EQ(g->getCombinedAttr(t, other), nullptr);
         EXPECT_EQ(g->getCombinedAttr(t, nullptr), nullptr);
 
+        sideTold = 0;
         g->setAttr(t, mine);
         EXPECT_EQ(g->modifiedMask, t);
         EXPECT_EQ(ztGetRef(mine), 2);
+        EXPECT_EQ(sideTold, t == ZTSTATE_FRONTMTL ? 1 : (t == ZTSTATE_BACKMTL ? 2 : 0))
+            << "a material learns its side";
         EXPECT_EQ(g->getAttr(t), mine);
         EXPECT_EQ(g->getCurAttr(t), mine);
         EXPECT_EQ(other->getCombinedAttr(t, g), mine);
@@ -297,6 +319,7 @@ TEST_F(GeoStateTest, AttributeTokensReferenceInheritAndCombine)
             qvUnrefDelete(a);
         delete global;
     }
+    _qvStateHooks = saved;
 }
 
 TEST_F(GeoStateTest, DestroyingAGeometryStateReleasesEveryAttribute)
@@ -394,32 +417,12 @@ TEST_F(GeoStateTest, CopyTakesReferencesBeforeReleasing)
     EXPECT_EQ(TestAttr::destroyed, 3);
 }
 
-namespace {
-
-// Attributes the test itself holds, so that no geometry state frees them.
-struct Held {
-    TestAttr *make(int key)
-    {
-        TestAttr *a = new TestAttr(key);
-        ztRef(a);
-        all.push_back(a);
-        return a;
-    }
-    ~Held()
-    {
-        for (TestAttr *a : all) {
-            qvUnrefDelete(a);
-        }
-    }
-    std::vector<TestAttr *> all;
-};
-
-} // namespace
-
 TEST_F(GeoStateTest, CompareIsATotalOrderOverTheTokensSet)
 {
     Held held;
     TestAttr *a1 = held.make(1), *a1b = held.make(1), *a2 = held.make(2);
+    ztList *list = ztNewList(sizeof(void *), 1, NULL);
+    ztRef(list);
     ztMatrix m1 = ztIdentMat, m1b = ztIdentMat, m2 = ztIdentMat;
     m2.mat[3][0] = 5;
     struct Case {
@@ -460,6 +463,12 @@ TEST_F(GeoStateTest, CompareIsATotalOrderOverTheTokensSet)
              ztLight *l2[8] = {(ztLight *)a1, (ztLight *)a2};
              x->setAttr(ZTSTATE_LIGHTS, l1);
              y->setAttr(ZTSTATE_LIGHTS, l2);
+         },
+         -1},
+        {"textures of different classes in registration order",
+         [&](ztGeoState *x, ztGeoState *y) {
+             x->setAttr(ZTSTATE_TEXTURE, a2);   // an object
+             y->setAttr(ZTSTATE_TEXTURE, list); // a list: registered after objects
          },
          -1},
         {"equal texture matrices in different objects",
@@ -508,6 +517,7 @@ TEST_F(GeoStateTest, CompareIsATotalOrderOverTheTokensSet)
         qvDelete(x);
         qvDelete(y);
     }
+    qvUnrefDelete(list);
 }
 
 TEST_F(GeoStateTest, DifferentLightsOrderByTheStatesAddresses)

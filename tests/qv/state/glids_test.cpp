@@ -70,6 +70,13 @@ TEST(GLIds, DirtyStampsPerContextAndRecycledIds)
     EXPECT_EQ(second->dirtySize, ZT_DIRTY_TABLE_SIZE) << "no table grows for it";
     EXPECT_EQ(_ztDirtCheck(5, 1), 1);
     EXPECT_EQ(_ztDirtCheck(5, 1), 1);
+    notes.clear();
+    for (int bad : {9999, 0x7fffffff}) {
+        EXPECT_EQ(_ztLightDirtCheck(bad), 1) << bad;
+        EXPECT_EQ(second->lightDirtySize, ZT_DIRTY_TABLE_SIZE) << "no table grows for " << bad;
+    }
+    EXPECT_TRUE(notes.has("_ztLightDirtCheck: bad ztObject index 2147483647\n"));
+    EXPECT_EQ(notes.count(ZT_NFY_WARN), 2u);
     qvDelete(second);
     qvDelete(first);
     EXPECT_EQ(_ztDirtCheck(id, stamp), 1);

@@ -155,3 +155,60 @@ TEST_F(StateGLTest, AttachedStatesShareTheirNameSpace)
     EXPECT_EQ(name + 1, ns->nextDLName);
     EXPECT_NO_GL_ERROR("names after the first state went");
 }
+
+TEST_F(StateGLTest, AStateMadeCurrentInstallsItsOwnTable)
+{
+    ztList *table = ztNewList(sizeof(void *), 1, NULL);
+    ztApplyGStateTable(table); // level 0 of the first state
+    ztState *other = ztNewState(NULL);
+    EXPECT_EQ(ztGetCurGStateTable(), nullptr) << "the new state's level has no table";
+    ztSelectState(state_);
+    EXPECT_EQ(ztGetCurGStateTable(), table);
+    other->qv_load(1);
+    EXPECT_EQ(ztGetCurGStateTable(), nullptr) << "loading makes current as selecting does";
+    ztLoadState(state_);
+    EXPECT_EQ(ztGetCurGStateTable(), table);
+    ztApplyGStateTable(NULL);
+    qvDelete(other);
+    qvDelete(table);
+}
+
+namespace {
+
+ztVec4 tableColours[2];
+ztVec4 *coloursOf(void *) { return tableColours; }
+
+} // namespace
+
+TEST_F(StateGLTest, TheCurrentColoursFollowTheGlobalColourTable)
+{
+    qvStateHooks saved = _qvStateHooks;
+    _qvStateHooks.colortableColors = coloursOf;
+    TestAttr *ctab = new TestAttr;
+    ztRef(ctab);
+
+    // The application's table at a pushed level: gone with the pop.
+    ztPushState();
+    qvApplyAttr(qvTokenBit(ZTSTATE_COLORTABLE), ctab, 0);
+    EXPECT_EQ(ztCurCtab, tableColours);
+    ztPopState();
+    EXPECT_EQ(ztCurGState->colortable, nullptr);
+    EXPECT_EQ(ztCurCtab, nullptr) << "level 0 has no colour table";
+
+    // A geometry state's table: gone with the flush.
+    ztGeoState *g = ztNewGState(NULL);
+    g->setAttr(ZTSTATE_COLORTABLE, ctab);
+    g->apply();
+    EXPECT_EQ(ztCurCtab, tableColours);
+    ztFlushState();
+    EXPECT_EQ(ztCurGState->colortable, nullptr);
+    EXPECT_EQ(ztCurCtab, nullptr) << "the restored global state has no colour table";
+
+    // So the table can go without leaving its colours in force.
+    g->apply();
+    qvDelete(g);
+    ztPushState();
+    qvUnrefDelete(ctab);
+    EXPECT_EQ(ztCurCtab, nullptr);
+    _qvStateHooks = saved;
+}

@@ -352,6 +352,26 @@ TEST_F(ModesGLTest, BadValuesWarnAndChangeNothing)
     EXPECT_TRUE(notes.has("ztCullFace - bad mode: 7"));
     EXPECT_EQ(glInt(GL_CULL_FACE_MODE), GL_BACK);
     EXPECT_EQ(ztGetCullFace(), GL_BACK);
+    EXPECT_NO_GL_ERROR("bad cull face");
+
+    // Values OpenGL would refuse never reach it, nor the state.
+    ztShadeModel(GL_FLAT);
+    ztShadeModel(0x1234);
+    EXPECT_TRUE(notes.has("ztShadeModel - bad mode: 4660"));
+    EXPECT_EQ(glInt(GL_SHADE_MODEL), GL_FLAT);
+    EXPECT_EQ(ztGetShadeModel(), GL_FLAT);
+    EXPECT_EQ(ztCurGState->shadeFlags & ZTSHADE_FLAT, ZTSHADE_FLAT);
+    EXPECT_NO_GL_ERROR("bad shade model");
+    ztAlphaFunc(0.5f, GL_LESS);
+    ztAlphaFunc(0.25f, GL_ALWAYS + 1);
+    EXPECT_TRUE(notes.has("ztAlphaFunc - bad function: 520"));
+    EXPECT_EQ(glInt(GL_ALPHA_TEST_FUNC), GL_LESS);
+    EXPECT_FLOAT_EQ(glFloat(GL_ALPHA_TEST_REF), 0.5f);
+    float ref;
+    int func;
+    ztGetAlphaFunc(&ref, &func);
+    EXPECT_EQ(func, GL_LESS);
+    EXPECT_NO_GL_ERROR("bad alpha function");
 
     ztGLOverride(ZTGL_TRANSPARENCY, 3);
     EXPECT_TRUE(notes.has("ztGLOverride() Bad value 3.000000 for ZTGL_TRANSPARENCY"));
@@ -413,6 +433,15 @@ TEST_F(ModesGLTest, EnablesSwitchTheirFeatures)
     _ztLPointFogEnableBit = 1;
     EXPECT_EQ(ztGetEnable(ZTEN_FOG), 1);
     _ztLPointFogEnableBit = 0;
+    ztGeoState *noFog = ztNewGState(NULL);
+    noFog->setMode(ZTSTATE_ENFOG, 0);
+    noFog->apply();
+    EXPECT_EQ(ztGetEnable(ZTEN_FOG), 0);
+    _ztLPointFogEnableBit = 1;
+    EXPECT_EQ(ztGetEnable(ZTEN_FOG), 1) << "the light points see the fog the saved level enables";
+    _ztLPointFogEnableBit = 0;
+    ztFlushState();
+    qvDelete(noFog);
 
     TestAttr *texGen = new TestAttr;
     qvApplyAttr(qvTokenBit(ZTSTATE_TEXGEN), texGen, 0);
@@ -435,8 +464,27 @@ TEST_F(ModesGLTest, EnablesSwitchTheirFeatures)
     ztDisable(ZTEN_TEXMAT);
     ztEnable(ZTEN_TEXLOD);
     ztDisable(ZTEN_TEXLOD);
+    // With a texture and a LOD in force, enabling applies the LOD again as
+    // if it had not been in force.
+    TestAttr texture, lod;
+    qvApplyAttr(qvTokenBit(ZTSTATE_TEXTURE), &texture, 0);
+    qvApplyAttr(qvTokenBit(ZTSTATE_TEXLOD), &lod, 0);
+    qvAttrOps savedLod = _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)];
+    static void *lodInForce = &lod, *lodApplied = NULL;
+    _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)].qvApply = [](void *a, int) {
+        lodInForce = ztCurGState->texLOD;
+        lodApplied = a;
+        ztCurGState->texLOD = (ztTexLOD *)a;
+    };
+    ztEnable(ZTEN_TEXLOD);
+    EXPECT_EQ(lodApplied, (void *)&lod);
+    EXPECT_EQ(lodInForce, nullptr);
+    _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)] = savedLod;
+    ztDisable(ZTEN_TEXLOD);
+    ztCurGState->texture = NULL;
+    ztCurGState->texLOD = NULL;
     EXPECT_EQ(identities, 1);
-    EXPECT_EQ(lodDefaults, 1);
+    EXPECT_EQ(lodDefaults, 2);
     EXPECT_EQ(ztGetEnable(ZTEN_TEXLOD), -1);
     ztEnable(12); // unknown, no display list: ignored
     EXPECT_EQ(ztGetEnable(12), -1);
@@ -466,6 +514,8 @@ TEST_F(ModesGLTest, ColourMaterialFollowsTheMaterials)
     } cases[] = {
         {"both sides alike", GL_DIFFUSE, GL_DIFFUSE, true, GL_FRONT_AND_BACK, GL_DIFFUSE},
         {"front alone", GL_AMBIENT, 0, true, GL_FRONT, GL_AMBIENT},
+        {"both alike, the front already right", GL_AMBIENT, GL_AMBIENT, true, GL_FRONT_AND_BACK,
+         GL_AMBIENT},
         {"back alone", 0, GL_EMISSION, true, GL_BACK, GL_EMISSION},
         {"sides differ: the front", GL_SPECULAR, GL_DIFFUSE, true, GL_FRONT, GL_SPECULAR},
         {"no colour mode", 0, 0, false, 0, 0},
@@ -507,6 +557,31 @@ TEST_F(ModesGLTest, FogValuesAndTheDecalPlane)
     EXPECT_EQ(ztCurGState->modifiedMask & (ZTSTATE_FOGSCALE | ZTSTATE_FOGOFFSET),
               ZTSTATE_FOGSCALE | ZTSTATE_FOGOFFSET);
 
+    // A geometry state's values give way to the application's at the next
+    // apply of another state, or at a flush.
+    const float own[4] = {5, 6, 7, 8};
+    ztGeoState *g = ztNewGState(NULL), *cull = ztNewGState(NULL);
+    g->setVal(0, 3.0f);
+    g->setMultiVal(0, own);
+    cull->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+    for (int flush = 0; flush <= 1; flush++) {
+        SCOPED_TRACE(flush ? "flush" : "another state");
+        g->apply();
+        EXPECT_EQ(ztGetFogScale(), 3.0f);
+        ztGetFogOffset(out);
+        EXPECT_EQ(out[0], 5.0f);
+        if (flush)
+            ztFlushState();
+        else
+            cull->apply();
+        EXPECT_EQ(ztGetFogScale(), 2.0f);
+        ztGetFogOffset(out);
+        EXPECT_EQ(out[0], 1.0f);
+        EXPECT_EQ(ztSaveGState->modifiedMask & (ZTSTATE_FOGSCALE | ZTSTATE_FOGOFFSET), 0u);
+    }
+    qvDelete(g);
+    qvDelete(cull);
+
     ztPlane plane;
     ztApplyDecalPlane(&plane);
     EXPECT_EQ(ztGetCurDecalPlane(), nullptr) << "no reference planes on this hardware";
@@ -536,6 +611,7 @@ TEST_F(ModesGLTest, StatisticsCountCallsAndChanges)
     ztEnable(ZTEN_LIGHTING);
     ztDisable(ZTEN_LIGHTING);
     ztDisable(ZTEN_TEXMAT);
+    EXPECT_EQ(ztCurGState->modifiedMask & ZTSTATE_ENTEXMAT, 0u) << "nor marked";
     ztDecal(ZTDECAL_LAYER_STENCIL);
     ztCurStateStats = NULL;
     EXPECT_EQ(call[QV_STAT_CULLFACE], 2.0f);

@@ -15,6 +15,7 @@ using zttest::AttrRecorder;
 using zttest::glFloat;
 using zttest::glInt;
 using zttest::glOn;
+using zttest::Held;
 using zttest::NotifyCapture;
 using zttest::StateGLTest;
 using zttest::TestAttr;
@@ -116,8 +117,10 @@ TEST_F(StateGLTest, PushAndPopRestoreWhatWasInForce)
     ztGeoState *g = replacing();
     g->apply();
     EXPECT_NE(GLModes::read().diff(before), "");
+    ztOverride(ZTSTATE_CULLFACE, 1); // overrides of the upper level do not block the pop
     ztPopState();
     EXPECT_EQ(state_->depth, 0);
+    EXPECT_EQ(ztGetOverride(), 0u);
     EXPECT_EQ(GLModes::read().diff(before), "");
     EXPECT_EQ(ztGetCullFace(), ZTCF_BACK);
     EXPECT_EQ(ztGetShadeModel(), ZTSM_FLAT);
@@ -273,6 +276,9 @@ TEST_F(StateGLTest, AnUnchangedGeometryStateIsSkipped)
     EXPECT_EQ(stack[QV_STAT_GSTATES], 1.0f) << "skipped";
     EXPECT_EQ(call[QV_STAT_CULLFACE], 1.0f);
     EXPECT_EQ(rec.count(ZTSTATE_FRONTMTL), 1);
+    _ztShadeModel(ZTSM_FLAT); // a token the state does not set
+    g->apply();
+    EXPECT_EQ(stack[QV_STAT_GSTATES], 1.0f) << "still skipped";
 
     // The application changed a token the state sets: applied again.
     _ztCullFace(ZTCF_FRONT);
@@ -300,6 +306,15 @@ TEST_F(StateGLTest, AnUnchangedGeometryStateIsSkipped)
     state_->matrixVersion++;
     g->apply();
     EXPECT_EQ(rec.count(ZTSTATE_FRONTMTL), 0);
+
+    // A highlight is the draw routines' business: an apply never sends it.
+    ztGeoState *hl = ztNewGState(NULL);
+    hl->setAttr(ZTSTATE_HIGHLIGHT, mtl);
+    rec.clear();
+    hl->apply();
+    EXPECT_EQ(rec.count(ZTSTATE_HIGHLIGHT), 0);
+    EXPECT_EQ(ztCurGState->highlight, nullptr);
+    qvDelete(hl);
 
     ztPushState();
     ztPopState();
@@ -331,6 +346,7 @@ TEST_F(StateGLTest, AttributesOfADisabledFeatureAreNotRestored)
             _ztDisable(ZTEN_FOG);
         a->apply();
         EXPECT_TRUE(glOn(GL_FOG));
+        EXPECT_EQ(b->getCurAttr(ZTSTATE_FOG), (void *)globalFog) << "the saved one is in force";
         rec.clear();
         b->apply();
         EXPECT_EQ(glOn(GL_FOG), enabled == 1) << "the enable is restored";
@@ -392,6 +408,11 @@ TEST_F(StateGLTest, CallbacksRunAroundTheApply)
     a->apply();
     ztPopState(); // a's post
     EXPECT_EQ((std::vector<std::string>{"pre a", "post a", "post b", "pre a", "post a"}), events);
+    events.clear();
+    b->load();
+    EXPECT_TRUE(events.empty());
+    ztFlushState(); // a loaded state's post callback was left pending
+    EXPECT_EQ((std::vector<std::string>{"post b"}), events);
     qvDelete(a);
     qvDelete(b);
     qvDelete(probe);
@@ -514,6 +535,12 @@ TEST_F(StateGLTest, BasicStateSwitchesEverythingOff)
     EXPECT_TRUE(m.depthWrite);
     EXPECT_EQ(m.shade, GL_SMOOTH);
     EXPECT_EQ(ztGetDecal(), 0);
+    {
+        zttest::GfxScope multisampling(0x70 | 0x1);
+        _ztAntialias(ZTAA_MSAREA);
+        ztBasicState();
+        EXPECT_EQ(ztGetAntialias(), ZTAA_MSAREA) << "left alone with multisampling";
+    }
     ztGeoState copy;
     ztGetState(&copy);
     EXPECT_EQ(copy.enLighting, 0);
@@ -540,8 +567,141 @@ TEST_F(StateGLTest, PreprocessFormsChangeOnlyTheStateValues)
     EXPECT_EQ(ztCurGState->enLighting, 0);
     _ztPreprocessBasicState();
     EXPECT_EQ(ztCurGState->cullFace, 0);
+    // Saved fog values come back as values alone, no token marked.
+    ztSaveGState->modifiedMask |= ZTSTATE_FOGSCALE;
+    ztSaveGState->fogScale = 3.0f;
+    unsigned long long marked = ztCurGState->modifiedMask;
+    ztGeoState::qv_preprocessRestoreState(ZTSTATE_FOGSCALE);
+    EXPECT_EQ(ztCurGState->fogScale, 3.0f);
+    EXPECT_EQ(ztCurGState->modifiedMask, marked);
+    EXPECT_EQ(ztSaveGState->modifiedMask & ZTSTATE_FOGSCALE, 0u);
     state_->qv_load(0);
     EXPECT_EQ(GLModes::read().diff(gl), "") << "no OpenGL call";
     EXPECT_NO_GL_ERROR("preprocess");
     qvDelete(g);
+}
+
+TEST_F(StateGLTest, RestoresOweOnlyWhatGeometryStatesReplaced)
+{
+    _ztCullFace(ZTCF_BACK);
+    ztGeoState *a = ztNewGState(NULL), *b = ztNewGState(NULL);
+    a->setMode(ZTSTATE_CULLFACE, ZTCF_FRONT);
+    b->setMode(ZTSTATE_SHADEMODEL, ZTSM_FLAT);
+    auto owed = [] { return ztSaveGState->modifiedMask & ZTSTATE_CULLFACE; };
+
+    // What a restore brings back is no longer owed.
+    a->apply();
+    EXPECT_EQ(owed(), ZTSTATE_CULLFACE);
+    b->apply();
+    EXPECT_EQ(glInt(GL_CULL_FACE_MODE), GL_BACK);
+    EXPECT_EQ(owed(), 0u);
+
+    // The application's own change between two applies owes nothing.
+    a->apply();
+    _ztCullFace(GL_FRONT_AND_BACK);
+    EXPECT_EQ(owed(), 0u);
+    b->apply();
+    EXPECT_EQ(glInt(GL_CULL_FACE_MODE), GL_FRONT_AND_BACK) << "not undone";
+
+    // An overridden token stays owed, untouched by applies and flushes,
+    // until the override is lifted.
+    a->apply();
+    ztOverride(ZTSTATE_CULLFACE, 1);
+    b->apply();
+    EXPECT_EQ(glInt(GL_CULL_FACE_MODE), GL_FRONT);
+    ztFlushState();
+    EXPECT_EQ(glInt(GL_CULL_FACE_MODE), GL_FRONT);
+    EXPECT_EQ(owed(), ZTSTATE_CULLFACE);
+    ztOverride(ZTSTATE_CULLFACE, 0);
+    ztFlushState();
+    EXPECT_EQ(glInt(GL_CULL_FACE_MODE), GL_FRONT_AND_BACK);
+
+    // A push starts the new level from the restored values.
+    a->apply();
+    ztPushState();
+    EXPECT_EQ(glInt(GL_CULL_FACE_MODE), GL_FRONT_AND_BACK);
+    EXPECT_EQ(ztGetCullFace(), GL_FRONT_AND_BACK);
+    ztPopState();
+    EXPECT_NO_GL_ERROR("restores");
+    qvDelete(a);
+    qvDelete(b);
+}
+
+namespace {
+
+// What a draw routine does when it switches to flat shading for a while.
+void drawRoutineGoesFlat()
+{
+    glShadeModel(GL_FLAT);
+    ztCurGState->shadeModel = GL_FLAT;
+    ztCurGState->shadeFlags |= ZTSHADE_DRAW_SET;
+}
+
+} // namespace
+
+TEST_F(StateGLTest, ADrawRoutinesShadeModelIsPutBack)
+{
+    _ztShadeModel(ZTSM_GOURAUD);
+    drawRoutineGoesFlat();
+    ztFlushState();
+    EXPECT_EQ(glInt(GL_SHADE_MODEL), GL_SMOOTH) << "by a flush";
+    EXPECT_EQ(ztCurGState->shadeFlags & ZTSHADE_DRAW_SET, 0);
+
+    ztPushState();
+    drawRoutineGoesFlat();
+    ztPopState();
+    EXPECT_EQ(glInt(GL_SHADE_MODEL), GL_SMOOTH) << "by a pop";
+
+    // A geometry state going flat saves the application's model, not the
+    // draw routine's, and the next one brings it back.
+    ztGeoState *flat = ztNewGState(NULL), *other = ztNewGState(NULL);
+    flat->setMode(ZTSTATE_SHADEMODEL, ZTSM_FLAT);
+    other->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+    drawRoutineGoesFlat();
+    flat->apply();
+    EXPECT_EQ(ztSaveGState->shadeModel, ZTSM_GOURAUD);
+    other->apply();
+    EXPECT_EQ(glInt(GL_SHADE_MODEL), GL_SMOOTH) << "by a restore";
+    EXPECT_NO_GL_ERROR("shade models");
+    qvDelete(flat);
+    qvDelete(other);
+}
+
+TEST_F(StateGLTest, SavedAttributesComeBackAndMissingOnesAreCleared)
+{
+    AttrRecorder rec;
+    Held held;
+    ztLight *global[ZT_MAX_LIGHTS] = {(ztLight *)held.make(1)};
+    ztLight *own[ZT_MAX_LIGHTS] = {(ztLight *)held.make(2)};
+    TestAttr *fog = held.make(3);
+    ztMatrix texMat = ztIdentMat;
+    qvApplyAttr(qvTokenBit(ZTSTATE_LIGHTS), global, 0);
+    _ztEnable(ZTEN_LIGHTING);
+    _ztEnable(ZTEN_FOG);
+    ztGeoState *a = ztNewGState(NULL), *b = ztNewGState(NULL);
+    a->setAttr(ZTSTATE_LIGHTS, own);
+    a->setAttr(ZTSTATE_FOG, fog);
+    a->setAttr(ZTSTATE_TEXMAT, &texMat);
+    b->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+
+    // A flush clears what had no value: the texture matrix is the identity.
+    a->apply();
+    EXPECT_EQ(ztCurGState->lights[0], own[0]);
+    ztFlushState();
+    EXPECT_EQ(ztCurGState->fog, nullptr);
+    EXPECT_EQ(ztCurGState->texMat, &ztIdentMat);
+    EXPECT_EQ(ztCurGState->lights[0], global[0]);
+
+    a->apply();
+    rec.clear();
+    b->apply();
+    EXPECT_EQ(rec.count(ZTSTATE_LIGHTS), 1);
+    EXPECT_EQ(ztCurGState->lights[0], global[0]) << "the saved lights came back";
+    EXPECT_EQ(ztCurGState->texMat, &ztIdentMat);
+    // No global fog to bring back: it stays owed.
+    EXPECT_EQ(rec.count(ZTSTATE_FOG), 0);
+    EXPECT_EQ(ztSaveGState->modifiedMask & (ZTSTATE_FOG | ZTSTATE_LIGHTS), ZTSTATE_FOG);
+    ztFlushState();
+    qvDelete(a);
+    qvDelete(b);
 }

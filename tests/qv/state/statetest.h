@@ -39,6 +39,24 @@ public:
     static int destroyed;
 };
 
+// Attributes the test itself holds (one reference each), so that no
+// geometry state frees them; released at the end of the scope.
+struct Held {
+    TestAttr *make(int key)
+    {
+        TestAttr *a = new TestAttr(key);
+        ztRef(a);
+        all.push_back(a);
+        return a;
+    }
+    ~Held()
+    {
+        for (TestAttr *a : all)
+            qvUnrefDelete(a);
+    }
+    std::vector<TestAttr *> all;
+};
+
 // One internal apply of an attribute: its token bit, the object, the side.
 struct AttrApply {
     int bit;
