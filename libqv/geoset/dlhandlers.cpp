@@ -12,6 +12,7 @@
 #include <ztVideoChannel.h>
 
 #include "geoset/dlhandlers.h"
+#include "geoset/drawpaths.h"
 #include "geoset/drawtables.h"
 
 #include <GL/gl.h>
@@ -38,20 +39,26 @@ int ztDispList::qv_caseDL_CALLBACK(const DLElt *a)
 
 /* ---------------- geometry sets ---------------- */
 
+namespace {
+
+void drawHighlightOnly(ztGeoSet *g) { g->qv_drawHlightOnly(qv::gsResolveHlight(g)); }
+
+} // namespace
+
 // Draws a set through the active draw table at its draw index; the
 // tokens before it have set the state.
 void _qvDLDrawGSet(const DLElt *a)
 {
     ztGeoSet *gs = (ztGeoSet *)a[0].p;
-    // A real-time video channel with pending changes applies them first.
-    ztVideoChannel::qv_applyCurRT();
+    qv::gsVideoStep();
     _ztGSetDrawFuncs[gs->drawIndex](gs, (char *)gs->coordList, (char *)gs->normalList,
                                     (char *)gs->colorList, (char *)gs->texCoordList);
 }
 
 ZTDL_HANDLER(DRAW_GSET, _qvDLDrawGSet(a))
-// The pass filter comes with the geometry-set draw paths.
-ZTDL_PENDING(GSETFILTER)
+ZTDL_HANDLER(GSETFILTER, ztGeoSet::qv_setPassFilter((unsigned int)a[0].i))
+ZTDL_HANDLER(DRAW_HL_GSET, drawHighlightOnly((ztGeoSet *)a[0].p))
+ZTDL_HANDLER(RASTER, ((ztGeoSet *)a[0].p)->qv_drawRaster((float *)a[1].p, (float *)a[2].p))
 
 /* ---------------- frustum ---------------- */
 
@@ -93,7 +100,6 @@ ZTDL_HANDLER(APPLYTLOAD_PARTIAL, qv_releaseReferenced(a))
 ZTDL_PENDING(APPLYCLIPTEX)
 ZTDL_PENDING(APPLYVIRTUALCLIP)
 ZTDL_PENDING(APPLYCLIPCENTER)
-ZTDL_PENDING(DRAW_HL_GSET)
 ZTDL_PENDING(DRAWSTRING)
 ZTDL_PENDING(BEGINSPRITE)
 ZTDL_PENDING(ENDSPRITE)
@@ -109,7 +115,6 @@ ZTDL_PENDING(FILL_TEX)
 ZTDL_PENDING(APPLY_TEX_LOD_BIAS)
 ZTDL_PENDING(APPLY_TEX_MIN_LOD)
 ZTDL_PENDING(APPLY_TEX_MAX_LOD)
-ZTDL_PENDING(RASTER)
 ZTDL_PENDING(CALLIGRAPHIC)
 ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 ZTDL_PENDING(IDLETEX)

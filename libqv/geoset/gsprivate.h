@@ -75,8 +75,16 @@ inline void *gsCurData(void *list, unsigned int held)
 int gsNewGLId(int *stamp);
 // Gives an id back.
 void gsDelGLId(int id);
-// Entry `index` of the GeoState table in force (NULL outside it).
+// Entry `index` of the GeoState table in force (NULL outside it): the
+// open display list's own table while one records, else the current one.
 ztGeoState *gsIndexedGState(intptr_t index);
+
+// The GL display-list name of GL object `id` in the current GL name space
+// (0 when it has none there, or there is no name space).
+unsigned int gsGLListName(int id);
+// The same, made when missing, with any list defined under it deleted:
+// ready for glNewList. 0 when there is no name space or no name left.
+unsigned int gsFreshGLList(int id);
 
 } // namespace qv
 
