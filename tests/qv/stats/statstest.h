@@ -39,28 +39,6 @@ std::vector<float> allValues(const ztStats *s);
 // Closes what is open and switches the hardware statistics off.
 void closeAll();
 
-// The text a FILE* received (printed through a temporary file).
-template <typename F> std::string printed(F print);
-
 } // namespace statstest
-
-#include <cstdio>
-
-template <typename F> std::string statstest::printed(F print)
-{
-    FILE *f = tmpfile();
-    if (f == nullptr)
-        return "";
-    print(f);
-    fflush(f);
-    std::string text;
-    rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
-    return text;
-}
 
 #endif
