@@ -12,6 +12,7 @@
 #include <ztWindow.h>
 
 #include "display/stats.h"
+#include "geoset/gsprivate.h"
 
 #include <GL/gl.h>
 #include <math.h>
@@ -23,27 +24,6 @@ QvInstruments qvInstruments = {0, 0, 0, false, 0, 0, 0, 0, NULL, NULL};
 /* ---------------- geometry counts ---------------- */
 
 namespace {
-
-bool isStripType(int type)
-{
-    switch (type) {
-    case ZTGS_LINESTRIPS:
-    case ZTGS_TRISTRIPS:
-    case ZTGS_FLAT_LINESTRIPS:
-    case ZTGS_FLAT_TRISTRIPS:
-    case ZTGS_POLYS:
-    case ZTGS_TRIFANS:
-    case ZTGS_FLAT_TRIFANS:
-    case ZTGS_WF_TRISTRIPS:
-    case ZTGS_FLAT_WF_TRISTRIPS:
-    case ZTGS_WF_POLYS:
-    case ZTGS_WF_TRIFANS:
-    case ZTGS_FLAT_WF_TRIFANS:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The strip and fan types of the strip-length histogram.
 bool isHistogramStrip(int type)
@@ -77,7 +57,7 @@ void countSet(float *g, const ztGeoSet *s)
 // A set whose type draws from lengths but has none draws nothing.
 bool drawsNothing(const ztGeoSet *s)
 {
-    return s->primLengths == NULL && isStripType(s->primType);
+    return s->primLengths == NULL && qv::gsIsStripType(s->primType);
 }
 
 float attrCount(int binding, float n, float v)
