@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
+#include <set>
+
 // The record of the X error protection (one per process).
 struct _ztWSThread {
     XErrorHandler prevHandler;
@@ -88,6 +90,32 @@ struct ztWindowOps {
     static void dropLists(ztWindow *w);
     static void setVisual(ztWindow *w, XVisualInfo *vi, unsigned char owned);
     static void readBits(ztWindow *w, Display *dsp);
+
+    // The windows alive in the process. A context or an X window that one
+    // window created may be in use by another: a copy of it, or a member
+    // of its share group.
+    static std::set<ztWindow *> &live();
+    // Whether a live window other than `self` uses `v` (in its field
+    // `use`). When one does and `self` created `v` (field `own`), the first
+    // such window free to take it over becomes its creator, so that it is
+    // destroyed once, when nothing uses it any more.
+    template <typename T> static bool passOn(ztWindow *self, T v, T ztWindow::*use, T ztWindow::*own)
+    {
+        bool used = false;
+        for (ztWindow *w : live()) {
+            if (w == self || w->*use != v)
+                continue;
+            used = true;
+            if (self->*own == v && !(w->*own)) {
+                w->*own = v;
+                self->*own = T();
+            }
+        }
+        return used;
+    }
+    // Destroys a context no window uses any more (released first when it
+    // is current); no window keeps it as its own.
+    static void destroyContext(Display *dsp, GLXContext c);
 };
 
 // The current display, opened as the shared connection when there is

@@ -348,7 +348,9 @@ extern "C" int ztFeature(int token, int value)
     case 0x400110:
         _ztCurGfxType.machType = value;
         _ztGfxTypeSet.machType = value;
-        _ztGfxTypeMod.machType = value;
+        // Marked as set whatever the value: machine type 0 set before
+        // detection survives it too.
+        _ztGfxTypeMod.machType = -1;
         return 0;
     case 0x400120: _ztSetGlxTypeBit(0x2, on); return 0;
     case 0x400130: _ztSetGlxTypeBit(0x4, on); return 0;
