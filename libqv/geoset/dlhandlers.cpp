@@ -97,6 +97,7 @@ ZTDL_HANDLER(LIGHTOFF, lightOnOff((ztLight *)a[0].p, false))
 // first replay only.
 ZTDL_HANDLER(APPLYTLOAD, qv_releaseReferenced(a))
 ZTDL_HANDLER(APPLYTLOAD_PARTIAL, qv_releaseReferenced(a))
+// The texture tokens are with the texture code (texture/texdl.cpp).
 ZTDL_PENDING(APPLYCLIPTEX)
 ZTDL_PENDING(APPLYVIRTUALCLIP)
 ZTDL_PENDING(APPLYCLIPCENTER)
@@ -109,15 +110,8 @@ ZTDL_HANDLER(OPEN_GFXSTATS, if (a[0].p) ((ztStats *)a[0].p)->qv_open(a[1].u))
 ZTDL_HANDLER(CLOSE_GFXSTATS, ztStats::qv_close(a[0].u))
 ZTDL_HANDLER(ENABLE_STATSHW, ztStats::qv_enableHw(a[0].u))
 ZTDL_HANDLER(DISABLE_STATSHW, ztStats::qv_disableHw(a[0].u))
-ZTDL_PENDING(FORMAT_TEX)
-ZTDL_PENDING(LOAD_TEX)
-ZTDL_PENDING(FILL_TEX)
-ZTDL_PENDING(APPLY_TEX_LOD_BIAS)
-ZTDL_PENDING(APPLY_TEX_MIN_LOD)
-ZTDL_PENDING(APPLY_TEX_MAX_LOD)
 ZTDL_PENDING(CALLIGRAPHIC)
 ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
-ZTDL_PENDING(IDLETEX)
 
 // The sprite back doors: the sprite, n, then the n data cells.
 int ztDispList::qv_caseDL_BEGINSPRITE_SINCOS(const DLElt *a) { return a[1].i + 2; }

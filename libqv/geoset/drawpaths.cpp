@@ -18,7 +18,6 @@
 #include <ztState.h>
 
 #include <GL/gl.h>
-#include <stdlib.h>
 
 float *_ztLPointRasterSizes = NULL;
 float *_ztLPointRasterAlphaFactors = NULL;

@@ -262,6 +262,18 @@ TEST_F(General, PassFilterKeepsAndDrops)
     EXPECT_EQ(dl->headChunk->cells[0].i, DL_GSETFILTER);
     dl->draw();
     EXPECT_EQ(ztGetGSetPassFilter(), static_cast<unsigned int>(ZTGS_FILTER_EMISSIVE));
+    // Preprocessed into a container: set while the state is followed, and
+    // copied.
+    ztGSetPassFilter(0);
+    ztDispList *container = new ztDispList(ZTDL_FLAT, 64);
+    container->open();
+    EXPECT_EQ(dl->preprocess(0), ZTDL_END_OF_LIST);
+    ztDispList::close();
+    EXPECT_EQ(ztGetGSetPassFilter(), static_cast<unsigned int>(ZTGS_FILTER_EMISSIVE));
+    ASSERT_EQ(container->writeCount, 1);
+    EXPECT_EQ(container->headChunk->cells[0].i, DL_GSETFILTER);
+    EXPECT_EQ(container->headChunk->cells[1].i, ZTGS_FILTER_EMISSIVE);
+    delete container;
     delete dl;
 
     delete texture;
@@ -298,7 +310,7 @@ TEST_F(General, SetsOfTheGeneralRoutineDrawTheirGeometry)
             g->setHlight(reinterpret_cast<ztHighlight *>(1));
         if (c.decalPlane)
             g->setDecalPlane(plane);
-        EXPECT_EQ(g->drawIndex, c.marker || c.decalPlane ? QV_DRAW_GENERAL : g->directIndex)
+        EXPECT_EQ(g->drawIndex, c.marker || c.decalPlane ? int(QV_DRAW_GENERAL) : int(g->directIndex))
             << c.name;
         if (c.highlighting)
             ztEnable(ZTEN_HIGHLIGHTING);

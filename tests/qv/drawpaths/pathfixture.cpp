@@ -5,18 +5,11 @@
 
 namespace pathtest {
 
+using drawtest::appendBytes;
+using drawtest::arrayByte;
+using drawtest::arrayShort;
+
 namespace {
-
-template <typename T>
-void append(std::vector<unsigned char> &b, const T &v)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(&v);
-    b.insert(b.end(), p, p + sizeof v);
-}
-
-// What OpenGL reads from normalised bytes and shorts.
-float arrayByte(unsigned char b) { return b * (1.0f / 255.0f); }
-float arrayShort(short s) { return s * (1.0f / 32767.0f); }
 
 bool coordsInElement(int f) { return f >= 1 && f <= 13 && f % 3 == 1; }
 bool listNormals(int f) { return f >= 3 && f <= 12 && f % 3 == 0; }
@@ -39,7 +32,7 @@ std::unique_ptr<PackedSet> makePacked(drawtest::Scene &s, int format)
             for (int i = 0; i < 4; ++i) {
                 float &c = s.colors[4 * k + i];
                 const auto b = static_cast<unsigned char>(std::lround(c * 255));
-                append(p->bytes, b);
+                appendBytes(p->bytes, b);
                 c = arrayByte(b);
             }
         }
@@ -49,7 +42,7 @@ std::unique_ptr<PackedSet> makePacked(drawtest::Scene &s, int format)
                                  static_cast<short>(std::lround(n[1] * 32767)),
                                  static_cast<short>(std::lround(n[2] * 32767)), 0};
             for (int i = 0; i < 4; ++i) {
-                append(p->bytes, sh[i]);
+                appendBytes(p->bytes, sh[i]);
                 if (i < 3)
                     n[i] = arrayShort(sh[i]);
             }
@@ -57,32 +50,32 @@ std::unique_ptr<PackedSet> makePacked(drawtest::Scene &s, int format)
         if (s.tex) {
             float *t = &s.texCoords[2 * k];
             if (format <= 3) {
-                append(p->bytes, t[0]);
-                append(p->bytes, t[1]);
+                appendBytes(p->bytes, t[0]);
+                appendBytes(p->bytes, t[1]);
             } else if (format <= 6 || (format >= 10 && format <= 12)) {
                 // Whole texture coordinates, as shorts.
                 const short st[2] = {static_cast<short>(std::lround(t[0])),
                                      static_cast<short>(std::lround(t[1]))};
                 t[0] = st[0];
                 t[1] = st[1];
-                append(p->bytes, st[0]);
-                append(p->bytes, st[1]);
+                appendBytes(p->bytes, st[0]);
+                appendBytes(p->bytes, st[1]);
                 if (format >= 10) {
-                    append(p->bytes, static_cast<short>(1));
-                    append(p->bytes, static_cast<short>(0));
+                    appendBytes(p->bytes, static_cast<short>(1));
+                    appendBytes(p->bytes, static_cast<short>(0));
                 }
             } else if (format <= 9) {
-                append(p->bytes, t[0]);
-                append(p->bytes, t[1]);
-                append(p->bytes, 0.25f);
+                appendBytes(p->bytes, t[0]);
+                appendBytes(p->bytes, t[1]);
+                appendBytes(p->bytes, 0.25f);
             } else {
-                append(p->bytes, static_cast<double>(t[0]));
-                append(p->bytes, static_cast<double>(t[1]));
+                appendBytes(p->bytes, static_cast<double>(t[0]));
+                appendBytes(p->bytes, static_cast<double>(t[1]));
             }
         }
         if (coordsInElement(format))
             for (int i = 0; i < 3; ++i)
-                append(p->bytes, s.coords[3 * k + i]);
+                appendBytes(p->bytes, s.coords[3 * k + i]);
     }
     p->coords = s.coords;
     p->colors = s.colors;

@@ -85,9 +85,10 @@ TEST_F(Paths, EveryPathDrawsTheSamePixels)
                         << what << ", compiled, draw " << draw;
                     EXPECT_EQ(glCalls.newList - before.newList, draw == 0 ? 1 : 0) << what;
                     EXPECT_EQ(glCalls.callList - before.callList, 1) << what;
-                    if (draw > 0)
+                    if (draw > 0) {
                         EXPECT_EQ(glCalls.begin - before.begin, 0)
                             << what << ", compiled: drawn outside its list";
+                    }
                 }
 
                 auto general = makeSet(scene, indexed, rng);
