@@ -6,6 +6,8 @@
 
 #include <ztStats.h>
 
+#include <initializer_list>
+
 // A geometry set drawn or recorded: counted while geometry statistics
 // are open.
 inline void qvStatsCountGSet(ztGeoSet *g)
@@ -41,7 +43,21 @@ inline void qvStatsCountHlight()
         ztCurGeomStats->w[ZTSG_HLIGHT] += 1.0f;
 }
 
-// A texture load of w x h x d texels taking `time` milliseconds.
+// A texture load of `bytes` bytes: a load and its bytes in both mode
+// blocks (every load changes what OpenGL holds).
+inline void qvStatsCountTexLoad(double bytes)
+{
+    if (ztCurStateStats == NULL)
+        return;
+    for (float *b : {ztCurStateStats->modeCall, ztCurStateStats->modeChange})
+        if (b != NULL) {
+            b[ZTSM_TEXLOADS] += 1.0f;
+            b[ZTSM_TEXBYTES] += (float)bytes;
+        }
+}
+
+// A texture load of w x h x d texels taking `time` milliseconds, in the
+// texture-load class.
 inline void qvStatsRecordTexLoad(int w, int h, int d, float time)
 {
     if (ztCurTexLoadStats != NULL)

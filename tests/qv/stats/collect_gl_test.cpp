@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -495,6 +496,51 @@ TEST_F(StatsGLTest, TextureLoadsByTheirSizes)
             }
         ztMemory::checkDelete(s);
     }
+}
+
+// Textures applied while statistics are open: applies and binds in the
+// texture words of the mode blocks, and the texels each load transfers
+// in the texture-load class.
+TEST_F(StatsGLTest, TextureAppliesBindsAndLoads)
+{
+    auto texture = [](int w, int h) {
+        ztTexture *t = ztNewTex(nullptr);
+        auto *block = (unsigned int *)ztMemory::malloc((unsigned int)(w * h * 4));
+        memset(block, 0x80, (size_t)w * h * 4);
+        t->setImage(block, 4, w, h, 1);
+        ztMemory::ref(t);
+        return t;
+    };
+    ztTexture *a = texture(8, 4), *b = texture(16, 16);
+    ztEnable(ZTEN_TEXTURE);
+    ztStats *s = ztNewStats(nullptr);
+    s->setClassMode(ZTSTATS_CLASS_TEXLOAD, ZTSTATS_TEXLOAD_SIZES, ZTSTATS_SET);
+    s->setClass(ZTSTATS_GEOMETRY | ZTSTATS_TEXLOAD, ZTSTATS_ON);
+    s->open(ZTSTATS_GEOMETRY | ZTSTATS_TEXLOAD);
+    a->apply(); // formatted, bound and loaded
+    a->apply(); // bound already
+    b->apply();
+    a->apply();
+    ztStats::close(ZTSTATS_GEOMETRY | ZTSTATS_TEXLOAD);
+    EXPECT_NO_GL_ERROR("texture applies");
+    EXPECT_EQ(s->modeCall.w[ZTSM_TEXTURES], 4.0f);
+    EXPECT_EQ(s->modeChange.w[ZTSM_TEXTURES], 3.0f);
+    EXPECT_EQ(s->modeCall.w[ZTSM_DETAILED] + s->modeCall.w[ZTSM_SHARPENED], 0.0f);
+    const float *t = s->texLoads.w;
+    EXPECT_EQ(t[ZTST_LOADS], 2.0f);
+    EXPECT_EQ(t[ZTST_TEXELS], 8.0f * 4 + 16 * 16);
+    EXPECT_EQ(t[ZTST_MIN_WIDTH], 8.0f);
+    EXPECT_EQ(t[ZTST_MAX_HEIGHT], 16.0f);
+    EXPECT_EQ(s->texLoads.counts[7][5], 1.0f) << "8 x 4";
+    EXPECT_EQ(s->texLoads.counts[9][9], 1.0f) << "16 x 16";
+    EXPECT_GE(t[ZTST_TIME], 0.0f);
+    // The mode blocks count the loads of textures not yet held (the
+    // driver keeps both resident here).
+    EXPECT_EQ(s->modeCall.w[ZTSM_TEXLOADS], s->modeChange.w[ZTSM_TEXLOADS]);
+    ztDisable(ZTEN_TEXTURE);
+    ztMemory::unrefDelete(a);
+    ztMemory::unrefDelete(b);
+    ztMemory::checkDelete(s);
 }
 
 /* ---------------- fill ---------------- */
