@@ -111,10 +111,11 @@ void saveGState()
 // written into the container unless the pre-pass recorded its drawing.
 void drawGSet(ztGeoSet *gset)
 {
-    // The light-point pre-pass of a point set whose geometry state holds a
-    // light-point state answers nonzero when it recorded the set's drawing
-    // (RASTER or CALLIGRAPHIC).
-    if (!gset->qv_preprocess(ztDispList::_flag))
+    // Under flag bit 0x1, the light-point pre-pass of a point set whose
+    // geometry state holds a light-point state answers nonzero when it
+    // recorded the set's drawing (RASTER or CALLIGRAPHIC).
+    const int flag = ztDispList::_flag;
+    if (!((flag & 0x1) && gset->qv_preprocess(flag)))
         ztCurDList->qv_recordPointer(DL_DRAW_GSET, gset);
 }
 

@@ -143,8 +143,10 @@ void genDrawGSet(ztGeoSet *g, char *coords, char *normals, char *colors, char *t
     if (g->decalPlane && (mode & QV_MODE_DECAL_PLANE))
         _ztApplyDecalPlane(g->decalPlane, 1);
 
-    if (g->flags & ZTGS_F_PACKED) {
-        // The packed array travels in the colours argument.
+    if ((g->flags & ZTGS_F_PACKED) && g->coordIndex == nullptr) {
+        // Vertex arrays: the packed array travels in the colours argument.
+        // (An indexed packed set is drawn by its immediate routine, from
+        // its own lists.)
         coords = curData(g, g->coordList, kCoordHolders, coords);
         normals = curData(g, g->normalList, kNormalHolders, static_cast<char *>(g->normalList));
         colors = static_cast<char *>(qv::gsCurData(g->packedAttrs, g->flags & kPackedHolders));

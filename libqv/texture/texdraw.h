@@ -32,7 +32,22 @@ ztList *boundTable();
 ztList *texNameTable();
 ztList *dlNameTable();
 
-inline GLuint texName(int id) { return (GLuint)(uintptr_t)entry(texNameTable(), id); }
+// A texture-name entry holds the GL name in its low 32 bits and the
+// target the name was made for above them (0: not known), so that a name
+// left by a destroyed texture whose id came back is not bound to another
+// target.
+inline GLuint texName(int id)
+{
+    return (GLuint)((uint64_t)(uintptr_t)entry(texNameTable(), id) & 0xffffffffu);
+}
+inline unsigned int texNameTarget(int id)
+{
+    return (unsigned int)((uint64_t)(uintptr_t)entry(texNameTable(), id) >> 32);
+}
+inline void setTexName(int id, GLuint name, unsigned int target)
+{
+    setEntry(texNameTable(), id, (void *)(uintptr_t)((uint64_t)target << 32 | name));
+}
 inline GLuint dlName(int id) { return (GLuint)(uintptr_t)entry(dlNameTable(), id); }
 
 // Whether the texture feature word offers texture objects.

@@ -286,7 +286,6 @@ void ztTexture::qv_define(int level)
         target = size[1] != 0 ? GL_TEXTURE_2D : GL_TEXTURE_1D;
     else
         target = (tex & QV_TEXF_3D) ? GL_TEXTURE_3D : 0;
-    const int oldTarget = bindTarget;
     bindTarget = enableTarget = target;
     if (target == 0)
         return;
@@ -308,13 +307,13 @@ void ztTexture::qv_define(int level)
         const bool roleChanged =
             ((stateFlags & ZTTEX_STATE_FORMATTED_DETAIL) != 0) != ((modeFlags & ZTTEX_MODE_IS_DETAIL) != 0);
         // A name made for another target cannot be bound to this one.
-        if (name != 0 && (roleChanged || (oldTarget != 0 && oldTarget != target))) {
+        if (name != 0 && (roleChanged || qvTex::texNameTarget(glId) != (unsigned int)target)) {
             glDeleteTextures(1, &name);
             name = 0;
         }
         if (name == 0) {
             name = _ztNewTexName(ztCurGLNames);
-            qvTex::setEntry(qvTex::texNameTable(), glId, (void *)(uintptr_t)name);
+            qvTex::setTexName(glId, name, (unsigned int)target);
         }
         glBindTexture(target, name);
     } else if (!(gfx & QV_GFXF_NO_TEX_LISTS)) {

@@ -73,8 +73,7 @@ void ztTexture::qv_forgetInContext()
 
 int ztTexture::getGLHandle() const
 {
-    ztList *table = qvTex::useTexObjects() ? qvTex::texNameTable() : qvTex::dlNameTable();
-    uintptr_t name = (uintptr_t)qvTex::entry(table, glId);
+    GLuint name = qvTex::useTexObjects() ? qvTex::texName(glId) : qvTex::dlName(glId);
     return name == 0 ? -1 : (int)name;
 }
 

@@ -93,6 +93,12 @@ TEST_F(Paths, EveryPathDrawsTheSamePixels)
 
                 auto general = makeSet(scene, indexed, rng);
                 holdInFluxes(general->set, scene, *general);
+                // Indexed, a packed array does not change how it is drawn.
+                std::vector<unsigned char> unused(4096, 0xff);
+                if (indexed) {
+                    general->set->setAttr(ZTGS_PACKED, 2, unused.data(), nullptr);
+                    general->set->setDrawMode(ZTGS_DRAW_PACKED, 1);
+                }
                 ASSERT_EQ(general->set->drawIndex, QV_DRAW_GENERAL) << what;
                 EXPECT_EQ(differingPixels(drawFrame(general->set, lit, b.tex), want), 0)
                     << what << ", general";

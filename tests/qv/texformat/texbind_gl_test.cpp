@@ -349,6 +349,24 @@ TEST_F(TexBind, TargetsFollowTheImagesDimensions)
                  glIsEnabled(GL_TEXTURE_3D));
     EXPECT_EQ(texParam((GLuint)name(line), GL_TEXTURE_MAG_FILTER, GL_TEXTURE_1D), GL_LINEAR);
     EXPECT_NO_GL_ERROR("targets");
+
+    // A texture made after another was destroyed takes its id, and the GL
+    // name left for it, made for a 2-D texture: a 1-D texture gets its own.
+    ztEnable(ZTEN_TEXTURE);
+    const int id = flat->glId;
+    const GLuint flatName = (GLuint)name(flat);
+    forget(flat);
+    qvDelete(flat);
+    auto *rowBlock = (unsigned int *)ztMemory::malloc((unsigned int)row.b.size());
+    memcpy(rowBlock, row.b.data(), row.b.size());
+    ztTexture *again = newTex();
+    ASSERT_EQ(again->glId, id);
+    again->setImage(rowBlock, 3, 8, 0, 1);
+    nearest(again);
+    again->apply();
+    EXPECT_NO_GL_ERROR("a recycled id");
+    EXPECT_EQ(boundName(GL_TEXTURE_BINDING_1D), name(again));
+    EXPECT_FALSE(glIsTexture(flatName) && (GLuint)name(again) != flatName);
 }
 
 TEST_F(TexBind, GeometryStatesBindTheirTextureAndOverridesHoldIt)

@@ -363,3 +363,19 @@ TEST_F(TexFormat, WithoutLevelSubloadsLoadedTexturesLoseTheirMipmaps)
     EXPECT_NO_GL_ERROR("base-level loads");
     _ztSetTexType(word);
 }
+
+TEST_F(TexFormat, AnImageTooSmallForItsTexelsIsNotRead)
+{
+    // 4 x 4 texels of 3 bytes need 48 bytes; the block holds 40. The
+    // level is defined without texels instead of reading past the block.
+    auto *block = (unsigned int *)ztMemory::calloc(40, 1);
+    ztTexture *tex = newTex();
+    tex->setImage(block, 3, 4, 4, 1);
+    nearest(tex);
+    NotifyCapture nc(ZT_NFY_WARN);
+    tex->apply();
+    EXPECT_TRUE(nc.has("ztTexture::format() - image of texture (null) holds 40 bytes, fewer "
+                       "than the 48 its texels need."));
+    EXPECT_EQ(levelOf(0, 3).w, 4);
+    EXPECT_NO_GL_ERROR("short image");
+}
