@@ -77,7 +77,8 @@ void ztStats::qv_count(ztGeoSet *s)
     if (s == NULL)
         return;
     if ((s->flags & ZTGS_F_COUNTS_DIRTY) ||
-        (openMode[ZTSTATS_CLASS_GEOMETRY] & (ZTSTATS_GEOM_TSTRIP_LENGTHS | ZTSTATS_GEOM_ATTR_BYTES))) {
+        (openMode[ZTSTATS_CLASS_GEOMETRY] &
+         (ZTSTATS_GEOM_TSTRIP_LENGTHS | ZTSTATS_GEOM_ATTR_BYTES))) {
         qv_fullCount(s);
         return;
     }
@@ -297,7 +298,8 @@ void calcFillStats(ztStatsValFill *f, int x, int y, int w, int h)
     size_t n = (size_t)w * (size_t)h;
     unsigned int *buf = (unsigned int *)malloc(n * sizeof(unsigned int));
     if (buf == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "Not enough free memory for fill stats calculation\n");
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+                 "Not enough free memory for fill stats calculation\n");
         f->w[ZTSF_PIXELS] = f->w[ZTSF_DEPTH_COMPLEXITY] = 0.0f;
         return;
     }
@@ -566,9 +568,10 @@ int ztStats::qv_getGfxPipeData(unsigned int id)
     if (in.readPos == NULL || rec.numStamps <= 0)
         return 0;
     if (rec.numStamps > ZTSTATS_MAX_TSTAMPS) {
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
-                 "ztStats::qv_getGfxPipeData - overran timestamp buffer - lost %d stamps. max is %d",
-                 rec.numStamps - ZTSTATS_MAX_TSTAMPS, ZTSTATS_MAX_TSTAMPS);
+        ztNotify(
+            ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
+            "ztStats::qv_getGfxPipeData - overran timestamp buffer - lost %d stamps. max is %d",
+            rec.numStamps - ZTSTATS_MAX_TSTAMPS, ZTSTATS_MAX_TSTAMPS);
         rec.numStamps = ZTSTATS_MAX_TSTAMPS;
     }
     id &= 0xffff;
@@ -600,8 +603,8 @@ int ztStats::qv_getGfxPipeData(unsigned int id)
         pos += (int)len;
         unsigned int marker = r[8];
         if ((marker & 0xffff) != id) {
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "Skipping stamp for wrong id! id=0x%x stamp=0x%x.",
-                     id, marker);
+            ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
+                     "Skipping stamp for wrong id! id=0x%x stamp=0x%x.", id, marker);
             continue;
         }
         if (got >= rec.numStamps)
@@ -633,7 +636,8 @@ int ztStats::qv_getGfxPipeData(unsigned int id)
     in.read += (unsigned int)got;
     if (classMode[ZTSTATS_CLASS_GFXPIPE] & ZTSTATS_GFXPIPE_PERCENT)
         for (int i = 0; i < 3; i++)
-            p[ZTSP_HOST_PCT + i] = p[ZTSP_TOTAL] > 0.0f ? 100.0f * p[ZTSP_HOST + i] / p[ZTSP_TOTAL] : 0.0f;
+            p[ZTSP_HOST_PCT + i] =
+                p[ZTSP_TOTAL] > 0.0f ? 100.0f * p[ZTSP_HOST + i] / p[ZTSP_TOTAL] : 0.0f;
     auto span = [](double a, double b) { return (a < 0.0 || b < 0.0) ? 0.0f : (float)(b - a); };
     p[ZTSP_BEGIN_TO_STAGE] = span(begin, stage2);
     p[ZTSP_FRAME_TIME] = span(begin, endT);

@@ -439,7 +439,8 @@ void ztStats::qv_enableHw(unsigned int m)
     if ((m & ZTSTATS_GFXPIPE) && (qvStatsGfxFeatures() & ZTGFX_INSTRUMENTS)) {
         qvStatsHw.pipe = 1;
         if (qvInstruments.buffer == NULL)
-            qvInstruments.buffer = (unsigned int *)calloc(QV_INSTRUMENT_WORDS, sizeof(unsigned int));
+            qvInstruments.buffer =
+                (unsigned int *)calloc(QV_INSTRUMENT_WORDS, sizeof(unsigned int));
     }
     if (m & ZTSTATS_FILL)
         qvStatsHw.fill = 1;
@@ -526,7 +527,8 @@ enum {
 unsigned int blocksOf(unsigned int m)
 {
     m &= 0xffff;
-    const unsigned int all = B_GEOM | B_TEXLOAD | B_PIPE | B_PIPE_COMMON | B_AUX | B_CALLIG | B_FILL;
+    const unsigned int all =
+        B_GEOM | B_TEXLOAD | B_PIPE | B_PIPE_COMMON | B_AUX | B_CALLIG | B_FILL;
     switch (m) {
     case 0: return 0;
     case ZTSTATS_CPU: return B_CPU_GUARDED;

@@ -136,7 +136,8 @@ void ztTexture::qv_apply()
     if (texList != NULL && frame > -1.0f) {
         f = qv_getApply(1);
         if (f == NULL) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztTexture::apply() - bad ztTexture list reference.");
+            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                     "ztTexture::apply() - bad ztTexture list reference.");
             return;
         }
         intoOwn = (modeFlags & ZTTEX_MODE_LIST_MASK) == 2 && (texFeatures() & QV_TEXF_SUBLOAD);

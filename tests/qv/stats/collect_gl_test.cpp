@@ -761,7 +761,8 @@ TEST_F(StatsGLTest, GraphicsPipeTimeStamps)
         writeRecord(qvInstruments.buffer, len, ZTSTATS_TS_FRAME_BEGIN | id, 1, 1, 1, 1);
         notes.clear();
         ztStats::close(ZTSTATS_GFXPIPE);
-        EXPECT_TRUE(notes.has("ztStats::qv_getGfxPipeData - expected 2 stamps and only got back 0!"))
+        EXPECT_TRUE(
+            notes.has("ztStats::qv_getGfxPipeData - expected 2 stamps and only got back 0!"))
             << "length " << len;
         EXPECT_NE(qvInstruments.readPos, nullptr);
     }

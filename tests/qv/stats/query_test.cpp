@@ -375,7 +375,8 @@ TEST_F(StatsQueryTest, PrintWritesItsLayout)
     // Texture loads (the texture-load mode records the size tables).
     s->setClass(ZTSTATS_TEXLOAD, ZTSTATS_ON);
     s->open(ZTSTATS_TEXLOAD);
-    const int loads[][3] = {{1, 1, 1}, {3, 4, 1}, {64, 32, 1}, {64, 32, 1}, {100, 7, 2}, {256, 256, 1}};
+    const int loads[][3] = {{1, 1, 1},   {3, 4, 1},   {64, 32, 1},
+                            {64, 32, 1}, {100, 7, 2}, {256, 256, 1}};
     for (const auto &l : loads)
         s->qv_recordTexLoad(l[0], l[1], l[2], 0.5f);
     ztStats::close(ZTSTATS_TEXLOAD);

@@ -235,10 +235,11 @@ TEST_F(StatsTest, OpenSetsThePointersItsModesAskFor)
         EXPECT_EQ(ztCurFillStats == &s->fill, c.fill) << name;
         EXPECT_EQ(ztStats::close(c.cls), 0) << name;
         EXPECT_EQ(ztGetCurStats(), nullptr) << name;
-        for (const void *p : {(const void *)ztCurGeomStats, (const void *)ztCurTStripLengths,
-                              (const void *)ztCurStateStats, (const void *)ztCurDLStats,
-                              (const void *)ztCurTexLoadStats, (const void *)ztCurTexLoadBySizeStats,
-                              (const void *)ztCurCalligStats, (const void *)ztCurFillStats})
+        for (const void *p :
+             {(const void *)ztCurGeomStats, (const void *)ztCurTStripLengths,
+              (const void *)ztCurStateStats, (const void *)ztCurDLStats,
+              (const void *)ztCurTexLoadStats, (const void *)ztCurTexLoadBySizeStats,
+              (const void *)ztCurCalligStats, (const void *)ztCurFillStats})
             EXPECT_EQ(p, nullptr) << name << ": a pointer survives the close";
         ztMemory::checkDelete(s);
     }
@@ -638,7 +639,8 @@ TEST_F(StatsTest, CInterfaceRefusesNullObjects)
         {"ztGetStatsClass", [] { return ztGetStatsClass(nullptr, 1); }, 0},
         {"ztGetStatsGfxPipeTimestampStatus",
          [] { return (double)(int)ztGetStatsGfxPipeTimestampStatus(nullptr, 1); }, -1},
-        {"ztGetStatsNumGfxPipeTimestamp", [] { return ztGetStatsNumGfxPipeTimestamp(nullptr); }, -1},
+        {"ztGetStatsNumGfxPipeTimestamp",
+         [] { return ztGetStatsNumGfxPipeTimestamp(nullptr); }, -1},
         {"ztGetOpenStats", [] { return ztGetOpenStats(nullptr, 1); }, 0},
         {"ztOpenStats", [] { return ztOpenStats(nullptr, 1); }, 0},
         {"ztCollectGfxPipeStats", [] { return ztCollectGfxPipeStats(nullptr, 4); }, 0},
