@@ -8,7 +8,9 @@
 //    statistics are open) against SetsDrawnNoCountingSite (the same draw
 //    path spelled without the statistics test; goal: no measurable
 //    difference), and SetsDrawnStatsOn (geometry statistics open with
-//    their default modes) for what collecting costs.
+//    their default modes) for what collecting costs; the same three for
+//    the sets recorded into a display list (no OpenGL: the per-set work
+//    alone).
 // The triangles are a pixel or less each, so that OpenGL's own work per
 // vertex, not the filling of pixels, is what is measured.
 #include "geoset/drawpaths.h"
@@ -261,6 +263,57 @@ void SetsDrawnStatsOn(benchmark::State &state)
     ztStats::close(ZTSTATS_GEOMETRY);
 }
 
+// ztGeoSet::draw's recording path without the statistics test.
+void recordWithoutCountingSite(ztGeoSet *g)
+{
+    ztDispList *dl = ztCurDList;
+    if (ztGeoState *gs = g->qv_getGState())
+        gs->qv_dlApply(g, dl);
+    else
+        dl->qv_recordPointer(DL_DRAW_GSET, g);
+}
+
+template <typename F> void recordRun(benchmark::State &state, F recordOne)
+{
+    Scene &s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no GL window or unexpected draw index");
+        return;
+    }
+    static ztDispList *dl = ztNewDList(ZTDL_FLAT, 1 << 16, nullptr);
+    for (auto _ : state) {
+        dl->reset();
+        dl->open();
+        for (ztGeoSet *g : s.smallSets)
+            recordOne(g);
+        dl->close();
+    }
+    state.counters["sets/s"] = benchmark::Counter(static_cast<double>(kSmallSets),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void SetsRecordedNoCountingSite(benchmark::State &state)
+{
+    recordRun(state, recordWithoutCountingSite);
+}
+
+void SetsRecordedStatsOff(benchmark::State &state)
+{
+    recordRun(state, [](ztGeoSet *g) { g->draw(); });
+}
+
+void SetsRecordedStatsOn(benchmark::State &state)
+{
+    Scene &s = scene();
+    if (s.ok)
+        s.stats->open(ZTSTATS_GEOMETRY);
+    recordRun(state, [](ztGeoSet *g) { g->draw(); });
+    ztStats::close(ZTSTATS_GEOMETRY);
+}
+
+BENCHMARK(SetsRecordedNoCountingSite)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(SetsRecordedStatsOff)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(SetsRecordedStatsOn)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(SetsDrawnNoCountingSite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(SetsDrawnStatsOff)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(SetsDrawnStatsOn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);

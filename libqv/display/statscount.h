@@ -10,9 +10,10 @@
 
 // A geometry set drawn or recorded: counted while geometry statistics
 // are open.
+// (ztCurGeomStats is set only while ztCurStats is: one test.)
 inline void qvStatsCountGSet(ztGeoSet *g)
 {
-    if (ztCurGeomStats != NULL && ztCurStats != NULL)
+    if (__builtin_expect(ztCurGeomStats != NULL, 0))
         ztCurStats->qv_count(g);
 }
 
@@ -20,12 +21,12 @@ inline void qvStatsCountGSet(ztGeoSet *g)
 // geometry-state table: counted while the geometry class is open.
 inline void qvStatsCountGState()
 {
-    if (ztCurGeomStats != NULL && ztCurStats != NULL)
+    if (__builtin_expect(ztCurGeomStats != NULL, 0))
         ztCurStats->gstateCounts[0] += 1.0f;
 }
 inline void qvStatsCountGStateIndex()
 {
-    if (ztCurGeomStats != NULL && ztCurStats != NULL)
+    if (__builtin_expect(ztCurGeomStats != NULL, 0))
         ztCurStats->gstateCounts[1] += 1.0f;
 }
 
