@@ -64,6 +64,8 @@
 #include <ztWSConnection.h>
 #include <ztWindow.h>
 #include <ztStats.h>
+#include <ztFont.h>
+#include <ztString.h>
 #include <ztCalligraphic.h>
 #include <ztVideoChannel.h>
 

@@ -9,6 +9,7 @@
 #include <ztMaterial.h>
 #include <ztNotify.h>
 #include <ztStats.h>
+#include <ztString.h>
 #include <ztVideoChannel.h>
 
 #include "geoset/dlhandlers.h"
@@ -101,7 +102,8 @@ ZTDL_HANDLER(APPLYTLOAD_PARTIAL, qv_releaseReferenced(a))
 ZTDL_PENDING(APPLYCLIPTEX)
 ZTDL_PENDING(APPLYVIRTUALCLIP)
 ZTDL_PENDING(APPLYCLIPCENTER)
-ZTDL_PENDING(DRAWSTRING)
+// A string draws at once; a NULL one is nothing.
+ZTDL_HANDLER(DRAWSTRING, if (a[0].p) static_cast<ztString *>(a[0].p)->qv_draw())
 ZTDL_PENDING(BEGINSPRITE)
 ZTDL_PENDING(ENDSPRITE)
 ZTDL_PENDING(SPRITETRANS)
