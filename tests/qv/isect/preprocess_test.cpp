@@ -495,6 +495,33 @@ TEST_F(Preprocess, RefusalsAndCycles)
     delete src;
 }
 
+// What the light-point pre-passes read is set at once and not written:
+// the calligraphic channel and the near-pixel distance.
+TEST_F(Preprocess, ChannelAndDistanceSetAtOnce)
+{
+    setenv("ZT_LPOINT_BOARD", "1", 1); // the debug board: channels can be selected
+    ASSERT_EQ(ztCalligraphic::initBoard(0), 1);
+    ztCalligraphic *channel = new ztCalligraphic();
+    ztDispList *src = recorded([&] {
+        ztSelectCallig(channel);
+        ztNearPixDist(1500);
+        ztCullFace(ZTCF_BACK);
+    });
+    _ztSelectCallig(NULL);
+    ASSERT_EQ(ztGetCurCallig(), nullptr);
+    ztDispList *box = preprocessed(src);
+    EXPECT_EQ(ztGetCurCallig(), channel);
+    EXPECT_EQ(ztGetNearPixDist(), 1500.0f);
+    std::vector<Cells> got = tokens(box);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][0], (uint64_t)DL_CULLFACE);
+    delete box;
+    delete src;
+    _ztSelectCallig(NULL);
+    qvDelete(channel);
+    ztCalligraphic::closeBoard(0);
+}
+
 // Texture loads: the container's copy holds a reference of its own while
 // the source's token still holds one, and each is given back once.
 TEST_F(Preprocess, TextureLoadReferences)
