@@ -63,6 +63,8 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztFont.h>
+#include <ztString.h>
 #include <ztCalligraphic.h>
 #include <ztVideoChannel.h>
 

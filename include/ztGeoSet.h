@@ -124,9 +124,20 @@
 /* Draw index of the error entry: a set that cannot be drawn. */
 #define ZTGS_ERROR_DRAW_INDEX 1157
 
+/* Pass filter bits (setPassFilter): a set is dropped while the global
+ * state meets the condition of any bit that is set. */
+#define ZTGS_FILTER_TEXTURED       0x1  /* keep textured geometry */
+#define ZTGS_FILTER_UNTEXTURED     0x2  /* keep untextured geometry */
+#define ZTGS_FILTER_EMISSIVE       0x4  /* keep light-point and self-lit geometry */
+#define ZTGS_FILTER_NONEMISSIVE    0x8  /* keep the rest */
+#define ZTGS_FILTER_DECAL_BASE     0x10 /* keep the base of decals */
+#define ZTGS_FILTER_NOT_DECAL_BASE 0x20 /* keep all but the base of decals */
+
 #ifdef __cplusplus
 class ztGeoSet;
 class ztHighlight;
+class ztDispList;
+struct ztStatsValGeom;
 #else
 #ifndef ZT_GEOSET_TYPEDEF
 #define ZT_GEOSET_TYPEDEF
@@ -281,6 +292,39 @@ public:
     static unsigned int activeModeMask;
     static unsigned int filterMask;
 
+    /* ---- drawing ---- */
+    /* Records the set, with its geometry state, into the open display
+     * list; with none open, applies its geometry state and draws it. */
+    void draw();
+    /* The culler's entry: gs, dl and stats are given instead of taken
+     * from the set and the globals (each may be NULL). */
+    void qv_draw(ztGeoState *gs, ztDispList *dl, ztStatsValGeom *stats);
+    /* Draws through the active table now: no geometry state, no
+     * statistics, no recording. */
+    void qv_draw();
+    /* Builds the set's GL display list now (drawn at once instead where
+     * it cannot be built: under a global draw mode or forced wireframe,
+     * or while another GL list is being built). */
+    void compile();
+    /* Draws the set's highlight alone, or records that draw. */
+    void drawHlightOnly();
+    /* The highlight h over the set (a warning for NULL). */
+    void qv_drawHlightOnly(ztHighlight *h);
+    /* The set and, over it, its highlight. */
+    void qv_drawHlighted(char *coords, char *normals, char *colors, char *texCoords);
+    /* The pass filter (ZTGS_FILTER_ bits), set now or recorded. */
+    static void setPassFilter(unsigned int mask);
+    static void qv_setPassFilter(unsigned int mask);
+    static unsigned int getPassFilter() { return filterMask; }
+    /* 1 when the global state drops sets under the pass filter. */
+    static int qv_filter();
+    /* A points set through the raster light-point routines, with the
+     * given per-point sizes and alpha factors. */
+    void qv_drawRaster(float *sizes, float *alphas);
+    /* The light-point pre-pass of a display-list preprocess (mode bit
+     * 0x1); 1 when it took the set over. */
+    int qv_preprocess(int mode);
+
     /* ---- intersection ---- */
     /* Intersects the active segments of segSet with the set; hits[i]
      * gets segment i's hit list (one record, NULL-terminated) for every
@@ -417,6 +461,12 @@ extern ZTDLLEXPORT int ztGSetIsectSegs(ztGeoSet *gset, ztSegSet *segSet, ztHit *
 /* The set-up function of a ztFlux of geometry sets: with NULL the size of
  * a set, with a buffer a new set constructed in it (answer 0). */
 extern ZTDLLEXPORT int ztFluxedGSetInit(ztFluxMemory *mem);
+
+extern ZTDLLEXPORT void ztDrawGSet(ztGeoSet *gset);
+extern ZTDLLEXPORT void ztCompileGSet(ztGeoSet *gset);
+extern ZTDLLEXPORT void ztDrawHlightedGSet(ztGeoSet *gset);
+extern ZTDLLEXPORT void ztGSetPassFilter(unsigned int mask);
+extern ZTDLLEXPORT unsigned int ztGetGSetPassFilter(void);
 
 ZT_EXTERN_C_END
 

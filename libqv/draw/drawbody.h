@@ -2,8 +2,9 @@
 // the shading prologue, and the senders of overall, per-primitive and
 // per-vertex attributes. A routine's bindings and indexing are template
 // arguments, so its loops hold nothing but the GL calls and the stepping
-// of its cursors. Included only by the family modules, each of which
-// defines qvFamily<F> for its families and instantiates their slots.
+// of its cursors. Included by the family modules, each of which defines
+// qvFamily<F> for its families and instantiates their slots, and by the
+// draw paths for the shading prologue and sizes.
 #ifndef QV_DRAW_DRAWBODY_H
 #define QV_DRAW_DRAWBODY_H
 

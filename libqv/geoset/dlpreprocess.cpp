@@ -110,14 +110,11 @@ void saveGState()
 // written into the container unless the pre-pass recorded its drawing.
 void drawGSet(ztGeoSet *gset)
 {
-    int recorded = 0;
-    // GSET-PREPROCESS: with the geometry-set draw paths, flag bit 0x1
-    // offers the set to ztGeoSet::qv_preprocess(_flag), which runs the
-    // light-point pre-pass of a point set whose geometry state holds a
-    // light-point state and answers nonzero when that pass recorded the
-    // set's drawing (RASTER or CALLIGRAPHIC). Until then every set is
-    // copied.
-    if (!recorded)
+    // Under flag bit 0x1, the light-point pre-pass of a point set whose
+    // geometry state holds a light-point state answers nonzero when it
+    // recorded the set's drawing (RASTER or CALLIGRAPHIC).
+    const int flag = ztDispList::_flag;
+    if (!((flag & 0x1) && gset->qv_preprocess(flag)))
         ztCurDList->qv_recordPointer(DL_DRAW_GSET, gset);
 }
 
@@ -304,9 +301,7 @@ ZTDL_RUN_DRAW(OVERRIDE)
 ZTDL_RUN_DRAW(ORFLAG)
 ZTDL_RUN(LOADGSTATE, ((ztGeoState *)a[0].p)->qv_preprocess())
 ZTDL_RUN(LOADSTATE, ((ztState *)a[0].p)->qv_load(0))
-// PASS-FILTER: with the geometry-set draw paths, GSETFILTER runs
-// ztGeoSet::qv_setPassFilter(filter) here before the copy.
-ZTDL_COPY(GSETFILTER)
+ZTDL_RUN_DRAW(GSETFILTER)
 ZTDL_RUN_DRAW(GLOVERRIDE)
 ZTDL_RUN_DRAW(GSTATE_TABLE)
 ZTDL_RUN(PUSHSTATE, _ztPreprocessPushState())

@@ -4,6 +4,7 @@
 #include <ztNotify.h>
 #include <ztState.h>
 
+#include "geoset/gsprivate.h"
 #include "runtime/classes.h"
 
 #include <GL/gl.h>
@@ -215,10 +216,7 @@ int ztDispList::getGLHandle() const
 
 unsigned int ztDispList::qv_glName() const
 {
-    _ztGLNameSpace *ns = ztCurGLNames;
-    if ((modeFlags & modeNoId) || ns == NULL || ns->dlNames == NULL)
-        return 0;
-    return (unsigned int)(uintptr_t)ns->dlNames->get(objectId - ZT_FIRST_GL_ID);
+    return (modeFlags & modeNoId) ? 0 : qv::gsGLListName(objectId);
 }
 
 // The list's GL display list, emptied, ready to be defined again: its
@@ -230,19 +228,7 @@ unsigned int ztDispList::qv_makeGLName()
         modeFlags &= (uint16_t)~modeNoId;
         objectId = _ztNewId(classType, &stamp);
     }
-    unsigned int name = qv_glName();
-    if (name == 0) {
-        _ztGLNameSpace *ns = ztCurGLNames;
-        if (ns == NULL || ns->dlNames == NULL)
-            return 0;
-        name = _ztNewDLName(ns);
-        if (name == 0)
-            return 0;
-        ns->dlNames->set(objectId - ZT_FIRST_GL_ID, (void *)(uintptr_t)name);
-    }
-    if (glIsList(name))
-        glDeleteLists(name, 1);
-    return name;
+    return qv::gsFreshGLList(objectId);
 }
 
 /* ---------------- chunks ---------------- */

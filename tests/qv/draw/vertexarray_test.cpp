@@ -31,18 +31,6 @@ struct Packed {
     }
 };
 
-template <typename T>
-void append(std::vector<unsigned char> &b, const T &v)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(&v);
-    b.insert(b.end(), p, p + sizeof v);
-}
-
-// The floats GL reads from an array's normalised bytes and shorts: each
-// value times the reciprocal of its largest value.
-float arrayByte(unsigned char b) { return b * (1.0f / 255.0f); }
-float arrayShort(short s) { return s * (1.0f / 32767.0f); }
-
 // Turns a scene with float colours and normals into a packed set, and
 // rewrites the scene's per-vertex colours and normals to the values GL
 // reads from the packed element, so that the scene's immediate set draws
@@ -57,7 +45,7 @@ std::unique_ptr<Packed> makePacked(Scene &s, int format)
         if (pvColor) {
             for (int i = 0; i < 4; ++i) {
                 const auto b = static_cast<unsigned char>(std::lround(s.colors[4 * k + i] * 255));
-                append(p->bytes, b);
+                appendBytes(p->bytes, b);
                 colors.push_back(arrayByte(b));
             }
         }
@@ -70,18 +58,18 @@ std::unique_ptr<Packed> makePacked(Scene &s, int format)
                                static_cast<short>(std::lround(n[1] * 32767)),
                                static_cast<short>(std::lround(n[2] * 32767)), 0};
                 for (short v : sh)
-                    append(p->bytes, v);
+                    appendBytes(p->bytes, v);
                 const float f[3] = {arrayShort(sh[0]), arrayShort(sh[1]), arrayShort(sh[2])};
                 normals.insert(normals.end(), f, f + 3);
             }
         }
         if (s.tex) {
-            append(p->bytes, s.texCoords[2 * k]);
-            append(p->bytes, s.texCoords[2 * k + 1]);
+            appendBytes(p->bytes, s.texCoords[2 * k]);
+            appendBytes(p->bytes, s.texCoords[2 * k + 1]);
         }
         if (format == 1)
             for (int i = 0; i < 3; ++i)
-                append(p->bytes, s.coords[3 * k + i]);
+                appendBytes(p->bytes, s.coords[3 * k + i]);
     }
     if (pvColor)
         s.colors = colors;
