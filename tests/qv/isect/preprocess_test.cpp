@@ -614,8 +614,9 @@ TEST_F(Preprocess, TrackedTokensLeaveTheValuesADrawLeaves)
             freshState();
             delete preprocessed(src);
             EXPECT_EQ(values(unmarked), drawn);
-            if (s.name == "outside")
+            if (s.name == "outside") {
                 EXPECT_NE(drawn, fresh) << "the token changes the values";
+            }
             delete src;
         }
     }
