@@ -329,10 +329,9 @@ ZTDL_COPY(LOAD_MTEXTURE)
 ZTDL_PREPROCESS(RASTER, cannotPrepare("RASTER"); copyToken(DL_RASTER, a, ZTDL_CELLS_RASTER))
 ZTDL_PREPROCESS(CALLIGRAPHIC, cannotPrepare("CALLIGRAPHIC");
                 copyToken(DL_CALLIGRAPHIC, a, ZTDL_CELLS_CALLIGRAPHIC))
-// What the pre-passes read runs now and is not written.
-// CALLIGRAPHIC-SELECT: with the calligraphic channels, this runs
-// _ztSelectCallig(channel).
-ZTDL_PREPROCESS(SELECT_CALLIGRAPHIC, (void)0)
+// What the pre-passes read runs now and is not written: the calligraphic
+// channel and the near-pixel distance.
+ZTDL_PREPROCESS(SELECT_CALLIGRAPHIC, qv_caseDL_SELECT_CALLIGRAPHIC(a))
 ZTDL_PREPROCESS(NPDIST, qv_caseDL_NPDIST(a))
 
 // Matrices of the current state.
