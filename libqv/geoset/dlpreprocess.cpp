@@ -14,6 +14,7 @@
 #include "geoset/dlhandlers.h"
 #include "state/hooks.h"
 #include "state/tokenapply.h"
+#include "display/statscount.h"
 
 #include <string.h>
 
@@ -170,7 +171,7 @@ int ztDispList::preprocess(int flag)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s", recursivePreprocess);
         return -1;
     }
-    // STATS: raise the display-list count of the open geometry statistics.
+    qvStatsCountDList();
     if (type == ZTDL_RING) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "ztDispList::preprocess -  Cannot preprocess a RING Display List.");
