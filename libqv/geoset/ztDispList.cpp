@@ -4,6 +4,7 @@
 #include <ztNotify.h>
 #include <ztState.h>
 
+#include "display/statscount.h"
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
 
@@ -691,7 +692,7 @@ int ztDispList::draw()
         cur->qv_invalidateState();
         return -1;
     }
-    // STATS: raise the display-list count of the open geometry statistics.
+    qvStatsCountDList();
     if (type == ZTDL_RING)
         return qv_drawRing();
     return qv_drawNested();
