@@ -165,6 +165,25 @@ TEST_F(TexApplyTest, EnvironmentsSendWhatChanged)
     EXPECT_EQ(ztGetCurTEnv(), nullptr);
     ztApplyTEnv(mod);
     EXPECT_EQ(envMode(), GL_MODULATE);
+
+    // A mode OpenGL does not know is reported when set, kept, and never
+    // sent; every mode OpenGL knows is.
+    NotifyCapture capture;
+    ztTexEnv *unknown = ztNewTEnv(NULL);
+    ztTEnvMode(unknown, 0x1234);
+    EXPECT_TRUE(capture.has("ztTexEnv::setMode() - unknown texture environment mode 0x1234."));
+    EXPECT_EQ(ztGetTEnvMode(unknown), 0x1234);
+    ztApplyTEnv(unknown);
+    EXPECT_NO_GL_ERROR("an unknown environment mode");
+    EXPECT_EQ(envMode(), GL_MODULATE);
+    for (int m : {GL_DECAL, GL_BLEND, GL_REPLACE, GL_ADD, GL_COMBINE, GL_MODULATE}) {
+        ztTEnvMode(unknown, m);
+        ztApplyTEnv(unknown);
+        EXPECT_EQ(envMode(), m);
+    }
+    EXPECT_EQ(capture.count(ZT_NFY_WARN), 1u);
+    EXPECT_NO_GL_ERROR("the environment modes");
+    qvDelete(unknown);
     qvDelete(mod);
     qvDelete(blendA);
     qvDelete(blendB);
