@@ -36,7 +36,18 @@ QV_CLASS_INIT(QV_CLASS_GEO_STATE, ztGeoState::init)
 namespace {
 
 int holdRef(void *p) { return ztMemory::ref(p); }
-int dropRef(void *p) { return ztMemory::unrefDelete(p); }
+
+// Releases a held attribute. The attribute classes forget themselves in
+// every context state when they are destroyed; texture matrices and decal
+// planes are plain objects that cannot, so the holder that destroyed one
+// makes every state forget it.
+int dropRef(void *p)
+{
+    int gone = ztMemory::unrefDelete(p);
+    if (gone == 1)
+        _ztStateForgetAttr(p);
+    return gone;
+}
 
 const char *const onoff[] = {"OFF", "ON"};
 const char *const aaModes[] = {"ZTAA_OFF",    "ZTAA_ON",             "ZTAA_MSPOINT",
