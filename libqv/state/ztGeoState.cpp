@@ -646,6 +646,9 @@ int ztGeoState::compare(const ztMemory *other) const
     if ((m & ZTSTATE_TEXMAT) && texMat != o->texMat) {
         if (!texMat || !o->texMat)
             return texMat ? 1 : -1;
+        // The mark of a loaded texture matrix has no values to compare.
+        if (texMat == ZTDL_TEXMAT_UNKNOWN || o->texMat == ZTDL_TEXMAT_UNKNOWN)
+            return texMat == ZTDL_TEXMAT_UNKNOWN ? 1 : -1;
         for (int i = 0; i < 4; i++)
             for (int j = 0; j < 4; j++)
                 if ((r = cmpFloat(texMat->mat[i][j], o->texMat->mat[i][j])) != 0)
