@@ -109,6 +109,8 @@ protected:
         s.add("global enableWord", g->enableWord);
         s.add("global shadeFlags", g->shadeFlags);
         s.add("global fogScale", g->fogScale);
+        for (int i = 0; i < 4; i++)
+            s.add("global fogOffset[" + std::to_string(i) + "]", g->fogOffset[i]);
         s.add("global fog", (double)(uintptr_t)g->fog);
         s.add("saved modifiedMask", (double)sv->modifiedMask);
         s.add("saved fog", (double)(uintptr_t)sv->fog);
@@ -140,7 +142,7 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
     // keeps their pointers.
     ztList *fogA = new ztList(ZTLIST_ELT_SIZE, 1), *fogB = new ztList(ZTLIST_ELT_SIZE, 1);
     ztGeoState *g1 = new ztGeoState, *g2 = new ztGeoState, *g3 = new ztGeoState,
-               *gFog = new ztGeoState, *gLights = new ztGeoState;
+               *gFog = new ztGeoState, *gLights = new ztGeoState, *gFogValues = new ztGeoState;
     g1->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
     g1->setMode(ZTSTATE_TRANSPARENCY, ZTTR_ON);
     g1->setMode(ZTSTATE_SHADEMODEL, ZTSM_FLAT);
@@ -155,7 +157,9 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
     ztLight *lights[ZT_MAX_LIGHTS] = {};
     gLights->setAttr(ZTSTATE_LIGHTS, lights);
     gLights->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
-    static const float offset[4] = {1, 2, 3, 4};
+    static const float offset[4] = {1, 2, 3, 4}, otherOffset[4] = {5, 6, 7, 8};
+    gFogValues->setVal(0, 5);
+    gFogValues->setMultiVal(0, otherOffset);
     ztVec4 grey;
     grey.set(0.25f, 0.5f, 0.75f, 1);
     ztMatrix model;
@@ -203,6 +207,13 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
              drawWith(g1, gs);
              ztCullFace(ZTCF_BACK); // what g1 set: current already
              drawWith(g2, gs);      // cull face stays: it was set outside
+         }},
+        {"a geometry state's fog values set outside it again", [&] {
+             drawWith(gFogValues, gs);
+             ztFogScale(3);
+             drawWith(gFogValues, gs); // applied again: its scale comes back
+             ztFogOffset(offset);
+             drawWith(gFogValues, gs);
          }},
         {"overrides", [&] {
              ztCullFace(ZTCF_FRONT);
@@ -305,7 +316,7 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
     }
     delete dl;
     freshState();
-    for (ztGeoState *g : {g1, g2, g3, gFog, gLights})
+    for (ztGeoState *g : {g1, g2, g3, gFog, gLights, gFogValues})
         delete g;
     delete fogA;
     delete gs;
@@ -420,6 +431,56 @@ TEST_F(Protocol, AValueSetAgainOrAnOverrideLiftedAppliesTheStateAgain)
     }
     freshState();
     delete g;
+    delete gs;
+}
+
+// The state tokens the shadow keeps no value for still count as set where
+// they were recorded: one set outside a geometry state that sets it makes
+// that state recorded in full again, not as a bare draw.
+TEST_F(Protocol, AValueWithoutAShadowSetOutsideRecordsTheStateAgain)
+{
+    ztGeoSet *gs = dltest::newTriangles();
+    ztLight *light = new ztLight;
+    ztTexLOD *lod = new ztTexLOD, *otherLod = new ztTexLOD;
+    ztRef(light); // the test holds them; the geometry states come and go
+    ztRef(lod);
+    ztLight *lights[ZT_MAX_LIGHTS] = {light};
+    static const float offset[4] = {1, 2, 3, 4};
+    struct Case {
+        const char *what;
+        std::function<void(ztGeoState *)> set;
+        std::function<void()> outside;
+    } cases[] = {
+        {"fog scale", [](ztGeoState *g) { g->setVal(0, 2); }, [] { ztFogScale(3); }},
+        {"fog offset", [](ztGeoState *g) { g->setMultiVal(0, offset); }, [] { ztFogOffset(offset); }},
+        {"a light switched on", [&](ztGeoState *g) { g->setAttr(ZTSTATE_LIGHTS, lights); },
+         [&] { light->on(); }},
+        {"a light switched off", [&](ztGeoState *g) { g->setAttr(ZTSTATE_LIGHTS, lights); },
+         [&] { light->off(); }},
+        {"texture LOD", [&](ztGeoState *g) { g->setAttr(ZTSTATE_TEXLOD, lod); },
+         [&] { otherLod->apply(); }},
+    };
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+    for (const Case &c : cases) {
+        ztGeoState *g = new ztGeoState;
+        c.set(g);
+        dl->reset();
+        dl->open();
+        g->qv_dlApply(gs, dl);
+        const DLElt *bare = dl->writePos;
+        g->qv_dlApply(gs, dl);
+        c.outside();
+        const DLElt *again = dl->writePos;
+        g->qv_dlApply(gs, dl);
+        ztDispList::close();
+        EXPECT_EQ(bare->i, DL_DRAW_GSET) << c.what << ": unchanged, the draw alone";
+        EXPECT_EQ(again->i, DL_SAVEGS) << c.what;
+        delete g;
+    }
+    delete dl;
+    qvUnrefDelete(light);
+    qvUnrefDelete(lod);
+    delete otherLod;
     delete gs;
 }
 
@@ -577,10 +638,12 @@ TEST_F(Protocol, RandomSequencesReplayAsTheyRanAtOnce)
     const int shadeModels[] = {ZTSM_FLAT, ZTSM_GOURAUD};
     const int alphaFuncs[] = {GL_ALWAYS, GL_GREATER, GL_LESS};
     const float refs[] = {0, 0.25f, 0.5f};
+    const float fogScales[] = {1, 2};
+    static const float fogOffsets[2][4] = {{0, 0, 0, 0}, {1, 2, 3, 4}};
     const unsigned long long enables[] = {ZTEN_FOG, ZTEN_LIGHTING};
     const unsigned long long overridable[] = {ZTSTATE_CULLFACE, ZTSTATE_SHADEMODEL,
                                               ZTSTATE_ALPHAFUNC, ZTSTATE_ENFOG, ZTSTATE_FOG};
-    for (unsigned seed = 1; seed <= 300; seed++) {
+    for (unsigned seed = 1; seed <= 600; seed++) {
         std::mt19937 rng(seed);
         auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
         // A pool of geometry states setting random tokens.
@@ -601,13 +664,17 @@ TEST_F(Protocol, RandomSequencesReplayAsTheyRanAtOnce)
                 g->setAttr(ZTSTATE_FOG, fogs[pick(2)]);
             if (pick(3) == 0)
                 g->setMode(ZTSTATE_TRANSPARENCY, pick(2) ? ZTTR_ON : ZTTR_OFF);
+            if (pick(4) == 0)
+                g->setVal(0, fogScales[pick(2)]);
+            if (pick(4) == 0)
+                g->setMultiVal(0, fogOffsets[pick(2)]);
             pool.push_back(g);
         }
         // The sequence, as steps that can run twice.
         std::vector<std::pair<std::string, std::function<void()>>> steps;
         int depth = 0;
         for (int n = 0; n < 40; n++) {
-            int what = pick(12);
+            int what = pick(13);
             int a = pick(3), b = pick(2), c = pick(5);
             ztGeoState *g = pool[pick(4)];
             switch (what) {
@@ -656,6 +723,14 @@ TEST_F(Protocol, RandomSequencesReplayAsTheyRanAtOnce)
             case 10:
                 steps.push_back({"fog", [=] {
                                      qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_FOG), fogs[b], 0);
+                                 }});
+                break;
+            case 11:
+                steps.push_back({"fog values", [=] {
+                                     if (b)
+                                         ztFogScale(fogScales[a % 2]);
+                                     else
+                                         ztFogOffset(fogOffsets[a % 2]);
                                  }});
                 break;
             default:
