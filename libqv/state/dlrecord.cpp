@@ -66,6 +66,11 @@ void qvRecordIntFloat(int op, int i, float f)
     dl->qv_appendI32(i);
     dl->qv_appendF32(f);
     dl->qv_endCmd();
+    // Transparency and decal values resolve to their methods under the GL
+    // overrides: after a change the same value may mean another method, so
+    // the shadow no longer answers for them.
+    if (op == DL_GLOVERRIDE)
+        dl->shadowValidMask &= ~(uint64_t)(ZTSTATE_TRANSPARENCY | ZTSTATE_DECAL);
 }
 
 void qvRecordPtr(int op, const void *p)

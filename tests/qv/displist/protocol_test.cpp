@@ -215,6 +215,15 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
              ztFogOffset(offset);
              drawWith(gFogValues, gs);
          }},
+        {"the same transparency and decal again after a GL override", [&] {
+             ztTransparency(ZTTR_ON);
+             ztDecal(ZTDECAL_BASE);
+             ztGLOverride(ZTGL_TRANSPARENCY, ZTGL_TRANSPARENCY_MSALPHA);
+             ztGLOverride(ZTGL_DECAL, ZTGL_DECAL_STENCIL);
+             ztTransparency(ZTTR_ON); // no blending without multisampling
+             ztDecal(ZTDECAL_BASE);   // the stencil method now
+             draw(gs);
+         }},
         {"overrides", [&] {
              ztCullFace(ZTCF_FRONT);
              ztOverride(ZTSTATE_CULLFACE, 1);
