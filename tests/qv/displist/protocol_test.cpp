@@ -296,6 +296,7 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
              ztPixScale(2);
              ztNearPixDist(500);
              ztClear(ZTCL_COLOR, nullptr);
+             ztFogOffset(nullptr); // changes nothing, at once or recorded
          }},
     };
 
