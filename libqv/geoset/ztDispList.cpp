@@ -616,20 +616,33 @@ void ztDispList::qv_releaseHeld()
         walkFlat(this, headChunk, headChunk->cells, release);
 }
 
-// Tokens copied in from another list take references of their own.
-void ztDispList::qv_refHeld(const DLElt *from)
+// A token copied in from another list takes a reference of its own where
+// the source's token holds one, and a light array of its own in this
+// list's scratch memory: the source's scratch memory starts again when the
+// source is recorded anew, and goes with it.
+void ztDispList::qv_adoptToken(DLElt *t)
+{
+    if (mayHoldRef(t->i) && qv_holdsReference(t + 1)) {
+        ztMemory::ref(qv_referencedObject(t + 1));
+        heldRefs++;
+    } else if (t->i == DL_APPLYLIGHTS && t[1].p != NULL) {
+        void *own = _getTmpMemory((int)(ZT_MAX_LIGHTS * sizeof(ztLight *)));
+        if (own != NULL) {
+            memcpy(own, t[1].p, ZT_MAX_LIGHTS * sizeof(ztLight *));
+            t[1].p = own;
+        }
+    }
+}
+
+// Every token appended from `from` on is adopted.
+void ztDispList::qv_adoptCopied(const DLElt *from)
 {
     ztDLChunk *chunk = headChunk;
     while (chunk != NULL && !(from >= chunk->cells && from < chunk->end + ZTDL_SPARE_CELLS))
         chunk = chunk->next;
     if (chunk == NULL)
         return;
-    walkFlat(this, chunk, from, [this](const DLElt *t) {
-        if (mayHoldRef(t->i) && qv_holdsReference(t + 1)) {
-            ztMemory::ref(qv_referencedObject(t + 1));
-            heldRefs++;
-        }
-    });
+    walkFlat(this, chunk, from, [this](const DLElt *t) { qv_adoptToken(const_cast<DLElt *>(t)); });
 }
 
 /* ---------------- scratch memory ---------------- */
@@ -918,8 +931,8 @@ int ztDispList::append(const ztDispList *src)
         }
     }
     storeCount(&writeCount, writeCount + srcCount);
-    if (src->heldRefs > 0)
-        qv_refHeld(from);
+    if (src->heldRefs > 0 || src->scratchBlocks != NULL)
+        qv_adoptCopied(from);
     qv_invalidateState();
     return 1;
 }
@@ -939,12 +952,10 @@ void ztDispList::qv_copyTokens(const ztDispList *src)
         const DLElt *t = &cells[k];
         int n = qv_tokenLength(t);
         qv_cmd(t->i);
+        DLElt *copied = writePos - 1;
         memcpy((void *)writePos, t + 1, (size_t)(n - 1) * sizeof(DLElt));
-        if (mayHoldRef(t->i) && qv_holdsReference(t + 1)) {
-            ztMemory::ref(qv_referencedObject(t + 1));
-            heldRefs++;
-        }
         writePos += n - 1;
+        qv_adoptToken(copied);
         qv_endCmd();
         k += (size_t)n;
     }

@@ -629,6 +629,43 @@ TEST_F(Protocol, RecordedLightsAreTheListsOwnCopy)
     EXPECT_EQ(dl->headChunk->cells[2].i, DL_APPLYLIGHTS);
     delete dl;
     delete g;
+
+    // A copy and an append of the list hold arrays of their own: the
+    // source recorded anew, then destroyed, changes neither. One apply (one
+    // chunk appended), then enough to append whole chunks.
+    ztLight *others[ZT_MAX_LIGHTS] = {(ztLight *)b};
+    for (int applies : {1, 50}) {
+        ztDispList *src = new ztDispList(ZTDL_FLAT, 68), *cp = new ztDispList(ZTDL_FLAT, 100),
+                   *ap = new ztDispList(ZTDL_FLAT, 68), *ring = new ztDispList(ZTDL_RING, 256);
+        src->open();
+        for (int k = 0; k < applies; k++)
+            qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), lights, 0);
+        ztDispList::close();
+        cp->copy(src);
+        ap->append(src);
+        ring->append(src);
+        src->reset();
+        src->open();
+        for (int k = 0; k < applies; k++)
+            qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), others, 0);
+        ztDispList::close();
+        for (int destroyed = 0; destroyed < 2; destroyed++) {
+            for (ztDispList *l : {cp, ap, ring}) {
+                if (destroyed && l == ring)
+                    continue; // drawn once: consumed
+                freshState();
+                l->draw();
+                EXPECT_EQ(ztCurGState->lights[0], (ztLight *)a)
+                    << applies << " applies, " << (l == cp ? "copy" : l == ap ? "append" : "ring")
+                    << (destroyed ? ", source destroyed" : ", source recorded anew");
+            }
+            if (!destroyed)
+                delete src;
+        }
+        delete cp;
+        delete ap;
+        delete ring;
+    }
     freshState();
     a->unrefDelete();
     b->unrefDelete();
