@@ -409,6 +409,12 @@ void ztDispList::qv_growRing()
 void ztDispList::open()
 {
     if (modeFlags & modeGL) {
+        // OpenGL defines one display list at a time: the one being
+        // defined ends here, as opening a list replaces the one recording.
+        if (ztCurGLDList != 0) {
+            glEndList();
+            ztCurGLDList = 0;
+        }
         unsigned int name = qv_makeGLName();
         if (name != 0) {
             glNewList(name, GL_COMPILE);
@@ -839,7 +845,9 @@ int ztDispList::qv_runRing()
 
 int ztDispList::compile()
 {
-    if (ztCurDList != NULL) {
+    // Neither while a list records nor while a GL display list is being
+    // defined (OpenGL does not nest their definitions).
+    if (ztCurDList != NULL || ztCurGLDList != 0) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztCompileDispList is not display listable");
         return -1;
     }
