@@ -94,6 +94,12 @@ void walkRing(const ztDispList *dl, Fn fn)
     }
 }
 
+// A list drawn inside itself, directly or through other lists.
+void warnRecursive()
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
+}
+
 void badOpcode(int op)
 {
     ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL, "ztDispList::draw() Bad DL Command: %d", op);
@@ -717,7 +723,7 @@ int ztDispList::draw()
             return -1;
         }
         if (cur == this) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
+            warnRecursive();
             return -1;
         }
         cur->qv_recordPointer(DL_DRAWDL, this);
@@ -733,7 +739,14 @@ int ztDispList::draw()
 int ztDispList::qv_drawNested()
 {
     if ((modeFlags & modeGL) && !(modeFlags & modeNoId)) {
-        glCallList(qv_glName());
+        unsigned int name = qv_glName();
+        // While its cells are compiled or its GL display list is defined,
+        // calling that GL list would make it call itself.
+        if (replaying || (name != 0 && (int)name == ztCurGLDList)) {
+            warnRecursive();
+            return ZTDL_END_OF_LIST;
+        }
+        glCallList(name);
         return 1;
     }
     return qv_drawFlat();
@@ -744,7 +757,7 @@ int ztDispList::qv_drawNested()
 int ztDispList::qv_replay(int (ztDispList::*run)())
 {
     if (replaying) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
+        warnRecursive();
         return ZTDL_END_OF_LIST;
     }
     replaying = 1;

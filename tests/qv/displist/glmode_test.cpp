@@ -169,4 +169,44 @@ TEST_F(GLMode, CompileIsLazyAndReplaysTheCellsOfAGLModeList)
     delete other;
 }
 
+// A list in GL mode reached again from its own replay (through another
+// list) is a list drawn inside itself: skipped with the warning, whether
+// its cells are being compiled or its GL display list is being defined;
+// its GL list would otherwise call itself.
+TEST_F(GLMode, AGLModeListDrawnInsideItselfIsSkipped)
+{
+    ztDispList *x = new ztDispList(ZTDL_FLAT, 100), *y = new ztDispList(ZTDL_FLAT, 100);
+    y->open();
+    x->draw(); // y: DRAWDL x
+    ztDispList::close();
+    x->open();
+    ztTranslate(1, 0, 0);
+    y->draw(); // x: TRANS, DRAWDL y
+    ztDispList::close();
+    x->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    for (int defined = 0; defined < 2; defined++) {
+        const char *how = defined ? "its GL list defined by open" : "compiled";
+        zttest::NotifyCapture cap;
+        if (defined) {
+            x->open();
+            ztTranslate(1, 0, 0);
+            y->draw(); // replayed at once, into x's GL list
+            ztDispList::close();
+        } else {
+            x->compile();
+        }
+        EXPECT_TRUE(cap.has("ztDispList::draw() - Recursive display list")) << how;
+        EXPECT_NO_GL_ERROR(how);
+        glLoadIdentity();
+        x->draw();
+        ztMatrix m;
+        glGetFloatv(GL_MODELVIEW_MATRIX, &m.mat[0][0]);
+        EXPECT_FLOAT_EQ(m.mat[3][0], 1) << how << ": translated once";
+        EXPECT_NO_GL_ERROR(how);
+    }
+    glLoadIdentity();
+    delete x;
+    delete y;
+}
+
 } // namespace
