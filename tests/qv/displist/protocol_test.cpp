@@ -494,6 +494,101 @@ TEST_F(Protocol, AValueWithoutAShadowSetOutsideRecordsTheStateAgain)
     delete gs;
 }
 
+// A recorded token whose effect the shadow cannot follow makes it record
+// the next value in full, so the replay sets that value whatever the token
+// did: a frame's end or a return (the application may change the state
+// before the next draw), a callback, a nested list, a loaded geometry
+// state. A callback said to leave the state alone keeps the shadow.
+TEST_F(Protocol, TheShadowForgetsWhatItCannotFollow)
+{
+    ztDispList *inner = new ztDispList(ZTDL_FLAT, 100);
+    inner->open();
+    ztCullFace(ZTCF_FRONT);
+    ztDispList::close();
+    ztGeoState *front = new ztGeoState;
+    front->setMode(ZTSTATE_CULLFACE, ZTCF_FRONT);
+    static const ztDListFuncType setFront = [](void *) { _ztCullFace(ZTCF_FRONT); };
+    struct Case {
+        const char *what;
+        std::function<void(ztDispList *)> record;
+        bool changedBetweenDraws;
+    } cases[] = {
+        {"a frame's end", [](ztDispList *) { ztDispList::addCmd(ZTDL_END_OF_FRAME); }, true},
+        {"a return", [](ztDispList *) { ztDispList::addCmd(ZTDL_RETURN); }, true},
+        {"a callback", [](ztDispList *) { ztDispList::callback(setFront, 0, nullptr); }, false},
+        {"a callback that changes cull faces",
+         [](ztDispList *dl) { dl->qv_callbackInvalid(setFront, 0, nullptr, ZTSTATE_CULLFACE); }, false},
+        {"a nested list", [&](ztDispList *) { inner->draw(); }, false},
+        {"a loaded geometry state", [&](ztDispList *) { front->load(); }, false},
+    };
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    for (const Case &c : cases) {
+        freshState();
+        dl->reset();
+        dl->open();
+        ztCullFace(ZTCF_BACK);
+        c.record(dl);
+        ztCullFace(ZTCF_BACK);
+        ztDispList::close();
+        while (dl->draw() != ZTDL_END_OF_LIST)
+            if (c.changedBetweenDraws)
+                _ztCullFace(ZTCF_FRONT);
+        EXPECT_EQ(ztCurGState->cullFace, ZTCF_BACK) << c.what;
+        GLint mode = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+        EXPECT_EQ(mode, GL_BACK) << c.what;
+    }
+    dl->reset();
+    dl->open();
+    ztCullFace(ZTCF_BACK);
+    dl->qv_callbackValid([](void *) {}, 0, nullptr);
+    const DLElt *after = dl->writePos;
+    ztCullFace(ZTCF_BACK);
+    ztDispList::close();
+    EXPECT_EQ(after->i, DL_ORFLAG) << "a callback that leaves the state alone";
+    delete dl;
+    delete front;
+    delete inner;
+}
+
+// Recorded again, a geometry state is the draw token alone unless what it
+// sets may have changed: a matrix operation changes what its lights (a
+// matrix-dependent value) send, not what its cull face does.
+TEST_F(Protocol, AMatrixChangeRecordsAStateWithMatrixDependentValuesAgain)
+{
+    ztGeoSet *gs = dltest::newTriangles();
+    ztLight *lights[ZT_MAX_LIGHTS] = {};
+    ztGeoState *lit = new ztGeoState, *culled = new ztGeoState;
+    lit->setAttr(ZTSTATE_LIGHTS, lights);
+    culled->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+    struct Case {
+        const char *what;
+        ztGeoState *g;
+        std::function<void()> between;
+        int second;
+    } cases[] = {
+        {"lights, nothing between", lit, [] {}, DL_DRAW_GSET},
+        {"lights, a translation between", lit, [] { ztTranslate(1, 0, 0); }, DL_SAVEGS},
+        {"lights, a pop between", lit, [] { ztPopMatrix(); }, DL_SAVEGS},
+        {"cull face, a translation between", culled, [] { ztTranslate(1, 0, 0); }, DL_DRAW_GSET},
+    };
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    for (const Case &c : cases) {
+        dl->reset();
+        dl->open();
+        c.g->qv_dlApply(gs, dl);
+        c.between();
+        const DLElt *again = dl->writePos;
+        c.g->qv_dlApply(gs, dl);
+        ztDispList::close();
+        EXPECT_EQ(again->i, c.second) << c.what;
+    }
+    delete dl;
+    delete lit;
+    delete culled;
+    delete gs;
+}
+
 TEST_F(Protocol, TheShadowWritesOrflagOnceAValueIsCurrent)
 {
     ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
