@@ -32,6 +32,8 @@ TEST_F(Tokens, EveryTokenIsWrittenAndReplayedByTheTable)
     g->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
     ztGeoState *empty = new ztGeoState;
     ztList *table = new ztList(ZTLIST_ELT_SIZE, 1);
+    ztLight *light = new ztLight;
+    ztTexLOD *lod = new ztTexLOD;
     ztPlane plane;
     plane.normal.set(0, 0, 1);
     plane.offset = 0;
@@ -64,6 +66,9 @@ TEST_F(Tokens, EveryTokenIsWrittenAndReplayedByTheTable)
         {DL_APPLYLPSTATE, [&] { attr(ZTSTATE_LPOINTSTATE, nullptr); }},
         {DL_APPLYTGEN, [&] { attr(ZTSTATE_TEXGEN, nullptr); }},
         {DL_APPLYLIGHTS, [&] { attr(ZTSTATE_LIGHTS, noLights); }},
+        {DL_LIGHTON, [&] { light->on(); }},
+        {DL_LIGHTOFF, [&] { light->off(); }},
+        {DL_APPLY_TEXLOD, [&] { lod->apply(); }},
         {DL_APPLYTLOAD, [&] { ztCurDList->qv_recordReferenced(DL_APPLYTLOAD, table, 0); }},
         {DL_APPLYTLOAD_PARTIAL,
          [&] { ztCurDList->qv_recordReferenced(DL_APPLYTLOAD_PARTIAL, table, 64); }},
@@ -192,6 +197,8 @@ TEST_F(Tokens, EveryTokenIsWrittenAndReplayedByTheTable)
     delete g;
     delete empty;
     delete table;
+    delete light;
+    delete lod;
 }
 
 TEST_F(Tokens, MatrixTokensMoveTheVersionAsTheirRowsSay)
