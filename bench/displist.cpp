@@ -18,31 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-/* ---- allocation counting: every malloc of the process goes through
- * here (the executable's definitions come first in symbol lookup) ---- */
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void __libc_free(void *);
-}
-static long allocations = 0;
-extern "C" void *malloc(size_t n)
-{
-    allocations++;
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t n, size_t s)
-{
-    allocations++;
-    return __libc_calloc(n, s);
-}
-extern "C" void *realloc(void *p, size_t n)
-{
-    allocations++;
-    return __libc_realloc(p, n);
-}
-extern "C" void free(void *p) { __libc_free(p); }
+#include "alloccount.h"
 
 namespace {
 

@@ -51,6 +51,7 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztModes.h>
+#include <ztHit.h>
 #include <ztGeoSet.h>
 #include <ztDispList.h>
 #include <ztMaterial.h>
@@ -62,6 +63,11 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztStats.h>
+#include <ztFont.h>
+#include <ztString.h>
+#include <ztCalligraphic.h>
+#include <ztVideoChannel.h>
 
 #include <ztTexture.h>
 #include <ztTexEnv.h>

@@ -208,6 +208,8 @@ typedef void (*ztDListFuncType)(void *data);
 class ztGeoSet;
 
 #define ZTDL_HANDLER_DECL(name, op, cells) static int qv_caseDL_##name(const DLElt *args);
+#define ZTDL_PREPROCESS_DECL(name, op, cells)                               \
+    static int qv_preprocessDL_##name(const DLElt *args);
 
 class ZTDLLEXPORT ztDispList : public ztObject {
 public:
@@ -231,6 +233,12 @@ public:
     int compare(const ztMemory *other) const override;
     int copy(const ztMemory *src) override;
     int getGLHandle() const override;
+    using ztObject::print;
+    /* The readable dump: one line per token from the read position to the
+     * end of the written tokens (or the first ENDFRAME or RETURN), with
+     * the nested prints of the lists and sets drawn; answers 0. */
+    int print(unsigned int which, unsigned int verbose, const char *prefix,
+              FILE *file) const override;
 
     /* ---- recording ---- */
     void open();
@@ -253,6 +261,15 @@ public:
     int qv_drawRing();
     /* A flat list drawn: its GL display list in GL mode, else its cells. */
     int qv_drawNested();
+    /* Replays this flat list into the recording list (the container)
+     * through the preprocess handlers: the state is followed without
+     * OpenGL, nested lists are flattened, and flag bit 0x1 offers the
+     * sets drawn to their light-point pre-pass. Answers the interpreter's
+     * result, or -1 when refused. */
+    int preprocess(int flag);
+    int qv_preprocess();
+    /* The flag of the last preprocess. */
+    static int _flag;
 
     /* ---- other ---- */
     int append(const ztDispList *src);
@@ -380,6 +397,9 @@ public:
      * token's first argument cell and answers its argument-cell count. */
     ZTDL_TOKENS(ZTDL_HANDLER_DECL)
     static int (*const dlSwitch[DL_NUM_HANDLED])(const DLElt *args);
+    /* ---- the preprocess handlers, the same way round ---- */
+    ZTDL_TOKENS(ZTDL_PREPROCESS_DECL)
+    static int (*const dlPreprocess[DL_NUM_HANDLED])(const DLElt *args);
 
     /* ---- fields; the recorders of the state, texture and display code
      * read and write them inline ---- */
@@ -416,8 +436,11 @@ protected:
     static ztType *classType;
 
 private:
-    int qv_replay(int (ztDispList::*run)());
+    int qv_replay(int (ztDispList::*run)(), const char *refusal);
+    /* The flat interpreter through a handler table. */
+    int qv_runFlatWith(int (*const *table)(const DLElt *));
     int qv_runFlat();
+    int qv_runPreprocess();
     int qv_runRing();
     ztDLChunk *qv_newChunk(int cells);
     void qv_freeChunk(ztDLChunk *chunk);
@@ -439,6 +462,7 @@ private:
 };
 
 #undef ZTDL_HANDLER_DECL
+#undef ZTDL_PREPROCESS_DECL
 
 #endif /* __cplusplus */
 
@@ -452,6 +476,16 @@ extern ZTDLLEXPORT int ztCurGLDList;
 /* The token table, indexed by opcode 0-96. */
 extern ZTDLLEXPORT const ztDLTokenInfo ztDLTokenTable[DL_NUM_OPCODES];
 
+/* The name tables of the readable dump: the print name of every opcode
+ * (the token names, with five spare entries after RETURN), the names of
+ * the interpreter results (0 "ERROR", then ZTDL_END_OF_LIST ...), and the
+ * enable names by ZTEN_ token. */
+#define ZTDL_NUM_CMD_STRS 102
+#define ZTDL_NUM_ENA_STRS 18
+extern ZTDLLEXPORT const char *const dlCmdStr[ZTDL_NUM_CMD_STRS];
+extern ZTDLLEXPORT const char *const dlEndStr[4];
+extern ZTDLLEXPORT const char *const dlEnaStr[ZTDL_NUM_ENA_STRS];
+
 extern ZTDLLEXPORT ztDispList *ztNewDList(int type, int size, void *arena);
 extern ZTDLLEXPORT ztType *ztGetDListClassType(void);
 extern ZTDLLEXPORT int ztGetDListSize(const ztDispList *dl);
@@ -460,6 +494,7 @@ extern ZTDLLEXPORT int ztGetDListMode(const ztDispList *dl, int mode);
 extern ZTDLLEXPORT int ztGetDListType(const ztDispList *dl);
 extern ZTDLLEXPORT int ztDrawDList(ztDispList *dl);
 extern ZTDLLEXPORT int ztCompileDList(ztDispList *dl);
+extern ZTDLLEXPORT int ztPreprocessDList(ztDispList *dl, int flag);
 extern ZTDLLEXPORT void ztOpenDList(ztDispList *dl);
 extern ZTDLLEXPORT ztDispList *ztCloseDList(void);
 extern ZTDLLEXPORT int ztAppendDList(ztDispList *dl, const ztDispList *src);

@@ -22,6 +22,8 @@
 #include <ztPlane.h>
 #include <ztVec3.h>
 #include <ztGeoState.h>
+#include <ztHit.h>
+#include <ztSegSet.h>
 
 /* Primitive types. 11-17 are internal: a set in wireframe mode holds
  * them, and getPrimType answers their public type. */
@@ -122,11 +124,25 @@
 /* Draw index of the error entry: a set that cannot be drawn. */
 #define ZTGS_ERROR_DRAW_INDEX 1157
 
+/* Pass filter bits (setPassFilter): a set is dropped while the global
+ * state meets the condition of any bit that is set. */
+#define ZTGS_FILTER_TEXTURED       0x1  /* keep textured geometry */
+#define ZTGS_FILTER_UNTEXTURED     0x2  /* keep untextured geometry */
+#define ZTGS_FILTER_EMISSIVE       0x4  /* keep light-point and self-lit geometry */
+#define ZTGS_FILTER_NONEMISSIVE    0x8  /* keep the rest */
+#define ZTGS_FILTER_DECAL_BASE     0x10 /* keep the base of decals */
+#define ZTGS_FILTER_NOT_DECAL_BASE 0x20 /* keep all but the base of decals */
+
 #ifdef __cplusplus
 class ztGeoSet;
 class ztHighlight;
+class ztDispList;
+struct ztStatsValGeom;
 #else
+#ifndef ZT_GEOSET_TYPEDEF
+#define ZT_GEOSET_TYPEDEF
 typedef struct ztGeoSet ztGeoSet;
+#endif
 #ifndef ZT_HIGHLIGHT_TYPEDEF
 #define ZT_HIGHLIGHT_TYPEDEF
 typedef struct ztHighlight ztHighlight;
@@ -145,6 +161,21 @@ typedef struct _ztTriCache {
 
 #ifdef __cplusplus
 
+/* The traversal record of one intersection request, made on the stack by
+ * ztGeoSet::isect (and by the text-string intersection, which drives
+ * qv_isect over its character sets). */
+struct _qvIsectTrav {
+    ztSegSet *segSet;                /* the caller's request */
+    ztSeg segCopies[ZT_MAX_SEGS];    /* working copies of clipped segments */
+    ztSeg *curSegs[ZT_MAX_SEGS];     /* each slot's segment now; NULL: done */
+    int numActive;                   /* non-NULL entries of curSegs */
+    ztHit *curHits[ZT_MAX_SEGS];     /* each slot's record */
+    ztHit *candidate;                /* where candidates are built */
+    _ztTriCache *cacheCursor;        /* cache entry of the next triangle */
+    int useCache;                    /* 1 when the set has a cache */
+    _ztTriCache *cacheEnd;           /* past the set's last cache entry */
+};
+
 class ZTDLLEXPORT ztGeoSet : public ztObject {
 public:
     ztGeoSet();
@@ -159,6 +190,11 @@ public:
     int compare(const ztMemory *other) const override;
     int copy(const ztMemory *src) override;
     int getGLHandle() const override { return glId; }
+    using ztObject::print;
+    /* The readable dump: verbose 1 the summary, 2 also the list
+     * pointers, 3 also every value. Dirty counts are recomputed first. */
+    int print(unsigned int which, unsigned int verbose, const char *prefix,
+              FILE *file) const override;
 
     /* ---- primitives ---- */
     void setNumPrims(int n);
@@ -256,9 +292,55 @@ public:
     static unsigned int activeModeMask;
     static unsigned int filterMask;
 
+    /* ---- drawing ---- */
+    /* Records the set, with its geometry state, into the open display
+     * list; with none open, applies its geometry state and draws it. */
+    void draw();
+    /* The culler's entry: gs, dl and stats are given instead of taken
+     * from the set and the globals (each may be NULL). */
+    void qv_draw(ztGeoState *gs, ztDispList *dl, ztStatsValGeom *stats);
+    /* Draws through the active table now: no geometry state, no
+     * statistics, no recording. */
+    void qv_draw();
+    /* Builds the set's GL display list now (drawn at once instead where
+     * it cannot be built: under a global draw mode or forced wireframe,
+     * or while another GL list is being built). */
+    void compile();
+    /* Draws the set's highlight alone, or records that draw. */
+    void drawHlightOnly();
+    /* The highlight h over the set (a warning for NULL). */
+    void qv_drawHlightOnly(ztHighlight *h);
+    /* The set and, over it, its highlight. */
+    void qv_drawHlighted(char *coords, char *normals, char *colors, char *texCoords);
+    /* The pass filter (ZTGS_FILTER_ bits), set now or recorded. */
+    static void setPassFilter(unsigned int mask);
+    static void qv_setPassFilter(unsigned int mask);
+    static unsigned int getPassFilter() { return filterMask; }
+    /* 1 when the global state drops sets under the pass filter. */
+    static int qv_filter();
+    /* A points set through the raster light-point routines, with the
+     * given per-point sizes and alpha factors. */
+    void qv_drawRaster(float *sizes, float *alphas);
+    /* The light-point pre-pass of a display-list preprocess (mode bit
+     * 0x1); 1 when it took the set over. */
+    int qv_preprocess(int mode);
+
+    /* ---- intersection ---- */
+    /* Intersects the active segments of segSet with the set; hits[i]
+     * gets segment i's hit list (one record, NULL-terminated) for every
+     * active segment. Answers the number of segments hit. */
+    int isect(ztSegSet *segSet, ztHit **hits[]);
+    /* The worker: 2 when a discriminator stopped the whole request or
+     * the last segment was stopped in the box tests, else 0. */
+    int qv_isect(_qvIsectTrav *trav);
+    /* One triangle against every active segment of trav. */
+    int _pitIsectTri(_qvIsectTrav *trav, ztVec3 &T0, ztVec3 &T1, ztVec3 &T2);
+
     /* ---- triangle cache of intersection ---- */
     void qv_freeCache();
     void qv_mallCache(int count);
+    /* Rebuilds the cache from the current coordinates (one entry per
+     * triangle of the intersection walk). */
     void qv_computeCache();
 
     /* ---- the fields, read directly by the draw routines ---- */
@@ -311,6 +393,13 @@ private:
     void qv_boundChanged();
     int qv_checkStripIndex(const char *function, int i) const;
 };
+
+/* The packed-array listing of the readable dump. */
+ZTDLLEXPORT void printPackedAttrArray(ztGeoSet *set, const char *prefix, FILE *file);
+
+/* Fills one triangle-cache entry from the corners T0, T1, T2. */
+ZTDLLEXPORT void cacheTri(_ztTriCache *entry, const ztVec3 &T0, const ztVec3 &T1,
+                          const ztVec3 &T2);
 
 #endif /* __cplusplus */
 
@@ -367,6 +456,17 @@ extern ZTDLLEXPORT void ztGSetBBoxFlux(ztGeoSet *gset, ztFlux *flux);
 extern ZTDLLEXPORT ztFlux *ztGetGSetBBoxFlux(const ztGeoSet *gset);
 extern ZTDLLEXPORT int ztQueryGSet(ztGeoSet *gset, unsigned int token, void *dst);
 extern ZTDLLEXPORT int ztMQueryGSet(ztGeoSet *gset, unsigned int *tokens, void *dst);
+extern ZTDLLEXPORT int ztGSetIsectSegs(ztGeoSet *gset, ztSegSet *segSet, ztHit **hits[]);
+
+/* The set-up function of a ztFlux of geometry sets: with NULL the size of
+ * a set, with a buffer a new set constructed in it (answer 0). */
+extern ZTDLLEXPORT int ztFluxedGSetInit(ztFluxMemory *mem);
+
+extern ZTDLLEXPORT void ztDrawGSet(ztGeoSet *gset);
+extern ZTDLLEXPORT void ztCompileGSet(ztGeoSet *gset);
+extern ZTDLLEXPORT void ztDrawHlightedGSet(ztGeoSet *gset);
+extern ZTDLLEXPORT void ztGSetPassFilter(unsigned int mask);
+extern ZTDLLEXPORT unsigned int ztGetGSetPassFilter(void);
 
 ZT_EXTERN_C_END
 

@@ -139,6 +139,10 @@ public:
 protected:
     static ztType *classType;
 
+    /* The user-data list itself (NULL until made), for classes whose user
+     * data is kept without references. */
+    ztList *&qv_userDataList() { return userData; }
+
 private:
     void qv_releaseUserDatas();
     ztList *qv_makeUserDataList(int capacity);

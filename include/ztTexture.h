@@ -24,6 +24,7 @@
 
 #ifdef __cplusplus
 class ztTexture;
+class ztGeoState;
 #else
 typedef struct ztTexture ztTexture;
 #endif
@@ -84,6 +85,12 @@ typedef struct ztTexture ztTexture;
 #define ZTTEX_MODE_ZERO_LOAD  0x800  /* load size is zero */
 #define ZTTEX_MODE_OWN_BIAS   0x1000 /* the texture's own LOD bias is set */
 #define ZTTEX_MODE_OWN_RANGE  0x2000 /* the texture's own LOD range is set */
+
+/* Load sources (setLoadMode(ZTTEX_LOAD_SOURCE, ...), subload). Sources 2-4
+ * name inputs this platform does not have: loads from them transfer
+ * nothing. */
+#define ZTTEX_SRC_IMAGE       0 /* image memory: the image given, else the texture's */
+#define ZTTEX_SRC_FRAMEBUFFER 1 /* the current read buffer */
 
 /* State flags (stateFlags). */
 #define ZTTEX_STATE_FORMATTED_DETAIL 0x1 /* last formatted as a detail texture */
@@ -197,6 +204,77 @@ public:
     /* The smallest power of two not below n (1 for n <= 1). */
     static long long nextPowerOfTwo(long long n);
 
+    /* ---- draw side: formatting, loading, binding (each records into the
+     * open display list, else acts on the current context) ---- */
+    /* Makes the GL texture when the texture changed since this context
+     * last formatted it. */
+    void format();
+    /* Formats when needed, binds, and loads the load source into the
+     * texture (every level, or one). */
+    void load();
+    void loadLevel(int level);
+    /* Loads a region of a source into the texture: the region xsize x
+     * ysize at (xsrc, ysrc) of rows srcwid texels long goes to (xdst,
+     * ydst). -1 sizes and row width: the whole load size, the texture's
+     * width. */
+    void subload(int source, unsigned int *image, int xsrc, int ysrc, int srcwid, int xdst,
+                 int ydst, int xsize, int ysize);
+    void subloadLevel(int source, unsigned int *image, int xsrc, int ysrc, int srcwid,
+                      int xdst, int ydst, int xsize, int ysize, int level);
+    /* Makes this texture (or the frame of its texture list) the current
+     * texture and binds it, formatting and loading it first when needed. */
+    void apply();
+    /* LOD range and bias sent to this texture's GL object. */
+    void applyMinLOD(float value);
+    void applyMaxLOD(float value);
+    void applyLODBias(float s, float t, float r);
+    /* Lowers the texture's priority: it may leave texture memory first. */
+    void idle();
+    /* 1 when the current context holds the texture as it is now. */
+    int isFormatted() const;
+    /* Whether the GL texture is resident (0 when not formatted, -1
+     * without texture objects). */
+    int isLoaded() const;
+    /* Reads or writes an image file (.zti raw texture, .icc colour
+     * cells, any other name a run-length RGB image); the name is searched
+     * along the file path. 1 on success, 0 with a warning. */
+    int loadFile(const char *name);
+    int saveFile(const char *name);
+
+    /* dirty < 0: format when the dirty check says so; 0: nothing; else
+     * format. Answers 0. */
+    int qv_format(int dirty, int level);
+    /* The load entry of loads, subloads and applies (id -1: the GL id of
+     * the texture loaded into). */
+    void qv_subload(int isLoad, int id, int dirty, int source, unsigned int *image, int xsrc,
+                    int ysrc, int srcwid, int xdst, int ydst, int xsize, int ysize, int level);
+    void qv_load(int id, int dirty, int level);
+    void qv_idle();
+    /* glAreTexturesResident of `name` (> 0) or of this texture's name. */
+    int qv_isLoadedTarget(int name) const;
+    int qv_getBindTarget() const { return bindTarget; }
+    /* The offset in 32-bit words of texel (x, y) in rows of `width`
+     * texels, padded up to a multiple of 4 words. */
+    static long long qv_calcTexLoadOffset(int width, int x, int y, int components, int type);
+    void qv_apply();
+    /* Binds the GL object of GL id `id` (-1: its own) and makes this the
+     * current texture; stats is the open statistics block or NULL. */
+    void qv_bind(int id, ztGeoState *global, void *stats);
+    /* The texture an apply binds: this one, or the frame of its texture
+     * list (NULL for a bad frame or a list that leads back to itself). */
+    ztTexture *qv_getApply(int idleOthers);
+    /* The immediate forms of the LOD applies (display-list replay). */
+    void qv_applyMinLOD(float value);
+    void qv_applyMaxLOD(float value);
+    void qv_applyLODBias(float s, float t, float r);
+    /* The image files; 1 on success, 0 on failure. */
+    int qv_load_zti_image(const char *path);
+    int qv_save_zti_image(const char *path);
+    int qv_load_icc_image(const char *path);
+    int qv_save_icc_image(const char *path);
+    int qv_load_oru_image(const char *path);
+    int qv_save_oru_image(const char *path);
+
     /* This texture's four load values in the current context: created
      * (zeroed) when create is set; NULL without a current context. */
     void **qv_getStateTexData(int create) const;
@@ -273,6 +351,20 @@ private:
     void makeLevelLists();
     void releaseLevelLists();
     void qv_forgetInContext();
+    /* Defines the GL texture (the body of qv_format). */
+    void qv_define(int level);
+    void qv_defineLevels(int level, bool noData, int internal, int extFormat);
+    void qv_transfer(int source, unsigned int *image, int xsrc, int ysrc, int srcwid,
+                     int xdst, int ydst, int xsize, int ysize, int level);
+    /* The GL id a load without one goes into. */
+    int qv_loadIntoId();
+    /* Apply step of a list owner whose frames load into its own object. */
+    void qv_reload(ztTexture *frame);
+    /* Whether `list` leads back to this texture through the frames. */
+    bool qv_listLeadsHere(const ztList *list) const;
+    /* Guards against a texture reached again while it formats or while
+     * its texture list is resolved. */
+    unsigned char qvBusy;
     /* The texture's own LOD object, made when missing. */
     ztTexLOD *qv_ownLOD();
 };
@@ -336,6 +428,26 @@ extern ZTDLLEXPORT void ztTexLoadSize(ztTexture *tex, int s, int t);
 extern ZTDLLEXPORT void ztGetTexLoadSize(const ztTexture *tex, int *s, int *t);
 extern ZTDLLEXPORT void ztTexValidMap(ztTexture *tex, ztTextureValidMap *map);
 extern ZTDLLEXPORT ztTextureValidMap *ztGetTexValidMap(const ztTexture *tex);
+
+/* Draw side. */
+extern ZTDLLEXPORT void ztApplyTex(ztTexture *tex);
+extern ZTDLLEXPORT void ztApplyTexMinLOD(ztTexture *tex, float value);
+extern ZTDLLEXPORT void ztApplyTexMaxLOD(ztTexture *tex, float value);
+extern ZTDLLEXPORT void ztApplyTexLODBias(ztTexture *tex, float s, float t, float r);
+extern ZTDLLEXPORT void ztFormatTex(ztTexture *tex);
+extern ZTDLLEXPORT void ztLoadTex(ztTexture *tex);
+extern ZTDLLEXPORT void ztLoadTexLevel(ztTexture *tex, int level);
+extern ZTDLLEXPORT void ztSubloadTex(ztTexture *tex, int source, unsigned int *image, int xsrc,
+                                     int ysrc, int srcwid, int xdst, int ydst, int xsize,
+                                     int ysize);
+extern ZTDLLEXPORT void ztSubloadTexLevel(ztTexture *tex, int source, unsigned int *image,
+                                          int xsrc, int ysrc, int srcwid, int xdst, int ydst,
+                                          int xsize, int ysize, int level);
+extern ZTDLLEXPORT void ztIdleTex(ztTexture *tex);
+extern ZTDLLEXPORT int ztIsTexLoaded(const ztTexture *tex);
+extern ZTDLLEXPORT int ztIsTexFormatted(const ztTexture *tex);
+extern ZTDLLEXPORT int ztLoadTexFile(ztTexture *tex, const char *name);
+extern ZTDLLEXPORT int ztSaveTexFile(ztTexture *tex, const char *name);
 
 ZT_EXTERN_C_END
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the toolkit and runs its example
-# program (under a private Xvfb display when no display is set).
+# Installs what is missing, builds the toolkit and runs its drawing
+# example (under a private Xvfb display when no display is set). The
+# example's last frame is written to $build/drawing.rgb, and converted to
+# $build/drawing.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,10 +12,13 @@ bash scripts/setup.sh
 build=${ZT_EXAMPLE_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=ON
-cmake --build "$build" -j "$(nproc)" --target cull
+cmake --build "$build" -j "$(nproc)" --target drawing
 
+picture="$build/drawing.rgb"
 if [ -n "${DISPLAY:-}" ]; then
-  ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "$build/examples/cull" "$@"
+  ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "$build/examples/drawing" "$picture"
 else
-  bash scripts/xvfb.sh "$build/examples/cull" "$@"
+  bash scripts/xvfb.sh "$build/examples/drawing" "$picture"
 fi
+convert "$picture" "$build/drawing.png"
+echo "run-example: the picture is $picture (and $build/drawing.png)"

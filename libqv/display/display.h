@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
+#include <set>
+
 // The record of the X error protection (one per process).
 struct _ztWSThread {
     XErrorHandler prevHandler;
@@ -19,6 +21,18 @@ struct _ztWSThread {
     int errorCode;
     XWindowAttributes attrs;
 };
+
+// Ordering of two field values for compare: -1, 0 or 1.
+template <typename T> int qvCmp(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// Writes a pair of values to the places given (either may be NULL).
+template <typename T> void qvPutPair(const T (&v)[2], T *x, T *y)
+{
+    if (x)
+        *x = v[0];
+    if (y)
+        *y = v[1];
+}
 
 // A window's visual as Xlib's type.
 inline XVisualInfo *qvVis(void *v) { return (XVisualInfo *)v; }
@@ -76,6 +90,32 @@ struct ztWindowOps {
     static void dropLists(ztWindow *w);
     static void setVisual(ztWindow *w, XVisualInfo *vi, unsigned char owned);
     static void readBits(ztWindow *w, Display *dsp);
+
+    // The windows alive in the process. A context or an X window that one
+    // window created may be in use by another: a copy of it, or a member
+    // of its share group.
+    static std::set<ztWindow *> &live();
+    // Whether a live window other than `self` uses `v` (in its field
+    // `use`). When one does and `self` created `v` (field `own`), the first
+    // such window free to take it over becomes its creator, so that it is
+    // destroyed once, when nothing uses it any more.
+    template <typename T> static bool passOn(ztWindow *self, T v, T ztWindow::*use, T ztWindow::*own)
+    {
+        bool used = false;
+        for (ztWindow *w : live()) {
+            if (w == self || w->*use != v)
+                continue;
+            used = true;
+            if (self->*own == v && !(w->*own)) {
+                w->*own = v;
+                self->*own = T();
+            }
+        }
+        return used;
+    }
+    // Destroys a context no window uses any more (released first when it
+    // is current); no window keeps it as its own.
+    static void destroyContext(Display *dsp, GLXContext c);
 };
 
 // The current display, opened as the shared connection when there is
@@ -133,7 +173,10 @@ ZT_HIDDEN void qvStateRelease(ztState *state);
 
 // Classes that come later.
 ZT_HIDDEN int qvStatsDepthComplexityBits();
-ZT_HIDDEN int qvCalligQueryBoard(int board);
+class ztStats;
+// The calligraphic block (five floats) of a statistics object; NULL when
+// it has none.
+ZT_HIDDEN float *qvStatsCalligBlock(ztStats *stats);
 
 // The record of a window opened for the duration of a query (NULL when a
 // window or a context is current and none is needed), and its end.

@@ -165,7 +165,7 @@ int determineGfxRelease(_ztGfxType *rec)
         rec->libRelease = rel;
     } else {
         if (v)
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "Unable to detect GL library type\n");
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "Unable to detect GL library type\n");
         rec->glVersion = 0.0f;
         rec->libRelease = 0.0f;
     }
@@ -304,6 +304,23 @@ void getGLExtensions(Display *dsp, int screen, _ztGfxType *rec)
 
 int64_t applyOverride64(int64_t v, int64_t set, int64_t mod) { return (v & ~mod) | set; }
 int32_t applyOverride32(int32_t v, int32_t set, int32_t mod) { return (v & ~mod) | set; }
+
+// The words of `c` that the environment and the application's settings
+// decide, from the values `src` holds.
+void applyOverrides(_ztGfxType &c, const _ztGfxType &src)
+{
+    c.gfx = envGfx > -1 ? wide((int)envGfx)
+                        : applyOverride64(src.gfx, _ztGfxTypeSet.gfx, _ztGfxTypeMod.gfx);
+    c.tex = envTex > -1 ? wide((int)envTex)
+                        : applyOverride64(src.tex, _ztGfxTypeSet.tex, _ztGfxTypeMod.tex);
+    c.glx = applyOverride32(src.glx, _ztGfxTypeSet.glx, _ztGfxTypeMod.glx);
+    c.localHwType =
+        applyOverride32(src.localHwType, _ztGfxTypeSet.localHwType, _ztGfxTypeMod.localHwType);
+    c.machType = _ztGfxTypeMod.machType ? _ztGfxTypeSet.machType : src.machType;
+    // A record whose every graphics bit is set would read as undetermined.
+    if (c.gfx == -1)
+        c.gfx = (int64_t)0xffffffffLL;
+}
 
 } // namespace
 
@@ -449,6 +466,11 @@ extern "C" void _ztGfxMachInfo(const _ztGfxType *rec)
     if (rec == NULL || rec == &_ztCurGfxType)
         return;
     _ztCurGfxType = *rec;
+    // A window's copy may predate a setting (the GLX and machine-type
+    // settings never reach it): the settings hold whichever window is
+    // selected.
+    if (!_ztGfxTypeUndetermined())
+        applyOverrides(_ztCurGfxType, *rec);
 }
 
 // ---------------------------------------------------------------------
@@ -624,19 +646,8 @@ extern "C" int _ztGetGfxType(void)
     _ztCurGfxType = local;
     _ztTexSubloadCostTable = _ztUserCostTable ? _ztUserCostTable : local.costTable;
 
-    _ztGfxType &c = _ztCurGfxType;
-    c.gfx = envGfx > -1 ? wide((int)envGfx)
-                        : applyOverride64(local.gfx, _ztGfxTypeSet.gfx, _ztGfxTypeMod.gfx);
-    c.tex = envTex > -1 ? wide((int)envTex)
-                        : applyOverride64(local.tex, _ztGfxTypeSet.tex, _ztGfxTypeMod.tex);
-    c.glx = applyOverride32(local.glx, _ztGfxTypeSet.glx, _ztGfxTypeMod.glx);
-    c.localHwType =
-        applyOverride32(local.localHwType, _ztGfxTypeSet.localHwType, _ztGfxTypeMod.localHwType);
-    c.machType = _ztGfxTypeMod.machType ? _ztGfxTypeSet.machType : local.machType;
-    // A record whose every graphics bit is set would read as undetermined.
-    if (c.gfx == -1)
-        c.gfx = (int64_t)0xffffffffLL;
-    return (int)c.gfx;
+    applyOverrides(_ztCurGfxType, local);
+    return (int)_ztCurGfxType.gfx;
 }
 
 extern "C" int _ztGetGlxType(void)

@@ -1,4 +1,5 @@
 // Feature, system and performance queries over the graphics-type record.
+#include <ztCalligraphic.h>
 #include <ztQuery.h>
 #include <ztWindow.h>
 #include <ztNotify.h>
@@ -237,7 +238,7 @@ SysValue sysAnswer(int token)
     case 0x201003: rec(); return {true, r.sysVal35};
     default:
         if (token >= ZTQSYS_CALLIG_BOARD && token <= ZTQSYS_CALLIG_BOARD + 9)
-            return {true, qvCalligQueryBoard(token - ZTQSYS_CALLIG_BOARD)};
+            return {true, ztCalligraphic::queryBoard(token - ZTQSYS_CALLIG_BOARD)};
         return {false, 0};
     }
 }
@@ -347,7 +348,9 @@ extern "C" int ztFeature(int token, int value)
     case 0x400110:
         _ztCurGfxType.machType = value;
         _ztGfxTypeSet.machType = value;
-        _ztGfxTypeMod.machType = value;
+        // Marked as set whatever the value: machine type 0 set before
+        // detection survives it too.
+        _ztGfxTypeMod.machType = -1;
         return 0;
     case 0x400120: _ztSetGlxTypeBit(0x2, on); return 0;
     case 0x400130: _ztSetGlxTypeBit(0x4, on); return 0;

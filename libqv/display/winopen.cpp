@@ -2,6 +2,7 @@
 // X windows and a GLX context and back; the hidden no-port window used for
 // graphics queries; geometry application.
 #include <ztWindow.h>
+#include <ztVideoChannel.h>
 #include <ztNotify.h>
 
 #include "display/display.h"
@@ -57,6 +58,7 @@ struct ztWindowOpen {
     }
     static void resizeDrawables(ztWindow *w, Display *dsp, bool move);
     static void makeCurrentFailed(ztWindow *t, Display *dsp);
+    static bool createNoPortWindow(ztWindow *self, Display *dsp);
 };
 
 Display *ztWindowOpen::chooseDisplay(ztWindow *w, bool copyName)
@@ -65,6 +67,14 @@ Display *ztWindowOpen::chooseDisplay(ztWindow *w, bool copyName)
     if ((w->status & ZTWIN_ST_CONN_NAME) && w->connName[0]) {
         if (ztCurXDisplay && strcmp(DisplayString(ztCurXDisplay), w->connName) == 0) {
             dsp = ztCurXDisplay;
+        } else if (w->dpy && qvDisplayAlive(w->dpy) &&
+                   strcmp(DisplayString(w->dpy), w->connName) == 0) {
+            // The connection the window opened on before (its X windows
+            // live there) is made current again instead of opening one
+            // more connection at every open.
+            _ztResetGfxType();
+            ztSelectWSConnection(w->dpy);
+            dsp = w->dpy;
         } else {
             _ztResetGfxType();
             dsp = ztOpenWSConnection(w->connName, 1);
@@ -492,18 +502,11 @@ void ztWindow::open()
 // ---------------------------------------------------------------------
 // the hidden no-port window
 
-void ztWindow::qv_openNewNoPort(int determineGfxType)
+// The hidden 1x1 X window of a no-port window and its visual; false when
+// no visual can be had.
+bool ztWindowOpen::createNoPortWindow(ztWindow *self, Display *dsp)
 {
-    GLXContext shareCxt = ztWindowOpen::shareContext(this, this);
-    Display *dsp = ztWindowOpen::chooseDisplay(this, false);
-    if (dsp == NULL)
-        return;
-    dpy = dsp;
-    if (screen < 0 || screen >= ScreenCount(dsp))
-        screen = (int16_t)DefaultScreen(dsp);
-    origin[0] = origin[1] = 0;
-    size[0] = size[1] = 1;
-    void *arena = getArena();
+    int screen = self->screen;
     int list[ZT_FB_ATTR_MAX];
     memcpy(list, qvAttrNoport, sizeof list);
     XVisualInfo *vi = glXChooseVisual(dsp, screen, list);
@@ -525,17 +528,17 @@ void ztWindow::qv_openNewNoPort(int determineGfxType)
                  "    This can happen if TAMOD has placed the shared memory area too close to the "
                  "heap.");
         ztNotify(ZT_NFY_WARN, ZT_NFY_MORE, "    Try in your shell: setenv ZTSHAREDBASE 0x18000000");
-        return;
+        return false;
     }
-    XVisualInfo *c = qvCopyVisual(vi, arena);
+    XVisualInfo *c = qvCopyVisual(vi, self->getArena());
     XFree(vi);
     if (c == NULL)
-        return;
-    if (fbConfig && visualOwned)
-        qvFreeVisual(fbConfig, visualOwned == 1);
-    fbConfig = c;
-    visualOwned = 1;
-    visualId = (int)c->visualid;
+        return false;
+    if (self->fbConfig && self->visualOwned)
+        qvFreeVisual(self->fbConfig, self->visualOwned == 1);
+    self->fbConfig = c;
+    self->visualOwned = 1;
+    self->visualId = (int)c->visualid;
 
     bool created = false;
     Colormap cmap = qvGetColormap(dsp, c, &created);
@@ -545,17 +548,40 @@ void ztWindow::qv_openNewNoPort(int determineGfxType)
     wa.colormap = cmap;
     Window w = XCreateWindow(dsp, RootWindow(dsp, screen), 0, 0, 1, 1, 0, c->depth, InputOutput,
                              c->visual, CWBorderPixel | CWColormap, &wa);
-    if (ownColormap && ownColormap != cmap)
-        XFreeColormap(dsp, ownColormap);
-    ownColormap = created ? cmap : 0;
-    xWin = glDrawable = w;
-    ownXWin = w;
-    ownDrawable = 0;
-    status = (status & ~(unsigned int)ZTWIN_ST_KIND_MASK) | ZTWIN_KIND_XWIN;
+    if (self->ownColormap && self->ownColormap != cmap)
+        XFreeColormap(dsp, self->ownColormap);
+    self->ownColormap = created ? cmap : 0;
+    self->xWin = self->glDrawable = w;
+    self->ownXWin = w;
+    self->ownDrawable = 0;
+    self->status = (self->status & ~(unsigned int)ZTWIN_ST_KIND_MASK) | ZTWIN_KIND_XWIN;
+    return true;
+}
 
-    _ztStartXErrorProtectedSection(dsp, 0);
-    GLXContext cxt = createContext(dsp, c, shareCxt);
-    _ztEndXErrorProtectedSection(dsp, 1);
+void ztWindow::qv_openNewNoPort(int determineGfxType)
+{
+    GLXContext shareCxt = ztWindowOpen::shareContext(this, this);
+    Display *dsp = ztWindowOpen::chooseDisplay(this, false);
+    if (dsp == NULL)
+        return;
+    // Opened again (after a close, or twice), the window keeps the hidden
+    // X window it made and the context it still has.
+    bool reuse = ownXWin && xWin == ownXWin && glDrawable == ownXWin && fbConfig && dpy == dsp;
+    dpy = dsp;
+    if (screen < 0 || screen >= ScreenCount(dsp))
+        screen = (int16_t)DefaultScreen(dsp);
+    origin[0] = origin[1] = 0;
+    size[0] = size[1] = 1;
+    if (!reuse && !ztWindowOpen::createNoPortWindow(this, dsp))
+        return;
+    Window w = xWin;
+
+    GLXContext cxt = glCxt && glCxt == ownCxt ? glCxt : NULL;
+    if (cxt == NULL) {
+        _ztStartXErrorProtectedSection(dsp, 0);
+        cxt = createContext(dsp, qvVis(fbConfig), shareCxt);
+        _ztEndXErrorProtectedSection(dsp, 1);
+    }
     bool ok = false;
     if (cxt) {
         _ztStartXErrorProtectedSection(dsp, w);
@@ -565,7 +591,7 @@ void ztWindow::qv_openNewNoPort(int determineGfxType)
     }
     if (!ok) {
         if (cxt)
-            glXDestroyContext(dsp, cxt);
+            ztWindowOps::destroyContext(dsp, cxt);
         glCxt = NULL;
         cxtFailed = 1;
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztWindow::openNewNoPort() Can't make context for %s.",
@@ -616,11 +642,10 @@ void ztWindow::closeGL()
     bool sharedCxt = t->shareGroup && t->shareGroup->num >= 2 &&
                      (t->shareMask & ZTWIN_SHARE_GLCXT);
     if (t->glCxt && !sharedCxt && dsp) {
-        if (glXGetCurrentContext() == t->glCxt)
-            glXMakeCurrent(dsp, None, NULL);
-        glXDestroyContext(dsp, t->glCxt);
-        if (t->ownCxt == t->glCxt)
-            t->ownCxt = NULL;
+        // A context another window still draws with (a copy of this one)
+        // stays for that window; this one lets it go.
+        if (!ztWindowOps::passOn(t, t->glCxt, &ztWindow::glCxt, &ztWindow::ownCxt))
+            ztWindowOps::destroyContext(dsp, t->glCxt);
         t->glCxt = NULL;
     }
     if (dsp && !(t->winType & ZTWIN_TYPE_NOPORT) && t->glDrawable &&
@@ -698,10 +723,13 @@ ztWindow *ztWindow::select()
         changeMask |= 0x80000;
         targetChanged = true;
     }
-    // PENDING(video channels): a current real-time video channel with
-    // automatic apply on and changes pending is applied here.
+    // A current real-time video channel applies its pending changes.
+    ztVideoChannel::qv_applyCurRT();
+    // A target whose copy of the graphics type is still to be filled (as
+    // after its open, which made it current already) goes the whole way.
     if (selectWin == ztCurWindow && !targetChanged && (pending & 0x1f) == 0 &&
-        (swapFlags & 0x3) == 0 && (status & 0x1fc000) == 0)
+        (swapFlags & 0x3) == 0 && (status & 0x1fc000) == 0 &&
+        !(t->gfxType && t->gfxType->gfx == -1))
         return t;
     if (swapFlags & 0x1)
         qv_attachSwapGroup();

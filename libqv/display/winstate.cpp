@@ -1,11 +1,12 @@
 // The graphics state of a window's context, what the graphics state asks
 // of the window subsystem, and what the window code asks of classes that
-// come later (statistics, calligraphic boards).
+// come later (statistics).
 #include "display/display.h"
 #include "state/hooks.h"
 
 #include <ztMemory.h>
 #include <ztState.h>
+#include <ztStats.h>
 
 // ---- graphics state -------------------------------------------------
 
@@ -79,11 +80,8 @@ struct InstallStateHooks {
 
 // ---- statistics -----------------------------------------------------
 // The stencil bits the statistics display uses for depth complexity
-// (the statistics object's hardware attribute 1). PENDING(statistics):
-// read ztStats::getHwAttr(1) once statistics exist; 3 is its initial value.
-int qvStatsDepthComplexityBits() { return 3; }
+// (the statistics object's hardware attribute 1).
+int qvStatsDepthComplexityBits() { return (int)ztStats::getHwAttr(ZTSTATS_HW_DC_BITS); }
 
-// ---- calligraphic boards -------------------------------------------
-// PENDING(calligraphic): ztCalligraphic::queryBoard(board) once
-// calligraphic boards exist; no board answers 0.
-int qvCalligQueryBoard(int) { return 0; }
+// The calligraphic value block of a statistics object (five floats).
+float *qvStatsCalligBlock(ztStats *s) { return s->callig.w; }

@@ -248,17 +248,19 @@ void qvInitGfxFlag(int force)
     Display *dsp = qvCurDisplay();
     ztWindow *w = ztCurWindow;
     if (w && w->getFBConfig() && dsp && (force || w->qv_getMS() < 0)) {
-        int depth = 0, stencil = 0;
-        glXGetConfig(dsp, qvVis(w->getFBConfig()), GLX_DEPTH_SIZE, &depth);
-        glXGetConfig(dsp, qvVis(w->getFBConfig()), GLX_STENCIL_SIZE, &stencil);
+        // The window keeps what its visual has (a visual given with
+        // setFBConfig or derived from a drawable left them unknown): the
+        // depth test, the window queries and the displacement bias read them.
+        int ms = w->qv_getMS();
+        ztWindowOps::readBits(w, dsp);
         ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE, "ztInitGfx() - Window \"%s\" has %d bits of depth buffer.",
-                 w->getName(), depth);
+                 w->getName(), w->qv_getDepthBits());
         ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE, "ztInitGfx() - Window \"%s\" has %d bits of stencil.",
-                 w->getName(), stencil);
-        if (w->qv_getMS() > 0)
+                 w->getName(), w->qv_getStencilBits());
+        if (ms > 0)
             ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
                      "ztInitGfx() - Window \"%s\" has multisample context with %d samples.",
-                     w->getName(), w->qv_getMS());
+                     w->getName(), ms);
         _ztCalcZRange();
     }
     _ztGetZRange(NULL, NULL);

@@ -14,6 +14,22 @@
 
 ztType *ztWindow::classType = NULL;
 
+std::set<ztWindow *> &ztWindowOps::live()
+{
+    static std::set<ztWindow *> *s = new std::set<ztWindow *>;
+    return *s;
+}
+
+void ztWindowOps::destroyContext(Display *dsp, GLXContext c)
+{
+    if (glXGetCurrentContext() == c)
+        glXMakeCurrent(dsp, None, NULL);
+    glXDestroyContext(dsp, c);
+    for (ztWindow *w : live())
+        if (w->ownCxt == c)
+            w->ownCxt = NULL;
+}
+
 namespace {
 
 // Status bit of each mode 1-6.
@@ -150,6 +166,7 @@ ztWindow::ztWindow()
 {
     init();
     setType(classType);
+    ztWindowOps::live().insert(this);
     origin[0] = origin[1] = -1;
     size[0] = size[1] = -1;
     screenOrigin[0] = screenOrigin[1] = -1;
@@ -750,13 +767,15 @@ void ztWindow::setWSWindow(Display *dsp, Window w)
                                      "qvWinWSWindow() - screen of %d wsWin doesn't match "
                                      "existing screen %d.",
                                      &wa)) {
-            if (status & ZTWIN_ST_ORIGIN_LL)
-                origin[1] = wa.height - origin[1] - size[1];
             bool unmanaged = (winType & ZTWIN_TYPE_UNMANAGED) ||
                              (selectWin && (selectWin->winType & ZTWIN_TYPE_UNMANAGED));
             if (!unmanaged && size[0] > 0 && size[1] > 0 && (status & ZTWIN_ST_AUTO_RESIZE)) {
                 ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR, "setWSWindow - Force size of WS Win");
-                XMoveResizeWindow(dsp, w, origin[0], origin[1], (unsigned)size[0],
+                // A lower-left origin is flipped against the height of the
+                // screen just read; the stored origin keeps its measure.
+                int y = (status & ZTWIN_ST_ORIGIN_LL) ? qv_getParentHeight(dsp) - origin[1] - size[1]
+                                                      : origin[1];
+                XMoveResizeWindow(dsp, w, origin[0], y, (unsigned)size[0],
                                   (unsigned)size[1]);
                 XFlush(dsp);
             } else {
@@ -1149,6 +1168,7 @@ void ztWindow::qv_refWin(void (*fn)(void *))
 
 ztWindow::~ztWindow()
 {
+    ztWindowOps::live().erase(this);
     leaveGroup(shareGroup, this);
     ztWindowOps::setChild(this, overlayWin, NULL, true);
     ztWindowOps::setChild(this, statsWin, NULL, true);
@@ -1156,17 +1176,16 @@ ztWindow::~ztWindow()
     leaveGroup(swapGroup, this);
 
     // X and GLX resources this window created go with it, so that a
-    // window (a hidden query window above all) leaves nothing behind.
+    // window (a hidden query window above all) leaves nothing behind;
+    // what another window still uses goes over to that window.
     Display *d = dpy && qvDisplayAlive(dpy) ? dpy : NULL;
     if (d) {
-        if (ownCxt) {
-            if (glXGetCurrentContext() == ownCxt)
-                glXMakeCurrent(d, None, NULL);
-            glXDestroyContext(d, ownCxt);
-        }
-        if (ownDrawable && ownDrawable != ownXWin)
+        if (ownCxt && !ztWindowOps::passOn(this, ownCxt, &ztWindow::glCxt, &ztWindow::ownCxt))
+            ztWindowOps::destroyContext(d, ownCxt);
+        if (ownDrawable && ownDrawable != ownXWin &&
+            !ztWindowOps::passOn(this, ownDrawable, &ztWindow::glDrawable, &ztWindow::ownDrawable))
             XDestroyWindow(d, ownDrawable);
-        if (ownXWin)
+        if (ownXWin && !ztWindowOps::passOn(this, ownXWin, &ztWindow::xWin, &ztWindow::ownXWin))
             XDestroyWindow(d, ownXWin);
         if (ownColormap)
             XFreeColormap(d, ownColormap);
@@ -1182,11 +1201,6 @@ ztWindow::~ztWindow()
     ztWindowOps::setHeld(curState, (ztState *)NULL, qvStateRelease);
 }
 
-namespace {
-
-template <typename T> int cmp(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
-} // namespace
 
 int ztWindow::compare(const ztMemory *other) const
 {
@@ -1195,7 +1209,7 @@ int ztWindow::compare(const ztMemory *other) const
         return r;
     const ztWindow *o = (const ztWindow *)other;
 #define ZT_CMP(a, b)                                                        \
-    if ((r = cmp(a, b)) != 0)                                               \
+    if ((r = qvCmp(a, b)) != 0)                                               \
         return r;
     ZT_CMP(index, o->index);
     ZT_CMP(winType, o->winType);

@@ -2,8 +2,9 @@
 // the shading prologue, and the senders of overall, per-primitive and
 // per-vertex attributes. A routine's bindings and indexing are template
 // arguments, so its loops hold nothing but the GL calls and the stepping
-// of its cursors. Included only by the family modules, each of which
-// defines qvFamily<F> for its families and instantiates their slots.
+// of its cursors. Included by the family modules, each of which defines
+// qvFamily<F> for its families and instantiates their slots, and by the
+// draw paths for the shading prologue and sizes.
 #ifndef QV_DRAW_DRAWBODY_H
 #define QV_DRAW_DRAWBODY_H
 
@@ -219,12 +220,30 @@ void qvDrawStrips(const ztGeoSet *g, qvAttrs<S> &a, GLenum prim)
     });
 }
 
+// A size the set gives (its line width or point size) times the pixel
+// scale, or 0 when there is none to set: the set's size is 0 or below, or
+// the pixel scale makes it so (GL refuses a size of 0 or below).
+inline float qvScaledSize(float size)
+{
+    const float scaled = size * qvPixelScale();
+    return size > 0.0f && scaled > 0.0f ? scaled : 0.0f;
+}
+
 // The line and wireframe families' width: the set's line width times the
 // pixel scale, only when the set gives one.
 inline void qvLineWidth(const ztGeoSet *g)
 {
-    if (g->lineWidth > 0.0f)
-        glLineWidth(g->lineWidth * qvPixelScale());
+    const float w = qvScaledSize(g->lineWidth);
+    if (w > 0.0f)
+        glLineWidth(w);
+}
+
+// The point families' size, by the same rule.
+inline void qvPointSize(const ztGeoSet *g)
+{
+    const float s = qvScaledSize(g->pointSize);
+    if (s > 0.0f)
+        glPointSize(s);
 }
 
 // The prologue kind of a routine of family F in slot S.

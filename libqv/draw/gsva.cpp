@@ -22,6 +22,21 @@ bool qvHasOwnLists(const ztGeoSet *g)
            (!(g->bindings & 1) || g->texCoordList);
 }
 
+// Draws the set by the immediate routine of its block and slot from its
+// own lists. The general routine hands a packed set's packed array over
+// in the colours argument and its texture coordinates as the set stores
+// them; the immediate routine reads float colours and texture
+// coordinates, so it is given the set's colour list in place of the
+// packed array and the current data of its texture-coordinate list.
+void qvDrawBaseRoutine(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
+{
+    if (colors != nullptr && colors == qvPackedData(g))
+        colors = static_cast<char *>(g->qv_getList(ZTGS_COLOR4));
+    if (g->flags & (ZTGS_F_CBUF_TEXCOORD | ZTGS_F_FLUX_TEXCOORD))
+        texCoords = static_cast<char *>(g->qv_getList(ZTGS_TEXCOORD2));
+    _ztGSetDirectDrawFuncs[g->baseIndex](g, coords, normals, colors, texCoords);
+}
+
 } // namespace
 
 template <bool Stripped, int I>
@@ -61,8 +76,8 @@ void qvDrawVARoutine(ztGeoSet *g, char *coords, char *normals, char *packed, cha
     glEnableClientState(GL_VERTEX_ARRAY);
 
     if constexpr (!Stripped) {
-        if (g->primType == ZTGS_POINTS && g->pointSize > 0.0f)
-            glPointSize(g->pointSize * qvPixelScale());
+        if (g->primType == ZTGS_POINTS)
+            qvPointSize(g);
     } else {
         if (g->primType == ZTGS_LINESTRIPS || g->primType == ZTGS_FLAT_LINESTRIPS)
             qvLineWidth(g);
@@ -134,7 +149,7 @@ void vertArrayWireDrawGSet(ztGeoSet *g, char *coords, char *normals, char *color
                            char *texCoords)
 {
     if (qvHasOwnLists(g))
-        _ztGSetDirectDrawFuncs[g->baseIndex](g, coords, normals, colors, texCoords);
+        qvDrawBaseRoutine(g, coords, normals, colors, texCoords);
     else
         vertArrayDrawGSet(g, coords, normals, colors, texCoords);
 }
@@ -143,7 +158,7 @@ void vertArrayStrippedWireDrawGSet(ztGeoSet *g, char *coords, char *normals, cha
                                    char *texCoords)
 {
     if (qvHasOwnLists(g))
-        _ztGSetDirectDrawFuncs[g->baseIndex](g, coords, normals, colors, texCoords);
+        qvDrawBaseRoutine(g, coords, normals, colors, texCoords);
     else
         vertArrayStrippedDrawGSet(g, coords, normals, colors, texCoords);
 }

@@ -48,6 +48,12 @@ extern "C" int ztCompileDList(ztDispList *dl)
     return dl->compile();
 }
 
+extern "C" int ztPreprocessDList(ztDispList *dl, int flag)
+{
+    ZT_CHECK(dl, ztDispList, -1);
+    return dl->preprocess(flag);
+}
+
 extern "C" void ztOpenDList(ztDispList *dl)
 {
     ZT_CHECK(dl, ztDispList);

@@ -246,3 +246,9 @@ extern "C" int ztMQueryGSet(ztGeoSet *gset, unsigned int *tokens, void *dst)
     GSET_CHECK(gset, -1);
     return gset->mQuery(tokens, dst);
 }
+
+extern "C" int ztGSetIsectSegs(ztGeoSet *gset, ztSegSet *segSet, ztHit **hits[])
+{
+    GSET_CHECK(gset, -1);
+    return gset->isect(segSet, hits);
+}

@@ -1,14 +1,19 @@
 // The draw-time handlers of the list, matrix, frustum, geometry-set and
 // attribute tokens, and the handler table. The handlers of the state
 // tokens are with the state code (state/dlstate.cpp).
+#include <ztCalligraphic.h>
 #include <ztDispList.h>
 #include <ztFrustum.h>
 #include <ztGeoSet.h>
 #include <ztLight.h>
 #include <ztMaterial.h>
 #include <ztNotify.h>
+#include <ztStats.h>
+#include <ztString.h>
+#include <ztVideoChannel.h>
 
 #include "geoset/dlhandlers.h"
+#include "geoset/drawpaths.h"
 #include "geoset/drawtables.h"
 
 #include <GL/gl.h>
@@ -35,20 +40,26 @@ int ztDispList::qv_caseDL_CALLBACK(const DLElt *a)
 
 /* ---------------- geometry sets ---------------- */
 
+namespace {
+
+void drawHighlightOnly(ztGeoSet *g) { g->qv_drawHlightOnly(qv::gsResolveHlight(g)); }
+
+} // namespace
+
 // Draws a set through the active draw table at its draw index; the
 // tokens before it have set the state.
 void _qvDLDrawGSet(const DLElt *a)
 {
     ztGeoSet *gs = (ztGeoSet *)a[0].p;
-    // VIDEO: a real-time video channel with pending changes applies them
-    // first (the video channel comes with the display services).
+    qv::gsVideoStep();
     _ztGSetDrawFuncs[gs->drawIndex](gs, (char *)gs->coordList, (char *)gs->normalList,
                                     (char *)gs->colorList, (char *)gs->texCoordList);
 }
 
 ZTDL_HANDLER(DRAW_GSET, _qvDLDrawGSet(a))
-// The pass filter comes with the geometry-set draw paths.
-ZTDL_PENDING(GSETFILTER)
+ZTDL_HANDLER(GSETFILTER, ztGeoSet::qv_setPassFilter((unsigned int)a[0].i))
+ZTDL_HANDLER(DRAW_HL_GSET, drawHighlightOnly((ztGeoSet *)a[0].p))
+ZTDL_HANDLER(RASTER, ((ztGeoSet *)a[0].p)->qv_drawRaster((float *)a[1].p, (float *)a[2].p))
 
 /* ---------------- frustum ---------------- */
 
@@ -87,29 +98,22 @@ ZTDL_HANDLER(LIGHTOFF, lightOnOff((ztLight *)a[0].p, false))
 // first replay only.
 ZTDL_HANDLER(APPLYTLOAD, qv_releaseReferenced(a))
 ZTDL_HANDLER(APPLYTLOAD_PARTIAL, qv_releaseReferenced(a))
+// The texture tokens are with the texture code (texture/texdl.cpp).
 ZTDL_PENDING(APPLYCLIPTEX)
 ZTDL_PENDING(APPLYVIRTUALCLIP)
 ZTDL_PENDING(APPLYCLIPCENTER)
-ZTDL_PENDING(DRAW_HL_GSET)
-ZTDL_PENDING(DRAWSTRING)
+// A string draws at once; a NULL one is nothing.
+ZTDL_HANDLER(DRAWSTRING, if (a[0].p) static_cast<ztString *>(a[0].p)->qv_draw())
 ZTDL_PENDING(BEGINSPRITE)
 ZTDL_PENDING(ENDSPRITE)
 ZTDL_PENDING(SPRITETRANS)
-ZTDL_PENDING(TIMESTAMP)
-ZTDL_PENDING(OPEN_GFXSTATS)
-ZTDL_PENDING(CLOSE_GFXSTATS)
-ZTDL_PENDING(ENABLE_STATSHW)
-ZTDL_PENDING(DISABLE_STATSHW)
-ZTDL_PENDING(FORMAT_TEX)
-ZTDL_PENDING(LOAD_TEX)
-ZTDL_PENDING(FILL_TEX)
-ZTDL_PENDING(APPLY_TEX_LOD_BIAS)
-ZTDL_PENDING(APPLY_TEX_MIN_LOD)
-ZTDL_PENDING(APPLY_TEX_MAX_LOD)
-ZTDL_PENDING(RASTER)
+ZTDL_HANDLER(TIMESTAMP, ztGfxPipeTimestamp(a[0].u))
+ZTDL_HANDLER(OPEN_GFXSTATS, if (a[0].p) ((ztStats *)a[0].p)->qv_open(a[1].u))
+ZTDL_HANDLER(CLOSE_GFXSTATS, ztStats::qv_close(a[0].u))
+ZTDL_HANDLER(ENABLE_STATSHW, ztStats::qv_enableHw(a[0].u))
+ZTDL_HANDLER(DISABLE_STATSHW, ztStats::qv_disableHw(a[0].u))
 ZTDL_PENDING(CALLIGRAPHIC)
-ZTDL_PENDING(SELECT_CALLIGRAPHIC)
-ZTDL_PENDING(IDLETEX)
+ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 
 // The sprite back doors: the sprite, n, then the n data cells.
 int ztDispList::qv_caseDL_BEGINSPRITE_SINCOS(const DLElt *a) { return a[1].i + 2; }

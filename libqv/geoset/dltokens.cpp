@@ -28,13 +28,6 @@ static_assert(sizeof(DLElt) == 8, "a display-list cell is 8 bytes");
 
 } // namespace
 
-const char *ztDispList::qv_getCmdString(int opcode)
-{
-    if (opcode < 0 || opcode >= DL_NUM_OPCODES)
-        return NULL;
-    return ztDLTokenTable[opcode].name;
-}
-
 int ztDispList::qv_tokenLength(const DLElt *op)
 {
     int opcode = op->i;

@@ -52,11 +52,6 @@ int wireframeType(int type)
     }
 }
 
-// Packed formats whose element holds the coordinates, and those whose
-// normals come from the normal list.
-bool formatHasCoords(int format) { return format >= 1 && format <= 13 && format % 3 == 1; }
-bool formatListNormals(int format) { return format >= 3 && format <= 12 && format % 3 == 0; }
-
 // The vertex-array index of a packed set (and its vertex-array flags).
 // An overall colour or normal, and normals from the normal list, count
 // only when their list exists.
@@ -71,7 +66,7 @@ unsigned int vertexArrayIndex(const ztGeoSet *g, unsigned int *vaFlags)
         index += 16;
     }
     if (normal == ZTGS_PER_VERTEX) {
-        if (!formatListNormals(g->packedFormat)) {
+        if (!qvFormatListNormals(g->packedFormat)) {
             flags |= ZTGS_F_VA_NORMALS;
             index += 8;
         } else if (g->normalList) {
@@ -85,7 +80,7 @@ unsigned int vertexArrayIndex(const ztGeoSet *g, unsigned int *vaFlags)
         flags |= ZTGS_F_VA_TEXCOORDS;
         index += 2;
     }
-    if (formatHasCoords(g->packedFormat)) {
+    if (qvFormatHasCoords(g->packedFormat)) {
         flags |= ZTGS_F_VA_COORDS;
         index += 1;
     }
@@ -107,12 +102,12 @@ int qvDrawFault(const ztGeoSet *g)
     if (packed) {
         // Drawn from the packed array when not indexed.
         const bool vertexArrays = !g->coordIndex;
-        if (!g->coordList && (!vertexArrays || !formatHasCoords(g->packedFormat)))
+        if (!g->coordList && (!vertexArrays || !qvFormatHasCoords(g->packedFormat)))
             return QV_FAULT_COORDS;
         if (vertexArrays && !g->packedAttrs) {
             unsigned int vaFlags;
             vertexArrayIndex(g, &vaFlags);
-            const bool elementNormals = !formatListNormals(g->packedFormat);
+            const bool elementNormals = !qvFormatListNormals(g->packedFormat);
             if ((vaFlags & (ZTGS_F_VA_COLORS | ZTGS_F_VA_TEXCOORDS | ZTGS_F_VA_COORDS)) ||
                 ((vaFlags & ZTGS_F_VA_NORMALS) && elementNormals))
                 return QV_FAULT_PACKED;

@@ -24,6 +24,14 @@ enum {
 
 int qvDrawFault(const ztGeoSet *g);
 
+// Packed formats whose element holds the coordinates, and those whose
+// normals come from the normal list.
+inline bool qvFormatHasCoords(int format) { return format >= 1 && format <= 13 && format % 3 == 1; }
+inline bool qvFormatListNormals(int format)
+{
+    return format >= 3 && format <= 12 && format % 3 == 0;
+}
+
 // How many colours a draw of g reads from the colour array it is given:
 // its highest colour index + 1 (indexed), or the number of colours its
 // binding uses (in order); 0 with colours off. A colour table stands in

@@ -52,6 +52,11 @@ extern ZTDLLEXPORT const GLenum *_ztGLPrimTypes;
 // then leave GL and the global GeoState alone.
 extern ZTDLLEXPORT int _ztBuildingGSetObject;
 
+// The size and alpha-factor arrays of the raster light-point draw in
+// progress, read by the raster-point routines.
+extern ZTDLLEXPORT float *_ztLPointRasterSizes;
+extern ZTDLLEXPORT float *_ztLPointRasterAlphaFactors;
+
 // The special entries.
 ZTDLLEXPORT void genDrawGSet(ztGeoSet *, char *, char *, char *, char *);
 ZTDLLEXPORT void vertArrayGenDrawGSet(ztGeoSet *, char *, char *, char *, char *);
@@ -62,6 +67,9 @@ ZTDLLEXPORT void vertArrayStrippedDrawGSet(ztGeoSet *, char *, char *, char *, c
 ZTDLLEXPORT void vertArrayWireDrawGSet(ztGeoSet *, char *, char *, char *, char *);
 ZTDLLEXPORT void vertArrayStrippedWireDrawGSet(ztGeoSet *, char *, char *, char *, char *);
 ZTDLLEXPORT void errDrawGSet(ztGeoSet *, char *, char *, char *, char *);
+// The compile step of the object entry: the set's GL list built from the
+// direct routine at objIndex; 0 when no GL list name could be had.
+ZTDLLEXPORT int compileGSet(ztGeoSet *, char *, char *, char *, char *);
 
 ZTDLLEXPORT int SizeOfRasterDrawFuncs();
 ZTDLLEXPORT int GetGenDrawIndex();

@@ -1,10 +1,15 @@
-// The triangle cache of intersection: its storage. Entries live in the
-// set's arena, or on the heap without one.
+// The triangle cache of intersection: the plane of every triangle of the
+// intersection walk, kept so that the tests skip the cross product, the
+// normalisation and the division. Entries live in the set's arena, or on
+// the heap without one.
 #include <ztGeoSet.h>
 #include <ztArena.h>
 #include <ztNotify.h>
 #include <ztShims.h>
 
+#include "geoset/gswalk.h"
+
+#include <limits.h>
 #include <stdlib.h>
 
 void ztGeoSet::qv_freeCache()
@@ -45,7 +50,24 @@ void ztGeoSet::qv_mallCache(int count)
 
 void ztGeoSet::qv_computeCache()
 {
-    // ISECT-CACHE: the cache is built here from the triangle walk of
-    // intersection. Until then a set has no cache and intersection
-    // computes every triangle's plane as it goes.
+    // The cache is not refreshed when the geometry changes: the
+    // application rebuilds it. Intersection computes the planes of
+    // triangles past its end.
+    const float *coords = (const float *)qv_getList(ZTGS_COORD3);
+    if (coords == NULL)
+        return;
+    int count = 0;
+    qv::gsWalkTris(this, [&count](int, int, long long, long long, long long) {
+        return ++count < INT_MAX;
+    });
+    qv_mallCache(count);
+    if (triCache == NULL)
+        return;
+    _ztTriCache *entry = triCache;
+    qv::gsWalkTris(this, [&](int, int, long long a, long long b, long long c) {
+        ztVec3 T0 = qv::gsCoord(coords, a), T1 = qv::gsCoord(coords, b),
+               T2 = qv::gsCoord(coords, c);
+        cacheTri(entry++, T0, T1, T2);
+        return entry < triCache + triCacheCount;
+    });
 }

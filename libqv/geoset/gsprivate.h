@@ -22,6 +22,18 @@ inline void gsHold(T *&slot, U *p)
     ztMemory::unref(old);
 }
 
+// The mask operation of setIsectMask: bitOp 1 replaces the mask, 2 ORs
+// value into it, any other ANDs.
+inline void gsMaskOp(unsigned int &mask, unsigned int value, int bitOp)
+{
+    if (bitOp == 1)
+        mask = value;
+    else if (bitOp == 2)
+        mask |= value;
+    else
+        mask &= value;
+}
+
 // Types that take strip lengths: line strips, triangle strips, fans and
 // polygons, and their flat and wireframe forms.
 inline bool gsIsStripType(int type)
@@ -75,8 +87,16 @@ inline void *gsCurData(void *list, unsigned int held)
 int gsNewGLId(int *stamp);
 // Gives an id back.
 void gsDelGLId(int id);
-// Entry `index` of the GeoState table in force (NULL outside it).
+// Entry `index` of the GeoState table in force (NULL outside it): the
+// open display list's own table while one records, else the current one.
 ztGeoState *gsIndexedGState(intptr_t index);
+
+// The GL display-list name of GL object `id` in the current GL name space
+// (0 when it has none there, or there is no name space).
+unsigned int gsGLListName(int id);
+// The same, made when missing, with any list defined under it deleted:
+// ready for glNewList. 0 when there is no name space or no name left.
+unsigned int gsFreshGLList(int id);
 
 } // namespace qv
 

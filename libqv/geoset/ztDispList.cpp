@@ -4,6 +4,8 @@
 #include <ztNotify.h>
 #include <ztState.h>
 
+#include "display/statscount.h"
+#include "geoset/gsprivate.h"
 #include "runtime/classes.h"
 
 #include <GL/gl.h>
@@ -95,10 +97,9 @@ void walkRing(const ztDispList *dl, Fn fn)
 }
 
 // A list drawn inside itself, directly or through other lists.
-void warnRecursive()
-{
-    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
-}
+const char *const recursiveDraw = "ztDispList::draw() - Recursive display list";
+
+void warnRecursive() { ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s", recursiveDraw); }
 
 void badOpcode(int op)
 {
@@ -221,10 +222,7 @@ int ztDispList::getGLHandle() const
 
 unsigned int ztDispList::qv_glName() const
 {
-    _ztGLNameSpace *ns = ztCurGLNames;
-    if ((modeFlags & modeNoId) || ns == NULL || ns->dlNames == NULL)
-        return 0;
-    return (unsigned int)(uintptr_t)ns->dlNames->get(objectId - ZT_FIRST_GL_ID);
+    return (modeFlags & modeNoId) ? 0 : qv::gsGLListName(objectId);
 }
 
 // The list's GL display list, emptied, ready to be defined again: its
@@ -236,19 +234,7 @@ unsigned int ztDispList::qv_makeGLName()
         modeFlags &= (uint16_t)~modeNoId;
         objectId = _ztNewId(classType, &stamp);
     }
-    unsigned int name = qv_glName();
-    if (name == 0) {
-        _ztGLNameSpace *ns = ztCurGLNames;
-        if (ns == NULL || ns->dlNames == NULL)
-            return 0;
-        name = _ztNewDLName(ns);
-        if (name == 0)
-            return 0;
-        ns->dlNames->set(objectId - ZT_FIRST_GL_ID, (void *)(uintptr_t)name);
-    }
-    if (glIsList(name))
-        glDeleteLists(name, 1);
-    return name;
+    return qv::gsFreshGLList(objectId);
 }
 
 /* ---------------- chunks ---------------- */
@@ -730,7 +716,7 @@ int ztDispList::draw()
         cur->qv_invalidateState();
         return -1;
     }
-    // STATS: raise the display-list count of the open geometry statistics.
+    qvStatsCountDList();
     if (type == ZTDL_RING)
         return qv_drawRing();
     return qv_drawNested();
@@ -754,10 +740,10 @@ int ztDispList::qv_drawNested()
 
 // Runs one interpreter; a list already being replayed (drawn inside
 // itself, directly or through other lists) is skipped with a warning.
-int ztDispList::qv_replay(int (ztDispList::*run)())
+int ztDispList::qv_replay(int (ztDispList::*run)(), const char *refusal)
 {
     if (replaying) {
-        warnRecursive();
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s", refusal);
         return ZTDL_END_OF_LIST;
     }
     replaying = 1;
@@ -766,11 +752,13 @@ int ztDispList::qv_replay(int (ztDispList::*run)())
     return r;
 }
 
-int ztDispList::qv_drawFlat() { return qv_replay(&ztDispList::qv_runFlat); }
+int ztDispList::qv_drawFlat() { return qv_replay(&ztDispList::qv_runFlat, recursiveDraw); }
 
-int ztDispList::qv_drawRing() { return qv_replay(&ztDispList::qv_runRing); }
+int ztDispList::qv_drawRing() { return qv_replay(&ztDispList::qv_runRing, recursiveDraw); }
 
-int ztDispList::qv_runFlat()
+int ztDispList::qv_runFlat() { return qv_runFlatWith(dlSwitch); }
+
+int ztDispList::qv_runFlatWith(int (*const *table)(const DLElt *))
 {
     const DLElt *p = readPos;
     for (;;) {
@@ -780,7 +768,7 @@ int ztDispList::qv_runFlat()
             ++p;
             if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
                 __builtin_prefetch(p + prefetchCells);
-                p += dlSwitch[op](p);
+                p += table[op](p);
                 continue;
             }
             if (op == DL_SKIPWORDS)

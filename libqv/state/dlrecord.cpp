@@ -9,6 +9,7 @@
 #include <ztState.h>
 
 #include "state/hooks.h"
+#include "display/statscount.h"
 
 #include <string.h>
 
@@ -269,6 +270,7 @@ void ztGeoState::qv_dlApply(ztGeoSet *gset, ztDispList *dl)
         return;
     }
     qvCountState(QV_STAT_GSTATES);
+    qvStatsCountGState();
     dl->lastGState = this;
     dl->matrixChanged = 0;
     dl->inGStateRecord = 1;

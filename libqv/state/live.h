@@ -7,7 +7,11 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 
+#include <vector>
+
 void qvAddLiveState(ztState *s);
+// Every context state alive, in the order they were made.
+const std::vector<ztState *> &qvLiveStates();
 void qvRemoveLiveState(ztState *s);
 // A destroyed geometry state: no state keeps it as the last applied one,
 // and no saved level keeps its post callback pending.

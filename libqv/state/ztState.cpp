@@ -73,6 +73,8 @@ void forgetIn(ztGeoState *g, const void *attr)
 
 void qvAddLiveState(ztState *s) { liveStates().push_back(s); }
 
+const std::vector<ztState *> &qvLiveStates() { return liveStates(); }
+
 void qvRemoveLiveState(ztState *s)
 {
     std::vector<ztState *> &v = liveStates();

@@ -285,3 +285,92 @@ extern "C" ztTextureValidMap *ztGetTexValidMap(const ztTexture *tex)
     ZT_CHECK(tex, ztTexture, NULL);
     return tex->getValidMap();
 }
+
+// ---- draw side ----
+
+extern "C" void ztApplyTex(ztTexture *tex)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->apply();
+}
+
+extern "C" void ztApplyTexMinLOD(ztTexture *tex, float value)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->applyMinLOD(value);
+}
+
+extern "C" void ztApplyTexMaxLOD(ztTexture *tex, float value)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->applyMaxLOD(value);
+}
+
+extern "C" void ztApplyTexLODBias(ztTexture *tex, float s, float t, float r)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->applyLODBias(s, t, r);
+}
+
+extern "C" void ztFormatTex(ztTexture *tex)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->format();
+}
+
+extern "C" void ztLoadTex(ztTexture *tex)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->load();
+}
+
+extern "C" void ztLoadTexLevel(ztTexture *tex, int level)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->loadLevel(level);
+}
+
+extern "C" void ztSubloadTex(ztTexture *tex, int source, unsigned int *image, int xsrc, int ysrc,
+                             int srcwid, int xdst, int ydst, int xsize, int ysize)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->subload(source, image, xsrc, ysrc, srcwid, xdst, ydst, xsize, ysize);
+}
+
+extern "C" void ztSubloadTexLevel(ztTexture *tex, int source, unsigned int *image, int xsrc,
+                                  int ysrc, int srcwid, int xdst, int ydst, int xsize, int ysize,
+                                  int level)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->subloadLevel(source, image, xsrc, ysrc, srcwid, xdst, ydst, xsize, ysize, level);
+}
+
+extern "C" void ztIdleTex(ztTexture *tex)
+{
+    ZT_CHECK(tex, ztTexture);
+    tex->idle();
+}
+
+extern "C" int ztIsTexLoaded(const ztTexture *tex)
+{
+    ZT_CHECK(tex, ztTexture, -1);
+    return tex->isLoaded();
+}
+
+extern "C" int ztIsTexFormatted(const ztTexture *tex)
+{
+    ZT_CHECK(tex, ztTexture, -1);
+    return tex->isFormatted();
+}
+
+extern "C" int ztLoadTexFile(ztTexture *tex, const char *name)
+{
+    ZT_CHECK(tex, ztTexture, -1);
+    return tex->loadFile(name);
+}
+
+extern "C" int ztSaveTexFile(ztTexture *tex, const char *name)
+{
+    ZT_CHECK(tex, ztTexture, -1);
+    return tex->saveFile(name);
+}

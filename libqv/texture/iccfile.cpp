@@ -20,18 +20,6 @@ struct FileCloser {
     void operator()(FILE *f) const { fclose(f); }
 };
 
-// Components of the loadable formats; 0 for the others.
-int cellComponents(uint32_t format)
-{
-    switch (format) {
-    case 0x8466: return 3;
-    case 0x8467: return 4;
-    case 0x8468: case 0x8469: case 0x846a: return 1;
-    case 0x846b: return 2;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 int qvReadIccFile(const char *path, void *arena, qvTexFileData *out)
@@ -55,7 +43,7 @@ int qvReadIccFile(const char *path, void *arena, qvTexFileData *out)
                  path, format);
         return 0;
     }
-    const int components = cellComponents(format);
+    const int components = qvTexFileValues::cellChannels((int)format);
     if (components == 0) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: \"%s\" unsupported format: 0x%x\n", kLoad,
                  path, format);

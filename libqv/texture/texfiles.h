@@ -43,6 +43,18 @@ constexpr int signedShort = 0x1402;     // GL_SHORT
 constexpr int unsignedShort = 0x1403;   // GL_UNSIGNED_SHORT
 constexpr int cellFirst = 0x8460;       // colour-cell format codes
 constexpr int cellLast = 0x846b;
+// Channels of the colour-cell formats textures decode (1-4); 0 for the
+// other values.
+inline int cellChannels(int format)
+{
+    switch (format) {
+    case 0x8466: return 3;
+    case 0x8467: return 4;
+    case 0x8468: case 0x8469: case 0x846a: return 1;
+    case 0x846b: return 2;
+    default: return 0;
+    }
+}
 } // namespace qvTexFileValues
 
 // A mipmap level after level 0, in a block of its own.

@@ -64,17 +64,17 @@ bool qvTexLODBiasUsable()
     return answer;
 }
 
-void qvSendTexLODRange(const float range[2])
+void qvSendTexLODRange(const float range[2], unsigned int target)
 {
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, range[0]);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, range[1]);
+    glTexParameterf(target, GL_TEXTURE_MIN_LOD, range[0]);
+    glTexParameterf(target, GL_TEXTURE_MAX_LOD, range[1]);
 }
 
-void qvSendTexLODBias(const float bias[3])
+void qvSendTexLODBias(const float bias[3], unsigned int target)
 {
     static const GLenum params[3] = {0x818E, 0x818F, 0x8190}; // s, t, r
     for (int i = 0; i < 3; i++)
-        glTexParameterf(GL_TEXTURE_2D, params[i], bias[i]);
+        glTexParameterf(target, params[i], bias[i]);
 }
 
 // ---- the state code's entries ----
@@ -143,6 +143,8 @@ struct Install {
         _qvAttrOps[qvTokenBit(ZTSTATE_TEXENV)].qvApply = applyNow<ztTexEnv, ZTSTATE_TEXENV>;
         _qvAttrOps[qvTokenBit(ZTSTATE_TEXGEN)].qvApply = applyNow<ztTexGen, ZTSTATE_TEXGEN>;
         _qvAttrOps[qvTokenBit(ZTSTATE_TEXMAT)].qvApply = texMatApplyNow;
+        // Textures record through the shadow too (ztTexture::apply).
+        _qvAttrOps[qvTokenBit(ZTSTATE_TEXTURE)].qvApply = applyNow<ztTexture, ZTSTATE_TEXTURE>;
         _qvAttrOps[qvTokenBit(ZTSTATE_TEXLOD)] = {applyNow<ztTexLOD, ZTSTATE_TEXLOD>,
                                                   texLODApplyPublic};
         _qvStateHooks.texGenCoords = texGenCoords;

@@ -22,8 +22,9 @@ bool qvTexLODRangeUsable();
 // The three-axis LOD bias may be sent: the feature word claims it and the
 // current context accepts its parameters.
 bool qvTexLODBiasUsable();
-// Send the range or the bias of a LOD object to the bound 2-D texture.
-void qvSendTexLODRange(const float range[2]);
-void qvSendTexLODBias(const float bias[3]);
+// Send the range or the bias of a LOD object to the texture bound to
+// `target` (GL_TEXTURE_2D unless given).
+void qvSendTexLODRange(const float range[2], unsigned int target = 0x0DE1);
+void qvSendTexLODBias(const float bias[3], unsigned int target = 0x0DE1);
 
 #endif

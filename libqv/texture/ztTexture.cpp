@@ -149,6 +149,7 @@ void ztTexture::qv_construct()
     validMap = NULL;
     name = NULL;
     clipSupport = -1;
+    qvBusy = 0;
     loadMode4 = 0;
     spline3Clamp = -1.0f;
 }
@@ -999,14 +1000,6 @@ void ztTexture::getSpline(int kind, ztVec2 *points, float *clamp) const
     if (points)
         for (int i = 0; i < 4; i++)
             points[i] = kind == 2 ? spline2Given[i] : spline3Given[i];
-}
-
-// ---------------------------------------------------------------- frames
-
-void ztTexture::setList(ztList *list)
-{
-    if (list != texList)
-        replaceRef(texList, list);
 }
 
 // ---------------------------------------------------------------- loads

@@ -9,27 +9,57 @@
 
 #include "texture/texfeatures.h"
 #include "texture/texstate.h"
+#include "texture/texdraw.h"
+#include "state/live.h"
 
 #include <GL/gl.h>
 #include <stdint.h>
 
-namespace {
+// ---- the per-context tables ----
 
-// Entry i of a context list (the list may be shorter), and clearing it.
-void *entry(const ztList *list, int i) { return list ? list->get(i) : NULL; }
-
-void clearEntry(ztList *list, int i)
+void *qvTex::entry(const ztList *table, int id)
 {
-    if (list && i >= 0 && i < list->getNum())
-        list->set(i, NULL);
+    return table ? table->get(id - ZT_FIRST_GL_ID) : NULL;
 }
 
-// The table of the current context that holds this texture's GL name.
-ztList *nameTable()
+void qvTex::setEntry(ztList *table, int id, void *value)
 {
-    if (ztCurGLNames == NULL)
-        return NULL;
-    return (qvTexFeatures() & QV_TEXF_OBJECTS) ? ztCurGLNames->texNames : ztCurGLNames->dlNames;
+    int i = id - ZT_FIRST_GL_ID;
+    if (table == NULL || i < 0)
+        return;
+    // Clearing an entry the table does not have changes nothing.
+    if (value == NULL && i >= table->getNum())
+        return;
+    table->set(i, value);
+}
+
+ztList *qvTex::boundTable() { return ztCurState ? ztCurState->texIdLists[0] : NULL; }
+ztList *qvTex::texNameTable() { return ztCurGLNames ? ztCurGLNames->texNames : NULL; }
+ztList *qvTex::dlNameTable() { return ztCurGLNames ? ztCurGLNames->dlNames : NULL; }
+bool qvTex::useTexObjects() { return (qvTexFeatures() & QV_TEXF_OBJECTS) != 0; }
+
+namespace {
+
+// What a destroyed texture leaves in one context state: its own entries
+// (bound texture, display-list name, load values) and every other
+// texture's bound-texture entry naming it as the image its GL object
+// holds (the frame of a texture list).
+void forgetIn(ztState *st, const ztTexture *tex)
+{
+    const int id = tex->glId;
+    if (ztList *bound = st->texIdLists[0]) {
+        qvTex::setEntry(bound, id, NULL);
+        for (int k = 0; k < bound->getNum(); k++)
+            if (bound->get(k) == tex)
+                bound->set(k, NULL);
+    }
+    if (st->glNames)
+        qvTex::setEntry(st->glNames->dlNames, id, NULL);
+    if (ztList *values = st->texIdLists[1]) {
+        void *record = qvTex::entry(values, id);
+        qvTex::setEntry(values, id, NULL);
+        ztMemory::free(record);
+    }
 }
 
 } // namespace
@@ -37,42 +67,23 @@ ztList *nameTable()
 void ztTexture::qv_forgetInContext()
 {
     _ztStateForgetAttr(this);
-    ztState *st = ztCurState;
-    if (st == NULL)
-        return;
-    int i = glId - ZT_FIRST_GL_ID;
-    // The bound-texture table: this texture's own entry, and any other
-    // texture's entry naming this one as the image its GL object holds.
-    if (ztList *bound = st->texIdLists[0]) {
-        clearEntry(bound, i);
-        for (int k = 0; k < bound->getNum(); k++)
-            if (bound->get(k) == this)
-                bound->set(k, NULL);
-    }
-    if (st->glNames)
-        clearEntry(st->glNames->dlNames, i);
-    if (ztList *values = st->texIdLists[1]) {
-        void *record = entry(values, i);
-        clearEntry(values, i);
-        ztMemory::free(record);
-    }
+    for (ztState *st : qvLiveStates())
+        forgetIn(st, this);
 }
 
 int ztTexture::getGLHandle() const
 {
-    uintptr_t name = (uintptr_t)entry(nameTable(), glId - ZT_FIRST_GL_ID);
+    GLuint name = qvTex::useTexObjects() ? qvTex::texName(glId) : qvTex::dlName(glId);
     return name == 0 ? -1 : (int)name;
 }
 
 void ztTexture::deleteGLHandle()
 {
-    ztList *names = ztCurGLNames ? ztCurGLNames->texNames : NULL;
-    int i = glId - ZT_FIRST_GL_ID;
-    GLuint name = (GLuint)(uintptr_t)entry(names, i);
+    GLuint name = qvTex::texName(glId);
     if (name == 0)
         return;
     glDeleteTextures(1, &name);
-    clearEntry(names, i);
+    qvTex::setEntry(qvTex::texNameTable(), glId, NULL);
     changeCount++;
 }
 

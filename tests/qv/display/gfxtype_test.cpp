@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <math.h>
 #include <sstream>
 #include <stdio.h>
@@ -20,6 +21,30 @@
 #include <sys/utsname.h>
 
 using zttest::NotifyCapture;
+
+// The strings the driver reports, replaced where a test fakes another
+// driver (NULL: the driver's own).
+static const char *fakeVersion = NULL;
+static const char *fakeExtensions = NULL;
+static const char *fakeGlxExtensions = NULL;
+
+extern "C" const GLubyte *glGetString(GLenum name)
+{
+    typedef const GLubyte *(*Fn)(GLenum);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "glGetString");
+    if (name == GL_VERSION && fakeVersion)
+        return (const GLubyte *)fakeVersion;
+    if (name == GL_EXTENSIONS && fakeExtensions)
+        return (const GLubyte *)fakeExtensions;
+    return next(name);
+}
+
+extern "C" const char *glXQueryExtensionsString(Display *dpy, int screen)
+{
+    typedef const char *(*Fn)(Display *, int);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "glXQueryExtensionsString");
+    return fakeGlxExtensions ? fakeGlxExtensions : next(dpy, screen);
+}
 
 namespace {
 
@@ -56,6 +81,70 @@ struct Detected {
                 return true;
         }
         return false;
+    }
+};
+
+// The extension words (5 and 7) that the extension lists glxinfo prints
+// give: the GLX list, and the GL list of the compatibility context.
+struct GlxinfoWords {
+    int64_t ext = 1; // a GLX extension string exists
+    int32_t tex = 0;
+    bool ok = false;
+    GlxinfoWords()
+    {
+        static const struct {
+            const char *name;
+            bool glx;
+            int word, bit;
+        } names[] = {
+            {"video_sync", 1, 5, 0x10000}, {"video_resize", 1, 5, 0x20000},
+            {"swap_control", 1, 5, 0x40000}, {"swap_group", 1, 5, 0x80000},
+            {"pbuffer", 1, 5, 0x100000}, {"quorbpipe", 1, 5, 0x800000},
+            {"multisample", 0, 5, 0x1}, {"abgr", 0, 5, 0x2}, {"polygon_offset", 0, 5, 0x4},
+            {"blend_color", 0, 5, 0x8}, {"blend_subtract", 0, 5, 0x10},
+            {"blend_minmax", 0, 5, 0x20}, {"reference_plane", 0, 5, 0x40},
+            {"framezoom", 0, 5, 0x80}, {"fog_function", 0, 5, 0x100}, {"fog_offset", 0, 5, 0x200},
+            {"point_parameters", 0, 5, 0x400}, {"sprite", 0, 5, 0x800},
+            {"zeph_instrument1", 0, 5, 0x2000}, {"depth_texture", 0, 5, 0x4000},
+            {"calligraphic_fragment", 0, 5, 0x8000}, {"point_line_texgen", 0, 5, 0x200000},
+            {"interlace", 0, 5, 0x400000}, {"multitexture", 0, 5, 0x1000000},
+            {"fog_layers", 0, 5, 0x2000000}, {"fragment_lighting", 0, 5, 0x4000000},
+            {"fog_scale", 0, 5, 0x8000000}, {"separate_specular_color", 0, 5, 0x10000000},
+            {"detail_texture", 0, 7, 0x1}, {"sharpen_texture", 0, 7, 0x2},
+            {"texture_object", 0, 7, 0x4}, {"texture3D", 0, 7, 0x8}, {"texture4D", 0, 7, 0x10},
+            {"subtexture", 0, 7, 0x40}, {"texture", 0, 7, 0x100}, {"texture_filter4", 0, 7, 0x200},
+            {"texture_edge_clamp", 0, 7, 0x400}, {"clipmap", 0, 7, 0x800},
+            {"texture_lod", 0, 7, 0x1000}, {"texture_lod_bias", 0, 7, 0x2000},
+            {"texture_mipmap_anisotropic", 0, 7, 0x4000}, {"icc_texture", 0, 7, 0x8000},
+        };
+        std::string t = zttest::run("glxinfo 2>/dev/null");
+        size_t glx = t.find("\nGLX extensions:\n");
+        size_t compat = t.find("\nOpenGL version string:");
+        size_t gl = compat == std::string::npos ? compat : t.find("\nOpenGL extensions:\n", compat);
+        if (glx == std::string::npos || gl == std::string::npos)
+            return;
+        ok = true;
+        for (int pass = 0; pass < 2; pass++) {
+            std::istringstream in(t.substr(pass == 0 ? glx : gl));
+            std::string line;
+            std::getline(in, line); // the empty line before the heading
+            std::getline(in, line); // the heading
+            while (std::getline(in, line) && !line.empty() && line[0] == ' ') {
+                std::istringstream words(line);
+                std::string e;
+                while (words >> e) {
+                    if (e.back() == ',')
+                        e.pop_back();
+                    for (const auto &n : names)
+                        if (n.glx == (pass == 0) && Detected::has(e, n.name)) {
+                            if (n.word == 5)
+                                ext |= n.bit;
+                            else
+                                tex |= n.bit;
+                        }
+                }
+            }
+        }
     }
 };
 
@@ -153,6 +242,11 @@ TEST(GfxType, DetectedRecordMatchesTheDriver)
         EXPECT_EQ((word & e.bit) != 0, present);
     }
     EXPECT_EQ(r.glExt & 0x1, 0x1) << "a GLX extension string exists";
+    // The whole words, as glxinfo's lists give them.
+    GlxinfoWords gi;
+    ASSERT_TRUE(gi.ok) << "glxinfo lists no extensions";
+    EXPECT_EQ(r.glExt, gi.ext) << std::hex << r.glExt << " " << gi.ext;
+    EXPECT_EQ(r.glTexExt, gi.tex) << std::hex << r.glTexExt << " " << gi.tex;
     EXPECT_EQ((r.glx & ZTGLX_PBUFFER) != 0, Detected::has(det.glxExt, "pbuffer"));
     EXPECT_EQ((r.tex & ZTTEXT_3D) != 0, true);
     EXPECT_EQ((r.gfx & ZTGFX_POINT_PARAMETERS) != 0, Detected::has(det.glExt, "point_parameters"));
@@ -185,6 +279,78 @@ TEST(GfxType, DetectedRecordMatchesTheDriver)
     GLint depth = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depth);
     EXPECT_FLOAT_EQ(det.win->qv_getDisplaceBias(), _ztDepthBias(depth));
+}
+
+TEST(GfxType, FeatureWordsFollowTheVersionAndExtensionStrings)
+{
+    // Drivers of other versions and extensions, faked; the renderer stays
+    // this machine's (no maker's name: machine type 0, or 23 with the edge
+    // clamp extension).
+    const char *allGL =
+        "GL_SGIX_fog_function GL_EXT_polygon_offset GL_SGIX_framezoom GL_SGIX_sprite "
+        "GL_SGIX_reference_plane GL_SGIX_zeph_instrument1 GL_SGIX_interlace "
+        "GL_SGIX_point_line_texgen GL_ARB_point_parameters GL_SGIS_detail_texture "
+        "GL_SGIS_sharpen_texture GL_EXT_texture_object GL_EXT_texture3D GL_SGIS_texture4D "
+        "GL_EXT_subtexture GL_EXT_texture GL_SGIS_texture_edge_clamp GL_SGIX_clipmap "
+        "GL_SGIS_texture_lod GL_SGIX_texture_lod_bias GL_ARB_depth_texture";
+    const char *allGLX = "GLX_SGI_video_sync GLX_SGIX_swap_group GLX_SGIX_pbuffer GLX_SGIX_quorbpipe";
+    const int always = 0x802400, texAlways = 0x10c40900;
+    const int texAll = 0x4 | 0x8 | 0x30 | 0x10000 | 0x20000 | 0x400 | 0x2 | 0x80000 | 0x100000 |
+                       0x20000000 | 0x40000000 | 0x2000000;
+    struct Case {
+        const char *version, *gl, *glx;
+        bool noTexObj; // ZTNOTEXOBJ set
+        float glVersion, release;
+        int gfx, glxWord, tex, mach;
+    } cases[] = {
+        {"1.0 Mesa 3.0", "", "", false, 1.0f, 3.0f, always, 0, texAlways, 0},
+        {"1.1 Mesa 3.1", "", "", false, 1.1f, 3.1f, always | 0x70 | 0x2000000, 0,
+         texAlways | 0x200432, 0},
+        {"1.2 Mesa 3.2", "", "", false, 1.2f, 3.2f, always | 0x70 | 0x2000000 | (int)0x80000000,
+         0, texAlways | 0x200432 | 0x20090000, 0},
+        {"garbage", "", "", false, 0.0f, 0.0f, always, 0, texAlways, 0},
+        {"1.0", allGL, allGLX, false, 1.0f, 0.0f,
+         always | 0x4 | 0x70 | 0x80 | 0x100 | 0x1000 | 0x10000 | 0x20000 | 0x80000 | 0x300000 |
+             0x1000000,
+         0x8 | 0x40, texAlways | texAll, ZTMACH_MESA},
+        {"1.0", allGL, allGLX, true, 1.0f, 0.0f,
+         always | 0x4 | 0x70 | 0x80 | 0x100 | 0x1000 | 0x10000 | 0x20000 | 0x80000 | 0x300000 |
+             0x1000000,
+         0x8 | 0x40, (texAlways | texAll) & ~0x14, ZTMACH_MESA},
+        // Without the edge clamp the machine is no Mesa one, and video sync
+        // on this local display stays.
+        {"1.0", "", "GLX_SGI_video_sync GLX_SGIX_swap_group", false, 1.0f, 0.0f, always, 0x2 | 0x8,
+         texAlways, 0},
+    };
+    qvInit();
+    NotifyCapture cap;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " / " + c.gl + " / " + c.glx);
+        fakeVersion = c.version;
+        fakeExtensions = c.gl;
+        fakeGlxExtensions = c.glx;
+        if (c.noTexObj)
+            setenv("ZTNOTEXOBJ", "1", 1);
+        else
+            unsetenv("ZTNOTEXOBJ");
+        cap.clear();
+        _ztResetGfxType();
+        _ztGetGfxType(); // no window current: a hidden one reads the strings
+        const _ztGfxType &r = _ztCurGfxType;
+        EXPECT_FLOAT_EQ(r.glVersion, c.glVersion);
+        EXPECT_FLOAT_EQ(r.libRelease, c.release);
+        EXPECT_EQ(r.gfx, (int64_t)c.gfx) << std::hex << r.gfx;
+        EXPECT_EQ(r.glx, c.glxWord) << std::hex << r.glx;
+        EXPECT_EQ(r.tex, (int64_t)c.tex) << std::hex << r.tex;
+        EXPECT_EQ(r.machType, c.mach);
+        bool warned = false;
+        for (const zttest::Message &m : cap.messages())
+            if (m.text == "Unable to detect GL library type\n")
+                warned = m.severity == ZT_NFY_WARN;
+        EXPECT_EQ(warned, c.glVersion == 0.0f);
+    }
+    fakeVersion = fakeExtensions = fakeGlxExtensions = NULL;
+    unsetenv("ZTNOTEXOBJ");
 }
 
 TEST(GfxType, ParsingRules)
@@ -286,6 +452,50 @@ TEST(GfxType, SettingsMadeBeforeDetectionSurviveIt)
     ztFeature(ZTFTR_GL_VERSION_1_2, 1);
     EXPECT_EQ(_ztCurGfxType.gfx & (int64_t)0xffffffff80000000LL,
               (int64_t)0xffffffff80000000LL);
+}
+
+TEST(GfxType, SettingsHoldWhicheverWindowIsSelected)
+{
+    // Each window keeps its own copy of the record, made when it opened;
+    // settings made later hold after selecting either window.
+    qvInit();
+    ztWindow *a = new ztWindow();
+    a->setOriginSize(0, 0, 16, 16);
+    a->open();
+    ztWindow *b = new ztWindow();
+    b->setOriginSize(20, 0, 16, 16);
+    b->open();
+    ASSERT_TRUE(a->isOpen() && b->isOpen());
+    a->select();
+    ASSERT_NE(_ztGetGlxType() & ZTGLX_PBUFFER, 0) << "this driver offers pbuffers";
+    ASSERT_NE(_ztGetTexType() & ZTTEXT_3D, 0);
+    ztFeature(ZTFTR_PBUFFER, 0);     // GLX word
+    ztFeature(ZTFTR_TEXTURE_3D, 0);  // texture word
+    ztFeature(ZTFTR_FOG_FUNCTION, 1); // graphics word
+    ztFeature(ZTFTR_MACH_TYPE, ZTMACH_QUADRO);
+    for (ztWindow *w : {b, a, b}) {
+        SCOPED_TRACE(w == a ? "a" : "b");
+        w->select();
+        int toks[] = {ZTQFTR_PBUFFER, ZTQFTR_TEXTURE_3D, ZTQFTR_FOG_FUNCTION, 0};
+        int v[3] = {-1, -1, -1};
+        EXPECT_EQ(ztMQueryFeature(toks, v), 12);
+        EXPECT_EQ(v[0], 0);
+        EXPECT_EQ(v[1], 0);
+        EXPECT_EQ(v[2], 3);
+        EXPECT_STREQ(ztGetMachString(), "QUADRO");
+    }
+    qvDelete(a);
+    qvDelete(b);
+}
+
+TEST(GfxType, MachineTypeZeroSetBeforeDetectionSurvivesIt)
+{
+    // Detection would make this machine a Mesa one (type 23).
+    qvInit();
+    ztFeature(ZTFTR_MACH_TYPE, 0);
+    _ztGetGfxType();
+    EXPECT_EQ(_ztCurGfxType.machType, 0);
+    EXPECT_STREQ(ztGetMachString(), "");
 }
 
 TEST(GfxType, EnvironmentOverridesGraphicsWord)

@@ -8,6 +8,7 @@
 #include "support/notifycapture.h"
 #include "xtools.h"
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <memory>
 #include <stdlib.h>
@@ -99,6 +100,38 @@ TEST_F(TwoScreens, WindowsOfDifferentScreensDoNotShare)
     EXPECT_EQ(a->attach(b), -1);
     EXPECT_TRUE(cap.has("ztWindow::attach: window screens don't match: 0 1"));
     EXPECT_EQ(a->getShareGroup(), nullptr);
+    qvDelete(a);
+    qvDelete(b);
+}
+
+TEST_F(TwoScreens, WindowsNamingTwoConnectionsReopenOnTheirOwn)
+{
+    // Two connection names (the two screens): each reopen finds the
+    // connection its window opened on, current or not.
+    ztWindow *a = new ztWindow();
+    ztWindow *b = new ztWindow();
+    a->setWSConnectionName((server_->name() + ".1").c_str());
+    b->setWSConnectionName(server_->name().c_str());
+    a->setOriginSize(0, 0, 16, 16);
+    b->setOriginSize(0, 0, 16, 16);
+    a->open();
+    b->open();
+    ASSERT_TRUE(a->isOpen() && b->isOpen());
+    ztXDisplay *da = a->qv_getDisplay(), *db = b->qv_getDisplay();
+    ASSERT_NE(da, db);
+    for (int i = 0; i < 3; i++) {
+        for (ztWindow *w : {a, b}) {
+            w->close();
+            w->open();
+            ASSERT_TRUE(w->isOpen());
+        }
+        EXPECT_EQ(a->qv_getDisplay(), da);
+        EXPECT_EQ(b->qv_getDisplay(), db);
+        EXPECT_EQ(ztCurXDisplay, db);
+    }
+    a->select();
+    EXPECT_EQ(glXGetCurrentContext(), a->getGLCxt());
+    EXPECT_EQ(glXGetCurrentDrawable(), a->getWSDrawable());
     qvDelete(a);
     qvDelete(b);
 }

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <set>
 #include <stdlib.h>
 
 using zttest::NotifyCapture;
@@ -59,6 +60,28 @@ extern "C" Status XSendEvent(Display *dpy, Window w, Bool propagate, long mask, 
     static Fn next = (Fn)dlsym(RTLD_NEXT, "XSendEvent");
     sendEventCalls++;
     return next(dpy, w, propagate, mask, ev);
+}
+
+// Visuals glXChooseVisual answered that nobody has freed yet (the leak
+// checker does not look inside the X and GL libraries).
+static std::set<void *> *liveVisuals = new std::set<void *>;
+
+extern "C" XVisualInfo *glXChooseVisual(Display *dpy, int screen, int *attrs)
+{
+    typedef XVisualInfo *(*Fn)(Display *, int, int *);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "glXChooseVisual");
+    XVisualInfo *v = next(dpy, screen, attrs);
+    if (v)
+        liveVisuals->insert(v);
+    return v;
+}
+
+extern "C" int XFree(void *p)
+{
+    typedef int (*Fn)(void *);
+    static Fn next = (Fn)dlsym(RTLD_NEXT, "XFree");
+    liveVisuals->erase(p);
+    return next(p);
 }
 
 namespace {
@@ -195,6 +218,9 @@ TEST(WindowOpen, WithoutSizeTheWindowIsOneByOneAsXReportsIt)
     EXPECT_EQ(sw, 1);
     EXPECT_EQ(sh, 1);
     EXPECT_EQ(zttest::xwininfoField(w->getWSWindow(), "Width"), 1);
+    // The open's select filled the window's copy of the graphics type.
+    EXPECT_EQ(w->qv_getGfxTypeRec()->gfx, _ztCurGfxType.gfx);
+    EXPECT_EQ(w->qv_getGfxTypeRec()->glExt, _ztCurGfxType.glExt);
     qvDelete(w);
 }
 
@@ -386,6 +412,7 @@ TEST(WindowOpen, AHundredOpenCloseCyclesLeakNoWindowOrContext)
     XSync(ztGetCurWSConnection(), False);
     EXPECT_EQ(zttest::countTreeWindows("0x"), windows);
     EXPECT_EQ(liveContexts, contexts);
+    EXPECT_TRUE(liveVisuals->empty()) << liveVisuals->size() << " visuals never freed";
 }
 
 TEST(WindowOpen, ShareGroupsShareGLObjectsAndContexts)
@@ -430,6 +457,63 @@ TEST(WindowOpen, ShareGroupsShareGLObjectsAndContexts)
     a->unrefDelete();
 }
 
+TEST(WindowOpen, AContextInUseOutlivesTheWindowThatMadeIt)
+{
+    // A window that draws with a context another window made (a member of
+    // its share group sharing the context, or a copy) keeps it whatever
+    // becomes of the other: no context is destroyed twice or while in use.
+    qvInit();
+    int contexts = liveContexts;
+    NotifyCapture cap;
+    struct Case {
+        const char *name;
+        bool copy;           // else a share-group member sharing the context
+        bool creatorFirst;   // the creator is deleted first, else the user closes first
+    } cases[] = {
+        {"member, creator deleted first", false, true},
+        {"copy, creator deleted first", true, true},
+        {"copy closed, creator goes on", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cap.clear();
+        ztWindow *maker = openWin("zt-maker", 0, 0, 32, 32);
+        ASSERT_TRUE(maker->isOpen());
+        maker->unref(); // held by nothing: qvDelete ends it
+        ztWindow *user = new ztWindow();
+        if (c.copy) {
+            user->copy(maker);
+        } else {
+            maker->setShare(0x282);
+            maker->attach(user);
+            user->setName("zt-user");
+            user->setOriginSize(40, 0, 32, 32);
+            user->open();
+        }
+        ASSERT_EQ(user->getGLCxt(), maker->getGLCxt());
+        EXPECT_EQ(liveContexts, contexts + 1);
+        ztWindow *survivor;
+        if (c.creatorFirst) {
+            qvDelete(maker);
+            survivor = user;
+        } else {
+            user->closeGL();
+            qvDelete(user);
+            survivor = maker;
+        }
+        EXPECT_EQ(liveContexts, contexts + 1);
+        EXPECT_EQ(survivor->select(), survivor);
+        EXPECT_EQ(glXGetCurrentContext(), survivor->getGLCxt());
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        survivor->closeGL();
+        qvDelete(survivor);
+        XSync(ztGetCurWSConnection(), False);
+        EXPECT_EQ(liveContexts, contexts);
+        EXPECT_FALSE(cap.contains("X error: ")) << "a context was used or destroyed after its end";
+    }
+}
+
 TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
 {
     qvInit();
@@ -446,6 +530,22 @@ TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
     EXPECT_EQ(glXGetCurrentContext(), np->getGLCxt());
     EXPECT_FALSE(_ztGfxTypeUndetermined());
     EXPECT_EQ(liveContexts, contexts + 1);
+    // Opened again, after a close or while open, it keeps its X window
+    // and makes no context more than it holds.
+    for (int i = 0; i < 3; i++) {
+        np->close();
+        EXPECT_FALSE(np->isOpen());
+        EXPECT_EQ(liveContexts, contexts);
+        np->open();
+        ASSERT_TRUE(np->isOpen());
+        EXPECT_EQ(np->select(), np);
+        np->open();
+        EXPECT_EQ(np->getWSWindow(), x);
+        EXPECT_EQ(np->getWSDrawable(), x);
+        EXPECT_EQ(liveContexts, contexts + 1);
+        EXPECT_EQ(glXGetCurrentContext(), np->getGLCxt());
+    }
+    EXPECT_EQ(zttest::mapState(x), "IsUnMapped");
     qvDelete(np);
     XSync(ztGetCurWSConnection(), False);
     EXPECT_EQ(ztGetCurWin(), nullptr);
@@ -507,6 +607,25 @@ TEST(WindowOpen, AdoptedDrawablesAndTheirKinds)
     EXPECT_EQ(_ztGetXWindowType(d, pm, scr), (unsigned)ZTWIN_KIND_PIXMAP);
     EXPECT_EQ(_ztGetXWindowType(d, 0x7fffff0, scr), 0u);
 
+    // An adopted parent with a size set takes the window's place, measured
+    // from the lower left of the screen.
+    Window parent = XCreateSimpleWindow(d, RootWindow(d, scr), 0, 0, 48, 36, 0, 0, 0);
+    XMapWindow(d, parent);
+    ztWindow *adopter = new ztWindow();
+    adopter->setOriginSize(10, 20, 60, 40);
+    adopter->setWSWindow(d, parent);
+    XSync(d, False);
+    EXPECT_EQ(zttest::xwininfoField(parent, "Absolute upper-left X"), 10);
+    EXPECT_EQ(zttest::xwininfoField(parent, "Absolute upper-left Y"), screenHeight() - 20 - 40);
+    EXPECT_EQ(zttest::xwininfoField(parent, "Height"), 40);
+    int ox, oy;
+    adopter->getOrigin(&ox, &oy);
+    EXPECT_EQ(oy, 20);
+    adopter->getCurOriginSize(&ox, &oy, NULL, NULL);
+    EXPECT_EQ(oy, 20);
+    qvDelete(adopter);
+    XDestroyWindow(d, parent);
+
     ztWindow *w = new ztWindow();
     w->setName("zt-adopted");
     w->setWSDrawable(d, mine);
@@ -520,6 +639,32 @@ TEST(WindowOpen, AdoptedDrawablesAndTheirKinds)
     EXPECT_EQ(sh, 36);
     EXPECT_EQ(glXGetCurrentDrawable(), mine);
     EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
+    // The window knows the depth and stencil bits of a visual it did not
+    // choose itself (derived from the drawable, or given): the depth test,
+    // the window queries and the displacement bias follow them.
+    ztWindow *given = new ztWindow();
+    given->setName("zt-given-visual");
+    given->setOriginSize(60, 0, 16, 16);
+    given->setFBConfig(vi);
+    given->open();
+    ASSERT_TRUE(given->isOpen());
+    for (ztWindow *win : {w, given}) {
+        SCOPED_TRACE(win->getName());
+        win->select();
+        GLint depth = 0, stencil = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        ASSERT_GE(depth, 16);
+        int v[2] = {-1, -1};
+        int toks[] = {ZTQWIN_DEPTH_SIZE, ZTQWIN_STENCIL_SIZE, 0};
+        EXPECT_EQ(win->mQuery(toks, v), 8);
+        EXPECT_EQ(v[0], depth);
+        EXPECT_EQ(v[1], stencil);
+        EXPECT_FLOAT_EQ(win->qv_getDisplaceBias(), _ztDepthBias(depth));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    }
+    qvDelete(given);
+    w->select();
     // The application's window is the application's: it outlives ours.
     qvDelete(w);
     XSync(d, False);
@@ -599,6 +744,31 @@ TEST(WindowOpen, QueriesPutBackTheCallersContext)
     EXPECT_EQ(glXGetCurrentDrawable(), mine);
     EXPECT_EQ(ztGetCurWin(), nullptr);
     EXPECT_EQ(liveContexts, contexts);
+
+    // A window queried while another context is current, or none, answers
+    // from its own context and puts back what was current.
+    ztWindow *q = openWin("zt-queried", 0, 0, 16, 16);
+    ASSERT_TRUE(q->isOpen());
+    glDepthRange(0.25, 0.75);
+    GLint range[2];
+    glGetIntegerv(GL_DEPTH_RANGE, range);
+    for (bool none : {false, true}) {
+        SCOPED_TRACE(none ? "no context current" : "the caller's context current");
+        if (none)
+            glXMakeCurrent(d, None, NULL);
+        else
+            ASSERT_TRUE(glXMakeCurrent(d, mine, cx));
+        q->qv_setZRange(-1, -1, q->qv_getDepthBits()); // read again from GL
+        int v[2] = {-1, -1};
+        int toks[] = {ZTQWIN_DEPTH_MIN, ZTQWIN_DEPTH_MAX, 0};
+        EXPECT_EQ(q->mQuery(toks, v), 8);
+        EXPECT_EQ(v[0], range[0]);
+        EXPECT_EQ(v[1], range[1]);
+        EXPECT_EQ(glXGetCurrentContext(), none ? nullptr : cx);
+        EXPECT_EQ(glXGetCurrentDrawable(), none ? 0 : mine);
+    }
+    q->unrefDelete();
+
     glXMakeCurrent(d, None, NULL);
     glXDestroyContext(d, cx);
     XDestroyWindow(d, mine);
@@ -702,8 +872,26 @@ TEST(WindowOpen, FrameBufferChoicesAndTheirFallBacks)
     XVisualInfo *sv = (XVisualInfo *)s->chooseFBConfig(NULL);
     ASSERT_NE(sv, nullptr);
     EXPECT_GE(s->qv_getStencilBits(), 3);
+
+    // With multisampling on, the default choices try the multisample lists
+    // first (none is multisampled here) and free what they do not keep.
+    ztFeature(ZTFTR_MULTISAMPLE, 1);
+    cap.clear();
+    ztWindow *m = new ztWindow();
+    ASSERT_NE(m->chooseFBConfig(NULL), nullptr);
+    EXPECT_TRUE(cap.has("ztChooseFBConfig(ztWindow*) - not enough pixel depth for Multisample"));
+    EXPECT_GE(m->qv_getDepthBits(), 1);
+    ztWindow *ms = new ztWindow();
+    ms->setWinType(ZTWIN_TYPE_STATS);
+    ASSERT_NE(ms->chooseFBConfig(NULL), nullptr);
+    EXPECT_TRUE(cap.has("ztChooseFBConfig(ztWindow*) - not enough pixel depth for Stats Multisample"));
+    EXPECT_GE(ms->qv_getStencilBits(), 3);
+    ztFeature(ZTFTR_MULTISAMPLE, 0);
+    qvDelete(m);
+    qvDelete(ms);
     qvDelete(w);
     qvDelete(s);
+    EXPECT_TRUE(liveVisuals->empty()) << liveVisuals->size() << " visuals never freed";
 }
 
 TEST(WindowOpen, ChildWindowsAtOpen)

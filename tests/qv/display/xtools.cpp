@@ -63,7 +63,15 @@ std::string xprop(unsigned long id, const std::string &props)
 
 int countTreeWindows(const std::string &text)
 {
-    std::string s = run("xwininfo -root -tree 2>&1");
+    // The walk of the tree fails when another client (a test running
+    // beside this one on the same server) destroys a window under it: the
+    // walk is repeated until it goes through.
+    std::string s;
+    for (int tries = 0; tries < 50; tries++) {
+        s = run("xwininfo -root -tree 2>&1");
+        if (s.find("rror") == std::string::npos && s.find("Root window id:") != std::string::npos)
+            break;
+    }
     int n = 0;
     size_t at = 0;
     while ((at = s.find(text, at)) != std::string::npos) {

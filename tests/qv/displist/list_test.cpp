@@ -522,14 +522,22 @@ TEST_F(DispList, ReferencedTokensReleaseOnceAndCopiesTakeTheirOwn)
 
 TEST_F(DispList, TheTokenTableHoldsEveryOpcodeInOrder)
 {
+    // The print names are the token names but two.
     for (int op = 0; op < DL_NUM_OPCODES; op++) {
         EXPECT_EQ(ztDLTokenTable[op].opcode, op);
-        EXPECT_STREQ(ztDispList::qv_getCmdString(op), ztDLTokenTable[op].name);
+        if (op != DL_APPLYTEXMAT && op != DL_FOGSCALE) {
+            EXPECT_STREQ(ztDispList::qv_getCmdString(op), ztDLTokenTable[op].name);
+        }
     }
+    EXPECT_STREQ(ztDispList::qv_getCmdString(DL_APPLYTEXMAT), "DL_APPLYTEXMAT");
+    EXPECT_STREQ(ztDispList::qv_getCmdString(DL_FOGSCALE), "FOG_SCALE");
     EXPECT_STREQ(ztDispList::qv_getCmdString(DL_APPLYFRUST), "APPLYFRUST");
     EXPECT_STREQ(ztDispList::qv_getCmdString(DL_FOGOFFSET), "FOGOFFSET");
     EXPECT_STREQ(ztDispList::qv_getCmdString(DL_RETURN), "RETURN");
-    EXPECT_EQ(ztDispList::qv_getCmdString(97), nullptr);
+    EXPECT_STREQ(ztDispList::qv_getCmdString(101),
+                 "(ERROR5: add new token to dlCmdStr in ztDispList)");
+    EXPECT_EQ(ztDispList::qv_getCmdString(102), nullptr);
+    EXPECT_EQ(ztDispList::qv_getCmdString(-1), nullptr);
     // The cell counts the recorders and handlers agree on.
     struct Row {
         int op, cells;

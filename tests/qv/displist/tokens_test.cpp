@@ -77,6 +77,16 @@ TEST_F(Tokens, EveryTokenIsWrittenAndReplayedByTheTable)
         {DL_DRAW_GSET_GSTATE, [&] { g->qv_dlApply(gs, ztCurDList); }},
         {DL_DRAW_GSET, [&] { g->qv_dlApply(gs, ztCurDList); }},
         {DL_DRAWGLOBJ, [&] { ztDrawGLObj(0); }},
+        {DL_DRAW_HL_GSET, [&] { gs->drawHlightOnly(); }},
+        {DL_GSETFILTER, [&] { ztGeoSet::setPassFilter(0); }},
+        {DL_RASTER,
+         [&] {
+             ztCurDList->qv_cmd(DL_RASTER);
+             ztCurDList->qv_appendPointer(gs);
+             ztCurDList->qv_appendPointer(nullptr);
+             ztCurDList->qv_appendPointer(nullptr);
+             ztCurDList->qv_endCmd();
+         }},
         {DL_PUSHMATID, [&] { ztPushIdentMatrix(); }},
         {DL_SCALE, [&] { ztScale(1, 1, 1); }},
         {DL_TRANS, [&] { ztTranslate(0, 0, 0); }},

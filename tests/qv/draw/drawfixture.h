@@ -95,6 +95,18 @@ struct List {
 
 List makeList(const std::vector<float> &logical, int width, bool indexed, std::mt19937 &rng);
 
+// Packed arrays: a value's bytes appended, and the floats GL reads from an
+// array's normalised bytes and shorts (each value times the reciprocal of
+// its largest value).
+template <typename T>
+void appendBytes(std::vector<unsigned char> &b, const T &v)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(&v);
+    b.insert(b.end(), p, p + sizeof v);
+}
+inline float arrayByte(unsigned char b) { return b * (1.0f / 255.0f); }
+inline float arrayShort(short s) { return s * (1.0f / 32767.0f); }
+
 // The set of a scene, with its lists (which must outlive it).
 struct SceneSet {
     List coords, colors, normals, texCoords;

@@ -25,6 +25,7 @@ unsigned short gIdx[64];
 int gLengths[4] = {4, 3, 5, 4};
 char gPacked[64 * 32];
 char gHighlight; // stands for a highlight object: only its presence counts
+ztPlane gPlane;  // a decal plane: only its presence counts
 
 struct IndexCase {
     const char *name;
@@ -97,6 +98,18 @@ TEST(DrawIndex, FollowsTheSetsFields)
              g.setAttr(ZTGS_NORMAL3, ZTGS_PER_PRIM, gNormals, gIdx);
          },
          1157, T + X + 4, T + X + 4, 0},
+        {"indexed, texture coordinates without their index list",
+         [](ztGeoSet &g) {
+             trisIndexed(g);
+             g.setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, gTex, nullptr);
+         },
+         1157, T + 1, T + 1, 0},
+        {"array form, texture coordinates with an index list",
+         [](ztGeoSet &g) {
+             tris(g);
+             g.setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, gTex, gIdx);
+         },
+         1157, T + X + 1, T + X + 1, 0},
         {"bindings without their lists draw as unbound",
          [](ztGeoSet &g) {
              tris(g);
@@ -191,6 +204,13 @@ TEST(DrawIndex, FollowsTheSetsFields)
              packed(g, 1);
          },
          1153, 1153, T + X + 16, 1},
+        {"packed, per-primitive normals",
+         [](ztGeoSet &g) {
+             tris(g);
+             g.setAttr(ZTGS_NORMAL3, ZTGS_PER_PRIM, gNormals, nullptr);
+             packed(g, 1);
+         },
+         1153, 1153, T + X + 4, 1},
         {"packed, coordinates in the element only",
          [](ztGeoSet &g) {
              g.setPrimType(ZTGS_TRIS);
@@ -239,6 +259,12 @@ TEST(DrawIndex, FollowsTheSetsFields)
              g.setHlight(nullptr);
          },
          T + X, T + X, T + X, 0},
+        {"with a decal plane",
+         [](ztGeoSet &g) {
+             tris(g);
+             g.setDecalPlane(&gPlane);
+         },
+         1152, T + X, T + X, 0},
         {"compiled",
          [](ztGeoSet &g) {
              tris(g);

@@ -6,8 +6,11 @@
 #include "geoset/drawtables.h"
 #include "support/notifycapture.h"
 
+#include <ztCycleBuffer.h>
+#include <ztFlux.h>
 #include <ztGeoState.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -70,6 +73,52 @@ TEST_F(FilledDraw, EveryTypeAndBindingDrawsItsTriangles)
         }
     }
     EXPECT_EQ(cases, 7 * 2 * 4 * 4 * 2);
+}
+
+// Lists held in a flux or a cycle buffer send a set through the general
+// entry, which draws their current data: the same pixels as the set with
+// plain arrays.
+TEST_F(FilledDraw, ListsHeldInFluxesAndCycleBuffersDrawTheirCurrentData)
+{
+    ztCycleBuffer::config(1);
+    std::mt19937 rng(22);
+    for (int indexed = 0; indexed < 2; ++indexed) {
+        SCOPED_TRACE(indexed ? "indexed" : "in order");
+        const Scene scene =
+            makeScene(shapeFor(ZTGS_TRISTRIPS), ZTGS_PER_VERTEX, ZTGS_PER_PRIM, true, rng);
+        auto plain = makeSet(scene, indexed, rng);
+        ztGeoSet *g = plain->set;
+        resetState(true, true);
+        const auto want = drawn([&] { drawThroughTable(g); });
+
+        // The same data, each list in a holder of its own; the arrays the
+        // set had are cleared, so only the holders' data can draw it.
+        auto inFlux = [](List &l) {
+            ztFlux *f = new ztFlux(static_cast<unsigned int>(l.data.size() * sizeof(float)), 1);
+            f->initData(l.data.data());
+            std::fill(l.data.begin(), l.data.end(), 0.0f);
+            return f;
+        };
+        auto inCycleBuffer = [](List &l) {
+            const size_t bytes = l.data.size() * sizeof(float);
+            ztCycleBuffer *c = new ztCycleBuffer(static_cast<unsigned int>(bytes));
+            std::memcpy(c->getCurData(), l.data.data(), bytes);
+            std::fill(l.data.begin(), l.data.end(), 0.0f);
+            return c;
+        };
+        g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, inFlux(plain->coords), plain->coords.idx());
+        g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, inCycleBuffer(plain->colors),
+                   plain->colors.idx());
+        g->setAttr(ZTGS_NORMAL3, ZTGS_PER_PRIM, inFlux(plain->normals), plain->normals.idx());
+        g->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, inCycleBuffer(plain->texCoords),
+                   plain->texCoords.idx());
+        ASSERT_EQ(g->drawIndex, 1152);
+        resetState(true, true);
+        const auto got = drawn([&] { drawThroughTable(g); });
+        EXPECT_NO_GL_ERROR("held lists");
+        EXPECT_GT(litPixels(want), 200);
+        EXPECT_EQ(differingPixels(got, want), 0);
+    }
 }
 
 } // namespace

@@ -329,9 +329,10 @@ TEST_F(LineDraw, EveryTypeAndBindingDrawsTheEdgesOfItsPrimitives)
 }
 
 // Every line and wireframe routine sets the set's line width times the
-// pixel scale (only when the set gives a width above 0) and its overall
-// colour and normal, also when it has no primitive to draw; the filled
-// routines set no width.
+// pixel scale (only when the set gives a width above 0, and a pixel scale
+// of 0 or below leaves GL's width too) and its overall colour and normal,
+// also when it has no primitive to draw; the filled routines set no
+// width.
 TEST_F(LineDraw, LineWidthAndOverallAttributesAlsoWithoutPrimitives)
 {
     float coords[12 * 3];
@@ -343,18 +344,24 @@ TEST_F(LineDraw, LineWidthAndOverallAttributesAlsoWithoutPrimitives)
     int lengths[2] = {3, 4};
     float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     float normal[3] = {0.0f, 0.6f, 0.8f};
-    ztCurState->pixScale = 1.5f;
+    // Width and pixel scale: 3 only for the first; a width of 0 or below,
+    // or a scale of 0 or below, leaves GL's width as it was.
+    const float sizes[][2] = {{2.0f, 1.5f}, {0.0f, 1.5f},  {-1.0f, 1.5f},
+                              {2.0f, 0.0f}, {2.0f, -1.0f}, {-1.0f, -1.0f}};
     std::vector<int> types(std::begin(kTypes), std::end(kTypes));
     types.push_back(-ZTGS_TRIS); // filled
     for (int entry : types) {
         const bool filled = entry < 0;
         const int type = filled ? -entry : entry;
         for (int count : {2, 0, -1}) {
-            for (float width : {2.0f, 0.0f, -1.0f}) {
+            for (const auto &size : sizes) {
+                const float width = size[0], scale = size[1];
                 const std::string name = std::string(typeName(type)) + (filled ? " filled" : "") +
                                          ", " + std::to_string(count) + " primitives, width " +
-                                         std::to_string(width);
+                                         std::to_string(width) + ", pixel scale " +
+                                         std::to_string(scale);
                 SCOPED_TRACE(name);
+                ztCurState->pixScale = scale;
                 ztGeoSet *g = ztNewGSet(nullptr);
                 g->setPrimType(type);
                 g->setNumPrims(count);
@@ -373,7 +380,7 @@ TEST_F(LineDraw, LineWidthAndOverallAttributesAlsoWithoutPrimitives)
                 glGetFloatv(GL_LINE_WIDTH, &w);
                 glGetFloatv(GL_CURRENT_COLOR, c);
                 glGetFloatv(GL_CURRENT_NORMAL, n);
-                EXPECT_EQ(w, width > 0 && !filled ? 3.0f : 4.0f);
+                EXPECT_EQ(w, width > 0 && scale > 0 && !filled ? 3.0f : 4.0f);
                 EXPECT_TRUE(std::equal(c, c + 4, color)) << "overall colour";
                 EXPECT_TRUE(std::equal(n, n + 3, normal)) << "overall normal";
                 EXPECT_EQ(f.raw.empty(), count <= 0);
@@ -381,6 +388,7 @@ TEST_F(LineDraw, LineWidthAndOverallAttributesAlsoWithoutPrimitives)
             }
         }
     }
+    ztCurState->pixScale = 1.0f;
 }
 
 } // namespace

@@ -31,18 +31,6 @@ struct Packed {
     }
 };
 
-template <typename T>
-void append(std::vector<unsigned char> &b, const T &v)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(&v);
-    b.insert(b.end(), p, p + sizeof v);
-}
-
-// The floats GL reads from an array's normalised bytes and shorts: each
-// value times the reciprocal of its largest value.
-float arrayByte(unsigned char b) { return b * (1.0f / 255.0f); }
-float arrayShort(short s) { return s * (1.0f / 32767.0f); }
-
 // Turns a scene with float colours and normals into a packed set, and
 // rewrites the scene's per-vertex colours and normals to the values GL
 // reads from the packed element, so that the scene's immediate set draws
@@ -57,7 +45,7 @@ std::unique_ptr<Packed> makePacked(Scene &s, int format)
         if (pvColor) {
             for (int i = 0; i < 4; ++i) {
                 const auto b = static_cast<unsigned char>(std::lround(s.colors[4 * k + i] * 255));
-                append(p->bytes, b);
+                appendBytes(p->bytes, b);
                 colors.push_back(arrayByte(b));
             }
         }
@@ -70,18 +58,18 @@ std::unique_ptr<Packed> makePacked(Scene &s, int format)
                                static_cast<short>(std::lround(n[1] * 32767)),
                                static_cast<short>(std::lround(n[2] * 32767)), 0};
                 for (short v : sh)
-                    append(p->bytes, v);
+                    appendBytes(p->bytes, v);
                 const float f[3] = {arrayShort(sh[0]), arrayShort(sh[1]), arrayShort(sh[2])};
                 normals.insert(normals.end(), f, f + 3);
             }
         }
         if (s.tex) {
-            append(p->bytes, s.texCoords[2 * k]);
-            append(p->bytes, s.texCoords[2 * k + 1]);
+            appendBytes(p->bytes, s.texCoords[2 * k]);
+            appendBytes(p->bytes, s.texCoords[2 * k + 1]);
         }
         if (format == 1)
             for (int i = 0; i < 3; ++i)
-                append(p->bytes, s.coords[3 * k + i]);
+                appendBytes(p->bytes, s.coords[3 * k + i]);
     }
     if (pvColor)
         s.colors = colors;
@@ -264,7 +252,8 @@ TEST_F(VertexArrays, PackedArrayInAFluxDrawsItsCurrentData)
 }
 
 // Points take the set's point size, line strips its line width, each
-// times the pixel scale; nothing else sets them.
+// times the pixel scale; nothing else sets them, nor a pixel scale of 0 or
+// below.
 TEST_F(VertexArrays, PointSizeAndLineWidthTimesThePixelScale)
 {
     float coords[12 * 3] = {};
@@ -277,20 +266,22 @@ TEST_F(VertexArrays, PointSizeAndLineWidthTimesThePixelScale)
     struct Case {
         const char *name;
         int type;
-        float size;
+        float size, scale;
         GLenum query;
         float expect;
     } cases[] = {
-        {"points", ZTGS_POINTS, 2.0f, GL_POINT_SIZE, 3.0f},
-        {"points of size 0", ZTGS_POINTS, 0.0f, GL_POINT_SIZE, 1.0f},
-        {"line strips", ZTGS_LINESTRIPS, 2.0f, GL_LINE_WIDTH, 3.0f},
-        {"flat line strips", ZTGS_FLAT_LINESTRIPS, 2.0f, GL_LINE_WIDTH, 3.0f},
-        {"lines set no width", ZTGS_LINES, 2.0f, GL_LINE_WIDTH, 1.0f},
-        {"strips set no width", ZTGS_TRISTRIPS, 2.0f, GL_LINE_WIDTH, 1.0f},
+        {"points", ZTGS_POINTS, 2.0f, 1.5f, GL_POINT_SIZE, 3.0f},
+        {"points of size 0", ZTGS_POINTS, 0.0f, 1.5f, GL_POINT_SIZE, 1.0f},
+        {"points at pixel scale 0", ZTGS_POINTS, 2.0f, 0.0f, GL_POINT_SIZE, 1.0f},
+        {"line strips", ZTGS_LINESTRIPS, 2.0f, 1.5f, GL_LINE_WIDTH, 3.0f},
+        {"line strips at pixel scale -1", ZTGS_LINESTRIPS, 2.0f, -1.0f, GL_LINE_WIDTH, 1.0f},
+        {"flat line strips", ZTGS_FLAT_LINESTRIPS, 2.0f, 1.5f, GL_LINE_WIDTH, 3.0f},
+        {"lines set no width", ZTGS_LINES, 2.0f, 1.5f, GL_LINE_WIDTH, 1.0f},
+        {"strips set no width", ZTGS_TRISTRIPS, 2.0f, 1.5f, GL_LINE_WIDTH, 1.0f},
     };
-    ztCurState->pixScale = 1.5f;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ztCurState->pixScale = c.scale;
         glPointSize(1.0f);
         glLineWidth(1.0f);
         ztGeoSet *g = ztNewGSet(nullptr);
@@ -309,6 +300,7 @@ TEST_F(VertexArrays, PointSizeAndLineWidthTimesThePixelScale)
         EXPECT_NO_GL_ERROR(c.name);
         ztMemory::checkDelete(g);
     }
+    ztCurState->pixScale = 1.0f;
 }
 
 ztGeoSet *gSpied = nullptr;
@@ -377,6 +369,44 @@ TEST_F(VertexArrays, WireEntriesDrawThroughTheBlockRoutineOrTheArrays)
     _ztGSetDirectDrawFuncs = direct;
     ztGeoSet::qv_setWFDrawMode(0);
     EXPECT_NO_GL_ERROR("wireframe vertex arrays");
+}
+
+// The general routine hands a packed set's packed array over in the
+// colours argument, and its texture coordinates as the set stores them
+// (here in a flux). Under forced wireframe, a packed set whose own lists
+// hold everything is drawn by its block's immediate routine from those
+// lists: the same pixels as that routine given them directly.
+TEST_F(VertexArrays, WireEntryDrawsTheBlockRoutineFromTheSetsOwnLists)
+{
+    std::mt19937 rng(41);
+    Scene scene = makeScene(shapeFor(ZTGS_TRIS), ZTGS_PER_VERTEX, ZTGS_OFF, true, rng);
+    auto packed = makePacked(scene, 2);
+    ztGeoSet *g = packed->set;
+    std::vector<float> colors = scene.colors, texCoords = scene.texCoords;
+    ztFlux *flux = new ztFlux(static_cast<unsigned int>(texCoords.size() * sizeof(float)), 1);
+    flux->initData(texCoords.data());
+    g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors.data(), nullptr);
+    g->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, flux, nullptr);
+    ASSERT_EQ(g->directIndex, 1155);
+    char *coords = static_cast<char *>(g->coordList);
+    char *packedData = reinterpret_cast<char *>(packed->bytes.data());
+
+    ztGeoSet::qv_setWFDrawMode(1);
+    resetState(false, true);
+    const auto want = drawn([&] {
+        _ztGSetDirectDrawFuncs[g->baseIndex](g, coords, nullptr,
+                                             reinterpret_cast<char *>(colors.data()),
+                                             static_cast<char *>(flux->getCurData()));
+    });
+    resetState(false, true);
+    const auto got = drawn([&] {
+        _ztGSetDirectDrawFuncs[g->directIndex](g, coords, nullptr, packedData,
+                                               static_cast<char *>(g->texCoordList));
+    });
+    ztGeoSet::qv_setWFDrawMode(0);
+    EXPECT_GT(litPixels(want), 50);
+    EXPECT_EQ(differingPixels(got, want), 0);
+    EXPECT_NO_GL_ERROR("the wire entry");
 }
 
 } // namespace

@@ -270,6 +270,34 @@ TEST_F(GeoSetRefs, CopyMovesTheStampOfAnUncompiledSetAndSkipsIndexStates)
     EXPECT_FALSE(alive(gs));
 }
 
+// A copy draws through the same entries as its source: the four draw
+// indices and the vertex-array index come with it.
+TEST_F(GeoSetRefs, CopyTakesTheDrawIndices)
+{
+    float coords[3 * 8] = {};
+    int lengths[2] = {4, 4};
+    unsigned char packed[8 * 4] = {};
+    ztGeoSet *src = new ztGeoSet, *dst = new ztGeoSet;
+    src->setPrimType(ZTGS_TRISTRIPS);
+    src->setNumPrims(2);
+    src->setPrimLengths(lengths);
+    src->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+    src->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, NULL, NULL);
+    src->setAttr(ZTGS_PACKED, 2, packed, NULL);
+    src->setDrawMode(ZTGS_DRAW_PACKED, 1);
+    ASSERT_EQ(src->drawIndex, 1156);
+    ASSERT_EQ(src->vaIndex, 32);
+    ASSERT_NE(src->baseIndex, src->directIndex);
+    EXPECT_EQ(dst->copy(src), 1);
+    EXPECT_EQ(dst->drawIndex, src->drawIndex);
+    EXPECT_EQ(dst->directIndex, src->directIndex);
+    EXPECT_EQ(dst->objIndex, src->objIndex);
+    EXPECT_EQ(dst->baseIndex, src->baseIndex);
+    EXPECT_EQ(dst->vaIndex, src->vaIndex);
+    src->checkDelete();
+    dst->checkDelete();
+}
+
 TEST_F(GeoSetRefs, CopyRefusesOtherTypes)
 {
     zttest::NotifyCapture capture;

@@ -1,12 +1,12 @@
-// Texture files into and out of a texture, through the setters and getters
-// a texture has: names, images, formats, mipmap levels, image lists, and a
+// Texture files into and out of a texture, through its setters and
+// getters: names, images, formats, mipmap levels, image lists, and a
 // texture left as it was when a file fails.
-#include "faketex.h"
 #include "imagetest.h"
 #include "support/notifycapture.h"
 #include "texture/texfiles.h"
 
 #include <qvInit.h>
+#include <ztTexture.h>
 #include <ztNotify.h>
 
 #include <gtest/gtest.h>
@@ -39,38 +39,46 @@ Bytes mipmappedFile(uint32_t images = 1)
 }
 
 struct Held {
-    explicit Held(FakeTex *t) : tex(t) { ztMemory::ref(tex); }
+    Held() : tex(new ztTexture) { ztMemory::ref(tex); }
     ~Held() { ztMemory::unrefDelete(tex); }
-    FakeTex *operator->() const { return tex; }
-    FakeTex *tex;
+    ztTexture *operator->() const { return tex; }
+    ztTexture *tex;
 };
+
+int numLevels(const ztTexture *t)
+{
+    return t->levelTexs ? t->levelTexs->getNum() - 1 : 0;
+}
 
 class TexLoad : public ScratchFiles {
 protected:
     void SetUp() override { qvInit(); }
 };
 
-void expectMipmapped(FakeTex *t, const Bytes &file, size_t at, const std::string &what)
+void expectMipmapped(ztTexture *t, const Bytes &file, size_t at, const std::string &what)
 {
-    EXPECT_EQ(t->components(), 3) << what;
-    EXPECT_EQ(t->s(), 4) << what;
-    EXPECT_EQ(t->t(), 2) << what;
-    EXPECT_EQ(t->r(), 1) << what;
+    EXPECT_EQ(t->components, 3) << what;
+    EXPECT_EQ(t->size[0], 4) << what;
+    EXPECT_EQ(t->size[1], 2) << what;
+    EXPECT_EQ(t->size[2], 1) << what;
     EXPECT_EQ(t->getFormat(2), 0x1403) << what;
     EXPECT_EQ(t->getFormat(4), 0) << what; // mipmap building off
-    ASSERT_NE(t->image(), nullptr);
-    EXPECT_EQ(memcmp(t->image(), file.data() + at, 48), 0) << what;
-    ASSERT_EQ(t->numLevels(), 2) << what;
+    ASSERT_NE(t->image, nullptr);
+    EXPECT_EQ(memcmp(t->image, file.data() + at, 48), 0) << what;
+    ASSERT_EQ(numLevels(t), 2) << what;
     const int sizes[3][2] = {{4, 2}, {2, 1}, {1, 1}};
     const size_t offsets[3] = {0, 48, 60};
     for (int l = 1; l <= 2; l++) {
-        FakeTex *level = t->getLevel(l);
+        ztTexture *level = t->getLevel(l);
         ASSERT_NE(level, nullptr) << what << " level " << l;
-        EXPECT_EQ(level->s(), sizes[l][0]);
-        EXPECT_EQ(level->t(), sizes[l][1]);
-        EXPECT_EQ(level->components(), 3);
+        EXPECT_EQ(level->size[0], sizes[l][0]);
+        EXPECT_EQ(level->size[1], sizes[l][1]);
+        EXPECT_EQ(level->components, 3);
         EXPECT_EQ(level->getFormat(2), 0x1403);
-        EXPECT_EQ(memcmp(level->image(), file.data() + at + offsets[l],
+        // The texture holds each level texture, and each its own block.
+        EXPECT_EQ(ztMemory::getRef(level), 1);
+        EXPECT_EQ(ztMemory::getRef(level->image), 1);
+        EXPECT_EQ(memcmp(level->image, file.data() + at + offsets[l],
                          (size_t)sizes[l][0] * sizes[l][1] * 6),
                   0)
             << what << " level " << l;
@@ -83,13 +91,13 @@ TEST_F(TexLoad, ZtiImageWithLevelsGoesToTheTexture)
 {
     const Bytes file = mipmappedFile();
     const std::string path = put("m.zti", file);
-    Held tex(new FakeTex);
+    Held tex;
     ASSERT_EQ(qvLoadZtiImage(tex.tex, path.c_str()), 1);
-    EXPECT_EQ(tex->name(), path);
+    EXPECT_EQ(std::string(tex->getName()), path);
     EXPECT_EQ(tex->getList(), nullptr);
     expectMipmapped(tex.tex, file, 52, "single image");
     // The texture holds its image: the file's record released its own.
-    EXPECT_EQ(ztMemory::getRef(tex->image()), 1);
+    EXPECT_EQ(ztMemory::getRef(tex->image), 1);
 
     // Saved again, the texture gives back the same file.
     const std::string again = dir.path("again.zti");
@@ -101,18 +109,18 @@ TEST_F(TexLoad, ZtiListBecomesNamedTexturesHeldByTheList)
 {
     const Bytes file = mipmappedFile(3);
     const std::string path = put("tex.zti", file);
-    Held tex(new FakeTex);
+    Held tex;
     ASSERT_EQ(qvLoadZtiImage(tex.tex, path.c_str()), 1);
-    EXPECT_EQ(tex->name(), path);
-    EXPECT_EQ(tex->image(), nullptr); // the list carries the images
+    EXPECT_EQ(std::string(tex->getName()), path);
+    EXPECT_EQ(tex->image, nullptr); // the list carries the images
     EXPECT_EQ(tex->getFormat(4), 0);
     ztList *list = tex->getList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->getNum(), 3);
     EXPECT_TRUE(list->holdsRefs());
     for (int i = 0; i < 3; i++) {
-        auto *frame = static_cast<FakeTex *>(list->get(i));
-        EXPECT_EQ(frame->name(), path + "." + std::to_string(i));
+        auto *frame = static_cast<ztTexture *>(list->get(i));
+        EXPECT_EQ(std::string(frame->getName()), path + "." + std::to_string(i));
         EXPECT_EQ(ztMemory::getRef(frame), 1);
         expectMipmapped(frame, file, 52 + 68 * (size_t)i, "image " + std::to_string(i));
     }
@@ -128,20 +136,20 @@ TEST_F(TexLoad, AFailedLoadLeavesTheTextureAsItWas)
     const std::string badIcc = put("bad.icc", icc);
     const std::string badRgb = put("bad.rgb", Bytes(600, 0x55));
 
-    Held tex(new FakeTex);
+    Held tex;
     ASSERT_EQ(qvLoadZtiImage(tex.tex, good.c_str()), 1);
-    unsigned int *image = tex->image();
-    FakeTex *level1 = tex->getLevel(1);
-    const int calls = tex->setImageCalls;
+    unsigned int *image = tex->image;
+    ztTexture *level1 = tex->getLevel(1);
+    const int changes = tex->changeCount;
     NotifyCapture nc(ZT_NFY_WARN);
     EXPECT_EQ(qvLoadZtiImage(tex.tex, bad.c_str()), 0);
     EXPECT_EQ(qvLoadIccImage(tex.tex, badIcc.c_str()), 0);
     EXPECT_EQ(qvLoadOruImage(tex.tex, badRgb.c_str()), 0);
     EXPECT_EQ(nc.messages().size(), 3u);
-    EXPECT_EQ(tex->image(), image);
+    EXPECT_EQ(tex->image, image);
     EXPECT_EQ(tex->getLevel(1), level1);
-    EXPECT_EQ(tex->setImageCalls, calls);
-    EXPECT_EQ(tex->name(), good);
+    EXPECT_EQ(tex->changeCount, changes); // no setter ran
+    EXPECT_EQ(std::string(tex->getName()), good);
     EXPECT_EQ(tex->getList(), nullptr);
     EXPECT_EQ(tex->getFormat(2), 0x1403);
 }
@@ -164,24 +172,24 @@ TEST_F(TexLoad, EachFileSetsTheFormatsOfItsData)
     iclose(im);
     const std::string zti = put("m.zti", mipmappedFile());
 
-    Held tex(new FakeTex);
+    Held tex;
     ASSERT_EQ(qvLoadIccImage(tex.tex, cells.c_str()), 1);
     EXPECT_EQ(tex->getFormat(1), 0x8467);
     EXPECT_EQ(tex->getFormat(9), 0x8467);
     EXPECT_EQ(tex->getFormat(2), 0x1403);
-    EXPECT_EQ(tex->components(), 4);
-    EXPECT_EQ(tex->name(), ""); // a colour-cell file does not name the texture
+    EXPECT_EQ(tex->components, 4);
+    EXPECT_EQ(tex->getName(), nullptr); // a colour-cell file does not name the texture
 
     ASSERT_EQ(qvLoadOruImage(tex.tex, dir.path("p.rgb").c_str()), 1);
-    EXPECT_EQ(tex->getFormat(1), 0x7fff);
+    EXPECT_EQ(tex->internalFormatReq, 0x7fff);
     EXPECT_EQ(tex->getFormat(9), 0x7fff);
     EXPECT_EQ(tex->getFormat(2), 0x1401);
-    EXPECT_EQ(tex->name(), dir.path("p.rgb"));
-    EXPECT_EQ(tex->components(), 1);
+    EXPECT_EQ(std::string(tex->getName()), dir.path("p.rgb"));
+    EXPECT_EQ(tex->components, 1);
 
     ASSERT_EQ(qvLoadIccImage(tex.tex, cells.c_str()), 1);
     ASSERT_EQ(qvLoadZtiImage(tex.tex, zti.c_str()), 1);
-    EXPECT_EQ(tex->getFormat(1), 0x7fff);
+    EXPECT_EQ(tex->internalFormatReq, 0x7fff);
     EXPECT_EQ(tex->getFormat(9), 0x7fff);
     EXPECT_EQ(tex->getFormat(2), 0x1403);
 
@@ -198,7 +206,7 @@ TEST_F(TexLoad, SavingTakesLevelsFromTheTexture)
     Bytes texels(4 * 4 * 2, 7);
     auto *block = static_cast<unsigned int *>(ztMemory::malloc((unsigned)texels.size()));
     memcpy(block, texels.data(), texels.size());
-    Held tex(new FakeTex);
+    Held tex;
     tex->setImage(block, 2, 4, 4, 1);
     tex->setFormat(4, 0);
     const std::string path = dir.path("s.zti");

@@ -1,0 +1,27 @@
+// Flat interface of the geometry-set draw paths: each function checks its
+// set, then forwards.
+#include <ztGeoSet.h>
+
+#include "runtime/capi.h"
+
+extern "C" void ztDrawGSet(ztGeoSet *gset)
+{
+    ZT_CHECK(gset, ztGeoSet);
+    gset->draw();
+}
+
+extern "C" void ztCompileGSet(ztGeoSet *gset)
+{
+    ZT_CHECK(gset, ztGeoSet);
+    gset->compile();
+}
+
+extern "C" void ztDrawHlightedGSet(ztGeoSet *gset)
+{
+    ZT_CHECK(gset, ztGeoSet);
+    gset->drawHlightOnly();
+}
+
+extern "C" void ztGSetPassFilter(unsigned int mask) { ztGeoSet::setPassFilter(mask); }
+
+extern "C" unsigned int ztGetGSetPassFilter(void) { return ztGeoSet::getPassFilter(); }

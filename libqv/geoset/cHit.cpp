@@ -1,0 +1,35 @@
+// Flat interface of hit records and the hit pools.
+#include <ztHit.h>
+
+#include "runtime/capi.h"
+
+extern "C" int ztQueryHit(const ztHit *hit, unsigned int token, void *dst)
+{
+    ZT_CHECK(hit, ztHit, -1);
+    return hit->query(token, dst);
+}
+
+extern "C" int ztMQueryHit(const ztHit *hit, const unsigned int *tokens, void *dst)
+{
+    ZT_CHECK(hit, ztHit, -1);
+    return hit->mQuery(tokens, dst);
+}
+
+extern "C" ztType *ztGetHitsClassType(void) { return ztHits::getClassType(); }
+
+extern "C" int ztHitsCheckNewProcess(int *index) { return ztHits::checkNewProcess(index); }
+
+extern "C" void ztHitsReset(ztSegSet *segSet, ztHit **hits[]) { ztHits::reset(segSet, hits); }
+
+extern "C" void ztHitsAdd(ztSegSet *segSet, ztHit **hits[], ztHit *hit, int index)
+{
+    ZT_CHECK(hit, ztHit);
+    ztHits::add(segSet, hits, hit, index);
+}
+
+extern "C" int ztGetHitsNofHits(ztSegSet *segSet, ztHit **hits[])
+{
+    return ztHits::getNofHits(segSet, hits);
+}
+
+extern "C" ztHit *ztGetHitsSpareHitAtom(void) { return ztHits::getSpareHitAtom(); }

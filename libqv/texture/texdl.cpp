@@ -1,0 +1,21 @@
+// The draw-time handlers of the texture tokens: each calls the texture's
+// immediate operation with the recorded values (a cell without a texture
+// is stepped over).
+#include <ztDispList.h>
+#include <ztTexture.h>
+
+#include "geoset/dlhandlers.h"
+
+#define QV_TEX_HANDLER(name, ...)                                           \
+    ZTDL_HANDLER(name, if (ztTexture *t = (ztTexture *)a[0].p) { __VA_ARGS__; })
+
+QV_TEX_HANDLER(FORMAT_TEX, t->qv_format(1, ZTTEX_LEVEL_ALL))
+// Written by no recorder: the load of load(), the cell giving the level.
+QV_TEX_HANDLER(LOAD_TEX, t->qv_load(-1, -1, a[1].i))
+QV_TEX_HANDLER(FILL_TEX, t->qv_subload(a[1].i, a[2].i, a[3].i, a[4].i, (unsigned int *)a[5].p,
+                                       a[6].i, a[7].i, a[8].i, a[9].i, a[10].i, a[11].i,
+                                       a[12].i, a[13].i))
+QV_TEX_HANDLER(APPLY_TEX_LOD_BIAS, t->qv_applyLODBias(a[1].f, a[2].f, a[3].f))
+QV_TEX_HANDLER(APPLY_TEX_MIN_LOD, t->qv_applyMinLOD(a[1].f))
+QV_TEX_HANDLER(APPLY_TEX_MAX_LOD, t->qv_applyMaxLOD(a[1].f))
+QV_TEX_HANDLER(IDLETEX, t->qv_idle())

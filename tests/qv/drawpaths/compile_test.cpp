@@ -1,0 +1,248 @@
+// Compiled sets: the GL list is built once per graphics state and stamp,
+// under a name of the current GL name space; data changed in place shows
+// only when the set is compiled again; no GL list is begun while another
+// is being built (the set is drawn at once into that one); forced
+// wireframe and stand-in colours draw at once.
+#include "pathfixture.h"
+
+#include "geoset/drawtables.h"
+#include "geoset/gsprivate.h"
+#include "support/notifycapture.h"
+
+#include <ztDispList.h>
+#include <ztModes.h>
+#include <ztState.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace drawtest;
+using namespace pathtest;
+
+class Compiled : public PathTest {
+protected:
+    // A lit, coloured strip set and the same set drawn at once.
+    void SetUp() override
+    {
+        PathTest::SetUp();
+        std::mt19937 rng(7);
+        scene_ = makeScene(shapeFor(ZTGS_TRISTRIPS), ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
+        set_ = makeSet(scene_, false, rng);
+        plain_ = makeSet(scene_, false, rng);
+        set_->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+    }
+    std::vector<unsigned char> frameOf(ztGeoSet *g) { return drawFrame(g, false, false); }
+    // Moves every coordinate of both sets in place.
+    void moveCoords(float dx)
+    {
+        for (SceneSet *s : {set_.get(), plain_.get()})
+            for (size_t i = 0; i < s->coords.data.size(); i += 3)
+                s->coords.data[i] = s->coords.data[i] * 0.5f + dx;
+    }
+    unsigned int listName() const { return qv::gsGLListName(set_->set->glId); }
+
+    Scene scene_;
+    std::unique_ptr<SceneSet> set_, plain_;
+};
+
+TEST_F(Compiled, BuiltOncePerStateAndStamp)
+{
+    ztGeoSet *g = set_->set;
+    auto want = frameOf(plain_->set);
+    GLCalls before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), want), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 1);
+    EXPECT_EQ(glCalls.callList - before.callList, 1);
+    // Its list lives under a name of the name space, not under its id.
+    EXPECT_NE(listName(), 0u);
+    EXPECT_TRUE(glIsList(listName()));
+    EXPECT_NE(listName(), static_cast<unsigned int>(g->glId));
+    EXPECT_FALSE(glIsList(static_cast<GLuint>(g->glId)));
+
+    // Data changed in place: the list still draws what it was built from.
+    const auto old = want;
+    moveCoords(0.3f);
+    want = frameOf(plain_->set);
+    ASSERT_GT(differingPixels(want, old), 0);
+    before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), old), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 0);
+
+    // compile() builds it now and draws nothing.
+    before = glCalls;
+    resetState(false, false);
+    EXPECT_EQ(litPixels(drawn([&] { g->compile(); })), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 1);
+    EXPECT_EQ(glCalls.callList - before.callList, 0);
+    EXPECT_EQ(g->drawIndex, QV_DRAW_OBJECT);
+    before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), want), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 0);
+
+    // Compile mode set again moves the stamp: the next draw builds it.
+    moveCoords(-0.2f);
+    want = frameOf(plain_->set);
+    g->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+    before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), want), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 1);
+
+    // Another graphics state (its own name space) builds its own list on
+    // its first draw; back in the first state the list is up to date.
+    ztState *first = ztCurState;
+    ztState *second = ztNewState(nullptr);
+    before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), want), 0);
+    EXPECT_EQ(differingPixels(frameOf(g), want), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 1);
+    first->select();
+    before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), want), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 0);
+    ztMemory::checkDelete(second);
+    first->select();
+
+    // A copy builds a list of its own.
+    ztGeoSet *copy = ztNewGSet(nullptr);
+    copy->copy(g);
+    before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(copy), want), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 1);
+    EXPECT_NE(copy->glId, g->glId);
+    ztMemory::checkDelete(copy);
+    EXPECT_NO_GL_ERROR("compiled draws");
+}
+
+TEST_F(Compiled, NoListIsBegunInsideAnother)
+{
+    ztGeoSet *g = set_->set;
+    // A second set drawn after it into the same outer list: a nested
+    // glNewList would end the outer list early and lose it.
+    std::mt19937 rng(8);
+    Scene other = makeScene(shapeFor(ZTGS_TRIS), ZTGS_OVERALL, ZTGS_OFF, false, rng);
+    auto after = makeSet(other, false, rng);
+    resetState(false, false);
+    const auto want = drawn([&] {
+        plain_->set->draw();
+        after->set->draw();
+    });
+
+    struct Builder {
+        const char *name;
+        bool setListCurrent; // the set's list was built before
+        bool recordsCells;   // the draws are recorded, compiled later
+        std::function<void(const std::function<void()> &)> build; // defines, then calls
+    };
+    const GLuint appList = glGenLists(1);
+    ztDispList *glMode = new ztDispList(ZTDL_FLAT, 64);
+    glMode->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    ztDispList *flat = new ztDispList(ZTDL_FLAT, 64);
+    const Builder builders[] = {
+        {"a display list in GL mode", false, false,
+         [&](const std::function<void()> &body) {
+             glMode->open();
+             body();
+             ztDispList::close();
+             glMode->draw();
+         }},
+        {"a display list's compile", false, true,
+         [&](const std::function<void()> &body) {
+             flat->reset();
+             flat->open();
+             body(); // records the draws
+             ztDispList::close();
+             flat->compile();
+             glCallList(static_cast<GLuint>(flat->getGLHandle()));
+         }},
+        {"the application's own list", false, false,
+         [&](const std::function<void()> &body) {
+             glNewList(appList, GL_COMPILE);
+             body();
+             glEndList();
+             glCallList(appList);
+         }},
+        {"the application's own list, the set's list current", true, false,
+         [&](const std::function<void()> &body) {
+             glNewList(appList, GL_COMPILE);
+             body();
+             glEndList();
+             glCallList(appList);
+         }},
+    };
+    for (const Builder &b : builders) {
+        for (bool viaCompile : {false, true}) {
+            // compile() while a list records cells is refused (below).
+            if (viaCompile && b.recordsCells)
+                continue;
+            const std::string what =
+                std::string(b.name) + (viaCompile ? ", compile()" : ", draw()");
+            // A new stamp: the set's list is out of date unless built now.
+            g->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+            if (b.setListCurrent)
+                frameOf(g);
+            resetState(false, false);
+            const GLCalls before = glCalls;
+            const auto got = drawn([&] {
+                b.build([&] {
+                    if (viaCompile)
+                        g->compile();
+                    else
+                        g->draw();
+                    after->set->draw();
+                });
+            });
+            EXPECT_NO_GL_ERROR(what);
+            // Only the outer list was begun.
+            EXPECT_EQ(glCalls.newList - before.newList, 1) << what;
+            // compile() inside a list draws the set at once as well.
+            EXPECT_EQ(differingPixels(got, want), 0) << what;
+            // The set's own list is built by its next draw outside.
+            const GLCalls outside = glCalls;
+            EXPECT_EQ(differingPixels(frameOf(g), frameOf(plain_->set)), 0) << what;
+            EXPECT_EQ(glCalls.newList - outside.newList, b.setListCurrent ? 0 : 1) << what;
+        }
+    }
+    delete glMode;
+    delete flat;
+    glDeleteLists(appList, 1);
+}
+
+TEST_F(Compiled, ForcedWireframeDrawsAtOnce)
+{
+    ztGeoSet *g = set_->set;
+    frameOf(g); // built
+    ztEnable(ZTEN_WIREFRAME);
+    const auto wire = frameOf(plain_->set);
+    const GLCalls before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), wire), 0);
+    EXPECT_EQ(glCalls.callList - before.callList, 0);
+    EXPECT_GT(glCalls.begin - before.begin, 0);
+    ztDisable(ZTEN_WIREFRAME);
+    const GLCalls filled = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), frameOf(plain_->set)), 0);
+    EXPECT_EQ(glCalls.callList - filled.callList, 1);
+    EXPECT_NO_GL_ERROR("wireframe");
+}
+
+TEST_F(Compiled, CompileWhileRecordingIsRefused)
+{
+    ztGeoSet *g = ztNewGSet(nullptr);
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 64);
+    dl->open();
+    zttest::NotifyCapture capture;
+    g->compile();
+    ztDispList::close();
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_EQ(capture.messages()[0].text, "ztCompileGSet is not display listable");
+    EXPECT_EQ(capture.messages()[0].severity, ZT_NFY_WARN);
+    EXPECT_EQ(capture.messages()[0].errorClass, ZT_NFY_USAGE);
+    EXPECT_EQ(g->getDrawMode(ZTGS_DRAW_COMPILE), 0);
+    EXPECT_EQ(g->glId, -1);
+    EXPECT_EQ(dl->writeCount, 0);
+    delete dl;
+    ztMemory::checkDelete(g);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// One set, every path: drawn at once through its routine, from its
+// compiled GL list (the draw that compiles it and the draws after), through
+// the general routine with its lists held in fluxes, and, packed, through
+// the vertex-array routines and the general vertex-array routine. Every
+// path leaves the same pixels.
+#include "pathfixture.h"
+
+#include "geoset/drawtables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace drawtest;
+using namespace pathtest;
+
+struct Bindings {
+    int color, normal;
+    bool tex;
+};
+
+std::string describe(int type, const Bindings &b, bool indexed)
+{
+    return std::string(typeName(type)) + " colour " + std::to_string(b.color) + " normal " +
+           std::to_string(b.normal) + (b.tex ? " textured" : "") +
+           (indexed ? " indexed" : " in order");
+}
+
+// The largest difference of one channel between two frames.
+int maxDifference(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b)
+{
+    int most = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+        most = std::max(most, std::abs(int(a[k]) - int(b[k])));
+    return most;
+}
+
+class Paths : public PathTest {};
+
+TEST_F(Paths, EveryPathDrawsTheSamePixels)
+{
+    const int types[] = {ZTGS_TRIS,   ZTGS_QUADS, ZTGS_TRISTRIPS, ZTGS_TRIFANS,
+                         ZTGS_POLYS, ZTGS_LINES, ZTGS_LINESTRIPS};
+    const Bindings bindings[] = {{ZTGS_PER_VERTEX, ZTGS_PER_VERTEX, true},
+                                 {ZTGS_PER_PRIM, ZTGS_OVERALL, false},
+                                 {ZTGS_OVERALL, ZTGS_PER_PRIM, true},
+                                 {ZTGS_OFF, ZTGS_OFF, false}};
+    std::mt19937 rng(22);
+    int caseNo = 0;
+    for (int type : types) {
+        for (const Bindings &b : bindings) {
+            for (bool indexed : {false, true}) {
+                const std::string what = describe(type, b, indexed);
+                const bool lit = b.normal != ZTGS_OFF;
+                Scene scene = makeScene(shapeFor(type), b.color, b.normal, b.tex, rng);
+                // Per-vertex attributes inside a quad interpolate along
+                // another diagonal through GL_QUADS arrays.
+                const bool packable = !indexed && !(type == ZTGS_QUADS && b.color == ZTGS_PER_VERTEX);
+                // The vertex-array routines (formats 1-3) and the general
+                // vertex-array routine (4-14, or a per-primitive binding).
+                const int formats[2] = {1 + caseNo % 3, 4 + caseNo % 11};
+                ++caseNo;
+                // Whole texture coordinates, which every format holds.
+                for (float &t : scene.texCoords)
+                    t = std::round(t * 3);
+                // Every format's values first, then the sets of them.
+                std::unique_ptr<PackedSet> packed[2];
+                for (int pass = 0; packable && pass < 2; ++pass)
+                    for (int i = 0; i < 2; ++i)
+                        packed[i] = makePacked(scene, formats[i]);
+
+                auto plain = makeSet(scene, indexed, rng);
+                const auto want = drawFrame(plain->set, lit, b.tex);
+                ASSERT_GT(litPixels(want), 0) << what;
+                EXPECT_NO_GL_ERROR(what);
+
+                auto compiled = makeSet(scene, indexed, rng);
+                compiled->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+                for (int draw = 0; draw < 2; ++draw) {
+                    const GLCalls before = glCalls;
+                    EXPECT_EQ(differingPixels(drawFrame(compiled->set, lit, b.tex), want), 0)
+                        << what << ", compiled, draw " << draw;
+                    EXPECT_EQ(glCalls.newList - before.newList, draw == 0 ? 1 : 0) << what;
+                    EXPECT_EQ(glCalls.callList - before.callList, 1) << what;
+                    if (draw > 0) {
+                        EXPECT_EQ(glCalls.begin - before.begin, 0)
+                            << what << ", compiled: drawn outside its list";
+                    }
+                }
+
+                auto general = makeSet(scene, indexed, rng);
+                holdInFluxes(general->set, scene, *general);
+                // Indexed, a packed array does not change how it is drawn.
+                std::vector<unsigned char> unused(4096, 0xff);
+                if (indexed) {
+                    general->set->setAttr(ZTGS_PACKED, 2, unused.data(), nullptr);
+                    general->set->setDrawMode(ZTGS_DRAW_PACKED, 1);
+                }
+                ASSERT_EQ(general->set->drawIndex, QV_DRAW_GENERAL) << what;
+                EXPECT_EQ(differingPixels(drawFrame(general->set, lit, b.tex), want), 0)
+                    << what << ", general";
+
+                for (int i = 0; packable && i < 2; ++i) {
+                    ztGeoSet *g = packed[i]->set;
+                    const std::string how = what + ", packed format " + std::to_string(formats[i]);
+                    // (A set without any packed part keeps format 0.)
+                    const bool general = g->packedFormat > 3 || b.color == ZTGS_PER_PRIM ||
+                                         b.normal == ZTGS_PER_PRIM;
+                    EXPECT_EQ(g->drawIndex == QV_DRAW_VA_GENERAL, general) << how;
+                    EXPECT_EQ(differingPixels(drawFrame(g, lit, b.tex), want), 0) << how;
+                    // Compiled, its list holds what the vertex arrays sent
+                    // (Mesa converts normalised bytes and shorts once more
+                    // when it compiles them: one level at most).
+                    g->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+                    drawFrame(g, lit, b.tex);
+                    EXPECT_LE(maxDifference(drawFrame(g, lit, b.tex), want), 1)
+                        << how << ", compiled";
+                    GLboolean arrays[4] = {glIsEnabled(GL_VERTEX_ARRAY), glIsEnabled(GL_COLOR_ARRAY),
+                                           glIsEnabled(GL_NORMAL_ARRAY),
+                                           glIsEnabled(GL_TEXTURE_COORD_ARRAY)};
+                    for (GLboolean on : arrays)
+                        EXPECT_FALSE(on) << how << ": client arrays left on";
+                    EXPECT_NO_GL_ERROR(how);
+                }
+            }
+        }
+    }
+}
+
+} // namespace

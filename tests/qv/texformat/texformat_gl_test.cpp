@@ -1,0 +1,381 @@
+// Textures formatted into OpenGL: images read from files other tools wrote
+// are drawn texel for texel, mipmap levels follow the box rule, and the
+// GL texture holds the target, wraps, filters and formats of the texture.
+#include "texfixture.h"
+
+#include <ztColorCell.h>
+#include <ztFilePath.h>
+#include <ztGfxType.h>
+#include <ztMemory.h>
+#include <ztNotify.h>
+
+#include <cstring>
+
+using namespace textest;
+using zttest::NotifyCapture;
+
+namespace {
+
+const GLint kEightBit[5] = {0, GL_LUMINANCE8, GL_LUMINANCE8_ALPHA8, GL_RGB8, GL_RGBA8};
+const GLenum kFormat[5] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+
+class TexFormat : public TexGLTest {};
+
+std::string differs(const Texels &got, const Texels &want)
+{
+    if (got.w != want.w || got.h != want.h)
+        return "size " + std::to_string(got.w) + "x" + std::to_string(got.h) + ", want " +
+               std::to_string(want.w) + "x" + std::to_string(want.h);
+    for (size_t i = 0; i < want.b.size(); i++)
+        if (got.b[i] != want.b[i])
+            return "byte " + std::to_string(i) + " is " + std::to_string(got.b[i]) + ", want " +
+                   std::to_string(want.b[i]);
+    return "";
+}
+
+} // namespace
+
+TEST_F(TexFormat, ImageMagickFilesShowTheirPixels)
+{
+    // Odd widths: rows of 1, 3 and 4 bytes per texel are not multiples of
+    // four bytes, so a padded row layout would shear them.
+    unsigned seed = 1;
+    for (unsigned c : {1u, 3u, 4u}) {
+        for (unsigned w : {7u, 13u}) {
+            const imgtest::Raw raw = imgtest::makeRaw(w, 5, c, 1, seed++);
+            const std::string what = std::to_string(c) + " channels, " + std::to_string(w) + "x5";
+            const std::string path = imageMagickFile(raw, w == 7, "im" + std::to_string(seed));
+            const Texels want = texelsOf(raw);
+
+            // With 8-bit texels the window shows the image exactly.
+            ztTexture *tex = newTex();
+            ASSERT_EQ(tex->loadFile(path.c_str()), 1) << what;
+            nearest(tex);
+            tex->setFormat(ZTTEX_INTERNAL_FORMAT, kEightBit[c]);
+            glClear(GL_COLOR_BUFFER_BIT);
+            tex->apply();
+            drawQuad();
+            EXPECT_NO_GL_ERROR(what);
+            EXPECT_EQ(boundName(), tex->getGLHandle()) << what;
+            EXPECT_EQ(ztGetCurTex(), tex) << what;
+            EXPECT_EQ(showsTexels(want), "") << what;
+            EXPECT_EQ(differs(levelOf(0, (int)c), want), "") << what;
+
+            // With the texel format the texture chooses itself, the window
+            // shows what OpenGL shows for the same texels in that format.
+            ztTexture *dflt = newTex();
+            ASSERT_EQ(dflt->loadFile(path.c_str()), 1);
+            nearest(dflt);
+            glClear(GL_COLOR_BUFFER_BIT);
+            dflt->apply();
+            drawQuad();
+            GLint internal = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+            EXPECT_EQ(internal, dflt->internalFormat) << what;
+            const std::vector<zttest::Rgba> ours = readAll();
+            GLuint ref = 0;
+            glGenTextures(1, &ref);
+            glBindTexture(GL_TEXTURE_2D, ref);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, internal, (GLsizei)w, 5, 0, kFormat[c],
+                         GL_UNSIGNED_BYTE, want.b.data());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glClear(GL_COLOR_BUFFER_BIT);
+            drawQuad();
+            EXPECT_TRUE(samePixels(readAll(), ours)) << what << ": default format differs from OpenGL's";
+            glDeleteTextures(1, &ref);
+            EXPECT_NO_GL_ERROR(what);
+        }
+    }
+}
+
+TEST_F(TexFormat, MipmapLevelsFollowTheBoxRule)
+{
+    unsigned seed = 50;
+    for (unsigned c : {1u, 3u, 4u}) {
+        for (const auto &sz : {std::pair<unsigned, unsigned>{16, 8}, {4, 16}, {7, 5}, {13, 3}}) {
+            const imgtest::Raw raw = imgtest::makeRaw(sz.first, sz.second, c, 1, seed++);
+            const std::string what = std::to_string(c) + " channels, " +
+                                     std::to_string(sz.first) + "x" + std::to_string(sz.second);
+            ztTexture *tex = newTex();
+            NotifyCapture nc(ZT_NFY_WARN);
+            ASSERT_EQ(tex->loadFile(imageMagickFile(raw, true, "m.rgb").c_str()), 1) << what;
+            tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+            tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+            tex->setFormat(ZTTEX_INTERNAL_FORMAT, kEightBit[c]);
+            tex->apply();
+            EXPECT_NO_GL_ERROR(what);
+            EXPECT_EQ(texParam(tex->getGLHandle(), GL_TEXTURE_MIN_FILTER),
+                      GL_NEAREST_MIPMAP_NEAREST);
+
+            Texels want = texelsOf(raw);
+            const bool pot = (sz.first & (sz.first - 1)) == 0 && (sz.second & (sz.second - 1)) == 0;
+            if (!pot) {
+                // Sizes not powers of two are reported; the mipmap builder
+                // scales the image to the nearest powers of two first.
+                EXPECT_TRUE(nc.has("ztTexture::format() - badly sized texture " +
+                                   std::string(tex->getName()) + "."))
+                    << what;
+                want = levelOf(0, (int)c);
+                auto nearestPower = [](unsigned v) {
+                    unsigned p = 1;
+                    while (p * 2 <= v)
+                        p *= 2;
+                    return (v - p) * 2 >= p ? 2 * p : p; // 7 -> 8, 5 -> 4, 13 -> 16, 3 -> 4
+                };
+                EXPECT_EQ(want.w, (int)nearestPower(sz.first)) << what;
+                EXPECT_EQ(want.h, (int)nearestPower(sz.second)) << what;
+            } else {
+                EXPECT_TRUE(nc.messages().empty()) << what << ": " << nc.messages()[0].text;
+            }
+            int level = 0;
+            for (;; level++) {
+                EXPECT_EQ(differs(levelOf(level, (int)c), want), "") << what << ", level " << level;
+                if (want.w == 1 && want.h == 1)
+                    break;
+                want = reduce(want);
+            }
+            EXPECT_EQ(levelOf(level + 1, (int)c).w, 0) << what << ": no level past 1 x 1";
+        }
+    }
+}
+
+TEST_F(TexFormat, ColourCellsAreDecodedWithTheirChannelCount)
+{
+    // Cells of 4 (16-byte cells) and of 1 channel (8-byte cells), from
+    // .icc files; the platform has no colour-cell textures.
+    unsigned seed = 70;
+    for (int format : {0x8467, 0x8468}) {
+        const int ch = format == 0x8467 ? 4 : 1;
+        const imgtest::Raw raw = imgtest::makeRaw(8, 8, (unsigned)ch, 1, seed++);
+        const Texels src = texelsOf(raw);
+        std::vector<unsigned char> cells(ccc_datasize(8, 8, ch));
+        ASSERT_EQ(toCCC(src.b.data(), 8, 8, ch, GL_UNSIGNED_BYTE, cells.data()), 0);
+        Texels decoded = src;
+        ASSERT_EQ(fromCCC(cells.data(), 8, 8, ch, GL_UNSIGNED_BYTE, decoded.b.data()), 0);
+        Bytes file(16);
+        const uint32_t head[4] = {8, 8, (uint32_t)format, (uint32_t)cells.size()};
+        memcpy(file.data(), head, 16);
+        file.insert(file.end(), cells.begin(), cells.end());
+        const std::string path = dir_.path("c" + std::to_string(format) + ".icc");
+        imgtest::writeFile(path, file);
+
+        ztTexture *tex = newTex();
+        ASSERT_EQ(tex->loadFile(path.c_str()), 1);
+        nearest(tex);
+        NotifyCapture nc(ZT_NFY_WARN);
+        tex->apply();
+        EXPECT_TRUE(nc.has("ICC Texture is not supported on this platform. Converting to "
+                           "supported format"));
+        EXPECT_NO_GL_ERROR("cells");
+        GLint internal = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        EXPECT_EQ(internal, ch == 4 ? GL_RGBA4 : GL_LUMINANCE8) << std::hex << format;
+        // What OpenGL holds for the decoded texels in that format.
+        const Texels got = levelOf(0, ch);
+        GLuint ref = 0;
+        glGenTextures(1, &ref);
+        glBindTexture(GL_TEXTURE_2D, ref);
+        glTexImage2D(GL_TEXTURE_2D, 0, internal, 8, 8, 0, kFormat[ch], GL_UNSIGNED_BYTE,
+                     decoded.b.data());
+        EXPECT_EQ(differs(got, levelOf(0, ch)), "") << std::hex << format;
+        glDeleteTextures(1, &ref);
+    }
+}
+
+TEST_F(TexFormat, WithoutTextureObjectsTexturesAreGLDisplayLists)
+{
+    const int word = _ztGetTexType();
+    _ztSetTexType(word & ~0x10);
+    Texels a = texelsOf(imgtest::makeRaw(4, 4, 3, 1, 80));
+    Texels b = texelsOf(imgtest::makeRaw(2, 8, 3, 1, 81));
+    ztTexture *ta = texOf(a), *tb = texOf(b);
+    for (ztTexture *t : {ta, tb}) {
+        nearest(t);
+        t->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    }
+    for (int i = 0; i < 3; i++) {
+        ztTexture *t = i == 1 ? tb : ta;
+        glClear(GL_COLOR_BUFFER_BIT);
+        t->apply();
+        drawQuad();
+        EXPECT_EQ(showsTexels(i == 1 ? b : a), "") << "apply " << i;
+        EXPECT_TRUE(glIsList((GLuint)t->getGLHandle()));
+    }
+    EXPECT_EQ(boundName(), 0);
+    EXPECT_NO_GL_ERROR("display-list textures");
+    _ztSetTexType(word);
+}
+
+TEST_F(TexFormat, AFreedImageGoesWithTheNextFormat)
+{
+    Texels a = texelsOf(imgtest::makeRaw(4, 4, 3, 1, 90));
+    ztTexture *tex = texOf(a);
+    nearest(tex);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    unsigned int *image = tex->image;
+    ztMemory::ref(image);
+    tex->freeImage();
+    glClear(GL_COLOR_BUFFER_BIT);
+    tex->apply();
+    drawQuad();
+    EXPECT_EQ(showsTexels(a), "");
+    EXPECT_EQ(tex->image, nullptr);
+    EXPECT_EQ(ztMemory::getRef(image), 1); // the texture released it
+    ztMemory::unrefDelete(image);
+    // Formatted again without an image: a warning, the GL texture kept.
+    NotifyCapture nc(ZT_NFY_WARN);
+    tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_BILINEAR);
+    tex->format();
+    EXPECT_TRUE(nc.has("ztTexture::apply() - texture has NULL image."));
+    EXPECT_EQ(differs(levelOf(0, 3), a), "");
+}
+
+TEST_F(TexFormat, SubloadsFillARegionOfALevel)
+{
+    ztTexture *tex = newTex();
+    tex->setImage(nullptr, 3, 8, 8, 1);
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    NotifyCapture nc(ZT_NFY_INTERNAL_DEBUG);
+    tex->apply();
+    // Every level is defined, without texels.
+    EXPECT_TRUE(nc.has("Defining 4 levels for NULL texture with ZTTEX_SUBLOAD_FORMAT on"));
+    EXPECT_EQ(levelOf(3, 3).w, 1);
+    Texels t0 = levelOf(0, 3);
+
+    // A region of an image of rows 5 texels long, from (1, 2), to (6, 3):
+    // cut at the level's edge.
+    const Texels src = texelsOf(imgtest::makeRaw(5, 6, 3, 1, 100));
+    auto *block = (unsigned int *)ztMemory::malloc((unsigned int)src.b.size());
+    memcpy(block, src.b.data(), src.b.size());
+    tex->subload(ZTTEX_SRC_IMAGE, block, 1, 2, 5, 6, 3, 4, 3);
+    EXPECT_EQ(ztGetCurTex(), nullptr); // a load leaves the next apply to bind
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 2; x++)
+            for (int z = 0; z < 3; z++)
+                t0.b[((size_t)(3 + y) * 8 + 6 + x) * 3 + z] = src.at(1 + x, 2 + y, z);
+    EXPECT_EQ(differs(levelOf(0, 3), t0), "");
+    // A region the block does not hold loads nothing.
+    nc.clear();
+    tex->subload(ZTTEX_SRC_IMAGE, block, 0, 3, 5, 0, 0, 5, 4);
+    EXPECT_TRUE(nc.has("ztTexture::qv_subload() - image of texture (null) holds 90 bytes, "
+                       "fewer than the 105 its texels need."));
+    EXPECT_EQ(differs(levelOf(0, 3), t0), "");
+    // Level 1 from the frame buffer.
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    tex->subloadLevel(ZTTEX_SRC_FRAMEBUFFER, nullptr, 10, 10, 0, 0, 0, -1, -1, 1);
+    const Texels l1 = levelOf(1, 3);
+    ASSERT_EQ(l1.w, 4);
+    for (size_t i = 0; i < l1.b.size(); i += 3)
+        ASSERT_TRUE(l1.b[i] == 51 && l1.b[i + 1] == 102 && l1.b[i + 2] == 153) << i;
+    glClearColor(0, 0, 0, 0);
+    ztMemory::unrefDelete(block);
+    EXPECT_NO_GL_ERROR("subloads");
+}
+
+TEST_F(TexFormat, LODRangeReachesTheBoundTexture)
+{
+    ztTexture *tex = texOf(texelsOf(imgtest::makeRaw(8, 8, 1, 1, 110)));
+    tex->setLODRange(1.0f, 3.0f);
+    tex->apply();
+    const GLuint name = (GLuint)tex->getGLHandle();
+    EXPECT_EQ(texParam(name, GL_TEXTURE_MIN_LOD), 1.0f);
+    EXPECT_EQ(texParam(name, GL_TEXTURE_MAX_LOD), 3.0f);
+    tex->applyMinLOD(0.25f);
+    tex->applyMaxLOD(5.0f);
+    EXPECT_EQ(texParam(name, GL_TEXTURE_MIN_LOD), 0.25f);
+    EXPECT_EQ(texParam(name, GL_TEXTURE_MAX_LOD), 5.0f);
+    // This driver takes no bias per axis: nothing is sent.
+    tex->applyLODBias(1, 1, 1);
+    EXPECT_NO_GL_ERROR("LOD applies");
+}
+
+TEST_F(TexFormat, FilesAreFoundAlongThePathAndChosenByExtension)
+{
+    const imgtest::Raw raw = imgtest::makeRaw(4, 2, 3, 1, 120);
+    imageMagickFile(raw, true, "found.rgb");
+    // A .zti name holding an RGB image is read as one after the .zti
+    // reader refuses it.
+    imgtest::writeFile(dir_.path("disguised.zti"), imgtest::readFile(dir_.path("found.rgb")));
+    ztFilePath(dir_.path("").c_str());
+    ztTexture *tex = newTex();
+    NotifyCapture nc(ZT_NFY_WARN);
+    ASSERT_EQ(tex->loadFile("found.rgb"), 1);
+    EXPECT_EQ(std::string(tex->getName()), dir_.path("found.rgb"));
+    EXPECT_EQ(tex->loadFile("disguised.zti"), 1);
+    EXPECT_EQ(tex->size[0], 4);
+    nc.clear();
+    EXPECT_EQ(tex->loadFile("missing.rgb"), 0);
+    EXPECT_TRUE(nc.has("ztTexture::loadFile() - could not find image file missing.rgb\n"));
+    imgtest::writeFile(dir_.path("bad.icc"), Bytes(20, 1));
+    EXPECT_EQ(tex->loadFile("bad.icc"), 0);
+    EXPECT_TRUE(nc.has("ztTexture::loadFile() - could not load image bad.icc\n"));
+    EXPECT_EQ(tex->size[0], 4);
+    // Saved by extension and read back.
+    const std::string zti = dir_.path("saved.zti"), rgb = dir_.path("saved.rgb");
+    EXPECT_EQ(tex->saveFile(zti.c_str()), 1);
+    EXPECT_EQ(tex->saveFile(rgb.c_str()), 1);
+    for (const std::string &p : {zti, rgb}) {
+        ztTexture *back = newTex();
+        ASSERT_EQ(back->loadFile(p.c_str()), 1) << p;
+        EXPECT_EQ(memcmp(back->image, tex->image, 4 * 2 * 3), 0) << p;
+    }
+    EXPECT_EQ(tex->saveFile(dir_.path("no/such/dir.rgb").c_str()), 0);
+    EXPECT_TRUE(nc.has("ztTexture::saveFile() - could not save image " +
+                       dir_.path("no/such/dir.rgb") + "\n"));
+    ztFilePath(NULL);
+}
+
+TEST_F(TexFormat, WithoutLevelSubloadsLoadedTexturesLoseTheirMipmaps)
+{
+    const int word = _ztGetTexType();
+    _ztSetTexType(word & ~0x200000);
+    ztTexture *tex = newTex();
+    tex->setImage(nullptr, 1, 8, 8, 1);
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    NotifyCapture nc(ZT_NFY_WARN);
+    tex->apply();
+    char text[160];
+    snprintf(text, sizeof text,
+             "ztTexture::load() - Current platform does not support mipmapping for ztTexture "
+             "%p (%s).",
+             (void *)tex, "(null)");
+    EXPECT_TRUE(nc.has(text));
+    EXPECT_TRUE(nc.has("Changing to non-mipmapped minification filter."));
+    EXPECT_EQ(texParam((GLuint)tex->getGLHandle(), GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(levelOf(1, 1).w, 0); // the base level alone
+    nc.clear();
+    unsigned char texels[4] = {1, 2, 3, 4};
+    tex->subloadLevel(ZTTEX_SRC_IMAGE, (unsigned int *)texels, 0, 0, 2, 0, 0, 2, 2, 0);
+    EXPECT_TRUE(nc.has("ztTexture::qv_subload() - Current platform can only subload base "
+                       "texture."));
+    EXPECT_TRUE(nc.has("Use ZTTEX_LEVEL_BASE for the base texture."));
+    tex->subloadLevel(ZTTEX_SRC_IMAGE, (unsigned int *)texels, 0, 0, 2, 0, 0, 2, 2,
+                      ZTTEX_LEVEL_BASE);
+    const Texels got = levelOf(0, 1);
+    EXPECT_TRUE(got.b[0] == 1 && got.b[1] == 2 && got.b[8] == 3 && got.b[9] == 4);
+    EXPECT_NO_GL_ERROR("base-level loads");
+    _ztSetTexType(word);
+}
+
+TEST_F(TexFormat, AnImageTooSmallForItsTexelsIsNotRead)
+{
+    // 4 x 4 texels of 3 bytes need 48 bytes; the block holds 40. The
+    // level is defined without texels instead of reading past the block.
+    auto *block = (unsigned int *)ztMemory::calloc(40, 1);
+    ztTexture *tex = newTex();
+    tex->setImage(block, 3, 4, 4, 1);
+    nearest(tex);
+    NotifyCapture nc(ZT_NFY_WARN);
+    tex->apply();
+    EXPECT_TRUE(nc.has("ztTexture::format() - image of texture (null) holds 40 bytes, fewer "
+                       "than the 48 its texels need."));
+    EXPECT_EQ(levelOf(0, 3).w, 4);
+    EXPECT_NO_GL_ERROR("short image");
+}
