@@ -497,8 +497,8 @@ TEST_F(Protocol, AValueWithoutAShadowSetOutsideRecordsTheStateAgain)
 // A recorded token whose effect the shadow cannot follow makes it record
 // the next value in full, so the replay sets that value whatever the token
 // did: a frame's end or a return (the application may change the state
-// before the next draw), a callback, a nested list, a loaded geometry
-// state. A callback said to leave the state alone keeps the shadow.
+// before the next draw), a callback, a nested or preprocessed list, a
+// loaded geometry state. A callback said to leave the state alone keeps the shadow.
 TEST_F(Protocol, TheShadowForgetsWhatItCannotFollow)
 {
     ztDispList *inner = new ztDispList(ZTDL_FLAT, 100);
@@ -519,6 +519,7 @@ TEST_F(Protocol, TheShadowForgetsWhatItCannotFollow)
         {"a callback that changes cull faces",
          [](ztDispList *dl) { dl->qv_callbackInvalid(setFront, 0, nullptr, ZTSTATE_CULLFACE); }, false},
         {"a nested list", [&](ztDispList *) { inner->draw(); }, false},
+        {"a list preprocessed into it", [&](ztDispList *) { inner->preprocess(0); }, false},
         {"a loaded geometry state", [&](ztDispList *) { front->load(); }, false},
     };
     ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
