@@ -185,7 +185,8 @@ public:
     /* ---- loading ---- */
     /* Loads the whole tile, or n texels after those already read: at once
      * without a read queue (answers the valid texels), else queued with a
-     * reference the queue holds (answers 0). */
+     * reference the queue holds (answers 0); that reference goes when the
+     * element is served, so a caller keeping the tile holds its own. */
     int load();
     int load(int n);
     int load(const char *fileName);
@@ -232,6 +233,8 @@ protected:
     static ztType *classType;
 
 private:
+    /* usable < 0: the block's size. */
+    void qv_setMem(void *block, long long usable);
     bool installMem(void *block, long long usable);
     void giveUpMem();
     long long usableBytes() const;

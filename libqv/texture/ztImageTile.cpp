@@ -7,6 +7,7 @@
 #include <ztShims.h>
 
 #include "runtime/classes.h"
+#include "texture/triples.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -35,6 +36,9 @@ void ztImageTile::init()
 
 QV_CLASS_INIT(QV_CLASS_IMAGE_TILE, ztImageTile::init)
 
+using qvTex::get3;
+using qvTex::set3;
+
 namespace {
 
 const int kAllDirty = 0x1ff;
@@ -60,23 +64,6 @@ void copyName(char *field, const char *value, const char *warning)
         return;
     }
     strcpy(field, value);
-}
-
-void set3(int *dst, int s, int t, int r)
-{
-    dst[0] = s;
-    dst[1] = t;
-    dst[2] = r;
-}
-
-void get3(const int *src, int *s, int *t, int *r)
-{
-    if (s)
-        *s = src[0];
-    if (t)
-        *t = src[1];
-    if (r)
-        *r = src[2];
 }
 
 // Releases an object reference the tile held.
@@ -370,7 +357,7 @@ bool ztImageTile::installMem(void *block, long long usable)
     return true;
 }
 
-void ztImageTile::setMem(void *block, int nbytes)
+void ztImageTile::qv_setMem(void *block, long long usable)
 {
     if (block == unalignedMem)
         return;
@@ -382,23 +369,12 @@ void ztImageTile::setMem(void *block, int nbytes)
     if (block != NULL)
         ztMemory::ref(block);
     giveUpMem();
-    installMem(block, nbytes < 0 ? 0 : nbytes);
+    installMem(block, usable);
 }
 
-void ztImageTile::setMem(void *block)
-{
-    if (block == unalignedMem)
-        return;
-    if (block != NULL && ztMemory::getMemory(block) == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztImageTile::setMem() - %p is not a memory block; ignored", block);
-        return;
-    }
-    if (block != NULL)
-        ztMemory::ref(block);
-    giveUpMem();
-    installMem(block, -1);
-}
+void ztImageTile::setMem(void *block, int nbytes) { qv_setMem(block, nbytes < 0 ? 0 : nbytes); }
+
+void ztImageTile::setMem(void *block) { qv_setMem(block, -1); }
 
 void ztImageTile::setMemQueue(ztQueue *queue) { hold(memQueue, queue); }
 

@@ -9,6 +9,7 @@
 #include <ztTexture.h>
 
 #include "runtime/classes.h"
+#include "texture/triples.h"
 #include "state/hooks.h"
 #include "texture/texdraw.h"
 
@@ -27,24 +28,10 @@ void ztTexLoad::init()
 
 QV_CLASS_INIT(QV_CLASS_TEX_LOAD, ztTexLoad::init)
 
+using qvTex::get3;
+using qvTex::set3;
+
 namespace {
-
-void set3(int *dst, int s, int t, int r)
-{
-    dst[0] = s;
-    dst[1] = t;
-    dst[2] = r;
-}
-
-void get3(const int *src, int *s, int *t, int *r)
-{
-    if (s)
-        *s = src[0];
-    if (t)
-        *t = src[1];
-    if (r)
-        *r = src[2];
-}
 
 // Rounds v down to a multiple of m (m > 0).
 int floorTo(int v, int m)
