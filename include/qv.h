@@ -63,6 +63,7 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztStats.h>
 #include <ztFont.h>
 #include <ztString.h>
 #include <ztCalligraphic.h>
