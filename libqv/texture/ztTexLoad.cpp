@@ -3,11 +3,13 @@
 #include <ztTexLoad.h>
 #include <ztDispList.h>
 #include <ztGeoState.h>
+#include <ztClock.h>
 #include <ztImageTile.h>
 #include <ztNotify.h>
 #include <ztState.h>
 #include <ztTexture.h>
 
+#include "display/statscount.h"
 #include "runtime/classes.h"
 #include "texture/triples.h"
 #include "state/hooks.h"
@@ -533,6 +535,8 @@ bool ztTexLoad::transfer(ztImageTile *tile, ztTexture *tex, long long n)
             g->texture = NULL;
         return false;
     }
+    const double start = ztCurTexLoadStats != NULL ? ztGetTime() : 0.0;
+    const long long from = k;
     const GLenum format = glFormatOf(tile->getMemImageFormat());
     const GLenum type = (GLenum)tile->getMemImageType();
     {
@@ -563,7 +567,15 @@ bool ztTexLoad::transfer(ztImageTile *tile, ztTexture *tex, long long n)
     }
     loadedTexels = (int)k;
     completed = k == total ? 1 : 0;
-    // STATS: a texture load and its (k - first texel) x texel size bytes.
+    // The texture-load statistics: the box when loaded whole, else the
+    // rows of box width the texels moved would fill.
+    if (ztCurTexLoadStats != NULL && k > from) {
+        const long long moved = k - from;
+        const int w = (int)(moved < size[0] ? moved : size[0]);
+        const bool whole = moved == total;
+        qvStatsRecordTexLoad(w, whole ? size[1] : (int)((moved + w - 1) / w),
+                             whole ? size[2] : 1, (float)((ztGetTime() - start) * 1000.0));
+    }
     if (!wasCurrent)
         g->texture = NULL;
     return true;

@@ -5,6 +5,7 @@
 // recorded loads hold their reference until the replay.
 #include <ztDispList.h>
 #include <ztImageTile.h>
+#include <ztStats.h>
 #include <ztTexLoad.h>
 
 #include "texfixture.h"
@@ -311,6 +312,25 @@ TEST_F(TexLoadGL, RecordedLoadsHoldTheirReferenceUntilReplayed)
     EXPECT_EQ(load->getPrevLoadedTexels(), 256);
     delete dl;
     delete load;
+
+    // Each apply counts in the texture-load statistics with the texels it
+    // moved: the box, or rows of the box's width.
+    ztStats *stats = ztNewStats(nullptr);
+    stats->setClass(ZTSTATS_TEXLOAD, ZTSTATS_ON);
+    stats->open(ZTSTATS_TEXLOAD);
+    load = new ztTexLoad;
+    load->setSrc(src);
+    load->setDst(tex);
+    load->setSize(10, 7, 1);
+    load->apply();
+    load->apply(25);
+    ztStats::close(ZTSTATS_TEXLOAD);
+    EXPECT_EQ(stats->texLoads.w[ZTST_LOADS], 2.0f);
+    EXPECT_EQ(stats->texLoads.w[ZTST_TEXELS], 70.0f + 10 * 3);
+    EXPECT_EQ(stats->texLoads.w[ZTST_MAX_HEIGHT], 7.0f);
+    EXPECT_EQ(stats->texLoads.w[ZTST_MIN_HEIGHT], 3.0f);
+    delete load;
+    qvDelete(stats);
 
     // An owner's load outlives the list.
     load = new ztTexLoad;
