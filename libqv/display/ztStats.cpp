@@ -400,7 +400,9 @@ int ztStats::qv_close(unsigned int m)
     qvStatsHw.doHwCollect = m & (ZTSTATS_FILL | ZTSTATS_GFXPIPE | ZTSTATS_CPU);
     if (qvStatsHw.doHwCollect)
         s->qv_collectHWStats();
-    if ((m & ZTSTATS_FILL) || qvStatsHw.fillPass)
+    // The fill pass ends with its class; one that outlived its class ends
+    // here too, but not while the fill class stays open.
+    if ((m & ZTSTATS_FILL) || (qvStatsHw.fillPass && !(s->openMask & ZTSTATS_FILL)))
         qvEndFillStats();
     if ((m & ZTSTATS_GEOMETRY) && ztCurGeomStats != NULL)
         s->qv_calcGeomDerived();

@@ -630,6 +630,23 @@ TEST_F(StatsGLTest, FillCountsEqualTheFragmentsDrawn)
     EXPECT_GT(s->fill.w[ZTSF_PIXELS], 0.0f);
     EXPECT_EQ(readPixel(10, 20).r, 255) << "no image painted";
 
+    EXPECT_NO_GL_ERROR("transparent fill collection");
+
+    // Closing another class leaves the pass of the fill class that stays
+    // open running: what is drawn after is counted.
+    s->setClassMode(ZTSTATS_CLASS_FILL, ZTSTATS_FILL_DCCOUNT, ZTSTATS_SET);
+    s->setClass(ZTSTATS_GEOMETRY, ZTSTATS_ON);
+    s->open(ZTSTATS_GEOMETRY | ZTSTATS_FILL);
+    ztStats::close(ZTSTATS_GEOMETRY);
+    EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST)) << "the fill class is still open";
+    glDisable(GL_DEPTH_TEST);
+    drawQuads(5);
+    ztStats::close(ZTSTATS_FILL);
+    EXPECT_EQ(s->fill.w[ZTSF_PIXELS], (float)samples);
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_EQ(ztGetShadeModel(), ZTSM_GOURAUD);
+    s->setClass(ZTSTATS_GEOMETRY, ZTSTATS_OFF);
+
     // One stencil bit: no pass, the values stay as they were.
     ztStats::setHwAttr(ZTSTATS_HW_DC_BITS, 1.0f);
     EXPECT_EQ(ztStats::getHwAttr(ZTSTATS_HW_DC_BITS), 1.0f);
