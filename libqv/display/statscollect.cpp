@@ -248,6 +248,12 @@ void startFillStats(unsigned int mode)
         bits = ztCurWindow->qv_getStencilBits() < ZTSTATS_MAX_DC_BITS
                    ? ztCurWindow->qv_getStencilBits()
                    : ZTSTATS_MAX_DC_BITS;
+    // The drawable counts in no more bits than its stencil buffer has:
+    // without one there is nothing to count in or read back.
+    GLint have = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &have);
+    if (bits > have)
+        bits = have;
     hw.stenBits = bits;
     hw.stenMask = (1u << bits) - 1;
     if (bits < 2)
@@ -279,7 +285,9 @@ void drawDepthComplexity(int w, int h)
     _ztPushIdentMatrix();
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glDisable(GL_DEPTH_TEST);
-    int n = 1 << qvStatsHw.dcBits;
+    // The depths the pass can tell apart: a drawable with fewer stencil
+    // bits than asked for counts in fewer.
+    int n = 1 << (qvStatsHw.dcBits < qvStatsHw.stenBits ? qvStatsHw.dcBits : qvStatsHw.stenBits);
     for (int i = 0; i < n; i++) {
         const unsigned char *c = n <= 15 ? kDC8[i & 7] : kDC16[i & 15];
         glStencilFunc(GL_EQUAL, i, qvStatsHw.stenMask);

@@ -31,7 +31,7 @@ class StatsGLTest : public zttest::GLWindowTest {
 protected:
     void SetUp() override
     {
-        stencilBits_ = 8;
+        stencilBits_ = stencil_;
         statstest::initToolkit();
         GLWindowTest::SetUp();
         if (HasFatalFailure())
@@ -48,6 +48,7 @@ protected:
         GLWindowTest::TearDown();
     }
     ztState *state_ = nullptr;
+    int stencil_ = 8; // stencil bits of the window
 };
 
 /* ---------------- geometry ---------------- */
@@ -664,6 +665,38 @@ TEST_F(StatsGLTest, FillCountsEqualTheFragmentsDrawn)
     EXPECT_EQ(ztStats::getHwAttr(ZTSTATS_HW_DC_BITS), 4.0f);
     ztStats::setHwAttr(ZTSTATS_HW_DC_BITS, -2.0f);
     EXPECT_EQ(ztStats::getHwAttr(ZTSTATS_HW_DC_BITS), 0.0f);
+    ztMemory::checkDelete(s);
+}
+
+// A window without a stencil buffer.
+class StatsNoStencilGLTest : public StatsGLTest {
+protected:
+    StatsNoStencilGLTest() { stencil_ = 0; }
+};
+
+// A drawable without stencil bits cannot hold the count: no pass starts,
+// nothing is read from a stencil buffer it does not have.
+TEST_F(StatsNoStencilGLTest, FillWithoutStencilBitsStartsNoPass)
+{
+    GLint bits = -1;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    ASSERT_EQ(bits, 0) << "the visual has a stencil buffer";
+    ztStats *s = ztNewStats(nullptr);
+    s->setClassMode(ZTSTATS_CLASS_FILL, ZTSTATS_FILL_DCCOUNT | ZTSTATS_FILL_DCPAINT, ZTSTATS_SET);
+    s->setClass(ZTSTATS_FILL, ZTSTATS_ON);
+    ztStats::enableHw(ZTSTATS_FILL);
+    s->fill.w[ZTSF_PIXELS] = 77.0f;
+    s->fill.w[ZTSF_DEPTH_COMPLEXITY] = 7.0f;
+    s->open(ZTSTATS_FILL);
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_DITHER));
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawQuads(2);
+    ztStats::close(ZTSTATS_FILL);
+    EXPECT_NO_GL_ERROR("fill collection without stencil");
+    EXPECT_EQ(s->fill.w[ZTSF_PIXELS], 77.0f);
+    EXPECT_EQ(s->fill.w[ZTSF_DEPTH_COMPLEXITY], 7.0f);
+    EXPECT_EQ(readPixel(10, 20).r, 255) << "no image painted";
     ztMemory::checkDelete(s);
 }
 
