@@ -365,7 +365,10 @@ void collectFill(unsigned int mode)
         glGetFloatv(GL_PROJECTION_MATRIX, proj);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(0.0, vp[2] - 1.0, 0.0, vp[3] - 1.0, -1.0, 1.0);
+        // A viewport one pixel wide or high keeps a right or top edge
+        // apart from the left or bottom one (OpenGL refuses equal edges).
+        glOrtho(0.0, vp[2] > 1 ? vp[2] - 1.0 : 1.0, 0.0, vp[3] > 1 ? vp[3] - 1.0 : 1.0, -1.0,
+                1.0);
         glMatrixMode(GL_MODELVIEW);
         drawDepthComplexity(vp[2], vp[3]);
     }

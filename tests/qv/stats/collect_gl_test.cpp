@@ -648,6 +648,19 @@ TEST_F(StatsGLTest, FillCountsEqualTheFragmentsDrawn)
     EXPECT_EQ(ztGetShadeModel(), ZTSM_GOURAUD);
     s->setClass(ZTSTATS_GEOMETRY, ZTSTATS_OFF);
 
+    // A viewport one pixel wide: the image and the count without an
+    // OpenGL error.
+    s->setClassMode(ZTSTATS_CLASS_FILL, ZTSTATS_FILL_DCCOUNT | ZTSTATS_FILL_DCPAINT, ZTSTATS_SET);
+    s->open(ZTSTATS_FILL);
+    glDisable(GL_DEPTH_TEST);
+    drawQuads(5);
+    glViewport(5, 0, 1, 64);
+    ztStats::close(ZTSTATS_FILL);
+    EXPECT_NO_GL_ERROR("fill collection of a viewport one pixel wide");
+    EXPECT_EQ(s->fill.w[ZTSF_PIXELS], 32.0f) << "one column of one quad, 32 pixels high";
+    EXPECT_EQ(readPixel(5, 20).b, table[1][2]) << "the image of depth 1";
+    glViewport(0, 0, kWidth, kHeight);
+
     // One stencil bit: no pass, the values stay as they were.
     ztStats::setHwAttr(ZTSTATS_HW_DC_BITS, 1.0f);
     EXPECT_EQ(ztStats::getHwAttr(ZTSTATS_HW_DC_BITS), 1.0f);
