@@ -70,11 +70,30 @@ bool isStrip(int t)
 {
     return t == ZTGS_LINESTRIPS || t == ZTGS_FLAT_LINESTRIPS || t == ZTGS_TRISTRIPS ||
            t == ZTGS_FLAT_TRISTRIPS || t == ZTGS_TRIFANS || t == ZTGS_FLAT_TRIFANS ||
-           t == ZTGS_POLYS || t == ZTGS_WF_TRISTRIPS;
+           t == ZTGS_POLYS || t == ZTGS_WF_TRISTRIPS || t == ZTGS_FLAT_WF_TRISTRIPS ||
+           t == ZTGS_WF_POLYS || t == ZTGS_WF_TRIFANS || t == ZTGS_FLAT_WF_TRIFANS;
 }
 
-// The set's primitive type as drawn (the wireframe form of a strip).
-int drawnType(const Spec &s) { return s.wire ? ZTGS_WF_TRISTRIPS : s.type; }
+// The set's primitive type as drawn (the wireframe form of a triangle
+// type).
+int drawnType(const Spec &s)
+{
+    if (!s.wire)
+        return s.type;
+    switch (s.type) {
+    case ZTGS_TRIS: return ZTGS_WF_TRIS;
+    case ZTGS_QUADS: return ZTGS_WF_QUADS;
+    case ZTGS_TRISTRIPS: return ZTGS_WF_TRISTRIPS;
+    case ZTGS_FLAT_TRISTRIPS: return ZTGS_FLAT_WF_TRISTRIPS;
+    case ZTGS_POLYS: return ZTGS_WF_POLYS;
+    case ZTGS_TRIFANS: return ZTGS_WF_TRIFANS;
+    default: return ZTGS_FLAT_WF_TRIFANS;
+    }
+}
+
+// The wireframe types a full count leaves at their set and binding
+// counts.
+bool countsNothing(int t) { return t == ZTGS_WF_TRIS || t == ZTGS_WF_QUADS || t == ZTGS_WF_POLYS; }
 
 // Walks the primitives: vertices, and the points, segments or triangles
 // GL is asked for (wireframe strips: their triangles, counted as lines).
@@ -90,25 +109,29 @@ Walk walk(const Spec &s)
     if (isStrip(t) && s.lengths.empty())
         return w;
     for (int i = 0; i < s.numPrims; i++) {
-        long len = t == ZTGS_POINTS ? 1 : t == ZTGS_LINES ? 2 : t == ZTGS_TRIS ? 3
-                   : t == ZTGS_QUADS ? 4 : std::labs(s.lengths[i]);
+        const bool tris = t == ZTGS_TRIS || t == ZTGS_WF_TRIS;
+        const bool quads = t == ZTGS_QUADS || t == ZTGS_WF_QUADS;
+        long len = t == ZTGS_POINTS ? 1 : t == ZTGS_LINES ? 2 : tris ? 3 : quads ? 4
+                   : std::labs(s.lengths[i]);
         w.verts += len;
-        if (t == ZTGS_POINTS || t == ZTGS_LINES || t == ZTGS_TRIS)
+        if (t == ZTGS_POINTS || t == ZTGS_LINES || tris)
             w.glPrims += 1;
-        else if (t == ZTGS_QUADS)
+        else if (quads)
             w.glPrims += 2;
         else if (t == ZTGS_LINESTRIPS || t == ZTGS_FLAT_LINESTRIPS)
             w.glPrims += std::max(len - 1, 0L);
         else {
             w.glPrims += std::max(len - 2, 0L);
-            if (t != ZTGS_POLYS && len >= 3)
+            if (t != ZTGS_POLYS && t != ZTGS_WF_POLYS && len >= 3)
                 w.strips.push_back(len - 2);
         }
     }
     return w;
 }
 
-enum Kind { FILLED, LINE, POINT };
+// What a type's GL primitives count as in the derived totals (the
+// wireframe triangles, quads and polygons as none).
+enum Kind { FILLED, LINE, POINT, NONE };
 Kind kindOf(int t)
 {
     switch (t) {
@@ -116,7 +139,13 @@ Kind kindOf(int t)
     case ZTGS_LINES:
     case ZTGS_LINESTRIPS:
     case ZTGS_FLAT_LINESTRIPS:
-    case ZTGS_WF_TRISTRIPS: return LINE;
+    case ZTGS_WF_TRISTRIPS:
+    case ZTGS_FLAT_WF_TRISTRIPS:
+    case ZTGS_WF_TRIFANS:
+    case ZTGS_FLAT_WF_TRIFANS: return LINE;
+    case ZTGS_WF_TRIS:
+    case ZTGS_WF_QUADS:
+    case ZTGS_WF_POLYS: return NONE;
     default: return FILLED;
     }
 }
@@ -137,7 +166,8 @@ std::vector<float> expected(const std::vector<Spec> &specs, unsigned int mode, b
     for (const Spec &s : specs) {
         int t = drawnType(s);
         g[ZTSG_GSETS] += 1;
-        if (t == ZTGS_FLAT_LINESTRIPS || t == ZTGS_FLAT_TRISTRIPS || t == ZTGS_FLAT_TRIFANS)
+        if (t == ZTGS_FLAT_LINESTRIPS || t == ZTGS_FLAT_TRISTRIPS || t == ZTGS_FLAT_TRIFANS ||
+            t == ZTGS_FLAT_WF_TRISTRIPS || t == ZTGS_FLAT_WF_TRIFANS)
             g[ZTSG_FLAT] += 1;
         g[ZTSG_COLOR_BIND + s.color] += 1;
         g[ZTSG_NORMAL_BIND + s.normal] += 1;
@@ -148,12 +178,15 @@ std::vector<float> expected(const std::vector<Spec> &specs, unsigned int mode, b
         }
         if (isStrip(t) && s.lengths.empty())
             continue; // draws nothing, counts nothing more
+        if (countsNothing(t) && !quick)
+            continue;
         Walk w = walk(s);
         float n = (float)s.numPrims, v = (float)w.verts, p = (float)w.glPrims;
         g[ZTSG_PRIMS + t] += n;
         g[ZTSG_GLPRIMS + (t == ZTGS_QUADS ? ZTGS_TRISTRIPS : t)] += p;
         g[ZTSG_VERTS] += v;
-        (kindOf(t) == POINT ? points : kindOf(t) == LINE ? lines : tris) += p;
+        if (kindOf(t) != NONE)
+            (kindOf(t) == POINT ? points : kindOf(t) == LINE ? lines : tris) += p;
         // Quads count as strips (their GL primitives go to the strip entry).
         if (t == ZTGS_TRISTRIPS || t == ZTGS_FLAT_TRISTRIPS || t == ZTGS_TRIFANS ||
             t == ZTGS_FLAT_TRIFANS || t == ZTGS_POLYS || t == ZTGS_QUADS)
@@ -255,6 +288,12 @@ std::vector<Spec> geometry()
         {"fans", ZTGS_TRIFANS, 11, strips, OFF, PP, true, false, 2, true},
         {"flat fans", ZTGS_FLAT_TRIFANS, 11, strips, PP, OFF, false},
         {"wireframe strips", ZTGS_TRISTRIPS, 11, strips, PV, OFF, false, true},
+        {"wireframe flat strips", ZTGS_FLAT_TRISTRIPS, 11, strips, PV, OFF, false, true},
+        {"wireframe fans", ZTGS_TRIFANS, 11, strips, OFF, PP, true, true},
+        {"wireframe flat fans", ZTGS_FLAT_TRIFANS, 5, {6, -3, 17, 2, 4}, PP, OFF, false, true},
+        {"wireframe triangles", ZTGS_TRIS, 5, {}, PV, PV, false, true},
+        {"wireframe quads", ZTGS_QUADS, 3, {}, OV, OFF, true, true},
+        {"wireframe polygons", ZTGS_POLYS, 4, {5, -4, 3, 6}, PP, OFF, false, true},
         {"strips without lengths", ZTGS_TRISTRIPS, 3, {}, PV, OV, true},
     };
 }
@@ -325,6 +364,7 @@ TEST_F(StatsGLTest, GeometryCountsEqualTheGeometryDrawn)
     EXPECT_EQ(st->geom.w[ZTSG_GSETS], 0.0f);
     EXPECT_EQ(st->geom.w[ZTSG_DLISTS], 2.0f);
     EXPECT_EQ(st->geom.w[ZTSG_PRIMS_PER_GSTATE], -1.0f) << "no geometry state applied";
+    EXPECT_EQ(st->geom.w[ZTSG_TRIS_PER_STRIP], 0.0f) << "no strips";
     ztGeoState::applyTable(nullptr);
     ztMemory::checkDelete(dl);
     ztMemory::checkDelete(st);
@@ -611,14 +651,19 @@ TEST_F(StatsGLTest, FillCountsEqualTheFragmentsDrawn)
     EXPECT_TRUE(glIsEnabled(GL_DITHER));
     EXPECT_EQ(ztGetShadeModel(), ZTSM_GOURAUD);
     EXPECT_EQ(ztGetOverride(), override);
-    GLint projDepth = 0;
+    GLint projDepth = 0, viewDepth = 0;
     glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projDepth);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &viewDepth);
     EXPECT_EQ(projDepth, 1);
+    EXPECT_EQ(viewDepth, 1);
 
     // Counted fully transparent, depth compared, without the image.
     s->setClassMode(ZTSTATS_CLASS_FILL, ZTSTATS_FILL_DCCOUNT | ZTSTATS_FILL_TRANSPARENT,
                     ZTSTATS_SET);
     ztEnable(ZTEN_TEXTURE);
+    ztTransparency(ZTTR_BLEND_ALPHA);
+    const int transparency = ztGetTransparency();
+    ASSERT_NE(transparency, ZTTR_OFF);
     s->open(ZTSTATS_FILL);
     EXPECT_EQ(ztGetEnable(ZTEN_TEXTURE), 0);
     EXPECT_EQ(ztGetTransparency(), ZTTR_OFF);
@@ -628,6 +673,8 @@ TEST_F(StatsGLTest, FillCountsEqualTheFragmentsDrawn)
     drawQuads(2);
     ztStats::close(ZTSTATS_FILL);
     EXPECT_EQ(ztGetEnable(ZTEN_TEXTURE), 1);
+    EXPECT_EQ(ztGetTransparency(), transparency);
+    ztTransparency(ZTTR_OFF);
     EXPECT_GT(s->fill.w[ZTSF_PIXELS], 0.0f);
     EXPECT_EQ(readPixel(10, 20).r, 255) << "no image painted";
 
