@@ -389,6 +389,10 @@ void qvEndFillStats()
     if (qvStatsHw.fillPass) {
         _ztPopState();
         glEnable(GL_DITHER);
+        // A pass ended without a collection (its class disabled, a fill
+        // mode of 0, its object destroyed) still gives the stencil test
+        // back.
+        glDisable(GL_STENCIL_TEST);
     }
     qvStatsHw.fillPass = false;
     qvStatsHw.stenBits = 0;

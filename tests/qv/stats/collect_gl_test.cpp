@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -707,6 +708,36 @@ TEST_F(StatsGLTest, FillCountsEqualTheFragmentsDrawn)
     EXPECT_EQ(s->fill.w[ZTSF_PIXELS], 32.0f) << "one column of one quad, 32 pixels high";
     EXPECT_EQ(readPixel(5, 20).b, table[1][2]) << "the image of depth 1";
     glViewport(0, 0, kWidth, kHeight);
+
+    // A pass that ends without a collection (its class disabled, a fill
+    // mode of 0, its object destroyed) gives back what it took too.
+    const struct {
+        const char *name;
+        unsigned int mode;
+        std::function<void(ztStats *)> end;
+    } endings[] = {
+        {"class disabled", ZTSTATS_FILL_DCCOUNT,
+         [](ztStats *f) { f->setClass(ZTSTATS_FILL, ZTSTATS_OFF); }},
+        {"fill mode 0", 0, [](ztStats *) { ztStats::close(ZTSTATS_FILL); }},
+        {"object destroyed", ZTSTATS_FILL_DCCOUNT, [](ztStats *f) { ztMemory::checkDelete(f); }},
+    };
+    for (const auto &e : endings) {
+        ztStats *f = ztNewStats(nullptr);
+        f->setClassMode(ZTSTATS_CLASS_FILL, 0xf, ZTSTATS_OFF);
+        f->setClassMode(ZTSTATS_CLASS_FILL, e.mode, ZTSTATS_SET);
+        f->setClass(ZTSTATS_FILL, ZTSTATS_ON);
+        f->open(ZTSTATS_FILL);
+        EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST)) << e.name << ": the pass began";
+        e.end(f);
+        EXPECT_EQ(ztGetCurStats(), nullptr) << e.name;
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << e.name;
+        EXPECT_TRUE(glIsEnabled(GL_DITHER)) << e.name;
+        EXPECT_EQ(ztGetShadeModel(), ZTSM_GOURAUD) << e.name;
+        EXPECT_EQ(ztGetOverride(), override) << e.name;
+        EXPECT_NO_GL_ERROR(e.name);
+        if (std::string(e.name) != "object destroyed")
+            ztMemory::checkDelete(f);
+    }
 
     // One stencil bit: no pass, the values stay as they were.
     ztStats::setHwAttr(ZTSTATS_HW_DC_BITS, 1.0f);
