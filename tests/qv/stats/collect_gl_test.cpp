@@ -361,13 +361,22 @@ TEST_F(StatsGLTest, GeometryCountsEqualTheGeometryDrawn)
     st->open(ZTSTATS_GEOMETRY);
     dl->draw();
     dl->draw();
+    // A list preprocessed into a container counts too.
+    ztDispList *container = ztNewDList(ZTDL_FLAT, 64, nullptr);
+    container->open();
+    dl->preprocess(0);
+    ztDispList::close();
+    // The culler's entry counts a set when it is given the statistics.
+    b->set->qv_draw(nullptr, nullptr, nullptr);
+    b->set->qv_draw(nullptr, nullptr, ztCurGeomStats);
     ztStats::close(ZTSTATS_GEOMETRY);
-    EXPECT_EQ(st->geom.w[ZTSG_GSETS], 0.0f);
-    EXPECT_EQ(st->geom.w[ZTSG_DLISTS], 2.0f);
+    EXPECT_EQ(st->geom.w[ZTSG_GSETS], 1.0f);
+    EXPECT_EQ(st->geom.w[ZTSG_DLISTS], 3.0f);
     EXPECT_EQ(st->geom.w[ZTSG_PRIMS_PER_GSTATE], -1.0f) << "no geometry state applied";
     EXPECT_EQ(st->geom.w[ZTSG_TRIS_PER_STRIP], 0.0f) << "no strips";
     ztGeoState::applyTable(nullptr);
     ztMemory::checkDelete(dl);
+    ztMemory::checkDelete(container);
     ztMemory::checkDelete(st);
     ztMemory::checkDelete(table);
     ztMemory::unrefDelete(gstates[0]);
