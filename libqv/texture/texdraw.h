@@ -66,11 +66,10 @@ public:
     UnpackRows &operator=(const UnpackRows &) = delete;
 };
 
-// Bytes of one texel of an external format and type (border texels
-// included by the caller); 0 when unknown.
+// Bytes of one texel of an external format and type; 0 when unknown.
 int texelBytes(int extFormat, int type);
 // Bytes a block must hold for a w x h x d image in these formats (0 when
-// unknown, then nothing is checked).
+// unknown, then nothing is checked); a border lies inside these sizes.
 uint64_t imageBytes(int extFormat, int type, int w, int h, int d);
 // false (with a warning naming `who` and the texture) when `data` is the
 // start of a ztMemory block holding fewer than `need` bytes. Memory the

@@ -150,7 +150,6 @@ void prepare(Upload &up, const ztTexture *tex, const void *data, int w, int h, i
     up.internal = internal;
     up.format = extFormat;
     up.type = tex->externalType;
-    const int bw = 2 * tex->borderWidth;
     const int ch = qvTexFileValues::cellChannels(internal);
     if (ch && !(texFeatures() & QV_TEXF_CELLS)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
@@ -171,9 +170,10 @@ void prepare(Upload &up, const ztTexture *tex, const void *data, int w, int h, i
         up.data = up.decoded;
         return;
     }
-    const int rows = tex->bindTarget == GL_TEXTURE_1D ? 1 : h + bw;
+    // The sizes OpenGL is given count a border among their texels.
+    const int rows = tex->bindTarget == GL_TEXTURE_1D ? 1 : h;
     if (data != NULL &&
-        qvTex::holds(data, qvTex::imageBytes(extFormat, up.type, w + bw, rows, d),
+        qvTex::holds(data, qvTex::imageBytes(extFormat, up.type, w, rows, d),
                      "ztTexture::format()", tex))
         up.data = data;
 }

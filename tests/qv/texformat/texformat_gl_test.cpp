@@ -379,3 +379,27 @@ TEST_F(TexFormat, AnImageTooSmallForItsTexelsIsNotRead)
     EXPECT_EQ(levelOf(0, 3).w, 4);
     EXPECT_NO_GL_ERROR("short image");
 }
+
+TEST_F(TexFormat, ABorderLiesInsideTheImageSize)
+{
+    // OpenGL counts the border among the width and height it is given: an
+    // 8 x 8 image with a border is 8 x 8 texels, and it is read whole.
+    const Texels img = texelsOf(imgtest::makeRaw(8, 8, 3, 1, 130));
+    ztTexture *tex = texOf(img);
+    nearest(tex);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    tex->setBorderType(2);
+    NotifyCapture nc(ZT_NFY_WARN);
+    tex->apply();
+    EXPECT_TRUE(nc.messages().empty()) << nc.messages()[0].text;
+    const Texels got = levelOf(0, 3);
+    GLuint ref = 0;
+    glGenTextures(1, &ref);
+    glBindTexture(GL_TEXTURE_2D, ref);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 8, 8, 1, GL_RGB, GL_UNSIGNED_BYTE, img.b.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    EXPECT_EQ(differs(got, levelOf(0, 3)), "");
+    glDeleteTextures(1, &ref);
+    EXPECT_NO_GL_ERROR("border");
+}
