@@ -150,11 +150,16 @@ void prepare(Upload &up, const ztTexture *tex, const void *data, int w, int h, i
     up.internal = internal;
     up.format = extFormat;
     up.type = tex->externalType;
-    const int ch = qvTexFileValues::cellChannels(internal);
+    // Texels in colour cells (the data's format names them, or the
+    // internal format does) are decoded; an internal format the
+    // application chose that is not a cell format is kept.
+    const int cellInternal = qvTexFileValues::cellChannels(internal);
+    const int cellData = qvTexFileValues::cellChannels(extFormat);
+    const int ch = cellData ? cellData : cellInternal;
     if (ch && !(texFeatures() & QV_TEXF_CELLS)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "ICC Texture is not supported on this platform. Converting to supported format");
-        up.internal = defaultInternal(ch);
+        up.internal = cellInternal ? defaultInternal(ch) : internal;
         up.format = componentFormat(ch);
         up.type = GL_UNSIGNED_BYTE;
         if (data == NULL || !qvTex::holds(data, ccc_datasize(w, h, ch), "ztTexture::format()", tex))

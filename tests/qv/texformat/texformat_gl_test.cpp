@@ -2,6 +2,7 @@
 // are drawn texel for texel, mipmap levels follow the box rule, and the
 // GL texture holds the target, wraps, filters and formats of the texture.
 #include "texfixture.h"
+#include "texture/texfiles.h"
 
 #include <ztColorCell.h>
 #include <ztFilePath.h>
@@ -9,6 +10,7 @@
 #include <ztMemory.h>
 #include <ztNotify.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace textest;
@@ -144,43 +146,63 @@ TEST_F(TexFormat, MipmapLevelsFollowTheBoxRule)
 
 TEST_F(TexFormat, ColourCellsAreDecodedWithTheirChannelCount)
 {
-    // Cells of 4 (16-byte cells) and of 1 channel (8-byte cells), from
-    // .icc files; the platform has no colour-cell textures.
+    // Cells of 4 (16-byte cells), 1 (8-byte cells) and 3 channels, from
+    // .icc files; the platform has no colour-cell textures. A size that is
+    // no whole number of cells leaves the texels past the last whole cell
+    // 0; an internal format the application chooses is kept.
+    const struct {
+        int format, w, h, internal; // internal 0: the texture's own choice
+    } cases[] = {
+        {0x8467, 8, 8, 0}, {0x8468, 8, 8, 0}, {0x8466, 6, 7, 0}, {0x8467, 8, 4, GL_RGBA8},
+    };
     unsigned seed = 70;
-    for (int format : {0x8467, 0x8468}) {
-        const int ch = format == 0x8467 ? 4 : 1;
-        const imgtest::Raw raw = imgtest::makeRaw(8, 8, (unsigned)ch, 1, seed++);
+    for (const auto &k : cases) {
+        const int ch = qvTexFileValues::cellChannels(k.format);
+        char what[64];
+        snprintf(what, sizeof what, "0x%x, %dx%d, internal 0x%x", k.format, k.w, k.h, k.internal);
+        const imgtest::Raw raw = imgtest::makeRaw((unsigned)k.w, (unsigned)k.h, (unsigned)ch, 1, seed++);
         const Texels src = texelsOf(raw);
-        std::vector<unsigned char> cells(ccc_datasize(8, 8, ch));
-        ASSERT_EQ(toCCC(src.b.data(), 8, 8, ch, GL_UNSIGNED_BYTE, cells.data()), 0);
+        std::vector<unsigned char> cells(ccc_datasize(k.w, k.h, ch));
+        ASSERT_EQ(toCCC(src.b.data(), k.w, k.h, ch, GL_UNSIGNED_BYTE, cells.data()), 0) << what;
         Texels decoded = src;
-        ASSERT_EQ(fromCCC(cells.data(), 8, 8, ch, GL_UNSIGNED_BYTE, decoded.b.data()), 0);
+        std::fill(decoded.b.begin(), decoded.b.end(), 0);
+        ASSERT_EQ(fromCCC(cells.data(), k.w, k.h, ch, GL_UNSIGNED_BYTE, decoded.b.data()), 0);
         Bytes file(16);
-        const uint32_t head[4] = {8, 8, (uint32_t)format, (uint32_t)cells.size()};
+        const uint32_t head[4] = {(uint32_t)k.w, (uint32_t)k.h, (uint32_t)k.format,
+                                  (uint32_t)cells.size()};
         memcpy(file.data(), head, 16);
         file.insert(file.end(), cells.begin(), cells.end());
-        const std::string path = dir_.path("c" + std::to_string(format) + ".icc");
+        const std::string path = dir_.path("c" + std::to_string(seed) + ".icc");
         imgtest::writeFile(path, file);
 
         ztTexture *tex = newTex();
-        ASSERT_EQ(tex->loadFile(path.c_str()), 1);
+        ASSERT_EQ(tex->loadFile(path.c_str()), 1) << what;
         nearest(tex);
+        if (k.internal)
+            tex->setFormat(ZTTEX_INTERNAL_FORMAT, k.internal);
         NotifyCapture nc(ZT_NFY_WARN);
         tex->apply();
         EXPECT_TRUE(nc.has("ICC Texture is not supported on this platform. Converting to "
-                           "supported format"));
-        EXPECT_NO_GL_ERROR("cells");
+                           "supported format"))
+            << what;
+        EXPECT_NO_GL_ERROR(what);
         GLint internal = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
-        EXPECT_EQ(internal, ch == 4 ? GL_RGBA4 : GL_LUMINANCE8) << std::hex << format;
+        const GLint chosen[5] = {0, GL_LUMINANCE8, 0, GL_RGB5, GL_RGBA4};
+        EXPECT_EQ(internal, k.internal ? k.internal : chosen[ch]) << what;
         // What OpenGL holds for the decoded texels in that format.
         const Texels got = levelOf(0, ch);
         GLuint ref = 0;
         glGenTextures(1, &ref);
         glBindTexture(GL_TEXTURE_2D, ref);
-        glTexImage2D(GL_TEXTURE_2D, 0, internal, 8, 8, 0, kFormat[ch], GL_UNSIGNED_BYTE,
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, internal, k.w, k.h, 0, kFormat[ch], GL_UNSIGNED_BYTE,
                      decoded.b.data());
-        EXPECT_EQ(differs(got, levelOf(0, ch)), "") << std::hex << format;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        EXPECT_EQ(differs(got, levelOf(0, ch)), "") << what;
+        if (k.internal) {
+            EXPECT_EQ(differs(got, decoded), "") << what;
+        }
         glDeleteTextures(1, &ref);
     }
 }
