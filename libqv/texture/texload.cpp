@@ -10,6 +10,7 @@
 #include <ztNotify.h>
 #include <ztState.h>
 #include <ztClock.h>
+#include <ztGfxType.h>
 
 #include "state/hooks.h"
 #include "texture/texdraw.h"
@@ -18,6 +19,7 @@
 #include "display/statscount.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <algorithm>
 #include <cmath>
 
@@ -221,16 +223,26 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
         return;
 
     const double start = ztCurTexLoadStats != NULL ? ztGetTime() : 0.0;
-    auto recordLoad = [&]() {
+    // A load of every level into a mipmapped texture leaves the levels
+    // above the base made anew from it by OpenGL.
+    const bool remake = level == ZTTEX_LEVEL_ALL && (minFilter & ZTTEX_MIPMAP) &&
+                        _ztCurGfxType.glVersion >= 1.4f;
+    auto send = [&](auto transfer) {
+        if (remake)
+            glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
+        transfer();
+        if (remake)
+            glTexParameteri(target, GL_GENERATE_MIPMAP, GL_FALSE);
         if (ztCurTexLoadStats != NULL)
             qvStatsRecordTexLoad(xsize, ysize, 1, (float)((ztGetTime() - start) * 1000.0));
     };
     if (source == ZTTEX_SRC_FRAMEBUFFER) {
-        if (target == GL_TEXTURE_1D)
-            glCopyTexSubImage1D(GL_TEXTURE_1D, lvl, xdst, xsrc, ysrc, xsize);
-        else if (target == GL_TEXTURE_2D)
-            glCopyTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsrc, ysrc, xsize, ysize);
-        recordLoad();
+        send([&] {
+            if (target == GL_TEXTURE_1D)
+                glCopyTexSubImage1D(GL_TEXTURE_1D, lvl, xdst, xsrc, ysrc, xsize);
+            else if (target == GL_TEXTURE_2D)
+                glCopyTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsrc, ysrc, xsize, ysize);
+        });
         return;
     }
     if (source != ZTTEX_SRC_IMAGE)
@@ -254,12 +266,13 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
     if (!qvTex::holds(data, need, "ztTexture::qv_subload()", this))
         return;
     qvTex::UnpackRows rows(srcwid, xsrc, ysrc);
-    if (target == GL_TEXTURE_1D)
-        glTexSubImage1D(GL_TEXTURE_1D, lvl, xdst, xsize, extFormat, externalType, data);
-    else if (target == GL_TEXTURE_2D)
-        glTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsize, ysize, extFormat, externalType,
-                        data);
-    recordLoad();
+    send([&] {
+        if (target == GL_TEXTURE_1D)
+            glTexSubImage1D(GL_TEXTURE_1D, lvl, xdst, xsize, extFormat, externalType, data);
+        else if (target == GL_TEXTURE_2D)
+            glTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsize, ysize, extFormat,
+                            externalType, data);
+    });
 }
 
 // ---------------------------------------------------------------- idling, residency

@@ -425,3 +425,75 @@ TEST_F(TexFormat, ABorderLiesInsideTheImageSize)
     glDeleteTextures(1, &ref);
     EXPECT_NO_GL_ERROR("border");
 }
+
+TEST_F(TexFormat, LoadingEveryLevelRemakesTheLevelsAbove)
+{
+    // Every level of a mipmapped texture that loads its texels follows
+    // what was loaded into the base: the texture's own image, a region
+    // subloaded into it, the frames of a list loaded into its object.
+    // The levels of the bound texture against those OpenGL makes itself
+    // from the same base texels.
+    auto levelsFollow = [&](const Texels &base, const std::string &what) {
+        std::vector<Texels> got;
+        for (int level = 0; level == 0 || got.back().w * got.back().h > 1; level++)
+            got.push_back(levelOf(level, 3));
+        GLint was = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &was);
+        GLuint ref = 0;
+        glGenTextures(1, &ref);
+        glBindTexture(GL_TEXTURE_2D, ref);
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, base.w, base.h, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     base.b.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        EXPECT_EQ(differs(got[0], base), "") << what;
+        for (size_t level = 1; level < got.size(); level++)
+            EXPECT_EQ(differs(got[level], levelOf((int)level, 3)), "") << what << ", level " << level;
+        glDeleteTextures(1, &ref);
+        glBindTexture(GL_TEXTURE_2D, (GLuint)was);
+    };
+    auto mipmapped = [&](ztTexture *t) {
+        t->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+        t->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+        t->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+        t->setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+    };
+    Texels img = texelsOf(imgtest::makeRaw(16, 8, 3, 1, 140));
+    ztTexture *tex = texOf(img);
+    mipmapped(tex);
+    tex->apply();
+    levelsFollow(img, "own image");
+    const Texels patch = texelsOf(imgtest::makeRaw(4, 4, 3, 1, 141));
+    auto *block = (unsigned int *)ztMemory::malloc((unsigned int)patch.b.size());
+    memcpy(block, patch.b.data(), patch.b.size());
+    tex->subload(ZTTEX_SRC_IMAGE, block, 0, 0, 4, 6, 2, 4, 4);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            for (int z = 0; z < 3; z++)
+                img.b[((size_t)(2 + y) * 16 + 6 + x) * 3 + z] = patch.at(x, y, z);
+    levelsFollow(img, "subloaded region");
+    ztMemory::unrefDelete(block);
+
+    ztTexture *frames[2] = {texOf(texelsOf(imgtest::makeRaw(8, 8, 3, 1, 142))),
+                            texOf(texelsOf(imgtest::makeRaw(8, 8, 3, 1, 143)))};
+    ztTexture *list = newTex();
+    list->setImage(nullptr, 3, 8, 8, 1);
+    mipmapped(list);
+    list->setLoadMode(ZTTEX_LOAD_LIST, 2);
+    ztList *l = new ztList(ZTLIST_ELT_SIZE, 2);
+    l->add(frames[0]);
+    l->add(frames[1]);
+    list->setList(l);
+    for (int f : {0, 1, 0}) {
+        list->setFrame((float)f);
+        list->apply();
+        Texels t;
+        t.w = t.h = 8;
+        t.c = 3;
+        const auto *p = (const unsigned char *)frames[f]->image;
+        t.b.assign(p, p + 8 * 8 * 3);
+        levelsFollow(t, "frame " + std::to_string(f));
+    }
+    EXPECT_NO_GL_ERROR("loads of every level");
+}
