@@ -50,6 +50,10 @@ inline void setTexName(int id, GLuint name, unsigned int target)
 }
 inline GLuint dlName(int id) { return (GLuint)(uintptr_t)entry(dlNameTable(), id); }
 
+// A texture being destroyed leaves the texture lists of the textures
+// that set one: its entries become NULL.
+void forgetFrame(ztTexture *tex);
+
 // Whether the texture feature word offers texture objects.
 bool useTexObjects();
 

@@ -262,7 +262,7 @@ TEST_F(TexBind, ListsThatLeadBackToTheirTextureAreRefused)
     qvDelete(self);
 }
 
-TEST_F(TexBind, ADestroyedFrameLeavesNoBoundEntry)
+TEST_F(TexBind, ADestroyedFrameLeavesNoEntryInListOrState)
 {
     ztTexture *f0 = pattern(4, 4, 3, 40), *f1 = pattern(4, 4, 3, 41);
     ztTexture *list = pattern(2, 2, 3, 42);
@@ -273,17 +273,21 @@ TEST_F(TexBind, ADestroyedFrameLeavesNoBoundEntry)
     list->apply();
     EXPECT_EQ(boundEntry(state_, list), f1);
 
-    // Another context state becomes current; the destroyed frame leaves
-    // no entry in either.
+    // Another context state becomes current; the frame destroyed while
+    // its list holds it leaves no entry in either state, nor in the list.
     ztState *other = ztNewState(NULL);
     ASSERT_EQ(ztGetCurState(), other);
     list->apply();
     EXPECT_EQ(boundEntry(other, list), f1);
-    frames->set(1, nullptr);
     forget(f1);
     qvDelete(f1);
+    EXPECT_EQ(frames->get(1), nullptr);
+    EXPECT_EQ(frames->get(0), f0);
     EXPECT_EQ(boundEntry(other, list), nullptr);
     EXPECT_EQ(boundEntry(state_, list), nullptr);
+    NotifyCapture nc(ZT_NFY_WARN);
+    list->apply();
+    EXPECT_TRUE(nc.has("ztTexture::apply() - texture list has no frame 1.00."));
     qvDelete(other);
     // Both states drive one GL context here: the first takes it back.
     state_->load();
