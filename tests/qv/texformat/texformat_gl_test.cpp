@@ -11,6 +11,7 @@
 #include <ztNotify.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 using namespace textest;
@@ -496,4 +497,43 @@ TEST_F(TexFormat, LoadingEveryLevelRemakesTheLevelsAbove)
         levelsFollow(t, "frame " + std::to_string(f));
     }
     EXPECT_NO_GL_ERROR("loads of every level");
+}
+
+TEST_F(TexFormat, RegionsAreCutToTheLevelAndKeptInsideTheirSource)
+{
+    Texels want = texelsOf(imgtest::makeRaw(8, 4, 3, 1, 150));
+    ztTexture *tex = texOf(want);
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    nearest(tex);
+    tex->apply();
+    const Texels src = texelsOf(imgtest::makeRaw(5, 3, 3, 1, 151));
+    auto *block = (unsigned int *)ztMemory::malloc((unsigned int)src.b.size());
+    memcpy(block, src.b.data(), src.b.size());
+    // region; the source texel loaded to the level's (0, 0), and the size
+    // loaded (0: nothing)
+    const struct {
+        const char *what;
+        int xsrc, ysrc, srcwid, xdst, ydst, xsize, ysize;
+        int fromX, fromY, toX, toY, w, h;
+    } cases[] = {
+        {"left of the level", 0, 0, 5, -2, 1, 4, 2, 2, 0, 0, 1, 2, 2},
+        {"below the level", 1, 0, 5, 5, -1, 3, 3, 1, 1, 5, 0, 3, 2},
+        {"wider than its rows", 3, 0, 5, 0, 0, 3, 1, 0, 0, 0, 0, 0, 0},
+        {"past the largest int", INT_MAX - 1, 0, 5, 0, 0, 4, 1, 0, 0, 0, 0, 0, 0},
+        {"destination far to the left", 0, 0, 5, INT_MIN, 0, 4, 1, 0, 0, 0, 0, 0, 0},
+        {"rows far up", 0, INT_MAX, 5, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto &k : cases) {
+        tex->subload(ZTTEX_SRC_IMAGE, block, k.xsrc, k.ysrc, k.srcwid, k.xdst, k.ydst, k.xsize,
+                     k.ysize);
+        for (int y = 0; y < k.h; y++)
+            for (int x = 0; x < k.w; x++)
+                for (int z = 0; z < 3; z++)
+                    want.b[((size_t)(k.toY + y) * 8 + k.toX + x) * 3 + z] =
+                        src.at(k.fromX + x, k.fromY + y, z);
+        EXPECT_EQ(differs(levelOf(0, 3), want), "") << k.what;
+        EXPECT_NO_GL_ERROR(k.what);
+    }
+    ztMemory::unrefDelete(block);
 }
