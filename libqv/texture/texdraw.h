@@ -54,6 +54,11 @@ inline GLuint dlName(int id) { return (GLuint)(uintptr_t)entry(dlNameTable(), id
 // that set one: its entries become NULL.
 void forgetFrame(ztTexture *tex);
 
+// The largest side of a texture of `target` OpenGL takes, and the highest
+// mipmap level it takes.
+int maxSide(int target);
+int topLevel(int target);
+
 // Whether the texture feature word offers texture objects.
 bool useTexObjects();
 

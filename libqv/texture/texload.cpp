@@ -193,7 +193,7 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
 {
     const int target = bindTarget;
     const int lvl = (level == ZTTEX_LEVEL_BASE || level == ZTTEX_LEVEL_ALL) ? 0 : level;
-    if (target == 0 || lvl < 0 || lvl > 30)
+    if (target == 0 || lvl < 0 || lvl > qvTex::topLevel(target))
         return;
     // The level as OpenGL holds it (none: nothing to load into).
     GLint w = 0, h = 0;

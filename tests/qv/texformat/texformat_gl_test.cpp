@@ -537,3 +537,33 @@ TEST_F(TexFormat, RegionsAreCutToTheLevelAndKeptInsideTheirSource)
     }
     ztMemory::unrefDelete(block);
 }
+
+TEST_F(TexFormat, LevelsAndSizesOpenGLCannotHoldAreNotSent)
+{
+    // Level 20 is past the levels of any texture OpenGL takes here.
+    ztTexture *tex = texOf(texelsOf(imgtest::makeRaw(8, 8, 3, 1, 160)));
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    nearest(tex);
+    tex->loadLevel(20);
+    EXPECT_NO_GL_ERROR("load of level 20");
+    unsigned char texels[2 * 2 * 3] = {};
+    tex->subloadLevel(ZTTEX_SRC_IMAGE, (unsigned int *)texels, 0, 0, 2, 0, 0, 2, 2, 20);
+    EXPECT_NO_GL_ERROR("subload of level 20");
+
+    // An image wider than any texture: a warning, nothing sent.
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    Texels wide;
+    wide.w = side + 1;
+    wide.h = 1;
+    wide.c = 1;
+    wide.b.assign((size_t)wide.w, 7);
+    ztTexture *big = texOf(wide);
+    nearest(big);
+    NotifyCapture nc(ZT_NFY_WARN);
+    big->apply();
+    EXPECT_TRUE(nc.has("ztTexture::format() - texture (null) of " + std::to_string(side + 1) +
+                       " x 1 x 1 texels is larger than OpenGL takes (" + std::to_string(side) +
+                       ")."));
+    EXPECT_NO_GL_ERROR("a texture wider than OpenGL takes");
+}
