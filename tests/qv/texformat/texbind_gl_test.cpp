@@ -5,6 +5,7 @@
 
 #include <ztMemory.h>
 #include <ztNotify.h>
+#include <ztTexLOD.h>
 
 #include <algorithm>
 #include <cstring>
@@ -180,6 +181,11 @@ TEST_F(TexBind, TextureListsApplyTheirFrame)
         EXPECT_NO_GL_ERROR(what);
     }
 
+    // A load of the list's frame idles nothing.
+    list->setFrame(1);
+    list->load();
+    EXPECT_NE(priority(list), 0.0f);
+
     // Frames the list does not have apply nothing.
     list->setFrame(1);
     list->apply();
@@ -227,6 +233,15 @@ TEST_F(TexBind, FramesOfListMode2LoadIntoTheListsObject)
         EXPECT_TRUE(got.b == want.b) << what;
         EXPECT_EQ(boundEntry(state_, list), frame == 1.0f ? small : big) << what;
     }
+    // A change of the list formats its object again at the next apply,
+    // the frame loaded anew; a load goes into the list's own object.
+    list->setFilter(ZTTEX_MAGFILTER, ZTTEX_BILINEAR);
+    list->apply();
+    EXPECT_EQ(texParam((GLuint)name(list), GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_TRUE(levelOf(0, 3).b == texelsOfTex(big).b);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    list->load();
+    EXPECT_EQ(boundName(), name(list));
     // The frames never became GL textures of their own.
     EXPECT_EQ(big->getGLHandle(), -1);
     EXPECT_EQ(small->getGLHandle(), -1);
@@ -346,6 +361,11 @@ TEST_F(TexBind, TargetsFollowTheImagesDimensions)
     flat->apply();
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
+    // Formatting a 1-D texture leaves the 2-D target enabled.
+    line->setRepeat(GL_TEXTURE_WRAP_S, GL_REPEAT);
+    line->format();
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_1D));
     ztDisable(ZTEN_TEXTURE);
     line->setFilter(ZTTEX_MAGFILTER, ZTTEX_BILINEAR);
     line->apply();
@@ -404,4 +424,23 @@ TEST_F(TexBind, GeometryStatesBindTheirTextureAndOverridesHoldIt)
     qvDelete(ga);
     qvDelete(gb);
     qvDelete(plain);
+}
+
+TEST_F(TexBind, TheTextureLODInForceReachesEachTextureBound)
+{
+    ztTexture *a = pattern(4, 4, 3, 70), *b = pattern(4, 4, 3, 71), *own = pattern(4, 4, 3, 72);
+    own->setLODRange(1, 3);
+    ztTexLOD *lod = ztNewTLOD(NULL);
+    ztTLODRange(lod, 2, 6);
+    ztEnable(ZTEN_TEXLOD);
+    ztApplyTLOD(lod);
+    for (ztTexture *t : {a, b, own}) {
+        t->apply();
+        const float want[2] = {t == own ? 1.0f : 2.0f, t == own ? 3.0f : 6.0f};
+        EXPECT_EQ(texParam((GLuint)name(t), GL_TEXTURE_MIN_LOD), want[0]) << name(t);
+        EXPECT_EQ(texParam((GLuint)name(t), GL_TEXTURE_MAX_LOD), want[1]) << name(t);
+    }
+    EXPECT_NO_GL_ERROR("LOD in force");
+    ztDisable(ZTEN_TEXLOD);
+    qvDelete(lod);
 }

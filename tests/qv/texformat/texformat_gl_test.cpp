@@ -567,3 +567,36 @@ TEST_F(TexFormat, LevelsAndSizesOpenGLCannotHoldAreNotSent)
                        ")."));
     EXPECT_NO_GL_ERROR("a texture wider than OpenGL takes");
 }
+
+TEST_F(TexFormat, LevelsOfAZtiFileBecomeTheMipmapLevels)
+{
+    // Levels that are not reductions of the base: they reach OpenGL from
+    // the file, not from a mipmap builder.
+    const int sizes[4][2] = {{8, 4}, {4, 2}, {2, 1}, {1, 1}};
+    std::vector<Texels> levels;
+    ztTexture *saved = nullptr;
+    for (int l = 0; l < 4; l++) {
+        levels.push_back(texelsOf(imgtest::makeRaw((unsigned)sizes[l][0], (unsigned)sizes[l][1], 3, 1, 170 + l)));
+        auto *block = (unsigned int *)ztMemory::malloc((unsigned int)levels[l].b.size());
+        memcpy(block, levels[l].b.data(), levels[l].b.size());
+        ztTexture *t = l == 0 ? newTex() : ztNewTex(NULL); // levels go with the base
+        t->setImage(block, 3, sizes[l][0], sizes[l][1], 1);
+        if (l == 0)
+            saved = t;
+        else
+            saved->setLevel(l, t);
+    }
+    saved->setFormat(ZTTEX_GEN_MIPMAP_FORMAT, 0);
+    const std::string path = dir_.path("levels.zti");
+    ASSERT_EQ(saved->saveFile(path.c_str()), 1);
+
+    ztTexture *tex = newTex();
+    ASSERT_EQ(tex->loadFile(path.c_str()), 1);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    tex->apply();
+    for (int l = 0; l < 4; l++)
+        EXPECT_EQ(differs(levelOf(l, 3), levels[l]), "") << "level " << l;
+    EXPECT_EQ(levelOf(4, 3).w, 0);
+    EXPECT_NO_GL_ERROR("levels of a file");
+}
