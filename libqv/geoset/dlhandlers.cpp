@@ -101,9 +101,6 @@ ZTDL_PENDING(APPLYCLIPTEX)
 ZTDL_PENDING(APPLYVIRTUALCLIP)
 ZTDL_PENDING(APPLYCLIPCENTER)
 ZTDL_PENDING(DRAWSTRING)
-ZTDL_PENDING(BEGINSPRITE)
-ZTDL_PENDING(ENDSPRITE)
-ZTDL_PENDING(SPRITETRANS)
 ZTDL_PENDING(TIMESTAMP)
 ZTDL_PENDING(OPEN_GFXSTATS)
 ZTDL_PENDING(CLOSE_GFXSTATS)
@@ -112,6 +109,4 @@ ZTDL_PENDING(DISABLE_STATSHW)
 ZTDL_PENDING(CALLIGRAPHIC)
 ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 
-// The sprite back doors: the sprite, n, then the n data cells.
-int ztDispList::qv_caseDL_BEGINSPRITE_SINCOS(const DLElt *a) { return a[1].i + 2; }
-int ztDispList::qv_caseDL_BEGINSPRITE_MAT(const DLElt *a) { return a[1].i + 2; }
+// The sprite tokens are with the sprite code (state/ztSprite.cpp).
