@@ -70,8 +70,10 @@ const float *sqrtTable()
 // The table's |a| / sqrt(a^2 + b^2), with k = 1023 / (a^2 + b^2).
 float tableValue(float a2, float k)
 {
-    float x = a2 * k;
-    int i = (x >= 0.0f && x <= 1023.0f) ? (int)x : 0;
+    // a2 * k lies in 0..1023 but for rounding (and NaN from a hostile
+    // eye, which reads entry 0).
+    const float x = a2 * k;
+    const int i = x >= 1023.0f ? 1023 : (x > 0.0f ? (int)x : 0);
     return sqrtTable()[i & 1023];
 }
 
