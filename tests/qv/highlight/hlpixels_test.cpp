@@ -8,6 +8,7 @@
 #include <ztFlux.h>
 #include <ztGeoState.h>
 #include <ztHighlight.h>
+#include <ztList.h>
 #include <ztModes.h>
 
 #include <GL/gl.h>
@@ -514,6 +515,67 @@ TEST_F(HighlightPixels, GlobalAndRecordedHighlightsDrawAlike)
     delete dl;
     delete only;
     ztMemory::unrefDelete(gs);
+}
+
+// The global highlight stands in for the set's own while the global state
+// overrides the highlight, and no other highlight can be applied then.
+// A highlight's own geometry state (by pointer or table index) is
+// applied before it draws.
+TEST_F(HighlightPixels, OverridesAndTheHighlightsGeometryState)
+{
+    std::unique_ptr<Set> owned = twoTriangles();
+    Set &s = *owned;
+    ztHighlight *other = ztNewHlight(nullptr);
+    ztMemory::ref(other);
+    other->setMode(ZTHL_FILL | ZTHL_ONLY);
+    hl_->setMode(ZTHL_OUTLINE | ZTHL_ONLY);
+    resetGL();
+    const Frame outline = highlighted(s);
+    s.set->setHlight(other);
+    const Frame filled = drawn([&] { s.set->draw(); });
+    EXPECT_NE(differing(outline, filled), 0);
+
+    hl_->apply();
+    ztOverride(ZTSTATE_HIGHLIGHT, 1);
+    other->apply();
+    EXPECT_EQ(ztGetCurHlight(), hl_);
+    Frame got = drawn([&] { s.set->draw(); });
+    EXPECT_EQ(differing(got, outline), 0) << "overridden: " << firstDifference(got, outline);
+    ztOverride(ZTSTATE_HIGHLIGHT, 0);
+    got = drawn([&] { s.set->draw(); });
+    EXPECT_EQ(differing(got, filled), 0) << "the set's own: " << firstDifference(got, filled);
+
+    // A geometry state that culls the triangles' front faces.
+    ztGeoState *cull = new ztGeoState();
+    ztMemory::ref(cull);
+    cull->setMode(ZTSTATE_CULLFACE, ZTCF_FRONT);
+    ztList *table = new ztList(ZTLIST_ELT_SIZE, 2);
+    table->set(0, nullptr);
+    table->set(1, cull);
+    struct Case {
+        const char *name;
+        std::function<void()> set;
+        bool culled;
+    };
+    const Case cases[] = {
+        {"by pointer", [&] { other->setGState(cull); }, true},
+        {"table index 1", [&] { other->setGStateIndex(1); }, true},
+        {"an index past the table", [&] { other->setGStateIndex(2); }, false},
+        {"none", [&] { other->setGState(nullptr); }, false},
+    };
+    for (const Case &c : cases) {
+        resetGL();
+        ztGeoState::qv_applyTable(table);
+        c.set();
+        got = drawn([&] { s.set->draw(); });
+        EXPECT_EQ(lit(got) == 0, c.culled) << c.name;
+        ztGeoState::qv_applyTable(nullptr);
+    }
+    s.set->setHlight(nullptr);
+    ztMemory::unrefDelete(other);
+    delete table;
+    ztMemory::unrefDelete(cull);
+    ztFlushState();
 }
 
 // A textured fill with the private texture, sampled nearest: the texels
