@@ -65,6 +65,9 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztStats.h>
+#include <ztFont.h>
+#include <ztString.h>
 #include <ztCalligraphic.h>
 #include <ztVideoChannel.h>
 

@@ -100,26 +100,13 @@ int ztGeoSet::isect(ztSegSet *segSet, ztHit **hits[])
     qv::hitPoolsFor(getArena(), &p);
 
     _qvIsectTrav trav;
-    trav.segSet = segSet;
-    trav.numActive = 0;
-    trav.cacheCursor = trav.cacheEnd = NULL;
-    trav.useCache = 0;
-    for (int i = 0; i < ZT_MAX_SEGS; i++) {
-        trav.curSegs[i] = NULL;
-        trav.curHits[i] = NULL;
+    int slots = qv::startIsect(&trav, segSet, p, hits);
+    for (int i = 0; i < slots; i++) {
+        if (trav.curHits[i] != NULL) {
+            trav.curSegs[i] = &segSet->segments[i];
+            trav.numActive++;
+        }
     }
-    int slots = qv::forEachSlot(segSet->activeSegs, [&](int i, bool active) {
-        if (!active)
-            return;
-        hits[i] = qv::hitListOf(p, i);
-        ztHit *r = qv::hitRecord(p, i);
-        trav.curHits[i] = r;
-        trav.curSegs[i] = &segSet->segments[i];
-        trav.numActive++;
-        r->status = 0;
-        r->setUserData(segSet->segUserData);
-    });
-    trav.candidate = qv::hitRecord(p, slots);
     qv_isect(&trav);
 
     int count = 0;

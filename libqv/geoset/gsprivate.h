@@ -22,6 +22,18 @@ inline void gsHold(T *&slot, U *p)
     ztMemory::unref(old);
 }
 
+// The mask operation of setIsectMask: bitOp 1 replaces the mask, 2 ORs
+// value into it, any other ANDs.
+inline void gsMaskOp(unsigned int &mask, unsigned int value, int bitOp)
+{
+    if (bitOp == 1)
+        mask = value;
+    else if (bitOp == 2)
+        mask |= value;
+    else
+        mask &= value;
+}
+
 // Types that take strip lengths: line strips, triangle strips, fans and
 // polygons, and their flat and wireframe forms.
 inline bool gsIsStripType(int type)

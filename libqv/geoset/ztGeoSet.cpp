@@ -684,12 +684,6 @@ void ztGeoSet::setIsectMask(unsigned int mask, int setMode, int bitOp)
         qv_freeCache();
         qv_computeCache();
     }
-    if (setMode & ZTGS_ISECT_SET_MASK) {
-        if (bitOp == 1)
-            isectMask = mask;
-        else if (bitOp == 2)
-            isectMask |= mask;
-        else
-            isectMask &= mask;
-    }
+    if (setMode & ZTGS_ISECT_SET_MASK)
+        qv::gsMaskOp(isectMask, mask, bitOp);
 }
