@@ -535,10 +535,22 @@ TEST_F(HighlightPixels, OverridesAndTheHighlightsGeometryState)
     const Frame filled = drawn([&] { s.set->draw(); });
     EXPECT_NE(differing(outline, filled), 0);
 
+    // Applies count in word 35 of the mode blocks: every call, and each
+    // change of the current highlight.
+    float change[44] = {}, call[44] = {}, state[6] = {}, xform[8] = {};
+    _ztStateCounters counters = {change, call, state, xform};
+    ztCurStateStats = &counters;
+    ztCurGState->highlight = nullptr;
     hl_->apply();
+    hl_->apply();
+    EXPECT_EQ(call[35], 2.0f);
+    EXPECT_EQ(change[35], 1.0f);
     ztOverride(ZTSTATE_HIGHLIGHT, 1);
     other->apply();
     EXPECT_EQ(ztGetCurHlight(), hl_);
+    EXPECT_EQ(call[35], 3.0f);
+    EXPECT_EQ(change[35], 1.0f);
+    ztCurStateStats = nullptr;
     Frame got = drawn([&] { s.set->draw(); });
     EXPECT_EQ(differing(got, outline), 0) << "overridden: " << firstDifference(got, outline);
     ztOverride(ZTSTATE_HIGHLIGHT, 0);
