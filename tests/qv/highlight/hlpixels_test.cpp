@@ -9,6 +9,9 @@
 #include <ztGeoState.h>
 #include <ztHighlight.h>
 #include <ztList.h>
+#include <ztMaterial.h>
+#include <ztTexEnv.h>
+#include <ztTexture.h>
 #include <ztModes.h>
 
 #include <GL/gl.h>
@@ -641,6 +644,101 @@ TEST_F(HighlightPixels, TexturedFillShowsTheTexelsWithAlphaAndPutsTexturingBack)
         }
     EXPECT_GT(shown, 0);
     EXPECT_EQ(wrong, 0);
+}
+
+// A highlight changes state for its draw only. A set drawn after a
+// highlighted one with the same geometry state (so that state is not
+// applied again) draws as it does after a full apply: not with the
+// highlight's texture, material or geometry state. At once and replayed.
+TEST_F(HighlightPixels, SetsSharingTheGeometryStateDrawAsWithoutTheHighlight)
+{
+    // A red texture modulated; a red material that tracks no colour.
+    unsigned char *texels = (unsigned char *)ztMemory::malloc(16, nullptr);
+    for (int i = 0; i < 16; ++i)
+        texels[i] = i % 4 == 0 || i % 4 == 3 ? 255 : 0;
+    ztTexture *tex = ztNewTex(nullptr);
+    tex->setImage((unsigned int *)texels, 4, 2, 2, 1);
+    ztTexEnv *env = ztNewTEnv(nullptr);
+    env->setMode(GL_MODULATE);
+    ztMaterial *mtl = ztNewMtl(nullptr);
+    mtl->setColorMode(ZTMTL_BOTH, ZTMTL_CMODE_OFF);
+    mtl->setColor(ZTMTL_AMBIENT, 0.2f, 0.0f, 0.0f);
+    mtl->setColor(ZTMTL_DIFFUSE, 1.0f, 0.0f, 0.0f);
+    ztGeoState *cull = new ztGeoState();
+    cull->setMode(ZTSTATE_CULLFACE, ZTCF_FRONT);
+    ztGeoState *textured = new ztGeoState(), *lit = new ztGeoState(), *plain = new ztGeoState();
+    textured->setMode(ZTSTATE_ENTEXTURE, 1);
+    textured->setAttr(ZTSTATE_TEXTURE, tex);
+    textured->setAttr(ZTSTATE_TEXENV, env);
+    lit->setMode(ZTSTATE_ENLIGHTING, 1);
+    lit->setAttr(ZTSTATE_FRONTMTL, mtl);
+    for (ztGeoState *g : {textured, lit, plain})
+        ztMemory::ref(g);
+
+    const std::vector<float> texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+    Set a(ZTGS_QUADS, 1, {-0.9f, -0.9f, 0, -0.1f, -0.9f, 0, -0.1f, -0.1f, 0, -0.9f, -0.1f, 0});
+    Set b(ZTGS_QUADS, 1, {0.1f, 0.1f, 0, 0.9f, 0.1f, 0, 0.9f, 0.9f, 0, 0.1f, 0.9f, 0});
+    for (Set *s : {&a, &b}) {
+        s->setColor(1.0f, 1.0f, 0.0f);
+        s->setNormals(ZTGS_OVERALL, {0.0f, 0.0f, 1.0f});
+        s->set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, (void *)texCoords.data(), nullptr);
+    }
+    const GLfloat dir[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    struct Case {
+        const char *name;
+        ztGeoState *gstate;
+        unsigned int mode;
+        ztGeoState *own; // the highlight's geometry state
+    };
+    const Case cases[] = {
+        {"textured fill", textured, ZTHL_FILL | ZTHL_FILL_TEXTURE, nullptr},
+        {"lit fill", lit, ZTHL_FILL, nullptr},
+        {"the highlight's own geometry state", plain, ZTHL_OUTLINE, cull},
+    };
+    for (const Case &c : cases) {
+        a.set->setGState(c.gstate);
+        b.set->setGState(c.gstate);
+        hl_->setMode(c.mode);
+        hl_->setGState(c.own);
+        a.set->setHlight(hl_);
+        auto prepare = [&] {
+            resetGL();
+            glLightfv(GL_LIGHT0, GL_POSITION, dir);
+            glEnable(GL_LIGHT0);
+        };
+        // B after a full apply of its state.
+        prepare();
+        const Frame want = drawn([&] {
+            a.set->draw();
+            ztFlushState();
+            b.set->draw();
+        });
+        prepare();
+        const Frame got = drawn([&] {
+            a.set->draw();
+            b.set->draw();
+        });
+        EXPECT_NO_GL_ERROR(c.name);
+        EXPECT_EQ(differing(got, want), 0) << c.name << ": " << firstDifference(got, want);
+        ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+        dl->open();
+        a.set->draw();
+        b.set->draw();
+        ztDispList::close();
+        prepare();
+        const Frame replayed = drawn([&] { dl->draw(); });
+        EXPECT_EQ(differing(replayed, want), 0)
+            << c.name << ", replayed: " << firstDifference(replayed, want);
+        delete dl;
+        a.set->setHlight(nullptr);
+        hl_->setGState(nullptr);
+        ztFlushState();
+    }
+    a.set->setGState(nullptr);
+    b.set->setGState(nullptr);
+    for (ztGeoState *g : {textured, lit, plain})
+        ztMemory::unrefDelete(g);
+    ztMemory::checkDelete(cull);
 }
 
 } // namespace
