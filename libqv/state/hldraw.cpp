@@ -248,6 +248,8 @@ void ztHighlight::qv_draw()
             glLineWidth(gset->lineWidth);
         if (gset->pointSize > 0.0f)
             glPointSize(gset->pointSize);
+        else if ((mode & ZTHL_VERTICES) && pointSize > 0.0f)
+            glPointSize(1.0f); // as the line width: sets without a size draw at 1
     }
 
     if (lit && !g->enLighting)

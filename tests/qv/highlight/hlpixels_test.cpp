@@ -324,6 +324,13 @@ TEST_F(HighlightPixels, NormalsVerticesAndBoxesAreDrawnFromTheSet)
         glRotatef(35.0f, 1.0f, 0.6f, 0.2f);
         const Frame got = highlighted(tris);
         EXPECT_NO_GL_ERROR(k.name);
+        // The set has no size of its own: later sets without one draw
+        // at 1, as before.
+        GLfloat size = 0, width = 0;
+        glGetFloatv(GL_POINT_SIZE, &size);
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        EXPECT_EQ(size, 1.0f) << k.name;
+        EXPECT_EQ(width, 1.0f) << k.name;
         resetGL();
         glRotatef(35.0f, 1.0f, 0.6f, 0.2f);
         const Frame want = drawn(k.want);
