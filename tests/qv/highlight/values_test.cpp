@@ -6,6 +6,7 @@
 #include <ztGeoState.h>
 #include <ztHighlight.h>
 #include <ztSprite.h>
+#include <ztState.h>
 #include <ztTexEnv.h>
 #include <ztTexGen.h>
 #include <ztTexture.h>
@@ -429,6 +430,61 @@ TEST_F(Values, SpriteCopyAndCompare)
     EXPECT_STREQ(buf, want);
     ztMemory::checkDelete(a);
     ztMemory::checkDelete(b);
+}
+
+// A full turn toward the eye stays a rotation, with -Y toward the eye,
+// when the eye lies on the line of the up direction (straight above or
+// below a sprite with an axis up, or along the viewer's up); with the eye
+// at the position there is no direction to turn to, and no turn.
+TEST_F(Values, FacingTurnsStayRotationsOnTheUpLine)
+{
+    ztSprite *s = ztNewSprite(nullptr);
+    ztMatrix ident, tilted;
+    ident.makeIdent();
+    tilted.makeRot(30.0f, 1.0f, 0.0f, 0.0f);
+    struct Case {
+        const char *name;
+        int rotation;
+        float axis[3];
+        float eye[3];
+        const ztMatrix *viewer;
+    };
+    const Case cases[] = {
+        {"Z up, eye straight above", ZTSPRITE_FACE_AXIS_UP, {0, 0, 1}, {1, 2, 9}, &ident},
+        {"Z up, eye straight below", ZTSPRITE_FACE_AXIS_UP, {0, 0, 1}, {1, 2, -4}, &ident},
+        {"X up, eye along X", ZTSPRITE_FACE_AXIS_UP, {1, 0, 0}, {-6, 2, 3}, &ident},
+        {"the viewer's up, eye along it", ZTSPRITE_FACE_VIEWER_UP, {0, 0, 1},
+         {1, 2 - 5 * tilted.mat[2][1], 3 - 5 * tilted.mat[2][2]}, &tilted},
+        {"eye at the position", ZTSPRITE_FACE_AXIS_UP, {0, 0, 1}, {1, 2, 3}, &ident},
+    };
+    _ztModelMatType = 0;
+    for (const Case &c : cases) {
+        s->setMode(ZTSPRITE_ROTATION, c.rotation);
+        s->setAxis(c.axis[0], c.axis[1], c.axis[2]);
+        _ztBackDoorSpriteMat rec = {{1, 2, 3}, {}};
+        rec.mat.makeIdent();
+        s->qv_computeRot(&rec, c.eye, ident, *c.viewer);
+        const float (*r)[4] = rec.mat.mat;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const float d = r[i][0] * r[j][0] + r[i][1] * r[j][1] + r[i][2] * r[j][2];
+                EXPECT_NEAR(d, i == j ? 1.0f : 0.0f, 1e-5f) << c.name << " rows " << i << j;
+            }
+        const float det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                          r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                          r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+        EXPECT_NEAR(det, 1.0f, 1e-5f) << c.name;
+        float toEye[3], len = 0;
+        for (int k = 0; k < 3; ++k) {
+            toEye[k] = c.eye[k] - rec.pos[k];
+            len += toEye[k] * toEye[k];
+        }
+        len = std::sqrt(len);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(-r[1][k], len > 0 ? toEye[k] / len : (k == 1 ? -1.0f : 0.0f), 1e-5f)
+                << c.name << ": -Y toward the eye, component " << k;
+    }
+    ztMemory::checkDelete(s);
 }
 
 } // namespace
