@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -651,6 +652,65 @@ TEST_F(HighlightPixels, TexturedFillShowsTheTexelsWithAlphaAndPutsTexturingBack)
         }
     EXPECT_GT(shown, 0);
     EXPECT_EQ(wrong, 0);
+}
+
+// A textured fill with the user's texture and environment maps the
+// texture by the set's own texture coordinates (no generated ones), in
+// the fill colour, with no alpha test: the same quad textured in plain
+// OpenGL.
+TEST_F(HighlightPixels, TexturedFillWithTheUsersTextureFollowsTheSetsCoordinates)
+{
+    // Red, green, blue and white texels, with alpha 0 on the blue one.
+    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255,
+                                      0, 0, 255, 0,   255, 255, 255, 255};
+    unsigned char *image = (unsigned char *)ztMemory::malloc(sizeof texels, nullptr);
+    memcpy(image, texels, sizeof texels);
+    ztTexture *tex = ztNewTex(nullptr);
+    tex->setImage((unsigned int *)image, 4, 2, 2, 1);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_POINT);
+    tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+    ztTexEnv *env = ztNewTEnv(nullptr);
+    env->setMode(GL_MODULATE);
+    hl_->setTex(tex);
+    hl_->setTEnv(env);
+    hl_->setColor(ZTHL_FG, 1.0f, 1.0f, 1.0f);
+    hl_->setMode(ZTHL_FILL | ZTHL_FILL_TEXTURE | ZTHL_ONLY);
+    Set quad(ZTGS_QUADS, 1, {-0.8f, -0.7f, 0, 0.6f, -0.8f, 0, 0.8f, 0.7f, 0, -0.6f, 0.8f, 0});
+    const std::vector<float> texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+    quad.set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, (void *)texCoords.data(), nullptr);
+    resetGL();
+    const Frame got = highlighted(quad);
+    EXPECT_NO_GL_ERROR("textured fill, the user's texture");
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+
+    resetGL();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const Frame want = drawn([&] {
+        glEnable(GL_TEXTURE_2D);
+        glColor3f(1, 1, 1);
+        glBegin(GL_QUADS);
+        for (int v = 0; v < 4; ++v) {
+            glTexCoord2fv(&texCoords[2 * v]);
+            glVertex3fv(&quad.coords[3 * v]);
+        }
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    });
+    glDeleteTextures(1, &name);
+    EXPECT_GT(lit(want), 0);
+    EXPECT_EQ(differing(got, want), 0) << firstDifference(got, want);
+    hl_->setTex(nullptr);
+    hl_->setTEnv(nullptr);
+    ztMemory::checkDelete(tex);
+    ztMemory::checkDelete(env);
 }
 
 // A highlight changes state for its draw only. A set drawn after a
