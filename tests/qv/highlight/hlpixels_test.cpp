@@ -244,8 +244,9 @@ TEST_F(HighlightPixels, NormalsVerticesAndBoxesAreDrawnFromTheSet)
     }
     const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     const float length = 0.05f + 0.1f * extent;
-    auto normalLines = [&](const std::vector<float> &n, std::vector<int> vertexOf) {
-        glColor3fv(kFg);
+    auto normalLines = [&](const std::vector<float> &n, std::vector<int> vertexOf,
+                           const float *colour = kFg) {
+        glColor3fv(colour);
         glBegin(GL_LINES);
         for (size_t k = 0; k < vertexOf.size(); ++k) {
             const float *p = &tris.coords[3 * vertexOf[k]], *d = &n[3 * k];
@@ -292,12 +293,14 @@ TEST_F(HighlightPixels, NormalsVerticesAndBoxesAreDrawnFromTheSet)
          [&] { normalLines(vertexNormals, {0, 1, 2, 3, 4, 5, 6, 7, 8}); }},
         {"normals per primitive: from vertices 0, 3 and 6", ZTHL_NORMALS | ZTHL_ONLY,
          ZTGS_PER_PRIM, [&] { normalLines(primNormals, {0, 3, 6}); }},
-        {"an overall normal from vertex 0", ZTHL_NORMALS | ZTHL_ONLY, ZTGS_OVERALL,
-         [&] { normalLines(primNormals, {0}); }},
-        {"vertices as points of size 3", ZTHL_VERTICES | ZTHL_ONLY, ZTGS_OFF,
+        {"an overall normal from vertex 0, in the fill colour",
+         ZTHL_NORMALS | ZTHL_FILL_SWAPCOLORS | ZTHL_ONLY, ZTGS_OVERALL,
+         [&] { normalLines(primNormals, {0}, kBg); }},
+        {"vertices as points of size 3, in the fill colour",
+         ZTHL_VERTICES | ZTHL_FILL_SWAPCOLORS | ZTHL_ONLY, ZTGS_OFF,
          [&] {
              glPointSize(3);
-             glColor3fv(kFg);
+             glColor3fv(kBg);
              glBegin(GL_POINTS);
              for (size_t i = 0; i < tris.coords.size(); i += 3)
                  glVertex3fv(&tris.coords[i]);
