@@ -410,35 +410,49 @@ TEST_F(HighlightPixels, TransparencyAndLightingAreBackAfterTheDraw)
         glEnable(GL_LIGHT0);
     };
     hl_->setMode(ZTHL_FILL | ZTHL_OUTLINE | ZTHL_ONLY);
-    resetGL();
-    light();
-    _ztEnable(ZTEN_LIGHTING);
-    got = highlighted(s);
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_TRUE(ztCurGState->enLighting);
-    _ztDisable(ZTEN_LIGHTING);
-    resetGL();
-    want = drawn([&] {
+    // With a glowing current front material, the fill glows in the
+    // foreground colour.
+    ztMaterial *glow = ztNewMtl(nullptr);
+    ztMemory::ref(glow);
+    glow->setColor(ZTMTL_EMISSION, 0.1f, 0.1f, 0.1f);
+    for (ztMaterial *current : {(ztMaterial *)nullptr, glow}) {
+        const char *name = current ? "lit, the current material glowing" : "lit";
+        resetGL();
         light();
-        const GLfloat black[4] = {0, 0, 0, 1};
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
-        glEnable(GL_LIGHTING);
-        glNormal3f(0.3f, 0.3f, 0.9f);
-        plainTris(s, kFg);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
-        glLineWidth(2);
-        plainLoops(s, kFg);
-    });
-    EXPECT_NE(differing(want, drawn([&] {
-                  resetGL();
-                  plainTris(s, kFg);
-              })),
-              0);
-    EXPECT_EQ(differing(got, want), 0) << "lit: " << firstDifference(got, want);
+        _ztEnable(ZTEN_LIGHTING);
+        if (current)
+            current->apply();
+        got = highlighted(s);
+        EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << name;
+        EXPECT_TRUE(ztCurGState->enLighting) << name;
+        if (current)
+            EXPECT_EQ(ztCurGState->frontMtl, current) << name << ": given back";
+        _ztDisable(ZTEN_LIGHTING);
+        resetGL();
+        want = drawn([&] {
+            light();
+            const GLfloat black[4] = {0, 0, 0, 1};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, current ? kFg : black);
+            glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+            glEnable(GL_COLOR_MATERIAL);
+            glEnable(GL_LIGHTING);
+            glNormal3f(0.3f, 0.3f, 0.9f);
+            plainTris(s, kFg);
+            glDisable(GL_LIGHTING);
+            glDisable(GL_COLOR_MATERIAL);
+            glLineWidth(2);
+            plainLoops(s, kFg);
+        });
+        EXPECT_NE(differing(want, drawn([&] {
+                      resetGL();
+                      plainTris(s, kFg);
+                  })),
+                  0)
+            << name;
+        EXPECT_EQ(differing(got, want), 0) << name << ": " << firstDifference(got, want);
+    }
+    ztMemory::unrefDelete(glow);
     EXPECT_NO_GL_ERROR("lit highlight");
 }
 
