@@ -510,8 +510,18 @@ TEST_F(HighlightPixels, GlobalAndRecordedHighlightsDrawAlike)
     ztMemory::checkDelete(flux);
     ztOverride(ZTSTATE_ENHIGHLIGHTING, 0);
 
-    // Recorded: the apply, the draw and the highlight-only draw.
+    // Highlighting off, the global highlight still current: the marker is
+    // no highlight of the set's own, so the set draws as one without.
     ztDisable(ZTEN_HIGHLIGHTING);
+    const Frame bare = drawn([&] { s.set->draw(); });
+    EXPECT_NE(differing(bare, own), 0);
+    s.set->setHlight((ztHighlight *)1);
+    global = drawn([&] { s.set->draw(); });
+    s.set->setHlight(nullptr);
+    EXPECT_EQ(differing(global, bare), 0)
+        << "marker, highlighting off: " << firstDifference(global, bare);
+
+    // Recorded: the apply, the draw and the highlight-only draw.
     ztGeoState *gs = new ztGeoState();
     ztMemory::ref(gs);
     gs->setAttr(ZTSTATE_HIGHLIGHT, nullptr);
