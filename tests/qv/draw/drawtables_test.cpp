@@ -122,7 +122,7 @@ TEST(DrawTables, GLPrimitivesOfTheVertexArrayRoutines)
     const GLenum wf[18] = {GL_POINTS,     GL_LINES,      GL_LINE_STRIP, GL_LINE_LOOP,
                            GL_LINE_LOOP,  GL_LINE_STRIP, GL_LINE_STRIP, GL_LINE_STRIP,
                            GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_LOOP,
-                           GL_LINE_STRIP, GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_LOOP,
+                           GL_LINE_LOOP,  GL_LINE_STRIP, GL_LINE_LOOP,  GL_LINE_LOOP,
                            GL_LINE_LOOP,  GL_LINE_LOOP};
     for (int t = 0; t < 18; ++t) {
         EXPECT_EQ(_ztGLPrimTypesNonWF[t], nonWF[t]) << "type " << t;
