@@ -1,6 +1,7 @@
 // Vertex-array routines: a packed, non-indexed set drawn with one
-// glDrawArrays for the whole set (drawVA_) or one per visible strip
-// (drawVAS_), its attributes taken from the packed interleaved array.
+// glDrawArrays for the whole set (drawVA_; one per triangle or quad drawn
+// as an outline) or one per visible strip (drawVAS_), its attributes
+// taken from the packed interleaved array.
 #include "draw/drawbody.h"
 #include "runtime/glext.h"
 
@@ -98,7 +99,14 @@ void qvDrawVARoutine(ztGeoSet *g, char *coords, char *normals, char *packed, cha
 
     const GLenum prim = _ztGLPrimTypes[g->primType];
     if constexpr (!Stripped) {
-        qvglDrawArraysEXT(prim, 0, count);
+        if (prim == GL_LINE_LOOP) {
+            // Triangles or quads as outlines: a loop each.
+            const int per = qvVertsPerPrim(g->primType);
+            for (int first = 0; first + per <= count; first += per)
+                qvglDrawArraysEXT(prim, first, per);
+        } else {
+            qvglDrawArraysEXT(prim, 0, count);
+        }
     } else {
         const int *len = g->primLengths;
         int first = 0;
