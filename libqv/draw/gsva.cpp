@@ -3,6 +3,8 @@
 // as an outline) or one per visible strip (drawVAS_), its attributes
 // taken from the packed interleaved array.
 #include "draw/drawbody.h"
+#include "geoset/drawindex.h"
+#include "geoset/gsprivate.h"
 #include "runtime/glext.h"
 
 namespace {
@@ -14,10 +16,15 @@ char *qvPackedData(ztGeoSet *g)
 }
 
 // The immediate routine of the set's block and slot can draw it when it
-// has its coordinates and every per-vertex attribute in a list of its own.
+// has its coordinates and every per-vertex attribute in a list of its own,
+// read as that routine reads it: a flat type's routine takes one normal
+// per triangle, but normals from the normal list of a packed set come one
+// per vertex.
 bool qvHasOwnLists(const ztGeoSet *g)
 {
     const int color = (g->bindings >> 3) & 3, normal = (g->bindings >> 1) & 3;
+    if (normal == ZTGS_PER_VERTEX && qv::gsIsFlatType(g->primType) && qvPackedListNormals(g))
+        return false;
     return g->coordList && (color != ZTGS_PER_VERTEX || g->colorList) &&
            (normal != ZTGS_PER_VERTEX || g->normalList) &&
            (!(g->bindings & 1) || g->texCoordList);

@@ -110,29 +110,6 @@ std::unique_ptr<Packed> makePacked(Scene &s, int format)
     return p;
 }
 
-// A FLAT type's immediate lists hold one entry per triangle: the value of
-// the vertex that completes it.
-void toFlatLists(Scene &s)
-{
-    if (!s.flatLists)
-        return;
-    auto flatten = [&](std::vector<float> &list, int width, int binding) {
-        if (binding != ZTGS_PER_VERTEX)
-            return;
-        std::vector<float> out;
-        int vc = 0;
-        for (int len : s.shape.lengths) {
-            const int n = std::abs(len);
-            for (int k = 2; k < n; ++k)
-                out.insert(out.end(), &list[width * (vc + k)], &list[width * (vc + k + 1)]);
-            vc += n;
-        }
-        list = out;
-    };
-    flatten(s.colors, 4, s.color);
-    flatten(s.normals, 3, s.normal);
-}
-
 class VertexArrays : public DrawTest {};
 
 TEST_F(VertexArrays, DrawTheSamePixelsAsTheImmediateRoutines)
@@ -157,24 +134,13 @@ TEST_F(VertexArrays, DrawTheSamePixelsAsTheImmediateRoutines)
                                                  std::to_string(n) + (t ? " textured" : "");
                         SCOPED_TRACE(name);
                         // A FLAT type's packed element holds one colour per
-                        // vertex: make the scene's lists per vertex first.
-                        Shape shape = shapeFor(type);
-                        Scene scene = makeScene(shape, c, n, t, rng);
-                        if (scene.flatLists) {
-                            scene.flatLists = false;
-                            const Scene full = makeScene({ZTGS_TRISTRIPS, shape.numPrims,
-                                                          shape.lengths},
-                                                         c, n, t, rng);
-                            scene.colors = full.colors;
-                            scene.normals = full.normals;
-                        }
+                        // vertex: the scene's lists are per vertex first.
+                        Scene scene = makeVertexScene(shapeFor(type), c, n, t, rng);
                         auto packed = makePacked(scene, format);
                         ztGeoSet *va = packed->set;
                         const bool strips = isStripType(type);
                         ASSERT_EQ(va->drawIndex, strips ? 1156 : 1155);
 
-                        scene.flatLists = isFlatType(type) &&
-                                          (c == ZTGS_PER_VERTEX || n == ZTGS_PER_VERTEX);
                         toFlatLists(scene);
                         auto immediate = makeSet(scene, false, rng);
 
