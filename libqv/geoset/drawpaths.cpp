@@ -345,8 +345,11 @@ void objDrawGSet(ztGeoSet *g, char *coords, char *normals, char *colors, char *t
             return;
         }
         _ztDirtCheck(g->glId, g->glStamp);
-        if (pending)
+        if (pending) {
+            // Built for compile(), not drawn.
+            g->flags &= ~ZTGS_F_COMPILE_PENDING;
             return;
+        }
     }
     const unsigned int name = qv::gsGLListName(g->glId);
     if (name != 0)

@@ -266,14 +266,59 @@ TEST_F(Compiled, NoListIsBegunInsideAnother)
             EXPECT_EQ(glCalls.newList - before.newList, 1) << what;
             // compile() inside a list draws the set at once as well.
             EXPECT_EQ(differingPixels(got, want), 0) << what;
-            // The set's own list is built by its next draw outside.
+            // The set's own list is built by its next draw outside (after
+            // compile() even when it was current).
             const GLCalls outside = glCalls;
             EXPECT_EQ(differingPixels(frameOf(g), frameOf(plain_->set)), 0) << what;
-            EXPECT_EQ(glCalls.newList - outside.newList, b.setListCurrent ? 0 : 1) << what;
+            EXPECT_EQ(glCalls.newList - outside.newList, b.setListCurrent && !viaCompile ? 0 : 1)
+                << what;
         }
     }
     delete glMode;
     delete flat;
+    glDeleteLists(appList, 1);
+}
+
+// compile() where the list cannot be built now (forced wireframe, another
+// list being defined) draws the set at once; the next draw that reaches
+// the list builds it from the data as it is then, though the stamp the
+// context holds was current.
+TEST_F(Compiled, CompileDrawnAtOnceBuildsOnTheNextDraw)
+{
+    ztGeoSet *g = set_->set;
+    const GLuint appList = glGenLists(1);
+    struct Case {
+        const char *name;
+        std::function<void(const std::function<void()> &)> around;
+    };
+    const Case cases[] = {
+        {"forced wireframe",
+         [](const std::function<void()> &body) {
+             ztEnable(ZTEN_WIREFRAME);
+             body();
+             ztDisable(ZTEN_WIREFRAME);
+         }},
+        {"inside the application's own list",
+         [&](const std::function<void()> &body) {
+             glNewList(appList, GL_COMPILE);
+             body();
+             glEndList();
+         }},
+    };
+    float dx = 0.3f;
+    for (const Case &c : cases) {
+        const auto old = frameOf(g); // built and current
+        moveCoords(dx);
+        dx = -dx;
+        const auto want = frameOf(plain_->set);
+        ASSERT_GT(differingPixels(want, old), 0) << c.name;
+        resetState(false, false);
+        c.around([&] { g->compile(); });
+        const GLCalls before = glCalls;
+        EXPECT_EQ(differingPixels(frameOf(g), want), 0) << c.name;
+        EXPECT_EQ(glCalls.newList - before.newList, 1) << c.name;
+        EXPECT_NO_GL_ERROR(c.name);
+    }
     glDeleteLists(appList, 1);
 }
 
