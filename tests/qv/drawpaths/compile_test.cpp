@@ -115,6 +115,30 @@ TEST_F(Compiled, BuiltOncePerStateAndStamp)
     EXPECT_NO_GL_ERROR("compiled draws");
 }
 
+// compile() of a set not yet compiled: it takes a GL id and compile
+// mode, builds the list without drawing, and later draws call it.
+TEST_F(Compiled, CompileOfAPlainSetBuildsItsList)
+{
+    std::mt19937 rng(9);
+    auto s = makeSet(scene_, false, rng);
+    ztGeoSet *g = s->set;
+    ASSERT_EQ(g->glId, -1);
+    resetState(false, false);
+    GLCalls before = glCalls;
+    EXPECT_EQ(litPixels(drawn([&] { g->compile(); })), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 1);
+    EXPECT_EQ(glCalls.callList - before.callList, 0);
+    EXPECT_EQ(g->getDrawMode(ZTGS_DRAW_COMPILE), 1);
+    EXPECT_NE(g->glId, -1);
+    EXPECT_EQ(g->drawIndex, QV_DRAW_OBJECT);
+    const auto want = frameOf(plain_->set);
+    before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), want), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 0);
+    EXPECT_EQ(glCalls.callList - before.callList, 1);
+    EXPECT_NO_GL_ERROR("compile");
+}
+
 // The list holds no shade model: the set's own is set before each call,
 // from its flat mode and its bindings, whatever model a draw left.
 TEST_F(Compiled, ShadeModelIsSetOutsideTheList)
