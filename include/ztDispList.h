@@ -371,7 +371,8 @@ public:
         return (void *)((uintptr_t)cell->p & ~(uintptr_t)1);
     }
     static int qv_holdsReference(const DLElt *cell) { return (int)((uintptr_t)cell->p & 1); }
-    /* Releases the reference of such a token once. */
+    /* Releases the reference of such a token once (unrefDelete: an object
+     * only the list still held is destroyed and the cell then holds NULL). */
     static void qv_releaseReferenced(const DLElt *cell);
 
     void qv_endLink();
@@ -447,7 +448,8 @@ private:
     void qv_growRing();
     void qv_restartScratch();
     void qv_releaseHeld();
-    void qv_refHeld(const DLElt *from);
+    void qv_adoptToken(DLElt *token);
+    void qv_adoptCopied(const DLElt *from);
     int qv_recordCallback(ztDListFuncType fn, int nbytes, const void *data);
     unsigned int qv_glName() const;
     unsigned int qv_makeGLName();

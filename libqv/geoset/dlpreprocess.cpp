@@ -177,7 +177,13 @@ int ztDispList::preprocess(int flag)
                  "ztDispList::preprocess -  Cannot preprocess a RING Display List.");
         return -1;
     }
-    return qv_preprocess();
+    // The tokens written into the container change state its shadow does
+    // not follow, as a nested list does.
+    ztDispList *container = ztCurDList;
+    container->qv_invalidateState();
+    int r = qv_preprocess();
+    container->qv_invalidateState();
+    return r;
 }
 
 int ztDispList::qv_preprocess() { return qv_replay(&ztDispList::qv_runPreprocess, recursivePreprocess); }

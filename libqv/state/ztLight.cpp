@@ -235,26 +235,14 @@ void ztLight::setSpotCutoffDelta(float d)
 
 /* ---------------- on and off ---------------- */
 
-namespace {
-
-// A light turned on or off in a list changes the lights that are on, as
-// it does at once outside a geometry state: the list's shadow no longer
-// knows them, and a geometry state with lights recorded after it is
-// recorded again in full, to turn them back into its own.
-void recordOnOff(int op, ztLight *l)
-{
-    ztDispList *dl = ztCurDList;
-    dl->qv_shadowHolds(ZTSTATE_LIGHTS, 0);
-    dl->shadowValidMask &= ~(uint64_t)ZTSTATE_LIGHTS;
-    qvRecordPtr(op, l);
-}
-
-} // namespace
-
+// Recorded, a light turned on or off makes the list's shadow forget which
+// lights are on, as any state value recorded without a shadow value does
+// (the recorder's rule): a geometry state with lights recorded after it
+// is recorded again in full, to turn them back into its own.
 void ztLight::on()
 {
     if (qvListOpen()) {
-        recordOnOff(DL_LIGHTON, this);
+        qvRecordPtr(DL_LIGHTON, this);
         return;
     }
     qv_on();
@@ -263,7 +251,7 @@ void ztLight::on()
 void ztLight::off()
 {
     if (qvListOpen()) {
-        recordOnOff(DL_LIGHTOFF, this);
+        qvRecordPtr(DL_LIGHTOFF, this);
         return;
     }
     qv_off();
