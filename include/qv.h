@@ -59,6 +59,8 @@
 #include <ztLightModel.h>
 #include <ztFog.h>
 #include <ztColortable.h>
+#include <ztHighlight.h>
+#include <ztSprite.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
