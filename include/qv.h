@@ -59,6 +59,7 @@
 #include <ztLightModel.h>
 #include <ztFog.h>
 #include <ztColortable.h>
+#include <ztLPointState.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
