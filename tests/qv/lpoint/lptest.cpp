@@ -31,6 +31,9 @@ void fillFromCase(ztRasterData *rd)
     ++c.calls;
     c.last = *rd;
     c.fogEnable = ztGetEnable(ZTEN_FOG);
+    const int n = rd->gset->getNumPrims();
+    c.seenSizes.assign(rd->sizes, rd->sizes + n);
+    c.seenAlphas.assign(rd->alphas, rd->alphas + n);
     for (size_t i = 0; i < c.sizes.size(); ++i)
         rd->sizes[i] = c.sizes[i];
     for (size_t i = 0; i < c.alphas.size(); ++i)

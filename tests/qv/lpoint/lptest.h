@@ -27,6 +27,8 @@ struct RasterCase {
     int calls = 0;
     ztRasterData last = {};
     int fogEnable = -1; // ztGetEnable(ZTEN_FOG) during the call
+    // What the arrays held when the callback was called.
+    std::vector<float> seenSizes, seenAlphas;
 };
 extern RasterCase *gRasterCase;
 void fillFromCase(ztRasterData *rd);

@@ -410,4 +410,271 @@ TEST_F(PrePass, ThePartsExamples)
     }
 }
 
+// Four points straight ahead of an eye at the origin looking along +Y.
+struct Ahead {
+    std::vector<float> coords = {0, 10, 0, 1, 40, 0, -2, 150, 1, 0, 600, -3};
+    std::vector<float> normals = {0, -1, 0, 0, -1, 0, 0.6f, -0.8f, 0, 0, 1, 0};
+};
+
+void lookAlongY()
+{
+    ztMatrix ident;
+    ident.makeIdent();
+    _ztViewMat(&ident);
+    _ztModelMat(&ident);
+    _ztNearPixDist(1236.0f);
+}
+
+// The raster callback: in place of the state's own work (hook 1) or after
+// it (hook 2), with the record of the state, the set, its data and the two
+// arrays, and with the fog enable answering for light points meanwhile.
+TEST_F(PrePass, RasterCallbackReplacesOrFollowsTheWork)
+{
+    lookAlongY();
+    const Ahead ahead;
+    std::mt19937 rng(3);
+    auto set = makeSet(ahead.coords, ahead.normals, ZTGS_PER_VERTEX, false, rng);
+    ztGeoSet *g = set->set;
+    // Fog on outside a geometry state that turns it off.
+    fog_->apply();
+    ztEnable(ZTEN_FOG);
+    ztGeoState *off = ztNewGState(nullptr);
+    off->setMode(ZTSTATE_ENFOG, 0);
+    off->apply();
+    ASSERT_EQ(ztGetEnable(ZTEN_FOG), 0);
+
+    int data = 0;
+    for (int hook = 0; hook <= 2; ++hook) {
+        SCOPED_TRACE("hook " + std::to_string(hook));
+        ztLPointState *s = ztNewLPState(nullptr);
+        s->setMode(ZTLPS_SIZING, 1);
+        s->setMode(ZTLPS_HOOK, hook);
+        s->setRasterFunc(fillFromCase, &data);
+        RasterCase rc;
+        rc.sizes = {5, 6, 7, 8};
+        rc.alphas = {0.1f, -0.2f, 0.3f, -0.4f};
+        gRasterCase = &rc;
+        float *sizes = nullptr, *alphas = nullptr;
+        ASSERT_EQ(s->qv_pre(g, &sizes, &alphas), 1);
+        const Values want = modelValues(s, {{0, 0, 0}, {0, 1, 0}, 1236.0}, fogModel(),
+                                        ahead.coords, ahead.normals, false);
+        EXPECT_EQ(rc.calls, hook == 0 ? 0 : 1);
+        EXPECT_EQ(ztGetEnable(ZTEN_FOG), 0) << "the fog enable after the call";
+        if (hook != 0) {
+            EXPECT_EQ(rc.last.lpstate, s);
+            EXPECT_EQ(rc.last.gset, g);
+            EXPECT_EQ(rc.last.data, &data);
+            EXPECT_EQ(rc.last.sizes, sizes);
+            EXPECT_EQ(rc.last.alphas, alphas);
+            EXPECT_EQ(rc.fogEnable, 1) << "the fog enable during the call";
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (hook == 0) {
+                EXPECT_NEAR(sizes[i], want.sizes[i], 1e-4 * want.sizes[i]);
+                EXPECT_NEAR(alphas[i], want.alphas[i], 3e-4);
+            } else {
+                EXPECT_EQ(sizes[i], rc.sizes[i]);
+                EXPECT_EQ(alphas[i], rc.alphas[i]);
+            }
+            if (hook == 2) { // the callback found the state's own values
+                EXPECT_NEAR(rc.seenSizes[i], want.sizes[i], 1e-4 * want.sizes[i]);
+                EXPECT_NEAR(rc.seenAlphas[i], want.alphas[i], 3e-4);
+            }
+        }
+        // A hook without a callback: the state's own work.
+        s->setRasterFunc(nullptr, nullptr);
+        ASSERT_EQ(s->qv_pre(g, &sizes, &alphas), 1);
+        EXPECT_EQ(rc.calls, hook == 0 ? 0 : 1);
+        EXPECT_NEAR(alphas[1], want.alphas[1], 3e-4);
+        qvDelete(sizes);
+        qvDelete(alphas);
+        qvDelete(s);
+    }
+    ztFlushState();
+    qvDelete(off);
+}
+
+// The arrays: allocated when NULL, grown when a set has more points,
+// never shrunk; a set without points still gets arrays; the detour uses
+// the process-wide pair.
+TEST_F(PrePass, ArraysAreGrownAndKept)
+{
+    lookAlongY();
+    ztLPointState *s = ztNewLPState(nullptr);
+    s->setMode(ZTLPS_SIZING, 1);
+    std::mt19937 rng(4);
+    float *sizes = nullptr, *alphas = nullptr;
+    const int counts[] = {3, 10, 2, 0, 40};
+    size_t capacity = 0;
+    float *kept = nullptr;
+    for (int n : counts) {
+        SCOPED_TRACE(std::to_string(n) + " points");
+        std::vector<float> coords;
+        for (int i = 0; i < n; ++i)
+            coords.insert(coords.end(), {(float)i, 20.0f + 10 * i, 0.0f});
+        auto set = makeSet(coords.empty() ? std::vector<float>{0, 1, 0} : coords, {}, ZTGS_OFF,
+                           false, rng);
+        set->set->setNumPrims(n);
+        ASSERT_EQ(s->qv_pre(set->set, &sizes, &alphas), 1);
+        ASSERT_NE(sizes, nullptr);
+        ASSERT_NE(alphas, nullptr);
+        const size_t need = std::max(n, 1) * sizeof(float);
+        EXPECT_GE(ztMemory::getSize(sizes), need);
+        EXPECT_GE(ztMemory::getSize(alphas), need);
+        if (need <= capacity) {
+            EXPECT_EQ(sizes, kept) << "kept while large enough";
+        }
+        capacity = std::max<size_t>(capacity, ztMemory::getSize(sizes));
+        kept = sizes;
+        if (n > 0) {
+            const float want = 0.25f * 1236.0f / std::sqrt((n - 1.0f) * (n - 1.0f) +
+                                                           (20.0f + 10 * (n - 1)) * (20.0f + 10 * (n - 1)));
+            EXPECT_NEAR(sizes[n - 1], std::min(std::max(want, 0.25f), 4.0f), 1e-4f);
+        }
+    }
+    qvDelete(sizes);
+    qvDelete(alphas);
+
+    // No coordinates: nothing to work out.
+    ztGeoSet *bare = ztNewGSet(nullptr);
+    bare->setNumPrims(2);
+    EXPECT_EQ(s->qv_pre(bare, &sizes, &alphas), 0);
+    qvDelete(bare);
+    qvDelete(s);
+}
+
+// The texture-based variant loads a texture matrix of its own, mapping the
+// eye distance to the range texture's coordinates; the post-pass puts the
+// state's texture matrix back. Not with a display list recording.
+TEST_F(PrePass, TextureModesLoadTheirTextureMatrix)
+{
+    lookAlongY();
+    _ztNearPixDist(2 * ZTLPS_PIXEL_DISTANCE); // b = 2
+    ztMatrix own;
+    own.makeIdent();
+    own.mat[3][0] = 0.25f;
+    own.mat[1][1] = 3.0f;
+    _ztTexMat(&own);
+    const float before[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 1, 1, 1};
+    auto texMatrix = [] {
+        std::array<float, 16> m;
+        glGetFloatv(GL_TEXTURE_MATRIX, m.data());
+        return m;
+    };
+    auto loadBefore = [&] {
+        glMatrixMode(GL_TEXTURE);
+        glLoadMatrixf(before);
+        glMatrixMode(GL_MODELVIEW);
+    };
+    const float span = 1.0f / (900.0f - 40.0f);
+    struct Case {
+        const char *name;
+        int fading, fogging;
+        bool fog;
+        float m[4][4];
+    };
+    const Case cases[] = {
+        {"fog", 0, 2, true, {{-0.25f * span, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-40 * span, 0, 0, 1}}},
+        {"fog without a fog", 0, 2, false, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+        {"fade", 2, 0, false, {{-0.5f / 2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-0.5f * 30, 0, 0, 1}}},
+        {"fade and fog", 2, 2, true,
+         {{-0.25f * span, 0, 0, 0}, {0, -0.5f / 2, 0, 0}, {0, 0, 1, 0}, {-40 * span, -0.5f * 30, 0, 1}}},
+    };
+    const Ahead ahead;
+    std::mt19937 rng(5);
+    auto set = makeSet(ahead.coords, {}, ZTGS_OFF, false, rng);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ztLPointState *s = ztNewLPState(nullptr);
+        s->setMode(ZTLPS_DIRECTIONALITY, 0);
+        s->setMode(ZTLPS_FADING, c.fading);
+        s->setMode(ZTLPS_FOGGING, c.fogging);
+        s->fadeTexStart = 30.0f;
+        s->fadeTexScale = 0.5f;
+        if (c.fog) {
+            fog_->apply();
+            ztEnable(ZTEN_FOG);
+        }
+        loadBefore();
+        // No per-point work: the plain routines draw, with the matrix.
+        EXPECT_EQ(s->qv_pre(set->set, nullptr, nullptr), 0);
+        const auto got = texMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[4 * r + k], c.m[r][k], 1e-6f) << r << "," << k;
+        s->qv_post(set->set);
+        EXPECT_EQ(texMatrix(), (std::array<float, 16>{1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1}));
+
+        // With a list recording: declined, nothing recorded, GL untouched.
+        loadBefore();
+        ztDispList *dl = ztNewDList(ZTDL_FLAT, 64, nullptr);
+        dl->open();
+        EXPECT_EQ(s->qv_pre(set->set, nullptr, nullptr), 0);
+        ztDispList::close();
+        EXPECT_TRUE(cellsOf(dl).empty());
+        s->qv_post(set->set);
+        EXPECT_EQ(texMatrix()[0], 2.0f);
+        qvDelete(dl);
+
+        // A declined pre-pass leaves no texture matrix to put back.
+        s->setVal(ZTLPS_INTENSITY, 0);
+        EXPECT_EQ(s->qv_pre(set->set, nullptr, nullptr), 0);
+        s->qv_post(set->set);
+        EXPECT_EQ(texMatrix()[0], 2.0f);
+        ztDisable(ZTEN_FOG);
+        qvDelete(s);
+        EXPECT_NO_GL_ERROR(c.name);
+    }
+}
+
+// With a display list recording, the values go into the list's scratch
+// memory and a RASTER command records the set with them; replayed, it
+// hands the raster routines those arrays.
+TEST_F(PrePass, RecordedIntoAnOpenList)
+{
+    lookAlongY();
+    const Ahead ahead;
+    std::mt19937 rng(6);
+    auto set = makeSet(ahead.coords, ahead.normals, ZTGS_PER_VERTEX, false, rng);
+    ztGeoSet *g = set->set;
+    ztLPointState *s = ztNewLPState(nullptr);
+    s->setMode(ZTLPS_SIZING, 1);
+    s->setMode(ZTLPS_BACKSIDE, 2);
+    s->apply();
+    const Values want = modelValues(s, {{0, 0, 0}, {0, 1, 0}, 1236.0}, FogModel(), ahead.coords,
+                                    ahead.normals, false);
+    for (int hook = 0; hook < 2; ++hook) {
+        SCOPED_TRACE(hook ? "with the raster callback instead" : "its own values");
+        RasterCase rc;
+        rc.sizes = {1, 2, 3, 4};
+        rc.alphas = {1, 0.5f, -0.5f, 0};
+        gRasterCase = &rc;
+        s->setMode(ZTLPS_HOOK, hook);
+        s->setRasterFunc(fillFromCase, nullptr);
+        ztDispList *dl = ztNewDList(ZTDL_FLAT, 512, nullptr);
+        dl->open();
+        ASSERT_EQ(s->qv_pre(g, nullptr, nullptr), 1);
+        ztDispList::close();
+        const auto tokens = cellsOf(dl);
+        ASSERT_EQ(tokens.size(), 1u);
+        ASSERT_EQ(tokens[0].size(), 4u);
+        EXPECT_EQ(tokens[0][0], (uint64_t)DL_RASTER);
+        EXPECT_EQ(tokens[0][1], (uint64_t)(uintptr_t)g);
+        const float *sizes = reinterpret_cast<const float *>(tokens[0][2]);
+        const float *alphas = reinterpret_cast<const float *>(tokens[0][3]);
+        EXPECT_NE(sizes, _ztLPointSizes);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(sizes[i], hook ? rc.sizes[i] : want.sizes[i], 1e-4 * want.sizes[i]);
+            EXPECT_NEAR(alphas[i], hook ? rc.alphas[i] : want.alphas[i], 3e-4);
+        }
+        _ztLPointRasterSizes = _ztLPointRasterAlphaFactors = nullptr;
+        dl->draw();
+        EXPECT_EQ(_ztLPointRasterSizes, sizes);
+        EXPECT_EQ(_ztLPointRasterAlphaFactors, alphas);
+        EXPECT_NO_GL_ERROR("the replayed raster command");
+        qvDelete(dl);
+    }
+    qvDelete(s);
+}
+
 } // namespace
