@@ -87,36 +87,21 @@ Points makePoints(int color, int normal, bool tex, std::mt19937 &rng)
     return p;
 }
 
-struct PointSet {
-    List coords, colors, normals, texCoords;
-    ztGeoSet *set = nullptr;
-    ~PointSet()
-    {
-        if (set)
-            ztMemory::checkDelete(set);
-    }
-};
-
-std::unique_ptr<PointSet> makePointSet(const Points &p, bool indexed, std::mt19937 &rng)
+// The set of the points, through the scenes' set maker.
+std::unique_ptr<SceneSet> makePointSet(const Points &p, bool indexed, std::mt19937 &rng)
 {
-    auto r = std::make_unique<PointSet>();
-    r->coords = makeList(p.coords, 3, indexed, rng);
-    r->colors = makeList(p.colors, 4, indexed, rng);
-    r->normals = makeList(p.normals, 3, indexed, rng);
-    r->texCoords = makeList(p.texCoords, 2, indexed, rng);
-    ztGeoSet *g = ztNewGSet(nullptr);
-    r->set = g;
-    g->setPrimType(ZTGS_POINTS);
-    g->setNumPrims(p.n);
-    g->setPntSize(kSetSize);
-    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, r->coords.ptr(), r->coords.idx());
-    if (p.color != ZTGS_OFF)
-        g->setAttr(ZTGS_COLOR4, p.color, r->colors.ptr(), r->colors.idx());
-    if (p.normal != ZTGS_OFF)
-        g->setAttr(ZTGS_NORMAL3, p.normal, r->normals.ptr(), r->normals.idx());
-    if (p.tex)
-        g->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, r->texCoords.ptr(), r->texCoords.idx());
-    return r;
+    Scene scene;
+    scene.shape = {ZTGS_POINTS, p.n, {}};
+    scene.color = p.color;
+    scene.normal = p.normal;
+    scene.tex = p.tex;
+    scene.coords = p.coords;
+    scene.colors = p.colors;
+    scene.normals = p.normals;
+    scene.texCoords = p.texCoords;
+    auto s = makeSet(scene, indexed, rng);
+    s->set->setPntSize(kSetSize);
+    return s;
 }
 
 // How a light-point state draws: per-point sizes or the set's size, and

@@ -11,6 +11,34 @@ namespace {
 
 using namespace lptest;
 
+// The draw of a set recorded into a list, and that list preprocessed with
+// `flag` into a container, with the container's RASTER commands of the
+// set and its draw commands counted.
+struct Preprocessed {
+    ztDispList *src, *box;
+    int raster = 0, draws = 0;
+    Preprocessed(ztGeoSet *g, int flag)
+    {
+        src = ztNewDList(ZTDL_FLAT, 256, nullptr);
+        src->open();
+        g->draw();
+        ztDispList::close();
+        box = ztNewDList(ZTDL_FLAT, 1024, nullptr);
+        box->open();
+        EXPECT_GE(src->preprocess(flag), 0);
+        ztDispList::close();
+        for (const auto &t : cellsOf(box)) {
+            raster += t[0] == (uint64_t)DL_RASTER && t[1] == (uint64_t)(uintptr_t)g;
+            draws += t[0] == (uint64_t)DL_DRAW_GSET || t[0] == (uint64_t)DL_DRAW_GSET_GSTATE;
+        }
+    }
+    ~Preprocessed()
+    {
+        qvDelete(src);
+        qvDelete(box);
+    }
+};
+
 class LPointPreprocess : public LPointTest {
 protected:
     void SetUp() override
@@ -88,26 +116,14 @@ TEST_F(LPointPreprocess, ContainerDrawsTheSameLightPoints)
         g->setGState(gs);
         g->setPntSize(2.0f);
 
-        ztDispList *src = ztNewDList(ZTDL_FLAT, 256, nullptr);
-        src->open();
-        g->draw();
-        ztDispList::close();
-        ztDispList *box = ztNewDList(ZTDL_FLAT, 1024, nullptr);
-        box->open();
-        ASSERT_GE(src->preprocess(1), 0);
-        ztDispList::close();
-        int raster = 0, draws = 0;
-        for (const auto &t : cellsOf(box)) {
-            raster += t[0] == (uint64_t)DL_RASTER && t[1] == (uint64_t)(uintptr_t)g;
-            draws += t[0] == (uint64_t)DL_DRAW_GSET || t[0] == (uint64_t)DL_DRAW_GSET_GSTATE;
-        }
-        EXPECT_EQ(raster, 1);
-        EXPECT_EQ(draws, 0);
+        const Preprocessed p(g, 1);
+        EXPECT_EQ(p.raster, 1);
+        EXPECT_EQ(p.draws, 0);
 
         rc.calls = 0;
-        const auto want = drawFresh(src);
+        const auto want = drawFresh(p.src);
         EXPECT_EQ(rc.calls, c.hook ? 1 : 0) << "the direct draw runs the pre-pass";
-        const auto got = drawFresh(box);
+        const auto got = drawFresh(p.box);
         EXPECT_EQ(rc.calls, c.hook ? 1 : 0) << "the container does not";
         EXPECT_NO_GL_ERROR(c.name);
         EXPECT_GT(litPixels(want), 12);
@@ -115,9 +131,7 @@ TEST_F(LPointPreprocess, ContainerDrawsTheSameLightPoints)
 
         g->setGState(nullptr);
         ztFlushState();
-        qvDelete(src);
-        qvDelete(box);
-        qvDelete(L);
+        qvDelete(L); // held by the geometry state
         qvDelete(gs);
     }
     qvDelete(g);
@@ -155,25 +169,11 @@ TEST_F(LPointPreprocess, OnlyPointSetsWithAStateAreTakenOver)
         g->setPrimType(c.type);
         g->setNumPrims(c.type == ZTGS_LINES ? 1 : 2);
         g->setGState(c.gs);
-        ztDispList *src = ztNewDList(ZTDL_FLAT, 256, nullptr);
-        src->open();
-        g->draw();
-        ztDispList::close();
-        ztDispList *box = ztNewDList(ZTDL_FLAT, 1024, nullptr);
-        box->open();
-        src->preprocess(c.flag);
-        ztDispList::close();
-        int raster = 0, draws = 0;
-        for (const auto &t : cellsOf(box)) {
-            raster += t[0] == (uint64_t)DL_RASTER;
-            draws += t[0] == (uint64_t)DL_DRAW_GSET;
-        }
-        EXPECT_EQ(raster, c.takenOver ? 1 : 0);
-        EXPECT_EQ(draws, c.takenOver ? 0 : 1);
+        const Preprocessed p(g, c.flag);
+        EXPECT_EQ(p.raster, c.takenOver ? 1 : 0);
+        EXPECT_EQ(p.draws, c.takenOver ? 0 : 1);
         g->setGState(nullptr);
         ztFlushState();
-        qvDelete(src);
-        qvDelete(box);
     }
     qvDelete(L);
     qvDelete(with);
