@@ -3,9 +3,17 @@
 //  - VertexArrayPath against PlainDrawArraysPacked (the same interleaved
 //    array of byte colours and float coordinates; goal: within 1.1x);
 //  - ImmediateTris, ImmediateTrisIndexed and ImmediateStrips against
-//    PlainDrawArrays (float colours and coordinates).
+//    PlainDrawArrays (float colours and coordinates);
+//  - SetsDrawnStatsOff (many small sets through ztGeoSet::draw while no
+//    statistics are open) against SetsDrawnNoCountingSite (the same draw
+//    path spelled without the statistics test; goal: no measurable
+//    difference), and SetsDrawnStatsOn (geometry statistics open with
+//    their default modes) for what collecting costs; the same three for
+//    the sets recorded into a display list (no OpenGL: the per-set work
+//    alone).
 // The triangles are a pixel or less each, so that OpenGL's own work per
 // vertex, not the filling of pixels, is what is measured.
+#include "geoset/drawpaths.h"
 #include "geoset/drawtables.h"
 
 #include <qv.h>
@@ -23,6 +31,7 @@
 namespace {
 
 const int kTris = 30000;
+const int kSmallSets = 3000; // two triangles each
 const int kStripLength = 32; // 30 triangles a strip
 
 struct Scene {
@@ -35,6 +44,9 @@ struct Scene {
     std::vector<float> stripCoords, stripColors;
     std::vector<int> stripLengths;
     ztGeoSet *tris = nullptr, *trisIndexed = nullptr, *strips = nullptr, *va = nullptr;
+    std::vector<ztGeoSet *> smallSets;
+    ztGeoState *smallState = nullptr;
+    ztStats *stats = nullptr;
 
     Scene()
     {
@@ -116,6 +128,19 @@ struct Scene {
         va->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, nullptr, nullptr);
         va->setAttr(ZTGS_PACKED, 1, packed.data(), nullptr);
         va->setDrawMode(ZTGS_DRAW_PACKED, 1);
+        // Small sets of two triangles sharing one geometry state.
+        smallState = ztNewGState(nullptr);
+        for (int i = 0; i < kSmallSets; ++i) {
+            ztGeoSet *g = ztNewGSet(nullptr);
+            g->setPrimType(ZTGS_TRIS);
+            g->setNumPrims(2);
+            g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data() + 18 * i, nullptr);
+            g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors.data() + 24 * i, nullptr);
+            g->setGState(smallState);
+            smallSets.push_back(g);
+        }
+        stats = ztNewStats(nullptr);
+        stats->setClass(ZTSTATS_GEOMETRY, ZTSTATS_ON);
         ok = tris->drawIndex == 3 * 64 + 32 + 24 && trisIndexed->drawIndex == 3 * 64 + 24 &&
              va->drawIndex == QV_DRAW_VA;
     }
@@ -201,6 +226,97 @@ void ImmediateStrips(benchmark::State &state)
     run(state, tris, [] { draw(scene().strips); });
 }
 
+// ztGeoSet::draw's immediate path without the statistics test.
+void drawWithoutCountingSite(ztGeoSet *g)
+{
+    if (ztGeoState *gs = g->qv_getGState())
+        gs->qv_imApply();
+    qv::gsVideoStep();
+    draw(g);
+}
+
+void SetsDrawnNoCountingSite(benchmark::State &state)
+{
+    run(state, 2 * kSmallSets, [] {
+        for (ztGeoSet *g : scene().smallSets)
+            drawWithoutCountingSite(g);
+    });
+}
+
+void SetsDrawnStatsOff(benchmark::State &state)
+{
+    run(state, 2 * kSmallSets, [] {
+        for (ztGeoSet *g : scene().smallSets)
+            g->draw();
+    });
+}
+
+void SetsDrawnStatsOn(benchmark::State &state)
+{
+    Scene &s = scene();
+    if (s.ok)
+        s.stats->open(ZTSTATS_GEOMETRY);
+    run(state, 2 * kSmallSets, [&s] {
+        for (ztGeoSet *g : s.smallSets)
+            g->draw();
+    });
+    ztStats::close(ZTSTATS_GEOMETRY);
+}
+
+// ztGeoSet::draw's recording path without the statistics test.
+void recordWithoutCountingSite(ztGeoSet *g)
+{
+    ztDispList *dl = ztCurDList;
+    if (ztGeoState *gs = g->qv_getGState())
+        gs->qv_dlApply(g, dl);
+    else
+        dl->qv_recordPointer(DL_DRAW_GSET, g);
+}
+
+template <typename F> void recordRun(benchmark::State &state, F recordOne)
+{
+    Scene &s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no GL window or unexpected draw index");
+        return;
+    }
+    static ztDispList *dl = ztNewDList(ZTDL_FLAT, 1 << 16, nullptr);
+    for (auto _ : state) {
+        dl->reset();
+        dl->open();
+        for (ztGeoSet *g : s.smallSets)
+            recordOne(g);
+        dl->close();
+    }
+    state.counters["sets/s"] = benchmark::Counter(static_cast<double>(kSmallSets),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void SetsRecordedNoCountingSite(benchmark::State &state)
+{
+    recordRun(state, recordWithoutCountingSite);
+}
+
+void SetsRecordedStatsOff(benchmark::State &state)
+{
+    recordRun(state, [](ztGeoSet *g) { g->draw(); });
+}
+
+void SetsRecordedStatsOn(benchmark::State &state)
+{
+    Scene &s = scene();
+    if (s.ok)
+        s.stats->open(ZTSTATS_GEOMETRY);
+    recordRun(state, [](ztGeoSet *g) { g->draw(); });
+    ztStats::close(ZTSTATS_GEOMETRY);
+}
+
+BENCHMARK(SetsRecordedNoCountingSite)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(SetsRecordedStatsOff)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(SetsRecordedStatsOn)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(SetsDrawnNoCountingSite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(SetsDrawnStatsOff)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(SetsDrawnStatsOn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(PlainDrawArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ImmediateTris)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ImmediateTrisIndexed)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -64,6 +64,7 @@
 #include <ztQuery.h>
 #include <ztWSConnection.h>
 #include <ztWindow.h>
+#include <ztStats.h>
 #include <ztFont.h>
 #include <ztString.h>
 #include <ztCalligraphic.h>

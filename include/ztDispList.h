@@ -447,7 +447,8 @@ private:
     void qv_growRing();
     void qv_restartScratch();
     void qv_releaseHeld();
-    void qv_refHeld(const DLElt *from);
+    void qv_adoptToken(DLElt *token);
+    void qv_adoptCopied(const DLElt *from);
     int qv_recordCallback(ztDListFuncType fn, int nbytes, const void *data);
     unsigned int qv_glName() const;
     unsigned int qv_makeGLName();

@@ -49,6 +49,9 @@ public:
     /* w = 0: directional; w > 0: positional. */
     void setPos(float x, float y, float z, float w);
     void getPos(float *x, float *y, float *z, float *w) const;
+    /* Values OpenGL refuses (a negative attenuation, a spot exponent
+     * outside 0..128, a cutoff outside 0..90 other than 180) are replaced
+     * by the nearest it accepts, with an Info note. */
     void setAtten(float constant, float linear, float quadratic);
     void getAtten(float *constant, float *linear, float *quadratic) const;
     void setSpotDir(float x, float y, float z);

@@ -64,6 +64,7 @@ public:
     void qv_setSide(int side);
 
     /* ---- colour tracking ---- */
+    /* A mode OpenGL does not know is kept as given but tracks nothing. */
     void setColorMode(int side, int mode);
     /* The front mode for 1, the back mode for 2, otherwise -1. */
     int getColorMode(int side) const;

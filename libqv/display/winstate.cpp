@@ -6,6 +6,7 @@
 
 #include <ztMemory.h>
 #include <ztState.h>
+#include <ztStats.h>
 
 // ---- graphics state -------------------------------------------------
 
@@ -79,10 +80,8 @@ struct InstallStateHooks {
 
 // ---- statistics -----------------------------------------------------
 // The stencil bits the statistics display uses for depth complexity
-// (the statistics object's hardware attribute 1). PENDING(statistics):
-// read ztStats::getHwAttr(1) once statistics exist; 3 is its initial value.
-int qvStatsDepthComplexityBits() { return 3; }
+// (the statistics object's hardware attribute 1).
+int qvStatsDepthComplexityBits() { return (int)ztStats::getHwAttr(ZTSTATS_HW_DC_BITS); }
 
-// PENDING(statistics): the calligraphic value block of the statistics
-// object (ztStatsValCalligraphic, five floats) once statistics exist.
-float *qvStatsCalligBlock(ztStats *) { return NULL; }
+// The calligraphic value block of a statistics object (five floats).
+float *qvStatsCalligBlock(ztStats *s) { return s->callig.w; }

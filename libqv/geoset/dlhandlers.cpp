@@ -8,6 +8,7 @@
 #include <ztLight.h>
 #include <ztMaterial.h>
 #include <ztNotify.h>
+#include <ztStats.h>
 #include <ztString.h>
 #include <ztVideoChannel.h>
 
@@ -106,11 +107,11 @@ ZTDL_HANDLER(DRAWSTRING, if (a[0].p) static_cast<ztString *>(a[0].p)->qv_draw())
 ZTDL_PENDING(BEGINSPRITE)
 ZTDL_PENDING(ENDSPRITE)
 ZTDL_PENDING(SPRITETRANS)
-ZTDL_PENDING(TIMESTAMP)
-ZTDL_PENDING(OPEN_GFXSTATS)
-ZTDL_PENDING(CLOSE_GFXSTATS)
-ZTDL_PENDING(ENABLE_STATSHW)
-ZTDL_PENDING(DISABLE_STATSHW)
+ZTDL_HANDLER(TIMESTAMP, ztGfxPipeTimestamp(a[0].u))
+ZTDL_HANDLER(OPEN_GFXSTATS, if (a[0].p) ((ztStats *)a[0].p)->qv_open(a[1].u))
+ZTDL_HANDLER(CLOSE_GFXSTATS, ztStats::qv_close(a[0].u))
+ZTDL_HANDLER(ENABLE_STATSHW, ztStats::qv_enableHw(a[0].u))
+ZTDL_HANDLER(DISABLE_STATSHW, ztStats::qv_disableHw(a[0].u))
 ZTDL_PENDING(CALLIGRAPHIC)
 ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 

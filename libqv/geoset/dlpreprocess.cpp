@@ -14,6 +14,7 @@
 #include "geoset/dlhandlers.h"
 #include "state/hooks.h"
 #include "state/tokenapply.h"
+#include "display/statscount.h"
 
 #include <string.h>
 
@@ -170,13 +171,19 @@ int ztDispList::preprocess(int flag)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s", recursivePreprocess);
         return -1;
     }
-    // STATS: raise the display-list count of the open geometry statistics.
+    qvStatsCountDList();
     if (type == ZTDL_RING) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "ztDispList::preprocess -  Cannot preprocess a RING Display List.");
         return -1;
     }
-    return qv_preprocess();
+    // The tokens written into the container change state its shadow does
+    // not follow, as a nested list does.
+    ztDispList *container = ztCurDList;
+    container->qv_invalidateState();
+    int r = qv_preprocess();
+    container->qv_invalidateState();
+    return r;
 }
 
 int ztDispList::qv_preprocess() { return qv_replay(&ztDispList::qv_runPreprocess, recursivePreprocess); }
@@ -328,10 +335,9 @@ ZTDL_COPY(LOAD_MTEXTURE)
 ZTDL_PREPROCESS(RASTER, cannotPrepare("RASTER"); copyToken(DL_RASTER, a, ZTDL_CELLS_RASTER))
 ZTDL_PREPROCESS(CALLIGRAPHIC, cannotPrepare("CALLIGRAPHIC");
                 copyToken(DL_CALLIGRAPHIC, a, ZTDL_CELLS_CALLIGRAPHIC))
-// What the pre-passes read runs now and is not written.
-// CALLIGRAPHIC-SELECT: with the calligraphic channels, this runs
-// _ztSelectCallig(channel).
-ZTDL_PREPROCESS(SELECT_CALLIGRAPHIC, (void)0)
+// What the pre-passes read runs now and is not written: the calligraphic
+// channel and the near-pixel distance.
+ZTDL_PREPROCESS(SELECT_CALLIGRAPHIC, qv_caseDL_SELECT_CALLIGRAPHIC(a))
 ZTDL_PREPROCESS(NPDIST, qv_caseDL_NPDIST(a))
 
 // Matrices of the current state.

@@ -6,6 +6,7 @@
 #include "geoset/drawindex.h"
 #include "geoset/drawtables.h"
 #include "geoset/gsprivate.h"
+#include "display/statscount.h"
 
 #include <ztDispList.h>
 #include <ztGeoState.h>
@@ -57,16 +58,14 @@ bool emissive(const ztMaterial *m) { return m && m->isEmissive(); }
 
 void ztGeoSet::draw()
 {
-    // STATS: while geometry statistics are collected (ztCurGeomStats),
-    // ztStats::qv_count(ztCurStats, this) counts the set here.
+    qvStatsCountGSet(this);
     if (ztDispList *dl = ztCurDList) {
         record(this, qv_getGState(), dl);
         return;
     }
     ztGeoState *gs = qv_getGState();
-    // STATS: a set in index mode, with a GeoState table current, adds 1 to
-    // the open statistics' (ztCurStats) indexed-GeoState counter while
-    // state or geometry statistics are collected.
+    if ((flags & ZTGS_F_GSTATE_INDEX) && ztCurGStateTable != NULL)
+        qvStatsCountGStateIndex();
     if (gs)
         gs->qv_imApply();
     qv::gsVideoStep();
@@ -75,8 +74,8 @@ void ztGeoSet::draw()
 
 void ztGeoSet::qv_draw(ztGeoState *gs, ztDispList *dl, ztStatsValGeom *stats)
 {
-    // STATS: with stats given, ztStats::qv_count(ztCurStats, this).
-    (void)stats;
+    if (stats != NULL && ztCurStats != NULL)
+        ztCurStats->qv_count(this);
     if (dl) {
         record(this, gs, dl);
         return;
@@ -132,8 +131,7 @@ void ztGeoSet::qv_drawHlightOnly(ztHighlight *h)
                  "ztGeoSet::qv_drawHlighted() Current ztHighlight is NULL.\n");
         return;
     }
-    // STATS: while geometry statistics are collected, 1 is added to the
-    // highlight counter of ztCurGeomStats.
+    qvStatsCountHlight();
     qv::gsDrawHlight(h, this);
 }
 

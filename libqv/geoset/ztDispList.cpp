@@ -4,6 +4,7 @@
 #include <ztNotify.h>
 #include <ztState.h>
 
+#include "display/statscount.h"
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
 
@@ -94,6 +95,11 @@ void walkRing(const ztDispList *dl, Fn fn)
             p = c->cells;
     }
 }
+
+// A list drawn inside itself, directly or through other lists.
+const char *const recursiveDraw = "ztDispList::draw() - Recursive display list";
+
+void warnRecursive() { ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s", recursiveDraw); }
 
 void badOpcode(int op)
 {
@@ -395,6 +401,12 @@ void ztDispList::qv_growRing()
 void ztDispList::open()
 {
     if (modeFlags & modeGL) {
+        // OpenGL defines one display list at a time: the one being
+        // defined ends here, as opening a list replaces the one recording.
+        if (ztCurGLDList != 0) {
+            glEndList();
+            ztCurGLDList = 0;
+        }
         unsigned int name = qv_makeGLName();
         if (name != 0) {
             glNewList(name, GL_COMPILE);
@@ -602,20 +614,33 @@ void ztDispList::qv_releaseHeld()
         walkFlat(this, headChunk, headChunk->cells, release);
 }
 
-// Tokens copied in from another list take references of their own.
-void ztDispList::qv_refHeld(const DLElt *from)
+// A token copied in from another list takes a reference of its own where
+// the source's token holds one, and a light array of its own in this
+// list's scratch memory: the source's scratch memory starts again when the
+// source is recorded anew, and goes with it.
+void ztDispList::qv_adoptToken(DLElt *t)
+{
+    if (mayHoldRef(t->i) && qv_holdsReference(t + 1)) {
+        ztMemory::ref(qv_referencedObject(t + 1));
+        heldRefs++;
+    } else if (t->i == DL_APPLYLIGHTS && t[1].p != NULL) {
+        void *own = _getTmpMemory((int)(ZT_MAX_LIGHTS * sizeof(ztLight *)));
+        if (own != NULL) {
+            memcpy(own, t[1].p, ZT_MAX_LIGHTS * sizeof(ztLight *));
+            t[1].p = own;
+        }
+    }
+}
+
+// Every token appended from `from` on is adopted.
+void ztDispList::qv_adoptCopied(const DLElt *from)
 {
     ztDLChunk *chunk = headChunk;
     while (chunk != NULL && !(from >= chunk->cells && from < chunk->end + ZTDL_SPARE_CELLS))
         chunk = chunk->next;
     if (chunk == NULL)
         return;
-    walkFlat(this, chunk, from, [this](const DLElt *t) {
-        if (mayHoldRef(t->i) && qv_holdsReference(t + 1)) {
-            ztMemory::ref(qv_referencedObject(t + 1));
-            heldRefs++;
-        }
-    });
+    walkFlat(this, chunk, from, [this](const DLElt *t) { qv_adoptToken(const_cast<DLElt *>(t)); });
 }
 
 /* ---------------- scratch memory ---------------- */
@@ -684,14 +709,14 @@ int ztDispList::draw()
             return -1;
         }
         if (cur == this) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztDispList::draw() - Recursive display list");
+            warnRecursive();
             return -1;
         }
         cur->qv_recordPointer(DL_DRAWDL, this);
         cur->qv_invalidateState();
         return -1;
     }
-    // STATS: raise the display-list count of the open geometry statistics.
+    qvStatsCountDList();
     if (type == ZTDL_RING)
         return qv_drawRing();
     return qv_drawNested();
@@ -700,7 +725,14 @@ int ztDispList::draw()
 int ztDispList::qv_drawNested()
 {
     if ((modeFlags & modeGL) && !(modeFlags & modeNoId)) {
-        glCallList(qv_glName());
+        unsigned int name = qv_glName();
+        // While its cells are compiled or its GL display list is defined,
+        // calling that GL list would make it call itself.
+        if (replaying || (name != 0 && (int)name == ztCurGLDList)) {
+            warnRecursive();
+            return ZTDL_END_OF_LIST;
+        }
+        glCallList(name);
         return 1;
     }
     return qv_drawFlat();
@@ -719,12 +751,6 @@ int ztDispList::qv_replay(int (ztDispList::*run)(), const char *refusal)
     replaying = 0;
     return r;
 }
-
-namespace {
-
-const char *const recursiveDraw = "ztDispList::draw() - Recursive display list";
-
-} // namespace
 
 int ztDispList::qv_drawFlat() { return qv_replay(&ztDispList::qv_runFlat, recursiveDraw); }
 
@@ -820,7 +846,9 @@ int ztDispList::qv_runRing()
 
 int ztDispList::compile()
 {
-    if (ztCurDList != NULL) {
+    // Neither while a list records nor while a GL display list is being
+    // defined (OpenGL does not nest their definitions).
+    if (ztCurDList != NULL || ztCurGLDList != 0) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztCompileDispList is not display listable");
         return -1;
     }
@@ -912,8 +940,8 @@ int ztDispList::append(const ztDispList *src)
         }
     }
     storeCount(&writeCount, writeCount + srcCount);
-    if (src->heldRefs > 0)
-        qv_refHeld(from);
+    if (src->heldRefs > 0 || src->scratchBlocks != NULL)
+        qv_adoptCopied(from);
     qv_invalidateState();
     return 1;
 }
@@ -933,12 +961,10 @@ void ztDispList::qv_copyTokens(const ztDispList *src)
         const DLElt *t = &cells[k];
         int n = qv_tokenLength(t);
         qv_cmd(t->i);
+        DLElt *copied = writePos - 1;
         memcpy((void *)writePos, t + 1, (size_t)(n - 1) * sizeof(DLElt));
-        if (mayHoldRef(t->i) && qv_holdsReference(t + 1)) {
-            ztMemory::ref(qv_referencedObject(t + 1));
-            heldRefs++;
-        }
         writePos += n - 1;
+        qv_adoptToken(copied);
         qv_endCmd();
         k += (size_t)n;
     }

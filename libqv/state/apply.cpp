@@ -8,6 +8,7 @@
 
 #include "state/hooks.h"
 #include "state/tokenapply.h"
+#include "display/statscount.h"
 
 #include <string.h>
 
@@ -252,6 +253,7 @@ int ztGeoState::qv_imApply()
     st->lastMatrixVersion = st->matrixVersion;
     st->lastGlobalMask = ztCurGState->modifiedMask;
     qvCountState(QV_STAT_GSTATES);
+    qvStatsCountGState();
     qv_save();
     qv_unwind();
     qv_restore();

@@ -9,11 +9,42 @@
 #include <ztState.h>
 
 #include "state/hooks.h"
+#include "display/statscount.h"
 
 #include <string.h>
 
 
 /* ---------------- plain recorders ---------------- */
+
+namespace {
+
+// The state token of an opcode the shadow keeps no value for.
+unsigned long long unshadowedToken(int op)
+{
+    switch (op) {
+    case DL_FOGSCALE: return ZTSTATE_FOGSCALE;
+    case DL_FOGOFFSET: return ZTSTATE_FOGOFFSET;
+    case DL_LIGHTON:
+    case DL_LIGHTOFF: return ZTSTATE_LIGHTS;
+    case DL_APPLY_TEXLOD: return ZTSTATE_TEXLOD;
+    }
+    return 0;
+}
+
+// A state token recorded without a shadow value still counts as set
+// where it was recorded, outside or inside a geometry state's record, as
+// a shadowed one does: a geometry state that sets it is recorded again
+// after it was set outside. Its value is not known.
+void markUnshadowed(ztDispList *dl, int op)
+{
+    unsigned long long t = unshadowedToken(op);
+    if (t == 0)
+        return;
+    dl->qv_shadowHolds(t, 0);
+    dl->shadowValidMask &= ~t;
+}
+
+} // namespace
 
 void qvRecord(int op) { ztCurDList->qv_recordOp(op); }
 
@@ -26,6 +57,7 @@ void qvRecordFloats(int op, int n, const float *v)
     dl->qv_cmd(op);
     dl->qv_appendNF32(n, v);
     dl->qv_endCmd();
+    markUnshadowed(dl, op);
 }
 
 void qvRecordIntFloat(int op, int i, float f)
@@ -35,6 +67,11 @@ void qvRecordIntFloat(int op, int i, float f)
     dl->qv_appendI32(i);
     dl->qv_appendF32(f);
     dl->qv_endCmd();
+    // Transparency and decal values resolve to their methods under the GL
+    // overrides: after a change the same value may mean another method, so
+    // the shadow no longer answers for them.
+    if (op == DL_GLOVERRIDE)
+        dl->shadowValidMask &= ~(uint64_t)(ZTSTATE_TRANSPARENCY | ZTSTATE_DECAL);
 }
 
 void qvRecordPtr(int op, const void *p)
@@ -54,6 +91,7 @@ void qvRecordPtr(int op, const void *p)
         break;
     }
     dl->qv_recordPointer(op, p);
+    markUnshadowed(dl, op);
     // Loading or selecting a whole state changes what the shadow cannot
     // follow.
     if (op == DL_LOADGSTATE || op == DL_LOADSTATE || op == DL_SELECTSTATE)
@@ -232,6 +270,7 @@ void ztGeoState::qv_dlApply(ztGeoSet *gset, ztDispList *dl)
         return;
     }
     qvCountState(QV_STAT_GSTATES);
+    qvStatsCountGState();
     dl->lastGState = this;
     dl->matrixChanged = 0;
     dl->inGStateRecord = 1;

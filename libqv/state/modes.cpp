@@ -894,6 +894,8 @@ extern "C" void ztFogScale(float scale)
 
 extern "C" void ztFogOffset(const float offset[4])
 {
+    if (offset == NULL) // no offsets: nothing to set, now or recorded
+        return;
     if (qvListOpen())
         qvRecordFloats(DL_FOGOFFSET, 4, offset);
     else

@@ -11,6 +11,7 @@
 #include "state/attrclass.h"
 
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <math.h>
 #include <string.h>
 
@@ -95,7 +96,12 @@ ztFog::ztFog()
 
 ztFog::~ztFog()
 {
+    // Fog enabled without a fog fogs nothing: OpenGL's fog, which still
+    // holds this fog's values, goes off with it in the current context.
+    bool current = ztCurGState != NULL && ztCurGState->fog == this;
     _ztStateForgetAttr(this);
+    if (current && glXGetCurrentContext() != NULL)
+        glDisable(GL_FOG);
     ztMemory::checkDelete(table);
     table = NULL;
     _ztDelId(glId, classType);

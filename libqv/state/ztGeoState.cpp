@@ -36,7 +36,18 @@ QV_CLASS_INIT(QV_CLASS_GEO_STATE, ztGeoState::init)
 namespace {
 
 int holdRef(void *p) { return ztMemory::ref(p); }
-int dropRef(void *p) { return ztMemory::unrefDelete(p); }
+
+// Releases a held attribute. The attribute classes forget themselves in
+// every context state when they are destroyed; texture matrices and decal
+// planes are plain objects that cannot, so the holder that destroyed one
+// makes every state forget it.
+int dropRef(void *p)
+{
+    int gone = ztMemory::unrefDelete(p);
+    if (gone == 1)
+        _ztStateForgetAttr(p);
+    return gone;
+}
 
 const char *const onoff[] = {"OFF", "ON"};
 const char *const aaModes[] = {"ZTAA_OFF",    "ZTAA_ON",             "ZTAA_MSPOINT",
@@ -635,6 +646,9 @@ int ztGeoState::compare(const ztMemory *other) const
     if ((m & ZTSTATE_TEXMAT) && texMat != o->texMat) {
         if (!texMat || !o->texMat)
             return texMat ? 1 : -1;
+        // The mark of a loaded texture matrix has no values to compare.
+        if (texMat == ZTDL_TEXMAT_UNKNOWN || o->texMat == ZTDL_TEXMAT_UNKNOWN)
+            return texMat == ZTDL_TEXMAT_UNKNOWN ? 1 : -1;
         for (int i = 0; i < 4; i++)
             for (int j = 0; j < 4; j++)
                 if ((r = cmpFloat(texMat->mat[i][j], o->texMat->mat[i][j])) != 0)

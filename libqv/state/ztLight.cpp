@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <float.h>
 #include <string.h>
 
 ztType *ztLight::classType = NULL;
@@ -100,8 +101,6 @@ ztLight::~ztLight()
     if (slot >= 0 && glXGetCurrentContext() != NULL)
         glDisable((GLenum)(GL_LIGHT0 + slot));
     _ztStateForgetAttr(this);
-    if (slot >= 0)
-        qv_computeLocalLighting(g);
     _ztDelId(glId, classType);
 }
 
@@ -173,9 +172,29 @@ void ztLight::getPos(float *x, float *y, float *z, float *w) const
         *w = position[3];
 }
 
+namespace {
+
+// OpenGL refuses a light value outside its range, keeps what the slot
+// held (another light's, perhaps) and leaves an error pending: such a
+// value is replaced by the nearest one OpenGL accepts, with a note.
+float inRange(float v, float lo, float hi, const char *func, const char *what)
+{
+    if (!(v < lo || v > hi))
+        return v;
+    float r = v < lo ? lo : hi;
+    ztNotify(ZT_NFY_INFO, ZT_NFY_USAGE, "%s - %s of %f out of range. Using %g.", func, what,
+             (double)v, (double)r);
+    return r;
+}
+
+} // namespace
+
 void ztLight::setAtten(float c, float l, float q)
 {
-    qvSet3(atten, c, l, q);
+    const char *f = "ztLight::setAtten()";
+    qvSet3(atten, inRange(c, 0, FLT_MAX, f, "constant attenuation"),
+           inRange(l, 0, FLT_MAX, f, "linear attenuation"),
+           inRange(q, 0, FLT_MAX, f, "quadratic attenuation"));
     changeCount++;
 }
 
@@ -191,7 +210,11 @@ void ztLight::getSpotDir(float *x, float *y, float *z) const { qvGet3(spotDir, x
 
 void ztLight::setSpotCone(float exponent, float cutoff)
 {
-    spotExponent = exponent;
+    const char *f = "ztLight::setSpotCone()";
+    spotExponent = inRange(exponent, 0, 128, f, "exponent");
+    // A cone opens at most 90 degrees from its axis; 180 is no cone.
+    if (cutoff != 180.0f)
+        cutoff = inRange(cutoff, 0, cutoff > 180.0f ? 180 : 90, f, "cutoff");
     spotCutoff = cutoff;
     changeCount++;
 }
@@ -212,6 +235,10 @@ void ztLight::setSpotCutoffDelta(float d)
 
 /* ---------------- on and off ---------------- */
 
+// Recorded, a light turned on or off makes the list's shadow forget which
+// lights are on, as any state value recorded without a shadow value does
+// (the recorder's rule): a geometry state with lights recorded after it
+// is recorded again in full, to turn them back into its own.
 void ztLight::on()
 {
     if (qvListOpen()) {

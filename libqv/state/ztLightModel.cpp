@@ -76,10 +76,7 @@ ztLightModel::ztLightModel()
 
 ztLightModel::~ztLightModel()
 {
-    bool wasCurrent = ztCurGState && ztCurGState->lightModel == this;
     _ztStateForgetAttr(this);
-    if (wasCurrent)
-        ztLight::qv_computeLocalLighting(ztCurGState);
     _ztDelId(glId, classType);
 }
 

@@ -42,11 +42,6 @@ int trackedMode(const ztState *st, int side)
     return side == ZTMTL_BACK ? st->colorMtlBack : st->colorMtlFront;
 }
 
-GLenum glSideOf(int side)
-{
-    return side == ZTMTL_FRONT ? GL_FRONT : (side == ZTMTL_BACK ? GL_BACK : GL_FRONT_AND_BACK);
-}
-
 // What the state code and the display lists call of materials.
 void applyNow(void *m, int side)
 {
@@ -62,10 +57,21 @@ void applyPublic(void *m, int side)
         qvRecordAttr(qvTokenBit(side == ZTMTL_BACK ? ZTSTATE_BACKMTL : ZTSTATE_FRONTMTL), NULL);
 }
 
+// The colour tracking a side asks of OpenGL: its mode, or none for a
+// value OpenGL does not know (stored as given, but glColorMaterial would
+// refuse it and go on tracking the mode before).
 int colorModeOf(void *m, int side)
 {
     const ztMaterial *mtl = static_cast<const ztMaterial *>(m);
-    return side == ZTMTL_BACK ? mtl->backColorMode : mtl->frontColorMode;
+    int mode = side == ZTMTL_BACK ? mtl->backColorMode : mtl->frontColorMode;
+    switch (mode) {
+    case GL_AMBIENT:
+    case GL_DIFFUSE:
+    case GL_SPECULAR:
+    case GL_EMISSION:
+    case GL_AMBIENT_AND_DIFFUSE: return mode;
+    }
+    return 0;
 }
 
 const float *trackedColorOf(void *m, int side)
@@ -341,23 +347,28 @@ void ztMaterial::qv_apply(int s)
         *sd.global = this;
     }
 
+    // Changed while it is also current on the side not applied now: that
+    // face still holds the old values, and the stamp just recorded would
+    // keep them there. It is sent in full too.
+    if (dirty && !qvForcing)
+        for (Side &sd : sides)
+            if (!(s & sd.bit) && *sd.global == this)
+                sd.send = true;
+
     _ztConfigColorMode(1);
 
     Side &front = sides[0], &back = sides[1];
     int frontMode = trackedMode(st, ZTMTL_FRONT), backMode = trackedMode(st, ZTMTL_BACK);
-    if (s == ZTMTL_BOTH && front.send && back.send && frontMode == backMode) {
-        qv_applyImmediate(GL_FRONT_AND_BACK, frontMode, front.prev, front.prevMode);
+    if (front.send && back.send && frontMode == backMode) {
+        qv_applyImmediate(GL_FRONT_AND_BACK, frontMode, NULL, 0);
         return;
     }
     // One side, or sides that differ in what they track or in what they
     // need: each side goes out on its own.
     if (front.send)
-        qv_applyImmediate(s == ZTMTL_BOTH ? GL_FRONT : glSideOf(s), frontMode,
-                          s == ZTMTL_BOTH && back.send ? NULL : front.prev,
-                          front.prevMode);
+        qv_applyImmediate(GL_FRONT, frontMode, back.send ? NULL : front.prev, front.prevMode);
     if (back.send)
-        qv_applyImmediate(s == ZTMTL_BOTH ? GL_BACK : glSideOf(s), backMode,
-                          s == ZTMTL_BOTH && front.send ? NULL : back.prev, back.prevMode);
+        qv_applyImmediate(GL_BACK, backMode, front.send ? NULL : back.prev, back.prevMode);
 }
 
 void ztMaterial::qv_applyImmediate(unsigned int glSide, int mode, const ztMaterial *prev,

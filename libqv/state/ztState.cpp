@@ -47,19 +47,24 @@ std::vector<ztState *> &liveStates()
     return states;
 }
 
-// Clears every attribute pointer of g equal to attr.
-void forgetIn(ztGeoState *g, const void *attr)
+// Clears every attribute pointer of g equal to attr; answers whether one
+// of its lights or its light model went.
+bool forgetIn(ztGeoState *g, const void *attr)
 {
+    bool lighting = false;
     for (int bit = 0; bit <= ZTSTATE_LAST_BIT; bit++) {
         if (qvTokens[bit].kind != QV_TOK_ATTR)
             continue;
         if (qvBit(bit) == ZTSTATE_LIGHTS) {
             if (g->lights)
                 for (int i = 0; i < ZT_MAX_LIGHTS; i++)
-                    if (g->lights[i] == attr)
+                    if (g->lights[i] == attr) {
                         g->lights[i] = NULL;
+                        lighting = true;
+                    }
         } else if (qvGetAttrField(g, bit) == attr) {
             qvSetAttrField(g, bit, NULL);
+            lighting = lighting || qvBit(bit) == ZTSTATE_LIGHTMODEL;
         }
     }
     // The texture bookkeeping of the global levels.
@@ -67,6 +72,7 @@ void forgetIn(ztGeoState *g, const void *attr)
         g->texOwnLOD = NULL;
     if (g->detailTex == attr)
         g->detailTex = NULL;
+    return lighting;
 }
 
 } // namespace
@@ -101,7 +107,9 @@ extern "C" void _ztStateForgetAttr(const void *attr)
     bool wasCtab = ztCurGState && ztCurGState->colortable == attr;
     for (ztState *s : liveStates()) {
         for (int i = 0; i < ZT_STATE_STACK_DEPTH; i++) {
-            forgetIn(&s->geoStack[i], attr);
+            // The per-vertex lighting bit of a level follows what is left.
+            if (forgetIn(&s->geoStack[i], attr) && _qvStateHooks.computeLocalLighting)
+                _qvStateHooks.computeLocalLighting(&s->geoStack[i]);
             forgetIn(&s->savedStack[i], attr);
         }
         if (s->glNames)

@@ -12,6 +12,7 @@
 #include "texture/texdraw.h"
 #include "texture/texfeatures.h"
 #include "texture/texstate.h"
+#include "display/statscount.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -121,8 +122,11 @@ void ztTexture::qv_apply()
     ztGeoState *g = ztCurGState;
     if (g == NULL)
         return;
-    // STATS: texture applies; detail applies (detail texture and a detail
-    // magnification filter) or sharpen applies.
+    qvCountCall(ZTSM_TEXTURES);
+    if (detailTex != NULL && (magFilter & ZTTEX_DETAIL))
+        qvCountCall(ZTSM_DETAILED);
+    else if (magFilter & ZTTEX_SHARPEN)
+        qvCountCall(ZTSM_SHARPENED);
     if (!qvForcing && (g->overrideMask & ZTSTATE_TEXTURE))
         return;
     ztTexture *f = this;
@@ -132,7 +136,8 @@ void ztTexture::qv_apply()
     if (texList != NULL && frame > -1.0f) {
         f = qv_getApply(1);
         if (f == NULL) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztTexture::apply() - bad ztTexture list reference.");
+            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                     "ztTexture::apply() - bad ztTexture list reference.");
             return;
         }
         intoOwn = (modeFlags & ZTTEX_MODE_LIST_MASK) == 2 && (texFeatures() & QV_TEXF_SUBLOAD);
@@ -153,7 +158,7 @@ void ztTexture::qv_apply()
         else
             dt->qv_subload(1, d, 1, dt->loadSource, NULL, dt->srcOrigin[0], dt->srcOrigin[1], -1,
                            dt->dstOrigin[0], dt->dstOrigin[1], -1, -1, ZTTEX_LEVEL_ALL);
-        // STATS: detail apply.
+        qvCountCall(ZTSM_DETAIL_TEXTURES);
     } else {
         g->detailTex = NULL;
     }
@@ -240,9 +245,10 @@ void ztTexture::qv_bind(int id, ztGeoState *g, void *stats)
     } else {
         name = qvTex::dlName(id);
     }
-    // STATS: a texture load of qv_calcTexLoadSize(s, t, r, ZTTEX_LEVEL_ALL)
-    // bytes when the source is not the image or the texture is not
-    // resident.
+    // A texture load when the source is not the image or the texture is
+    // not resident.
+    if (ztCurStateStats != NULL && (loadSource != ZTTEX_SRC_IMAGE || !qv_isLoadedTarget((int)name)))
+        qvStatsCountTexLoad((double)qv_calcTexLoadSize(size[0], size[1], size[2], ZTTEX_LEVEL_ALL));
     const bool callsLists = !objects && !(qvGfxFeatures() & QV_GFXF_NO_TEX_LISTS);
     if ((modeFlags & ZTTEX_MODE_IS_DETAIL) && (texFeatures() & QV_TEXF_DETAIL)) {
         if (g->detailTex == this)
@@ -258,12 +264,16 @@ void ztTexture::qv_bind(int id, ztGeoState *g, void *stats)
             glCallList(name);
         }
         g->detailTex = this;
-        // STATS: detail-texture bind.
+        qvCountChange(ZTSM_DETAIL_TEXTURES);
         return;
     }
     if (g->texture == this && !qvForcing)
         return;
-    // STATS: texture bind; detail or sharpen bind.
+    qvCountChange(ZTSM_TEXTURES);
+    if (detailTex != NULL && (magFilter & ZTTEX_DETAIL))
+        qvCountChange(ZTSM_DETAILED);
+    else if (magFilter & ZTTEX_SHARPEN)
+        qvCountChange(ZTSM_SHARPENED);
     if (objects) {
         if (bindTarget)
             glBindTexture(bindTarget, name);

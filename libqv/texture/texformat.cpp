@@ -3,6 +3,7 @@
 // filters. Texel rows are never padded: every upload reads them with
 // GL_UNPACK_ALIGNMENT 1.
 #include <ztTexture.h>
+#include <ztClock.h>
 #include <ztColorCell.h>
 #include <ztGeoState.h>
 #include <ztMemory.h>
@@ -16,6 +17,7 @@
 #include "texture/texfeatures.h"
 #include "texture/texfiles.h"
 #include "texture/texstate.h"
+#include "display/statscount.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -380,6 +382,8 @@ void ztTexture::qv_defineLevels(int level, bool noData, int internal, int extFor
     Upload base;
     prepare(base, this, noData ? NULL : effLoadImage, size[0], std::max(size[1], 1),
             std::max(size[2], 1), internal, extFormat);
+    // The image sent with the levels is a texture load.
+    const double loadStart = ztCurTexLoadStats != NULL ? ztGetTime() : 0.0;
 
     // 12. Mipmaps built by GLU.
     bool built = false;
@@ -469,4 +473,7 @@ void ztTexture::qv_defineLevels(int level, bool noData, int internal, int extFor
         }
     }
     stateFlags &= ~ZTTEX_STATE_LEVELS_CHANGED;
+    if (base.data != NULL)
+        qvStatsRecordTexLoad(std::max(size[0], 1), std::max(size[1], 1), std::max(size[2], 1),
+                             (float)((ztGetTime() - loadStart) * 1000.0));
 }

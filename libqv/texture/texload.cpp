@@ -9,11 +9,13 @@
 #include <ztMemory.h>
 #include <ztNotify.h>
 #include <ztState.h>
+#include <ztClock.h>
 
 #include "state/hooks.h"
 #include "texture/texdraw.h"
 #include "texture/texfeatures.h"
 #include "texture/texstate.h"
+#include "display/statscount.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -172,9 +174,9 @@ void ztTexture::qv_subload(int isLoad, int id, int dirty, int source, unsigned i
         qvTex::dropMipmaps(this);
         qv_format(1, level);
     }
+    // The region transferred is recorded in the texture-load statistics.
     qv_transfer(source, img, xsrc, ysrc, srcwid, xdst, ydst, xsize, ysize, level);
     g->texture = NULL;
-    // STATS: texture loads and loaded bytes (current and accumulated).
 }
 
 // The region goes into the bound texture. Image memory is read in rows of
@@ -218,11 +220,17 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
     if (xsize <= 0 || ysize <= 0 || xsrc < 0 || ysrc < 0)
         return;
 
+    const double start = ztCurTexLoadStats != NULL ? ztGetTime() : 0.0;
+    auto recordLoad = [&]() {
+        if (ztCurTexLoadStats != NULL)
+            qvStatsRecordTexLoad(xsize, ysize, 1, (float)((ztGetTime() - start) * 1000.0));
+    };
     if (source == ZTTEX_SRC_FRAMEBUFFER) {
         if (target == GL_TEXTURE_1D)
             glCopyTexSubImage1D(GL_TEXTURE_1D, lvl, xdst, xsrc, ysrc, xsize);
         else if (target == GL_TEXTURE_2D)
             glCopyTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsrc, ysrc, xsize, ysize);
+        recordLoad();
         return;
     }
     if (source != ZTTEX_SRC_IMAGE)
@@ -251,6 +259,7 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
     else if (target == GL_TEXTURE_2D)
         glTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsize, ysize, extFormat, externalType,
                         data);
+    recordLoad();
 }
 
 // ---------------------------------------------------------------- idling, residency

@@ -40,6 +40,10 @@ extern "C" void _ztApplyTMat(ztMatrix *m)
     if (g == NULL)
         return;
     qvCountCall(QV_STAT_TEXMATS);
+    // The mark a texture matrix loaded from a display list leaves is no
+    // matrix: there is nothing to load, and OpenGL keeps what it holds.
+    if (m == ZTDL_TEXMAT_UNKNOWN)
+        return;
     if (!qvBegin(ZTSTATE_TEXMAT) || !g->enTexMat)
         return;
     if (m == NULL) {

@@ -110,7 +110,7 @@ void applyNow(void *attr, int)
 void texLODApplyPublic(void *attr, int side)
 {
     if (qvListOpen())
-        ztCurDList->qv_recordPointer(DL_APPLY_TEXLOD, attr);
+        qvRecordPtr(DL_APPLY_TEXLOD, attr);
     else
         qvApplyAttr(qvTokenBit(ZTSTATE_TEXLOD), attr, side);
 }

@@ -140,7 +140,7 @@ int ztTexLOD::print(unsigned int, unsigned int, const char *prefix, FILE *file) 
 void ztTexLOD::apply()
 {
     if (qvListOpen())
-        ztCurDList->qv_recordPointer(DL_APPLY_TEXLOD, this);
+        qvRecordPtr(DL_APPLY_TEXLOD, this);
     else
         qv_apply();
 }

@@ -68,6 +68,29 @@ TEST_F(GLMode, AListInGLModeCompilesWhatIsCalledBetweenOpenAndClose)
     EXPECT_FLOAT_EQ(c[0], 1);
     delete outer;
     EXPECT_NO_GL_ERROR("GL mode");
+
+    // One GL display list is defined at a time: opening another list in GL
+    // mode ends the one being defined, as any open replaces the list that
+    // records.
+    ztDispList *second = new ztDispList(ZTDL_FLAT, 100);
+    second->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    dl->open();
+    glColor4f(0, 1, 0, 1);
+    second->open();
+    EXPECT_NO_GL_ERROR("a GL-mode list opened while another is defined");
+    glColor4f(0, 0, 1, 1);
+    ztDispList::close();
+    EXPECT_NO_GL_ERROR("its close");
+    EXPECT_EQ(ztCurGLDList, 0);
+    glColor4f(0, 0, 0, 1);
+    dl->draw();
+    colour(c);
+    EXPECT_FLOAT_EQ(c[1], 1) << "the first list holds what was called before the second opened";
+    second->draw();
+    colour(c);
+    EXPECT_FLOAT_EQ(c[2], 1);
+    EXPECT_FLOAT_EQ(c[1], 0);
+    delete second;
     glLoadIdentity();
     delete dl;
 }
@@ -117,13 +140,18 @@ TEST_F(GLMode, CompileIsLazyAndReplaysTheCellsOfAGLModeList)
     glGetFloatv(GL_MODELVIEW_MATRIX, &m.mat[0][0]);
     EXPECT_FLOAT_EQ(m.mat[3][2], -6);
 
-    // Refused while a list records.
+    // Refused while a list records, and while a GL display list is defined.
     ztDispList *other = new ztDispList(ZTDL_FLAT, 100);
-    other->open();
-    EXPECT_EQ(dl->compile(), -1);
-    EXPECT_TRUE(cap.has("ztCompileDispList is not display listable"));
-    ztDispList::close();
-    EXPECT_NO_GL_ERROR("compile");
+    for (int gl = 0; gl < 2; gl++) {
+        cap.clear();
+        dl->reset(); // recorded anew: not up to date
+        other->setMode(ZTDL_MODE_COMPILE_GL, gl);
+        other->open();
+        EXPECT_EQ(dl->compile(), -1) << gl;
+        EXPECT_TRUE(cap.has("ztCompileDispList is not display listable")) << gl;
+        ztDispList::close();
+        EXPECT_NO_GL_ERROR(gl ? "compile while a GL list is defined" : "compile while recording");
+    }
     glLoadIdentity();
 
     // A destroyed list gives its id back; the next list takes it, and the
@@ -139,6 +167,46 @@ TEST_F(GLMode, CompileIsLazyAndReplaysTheCellsOfAGLModeList)
     EXPECT_EQ(next->getGLHandle(), name);
     delete next;
     delete other;
+}
+
+// A list in GL mode reached again from its own replay (through another
+// list) is a list drawn inside itself: skipped with the warning, whether
+// its cells are being compiled or its GL display list is being defined;
+// its GL list would otherwise call itself.
+TEST_F(GLMode, AGLModeListDrawnInsideItselfIsSkipped)
+{
+    ztDispList *x = new ztDispList(ZTDL_FLAT, 100), *y = new ztDispList(ZTDL_FLAT, 100);
+    y->open();
+    x->draw(); // y: DRAWDL x
+    ztDispList::close();
+    x->open();
+    ztTranslate(1, 0, 0);
+    y->draw(); // x: TRANS, DRAWDL y
+    ztDispList::close();
+    x->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    for (int defined = 0; defined < 2; defined++) {
+        const char *how = defined ? "its GL list defined by open" : "compiled";
+        zttest::NotifyCapture cap;
+        if (defined) {
+            x->open();
+            ztTranslate(1, 0, 0);
+            y->draw(); // replayed at once, into x's GL list
+            ztDispList::close();
+        } else {
+            x->compile();
+        }
+        EXPECT_TRUE(cap.has("ztDispList::draw() - Recursive display list")) << how;
+        EXPECT_NO_GL_ERROR(how);
+        glLoadIdentity();
+        x->draw();
+        ztMatrix m;
+        glGetFloatv(GL_MODELVIEW_MATRIX, &m.mat[0][0]);
+        EXPECT_FLOAT_EQ(m.mat[3][0], 1) << how << ": translated once";
+        EXPECT_NO_GL_ERROR(how);
+    }
+    glLoadIdentity();
+    delete x;
+    delete y;
 }
 
 } // namespace

@@ -459,14 +459,17 @@ TEST_F(DispList, ScratchMemoryLivesUntilTheListIsReopenedEmpty)
     EXPECT_EQ(a[0], 1);
     ztDispList::close();
 
-    // Reopened empty: it restarts in one block as large as all of them.
+    // Reopened empty: it restarts in one block as large as all of them
+    // (16 KB and 400 KB), which serves more than the largest one held.
     dl->reset();
     dl->open();
-    char *d = (char *)dl->_getTmpMemory(200000);
+    void *merged = dl->scratchBlocks;
+    char *d = (char *)dl->_getTmpMemory(410000);
     ASSERT_NE(d, nullptr);
-    memset(d, 4, 200000);
+    memset(d, 4, 410000);
     char *e = (char *)dl->_getTmpMemory(16);
-    EXPECT_EQ(e - d, 200000) << "served from the merged block";
+    EXPECT_EQ(e - d, 410000) << "served from the merged block";
+    EXPECT_EQ(dl->scratchBlocks, merged) << "no new block";
     ztDispList::close();
     delete dl;
 }

@@ -109,6 +109,8 @@ protected:
         s.add("global enableWord", g->enableWord);
         s.add("global shadeFlags", g->shadeFlags);
         s.add("global fogScale", g->fogScale);
+        for (int i = 0; i < 4; i++)
+            s.add("global fogOffset[" + std::to_string(i) + "]", g->fogOffset[i]);
         s.add("global fog", (double)(uintptr_t)g->fog);
         s.add("saved modifiedMask", (double)sv->modifiedMask);
         s.add("saved fog", (double)(uintptr_t)sv->fog);
@@ -140,7 +142,7 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
     // keeps their pointers.
     ztList *fogA = new ztList(ZTLIST_ELT_SIZE, 1), *fogB = new ztList(ZTLIST_ELT_SIZE, 1);
     ztGeoState *g1 = new ztGeoState, *g2 = new ztGeoState, *g3 = new ztGeoState,
-               *gFog = new ztGeoState, *gLights = new ztGeoState;
+               *gFog = new ztGeoState, *gLights = new ztGeoState, *gFogValues = new ztGeoState;
     g1->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
     g1->setMode(ZTSTATE_TRANSPARENCY, ZTTR_ON);
     g1->setMode(ZTSTATE_SHADEMODEL, ZTSM_FLAT);
@@ -155,7 +157,9 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
     ztLight *lights[ZT_MAX_LIGHTS] = {};
     gLights->setAttr(ZTSTATE_LIGHTS, lights);
     gLights->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
-    static const float offset[4] = {1, 2, 3, 4};
+    static const float offset[4] = {1, 2, 3, 4}, otherOffset[4] = {5, 6, 7, 8};
+    gFogValues->setVal(0, 5);
+    gFogValues->setMultiVal(0, otherOffset);
     ztVec4 grey;
     grey.set(0.25f, 0.5f, 0.75f, 1);
     ztMatrix model;
@@ -203,6 +207,22 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
              drawWith(g1, gs);
              ztCullFace(ZTCF_BACK); // what g1 set: current already
              drawWith(g2, gs);      // cull face stays: it was set outside
+         }},
+        {"a geometry state's fog values set outside it again", [&] {
+             drawWith(gFogValues, gs);
+             ztFogScale(3);
+             drawWith(gFogValues, gs); // applied again: its scale comes back
+             ztFogOffset(offset);
+             drawWith(gFogValues, gs);
+         }},
+        {"the same transparency and decal again after a GL override", [&] {
+             ztTransparency(ZTTR_ON);
+             ztDecal(ZTDECAL_BASE);
+             ztGLOverride(ZTGL_TRANSPARENCY, ZTGL_TRANSPARENCY_MSALPHA);
+             ztGLOverride(ZTGL_DECAL, ZTGL_DECAL_STENCIL);
+             ztTransparency(ZTTR_ON); // no blending without multisampling
+             ztDecal(ZTDECAL_BASE);   // the stencil method now
+             draw(gs);
          }},
         {"overrides", [&] {
              ztCullFace(ZTCF_FRONT);
@@ -276,6 +296,7 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
              ztPixScale(2);
              ztNearPixDist(500);
              ztClear(ZTCL_COLOR, nullptr);
+             ztFogOffset(nullptr); // changes nothing, at once or recorded
          }},
     };
 
@@ -305,7 +326,7 @@ TEST_F(Protocol, RecordedAndReplayedLeavesWhatImmediateCallsLeave)
     }
     delete dl;
     freshState();
-    for (ztGeoState *g : {g1, g2, g3, gFog, gLights})
+    for (ztGeoState *g : {g1, g2, g3, gFog, gLights, gFogValues})
         delete g;
     delete fogA;
     delete gs;
@@ -420,6 +441,152 @@ TEST_F(Protocol, AValueSetAgainOrAnOverrideLiftedAppliesTheStateAgain)
     }
     freshState();
     delete g;
+    delete gs;
+}
+
+// The state tokens the shadow keeps no value for still count as set where
+// they were recorded: one set outside a geometry state that sets it makes
+// that state recorded in full again, not as a bare draw.
+TEST_F(Protocol, AValueWithoutAShadowSetOutsideRecordsTheStateAgain)
+{
+    ztGeoSet *gs = dltest::newTriangles();
+    ztLight *light = new ztLight;
+    ztTexLOD *lod = new ztTexLOD, *otherLod = new ztTexLOD;
+    ztRef(light); // the test holds them; the geometry states come and go
+    ztRef(lod);
+    ztLight *lights[ZT_MAX_LIGHTS] = {light};
+    static const float offset[4] = {1, 2, 3, 4};
+    struct Case {
+        const char *what;
+        std::function<void(ztGeoState *)> set;
+        std::function<void()> outside;
+    } cases[] = {
+        {"fog scale", [](ztGeoState *g) { g->setVal(0, 2); }, [] { ztFogScale(3); }},
+        {"fog offset", [](ztGeoState *g) { g->setMultiVal(0, offset); }, [] { ztFogOffset(offset); }},
+        {"a light switched on", [&](ztGeoState *g) { g->setAttr(ZTSTATE_LIGHTS, lights); },
+         [&] { light->on(); }},
+        {"a light switched off", [&](ztGeoState *g) { g->setAttr(ZTSTATE_LIGHTS, lights); },
+         [&] { light->off(); }},
+        {"texture LOD", [&](ztGeoState *g) { g->setAttr(ZTSTATE_TEXLOD, lod); },
+         [&] { otherLod->apply(); }},
+    };
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+    for (const Case &c : cases) {
+        ztGeoState *g = new ztGeoState;
+        c.set(g);
+        dl->reset();
+        dl->open();
+        g->qv_dlApply(gs, dl);
+        const DLElt *bare = dl->writePos;
+        g->qv_dlApply(gs, dl);
+        c.outside();
+        const DLElt *again = dl->writePos;
+        g->qv_dlApply(gs, dl);
+        ztDispList::close();
+        EXPECT_EQ(bare->i, DL_DRAW_GSET) << c.what << ": unchanged, the draw alone";
+        EXPECT_EQ(again->i, DL_SAVEGS) << c.what;
+        delete g;
+    }
+    delete dl;
+    qvUnrefDelete(light);
+    qvUnrefDelete(lod);
+    delete otherLod;
+    delete gs;
+}
+
+// A recorded token whose effect the shadow cannot follow makes it record
+// the next value in full, so the replay sets that value whatever the token
+// did: a frame's end or a return (the application may change the state
+// before the next draw), a callback, a nested or preprocessed list, a
+// loaded geometry state. A callback said to leave the state alone keeps the shadow.
+TEST_F(Protocol, TheShadowForgetsWhatItCannotFollow)
+{
+    ztDispList *inner = new ztDispList(ZTDL_FLAT, 100);
+    inner->open();
+    ztCullFace(ZTCF_FRONT);
+    ztDispList::close();
+    ztGeoState *front = new ztGeoState;
+    front->setMode(ZTSTATE_CULLFACE, ZTCF_FRONT);
+    static const ztDListFuncType setFront = [](void *) { _ztCullFace(ZTCF_FRONT); };
+    struct Case {
+        const char *what;
+        std::function<void(ztDispList *)> record;
+        bool changedBetweenDraws;
+    } cases[] = {
+        {"a frame's end", [](ztDispList *) { ztDispList::addCmd(ZTDL_END_OF_FRAME); }, true},
+        {"a return", [](ztDispList *) { ztDispList::addCmd(ZTDL_RETURN); }, true},
+        {"a callback", [](ztDispList *) { ztDispList::callback(setFront, 0, nullptr); }, false},
+        {"a callback that changes cull faces",
+         [](ztDispList *dl) { dl->qv_callbackInvalid(setFront, 0, nullptr, ZTSTATE_CULLFACE); }, false},
+        {"a nested list", [&](ztDispList *) { inner->draw(); }, false},
+        {"a list preprocessed into it", [&](ztDispList *) { inner->preprocess(0); }, false},
+        {"a loaded geometry state", [&](ztDispList *) { front->load(); }, false},
+    };
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    for (const Case &c : cases) {
+        freshState();
+        dl->reset();
+        dl->open();
+        ztCullFace(ZTCF_BACK);
+        c.record(dl);
+        ztCullFace(ZTCF_BACK);
+        ztDispList::close();
+        while (dl->draw() != ZTDL_END_OF_LIST)
+            if (c.changedBetweenDraws)
+                _ztCullFace(ZTCF_FRONT);
+        EXPECT_EQ(ztCurGState->cullFace, ZTCF_BACK) << c.what;
+        GLint mode = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+        EXPECT_EQ(mode, GL_BACK) << c.what;
+    }
+    dl->reset();
+    dl->open();
+    ztCullFace(ZTCF_BACK);
+    dl->qv_callbackValid([](void *) {}, 0, nullptr);
+    const DLElt *after = dl->writePos;
+    ztCullFace(ZTCF_BACK);
+    ztDispList::close();
+    EXPECT_EQ(after->i, DL_ORFLAG) << "a callback that leaves the state alone";
+    delete dl;
+    delete front;
+    delete inner;
+}
+
+// Recorded again, a geometry state is the draw token alone unless what it
+// sets may have changed: a matrix operation changes what its lights (a
+// matrix-dependent value) send, not what its cull face does.
+TEST_F(Protocol, AMatrixChangeRecordsAStateWithMatrixDependentValuesAgain)
+{
+    ztGeoSet *gs = dltest::newTriangles();
+    ztLight *lights[ZT_MAX_LIGHTS] = {};
+    ztGeoState *lit = new ztGeoState, *culled = new ztGeoState;
+    lit->setAttr(ZTSTATE_LIGHTS, lights);
+    culled->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+    struct Case {
+        const char *what;
+        ztGeoState *g;
+        std::function<void()> between;
+        int second;
+    } cases[] = {
+        {"lights, nothing between", lit, [] {}, DL_DRAW_GSET},
+        {"lights, a translation between", lit, [] { ztTranslate(1, 0, 0); }, DL_SAVEGS},
+        {"lights, a pop between", lit, [] { ztPopMatrix(); }, DL_SAVEGS},
+        {"cull face, a translation between", culled, [] { ztTranslate(1, 0, 0); }, DL_DRAW_GSET},
+    };
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    for (const Case &c : cases) {
+        dl->reset();
+        dl->open();
+        c.g->qv_dlApply(gs, dl);
+        c.between();
+        const DLElt *again = dl->writePos;
+        c.g->qv_dlApply(gs, dl);
+        ztDispList::close();
+        EXPECT_EQ(again->i, c.second) << c.what;
+    }
+    delete dl;
+    delete lit;
+    delete culled;
     delete gs;
 }
 
@@ -558,6 +725,43 @@ TEST_F(Protocol, RecordedLightsAreTheListsOwnCopy)
     EXPECT_EQ(dl->headChunk->cells[2].i, DL_APPLYLIGHTS);
     delete dl;
     delete g;
+
+    // A copy and an append of the list hold arrays of their own: the
+    // source recorded anew, then destroyed, changes neither. One apply (one
+    // chunk appended), then enough to append whole chunks.
+    ztLight *others[ZT_MAX_LIGHTS] = {(ztLight *)b};
+    for (int applies : {1, 50}) {
+        ztDispList *src = new ztDispList(ZTDL_FLAT, 68), *cp = new ztDispList(ZTDL_FLAT, 100),
+                   *ap = new ztDispList(ZTDL_FLAT, 68), *ring = new ztDispList(ZTDL_RING, 256);
+        src->open();
+        for (int k = 0; k < applies; k++)
+            qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), lights, 0);
+        ztDispList::close();
+        cp->copy(src);
+        ap->append(src);
+        ring->append(src);
+        src->reset();
+        src->open();
+        for (int k = 0; k < applies; k++)
+            qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_LIGHTS), others, 0);
+        ztDispList::close();
+        for (int destroyed = 0; destroyed < 2; destroyed++) {
+            for (ztDispList *l : {cp, ap, ring}) {
+                if (destroyed && l == ring)
+                    continue; // drawn once: consumed
+                freshState();
+                l->draw();
+                EXPECT_EQ(ztCurGState->lights[0], (ztLight *)a)
+                    << applies << " applies, " << (l == cp ? "copy" : l == ap ? "append" : "ring")
+                    << (destroyed ? ", source destroyed" : ", source recorded anew");
+            }
+            if (!destroyed)
+                delete src;
+        }
+        delete cp;
+        delete ap;
+        delete ring;
+    }
     freshState();
     a->unrefDelete();
     b->unrefDelete();
@@ -577,10 +781,12 @@ TEST_F(Protocol, RandomSequencesReplayAsTheyRanAtOnce)
     const int shadeModels[] = {ZTSM_FLAT, ZTSM_GOURAUD};
     const int alphaFuncs[] = {GL_ALWAYS, GL_GREATER, GL_LESS};
     const float refs[] = {0, 0.25f, 0.5f};
+    const float fogScales[] = {1, 2};
+    static const float fogOffsets[2][4] = {{0, 0, 0, 0}, {1, 2, 3, 4}};
     const unsigned long long enables[] = {ZTEN_FOG, ZTEN_LIGHTING};
     const unsigned long long overridable[] = {ZTSTATE_CULLFACE, ZTSTATE_SHADEMODEL,
                                               ZTSTATE_ALPHAFUNC, ZTSTATE_ENFOG, ZTSTATE_FOG};
-    for (unsigned seed = 1; seed <= 300; seed++) {
+    for (unsigned seed = 1; seed <= 600; seed++) {
         std::mt19937 rng(seed);
         auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
         // A pool of geometry states setting random tokens.
@@ -601,13 +807,17 @@ TEST_F(Protocol, RandomSequencesReplayAsTheyRanAtOnce)
                 g->setAttr(ZTSTATE_FOG, fogs[pick(2)]);
             if (pick(3) == 0)
                 g->setMode(ZTSTATE_TRANSPARENCY, pick(2) ? ZTTR_ON : ZTTR_OFF);
+            if (pick(4) == 0)
+                g->setVal(0, fogScales[pick(2)]);
+            if (pick(4) == 0)
+                g->setMultiVal(0, fogOffsets[pick(2)]);
             pool.push_back(g);
         }
         // The sequence, as steps that can run twice.
         std::vector<std::pair<std::string, std::function<void()>>> steps;
         int depth = 0;
         for (int n = 0; n < 40; n++) {
-            int what = pick(12);
+            int what = pick(13);
             int a = pick(3), b = pick(2), c = pick(5);
             ztGeoState *g = pool[pick(4)];
             switch (what) {
@@ -656,6 +866,14 @@ TEST_F(Protocol, RandomSequencesReplayAsTheyRanAtOnce)
             case 10:
                 steps.push_back({"fog", [=] {
                                      qvPublicApplyAttr(__builtin_ctzll(ZTSTATE_FOG), fogs[b], 0);
+                                 }});
+                break;
+            case 11:
+                steps.push_back({"fog values", [=] {
+                                     if (b)
+                                         ztFogScale(fogScales[a % 2]);
+                                     else
+                                         ztFogOffset(fogOffsets[a % 2]);
                                  }});
                 break;
             default:

@@ -35,9 +35,12 @@ struct FlatModel {
             if (t >= 0) {
                 log.push_back(t);
             } else if (t == kNested) {
-                V inner;
-                nested->draw(inner, nullptr);
-                log.insert(log.end(), inner.begin(), inner.end());
+                // Only a list with a nested one holds nested draws.
+                if (nested != nullptr) {
+                    V inner;
+                    nested->draw(inner, nullptr);
+                    log.insert(log.end(), inner.begin(), inner.end());
+                }
             } else {
                 if (read == tokens.size())
                     read = 0;
@@ -58,7 +61,7 @@ void recordToken(int t, int bytes, ztDispList *nested)
         ztDispList::addCmd(ZTDL_END_OF_FRAME);
     else if (t == kReturn)
         ztDispList::addCmd(ZTDL_RETURN);
-    else
+    else if (nested != nullptr)
         nested->draw();
 }
 

@@ -32,6 +32,8 @@ TEST_F(Tokens, EveryTokenIsWrittenAndReplayedByTheTable)
     g->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
     ztGeoState *empty = new ztGeoState;
     ztList *table = new ztList(ZTLIST_ELT_SIZE, 1);
+    ztLight *light = new ztLight;
+    ztTexLOD *lod = new ztTexLOD;
     ztPlane plane;
     plane.normal.set(0, 0, 1);
     plane.offset = 0;
@@ -64,6 +66,9 @@ TEST_F(Tokens, EveryTokenIsWrittenAndReplayedByTheTable)
         {DL_APPLYLPSTATE, [&] { attr(ZTSTATE_LPOINTSTATE, nullptr); }},
         {DL_APPLYTGEN, [&] { attr(ZTSTATE_TEXGEN, nullptr); }},
         {DL_APPLYLIGHTS, [&] { attr(ZTSTATE_LIGHTS, noLights); }},
+        {DL_LIGHTON, [&] { light->on(); }},
+        {DL_LIGHTOFF, [&] { light->off(); }},
+        {DL_APPLY_TEXLOD, [&] { lod->apply(); }},
         {DL_APPLYTLOAD, [&] { ztCurDList->qv_recordReferenced(DL_APPLYTLOAD, table, 0); }},
         {DL_APPLYTLOAD_PARTIAL,
          [&] { ztCurDList->qv_recordReferenced(DL_APPLYTLOAD_PARTIAL, table, 64); }},
@@ -202,6 +207,8 @@ TEST_F(Tokens, EveryTokenIsWrittenAndReplayedByTheTable)
     delete g;
     delete empty;
     delete table;
+    delete light;
+    delete lod;
 }
 
 TEST_F(Tokens, MatrixTokensMoveTheVersionAsTheirRowsSay)
@@ -299,7 +306,56 @@ TEST_F(Tokens, ValuesRecordedAsTheyAreAndMarksThatOverridesBlock)
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
-    glob->texMat = nullptr;
+
+    // The mark is no matrix: nothing that applies, restores, forces or
+    // compares texture matrices reads through it (the texture matrix
+    // reaches OpenGL as the texture code sends it).
+    _qvAttrOps[qvTokenBit(ZTSTATE_TEXMAT)].qvApply = [](void *tm, int) {
+        _ztApplyTMat((ztMatrix *)tm);
+    };
+    static ztMatrix app, own;
+    app.makeTrans(0, 0, 7);
+    own.makeTrans(0, 3, 0);
+    ztGeoState *withMat = new ztGeoState, *cull = new ztGeoState;
+    withMat->setAttr(ZTSTATE_TEXMAT, &own);
+    cull->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+    struct After {
+        const char *what;
+        std::function<void()> run;
+        float x, y; // the texture matrix's translation after it
+    } after[] = {
+        {"a restore", [&] { withMat->apply(); cull->apply(); }, 0, 3},
+        {"a flush", [&] { withMat->apply(); ztFlushState(); }, 0, 3},
+        {"a forced state", [] { _ztForceState(1); }, 0.5f, 0},
+        {"a copy of the global state compared and applied",
+         [&] {
+             ztGeoState *copy = new ztGeoState, *same = new ztGeoState;
+             ztGetState(copy);
+             same->copy(copy);
+             same->setAttr(ZTSTATE_TEXMAT, &own);
+             EXPECT_EQ(copy->compare(same), -same->compare(copy));
+             EXPECT_NE(copy->compare(same), 0);
+             copy->apply();
+             delete copy;
+             delete same;
+         },
+         0.5f, 0},
+    };
+    for (const After &a : after) {
+        freshState();
+        ztEnable(ZTEN_TEXMAT);
+        ztApplyTMat(&app); // the application's, set outside any geometry state
+        dl->draw();
+        ASSERT_EQ(ztCurGState->texMat, ZTDL_TEXMAT_UNKNOWN) << a.what;
+        a.run();
+        glGetFloatv(GL_TEXTURE_MATRIX, got);
+        EXPECT_EQ(got[12], a.x) << a.what;
+        EXPECT_EQ(got[13], a.y) << a.what;
+        EXPECT_NO_GL_ERROR(a.what);
+    }
+    ztFlushState();
+    delete withMat;
+    delete cull;
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

@@ -325,7 +325,14 @@ TEST_F(FogGL, DestroyedFogIsForgottenEverywhere)
     EXPECT_EQ(state_->geoStack[0].fog, nullptr);
     EXPECT_EQ(state_->geoStack[1].fog, nullptr);
     EXPECT_EQ(ztGetCurFog(), nullptr);
+    EXPECT_FALSE(glIsEnabled(GL_FOG)) << "fog enabled without a fog fogs nothing";
     ztPopState();
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    ztFog *next = makeFog(kCases[1]);
+    next->apply();
+    EXPECT_TRUE(glIsEnabled(GL_FOG)) << "the next fog brings it back";
+    qvDelete(next);
+    ztDisable(ZTEN_FOG);
 
     // Saved by a geometry state's apply.
     ztFog *global = makeFog(kCases[1]), *own = makeFog(kCases[2]);

@@ -377,6 +377,12 @@ TEST_F(FogValues, SplineFogFollowsItsRamp)
     fog.setRamp(2, r2, v2, 0);
     EXPECT_NEAR(fog.table[1000], 1 - 1000 / 4095.0, 1e-6);
     EXPECT_FLOAT_EQ(fog.splinePoints[1][0], 550.0f);
+    // A ramp already foggy at its first point is still clear up to the
+    // onset itself.
+    const float v3[2] = {0.5f, 0};
+    fog.setRamp(2, r2, v3, 0);
+    EXPECT_EQ(fog.getDensity(50), 0.0f);
+    EXPECT_FLOAT_EQ(fog.getDensity(50.01f), 0.5f);
 }
 
 TEST_F(FogValues, FogValueComesFromTheParameters)

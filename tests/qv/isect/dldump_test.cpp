@@ -10,7 +10,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,67 @@ TEST_F(DListDump, SmallListAsExpected)
     delete dl;
     delete nested;
     tri->checkDelete();
+}
+
+// The token lines the small list leaves out, one list of them in a row:
+// each prints its own line and the walk steps over exactly its cells.
+TEST_F(DListDump, TokenLines)
+{
+    auto f = [](float a) {
+        uint64_t c = 0;
+        memcpy(&c, &a, 4);
+        return c;
+    };
+    const uint64_t p = 0x1230, marked = 0x1231; // marked: the load's reference bit
+    struct Row {
+        int op;
+        std::vector<uint64_t> cells;
+        const char *line;
+    } rows[] = {
+        {DL_APPLYTEX, {p}, "~DL Command APPLYTEX: 0x1230"},
+        {DL_APPLYFOG, {0}, "~DL Command APPLYFOG: NULL"},
+        {DL_APPLYTLOAD, {marked}, "~DL Command APPLYTLOAD: 0x1230"},
+        {DL_APPLYTLOAD_PARTIAL, {marked, 500}, "~DL Command APPLYTLOAD_PARTIAL: p=0x1230,  ntexels=500"},
+        {DL_APPLYCLIPTEX, {p, 1, 2, 3, 4, 0, 0, 0, 0, 0},
+         "~DL Command APPLYCLIPTEX: p=0x1230 s=1 t=2 r=3 invalid=4"},
+        {DL_APPLYVIRTUALCLIP, {p, 2, 5}, "~DL Command APPLYVIRTUALCLIP: p=0x1230, offset=2 levels=5"},
+        {DL_APPLYCLIPCENTER, {p, 1, 2, 3}, "Bad DL Command: 19"},
+        {DL_DRAWGLOBJ, {7}, "~DL Command DRAWGLOBJ: 7"},
+        {DL_DRAW_GSET_GSTATE, {0}, "~DL Command DRAW_GSET_GSTATE:"},
+        {DL_SPRITETRANS, {0, 0, 0}, "Bad DL Command: 37"},
+        {DL_BEGINSPRITE_SINCOS, {p, 3, 1, 2, 3}, "Bad DL Command: 38"},
+        {DL_DISABLE, {ZTEN_TEXMAT}, "~DL Command DISABLE: (10) ZTEN_TEXMAT"},
+        {DL_ENABLE, {40}, "~DL Command ENABLE: (40) (ERROR0: add new token to dlEnaStr in ztDispList)"},
+        {DL_GSETFILTER, {0xab}, "~DL Command GSETFILTER: 0xab"},
+        {DL_FILL_TEX, std::vector<uint64_t>(14, 0), "Bad DL Command: 72"},
+        {DL_APPLY_TEX_LOD_BIAS, {p, f(0.5f), f(1), f(2)},
+         "~DL Command APPLY_TEX_LOD_BIAS: s=0.500000 t=1.000000 r=2.000000"},
+        {DL_APPLY_TEX_MIN_LOD, {p, f(1)}, "~DL Command APPLY_TEX_MIN_LOD: p=0x1230, min=1.000000"},
+        {DL_APPLY_TEX_MAX_LOD, {p, f(3)}, "~DL Command APPLY_TEX_MAX_LOD: p=0x1230, max=3.000000"},
+        {DL_RASTER, {0, 0, 0}, "~DL Command RASTER:"},
+        {DL_CALLIGRAPHIC, {0, 0, 0, 0, 0}, "~DL Command CALLIGRAPHIC:"},
+        {DL_SELECT_CALLIGRAPHIC, {p}, "~DL Command SELECT_CALLIGRAPHIC:"},
+        {DL_NPDIST, {f(1500)}, "~DL Command NPDIST: 1500.000000"},
+        {DL_APPLYTEXMAT, {p}, "~DL Command DL_APPLYTEXMAT: 0x1230"},
+        {DL_IDLETEX, {p}, "Bad DL Command: 89"},
+        {DL_FOGOFFSET, {0, 0}, "Bad DL Command: 93"},
+        {DL_BASICSTATE, {}, "~DL Command BASICSTATE"},
+    };
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 68);
+    dl->open();
+    std::string want;
+    for (const Row &r : rows) {
+        ztCurDList->qv_cmd(r.op);
+        for (uint64_t c : r.cells)
+            ztCurDList->qv_appendUI64(c);
+        ztCurDList->qv_endCmd();
+        want += std::string(r.line) + "\n";
+    }
+    ztDispList::close();
+    std::string text = named(dump(dl, "~"), {{dl, "<list>"}});
+    EXPECT_EQ(text, "~ztDispList (Flat): <list> {\n" + want +
+                        "~    DL End: ZTDL_END_OF_LIST\n~} ztDispList (Flat): <list>\n");
+    delete dl;
 }
 
 TEST_F(DListDump, WalkStopsAndPrefixes)

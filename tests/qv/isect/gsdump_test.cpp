@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,6 +96,117 @@ TEST_F(GSetDump, SmallSetsAsExpected)
     EXPECT_EQ(text, dumptest::fixture("gset.txt", text));
     strips->checkDelete();
     tri->checkDelete();
+}
+
+// The heads of the value lines (each line up to its number or index),
+// after the strip lengths.
+std::vector<std::string> valueHeads(const std::string &text)
+{
+    std::vector<std::string> heads;
+    const std::regex head(R"(^.*?(Index: +\d+|\d+:))");
+    size_t at = text.find('\n', text.find("Strip Lengths:")) + 1;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end - at);
+        std::smatch m;
+        if (!std::regex_search(line, m, head))
+            break;
+        heads.push_back(m.str(0));
+    }
+    return heads;
+}
+
+// Flat strips carry no colour on the first two vertices of each strip;
+// an overall value comes first, in the form of the set's indexing.
+TEST_F(GSetDump, FlatStripsAndOverallValues)
+{
+    int lengths[] = {4, 3};
+    float coords[7 * 3] = {0}, colors[3 * 4] = {0}, normal[3] = {0, 0, 1};
+    unsigned short index[7] = {6, 5, 4, 3, 2, 1, 0}, colorIndex[3] = {2, 1, 0}, normalIndex[1] = {0};
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+        ztGeoSet *g = ztNewGSet(NULL);
+        g->setPrimType(ZTGS_FLAT_TRISTRIPS);
+        g->setNumPrims(2);
+        g->setPrimLengths(lengths);
+        g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, indexed ? index : NULL);
+        g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors, indexed ? colorIndex : NULL);
+        g->setAttr(ZTGS_NORMAL3, ZTGS_OVERALL, normal, indexed ? normalIndex : NULL);
+        std::vector<std::string> want =
+            indexed ? std::vector<std::string>{", Overall Normal Index:   0", "Coord Index:    6",
+                                               "Coord Index:    5", "Coord Index:    4",
+                                               "Color Index:    2", "Coord Index:    3",
+                                               "Color Index:    1", "Coord Index:    2",
+                                               "Coord Index:    1", "Coord Index:    0",
+                                               "Color Index:    0"}
+                    : std::vector<std::string>{"Overall Normal   0:", "Coord    0:", "Coord    1:",
+                                               "Coord    2:", "Color    0:", "Coord    3:",
+                                               "Color    1:", "Coord    4:", "Coord    5:",
+                                               "Coord    6:", "Color    2:"};
+        EXPECT_EQ(valueHeads(dump(g, 3, "")), want);
+        g->checkDelete();
+    }
+}
+
+// The packed listing reads each element as its format lays it out: the
+// texture coordinate's type and size, normals in the element or in the
+// normal list, coordinates in the element or in the coordinate list.
+TEST_F(GSetDump, PackedFormats)
+{
+    float coordList[3] = {0.5f, 0.25f, 0.125f}, colorList[4] = {1, 1, 1, 1};
+    float normalList[3] = {0, 0, 1}, texList[2] = {0, 0};
+    const short normal[4] = {10, -20, 30, 0};
+    const float coord[3] = {7, 8, 9};
+    const float tex2f[2] = {0.5f, 1.5f}, tex3f[3] = {1.5f, 2.5f, 3.5f};
+    const short tex2s[2] = {11, -12}, tex3s[4] = {5, 6, 7, 0};
+    const double tex2d[2] = {0.25, 0.75};
+    struct Case {
+        int format;
+        const void *tex;
+        size_t texBytes;
+        bool elementNormal, elementCoord;
+        const char *texLine, *normalLine, *coordLine;
+    } cases[] = {
+        {0, tex2f, 8, true, false, "texcoord 2f:  S: 0.500000\t  T: 1.500000",
+         "norm     3s: NX: 10\t NY: -20\t NZ: 30", "X: 0.500000\t  Y: 0.250000\t  Z: 0.125000"},
+        {4, tex2s, 4, true, true, "texcoord 2s:  S: 11\t  T: -12",
+         "norm     3s: NX: 10\t NY: -20\t NZ: 30", "X: 7.000000\t  Y: 8.000000\t  Z: 9.000000"},
+        {9, tex3f, 12, false, false, "texcoord 3f:  S: 1.500000\t  T: 2.500000\t  R: 3.500000",
+         "norm    3f: NX: 0.000000\t NY: 0.000000\t NZ: 1.000000",
+         "X: 0.500000\t  Y: 0.250000\t  Z: 0.125000"},
+        {10, tex3s, 8, true, true, "texcoord 3s:  S; 5\t  T; 6\t  R: 7",
+         "norm     3s: NX: 10\t NY: -20\t NZ: 30", "X: 7.000000\t  Y: 8.000000\t  Z: 9.000000"},
+        {13, tex2d, 16, true, true, "texcoord 2d:  S: 0.25\t  T: 0.75",
+         "norm     3s: NX: 10\t NY: -20\t NZ: 30", "X: 7.000000\t  Y: 8.000000\t  Z: 9.000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format));
+        unsigned char element[64];
+        size_t n = 0;
+        const unsigned char rgba[4] = {1, 2, 3, 4};
+        memcpy(element + n, rgba, 4), n += 4;
+        if (c.elementNormal)
+            memcpy(element + n, normal, 8), n += 8;
+        memcpy(element + n, c.tex, c.texBytes), n += c.texBytes;
+        if (c.elementCoord)
+            memcpy(element + n, coord, 12), n += 12;
+        ztGeoSet *g = ztNewGSet(NULL);
+        g->setPrimType(ZTGS_POINTS);
+        g->setNumPrims(1);
+        g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coordList, NULL);
+        g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colorList, NULL);
+        g->setAttr(ZTGS_NORMAL3, ZTGS_PER_VERTEX, normalList, NULL);
+        g->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, texList, NULL);
+        g->setAttr(ZTGS_PACKED, c.format, element, NULL);
+        g->setDrawMode(ZTGS_DRAW_PACKED, 1);
+        std::string text = dump(g, 3, "");
+        std::string want = std::string(" packed prim 0 vertex 0:\n") +
+                           "    color4ub: 0x4030201\n    " + c.normalLine + "\n    " + c.texLine +
+                           "\n    coord    3f:  " + c.coordLine + "\n} GeoSet";
+        size_t at = text.find(" packed prim");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.substr(at, want.size()), want);
+        g->checkDelete();
+    }
 }
 
 TEST_F(GSetDump, LayoutRules)

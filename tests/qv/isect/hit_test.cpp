@@ -299,6 +299,28 @@ TEST_F(Hit, PoolsPerProcess)
     EXPECT_NE(ztHits::getClassType()->getFastBit(), 0u);
 }
 
+// The first pool operation of a process being an add: the hit lists are
+// handed out first, as a reset would.
+TEST_F(Hit, AddOnANewProcessResetsFirst)
+{
+    ASSERT_EQ(_qvHitList, nullptr);
+    ztSegSet ss;
+    memset(&ss, 0, sizeof ss);
+    ss.activeSegs = 0x6;
+    ztHit **hits[32];
+    for (auto &h : hits)
+        h = (ztHit **)&ss;
+    ztHit *src = new ztHit();
+    fill(src, ZTHITF_HIT | ZTHITF_POINT);
+    ztHits::add(&ss, hits, src, 2);
+    EXPECT_EQ(hits[0], nullptr);
+    ASSERT_EQ(hits[1][0], (ztHit *)(*_qvHitList)[1]);
+    ASSERT_EQ(hits[2][0], (ztHit *)(*_qvHitList)[2]);
+    EXPECT_EQ(hits[2][0]->point[1], 5.0f);
+    EXPECT_EQ(ztHits::getNofHits(&ss, hits), 1);
+    src->destroy();
+}
+
 TEST_F(Hit, ResetAddAndCount)
 {
     ztSegSet ss;

@@ -548,6 +548,12 @@ TEST_F(Isect, BoxHitsClipTheCallersSegment)
     culled.ss.segMode = ZTSS_BOX | ZTSS_CULL_BACK;
     culled.seg(0, {1, 0.5, 0.5}, {1, 0, 0}, 5);
     EXPECT_EQ(culled.go(g)->status, 0u);
+    // From outside with CULL_FRONT: no entry, only the exit.
+    Request back;
+    back.ss.segMode = ZTSS_BOX | ZTSS_CULL_FRONT;
+    back.seg(0, {-1, 0.5, 0.5}, {1, 0, 0}, 5);
+    EXPECT_EQ(back.go(g)->point[0], 2.0f);
+    EXPECT_EQ(back.ss.segments[0].length, 3.0f);
     g->checkDelete();
 }
 
@@ -579,19 +585,27 @@ TEST_F(Isect, DiscriminatorAnswers)
         float recorded;      // z of the recorded hit, -1: none
         int result;          // isect's answer
         unsigned int status; // segment 1's status (it passes the same triangles)
+        float startZ, length; // the caller's segment 0 afterwards
     } cases[] = {
-        {"go on, no clip: every triangle, the last wins", ZTSS_TRIS, ZTDISC_CONT, 6, 2, 2, 0x3B},
-        {"clip the end: nearest", ZTSS_TRIS, ZTDISC_CLIP_END, 6, 2, 2, 0x3B},
+        {"go on, no clip: every triangle, the last wins", ZTSS_TRIS, ZTDISC_CONT, 6, 2, 2, 0x3B,
+         3, 5},
+        {"clip the end: nearest", ZTSS_TRIS, ZTDISC_CLIP_END, 6, 2, 2, 0x3B, 3, 5},
         {"clip the start: the rest lies past the others", ZTSS_TRIS, ZTDISC_CLIP_START, 2, 0, 2,
-         0x3B},
-        {"ignore and stop: stays active", ZTSS_TRIS, ZTDISC_IGNORE | ZTDISC_STOP, 6, -1, 0, 0},
-        {"stop: one hit each", ZTSS_TRIS, ZTDISC_STOP, 2, 0, 2, 0x3B},
-        {"stop all: the request ends", ZTSS_TRIS, ZTDISC_STOP | ZTDISC_ALL, 1, 0, 1, 0},
+         0x3B, 3, 5},
+        {"ignore and stop: stays active", ZTSS_TRIS, ZTDISC_IGNORE | ZTDISC_STOP, 6, -1, 0, 0, 3,
+         5},
+        {"stop: one hit each", ZTSS_TRIS, ZTDISC_STOP, 2, 0, 2, 0x3B, 3, 5},
+        {"stop all: the request ends", ZTSS_TRIS, ZTDISC_STOP | ZTDISC_ALL, 1, 0, 1, 0, 3, 5},
         {"box, ignore and stop: stopped", ZTSS_BOX | ZTSS_TRIS, ZTDISC_IGNORE | ZTDISC_STOP, 2,
-         -1, 0, 0},
+         -1, 0, 0, 3, 5},
         {"box, prune all: the set ends", ZTSS_BOX | ZTSS_TRIS, ZTDISC_PRUNE | ZTDISC_ALL, 1, 2, 1,
-         0},
-        {"box, go on: entry and exit", ZTSS_BOX, ZTDISC_CONT, 4, 0, 2, 0x03},
+         0, 3, 5},
+        {"box, prune alone: goes on", ZTSS_BOX | ZTSS_TRIS, ZTDISC_PRUNE, 10, 2, 2, 0x3B, 3, 5},
+        {"box, go on: entry and exit", ZTSS_BOX, ZTDISC_CONT, 4, 0, 2, 0x03, 3, 5},
+        // Entry at z 2, exit at z 0: the caller's segment starts at each.
+        {"box, clip the start: from the exit on", ZTSS_BOX, ZTDISC_CLIP_START, 4, 0, 2, 0x03, 0,
+         2},
+        {"box, clip the end: to the entry", ZTSS_BOX, ZTDISC_CLIP_END, 2, 2, 2, 0x03, 3, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -618,6 +632,8 @@ TEST_F(Isect, DiscriminatorAnswers)
         if (!(c.mode & ZTSS_BOX)) {
             EXPECT_EQ(memcmp(&r.ss.segments[0], &caller, sizeof caller), 0);
         }
+        EXPECT_EQ(r.ss.segments[0].pos[2], c.startZ);
+        EXPECT_EQ(r.ss.segments[0].length, c.length);
     }
     g->checkDelete();
 }

@@ -495,6 +495,161 @@ TEST_F(Preprocess, RefusalsAndCycles)
     delete src;
 }
 
+// The state values a preprocess leaves are those a draw of the same list
+// leaves, for every token the values follow: set outside a geometry
+// state, overridden, set inside one and restored by the next, and kept
+// by an override when the next one restores.
+TEST_F(Preprocess, TrackedTokensLeaveTheValuesADrawLeaves)
+{
+    auto p = [](uintptr_t v) { return (uint64_t)v; };
+    auto f = [](float a, float b = 0) {
+        uint64_t c = 0;
+        memcpy(&c, &a, 4);
+        memcpy((char *)&c + 4, &b, 4);
+        return c;
+    };
+    struct Case {
+        int op;
+        unsigned long long bit;
+        Cells cells;
+        std::vector<unsigned long long> overrides; // besides the bit itself
+    } cases[] = {
+        {DL_APPLYLM, ZTSTATE_LIGHTMODEL, {p(0x1110)}, {}},
+        {DL_APPLYTEX, ZTSTATE_TEXTURE, {p(0x1120)}, {}},
+        {DL_APPLYTEV, ZTSTATE_TEXENV, {p(0x1130)}, {}},
+        {DL_APPLYFOG, ZTSTATE_FOG, {p(0x1150)}, {}},
+        {DL_APPLYFRONTMTL, ZTSTATE_FRONTMTL, {p(0x1160)}, {}},
+        {DL_APPLYBACKMTL, ZTSTATE_BACKMTL, {p(0x1170)}, {}},
+        {DL_APPLYHL, ZTSTATE_HIGHLIGHT, {p(0x1180)}, {}},
+        {DL_APPLYTGEN, ZTSTATE_TEXGEN, {p(0x11b0)}, {}},
+        {DL_APPLY_TEXLOD, ZTSTATE_TEXLOD, {p(0x14c0)}, {}},
+        {DL_CULLFACE, ZTSTATE_CULLFACE, {ZTCF_BACK}, {}},
+        {DL_TRANSP, ZTSTATE_TRANSPARENCY, {ZTTR_ON}, {}},
+        {DL_AA, ZTSTATE_ANTIALIAS, {ZTAA_SMOOTH}, {}},
+        {DL_DECAL, ZTSTATE_DECAL, {ZTDECAL_BASE}, {}},
+        {DL_SHADEMODEL, ZTSTATE_SHADEMODEL, {ZTSM_FLAT}, {}},
+        {DL_AFUNC, ZTSTATE_ALPHAFUNC, {f(0.5f), GL_GREATER},
+         {ZTSTATE_ALPHAREF, ZTSTATE_ALPHAFUNC | ZTSTATE_ALPHAREF}},
+        {DL_FOGSCALE, ZTSTATE_FOGSCALE, {f(2)}, {}},
+        {DL_FOGOFFSET, ZTSTATE_FOGOFFSET, {f(1, 2), f(3, 4)}, {}},
+    };
+    ztGeoState *g = new ztGeoState;
+    g->ref();
+    // Every value the tokens may touch, in the global and the saved
+    // levels, with the masks (less the `unmarked` bits of the global mask).
+    auto values = [](unsigned long long unmarked = 0) {
+        std::string s;
+        char line[256];
+        for (const ztGeoState *v : {(const ztGeoState *)ztCurGState, (const ztGeoState *)ztSaveGState}) {
+            snprintf(line, sizeof line,
+                     "lm %p fm %p bm %p tx %p te %p tg %p tl %p fog %p hl %p | cf %u tr %u dc %u "
+                     "aa %u sm %u af %u ar %g fs %g fo %g %g %g %g | mask %llx\n",
+                     (void *)v->lightModel, (void *)v->frontMtl, (void *)v->backMtl,
+                     (void *)v->texture, (void *)v->texEnv, (void *)v->texGen, (void *)v->texLOD,
+                     (void *)v->fog, (void *)v->highlight, v->cullFace, v->transparency, v->decal,
+                     v->antialias, v->shadeModel, v->alphaFunc, v->alphaRef, v->fogScale,
+                     v->fogOffset[0], v->fogOffset[1], v->fogOffset[2], v->fogOffset[3],
+                     v == ztCurGState ? v->modifiedMask & ~unmarked : v->modifiedMask);
+            s += line;
+        }
+        snprintf(line, sizeof line, "modvec %llx in %d override %llx\n",
+                 (unsigned long long)ztCurModVec, (int)ztInGStateFlag,
+                 ztCurGState->overrideMask);
+        return s + line;
+    };
+    for (const Case &c : cases) {
+        auto token = [&] {
+            ztCurDList->qv_cmd(c.op);
+            for (uint64_t cell : c.cells)
+                ztCurDList->qv_appendUI64(cell);
+            ztCurDList->qv_endCmd();
+        };
+        auto override = [&](unsigned long long mask) {
+            ztCurDList->qv_cmd(DL_OVERRIDE);
+            ztCurDList->qv_appendUI64(mask);
+            ztCurDList->qv_appendI32(1);
+            ztCurDList->qv_endCmd();
+        };
+        std::vector<unsigned long long> masks = {c.bit};
+        masks.insert(masks.end(), c.overrides.begin(), c.overrides.end());
+        struct Scenario {
+            std::string name;
+            std::function<void()> record;
+        };
+        std::vector<Scenario> scenarios = {{"outside", token}};
+        for (unsigned long long m : masks)
+            scenarios.push_back({"overridden " + std::to_string(m), [&, m] {
+                                     override(m);
+                                     token();
+                                 }});
+        scenarios.push_back({"inside, restored by the next state", [&] {
+                                 ztCurDList->qv_recordPointer(DL_SAVEGS, g);
+                                 token();
+                                 ztCurDList->qv_recordOp(DL_RESTOREGS);
+                                 ztCurDList->qv_recordPointer(DL_SAVEGS, g);
+                                 ztCurDList->qv_recordOp(DL_RESTOREGS);
+                             }});
+        scenarios.push_back({"inside, then overridden: kept", [&] {
+                                 ztCurDList->qv_recordPointer(DL_SAVEGS, g);
+                                 token();
+                                 ztCurDList->qv_recordOp(DL_RESTOREGS);
+                                 override(c.bit);
+                                 ztCurDList->qv_recordPointer(DL_SAVEGS, g);
+                                 ztCurDList->qv_recordOp(DL_RESTOREGS);
+                             }});
+        for (const Scenario &s : scenarios) {
+            SCOPED_TRACE(std::string(ztDLTokenTable[c.op].name) + ", " + s.name);
+            // A draw restores the fog values through their setters, which
+            // mark them as set; a preprocess copies them back unmarked.
+            unsigned long long unmarked =
+                s.name.find("restored") != std::string::npos &&
+                        (c.bit & (ZTSTATE_FOGSCALE | ZTSTATE_FOGOFFSET))
+                    ? c.bit
+                    : 0;
+            ztDispList *src = recorded(s.record);
+            freshState();
+            std::string fresh = values();
+            src->draw();
+            std::string drawn = values(unmarked);
+            freshState();
+            delete preprocessed(src);
+            EXPECT_EQ(values(unmarked), drawn);
+            if (s.name == "outside") {
+                EXPECT_NE(drawn, fresh) << "the token changes the values";
+            }
+            delete src;
+        }
+    }
+    g->unrefDelete();
+}
+
+// What the light-point pre-passes read is set at once and not written:
+// the calligraphic channel and the near-pixel distance.
+TEST_F(Preprocess, ChannelAndDistanceSetAtOnce)
+{
+    setenv("ZT_LPOINT_BOARD", "1", 1); // the debug board: channels can be selected
+    ASSERT_EQ(ztCalligraphic::initBoard(0), 1);
+    ztCalligraphic *channel = new ztCalligraphic();
+    ztDispList *src = recorded([&] {
+        ztSelectCallig(channel);
+        ztNearPixDist(1500);
+        ztCullFace(ZTCF_BACK);
+    });
+    _ztSelectCallig(NULL);
+    ASSERT_EQ(ztGetCurCallig(), nullptr);
+    ztDispList *box = preprocessed(src);
+    EXPECT_EQ(ztGetCurCallig(), channel);
+    EXPECT_EQ(ztGetNearPixDist(), 1500.0f);
+    std::vector<Cells> got = tokens(box);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][0], (uint64_t)DL_CULLFACE);
+    delete box;
+    delete src;
+    _ztSelectCallig(NULL);
+    qvDelete(channel);
+    ztCalligraphic::closeBoard(0);
+}
+
 // Texture loads: the container's copy holds a reference of its own while
 // the source's token still holds one, and each is given back once.
 TEST_F(Preprocess, TextureLoadReferences)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,6 +109,35 @@ TEST_F(LightGL, OnAgainResendsEverything)
     EXPECT_EQ(ztGetCurLights(NULL), 1);
 }
 
+// A slot a light owned, but that another light of this state holds now
+// (a state sharing this context's slots gave it away), stays with the
+// light holding it: the owner neither takes it back nor turns it off.
+TEST_F(LightGL, ASlotAnotherLightHoldsIsLeftToIt)
+{
+    ztLight *a = newLight(0.9f), *x = newLight(0.3f);
+    a->on();
+    a->off();
+    x->on();
+    ASSERT_EQ(slotOf(x), 1);
+    ztCurGLNames->lights[0] = x;
+    ztCurGLNames->lights[1] = a;
+    a->on();
+    EXPECT_EQ(slotOf(a), 2);
+    EXPECT_EQ(slotOf(x), 1);
+    expectSent(x, 1, "x kept");
+
+    // On in another state, a is turned off here where its slot is x's.
+    a->off();
+    a->onFlag = 1;
+    ztCurGLNames->lights[2] = NULL;
+    ztCurGLNames->lights[1] = a;
+    a->off();
+    EXPECT_FALSE(a->isOn());
+    EXPECT_EQ(slotOf(x), 1);
+    EXPECT_TRUE(slotOn(1)) << "x still lit";
+    EXPECT_NO_GL_ERROR("slots held by another light");
+}
+
 TEST_F(LightGL, PositionAndDirectionAreTakenUnderTheModelViewOfTheMoment)
 {
     ztLight *l = newLight(0.5f);
@@ -132,6 +162,56 @@ TEST_F(LightGL, PositionAndDirectionAreTakenUnderTheModelViewOfTheMoment)
     l->on();
     glLoadIdentity();
     EXPECT_NEAR(light(0, GL_POSITION)[2], -10, 1e-6);
+}
+
+// Spot and attenuation values OpenGL refuses are replaced, with a note,
+// by the nearest it accepts: the light sends them without an error, and
+// its slot never keeps the value of the light that held it before.
+TEST_F(LightGL, ValuesOutsideOpenGLsRangeAreClampedIntoIt)
+{
+    const struct {
+        float exponent, cutoff, constant, linear, quadratic; // given
+        float wantExponent, wantCutoff, wantConstant, wantLinear, wantQuadratic;
+        size_t notes;
+    } cases[] = {
+        {0, 180, 1, 0, 0, 0, 180, 1, 0, 0, 0},
+        {128, 90, 0, 2, 3, 128, 90, 0, 2, 3, 0},
+        {129, 95, 1, 0, 0, 128, 90, 1, 0, 0, 2},
+        {-1, -5, -1, -0.5f, -2, 0, 0, 0, 0, 0, 5},
+        {1e6f, 200, 1, 0, 0, 128, 180, 1, 0, 0, 2},
+        {2, 179.9f, 1, 0, 0, 2, 90, 1, 0, 0, 1},
+    };
+    // Each case starts from what the one before left in the light's slot.
+    ztLight *l = newLight(0.5f);
+    l->setSpotCone(7, 33);
+    l->setAtten(2, 0.25f, 0.125f);
+    l->on();
+    for (const auto &c : cases) {
+        std::string what = "exponent " + std::to_string(c.exponent) + ", cutoff " +
+                           std::to_string(c.cutoff) + ", constant " + std::to_string(c.constant);
+        zttest::NotifyCapture nfy;
+        l->setSpotCone(c.exponent, c.cutoff);
+        l->setAtten(c.constant, c.linear, c.quadratic);
+        EXPECT_EQ(nfy.count(ZT_NFY_INFO), c.notes) << what;
+        float e, co, k0, k1, k2;
+        l->getSpotCone(&e, &co);
+        l->getAtten(&k0, &k1, &k2);
+        EXPECT_EQ((F4{e, co, 0, 0}), (F4{c.wantExponent, c.wantCutoff, 0, 0})) << what;
+        EXPECT_EQ((F4{k0, k1, k2, 0}), (F4{c.wantConstant, c.wantLinear, c.wantQuadratic, 0}))
+            << what;
+        l->on();
+        EXPECT_NO_GL_ERROR(what.c_str());
+        expectSent(l, slotOf(l), what.c_str());
+    }
+    zttest::NotifyCapture nfy;
+    l->setSpotCone(200, -1);
+    ASSERT_EQ(nfy.messages().size(), 2u);
+    EXPECT_EQ(nfy.messages()[0].text,
+              "ztLight::setSpotCone() - exponent of 200.000000 out of range. Using 128.");
+    EXPECT_EQ(nfy.messages()[1].text,
+              "ztLight::setSpotCone() - cutoff of -1.000000 out of range. Using 0.");
+    EXPECT_EQ(nfy.messages()[0].severity, ZT_NFY_INFO);
+    EXPECT_EQ(nfy.messages()[0].errorClass, ZT_NFY_USAGE);
 }
 
 TEST_F(LightGL, TheNinthLightIsRefused)
@@ -172,6 +252,10 @@ TEST_F(LightGL, ArraysOfLightsTurnOffWhatTheyLeaveOut)
     EXPECT_EQ(slotOf(c), 2) << "a's slot is kept for a";
     EXPECT_EQ(slotOf(b), 1);
     expectSent(c, 2, "c");
+    ztLight *cur[ZT_MAX_LIGHTS] = {};
+    ASSERT_EQ(ztGetCurLights(cur), 2);
+    EXPECT_EQ(cur[0], b) << "packed, in slot order";
+    EXPECT_EQ(cur[1], c);
     ztLight *none[ZT_MAX_LIGHTS] = {};
     ztLight::apply(none);
     EXPECT_EQ(ztGetCurLights(NULL), 0);
@@ -196,7 +280,7 @@ TEST_F(LightGL, PerVertexLightingBit)
     };
     const Case cases[] = {
         {"directional", 0, 1, 0, false},     {"positional", 1, 1, 0, true},
-        {"negative w", -1, 1, 0, false},     {"positional, off", 1, 0, 0, false},
+        {"positional, off", 1, 0, 0, false}, {"negative w", -1, 1, 0, false},
         {"local viewer, no light", 0, 0, 1, true}, {"local viewer, directional", 0, 1, 1, true},
         {"infinite viewer, directional", 0, 1, 0, false},
     };
@@ -206,6 +290,11 @@ TEST_F(LightGL, PerVertexLightingBit)
             l->on();
         else
             l->off();
+        // The light alone decides, under the model of the case before.
+        bool modelLocal = ztCurGState->lightModel && ztCurGState->lightModel->local;
+        EXPECT_EQ((ztCurGState->shadeFlags & ZTSHADE_LOCAL) != 0,
+                  modelLocal || (c.on && c.w > 0))
+            << c.what << " (light)";
         lm->setLocal(c.local);
         lm->apply();
         EXPECT_EQ((ztCurGState->shadeFlags & ZTSHADE_LOCAL) != 0, c.bit) << c.what;
@@ -243,8 +332,12 @@ TEST_F(LightGL, LightModelsAreSentWhenNewOrChanged)
     EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL);
     qvDelete(a);
     EXPECT_EQ(ztGetCurLModel(), b);
+    b->setLocal(1);
+    b->apply();
+    ASSERT_TRUE(ztCurGState->shadeFlags & ZTSHADE_LOCAL);
     qvDelete(b);
     EXPECT_EQ(ztGetCurLModel(), nullptr);
+    EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL) << "no model, no local viewer";
 }
 
 TEST_F(LightGL, OverriddenLightsAndModelsAreLeftAlone)
@@ -325,6 +418,29 @@ TEST_F(LightGL, DestroyedLightsGoDarkAndAreForgotten)
     ztLight::apply(arr);
     EXPECT_FALSE(a->isOn());
     EXPECT_NO_GL_ERROR("lights after a destruction");
+
+    // The level below and another state lose their per-vertex bit with the
+    // positional light or local-viewer model they held.
+    ztLight *p = ztNewLight(NULL);
+    p->setPos(0, 0, 0, 1);
+    ztLightModel *lm = ztNewLModel(NULL);
+    lm->setLocal(1);
+    p->on();
+    ztPushState();
+    ztState *other = ztNewState(NULL);
+    ztLoadState(other);
+    p->on();
+    lm->apply();
+    ztSelectState(state_);
+    qvDelete(p);
+    EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL);
+    ztPopState();
+    EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL) << "the level below";
+    EXPECT_TRUE(other->geoStack[0].shadeFlags & ZTSHADE_LOCAL) << "its light model is left";
+    qvDelete(lm);
+    EXPECT_FALSE(other->geoStack[0].shadeFlags & ZTSHADE_LOCAL) << "another state";
+    qvDelete(other);
+    ztSelectState(state_);
 }
 
 // A geometry state's lights come with it; what it replaced comes back at
@@ -363,6 +479,22 @@ TEST_F(LightGL, GeometryStatesApplyAndRestoreLights)
     EXPECT_FALSE(slotOn(1));
     EXPECT_FALSE(ztCurGState->shadeFlags & ZTSHADE_LOCAL);
     qvDelete(g);
+
+    // An empty array applied by the application is its own, even when it
+    // turns nothing off: the next restore does not bring back the lights
+    // a geometry state's empty array had put out.
+    ztGeoState *dark = ztNewGState(NULL), *other = ztNewGState(NULL);
+    ztLight *none[ZT_MAX_LIGHTS] = {};
+    dark->setAttr(ZTSTATE_LIGHTS, none);
+    other->setMode(ZTSTATE_SHADEMODEL, GL_FLAT);
+    dark->apply();
+    ASSERT_FALSE(global->isOn());
+    ztLight::apply(none);
+    other->apply();
+    EXPECT_FALSE(global->isOn());
+    EXPECT_FALSE(slotOn(0));
+    qvDelete(dark);
+    qvDelete(other);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,43 @@ TEST_F(MaterialGL, OnlyComponentsThatDifferFromThePreviousMaterialAreSent)
     qvDelete(b);
 }
 
+// A component the previous material's colour tracking drove holds the
+// last colour, not that material's value: it is sent even when the two
+// materials agree on it.
+TEST_F(MaterialGL, ComponentsThePreviousMaterialTrackedAreSentAgain)
+{
+    const float colour[4] = {0.31f, 0.62f, 0.93f, 1};
+    for (int mode : {GL_AMBIENT, GL_DIFFUSE, GL_AMBIENT_AND_DIFFUSE, GL_SPECULAR, GL_EMISSION}) {
+        ztMaterial *prev = newMaterial(0.9f, mode), *m = ztNewMtl(NULL);
+        m->copy(prev);
+        m->setColorMode(ZTMTL_BOTH, 0);
+        prev->apply();
+        glColor4fv(colour); // what tracking puts into GL
+        m->apply();
+        expectFace(GL_FRONT, m, 0, "after mode " + std::to_string(mode));
+        qvDelete(prev);
+        qvDelete(m);
+    }
+}
+
+// A colour mode OpenGL does not know is kept as given but tracks nothing:
+// no OpenGL error, tracking off, every component sent.
+TEST_F(MaterialGL, AnUnknownColourModeTracksNothing)
+{
+    ztMaterial *tracking = newMaterial(0.5f, GL_AMBIENT_AND_DIFFUSE), *m = newMaterial(0.9f, 0);
+    m->setColorMode(ZTMTL_FRONT, 12345);
+    EXPECT_EQ(m->getColorMode(ZTMTL_FRONT), 12345);
+    tracking->apply();
+    ASSERT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    m->apply();
+    EXPECT_NO_GL_ERROR("apply");
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    glColor3f(0.1f, 0.2f, 0.3f);
+    expectFace(GL_FRONT, m, 0, "unknown mode");
+    qvDelete(tracking);
+    qvDelete(m);
+}
+
 // With ambient and diffuse tracked, only shininess, specular and emission
 // go out through glMaterial: the tracked values come from the colour.
 TEST_F(MaterialGL, TrackedComponentsAreNeverSent)
@@ -199,6 +237,50 @@ TEST_F(MaterialGL, BothSidesWithTheFrontCurrentSendTheBack)
     expectFace(GL_BACK, m, 0, "back sent");
     EXPECT_EQ(material(GL_FRONT, GL_AMBIENT), kGarbage) << "front not sent again";
     qvDelete(m);
+}
+
+// A material current on both faces that changes reaches both faces
+// however it is applied next: one side at a time (as a geometry state
+// holding it for both sides does), one side only, or replayed from a
+// list that recorded a both-sided apply.
+TEST_F(MaterialGL, AChangedMaterialCurrentOnBothFacesReachesBoth)
+{
+    ztMaterial *m = newMaterial(0.9f, 0);
+    ztGeoState *g = ztNewGState(NULL), *other = ztNewGState(NULL);
+    g->setAttr(ZTSTATE_FRONTMTL, m);
+    g->setAttr(ZTSTATE_BACKMTL, m);
+    other->setMode(ZTSTATE_SHADEMODEL, GL_FLAT);
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    dl->open();
+    m->qv_applySide(ZTMTL_BOTH);
+    ztDispList::close();
+    const struct {
+        const char *what;
+        std::function<void()> applyAgain;
+    } cases[] = {
+        {"front, then back", [&] { m->qv_apply(ZTMTL_FRONT); m->qv_apply(ZTMTL_BACK); }},
+        {"back, then front", [&] { m->qv_apply(ZTMTL_BACK); m->qv_apply(ZTMTL_FRONT); }},
+        {"front only", [&] { m->qv_apply(ZTMTL_FRONT); }},
+        {"back only", [&] { m->qv_apply(ZTMTL_BACK); }},
+        {"a geometry state holding it for both sides", [&] { g->apply(); other->apply(); }},
+        {"replayed", [&] { dl->draw(); }},
+    };
+    float k = 0.1f;
+    for (const auto &c : cases) {
+        m->qv_apply(ZTMTL_BOTH);
+        m->setColor(ZTMTL_DIFFUSE, k, 0.5f, 0.5f);
+        m->setShininess(k * 10);
+        k += 0.1f;
+        c.applyAgain();
+        EXPECT_EQ(ztGetCurMtl(ZTMTL_FRONT), m) << c.what;
+        EXPECT_EQ(ztGetCurMtl(ZTMTL_BACK), m) << c.what;
+        expectFace(GL_FRONT, m, 0, c.what + std::string(" (front)"));
+        expectFace(GL_BACK, m, 0, c.what + std::string(" (back)"));
+    }
+    EXPECT_NO_GL_ERROR("applies");
+    qvDelete(dl);
+    qvDelete(g);
+    qvDelete(other);
 }
 
 // A material that changed after it was sent describes nothing GL holds:

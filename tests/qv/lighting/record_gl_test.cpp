@@ -90,6 +90,8 @@ struct Scene {
         g->apply();
         ztTranslate(1, 0, 0);
         g->apply(); // its light again under the new model-view
+        c->on();
+        g->apply(); // in full again: c goes off
         front->apply();
         lm->apply();
     }

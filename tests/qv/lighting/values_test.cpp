@@ -268,12 +268,16 @@ TEST_F(LightingValues, MaterialCompareAndCopy)
     a->setSide(ZTMTL_FRONT);
     EXPECT_LT(a->compare(b), 0) << "side first";
 
+    // Derived values are recomputed from what was copied.
+    a->setColorMode(ZTMTL_FRONT, GL_AMBIENT);
+    ASSERT_FALSE(a->isEmissive());
     int before = a->changeCount;
     EXPECT_EQ(a->copy(b), 1);
     EXPECT_EQ(a->compare(b), 0);
     EXPECT_GT(a->changeCount, before);
     EXPECT_EQ(a->getSide(), ZTMTL_BOTH);
     EXPECT_EQ(a->qv_getTrackedColor(ZTMTL_FRONT), a->emission) << "derived from a's own fields";
+    EXPECT_TRUE(a->isEmissive());
     EXPECT_EQ(v4(a->sentSpecular), v4(b->sentSpecular));
     before = a->changeCount;
     EXPECT_EQ(a->copy(b), 1);

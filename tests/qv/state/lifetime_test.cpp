@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using zttest::GfxScope;
 using zttest::StateGLTest;
 using zttest::TestAttr;
 using zttest::glInt;
@@ -108,6 +109,80 @@ TEST_F(StateGLTest, ADestroyedAttributeLeavesEveryLevel)
     EXPECT_EQ(state_->depth, 0);
     EXPECT_NO_GL_ERROR("after the attributes went");
     qvDelete(other);
+}
+
+// Texture matrices and decal planes are plain objects that cannot forget
+// themselves: when the geometry state that held the last reference lets
+// one go (the state goes, or takes another), every level forgets it, and
+// no later restore hands the freed matrix to OpenGL (which reads it).
+TEST_F(StateGLTest, ATextureMatrixOrDecalPlaneFreedByItsGeometryStateLeavesEveryLevel)
+{
+    _qvAttrOps[qvTokenBit(ZTSTATE_TEXMAT)].qvApply = [](void *m, int) {
+        _ztApplyTMat((ztMatrix *)m);
+    };
+    GfxScope gfx(0x70 | QV_GFX_REFPLANE);
+    ztMatrix plain;
+    plain.makeTrans(1, 2, 3);
+    ztGeoState *other = ztNewGState(NULL), *third = ztNewGState(NULL);
+    other->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
+    third->setAttr(ZTSTATE_TEXMAT, &plain);
+    enum How { Goes, Replaced, HeldElsewhere };
+    for (How how : {Goes, Replaced, HeldElsewhere}) {
+        const char *what = how == Goes ? "the state goes" : how == Replaced ? "replaced" : "held elsewhere";
+        qvDelete(state_);
+        state_ = ztNewState(NULL);
+        ztLoadState(state_);
+        _ztEnable(ZTEN_TEXMAT);
+        ztMatrix *m = (ztMatrix *)ztMemory::malloc(sizeof(ztMatrix), NULL);
+        m->makeTrans(4, 5, 6);
+        ztPlane *p = (ztPlane *)ztMemory::malloc(sizeof(ztPlane), NULL);
+        p->normal.set(0, 0, 1);
+        p->offset = 2;
+        if (how == HeldElsewhere) {
+            ztRef(m);
+            ztRef(p);
+        }
+        ztGeoState *g = ztNewGState(NULL);
+        g->setAttr(ZTSTATE_TEXMAT, m);
+        g->setAttr(ZTSTATE_DECAL_PLANE, p);
+        g->apply();
+        other->apply(); // no saved values: the global level keeps g's
+        ASSERT_EQ(ztCurGState->texMat, m) << what;
+        ASSERT_EQ(ztCurGState->decalPlane, p) << what;
+        third->apply(); // saves g's matrix
+        ASSERT_EQ(ztSaveGState->texMat, m) << what;
+        if (how == Replaced) {
+            g->setAttr(ZTSTATE_TEXMAT, &plain);
+            g->setAttr(ZTSTATE_DECAL_PLANE, NULL);
+        } else {
+            qvDelete(g);
+        }
+        bool kept = how == HeldElsewhere;
+        if (kept) {
+            EXPECT_EQ(ztSaveGState->texMat, m) << what << ": still alive, still owed";
+        } else {
+            for (int i = 0; i < ZT_STATE_STACK_DEPTH; i++) {
+                for (ztGeoState *level : {&state_->geoStack[i], &state_->savedStack[i]}) {
+                    EXPECT_NE(level->texMat, m) << what << ", level " << i;
+                    EXPECT_NE(level->decalPlane, p) << what << ", level " << i;
+                }
+            }
+        }
+        other->apply(); // restores what third replaced
+        float loaded[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, loaded);
+        EXPECT_EQ(loaded[12], kept ? 4.0f : 1.0f) << what;
+        EXPECT_NO_GL_ERROR(what);
+        ztFlushState();
+        if (how == Replaced)
+            qvDelete(g);
+        if (kept) {
+            qvUnrefDelete(m);
+            qvUnrefDelete(p);
+        }
+    }
+    qvDelete(other);
+    qvDelete(third);
 }
 
 namespace {
