@@ -7,6 +7,7 @@
 #include <ztGeoState.h>
 #include <ztNotify.h>
 #include <ztState.h>
+#include <ztStats.h>
 #include <ztTolerance.h>
 
 #include "runtime/classes.h"
@@ -34,9 +35,6 @@ QV_CLASS_INIT(QV_CLASS_LPOINT_STATE, ztLPointState::init)
 namespace {
 
 const qvAttrClass<ztLPointState> lpointStateClass(ZTSTATE_LPOINTSTATE);
-
-// Word of the statistics' mode blocks that light-point states count in.
-const int kStatLPStates = 37;
 
 bool beyondOne(float v) { return v < 1.0f - ztEpsilon || v > 1.0f + ztEpsilon; }
 
@@ -315,13 +313,13 @@ void ztLPointState::apply()
 
 void ztLPointState::qv_apply()
 {
-    qvCountCall(kStatLPStates);
+    qvCountCall(ZTSM_LPSTATES);
     ztGeoState *g = ztCurGState;
     if (g == NULL || !qvBegin(ZTSTATE_LPOINTSTATE))
         return;
     if (g->lpState != this || qvForcing) {
         g->lpState = this;
-        qvCountChange(kStatLPStates);
+        qvCountChange(ZTSM_LPSTATES);
     }
 }
 

@@ -257,7 +257,15 @@ class LPointApply : public LPointTest {};
 TEST_F(LPointApply, AtOnceAndRecorded)
 {
     ztLPointState *a = ztNewLPState(nullptr), *b = ztNewLPState(nullptr);
+    // Every apply counts a call; only a new current state a change.
+    float calls[44] = {}, changes[44] = {}, state[6] = {}, xform[8] = {};
+    _ztStateCounters counters = {changes, calls, state, xform};
+    ztCurStateStats = &counters;
     a->apply();
+    a->apply();
+    ztCurStateStats = nullptr;
+    EXPECT_EQ(calls[ZTSM_LPSTATES], 2.0f);
+    EXPECT_EQ(changes[ZTSM_LPSTATES], 1.0f);
     EXPECT_EQ(ztGetCurLPState(), a);
     EXPECT_TRUE(ztCurGState->modifiedMask & ZTSTATE_LPOINTSTATE);
     ztOverride(ZTSTATE_LPOINTSTATE, 1);
