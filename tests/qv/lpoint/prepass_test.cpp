@@ -1,7 +1,7 @@
 // The light-point pre-pass: every point's size in pixels and alpha factor
 // (directional lobe, distance fade, fog, intensity) against the rules
 // worked out in lptest.cpp, for a table of settings at a table of ranges;
-// the Part's own examples; the raster callback; the arrays it grows; the
+// single points of known values; the raster callback; the arrays it grows; the
 // texture matrices of the texture-based variant; and what it records
 // into an open display list.
 #include "lptest.h"
@@ -333,8 +333,9 @@ TEST_F(PrePass, ValuesFollowTheRulesAtATableOfRanges)
     }
 }
 
-// The Part's own examples, each a state, a point and what it gives.
-TEST_F(PrePass, ThePartsExamples)
+// Single points whose values are known by hand: each a state, a point and
+// what it gives.
+TEST_F(PrePass, SinglePointsOfKnownValues)
 {
     ztMatrix ident;
     ident.makeIdent();
