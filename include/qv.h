@@ -76,5 +76,7 @@
 #include <ztTexLOD.h>
 #include <ztTexMat.h>
 #include <ztTextureValidMap.h>
+#include <ztImageTile.h>
+#include <ztTexLoad.h>
 
 #endif /* QV_H */

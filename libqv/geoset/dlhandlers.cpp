@@ -93,12 +93,8 @@ void lightOnOff(ztLight *l, bool on)
 ZTDL_HANDLER(APPLYMTL, applyMaterial((ztMaterial *)a[0].p))
 ZTDL_HANDLER(LIGHTON, lightOnOff((ztLight *)a[0].p, true))
 ZTDL_HANDLER(LIGHTOFF, lightOnOff((ztLight *)a[0].p, false))
-// Texture loads: the load's apply, then qv_releaseReferenced(a), which
-// releases the reference the recorder took (qv_recordReferenced) at the
-// first replay only.
-ZTDL_HANDLER(APPLYTLOAD, qv_releaseReferenced(a))
-ZTDL_HANDLER(APPLYTLOAD_PARTIAL, qv_releaseReferenced(a))
-// The texture tokens are with the texture code (texture/texdl.cpp).
+// The texture tokens (texture loads among them) are with the texture
+// code (texture/texdl.cpp).
 ZTDL_PENDING(APPLYCLIPTEX)
 ZTDL_PENDING(APPLYVIRTUALCLIP)
 ZTDL_PENDING(APPLYCLIPCENTER)
