@@ -475,6 +475,65 @@ TEST_F(Strings, HoldOneReferenceOnTheFontAndTheGeometryState)
     ztMemory::unrefDelete(gs);
 }
 
+// A glyph replaced in the font stays alive while a string still lists
+// it: the string holds a reference on every glyph it lists until it is
+// laid out again or destroyed.
+TEST_F(Strings, HoldTheGlyphsTheyListUntilLaidOutAgain)
+{
+    ztString *s = newString();
+    s->setFont(font_);
+    s->setString("AAB");
+    ztGeoSet *oldA = font_->getCharGSet('A');
+    ztGeoSet *b = font_->getCharGSet('B');
+    EXPECT_EQ(ztMemory::getRef(oldA), 3);
+    EXPECT_EQ(ztMemory::getRef(b), 2);
+
+    ztGeoSet *newA = texttest::makeGlyphSet(*glyphOf('A'));
+    font_->setCharGSet('A', newA);
+    EXPECT_EQ(ztMemory::checkDelete(oldA), 0) << "deleted while the string lists it";
+    // Still reachable through the string: bound, draw list, intersection.
+    EXPECT_EQ(s->getCharGSet(1), oldA);
+    s->qv_calcBound();
+    ztSegSet segs;
+    std::memset(&segs, 0, sizeof segs);
+    segs.segMode = ZTSS_TRIS;
+    segs.segIsectMask = 0xffffffffu;
+    segs.activeSegs = 1;
+    segs.segments[0].makePts(ztVec3(0.2f, 5, 0.5f), ztVec3(0.2f, -5, 0.5f));
+    ztHit **hits[32];
+    EXPECT_EQ(s->isect(&segs, hits), 1);
+    EXPECT_EQ(hits[0][0]->gset, oldA);
+
+    // Laid out again, the string lists the new glyph and lets go of the
+    // old one, which is the application's again.
+    s->setString("BA");
+    EXPECT_EQ(s->getCharGSet(1), newA);
+    EXPECT_EQ(ztMemory::getRef(oldA), 0);
+    EXPECT_EQ(ztMemory::getRef(newA), 2);
+    EXPECT_EQ(ztMemory::checkDelete(oldA), 1);
+
+    // Flattening trades the glyphs for the string's own copies.
+    s->flatten();
+    EXPECT_EQ(ztMemory::getRef(newA), 1);
+    EXPECT_EQ(ztMemory::getRef(b), 1);
+    s->setString("B");
+    EXPECT_EQ(ztMemory::getRef(b), 2);
+
+    // A destroyed string deletes a glyph only it still held, and a font
+    // it held last goes with the font's glyphs (the leak checker looks).
+    ztFont *own = texttest::makeFont();
+    ztString *t = new ztString();
+    t->setFont(own);
+    t->setString("AB");
+    own->setCharGSet('A', texttest::makeGlyphSet(*glyphOf('A')));
+    ztMemory::unref(own);
+    EXPECT_EQ(ztMemory::getRef(own), 1);
+    ztMemory::checkDelete(t);
+    ztMemory::checkDelete(s);
+    strings_.clear();
+    EXPECT_EQ(ztMemory::getRef(b), 1);
+}
+
 TEST_F(Strings, CompareCopyAndPrint)
 {
     ztString *a = newString(), *b = newString();
