@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,38 @@ TEST_F(Strings, LayOutTheTableOfTexts)
         t->setString(c.text.c_str());
         expectLayout(t, c.expect, c.what);
         EXPECT_EQ(s->getStringLength(), static_cast<int>(c.text.size())) << c.what;
+    }
+
+    // Automatic spacing with a font changed for the case: a font box
+    // without extent on an axis falls back to its extent on x; the return
+    // character is never the next character whose spacing is taken.
+    const float flatBox[6] = {0, 0, 0, 2, 0, 1};
+    const struct {
+        const char *what;
+        const char *text;
+        ztVec3 scale;
+        std::function<void(ztFont *)> change;
+        std::vector<Entry> expect;
+    } changed[] = {
+        {"auto, a font box flat on y: its x extent", "AB", ztVec3(1, 0.5f, 0),
+         [&](ztFont *f) { f->setAttr(ZTFONT_BBOX, const_cast<float *>(flatBox)); },
+         {{'A', 0, 0, 0}, {'B', 1, 1, 0}}},
+        {"auto, before a new line: its own spacing", "z\nA", ztVec3(1, 0, 0.5f),
+         [](ztFont *f) { f->setCharSpacing('\n', ztVec3(0, 0, 3)); },
+         {{'z', 0, 0, 0}, {'A', 0, 0, 0.5f - 1.0f / std::sqrt(1.25f)}}},
+    };
+    for (const auto &c : changed) {
+        ztFont *shared = font_;
+        font_ = texttest::makeFont();
+        c.change(font_);
+        ztString *s = newString();
+        s->setFont(font_);
+        s->setSpacingScale(c.scale[0], c.scale[1], c.scale[2]);
+        s->setMode(ZTSTR_AUTO_SPACING, 1);
+        s->setString(c.text);
+        expectLayout(s, c.expect, c.what);
+        ztMemory::unref(font_); // the string holds it now
+        font_ = shared;
     }
 }
 
