@@ -564,6 +564,13 @@ TEST_F(Callig, DeviceCountsAreClampedAndChannelsChecked)
     EXPECT_TRUE(cap.has("ztCalligraphic::setChannel() - board supports 8 channels, cannot "
                         "initialize channel 8"));
     EXPECT_EQ(c.setChannel(0, -1), 0);
+    // The record is the caller's to write: a count written into it still
+    // cannot take a channel past the table's eight.
+    ztCalligraphic::getInfo(0)->nbChannels = 20;
+    cap.clear();
+    EXPECT_EQ(c.setChannel(0, 8), 0);
+    EXPECT_TRUE(cap.has("ztCalligraphic::setChannel() - board supports 8 channels, cannot "
+                        "initialize channel 8"));
     EXPECT_EQ(c.setChannel(0, 7), 1);
     int b, ch;
     EXPECT_EQ(c.getChannel(&b, &ch), 1);
