@@ -59,6 +59,9 @@
 #include <ztLightModel.h>
 #include <ztFog.h>
 #include <ztColortable.h>
+#include <ztHighlight.h>
+#include <ztSprite.h>
+#include <ztLPointState.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>
@@ -75,5 +78,7 @@
 #include <ztTexLOD.h>
 #include <ztTexMat.h>
 #include <ztTextureValidMap.h>
+#include <ztImageTile.h>
+#include <ztTexLoad.h>
 
 #endif /* QV_H */

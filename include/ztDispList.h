@@ -371,7 +371,8 @@ public:
         return (void *)((uintptr_t)cell->p & ~(uintptr_t)1);
     }
     static int qv_holdsReference(const DLElt *cell) { return (int)((uintptr_t)cell->p & 1); }
-    /* Releases the reference of such a token once. */
+    /* Releases the reference of such a token once (unrefDelete: an object
+     * only the list still held is destroyed and the cell then holds NULL). */
     static void qv_releaseReferenced(const DLElt *cell);
 
     void qv_endLink();

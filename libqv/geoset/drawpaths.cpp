@@ -14,7 +14,9 @@
 #include <ztColortable.h>
 #include <ztDispList.h>
 #include <ztGeoState.h>
+#include <ztHighlight.h>
 #include <ztModes.h>
+#include <ztSprite.h>
 #include <ztState.h>
 
 #include <GL/gl.h>
@@ -24,37 +26,29 @@ float *_ztLPointRasterAlphaFactors = NULL;
 
 namespace qv {
 
-/* ---------------- classes the general routine calls ----------------
- * HIGHLIGHT: with the highlight class, gsResolveHlight becomes
- * ztHighlight::qv_resolveHlight(set) (the same choice, and it counts a
- * change in the state statistics), gsHlightAlone reads the highlight's
- * mode bit 0x200 (draw without the base geometry), and gsDrawHlight calls
- * h->qv_copyGSet(set) and then h->qv_draw(). Until then a highlight draws
- * nothing over the set. */
+/* ---------------- classes the general routine calls ---------------- */
 
-ztHighlight *gsResolveHlight(const ztGeoSet *g)
+ztHighlight *gsResolveHlight(const ztGeoSet *g) { return ztHighlight::qv_resolveHlight(g); }
+
+bool gsHlightAlone(const ztHighlight *h) { return (h->getMode() & ZTHL_ONLY) != 0; }
+
+void gsDrawHlight(ztHighlight *h, ztGeoSet *g)
 {
-    const ztGeoState *gs = ztCurGState;
-    ztHighlight *global = gs && gsIsHighlight(gs->highlight) ? gs->highlight : NULL;
-    if (gs && (gs->overrideMask & ZTSTATE_HIGHLIGHT))
-        return global;
-    if (gsIsHighlight(g->hlight))
-        return g->hlight;
-    return global;
+    h->qv_copyGSet(g);
+    h->qv_draw();
 }
 
-bool gsHlightAlone(const ztHighlight *) { return false; }
+bool gsSpriteActive() { return _ztCurSprite != NULL; }
 
-void gsDrawHlight(ztHighlight *, ztGeoSet *) {}
-
-/* SPRITE: with the sprite class, gsSpriteActive answers whether
- * _ztCurSprite is set, and gsSpriteTransform calls
- * ztSprite::qv_transform(_ztCurSprite, set) and hands back _ztSpriteCoords
- * and _ztSpriteNorms. Until then no sprite is ever active. */
-
-bool gsSpriteActive() { return false; }
-
-void gsSpriteTransform(ztGeoSet *, char **, char **) {}
+void gsSpriteTransform(ztGeoSet *g, char **coords, char **normals)
+{
+    ztSprite *sprite = _ztCurSprite;
+    if (sprite == NULL)
+        return;
+    sprite->qv_transform(g);
+    *coords = static_cast<char *>(_ztSpriteCoords);
+    *normals = static_cast<char *>(_ztSpriteNorms);
+}
 
 char *gsTableColors(const ztGeoSet *g, char *own)
 {

@@ -593,9 +593,12 @@ void ztDispList::qv_releaseReferenced(const DLElt *cell)
     if (!qv_holdsReference(cell))
         return;
     void *obj = qv_referencedObject(cell);
-    // Only the first replay releases: the mark is cleared in the cell.
-    const_cast<DLElt *>(cell)->p = obj;
-    ztMemory::unref(obj);
+    // Only the first replay releases: the mark is cleared in the cell. An
+    // object the list held last goes, and the cell forgets it.
+    DLElt *c = const_cast<DLElt *>(cell);
+    c->p = obj;
+    if (ztMemory::unrefDelete(obj))
+        c->p = NULL;
 }
 
 // Releases the references of the tokens not replayed yet (a ring's unread

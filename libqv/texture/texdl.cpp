@@ -2,6 +2,7 @@
 // immediate operation with the recorded values (a cell without a texture
 // is stepped over).
 #include <ztDispList.h>
+#include <ztTexLoad.h>
 #include <ztTexture.h>
 
 #include "geoset/dlhandlers.h"
@@ -19,3 +20,25 @@ QV_TEX_HANDLER(APPLY_TEX_LOD_BIAS, t->qv_applyLODBias(a[1].f, a[2].f, a[3].f))
 QV_TEX_HANDLER(APPLY_TEX_MIN_LOD, t->qv_applyMinLOD(a[1].f))
 QV_TEX_HANDLER(APPLY_TEX_MAX_LOD, t->qv_applyMaxLOD(a[1].f))
 QV_TEX_HANDLER(IDLETEX, t->qv_idle())
+
+// Texture loads: the load's apply (n texels of it, or all), then the
+// release of the reference the recorder took (qv_recordReferenced), at
+// the first replay only.
+namespace {
+
+void applyLoad(const DLElt *a, int n, bool partial)
+{
+    void *p = ztDispList::qv_referencedObject(a);
+    if (p != NULL && ztMemory::isOfType(p, ztTexLoad::getClassType())) {
+        if (partial)
+            ((ztTexLoad *)p)->qv_apply(n);
+        else
+            ((ztTexLoad *)p)->qv_apply();
+    }
+    ztDispList::qv_releaseReferenced(a);
+}
+
+} // namespace
+
+ZTDL_HANDLER(APPLYTLOAD, applyLoad(a, 0, false))
+ZTDL_HANDLER(APPLYTLOAD_PARTIAL, applyLoad(a, a[1].i, true))

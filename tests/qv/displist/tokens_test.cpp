@@ -32,6 +32,9 @@ TEST_F(Tokens, EveryTokenIsWrittenAndReplayedByTheTable)
     g->setMode(ZTSTATE_CULLFACE, ZTCF_BACK);
     ztGeoState *empty = new ztGeoState;
     ztList *table = new ztList(ZTLIST_ELT_SIZE, 1);
+    // Its owner's reference: a replayed texture-load token releases the
+    // one it holds with unrefDelete.
+    table->ref();
     ztLight *light = new ztLight;
     ztTexLOD *lod = new ztTexLOD;
     ztPlane plane;
@@ -206,7 +209,7 @@ TEST_F(Tokens, EveryTokenIsWrittenAndReplayedByTheTable)
     delete gs;
     delete g;
     delete empty;
-    delete table;
+    table->unrefDelete();
     delete light;
     delete lod;
 }

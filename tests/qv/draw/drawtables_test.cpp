@@ -11,7 +11,7 @@ namespace {
 
 // Families whose routines are not yet in the library: their slots hold
 // the error routine.
-const std::set<std::string> kNotBuilt = {"POINTS", "LIGHT_POINTS", "RASTER_POINTS"};
+const std::set<std::string> kNotBuilt = {};
 
 std::string codes(int slot)
 {
