@@ -17,6 +17,7 @@
 #include "state/xformops.h"
 
 #include <GL/gl.h>
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
@@ -263,7 +264,9 @@ int ztSprite::getMode(int token) const
 
 void ztSprite::setAxis(float x, float y, float z)
 {
-    if (x == 0.0f && y == 0.0f && z == 0.0f) {
+    // An axis too short (or too long) to normalise has no direction.
+    const float length = ztVec3(x, y, z).length();
+    if (!(length >= ztEta && length <= FLT_MAX)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztSprite::setAxis() Bad axis %f %f %f\n", x, y, z);
         return;
     }

@@ -326,6 +326,16 @@ TEST_F(Values, AxisKindsAndTheMatrixForm)
     s->setAxis(0, 0, 0);
     EXPECT_TRUE(capture.has("ztSprite::setAxis() Bad axis 0.000000 0.000000 0.000000\n"));
     EXPECT_EQ(s->flags & ZTSPRITE_AXIS_MASK, ZTSPRITE_AXIS_X);
+    // An axis too short to have a direction is no axis either.
+    for (float tiny : {1e-30f, 3e-16f}) {
+        capture.clear();
+        s->setAxis(tiny, tiny, 0);
+        EXPECT_TRUE(capture.has("ztSprite::setAxis() Bad axis 0.000000 0.000000 0.000000\n"))
+            << tiny;
+        EXPECT_EQ(s->flags & ZTSPRITE_AXIS_MASK, ZTSPRITE_AXIS_X) << tiny;
+        EXPECT_EQ(s->axis[0], 1.0f) << tiny;
+    }
+    capture.clear();
     s->setMode(ZTSPRITE_ROTATION, 3);
     EXPECT_TRUE(capture.has("ztSprite::setMode() Invalid rotation 3."));
     EXPECT_EQ(s->getMode(ZTSPRITE_ROTATION), 2);
@@ -333,7 +343,7 @@ TEST_F(Values, AxisKindsAndTheMatrixForm)
     EXPECT_TRUE(capture.has("ztSprite::setMode() Invalid mode 7."));
     EXPECT_EQ(s->getMode(7), -1);
     EXPECT_TRUE(capture.has("ztSprite::getMode() Invalid mode 7."));
-    EXPECT_EQ(capture.count(ZT_NFY_WARN), 4u);
+    EXPECT_EQ(capture.count(ZT_NFY_WARN), 3u);
     s->setMode(ZTSPRITE_CPU_LIMIT, -3);
     EXPECT_EQ(s->getMode(ZTSPRITE_CPU_LIMIT), -3);
     ztMemory::checkDelete(s);
