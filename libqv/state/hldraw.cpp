@@ -409,8 +409,12 @@ void ztHighlight::qv_hlTex()
 // background pattern first in the second colour for two tones.
 void ztHighlight::qv_hlLines()
 {
+    // Drawn in the width already set: the wireframe routines would set
+    // the set's own width instead.
     const unsigned short saved = gset->bindings;
+    const float width = gset->lineWidth;
     gset->bindings &= ZTGS_B_NON_INDEXED;
+    gset->lineWidth = 0.0f;
     gset->qv_computeIndex();
     if ((mode & 0xF) == ZTHL_OUTLINE) {
         glColor4fv(outlineColor);
@@ -434,6 +438,7 @@ void ztHighlight::qv_hlLines()
         glDisable(GL_LINE_STIPPLE);
     }
     gset->bindings = saved;
+    gset->lineWidth = width;
     gset->qv_computeIndex();
 }
 

@@ -159,6 +159,7 @@ TEST_F(HighlightPixels, FillsAndOutlinesShowTheirStyle)
         unsigned int mode;
         float lineWidth;
         std::function<Frame()> want;
+        float setWidth = 0; // the set's own line width
     };
     const Case cases[] = {
         {"fill alone", ZTHL_FILL | ZTHL_ONLY, 2, plain([&] { plainTris(s, kFg); })},
@@ -178,6 +179,18 @@ TEST_F(HighlightPixels, FillsAndOutlinesShowTheirStyle)
          })},
         {"outlines of width 1 (the line width truncated)", ZTHL_OUTLINE | ZTHL_ONLY, 1.7f,
          plain([&] { plainLoops(s, kFg); })},
+        {"outlines in the highlight's width over the set's own", ZTHL_OUTLINE | ZTHL_ONLY, 3,
+         plain([&] {
+             glLineWidth(3);
+             plainLoops(s, kFg);
+         }),
+         1},
+        {"outlines in the set's own width truncated, without the highlight's",
+         ZTHL_OUTLINE | ZTHL_ONLY, 0, plain([&] {
+             glLineWidth(2);
+             plainLoops(s, kFg);
+         }),
+         2.8f},
         {"outlines with swapped colours", ZTHL_OUTLINE | ZTHL_OUTLINE_SWAPCOLORS | ZTHL_ONLY, 2,
          plain([&] {
              glLineWidth(2);
@@ -208,6 +221,7 @@ TEST_F(HighlightPixels, FillsAndOutlinesShowTheirStyle)
         resetGL();
         hl_->setMode(c.mode);
         hl_->setLineWidth(c.lineWidth);
+        s.set->setLineWidth(c.setWidth);
         const Frame got = highlighted(s);
         EXPECT_NO_GL_ERROR(c.name);
         EXPECT_FALSE(glIsEnabled(GL_POLYGON_STIPPLE)) << c.name;
