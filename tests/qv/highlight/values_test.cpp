@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -392,6 +393,18 @@ TEST_F(Values, SineAndCosineComeFromTheTable)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(minusY[k], across[k], 0.02) << c.eye[0] << "," << c.eye[1] << ","
                                                     << c.eye[2] << " component " << k;
+        // Exactly the table's entries: sqrt((i + 0.5) / 1024) at
+        // i = the squared share times 1023, truncated.
+        // The sine from z about X, else x; the cosine from z about Y, else y.
+        const int sineAxis = c.axis[0] == 1 ? 2 : 0, cosineAxis = c.axis[1] == 1 ? 2 : 1;
+        const double a2 = d[sineAxis] * d[sineAxis], b2 = d[cosineAxis] * d[cosineAxis];
+        for (const auto &[value, share] : {std::pair<float, double>{rec.sine, a2 / (a2 + b2)},
+                                           std::pair<float, double>{rec.cosine, b2 / (a2 + b2)}}) {
+            const double i = std::floor(1023.0 * share);
+            ASSERT_GT(1023.0 * share - i, 1e-3) << "a case on a step";
+            EXPECT_FLOAT_EQ(std::fabs(value), std::sqrt(((float)i + 0.5f) / 1024.0f))
+                << c.eye[0] << "," << c.eye[1] << "," << c.eye[2];
+        }
     }
     s->setAxis(0, 0, 1);
     _ztBackDoorSpriteSinCos rec = {{1, 2, 3}, 0, 0};
