@@ -754,6 +754,30 @@ TEST_F(HighlightPixels, TexturedFillWithTheUsersTextureFollowsTheSetsCoordinates
     ztMemory::checkDelete(env);
 }
 
+// A points set is filled as its points, at its own size, in the fill
+// colour.
+TEST_F(HighlightPixels, PointSetsAreFilledAsPoints)
+{
+    Set points(ZTGS_POINTS, 4, {-0.6f, -0.5f, 0, 0.4f, -0.3f, 0, 0.1f, 0.5f, 0, -0.3f, 0.2f, 0});
+    points.setColor(kBase[0], kBase[1], kBase[2]);
+    points.set->setPntSize(4.0f);
+    hl_->setMode(ZTHL_FILL | ZTHL_ONLY);
+    resetGL();
+    const Frame got = highlighted(points);
+    EXPECT_NO_GL_ERROR("points filled");
+    resetGL();
+    const Frame want = drawn([&] {
+        glPointSize(4);
+        glColor3fv(kFg);
+        glBegin(GL_POINTS);
+        for (size_t i = 0; i < points.coords.size(); i += 3)
+            glVertex3fv(&points.coords[i]);
+        glEnd();
+    });
+    EXPECT_GT(lit(want), 0);
+    EXPECT_EQ(differing(got, want), 0) << firstDifference(got, want);
+}
+
 // A highlight changes state for its draw only. A set drawn after a
 // highlighted one with the same geometry state (so that state is not
 // applied again) draws as it does after a full apply: not with the
