@@ -439,8 +439,9 @@ TEST_F(HighlightPixels, TransparencyAndLightingAreBackAfterTheDraw)
         got = highlighted(s);
         EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << name;
         EXPECT_TRUE(ztCurGState->enLighting) << name;
-        if (current)
+        if (current) {
             EXPECT_EQ(ztCurGState->frontMtl, current) << name << ": given back";
+        }
         _ztDisable(ZTEN_LIGHTING);
         resetGL();
         want = drawn([&] {
