@@ -157,7 +157,8 @@ void genDrawGSet(ztGeoSet *g, char *coords, char *normals, char *colors, char *t
         texCoords = curData(g, g->texCoordList, kTexHolders, texCoords);
     }
 
-    if ((ztCurGState && ztCurGState->enHighlighting) || g->hlight)
+    // The marker (ztHighlight *)1 is no highlight of the set's own.
+    if ((ztCurGState && ztCurGState->enHighlighting) || qv::gsIsHighlight(g->hlight))
         g->qv_drawHlighted(coords, normals, colors, texCoords);
     else
         g->qv_drawDirect(coords, normals, colors, texCoords);
