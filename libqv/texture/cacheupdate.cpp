@@ -264,8 +264,10 @@ void ztImageCache::allocate()
              "Initially allocating %d ztTexLoads for ImageCache %p", loads, (void *)this);
     for (int i = 0; i < loads && loaderHeap != NULL; i++) {
         ztTexLoad *load = new (arena) ztTexLoad;
-        if (load != NULL)
-            loaderHeap->add(load);
+        if (load == NULL)
+            break;
+        load->ref(); // the cache's own, for the load's life
+        loaderHeap->add(load);
     }
 }
 
@@ -291,15 +293,16 @@ void ztImageCache::recycleFreeTiles()
     }
 }
 
-// Applied loads that nothing references any more (a recorded one until
-// its replay) give back their source tile and return to the loader heap.
+// Applied loads that nothing else references any more (a recorded one
+// until its replay) give back their source tile and return to the loader
+// heap.
 void ztImageCache::recycleFreeLoaders()
 {
     if (freeLoaders == NULL || loaderHeap == NULL)
         return;
     for (int i = freeLoaders->getNum() - 1; i >= 0; i--) {
         ztTexLoad *load = (ztTexLoad *)freeLoaders->get(i);
-        if (load->getRef() > 0)
+        if (load->getRef() > 1)
             continue;
         void *src = load->getSrc();
         load->setSrc(NULL);
@@ -446,10 +449,12 @@ ztImageTile *ztImageCache::qv_getUsedImageTile()
 ztTexLoad *ztImageCache::qv_getUsedTexLoad()
 {
     ztTexLoad *load = loaderHeap != NULL ? (ztTexLoad *)loaderHeap->rem() : NULL;
-    if (load == NULL)
+    if (load == NULL) {
         load = new (getArena()) ztTexLoad;
-    if (load == NULL)
-        return NULL;
+        if (load == NULL)
+            return NULL;
+        load->ref(); // the cache's own, for the load's life
+    }
     load->setDst(tex);
     load->setDstLevel(texLevel);
     load->setMode(ZTTLOAD_SOURCE_TYPE, ZTTLOAD_SRC_IMAGETILE);

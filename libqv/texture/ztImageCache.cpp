@@ -299,8 +299,9 @@ void ztImageCache::releaseStructures(bool destroying)
                 ztMemory::checkDelete(block);
         }
     }
-    // Loads: each gives back its source tile; one still held elsewhere
-    // (recorded, not yet replayed) is left to its holder without a source.
+    // Loads (each carries the cache's own reference): each gives back its
+    // source tile; one still held elsewhere (recorded, not yet replayed)
+    // is left to its holder without a source.
     auto dropLoads = [&](ztList *list, const char *left) {
         if (!last || list == NULL)
             return;
@@ -310,12 +311,11 @@ void ztImageCache::releaseStructures(bool destroying)
             ztTexLoad *load = (ztTexLoad *)list->get(i);
             release(load->getSrc());
             load->setSrc(NULL);
-            if (left == NULL && load->getRef() > 0)
+            if (left == NULL && load->getRef() > 1)
                 ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                          "ztImageCache::~ztImageCache; loaderHeap[%d] had non-zero refcount %d",
-                         i, load->getRef());
-            if (load->getRef() == 0)
-                ztMemory::checkDelete(load);
+                         i, load->getRef() - 1);
+            load->unrefDelete();
         }
         list->reset();
     };

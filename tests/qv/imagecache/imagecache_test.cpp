@@ -707,7 +707,7 @@ std::vector<Piece> takeLoads(ztImageCache *c)
         load->getDstOrg(&p.dst[0], &p.dst[1], &r);
         pieces.push_back(p);
         ztMemory::unref(p.tile); // the load's reference
-        ztMemory::checkDelete(load);
+        load->unrefDelete();     // the cache's
     }
     l->reset();
     return pieces;
