@@ -633,22 +633,26 @@ void ztImageCache::preUpdateCheck()
                        nts[0] != curTexRegSize[0] || nts[1] != curTexRegSize[1];
     if (!moved)
         return;
+    // A dimension whose memory region is smaller than the image must hold
+    // the texture region with a tile (better two) to spare.
+    bool tooSmall = false, noLookahead = false;
     for (int a = 0; a < 2; a++) {
-        const long long span = (long long)nms[a] * ts[a];
-        if (span >= (a == 0 ? is : it))
+        if ((long long)nms[a] * ts[a] >= (a == 0 ? is : it))
             continue;
-        if (nts[a] > (long long)(nms[a] - 1) * ts[a])
-            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                     "preUpdateCheck: cache (%d, %d) memRegion dimensions (%d , %d) too small to "
-                     "properly update a moving texRegion of this size (%d, %d)",
-                     is, it, nms[0], nms[1], nts[0], nts[1]);
-        else if (nts[a] > (long long)(nms[a] - 2) * ts[a])
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
-                     "preUpdateCheck: cache (%d, %d) memRegion dimensions (%d , %d) too small (%d, "
-                     "%d) for effective lookahead of texRegion (%d, %d).Provide a minimum 2 tile "
-                     "boundary around texRegion",
-                     is, it, nms[0], nms[1], nms[0] * ts[0], nms[1] * ts[1], nts[0], nts[1]);
+        tooSmall = tooSmall || nts[a] > (long long)(nms[a] - 1) * ts[a];
+        noLookahead = noLookahead || nts[a] > (long long)(nms[a] - 2) * ts[a];
     }
+    if (tooSmall)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 "preUpdateCheck: cache (%d, %d) memRegion dimensions (%d , %d) too small to "
+                 "properly update a moving texRegion of this size (%d, %d)",
+                 is, it, nms[0], nms[1], nts[0], nts[1]);
+    else if (noLookahead)
+        ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
+                 "preUpdateCheck: cache (%d, %d) memRegion dimensions (%d , %d) too small (%d, "
+                 "%d) for effective lookahead of texRegion (%d, %d).Provide a minimum 2 tile "
+                 "boundary around texRegion",
+                 is, it, nms[0], nms[1], nms[0] * ts[0], nms[1] * ts[1], nts[0], nts[1]);
     if (applyTexReg && ts[0] > 0 && ts[1] > 0) {
         const long long m0 = (long long)newMemRegOrg[0] * ts[0], m1 = (long long)newMemRegOrg[1] * ts[1];
         const long long m2 = m0 + (long long)nms[0] * ts[0], m3 = m1 + (long long)nms[1] * ts[1];

@@ -202,7 +202,7 @@ TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
             SCOPED_TRACE("step " + std::to_string(step) + ", centre " + std::to_string(p.first) +
                          "," + std::to_string(p.second));
             centre(c, img, p.first, p.second, k.regW, k.regH, k.memS, k.memT);
-            NotifyCapture cap(ZT_NFY_WARN);
+            NotifyCapture cap; // above Info: the consistency checks run too
             float texels;
             {
                 Poison kept(c, img, before);

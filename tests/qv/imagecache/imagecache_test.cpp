@@ -146,6 +146,25 @@ TEST_F(ImageCache, RequestedRegionsAreClampedAndAligned)
     drop(c);
 }
 
+TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
+{
+    imgtest::TempDir dir;
+    const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 9);
+    ztImageCache *c = cacheOver(img, 2, 2);
+    c->setTexSize(32, 32, 1);
+    c->setTexRegionOrg(40, 40, 0);
+    c->setTexRegionSize(16, 16, 1);
+    c->qv_clean();
+    NotifyCapture cap;
+    c->preUpdateCheck();
+    EXPECT_TRUE(cap.has("preUpdateCheck: cache (64,64) texRegion (40, 40)->(56, 56) not "
+                        "completely enclosed by memRegion (0, 0)->(16, 16)"));
+    EXPECT_TRUE(cap.has("preUpdateCheck: cache (64, 64) memRegion dimensions (2 , 2) too small "
+                        "to properly update a moving texRegion of this size (16, 16)"));
+    EXPECT_EQ(cap.count(ZT_NFY_WARN), 2u);
+    drop(c);
+}
+
 TEST_F(ImageCache, ZeroProtoTileSizesAreRefused)
 {
     ztImageCache *c = new ztImageCache;
