@@ -11,6 +11,15 @@
  * A master owns and reads its tiles; a slave uses its master's tiles and
  * memory region and loads only its own destination texture.
  *
+ * Tiles, tile memory and texture loads are made once and recycled: the
+ * cache holds a reference of its own on every tile and load it makes, for
+ * their life, and takes one back into its heaps when nothing else holds
+ * it any more (the grid, a queued read, a load, a display list that
+ * recorded the load). A tile that leaves the memory region while only its
+ * read queue still holds it has its read dropped. Tiles and loads still
+ * held elsewhere when the cache goes are left to their holders, cut loose
+ * from the cache.
+ *
  * Tile file names (mode 3) come from a pattern whose conversions take,
  * in order, the values the argument codes name (0-2 image size s, t, r;
  * 3-5 tile index; 6-8 tile origin; 9 stream-server name; 10 cache name;
@@ -276,6 +285,8 @@ protected:
 
 private:
     bool isSlave() const { return master != NULL; }
+    ztList *serverList(ztList **lists, int dim, int index, const char *who);
+    static void *serverEntry(ztList *const *lists, int dim, int index);
     bool protoSizeOk(const char *who) const;
     void setCapacity(int s, int t, int r);
     void allocate();

@@ -260,7 +260,7 @@ void ztImageCache::releaseStructures(bool destroying)
             if (tile == NULL)
                 continue;
             grid[i] = NULL;
-            if (isSlave() || tileHeap == NULL) {
+            if (isSlave()) {
                 tile->unrefDelete();
             } else {
                 tile->unref();
@@ -601,25 +601,42 @@ void ztImageCache::update()
 
 // ---------------------------------------------------------------- stream servers
 
-void ztImageCache::setFileStreamServer(int dim, int index, const char *n)
+// The server list of dimension `dim` for slot `index` (made on first
+// use), or NULL when the call is refused: on a slave (notice naming
+// `who`), for another dimension or an index out of range.
+ztList *ztImageCache::serverList(ztList **lists, int dim, int index, const char *who)
 {
     if (isSlave()) {
         ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
-                 "ztImageCache::setFileStreamServer(): operation not allowed for slave image "
-                 "caches");
-        return;
+                 "ztImageCache::%s(): operation not allowed for slave image caches", who);
+        return NULL;
     }
     if (!validDim(dim) || index < 0 || index >= kMaxServers)
-        return;
-    if (ssNames[dim] == NULL) {
-        ssNames[dim] = new (getArena()) ztList(ZTLIST_ELT_SIZE, 2);
-        if (ssNames[dim] == NULL)
-            return;
-        ssNames[dim]->ref();
+        return NULL;
+    if (lists[dim] == NULL) {
+        lists[dim] = new (getArena()) ztList(ZTLIST_ELT_SIZE, 2);
+        if (lists[dim] != NULL)
+            lists[dim]->ref();
     }
+    return lists[dim];
+}
+
+// Entry `index` of dimension `dim`, NULL outside the lists.
+void *ztImageCache::serverEntry(ztList *const *lists, int dim, int index)
+{
+    if (!validDim(dim) || lists[dim] == NULL || index < 0 || index >= lists[dim]->getNum())
+        return NULL;
+    return lists[dim]->get(index);
+}
+
+void ztImageCache::setFileStreamServer(int dim, int index, const char *n)
+{
+    ztList *names = serverList(ssNames, dim, index, "setFileStreamServer");
+    if (names == NULL)
+        return;
     char *copy = heldCopy(n, getArena());
-    release(ssNames[dim]->get(index));
-    ssNames[dim]->set(index, copy);
+    release(names->get(index));
+    names->set(index, copy);
     if (modes[1]) {
         ztQueue *q = getStreamServerQueueByName(n);
         if (q == NULL) {
@@ -635,31 +652,18 @@ void ztImageCache::setFileStreamServer(int dim, int index, const char *n)
 
 const char *ztImageCache::getFileStreamServer(int dim, int index) const
 {
-    if (!validDim(dim) || ssNames[dim] == NULL || index < 0 || index >= ssNames[dim]->getNum())
-        return NULL;
-    return (const char *)ssNames[dim]->get(index);
+    return (const char *)serverEntry(ssNames, dim, index);
 }
 
 void ztImageCache::setStreamServerQueue(int dim, int index, ztQueue *q)
 {
-    if (isSlave()) {
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
-                 "ztImageCache::setStreamServerQueue(): operation not allowed for slave image "
-                 "caches");
+    ztList *queues = serverList(ssQueues, dim, index, "setStreamServerQueue");
+    if (queues == NULL)
         return;
-    }
-    if (!validDim(dim) || index < 0 || index >= kMaxServers)
-        return;
-    if (ssQueues[dim] == NULL) {
-        ssQueues[dim] = new (getArena()) ztList(ZTLIST_ELT_SIZE, 2);
-        if (ssQueues[dim] == NULL)
-            return;
-        ssQueues[dim]->ref();
-    }
     if (q != NULL)
         q->ref();
-    ztQueue *old = (ztQueue *)ssQueues[dim]->get(index);
-    ssQueues[dim]->set(index, q);
+    ztQueue *old = (ztQueue *)queues->get(index);
+    queues->set(index, q);
     if (old != NULL) {
         // A queue the cache made goes with its last slot; one the
         // application gave is only released.
@@ -672,9 +676,7 @@ void ztImageCache::setStreamServerQueue(int dim, int index, ztQueue *q)
 
 ztQueue *ztImageCache::getStreamServerQueue(int dim, int index) const
 {
-    if (!validDim(dim) || ssQueues[dim] == NULL || index < 0 || index >= ssQueues[dim]->getNum())
-        return NULL;
-    return (ztQueue *)ssQueues[dim]->get(index);
+    return (ztQueue *)serverEntry(ssQueues, dim, index);
 }
 
 ztQueue *ztImageCache::getStreamServerQueueByName(const char *n) const

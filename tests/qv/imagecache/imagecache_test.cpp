@@ -46,6 +46,23 @@ protected:
     // Tiles read without files: every texel present (their bytes are
     // whatever the memory held).
     static int fakeRead(ztImageTile *, int n) { return n; }
+    // A cache over a size x size image in tiles of `tile`, every tile
+    // resident (read without files), its texture region not applied.
+    static ztImageCache *residentCache(int size, int tile)
+    {
+        ztImageCache *c = new ztImageCache;
+        c->ref();
+        c->setImageSize(size, size, 1);
+        ztImageTile *proto = new ztImageTile;
+        proto->setSize(tile, tile, 1);
+        proto->setReadFunc(fakeRead);
+        c->setProtoTile(proto);
+        delete proto;
+        c->setMemRegionSize(size / tile, size / tile, 1);
+        c->setApplyTexRegion(0);
+        c->apply();
+        return c;
+    }
 };
 
 int ImageCache::reads_ = 0;
@@ -736,17 +753,7 @@ TEST_F(ImageCache, LoadSetUpCoversExactlyTheExposedTexels)
 {
     // 128 x 128 texels in 16 x 16 tiles of 8, all resident (their texels
     // are not read: the set-up only names them).
-    ztImageCache *c = new ztImageCache;
-    c->ref();
-    c->setImageSize(128, 128, 1);
-    ztImageTile *proto = new ztImageTile;
-    proto->setSize(8, 8, 1);
-    proto->setReadFunc(fakeRead);
-    c->setProtoTile(proto);
-    delete proto;
-    c->setMemRegionSize(16, 16, 1);
-    c->setApplyTexRegion(0);
-    c->apply();
+    ztImageCache *c = residentCache(128, 8);
 
     std::mt19937 rng(35);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -808,17 +815,7 @@ TEST_F(ImageCache, LoadSetUpCoversExactlyTheExposedTexels)
     // A 512 x 512 region of 128-texel tiles moved 128 texels in s, into a
     // texture of 1024 with offset 0: one 128 x 128 piece per tile of the
     // new column.
-    c = new ztImageCache;
-    c->ref();
-    c->setImageSize(1024, 1024, 1);
-    proto = new ztImageTile;
-    proto->setSize(128, 128, 1);
-    proto->setReadFunc(fakeRead);
-    c->setProtoTile(proto);
-    delete proto;
-    c->setMemRegionSize(8, 8, 1);
-    c->setApplyTexRegion(0);
-    c->apply();
+    c = residentCache(1024, 128);
     c->setupLoads(1, nullptr, 0, 0, 512, 512, 128, 0, 640, 512, 128, 128, 0, 0, 1024, 1024);
     std::vector<Piece> col = takeLoads(c);
     ASSERT_EQ(col.size(), 4u);
@@ -860,16 +857,10 @@ TEST_F(ImageCache, LoadSetUpCoversExactlyTheExposedTexels)
 
 TEST_F(ImageCache, PieceCostsComeFromTheCostTable)
 {
-    ztImageCache *c = new ztImageCache;
-    c->ref();
-    c->setImageSize(1024, 1024, 1);
+    ztImageCache *c = residentCache(1024, 128);
     ztImageTile *proto = new ztImageTile;
-    proto->setSize(128, 128, 1);
-    proto->setReadFunc(fakeRead);
-    c->setProtoTile(proto);
-    c->setMemRegionSize(8, 8, 1);
-    c->setApplyTexRegion(0);
-    c->apply();
+    proto->copy(c->getProtoTile());
+    proto->setMemQueue(nullptr); // the copy's reference on the cache's queue
     auto costOf = [&](int w, int h) {
         float cost = 0;
         int texels = 0;
