@@ -59,6 +59,9 @@
 #include <ztLightModel.h>
 #include <ztFog.h>
 #include <ztColortable.h>
+#include <ztHighlight.h>
+#include <ztSprite.h>
+#include <ztLPointState.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>

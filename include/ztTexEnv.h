@@ -28,6 +28,9 @@ public:
     static void init();
     static ztType *getClassType() { return classType; }
 
+    /* A mode other than GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE,
+     * GL_ADD and GL_COMBINE is reported and kept, but never sent: OpenGL
+     * would refuse it. */
     void setMode(int mode);
     int getMode() const { return mode; }
     /* Stored, compared and copied; not sent to OpenGL. */

@@ -39,7 +39,8 @@ public:
     static ztType *getClassType() { return classType; }
 
     /* coord 0-3. A non-zero mode is stored and enables the coordinate;
-     * mode 0 only disables it. */
+     * mode 0 only disables it. GL_SPHERE_MAP on coordinate 2 or 3 is
+     * reported and never sent (OpenGL would refuse it). */
     void setMode(int coord, int mode);
     /* The mode when the coordinate is enabled, else 0; -1 for a bad
      * coordinate. */

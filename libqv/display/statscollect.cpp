@@ -248,6 +248,12 @@ void startFillStats(unsigned int mode)
         bits = ztCurWindow->qv_getStencilBits() < ZTSTATS_MAX_DC_BITS
                    ? ztCurWindow->qv_getStencilBits()
                    : ZTSTATS_MAX_DC_BITS;
+    // The drawable counts in no more bits than its stencil buffer has:
+    // without one there is nothing to count in or read back.
+    GLint have = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &have);
+    if (bits > have)
+        bits = have;
     hw.stenBits = bits;
     hw.stenMask = (1u << bits) - 1;
     if (bits < 2)
@@ -279,7 +285,9 @@ void drawDepthComplexity(int w, int h)
     _ztPushIdentMatrix();
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glDisable(GL_DEPTH_TEST);
-    int n = 1 << qvStatsHw.dcBits;
+    // The depths the pass can tell apart: a drawable with fewer stencil
+    // bits than asked for counts in fewer.
+    int n = 1 << (qvStatsHw.dcBits < qvStatsHw.stenBits ? qvStatsHw.dcBits : qvStatsHw.stenBits);
     for (int i = 0; i < n; i++) {
         const unsigned char *c = n <= 15 ? kDC8[i & 7] : kDC16[i & 15];
         glStencilFunc(GL_EQUAL, i, qvStatsHw.stenMask);
@@ -357,7 +365,10 @@ void collectFill(unsigned int mode)
         glGetFloatv(GL_PROJECTION_MATRIX, proj);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(0.0, vp[2] - 1.0, 0.0, vp[3] - 1.0, -1.0, 1.0);
+        // A viewport one pixel wide or high keeps a right or top edge
+        // apart from the left or bottom one (OpenGL refuses equal edges).
+        glOrtho(0.0, vp[2] > 1 ? vp[2] - 1.0 : 1.0, 0.0, vp[3] > 1 ? vp[3] - 1.0 : 1.0, -1.0,
+                1.0);
         glMatrixMode(GL_MODELVIEW);
         drawDepthComplexity(vp[2], vp[3]);
     }
@@ -378,6 +389,10 @@ void qvEndFillStats()
     if (qvStatsHw.fillPass) {
         _ztPopState();
         glEnable(GL_DITHER);
+        // A pass ended without a collection (its class disabled, a fill
+        // mode of 0, its object destroyed) still gives the stencil test
+        // back.
+        glDisable(GL_STENCIL_TEST);
     }
     qvStatsHw.fillPass = false;
     qvStatsHw.stenBits = 0;

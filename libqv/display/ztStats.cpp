@@ -11,6 +11,7 @@
 #include "runtime/classes.h"
 #include "state/hooks.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -48,7 +49,11 @@ static_assert(sizeof(ztStatsValCalligraphic) == 20, "calligraphic block");
 static_assert(sizeof(ztStatsValCPU) == 2372, "CPU block");
 static_assert(sizeof(ztStatsValTexLoads) == 52316, "texture-load block");
 static_assert(sizeof(ztStatsValGfxPipe) == 52, "graphics-pipe block");
+static_assert(sizeof(ztStatsValAux) == 4, "auxiliary block");
+static_assert(offsetof(ztStatsValTexLoads, counts) == ZTST_WORDS * 4, "texture-load tables");
 static_assert(sizeof(_ztStatsTStamp) == 21 * 4, "time-stamp entry");
+static_assert(offsetof(_ztStatsTStamp, record) == 8 * 4, "time-stamp entry record");
+static_assert(sizeof(_ztStatsTStampRec) == (6 + ZTSTATS_MAX_TSTAMPS * 21) * 4, "time-stamp record");
 
 void ztStats::init()
 {
@@ -400,7 +405,9 @@ int ztStats::qv_close(unsigned int m)
     qvStatsHw.doHwCollect = m & (ZTSTATS_FILL | ZTSTATS_GFXPIPE | ZTSTATS_CPU);
     if (qvStatsHw.doHwCollect)
         s->qv_collectHWStats();
-    if ((m & ZTSTATS_FILL) || qvStatsHw.fillPass)
+    // The fill pass ends with its class; one that outlived its class ends
+    // here too, but not while the fill class stays open.
+    if ((m & ZTSTATS_FILL) || (qvStatsHw.fillPass && !(s->openMask & ZTSTATS_FILL)))
         qvEndFillStats();
     if ((m & ZTSTATS_GEOMETRY) && ztCurGeomStats != NULL)
         s->qv_calcGeomDerived();

@@ -100,9 +100,6 @@ ZTDL_PENDING(APPLYVIRTUALCLIP)
 ZTDL_PENDING(APPLYCLIPCENTER)
 // A string draws at once; a NULL one is nothing.
 ZTDL_HANDLER(DRAWSTRING, if (a[0].p) static_cast<ztString *>(a[0].p)->qv_draw())
-ZTDL_PENDING(BEGINSPRITE)
-ZTDL_PENDING(ENDSPRITE)
-ZTDL_PENDING(SPRITETRANS)
 ZTDL_HANDLER(TIMESTAMP, ztGfxPipeTimestamp(a[0].u))
 ZTDL_HANDLER(OPEN_GFXSTATS, if (a[0].p) ((ztStats *)a[0].p)->qv_open(a[1].u))
 ZTDL_HANDLER(CLOSE_GFXSTATS, ztStats::qv_close(a[0].u))
@@ -111,6 +108,4 @@ ZTDL_HANDLER(DISABLE_STATSHW, ztStats::qv_disableHw(a[0].u))
 ZTDL_PENDING(CALLIGRAPHIC)
 ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 
-// The sprite back doors: the sprite, n, then the n data cells.
-int ztDispList::qv_caseDL_BEGINSPRITE_SINCOS(const DLElt *a) { return a[1].i + 2; }
-int ztDispList::qv_caseDL_BEGINSPRITE_MAT(const DLElt *a) { return a[1].i + 2; }
+// The sprite tokens are with the sprite code (state/ztSprite.cpp).

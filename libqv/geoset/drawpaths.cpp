@@ -14,7 +14,9 @@
 #include <ztColortable.h>
 #include <ztDispList.h>
 #include <ztGeoState.h>
+#include <ztHighlight.h>
 #include <ztModes.h>
+#include <ztSprite.h>
 #include <ztState.h>
 
 #include <GL/gl.h>
@@ -24,37 +26,29 @@ float *_ztLPointRasterAlphaFactors = NULL;
 
 namespace qv {
 
-/* ---------------- classes the general routine calls ----------------
- * HIGHLIGHT: with the highlight class, gsResolveHlight becomes
- * ztHighlight::qv_resolveHlight(set) (the same choice, and it counts a
- * change in the state statistics), gsHlightAlone reads the highlight's
- * mode bit 0x200 (draw without the base geometry), and gsDrawHlight calls
- * h->qv_copyGSet(set) and then h->qv_draw(). Until then a highlight draws
- * nothing over the set. */
+/* ---------------- classes the general routine calls ---------------- */
 
-ztHighlight *gsResolveHlight(const ztGeoSet *g)
+ztHighlight *gsResolveHlight(const ztGeoSet *g) { return ztHighlight::qv_resolveHlight(g); }
+
+bool gsHlightAlone(const ztHighlight *h) { return (h->getMode() & ZTHL_ONLY) != 0; }
+
+void gsDrawHlight(ztHighlight *h, ztGeoSet *g)
 {
-    const ztGeoState *gs = ztCurGState;
-    ztHighlight *global = gs && gsIsHighlight(gs->highlight) ? gs->highlight : NULL;
-    if (gs && (gs->overrideMask & ZTSTATE_HIGHLIGHT))
-        return global;
-    if (gsIsHighlight(g->hlight))
-        return g->hlight;
-    return global;
+    h->qv_copyGSet(g);
+    h->qv_draw();
 }
 
-bool gsHlightAlone(const ztHighlight *) { return false; }
+bool gsSpriteActive() { return _ztCurSprite != NULL; }
 
-void gsDrawHlight(ztHighlight *, ztGeoSet *) {}
-
-/* SPRITE: with the sprite class, gsSpriteActive answers whether
- * _ztCurSprite is set, and gsSpriteTransform calls
- * ztSprite::qv_transform(_ztCurSprite, set) and hands back _ztSpriteCoords
- * and _ztSpriteNorms. Until then no sprite is ever active. */
-
-bool gsSpriteActive() { return false; }
-
-void gsSpriteTransform(ztGeoSet *, char **, char **) {}
+void gsSpriteTransform(ztGeoSet *g, char **coords, char **normals)
+{
+    ztSprite *sprite = _ztCurSprite;
+    if (sprite == NULL)
+        return;
+    sprite->qv_transform(g);
+    *coords = static_cast<char *>(_ztSpriteCoords);
+    *normals = static_cast<char *>(_ztSpriteNorms);
+}
 
 char *gsTableColors(const ztGeoSet *g, char *own)
 {
@@ -172,18 +166,6 @@ void genDrawGSet(ztGeoSet *g, char *coords, char *normals, char *colors, char *t
 /* ---------------- general vertex arrays ---------------- */
 
 namespace {
-
-// Vertices of one primitive of a type drawn without lengths.
-int vertsPerPrim(int type)
-{
-    switch (type) {
-    case ZTGS_POINTS: return 1;
-    case ZTGS_LINES: return 2;
-    case ZTGS_TRIS:
-    case ZTGS_WF_TRIS: return 3;
-    default: return 4; // quads
-    }
-}
 
 // A GL primitive that draws a run of several primitives of its kind.
 bool listPrimitive(GLenum prim)
@@ -303,7 +285,7 @@ void vertArrayGenDrawGSet(ztGeoSet *g, char *coords, char *normals, char *, char
     } else {
         // One run per primitive: its own colour and normal, or a GL
         // primitive (a wireframe loop) that draws one at a time.
-        const int per = vertsPerPrim(g->primType);
+        const int per = qvVertsPerPrim(g->primType);
         for (int i = 0; i < g->numPrims; ++i)
             run(i, (long long)i * per, per);
     }
@@ -357,8 +339,11 @@ void objDrawGSet(ztGeoSet *g, char *coords, char *normals, char *colors, char *t
             return;
         }
         _ztDirtCheck(g->glId, g->glStamp);
-        if (pending)
+        if (pending) {
+            // Built for compile(), not drawn.
+            g->flags &= ~ZTGS_F_COMPILE_PENDING;
             return;
+        }
     }
     const unsigned int name = qv::gsGLListName(g->glId);
     if (name != 0)

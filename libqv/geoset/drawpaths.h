@@ -1,7 +1,7 @@
 // What the draw paths of a geometry set share: the real-time video step
-// before a draw, the stand-ins for classes the general routine calls
-// (sprites, highlights, light points), the colour-table substitution and
-// the test for a GL display list being built.
+// before a draw, what the general routine asks of highlights and sprites,
+// the colour-table substitution and the test for a GL display list being
+// built.
 #ifndef QV_GEOSET_DRAWPATHS_H
 #define QV_GEOSET_DRAWPATHS_H
 
@@ -23,9 +23,11 @@ bool gsHlightAlone(const ztHighlight *h);
 // Draws h over the set's geometry.
 void gsDrawHlight(ztHighlight *h, ztGeoSet *g);
 
-// A sprite is being drawn (between its begin and end).
+// A sprite is current (between its begin and end, or made current by a
+// precomputed rotation).
 bool gsSpriteActive();
-// The set's coordinates and normals turned to face the viewer.
+// The set's coordinates and normals turned to face the viewer by the
+// current sprite (left as they are without one).
 void gsSpriteTransform(ztGeoSet *g, char **coords, char **normals);
 
 // The colours a set is drawn with while the colour table stands in for

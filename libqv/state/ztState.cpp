@@ -175,6 +175,10 @@ ztState::ztState()
         geoStack[i].qv_makeEmbedded();
         savedStack[i].qv_makeEmbedded();
     }
+    // OpenGL starts with the identity texture matrix. Held as such by the
+    // global state, it is what a geometry state's texture matrix is saved
+    // against and restored to (a saved NULL is never restored).
+    geoStack[0].texMat = (ztMatrix *)&ztIdentMat;
     curGState = NULL;
     savedLevel = &savedStack[0];
     lastMatrixVersion = 0;

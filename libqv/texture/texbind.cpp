@@ -27,7 +27,38 @@ const unsigned char kResolving = 0x2;
 // The entry at a frame, or NULL.
 ztTexture *frameEntry(const ztList *list, int i) { return (ztTexture *)list->get(i); }
 
+// The textures whose texture list is set (through setList).
+std::vector<ztTexture *> &listOwners()
+{
+    static std::vector<ztTexture *> owners;
+    return owners;
+}
+
+void noteListOwner(ztTexture *tex, bool owns)
+{
+    std::vector<ztTexture *> &v = listOwners();
+    auto it = std::find(v.begin(), v.end(), tex);
+    if (owns && it == v.end())
+        v.push_back(tex);
+    else if (!owns && it != v.end())
+        v.erase(it);
+}
+
 } // namespace
+
+void qvTex::forgetFrame(ztTexture *tex)
+{
+    noteListOwner(tex, false);
+    for (ztTexture *owner : listOwners()) {
+        ztList *l = owner->texList;
+        // A list that holds its frames never holds one being destroyed.
+        if (l == NULL || l->holdsRefs())
+            continue;
+        for (int i = 0; i < l->getNum(); i++)
+            if (l->get(i) == tex)
+                l->set(i, NULL);
+    }
+}
 
 // ---------------------------------------------------------------- lists
 
@@ -65,6 +96,7 @@ void ztTexture::setList(ztList *list)
     ztMemory::ref(list);
     ztList *old = texList;
     texList = list;
+    noteListOwner(this, list != NULL);
     ztMemory::unrefDelete(old);
 }
 

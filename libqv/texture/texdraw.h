@@ -50,6 +50,15 @@ inline void setTexName(int id, GLuint name, unsigned int target)
 }
 inline GLuint dlName(int id) { return (GLuint)(uintptr_t)entry(dlNameTable(), id); }
 
+// A texture being destroyed leaves the texture lists of the textures
+// that set one: its entries become NULL.
+void forgetFrame(ztTexture *tex);
+
+// The largest side of a texture of `target` OpenGL takes, and the highest
+// mipmap level it takes.
+int maxSide(int target);
+int topLevel(int target);
+
 // Whether the texture feature word offers texture objects.
 bool useTexObjects();
 
@@ -66,11 +75,10 @@ public:
     UnpackRows &operator=(const UnpackRows &) = delete;
 };
 
-// Bytes of one texel of an external format and type (border texels
-// included by the caller); 0 when unknown.
+// Bytes of one texel of an external format and type; 0 when unknown.
 int texelBytes(int extFormat, int type);
 // Bytes a block must hold for a w x h x d image in these formats (0 when
-// unknown, then nothing is checked).
+// unknown, then nothing is checked); a border lies inside these sizes.
 uint64_t imageBytes(int extFormat, int type, int w, int h, int d);
 // false (with a warning naming `who` and the texture) when `data` is the
 // start of a ztMemory block holding fewer than `need` bytes. Memory the

@@ -82,6 +82,19 @@ bool qvTex::holds(const void *data, uint64_t need, const char *who, const ztText
     return false;
 }
 
+int qvTex::maxSide(int target)
+{
+    GLint side = 0;
+    glGetIntegerv(target == GL_TEXTURE_3D ? GL_MAX_3D_TEXTURE_SIZE : GL_MAX_TEXTURE_SIZE, &side);
+    return side;
+}
+
+int qvTex::topLevel(int target)
+{
+    const int side = maxSide(target);
+    return side > 0 ? ztTextureValidMap::floorlog2int(side) : 0;
+}
+
 void qvTex::forgetRecordedTexture()
 {
     if (ztCurDList)
@@ -150,12 +163,16 @@ void prepare(Upload &up, const ztTexture *tex, const void *data, int w, int h, i
     up.internal = internal;
     up.format = extFormat;
     up.type = tex->externalType;
-    const int bw = 2 * tex->borderWidth;
-    const int ch = qvTexFileValues::cellChannels(internal);
+    // Texels in colour cells (the data's format names them, or the
+    // internal format does) are decoded; an internal format the
+    // application chose that is not a cell format is kept.
+    const int cellInternal = qvTexFileValues::cellChannels(internal);
+    const int cellData = qvTexFileValues::cellChannels(extFormat);
+    const int ch = cellData ? cellData : cellInternal;
     if (ch && !(texFeatures() & QV_TEXF_CELLS)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "ICC Texture is not supported on this platform. Converting to supported format");
-        up.internal = defaultInternal(ch);
+        up.internal = cellInternal ? defaultInternal(ch) : internal;
         up.format = componentFormat(ch);
         up.type = GL_UNSIGNED_BYTE;
         if (data == NULL || !qvTex::holds(data, ccc_datasize(w, h, ch), "ztTexture::format()", tex))
@@ -171,9 +188,10 @@ void prepare(Upload &up, const ztTexture *tex, const void *data, int w, int h, i
         up.data = up.decoded;
         return;
     }
-    const int rows = tex->bindTarget == GL_TEXTURE_1D ? 1 : h + bw;
+    // The sizes OpenGL is given count a border among their texels.
+    const int rows = tex->bindTarget == GL_TEXTURE_1D ? 1 : h;
     if (data != NULL &&
-        qvTex::holds(data, qvTex::imageBytes(extFormat, up.type, w + bw, rows, d),
+        qvTex::holds(data, qvTex::imageBytes(extFormat, up.type, w, rows, d),
                      "ztTexture::format()", tex))
         up.data = data;
 }
@@ -426,10 +444,12 @@ void ztTexture::qv_defineLevels(int level, bool noData, int internal, int extFor
             glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         }
     }
-    // 13. Levels defined one by one.
-    // Levels of a texture are 0-30; other values name none.
+    // 13. Levels defined one by one, as far as OpenGL takes them: other
+    // level numbers name none.
+    const int top = qvTex::topLevel(target), side = qvTex::maxSide(target);
     const bool oneLevel = level != ZTTEX_LEVEL_BASE && level != ZTTEX_LEVEL_ALL;
-    if (!built && !(oneLevel && (level < 0 || level > 30))) {
+    bool tooLarge = false;
+    if (!built && !(oneLevel && (level < 0 || level > top))) {
         int first = level, last = level;
         if (level == ZTTEX_LEVEL_BASE) {
             first = last = 0;
@@ -444,6 +464,7 @@ void ztTexture::qv_defineLevels(int level, bool noData, int internal, int extFor
                          "Defining %d levels for NULL texture with ZTTEX_SUBLOAD_FORMAT on",
                          last + 1);
             }
+            last = std::min(last, top);
         }
         for (int l = first; l <= last; l++) {
             int w = size[0] >> l, h = size[1] >> l, d = std::max(size[2] >> l, 1);
@@ -463,6 +484,16 @@ void ztTexture::qv_defineLevels(int level, bool noData, int internal, int extFor
                 levelsToLoad->set(l, NULL);
             w = std::max(w, 1);
             h = std::max(h, 1);
+            if (w > side || (target != GL_TEXTURE_1D && h > side) ||
+                (target == GL_TEXTURE_3D && d > side)) {
+                if (!tooLarge)
+                    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                             "ztTexture::format() - texture %s of %d x %d x %d texels is larger "
+                             "than OpenGL takes (%d).",
+                             qvTex::printName(this), w, h, d, side);
+                tooLarge = true;
+                continue;
+            }
             if (l == 0) {
                 defineLevel(target, l, base, w, h, d, border);
             } else {
@@ -473,7 +504,7 @@ void ztTexture::qv_defineLevels(int level, bool noData, int internal, int extFor
         }
     }
     stateFlags &= ~ZTTEX_STATE_LEVELS_CHANGED;
-    if (base.data != NULL)
+    if (base.data != NULL && !tooLarge)
         qvStatsRecordTexLoad(std::max(size[0], 1), std::max(size[1], 1), std::max(size[2], 1),
                              (float)((ztGetTime() - loadStart) * 1000.0));
 }

@@ -10,6 +10,7 @@
 #include <ztNotify.h>
 #include <ztState.h>
 #include <ztClock.h>
+#include <ztGfxType.h>
 
 #include "state/hooks.h"
 #include "texture/texdraw.h"
@@ -18,8 +19,11 @@
 #include "display/statscount.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -189,7 +193,7 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
 {
     const int target = bindTarget;
     const int lvl = (level == ZTTEX_LEVEL_BASE || level == ZTTEX_LEVEL_ALL) ? 0 : level;
-    if (target == 0 || lvl < 0 || lvl > 30)
+    if (target == 0 || lvl < 0 || lvl > qvTex::topLevel(target))
         return;
     // The level as OpenGL holds it (none: nothing to load into).
     GLint w = 0, h = 0;
@@ -197,40 +201,57 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
     glGetTexLevelParameteriv(target, lvl, GL_TEXTURE_HEIGHT, &h);
     if (w <= 0 || h <= 0)
         return;
-    if (xsize < 0)
-        xsize = loadSize[0] >= 0 ? loadSize[0] : w;
-    if (ysize < 0)
-        ysize = loadSize[1] >= 0 ? loadSize[1] : h;
+    // The region is cut in 64 bits (the arguments may lie anywhere); what
+    // is left fits OpenGL's integers.
+    long long xs = xsrc, ys = ysrc, xd = xdst, yd = ydst;
+    long long xz = xsize >= 0 ? xsize : (loadSize[0] >= 0 ? loadSize[0] : w);
+    long long yz = ysize >= 0 ? ysize : (loadSize[1] >= 0 ? loadSize[1] : h);
     if (target == GL_TEXTURE_1D) {
-        ysize = 1;
-        ydst = 0;
+        yz = 1;
+        yd = 0;
     }
-    if (xdst < 0) {
-        xsrc -= xdst;
-        xsize += xdst;
-        xdst = 0;
+    if (xd < 0) {
+        xs -= xd;
+        xz += xd;
+        xd = 0;
     }
-    if (ydst < 0) {
-        ysrc -= ydst;
-        ysize += ydst;
-        ydst = 0;
+    if (yd < 0) {
+        ys -= yd;
+        yz += yd;
+        yd = 0;
     }
-    xsize = std::min(xsize, w - xdst);
-    ysize = std::min(ysize, h - ydst);
-    if (xsize <= 0 || ysize <= 0 || xsrc < 0 || ysrc < 0)
+    xz = std::min(xz, (long long)w - xd);
+    yz = std::min(yz, (long long)h - yd);
+    if (xz <= 0 || yz <= 0 || xs < 0 || ys < 0 || xs + xz > INT_MAX || ys + yz > INT_MAX)
         return;
+    xsrc = (int)xs;
+    ysrc = (int)ys;
+    xdst = (int)xd;
+    ydst = (int)yd;
+    xsize = (int)xz;
+    ysize = (int)yz;
 
     const double start = ztCurTexLoadStats != NULL ? ztGetTime() : 0.0;
-    auto recordLoad = [&]() {
+    // A load of every level into a mipmapped texture leaves the levels
+    // above the base made anew from it by OpenGL.
+    const bool remake = level == ZTTEX_LEVEL_ALL && (minFilter & ZTTEX_MIPMAP) &&
+                        _ztCurGfxType.glVersion >= 1.4f;
+    auto send = [&](auto transfer) {
+        if (remake)
+            glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
+        transfer();
+        if (remake)
+            glTexParameteri(target, GL_GENERATE_MIPMAP, GL_FALSE);
         if (ztCurTexLoadStats != NULL)
             qvStatsRecordTexLoad(xsize, ysize, 1, (float)((ztGetTime() - start) * 1000.0));
     };
     if (source == ZTTEX_SRC_FRAMEBUFFER) {
-        if (target == GL_TEXTURE_1D)
-            glCopyTexSubImage1D(GL_TEXTURE_1D, lvl, xdst, xsrc, ysrc, xsize);
-        else if (target == GL_TEXTURE_2D)
-            glCopyTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsrc, ysrc, xsize, ysize);
-        recordLoad();
+        send([&] {
+            if (target == GL_TEXTURE_1D)
+                glCopyTexSubImage1D(GL_TEXTURE_1D, lvl, xdst, xsrc, ysrc, xsize);
+            else if (target == GL_TEXTURE_2D)
+                glCopyTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsrc, ysrc, xsize, ysize);
+        });
         return;
     }
     if (source != ZTTEX_SRC_IMAGE)
@@ -248,18 +269,20 @@ void ztTexture::qv_transfer(int source, unsigned int *img, int xsrc, int ysrc, i
         srcwid = size[0];
     if (xsrc + xsize > srcwid)
         return;
+    const uint64_t texels =
+        (uint64_t)(ysrc + ysize - 1) * (uint64_t)srcwid + (uint64_t)(xsrc + xsize);
     const uint64_t need =
-        ((uint64_t)(ysrc + ysize - 1) * (uint64_t)srcwid + (uint64_t)(xsrc + xsize)) *
-        (uint64_t)bytes;
+        texels > UINT64_MAX / (uint64_t)bytes ? UINT64_MAX : texels * (uint64_t)bytes;
     if (!qvTex::holds(data, need, "ztTexture::qv_subload()", this))
         return;
     qvTex::UnpackRows rows(srcwid, xsrc, ysrc);
-    if (target == GL_TEXTURE_1D)
-        glTexSubImage1D(GL_TEXTURE_1D, lvl, xdst, xsize, extFormat, externalType, data);
-    else if (target == GL_TEXTURE_2D)
-        glTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsize, ysize, extFormat, externalType,
-                        data);
-    recordLoad();
+    send([&] {
+        if (target == GL_TEXTURE_1D)
+            glTexSubImage1D(GL_TEXTURE_1D, lvl, xdst, xsize, extFormat, externalType, data);
+        else if (target == GL_TEXTURE_2D)
+            glTexSubImage2D(GL_TEXTURE_2D, lvl, xdst, ydst, xsize, ysize, extFormat,
+                            externalType, data);
+    });
 }
 
 // ---------------------------------------------------------------- idling, residency

@@ -6,6 +6,8 @@
 
 #include "state/hooks.h"
 
+#include <ztMemory.h>
+
 // Mode-block words (call and change blocks) of the texture attributes.
 enum qvTexStatWord {
     QV_STAT_TEXENVS = 21,
@@ -14,6 +16,19 @@ enum qvTexStatWord {
     QV_STAT_TEXLODS = 41,
     QV_STAT_TEXMATS = 43,
 };
+
+// The attribute in force when it still says what OpenGL holds: an object
+// of class T that has not changed since this context sent it. NULL for
+// none, for an object of another class, or for one changed since.
+template <typename T>
+const T *qvSentAttr(const void *cur)
+{
+    const T *a = (const T *)cur;
+    if (a == NULL || T::getClassType() == NULL || !ztMemory::isOfType(a, T::getClassType()) ||
+        _ztIsDirty(a->glId, a->changeCount))
+        return NULL;
+    return a;
+}
 
 // The texture feature word of the current graphics type.
 unsigned int qvTexFeatures();

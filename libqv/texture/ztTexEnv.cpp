@@ -9,6 +9,7 @@
 #include <ztState.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <string.h>
 
 ztType *ztTexEnv::classType = NULL;
@@ -42,8 +43,32 @@ ztTexEnv::~ztTexEnv()
     _ztStateForgetAttr(this);
 }
 
+namespace {
+
+// The texture environment modes OpenGL takes.
+bool knownMode(int m)
+{
+    switch (m) {
+    case GL_MODULATE:
+    case GL_DECAL:
+    case GL_BLEND:
+    case GL_REPLACE:
+    case GL_ADD:
+    case GL_COMBINE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void ztTexEnv::setMode(int m)
 {
+    // Kept as given, but never sent: OpenGL would refuse it.
+    if (!knownMode(m))
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztTexEnv::setMode() - unknown texture environment mode 0x%x.", (unsigned int)m);
     if (m != mode) {
         mode = m;
         changeCount++;
@@ -143,9 +168,11 @@ void ztTexEnv::qv_apply()
     if (!qvBegin(ZTSTATE_TEXENV))
         return;
     bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
-    const ztTexEnv *cur = g->texEnv;
-    if (cur != this || dirty) {
-        if (dirty || cur == NULL || cur->mode != mode)
+    if (g->texEnv != this || dirty) {
+        // What OpenGL holds: the environment in force, unless it changed
+        // since it was sent.
+        const ztTexEnv *cur = qvSentAttr<ztTexEnv>(g->texEnv);
+        if ((dirty || cur == NULL || cur->mode != mode) && knownMode(mode))
             glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, (GLfloat)mode);
         // A changed environment sends its colour even when it is the one
         // in force: that one's colour is the new one too.

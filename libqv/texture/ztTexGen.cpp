@@ -72,6 +72,13 @@ void ztTexGen::setMode(int coord, int m)
     if (badCoord("ztTexGen::setMode() - bad texture coordinate %d. Must be in range 0-3.", coord))
         return;
     if (m != 0) {
+        // OpenGL refuses sphere mapping of R and Q: the apply sends nothing
+        // for it.
+        if (m == GL_SPHERE_MAP && coord > 1)
+            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                     "ztTexGen::setMode() - sphere mapping is for texture coordinates 0 and 1 "
+                     "only, not %d.",
+                     coord);
         mode[coord] = m;
         enabled[coord] = 1;
         changeCount++;
@@ -240,8 +247,10 @@ void ztTexGen::qv_apply()
     static const GLenum enables[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
                                       GL_TEXTURE_GEN_Q};
     bool dirty = _ztDirtCheck(glId, changeCount) || qvForcing;
-    const ztTexGen *prev = g->texGen;
-    if (dirty || prev != this || (flags & ZTTG_FLAG_EYE_LINEAR)) {
+    if (dirty || g->texGen != this || (flags & ZTTG_FLAG_EYE_LINEAR)) {
+        // What OpenGL holds: the generator in force, unless it changed
+        // since it was sent.
+        const ztTexGen *prev = qvSentAttr<ztTexGen>(g->texGen);
         IdentityModelView ident;
         bool lines = pointLineTexGen();
         for (int i = 0; i < 4; i++) {
@@ -276,6 +285,8 @@ void ztTexGen::qv_apply()
                 glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
                 break;
             case GL_SPHERE_MAP:
+                if (i > 1) // R and Q have no sphere mapping
+                    break;
                 if (dirty || prev == NULL || prev->mode[i] != mode[i])
                     glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
                 break;

@@ -186,7 +186,11 @@ void ztTexLOD::qv_apply()
     if (!qvBegin(ZTSTATE_TEXLOD))
         return;
     if (g->enTexLOD && g->texture) {
-        const ztTexLOD *own = g->texOwnLOD;
+        // The own LOD object tells what the bound texture holds only while
+        // it is the LOD object in force (nothing was sent since) and has
+        // not changed since it was sent.
+        const ztTexLOD *own =
+            g->texOwnLOD == g->texLOD ? qvSentAttr<ztTexLOD>(g->texOwnLOD) : NULL;
         if (qvTexLODRangeUsable() &&
             !(own && (own->flags & ZTTLOD_OWN_RANGE) && sameRange(own, this)))
             qvSendTexLODRange(range);
@@ -204,7 +208,9 @@ void ztTexLOD::qv_texApply(int mask)
     ztGeoState *g = startApply(this, &dirty);
     if (g == NULL)
         return;
-    bool send = dirty || (g->enTexture && !(g->texLOD == this && g->texOwnLOD == this));
+    // The range and bias belong to the bound texture object, so they are
+    // sent with texturing disabled too: the texture keeps them.
+    bool send = dirty || !(g->texLOD == this && g->texOwnLOD == this);
     g->texLOD = this;
     g->texOwnLOD = this;
     if (!send)

@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <limits.h>
 #include <string.h>
 
 #include <array>
@@ -1227,11 +1228,22 @@ void ztTexture::getLODBias(float *s, float *t, float *r) const
 
 long long ztTexture::nextPowerOfTwo(long long n)
 {
+    // 2^62 is the largest power of two a long long holds.
     long long p = 1;
-    while (p < n)
+    while (p < n && p < (1LL << 62))
         p <<= 1;
     return p;
 }
+
+namespace {
+
+// An estimate in bytes, at most the largest long long.
+long long estimateBytes(double bytes)
+{
+    return bytes >= 0x1p63 ? LLONG_MAX : (long long)bytes;
+}
+
+} // namespace
 
 int ztTexture::qv_getTexelSize() const
 {
@@ -1277,7 +1289,7 @@ long long ztTexture::qv_getMemUse() const
                  (double)nextPowerOfTwo(size[1]) * (double)(size[2] > 1 ? size[2] : 1);
     if (minFilter & ZTTEX_MIPMAP)
         mem *= 1.3333334f;
-    return (long long)mem;
+    return estimateBytes(mem);
 }
 
 long long ztTexture::qv_calcTexLoadSize(int s, int t, int r, int level) const
@@ -1308,5 +1320,5 @@ long long ztTexture::qv_calcTexLoadSize(int s, int t, int r, int level) const
                   (double)(loadSize[2] > 0 ? r : 1);
     if (level == ZTTEX_LEVEL_ALL && (minFilter & ZTTEX_MIPMAP))
         load *= 1.3333334f;
-    return (long long)load;
+    return estimateBytes(load);
 }

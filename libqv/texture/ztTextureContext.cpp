@@ -67,6 +67,7 @@ void forgetIn(ztState *st, const ztTexture *tex)
 void ztTexture::qv_forgetInContext()
 {
     _ztStateForgetAttr(this);
+    qvTex::forgetFrame(this);
     for (ztState *st : qvLiveStates())
         forgetIn(st, this);
 }

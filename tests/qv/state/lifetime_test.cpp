@@ -133,6 +133,10 @@ TEST_F(StateGLTest, ATextureMatrixOrDecalPlaneFreedByItsGeometryStateLeavesEvery
         state_ = ztNewState(NULL);
         ztLoadState(state_);
         _ztEnable(ZTEN_TEXMAT);
+        // A global level that does not know its texture matrix (a new
+        // state holds the identity; a forgotten matrix leaves NULL): a
+        // NULL saved matrix is not restored, so the global keeps g's.
+        ztCurGState->texMat = NULL;
         ztMatrix *m = (ztMatrix *)ztMemory::malloc(sizeof(ztMatrix), NULL);
         m->makeTrans(4, 5, 6);
         ztPlane *p = (ztPlane *)ztMemory::malloc(sizeof(ztPlane), NULL);

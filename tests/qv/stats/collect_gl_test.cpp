@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -31,7 +32,7 @@ class StatsGLTest : public zttest::GLWindowTest {
 protected:
     void SetUp() override
     {
-        stencilBits_ = 8;
+        stencilBits_ = stencil_;
         statstest::initToolkit();
         GLWindowTest::SetUp();
         if (HasFatalFailure())
@@ -48,6 +49,7 @@ protected:
         GLWindowTest::TearDown();
     }
     ztState *state_ = nullptr;
+    int stencil_ = 8; // stencil bits of the window
 };
 
 /* ---------------- geometry ---------------- */
@@ -69,11 +71,30 @@ bool isStrip(int t)
 {
     return t == ZTGS_LINESTRIPS || t == ZTGS_FLAT_LINESTRIPS || t == ZTGS_TRISTRIPS ||
            t == ZTGS_FLAT_TRISTRIPS || t == ZTGS_TRIFANS || t == ZTGS_FLAT_TRIFANS ||
-           t == ZTGS_POLYS || t == ZTGS_WF_TRISTRIPS;
+           t == ZTGS_POLYS || t == ZTGS_WF_TRISTRIPS || t == ZTGS_FLAT_WF_TRISTRIPS ||
+           t == ZTGS_WF_POLYS || t == ZTGS_WF_TRIFANS || t == ZTGS_FLAT_WF_TRIFANS;
 }
 
-// The set's primitive type as drawn (the wireframe form of a strip).
-int drawnType(const Spec &s) { return s.wire ? ZTGS_WF_TRISTRIPS : s.type; }
+// The set's primitive type as drawn (the wireframe form of a triangle
+// type).
+int drawnType(const Spec &s)
+{
+    if (!s.wire)
+        return s.type;
+    switch (s.type) {
+    case ZTGS_TRIS: return ZTGS_WF_TRIS;
+    case ZTGS_QUADS: return ZTGS_WF_QUADS;
+    case ZTGS_TRISTRIPS: return ZTGS_WF_TRISTRIPS;
+    case ZTGS_FLAT_TRISTRIPS: return ZTGS_FLAT_WF_TRISTRIPS;
+    case ZTGS_POLYS: return ZTGS_WF_POLYS;
+    case ZTGS_TRIFANS: return ZTGS_WF_TRIFANS;
+    default: return ZTGS_FLAT_WF_TRIFANS;
+    }
+}
+
+// The wireframe types a full count leaves at their set and binding
+// counts.
+bool countsNothing(int t) { return t == ZTGS_WF_TRIS || t == ZTGS_WF_QUADS || t == ZTGS_WF_POLYS; }
 
 // Walks the primitives: vertices, and the points, segments or triangles
 // GL is asked for (wireframe strips: their triangles, counted as lines).
@@ -89,25 +110,29 @@ Walk walk(const Spec &s)
     if (isStrip(t) && s.lengths.empty())
         return w;
     for (int i = 0; i < s.numPrims; i++) {
-        long len = t == ZTGS_POINTS ? 1 : t == ZTGS_LINES ? 2 : t == ZTGS_TRIS ? 3
-                   : t == ZTGS_QUADS ? 4 : std::labs(s.lengths[i]);
+        const bool tris = t == ZTGS_TRIS || t == ZTGS_WF_TRIS;
+        const bool quads = t == ZTGS_QUADS || t == ZTGS_WF_QUADS;
+        long len = t == ZTGS_POINTS ? 1 : t == ZTGS_LINES ? 2 : tris ? 3 : quads ? 4
+                   : std::labs(s.lengths[i]);
         w.verts += len;
-        if (t == ZTGS_POINTS || t == ZTGS_LINES || t == ZTGS_TRIS)
+        if (t == ZTGS_POINTS || t == ZTGS_LINES || tris)
             w.glPrims += 1;
-        else if (t == ZTGS_QUADS)
+        else if (quads)
             w.glPrims += 2;
         else if (t == ZTGS_LINESTRIPS || t == ZTGS_FLAT_LINESTRIPS)
             w.glPrims += std::max(len - 1, 0L);
         else {
             w.glPrims += std::max(len - 2, 0L);
-            if (t != ZTGS_POLYS && len >= 3)
+            if (t != ZTGS_POLYS && t != ZTGS_WF_POLYS && len >= 3)
                 w.strips.push_back(len - 2);
         }
     }
     return w;
 }
 
-enum Kind { FILLED, LINE, POINT };
+// What a type's GL primitives count as in the derived totals (the
+// wireframe triangles, quads and polygons as none).
+enum Kind { FILLED, LINE, POINT, NONE };
 Kind kindOf(int t)
 {
     switch (t) {
@@ -115,7 +140,13 @@ Kind kindOf(int t)
     case ZTGS_LINES:
     case ZTGS_LINESTRIPS:
     case ZTGS_FLAT_LINESTRIPS:
-    case ZTGS_WF_TRISTRIPS: return LINE;
+    case ZTGS_WF_TRISTRIPS:
+    case ZTGS_FLAT_WF_TRISTRIPS:
+    case ZTGS_WF_TRIFANS:
+    case ZTGS_FLAT_WF_TRIFANS: return LINE;
+    case ZTGS_WF_TRIS:
+    case ZTGS_WF_QUADS:
+    case ZTGS_WF_POLYS: return NONE;
     default: return FILLED;
     }
 }
@@ -136,7 +167,8 @@ std::vector<float> expected(const std::vector<Spec> &specs, unsigned int mode, b
     for (const Spec &s : specs) {
         int t = drawnType(s);
         g[ZTSG_GSETS] += 1;
-        if (t == ZTGS_FLAT_LINESTRIPS || t == ZTGS_FLAT_TRISTRIPS || t == ZTGS_FLAT_TRIFANS)
+        if (t == ZTGS_FLAT_LINESTRIPS || t == ZTGS_FLAT_TRISTRIPS || t == ZTGS_FLAT_TRIFANS ||
+            t == ZTGS_FLAT_WF_TRISTRIPS || t == ZTGS_FLAT_WF_TRIFANS)
             g[ZTSG_FLAT] += 1;
         g[ZTSG_COLOR_BIND + s.color] += 1;
         g[ZTSG_NORMAL_BIND + s.normal] += 1;
@@ -147,12 +179,15 @@ std::vector<float> expected(const std::vector<Spec> &specs, unsigned int mode, b
         }
         if (isStrip(t) && s.lengths.empty())
             continue; // draws nothing, counts nothing more
+        if (countsNothing(t) && !quick)
+            continue;
         Walk w = walk(s);
         float n = (float)s.numPrims, v = (float)w.verts, p = (float)w.glPrims;
         g[ZTSG_PRIMS + t] += n;
         g[ZTSG_GLPRIMS + (t == ZTGS_QUADS ? ZTGS_TRISTRIPS : t)] += p;
         g[ZTSG_VERTS] += v;
-        (kindOf(t) == POINT ? points : kindOf(t) == LINE ? lines : tris) += p;
+        if (kindOf(t) != NONE)
+            (kindOf(t) == POINT ? points : kindOf(t) == LINE ? lines : tris) += p;
         // Quads count as strips (their GL primitives go to the strip entry).
         if (t == ZTGS_TRISTRIPS || t == ZTGS_FLAT_TRISTRIPS || t == ZTGS_TRIFANS ||
             t == ZTGS_FLAT_TRIFANS || t == ZTGS_POLYS || t == ZTGS_QUADS)
@@ -254,6 +289,12 @@ std::vector<Spec> geometry()
         {"fans", ZTGS_TRIFANS, 11, strips, OFF, PP, true, false, 2, true},
         {"flat fans", ZTGS_FLAT_TRIFANS, 11, strips, PP, OFF, false},
         {"wireframe strips", ZTGS_TRISTRIPS, 11, strips, PV, OFF, false, true},
+        {"wireframe flat strips", ZTGS_FLAT_TRISTRIPS, 11, strips, PV, OFF, false, true},
+        {"wireframe fans", ZTGS_TRIFANS, 11, strips, OFF, PP, true, true},
+        {"wireframe flat fans", ZTGS_FLAT_TRIFANS, 5, {6, -3, 17, 2, 4}, PP, OFF, false, true},
+        {"wireframe triangles", ZTGS_TRIS, 5, {}, PV, PV, false, true},
+        {"wireframe quads", ZTGS_QUADS, 3, {}, OV, OFF, true, true},
+        {"wireframe polygons", ZTGS_POLYS, 4, {5, -4, 3, 6}, PP, OFF, false, true},
         {"strips without lengths", ZTGS_TRISTRIPS, 3, {}, PV, OV, true},
     };
 }
@@ -320,12 +361,22 @@ TEST_F(StatsGLTest, GeometryCountsEqualTheGeometryDrawn)
     st->open(ZTSTATS_GEOMETRY);
     dl->draw();
     dl->draw();
+    // A list preprocessed into a container counts too.
+    ztDispList *container = ztNewDList(ZTDL_FLAT, 64, nullptr);
+    container->open();
+    dl->preprocess(0);
+    ztDispList::close();
+    // The culler's entry counts a set when it is given the statistics.
+    b->set->qv_draw(nullptr, nullptr, nullptr);
+    b->set->qv_draw(nullptr, nullptr, ztCurGeomStats);
     ztStats::close(ZTSTATS_GEOMETRY);
-    EXPECT_EQ(st->geom.w[ZTSG_GSETS], 0.0f);
-    EXPECT_EQ(st->geom.w[ZTSG_DLISTS], 2.0f);
+    EXPECT_EQ(st->geom.w[ZTSG_GSETS], 1.0f);
+    EXPECT_EQ(st->geom.w[ZTSG_DLISTS], 3.0f);
     EXPECT_EQ(st->geom.w[ZTSG_PRIMS_PER_GSTATE], -1.0f) << "no geometry state applied";
+    EXPECT_EQ(st->geom.w[ZTSG_TRIS_PER_STRIP], 0.0f) << "no strips";
     ztGeoState::applyTable(nullptr);
     ztMemory::checkDelete(dl);
+    ztMemory::checkDelete(container);
     ztMemory::checkDelete(st);
     ztMemory::checkDelete(table);
     ztMemory::unrefDelete(gstates[0]);
@@ -610,14 +661,19 @@ TEST_F(StatsGLTest, FillCountsEqualTheFragmentsDrawn)
     EXPECT_TRUE(glIsEnabled(GL_DITHER));
     EXPECT_EQ(ztGetShadeModel(), ZTSM_GOURAUD);
     EXPECT_EQ(ztGetOverride(), override);
-    GLint projDepth = 0;
+    GLint projDepth = 0, viewDepth = 0;
     glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projDepth);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &viewDepth);
     EXPECT_EQ(projDepth, 1);
+    EXPECT_EQ(viewDepth, 1);
 
     // Counted fully transparent, depth compared, without the image.
     s->setClassMode(ZTSTATS_CLASS_FILL, ZTSTATS_FILL_DCCOUNT | ZTSTATS_FILL_TRANSPARENT,
                     ZTSTATS_SET);
     ztEnable(ZTEN_TEXTURE);
+    ztTransparency(ZTTR_BLEND_ALPHA);
+    const int transparency = ztGetTransparency();
+    ASSERT_NE(transparency, ZTTR_OFF);
     s->open(ZTSTATS_FILL);
     EXPECT_EQ(ztGetEnable(ZTEN_TEXTURE), 0);
     EXPECT_EQ(ztGetTransparency(), ZTTR_OFF);
@@ -627,8 +683,70 @@ TEST_F(StatsGLTest, FillCountsEqualTheFragmentsDrawn)
     drawQuads(2);
     ztStats::close(ZTSTATS_FILL);
     EXPECT_EQ(ztGetEnable(ZTEN_TEXTURE), 1);
+    EXPECT_EQ(ztGetTransparency(), transparency);
+    ztTransparency(ZTTR_OFF);
     EXPECT_GT(s->fill.w[ZTSF_PIXELS], 0.0f);
     EXPECT_EQ(readPixel(10, 20).r, 255) << "no image painted";
+
+    EXPECT_NO_GL_ERROR("transparent fill collection");
+
+    // Closing another class leaves the pass of the fill class that stays
+    // open running: what is drawn after is counted.
+    s->setClassMode(ZTSTATS_CLASS_FILL, ZTSTATS_FILL_DCCOUNT, ZTSTATS_SET);
+    s->setClass(ZTSTATS_GEOMETRY, ZTSTATS_ON);
+    s->open(ZTSTATS_GEOMETRY | ZTSTATS_FILL);
+    ztStats::close(ZTSTATS_GEOMETRY);
+    EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST)) << "the fill class is still open";
+    glDisable(GL_DEPTH_TEST);
+    drawQuads(5);
+    ztStats::close(ZTSTATS_FILL);
+    EXPECT_EQ(s->fill.w[ZTSF_PIXELS], (float)samples);
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_EQ(ztGetShadeModel(), ZTSM_GOURAUD);
+    s->setClass(ZTSTATS_GEOMETRY, ZTSTATS_OFF);
+
+    // A viewport one pixel wide: the image and the count without an
+    // OpenGL error.
+    s->setClassMode(ZTSTATS_CLASS_FILL, ZTSTATS_FILL_DCCOUNT | ZTSTATS_FILL_DCPAINT, ZTSTATS_SET);
+    s->open(ZTSTATS_FILL);
+    glDisable(GL_DEPTH_TEST);
+    drawQuads(5);
+    glViewport(5, 0, 1, 64);
+    ztStats::close(ZTSTATS_FILL);
+    EXPECT_NO_GL_ERROR("fill collection of a viewport one pixel wide");
+    EXPECT_EQ(s->fill.w[ZTSF_PIXELS], 32.0f) << "one column of one quad, 32 pixels high";
+    EXPECT_EQ(readPixel(5, 20).b, table[1][2]) << "the image of depth 1";
+    glViewport(0, 0, kWidth, kHeight);
+
+    // A pass that ends without a collection (its class disabled, a fill
+    // mode of 0, its object destroyed) gives back what it took too.
+    const struct {
+        const char *name;
+        unsigned int mode;
+        std::function<void(ztStats *)> end;
+    } endings[] = {
+        {"class disabled", ZTSTATS_FILL_DCCOUNT,
+         [](ztStats *f) { f->setClass(ZTSTATS_FILL, ZTSTATS_OFF); }},
+        {"fill mode 0", 0, [](ztStats *) { ztStats::close(ZTSTATS_FILL); }},
+        {"object destroyed", ZTSTATS_FILL_DCCOUNT, [](ztStats *f) { ztMemory::checkDelete(f); }},
+    };
+    for (const auto &e : endings) {
+        ztStats *f = ztNewStats(nullptr);
+        f->setClassMode(ZTSTATS_CLASS_FILL, 0xf, ZTSTATS_OFF);
+        f->setClassMode(ZTSTATS_CLASS_FILL, e.mode, ZTSTATS_SET);
+        f->setClass(ZTSTATS_FILL, ZTSTATS_ON);
+        f->open(ZTSTATS_FILL);
+        EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST)) << e.name << ": the pass began";
+        e.end(f);
+        EXPECT_EQ(ztGetCurStats(), nullptr) << e.name;
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << e.name;
+        EXPECT_TRUE(glIsEnabled(GL_DITHER)) << e.name;
+        EXPECT_EQ(ztGetShadeModel(), ZTSM_GOURAUD) << e.name;
+        EXPECT_EQ(ztGetOverride(), override) << e.name;
+        EXPECT_NO_GL_ERROR(e.name);
+        if (std::string(e.name) != "object destroyed")
+            ztMemory::checkDelete(f);
+    }
 
     // One stencil bit: no pass, the values stay as they were.
     ztStats::setHwAttr(ZTSTATS_HW_DC_BITS, 1.0f);
@@ -647,6 +765,38 @@ TEST_F(StatsGLTest, FillCountsEqualTheFragmentsDrawn)
     EXPECT_EQ(ztStats::getHwAttr(ZTSTATS_HW_DC_BITS), 4.0f);
     ztStats::setHwAttr(ZTSTATS_HW_DC_BITS, -2.0f);
     EXPECT_EQ(ztStats::getHwAttr(ZTSTATS_HW_DC_BITS), 0.0f);
+    ztMemory::checkDelete(s);
+}
+
+// A window without a stencil buffer.
+class StatsNoStencilGLTest : public StatsGLTest {
+protected:
+    StatsNoStencilGLTest() { stencil_ = 0; }
+};
+
+// A drawable without stencil bits cannot hold the count: no pass starts,
+// nothing is read from a stencil buffer it does not have.
+TEST_F(StatsNoStencilGLTest, FillWithoutStencilBitsStartsNoPass)
+{
+    GLint bits = -1;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    ASSERT_EQ(bits, 0) << "the visual has a stencil buffer";
+    ztStats *s = ztNewStats(nullptr);
+    s->setClassMode(ZTSTATS_CLASS_FILL, ZTSTATS_FILL_DCCOUNT | ZTSTATS_FILL_DCPAINT, ZTSTATS_SET);
+    s->setClass(ZTSTATS_FILL, ZTSTATS_ON);
+    ztStats::enableHw(ZTSTATS_FILL);
+    s->fill.w[ZTSF_PIXELS] = 77.0f;
+    s->fill.w[ZTSF_DEPTH_COMPLEXITY] = 7.0f;
+    s->open(ZTSTATS_FILL);
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_DITHER));
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawQuads(2);
+    ztStats::close(ZTSTATS_FILL);
+    EXPECT_NO_GL_ERROR("fill collection without stencil");
+    EXPECT_EQ(s->fill.w[ZTSF_PIXELS], 77.0f);
+    EXPECT_EQ(s->fill.w[ZTSF_DEPTH_COMPLEXITY], 7.0f);
+    EXPECT_EQ(readPixel(10, 20).r, 255) << "no image painted";
     ztMemory::checkDelete(s);
 }
 

@@ -396,6 +396,15 @@ TEST_F(StatsQueryTest, PrintWritesItsLayout)
     std::string brief = dumptest::capture([s](FILE *f) { s->print(ZTSTATS_GEOMETRY, 1, "", f); });
     EXPECT_EQ(brief.find("ztprims"), std::string::npos);
     EXPECT_NE(brief.find("GL Primitives: total="), std::string::npos);
+    // Loads of one size between two powers of 2: the printed range is
+    // widened to the powers on each side.
+    s->clear(ZTSTATS_TEXLOAD);
+    s->open(ZTSTATS_TEXLOAD);
+    s->qv_recordTexLoad(3, 3, 1, 0.5f);
+    ztStats::close(ZTSTATS_TEXLOAD);
+    std::string one = dumptest::capture([s](FILE *f) { s->print(ZTSTATS_TEXLOAD, 2, "", f); });
+    EXPECT_NE(one.find("\n       |  2 ..  4 | Totals\n"), std::string::npos) << one;
+    EXPECT_NE(one.find("\n    .. |     1    |      1\n"), std::string::npos) << one;
     ztMemory::checkDelete(s);
 }
 

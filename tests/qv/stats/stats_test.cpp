@@ -289,6 +289,11 @@ TEST_F(StatsTest, OneObjectIsOpenAtATime)
     a->setClass(CAL, ZTSTATS_OFF);
     EXPECT_EQ(ztCurCalligStats, nullptr);
     EXPECT_EQ(a->getOpen(0xffff), TEX);
+    // Disabling the last open class leaves no object open.
+    a->setClass(TEX, ZTSTATS_OFF);
+    EXPECT_EQ(ztGetCurStats(), nullptr);
+    a->setClass(TEX, ZTSTATS_ON);
+    a->open(TEX);
     // A reset of the open object leaves none open.
     a->open(GEOM);
     a->geom.w[ZTSG_GSETS] = 5.0f;

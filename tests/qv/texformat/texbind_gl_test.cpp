@@ -5,6 +5,7 @@
 
 #include <ztMemory.h>
 #include <ztNotify.h>
+#include <ztTexLOD.h>
 
 #include <algorithm>
 #include <cstring>
@@ -180,6 +181,11 @@ TEST_F(TexBind, TextureListsApplyTheirFrame)
         EXPECT_NO_GL_ERROR(what);
     }
 
+    // A load of the list's frame idles nothing.
+    list->setFrame(1);
+    list->load();
+    EXPECT_NE(priority(list), 0.0f);
+
     // Frames the list does not have apply nothing.
     list->setFrame(1);
     list->apply();
@@ -227,6 +233,15 @@ TEST_F(TexBind, FramesOfListMode2LoadIntoTheListsObject)
         EXPECT_TRUE(got.b == want.b) << what;
         EXPECT_EQ(boundEntry(state_, list), frame == 1.0f ? small : big) << what;
     }
+    // A change of the list formats its object again at the next apply,
+    // the frame loaded anew; a load goes into the list's own object.
+    list->setFilter(ZTTEX_MAGFILTER, ZTTEX_BILINEAR);
+    list->apply();
+    EXPECT_EQ(texParam((GLuint)name(list), GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_TRUE(levelOf(0, 3).b == texelsOfTex(big).b);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    list->load();
+    EXPECT_EQ(boundName(), name(list));
     // The frames never became GL textures of their own.
     EXPECT_EQ(big->getGLHandle(), -1);
     EXPECT_EQ(small->getGLHandle(), -1);
@@ -262,7 +277,7 @@ TEST_F(TexBind, ListsThatLeadBackToTheirTextureAreRefused)
     qvDelete(self);
 }
 
-TEST_F(TexBind, ADestroyedFrameLeavesNoBoundEntry)
+TEST_F(TexBind, ADestroyedFrameLeavesNoEntryInListOrState)
 {
     ztTexture *f0 = pattern(4, 4, 3, 40), *f1 = pattern(4, 4, 3, 41);
     ztTexture *list = pattern(2, 2, 3, 42);
@@ -273,17 +288,21 @@ TEST_F(TexBind, ADestroyedFrameLeavesNoBoundEntry)
     list->apply();
     EXPECT_EQ(boundEntry(state_, list), f1);
 
-    // Another context state becomes current; the destroyed frame leaves
-    // no entry in either.
+    // Another context state becomes current; the frame destroyed while
+    // its list holds it leaves no entry in either state, nor in the list.
     ztState *other = ztNewState(NULL);
     ASSERT_EQ(ztGetCurState(), other);
     list->apply();
     EXPECT_EQ(boundEntry(other, list), f1);
-    frames->set(1, nullptr);
     forget(f1);
     qvDelete(f1);
+    EXPECT_EQ(frames->get(1), nullptr);
+    EXPECT_EQ(frames->get(0), f0);
     EXPECT_EQ(boundEntry(other, list), nullptr);
     EXPECT_EQ(boundEntry(state_, list), nullptr);
+    NotifyCapture nc(ZT_NFY_WARN);
+    list->apply();
+    EXPECT_TRUE(nc.has("ztTexture::apply() - texture list has no frame 1.00."));
     qvDelete(other);
     // Both states drive one GL context here: the first takes it back.
     state_->load();
@@ -342,6 +361,11 @@ TEST_F(TexBind, TargetsFollowTheImagesDimensions)
     flat->apply();
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
+    // Formatting a 1-D texture leaves the 2-D target enabled.
+    line->setRepeat(GL_TEXTURE_WRAP_S, GL_REPEAT);
+    line->format();
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_1D));
     ztDisable(ZTEN_TEXTURE);
     line->setFilter(ZTTEX_MAGFILTER, ZTTEX_BILINEAR);
     line->apply();
@@ -400,4 +424,23 @@ TEST_F(TexBind, GeometryStatesBindTheirTextureAndOverridesHoldIt)
     qvDelete(ga);
     qvDelete(gb);
     qvDelete(plain);
+}
+
+TEST_F(TexBind, TheTextureLODInForceReachesEachTextureBound)
+{
+    ztTexture *a = pattern(4, 4, 3, 70), *b = pattern(4, 4, 3, 71), *own = pattern(4, 4, 3, 72);
+    own->setLODRange(1, 3);
+    ztTexLOD *lod = ztNewTLOD(NULL);
+    ztTLODRange(lod, 2, 6);
+    ztEnable(ZTEN_TEXLOD);
+    ztApplyTLOD(lod);
+    for (ztTexture *t : {a, b, own}) {
+        t->apply();
+        const float want[2] = {t == own ? 1.0f : 2.0f, t == own ? 3.0f : 6.0f};
+        EXPECT_EQ(texParam((GLuint)name(t), GL_TEXTURE_MIN_LOD), want[0]) << name(t);
+        EXPECT_EQ(texParam((GLuint)name(t), GL_TEXTURE_MAX_LOD), want[1]) << name(t);
+    }
+    EXPECT_NO_GL_ERROR("LOD in force");
+    ztDisable(ZTEN_TEXLOD);
+    qvDelete(lod);
 }

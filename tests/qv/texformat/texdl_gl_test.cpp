@@ -64,8 +64,11 @@ TEST_F(TexDList, ARecordedTextureReplaysAsAppliedAtOnce)
 {
     ztTexture *a = pattern(4, 8, 1), *b = pattern(8, 2, 2), *c = pattern(2, 2, 3);
     const int left = 0, right = 1;
+    // Texels b loads over a region of its own (b has the subload format).
+    const unsigned char patch[3 * 2 * 3] = {10, 20, 30, 40, 50, 60, 70, 80, 90,
+                                            15, 25, 35, 45, 55, 65, 75, 85, 95};
     // The same calls at once and recorded: a on the left, b (after a load
-    // of c, which binds c) on the right, a again on both halves' borders.
+    // of c, which binds c, and its own load and subload) on the right.
     auto calls = [&](bool recorded) {
         a->apply();
         if (recorded)
@@ -73,6 +76,9 @@ TEST_F(TexDList, ARecordedTextureReplaysAsAppliedAtOnce)
         else
             half((void *)&left);
         c->load();
+        b->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+        b->load();
+        b->subload(ZTTEX_SRC_IMAGE, (unsigned int *)patch, 1, 0, 3, 5, 1, 2, 1);
         b->apply();
         if (recorded)
             ztDispList::callback(half, sizeof right, (void *)&right);
@@ -95,8 +101,9 @@ TEST_F(TexDList, ARecordedTextureReplaysAsAppliedAtOnce)
     calls(true);
     ztDispList::close();
     EXPECT_EQ(a->isFormatted(), 0);
-    const std::vector<int> want = {DL_APPLYTEX, DL_CALLBACK, DL_FILL_TEX, DL_APPLYTEX,
-                                   DL_CALLBACK, DL_FILL_TEX, DL_APPLYTEX};
+    const std::vector<int> want = {DL_APPLYTEX, DL_CALLBACK, DL_FILL_TEX, DL_FILL_TEX,
+                                   DL_FILL_TEX, DL_APPLYTEX, DL_CALLBACK, DL_FILL_TEX,
+                                   DL_APPLYTEX};
     EXPECT_EQ(opcodes(dl), want);
     glClear(GL_COLOR_BUFFER_BIT);
     dl->draw();

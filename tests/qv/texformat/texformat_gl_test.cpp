@@ -2,6 +2,7 @@
 // are drawn texel for texel, mipmap levels follow the box rule, and the
 // GL texture holds the target, wraps, filters and formats of the texture.
 #include "texfixture.h"
+#include "texture/texfiles.h"
 
 #include <ztColorCell.h>
 #include <ztFilePath.h>
@@ -9,6 +10,8 @@
 #include <ztMemory.h>
 #include <ztNotify.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 using namespace textest;
@@ -144,43 +147,63 @@ TEST_F(TexFormat, MipmapLevelsFollowTheBoxRule)
 
 TEST_F(TexFormat, ColourCellsAreDecodedWithTheirChannelCount)
 {
-    // Cells of 4 (16-byte cells) and of 1 channel (8-byte cells), from
-    // .icc files; the platform has no colour-cell textures.
+    // Cells of 4 (16-byte cells), 1 (8-byte cells) and 3 channels, from
+    // .icc files; the platform has no colour-cell textures. A size that is
+    // no whole number of cells leaves the texels past the last whole cell
+    // 0; an internal format the application chooses is kept.
+    const struct {
+        int format, w, h, internal; // internal 0: the texture's own choice
+    } cases[] = {
+        {0x8467, 8, 8, 0}, {0x8468, 8, 8, 0}, {0x8466, 6, 7, 0}, {0x8467, 8, 4, GL_RGBA8},
+    };
     unsigned seed = 70;
-    for (int format : {0x8467, 0x8468}) {
-        const int ch = format == 0x8467 ? 4 : 1;
-        const imgtest::Raw raw = imgtest::makeRaw(8, 8, (unsigned)ch, 1, seed++);
+    for (const auto &k : cases) {
+        const int ch = qvTexFileValues::cellChannels(k.format);
+        char what[64];
+        snprintf(what, sizeof what, "0x%x, %dx%d, internal 0x%x", k.format, k.w, k.h, k.internal);
+        const imgtest::Raw raw = imgtest::makeRaw((unsigned)k.w, (unsigned)k.h, (unsigned)ch, 1, seed++);
         const Texels src = texelsOf(raw);
-        std::vector<unsigned char> cells(ccc_datasize(8, 8, ch));
-        ASSERT_EQ(toCCC(src.b.data(), 8, 8, ch, GL_UNSIGNED_BYTE, cells.data()), 0);
+        std::vector<unsigned char> cells(ccc_datasize(k.w, k.h, ch));
+        ASSERT_EQ(toCCC(src.b.data(), k.w, k.h, ch, GL_UNSIGNED_BYTE, cells.data()), 0) << what;
         Texels decoded = src;
-        ASSERT_EQ(fromCCC(cells.data(), 8, 8, ch, GL_UNSIGNED_BYTE, decoded.b.data()), 0);
+        std::fill(decoded.b.begin(), decoded.b.end(), 0);
+        ASSERT_EQ(fromCCC(cells.data(), k.w, k.h, ch, GL_UNSIGNED_BYTE, decoded.b.data()), 0);
         Bytes file(16);
-        const uint32_t head[4] = {8, 8, (uint32_t)format, (uint32_t)cells.size()};
+        const uint32_t head[4] = {(uint32_t)k.w, (uint32_t)k.h, (uint32_t)k.format,
+                                  (uint32_t)cells.size()};
         memcpy(file.data(), head, 16);
         file.insert(file.end(), cells.begin(), cells.end());
-        const std::string path = dir_.path("c" + std::to_string(format) + ".icc");
+        const std::string path = dir_.path("c" + std::to_string(seed) + ".icc");
         imgtest::writeFile(path, file);
 
         ztTexture *tex = newTex();
-        ASSERT_EQ(tex->loadFile(path.c_str()), 1);
+        ASSERT_EQ(tex->loadFile(path.c_str()), 1) << what;
         nearest(tex);
+        if (k.internal)
+            tex->setFormat(ZTTEX_INTERNAL_FORMAT, k.internal);
         NotifyCapture nc(ZT_NFY_WARN);
         tex->apply();
         EXPECT_TRUE(nc.has("ICC Texture is not supported on this platform. Converting to "
-                           "supported format"));
-        EXPECT_NO_GL_ERROR("cells");
+                           "supported format"))
+            << what;
+        EXPECT_NO_GL_ERROR(what);
         GLint internal = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
-        EXPECT_EQ(internal, ch == 4 ? GL_RGBA4 : GL_LUMINANCE8) << std::hex << format;
+        const GLint chosen[5] = {0, GL_LUMINANCE8, 0, GL_RGB5, GL_RGBA4};
+        EXPECT_EQ(internal, k.internal ? k.internal : chosen[ch]) << what;
         // What OpenGL holds for the decoded texels in that format.
         const Texels got = levelOf(0, ch);
         GLuint ref = 0;
         glGenTextures(1, &ref);
         glBindTexture(GL_TEXTURE_2D, ref);
-        glTexImage2D(GL_TEXTURE_2D, 0, internal, 8, 8, 0, kFormat[ch], GL_UNSIGNED_BYTE,
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, internal, k.w, k.h, 0, kFormat[ch], GL_UNSIGNED_BYTE,
                      decoded.b.data());
-        EXPECT_EQ(differs(got, levelOf(0, ch)), "") << std::hex << format;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        EXPECT_EQ(differs(got, levelOf(0, ch)), "") << what;
+        if (k.internal) {
+            EXPECT_EQ(differs(got, decoded), "") << what;
+        }
         glDeleteTextures(1, &ref);
     }
 }
@@ -378,4 +401,202 @@ TEST_F(TexFormat, AnImageTooSmallForItsTexelsIsNotRead)
                        "than the 48 its texels need."));
     EXPECT_EQ(levelOf(0, 3).w, 4);
     EXPECT_NO_GL_ERROR("short image");
+}
+
+TEST_F(TexFormat, ABorderLiesInsideTheImageSize)
+{
+    // OpenGL counts the border among the width and height it is given: an
+    // 8 x 8 image with a border is 8 x 8 texels, and it is read whole.
+    const Texels img = texelsOf(imgtest::makeRaw(8, 8, 3, 1, 130));
+    ztTexture *tex = texOf(img);
+    nearest(tex);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    tex->setBorderType(2);
+    NotifyCapture nc(ZT_NFY_WARN);
+    tex->apply();
+    EXPECT_TRUE(nc.messages().empty()) << nc.messages()[0].text;
+    const Texels got = levelOf(0, 3);
+    GLuint ref = 0;
+    glGenTextures(1, &ref);
+    glBindTexture(GL_TEXTURE_2D, ref);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 8, 8, 1, GL_RGB, GL_UNSIGNED_BYTE, img.b.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    EXPECT_EQ(differs(got, levelOf(0, 3)), "");
+    glDeleteTextures(1, &ref);
+    EXPECT_NO_GL_ERROR("border");
+}
+
+TEST_F(TexFormat, LoadingEveryLevelRemakesTheLevelsAbove)
+{
+    // Every level of a mipmapped texture that loads its texels follows
+    // what was loaded into the base: the texture's own image, a region
+    // subloaded into it, the frames of a list loaded into its object.
+    // The levels of the bound texture against those OpenGL makes itself
+    // from the same base texels.
+    auto levelsFollow = [&](const Texels &base, const std::string &what) {
+        std::vector<Texels> got;
+        for (int level = 0; level == 0 || got.back().w * got.back().h > 1; level++)
+            got.push_back(levelOf(level, 3));
+        GLint was = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &was);
+        GLuint ref = 0;
+        glGenTextures(1, &ref);
+        glBindTexture(GL_TEXTURE_2D, ref);
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, base.w, base.h, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     base.b.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        EXPECT_EQ(differs(got[0], base), "") << what;
+        for (size_t level = 1; level < got.size(); level++)
+            EXPECT_EQ(differs(got[level], levelOf((int)level, 3)), "") << what << ", level " << level;
+        glDeleteTextures(1, &ref);
+        glBindTexture(GL_TEXTURE_2D, (GLuint)was);
+    };
+    auto mipmapped = [&](ztTexture *t) {
+        t->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+        t->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+        t->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+        t->setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+    };
+    Texels img = texelsOf(imgtest::makeRaw(16, 8, 3, 1, 140));
+    ztTexture *tex = texOf(img);
+    mipmapped(tex);
+    tex->apply();
+    levelsFollow(img, "own image");
+    const Texels patch = texelsOf(imgtest::makeRaw(4, 4, 3, 1, 141));
+    auto *block = (unsigned int *)ztMemory::malloc((unsigned int)patch.b.size());
+    memcpy(block, patch.b.data(), patch.b.size());
+    tex->subload(ZTTEX_SRC_IMAGE, block, 0, 0, 4, 6, 2, 4, 4);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            for (int z = 0; z < 3; z++)
+                img.b[((size_t)(2 + y) * 16 + 6 + x) * 3 + z] = patch.at(x, y, z);
+    levelsFollow(img, "subloaded region");
+    ztMemory::unrefDelete(block);
+
+    ztTexture *frames[2] = {texOf(texelsOf(imgtest::makeRaw(8, 8, 3, 1, 142))),
+                            texOf(texelsOf(imgtest::makeRaw(8, 8, 3, 1, 143)))};
+    ztTexture *list = newTex();
+    list->setImage(nullptr, 3, 8, 8, 1);
+    mipmapped(list);
+    list->setLoadMode(ZTTEX_LOAD_LIST, 2);
+    ztList *l = new ztList(ZTLIST_ELT_SIZE, 2);
+    l->add(frames[0]);
+    l->add(frames[1]);
+    list->setList(l);
+    for (int f : {0, 1, 0}) {
+        list->setFrame((float)f);
+        list->apply();
+        Texels t;
+        t.w = t.h = 8;
+        t.c = 3;
+        const auto *p = (const unsigned char *)frames[f]->image;
+        t.b.assign(p, p + 8 * 8 * 3);
+        levelsFollow(t, "frame " + std::to_string(f));
+    }
+    EXPECT_NO_GL_ERROR("loads of every level");
+}
+
+TEST_F(TexFormat, RegionsAreCutToTheLevelAndKeptInsideTheirSource)
+{
+    Texels want = texelsOf(imgtest::makeRaw(8, 4, 3, 1, 150));
+    ztTexture *tex = texOf(want);
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    nearest(tex);
+    tex->apply();
+    const Texels src = texelsOf(imgtest::makeRaw(5, 3, 3, 1, 151));
+    auto *block = (unsigned int *)ztMemory::malloc((unsigned int)src.b.size());
+    memcpy(block, src.b.data(), src.b.size());
+    // region; the source texel loaded to the level's (0, 0), and the size
+    // loaded (0: nothing)
+    const struct {
+        const char *what;
+        int xsrc, ysrc, srcwid, xdst, ydst, xsize, ysize;
+        int fromX, fromY, toX, toY, w, h;
+    } cases[] = {
+        {"left of the level", 0, 0, 5, -2, 1, 4, 2, 2, 0, 0, 1, 2, 2},
+        {"below the level", 1, 0, 5, 5, -1, 3, 3, 1, 1, 5, 0, 3, 2},
+        {"wider than its rows", 3, 0, 5, 0, 0, 3, 1, 0, 0, 0, 0, 0, 0},
+        {"past the largest int", INT_MAX - 1, 0, 5, 0, 0, 4, 1, 0, 0, 0, 0, 0, 0},
+        {"destination far to the left", 0, 0, 5, INT_MIN, 0, 4, 1, 0, 0, 0, 0, 0, 0},
+        {"rows far up", 0, INT_MAX, 5, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto &k : cases) {
+        tex->subload(ZTTEX_SRC_IMAGE, block, k.xsrc, k.ysrc, k.srcwid, k.xdst, k.ydst, k.xsize,
+                     k.ysize);
+        for (int y = 0; y < k.h; y++)
+            for (int x = 0; x < k.w; x++)
+                for (int z = 0; z < 3; z++)
+                    want.b[((size_t)(k.toY + y) * 8 + k.toX + x) * 3 + z] =
+                        src.at(k.fromX + x, k.fromY + y, z);
+        EXPECT_EQ(differs(levelOf(0, 3), want), "") << k.what;
+        EXPECT_NO_GL_ERROR(k.what);
+    }
+    ztMemory::unrefDelete(block);
+}
+
+TEST_F(TexFormat, LevelsAndSizesOpenGLCannotHoldAreNotSent)
+{
+    // Level 20 is past the levels of any texture OpenGL takes here.
+    ztTexture *tex = texOf(texelsOf(imgtest::makeRaw(8, 8, 3, 1, 160)));
+    tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
+    nearest(tex);
+    tex->loadLevel(20);
+    EXPECT_NO_GL_ERROR("load of level 20");
+    unsigned char texels[2 * 2 * 3] = {};
+    tex->subloadLevel(ZTTEX_SRC_IMAGE, (unsigned int *)texels, 0, 0, 2, 0, 0, 2, 2, 20);
+    EXPECT_NO_GL_ERROR("subload of level 20");
+
+    // An image wider than any texture: a warning, nothing sent.
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    Texels wide;
+    wide.w = side + 1;
+    wide.h = 1;
+    wide.c = 1;
+    wide.b.assign((size_t)wide.w, 7);
+    ztTexture *big = texOf(wide);
+    nearest(big);
+    NotifyCapture nc(ZT_NFY_WARN);
+    big->apply();
+    EXPECT_TRUE(nc.has("ztTexture::format() - texture (null) of " + std::to_string(side + 1) +
+                       " x 1 x 1 texels is larger than OpenGL takes (" + std::to_string(side) +
+                       ")."));
+    EXPECT_NO_GL_ERROR("a texture wider than OpenGL takes");
+}
+
+TEST_F(TexFormat, LevelsOfAZtiFileBecomeTheMipmapLevels)
+{
+    // Levels that are not reductions of the base: they reach OpenGL from
+    // the file, not from a mipmap builder.
+    const int sizes[4][2] = {{8, 4}, {4, 2}, {2, 1}, {1, 1}};
+    std::vector<Texels> levels;
+    ztTexture *saved = nullptr;
+    for (int l = 0; l < 4; l++) {
+        levels.push_back(texelsOf(imgtest::makeRaw((unsigned)sizes[l][0], (unsigned)sizes[l][1], 3, 1, 170 + l)));
+        auto *block = (unsigned int *)ztMemory::malloc((unsigned int)levels[l].b.size());
+        memcpy(block, levels[l].b.data(), levels[l].b.size());
+        ztTexture *t = l == 0 ? newTex() : ztNewTex(NULL); // levels go with the base
+        t->setImage(block, 3, sizes[l][0], sizes[l][1], 1);
+        if (l == 0)
+            saved = t;
+        else
+            saved->setLevel(l, t);
+    }
+    saved->setFormat(ZTTEX_GEN_MIPMAP_FORMAT, 0);
+    const std::string path = dir_.path("levels.zti");
+    ASSERT_EQ(saved->saveFile(path.c_str()), 1);
+
+    ztTexture *tex = newTex();
+    ASSERT_EQ(tex->loadFile(path.c_str()), 1);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    tex->apply();
+    for (int l = 0; l < 4; l++)
+        EXPECT_EQ(differs(levelOf(l, 3), levels[l]), "") << "level " << l;
+    EXPECT_EQ(levelOf(4, 3).w, 0);
+    EXPECT_NO_GL_ERROR("levels of a file");
 }

@@ -16,6 +16,7 @@
 
 #include "support/gltest.h"
 #include "support/notifycapture.h"
+#include "qv/texture/featurebits.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -126,6 +127,30 @@ TEST_F(TexApplyTest, EnvironmentsSendWhatChanged)
     ztApplyTEnv(add);
     EXPECT_EQ(envMode(), GL_ADD);
     EXPECT_EQ(envColor(), "1 0 0 1");
+    // A clean blend environment after one of another colour sends its
+    // colour; after a non-blending environment too, whatever colour that
+    // one stores (it never sent it).
+    ztApplyTEnv(blendA);
+    EXPECT_EQ(envMode(), GL_BLEND);
+    EXPECT_EQ(envColor(), "0.25 0.5 0.75 1");
+    ztTexEnv *white = ztNewTEnv(NULL);
+    ztTEnvMode(white, GL_BLEND);
+    ztApplyTEnv(white);
+    ztApplyTEnv(blendA);
+    ztApplyTEnv(mod); // stores the colour 1 1 1 1
+    ztApplyTEnv(white);
+    EXPECT_EQ(envColor(), "1 1 1 1");
+    qvDelete(white);
+    // An environment in force that changed since it was sent no longer
+    // says what OpenGL holds: a clean one equal to its new values is sent.
+    ztApplyTEnv(mod);
+    ztTEnvMode(mod, GL_BLEND);
+    ztTEnvBlendColor(mod, 0.25f, 0.5f, 0.75f, 1.0f);
+    ztApplyTEnv(blendB);
+    EXPECT_EQ(envMode(), GL_BLEND);
+    EXPECT_EQ(envColor(), "0.25 0.5 0.75 1");
+    ztTEnvMode(mod, GL_MODULATE);
+    ztApplyTEnv(add);
 
     // An overridden environment stays.
     ztOverride(ZTSTATE_TEXENV, 1);
@@ -140,6 +165,25 @@ TEST_F(TexApplyTest, EnvironmentsSendWhatChanged)
     EXPECT_EQ(ztGetCurTEnv(), nullptr);
     ztApplyTEnv(mod);
     EXPECT_EQ(envMode(), GL_MODULATE);
+
+    // A mode OpenGL does not know is reported when set, kept, and never
+    // sent; every mode OpenGL knows is.
+    NotifyCapture capture;
+    ztTexEnv *unknown = ztNewTEnv(NULL);
+    ztTEnvMode(unknown, 0x1234);
+    EXPECT_TRUE(capture.has("ztTexEnv::setMode() - unknown texture environment mode 0x1234."));
+    EXPECT_EQ(ztGetTEnvMode(unknown), 0x1234);
+    ztApplyTEnv(unknown);
+    EXPECT_NO_GL_ERROR("an unknown environment mode");
+    EXPECT_EQ(envMode(), GL_MODULATE);
+    for (int m : {GL_DECAL, GL_BLEND, GL_REPLACE, GL_ADD, GL_COMBINE, GL_MODULATE}) {
+        ztTEnvMode(unknown, m);
+        ztApplyTEnv(unknown);
+        EXPECT_EQ(envMode(), m);
+    }
+    EXPECT_EQ(capture.count(ZT_NFY_WARN), 1u);
+    EXPECT_NO_GL_ERROR("the environment modes");
+    qvDelete(unknown);
     qvDelete(mod);
     qvDelete(blendA);
     qvDelete(blendB);
@@ -246,6 +290,18 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_R));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_Q));
     EXPECT_EQ(ztGetCurTGen(), gen);
+    // An eye-linear coordinate after one given under the identity takes
+    // the model-view in force.
+    ztTexGen *swapped = ztNewTGen(NULL);
+    ztTGenMode(swapped, 0, ZTTG_EYE_PLANE_IDENT);
+    ztTGenPlane(swapped, 0, q[0], q[1], q[2], q[3]);
+    ztTGenMode(swapped, 1, GL_EYE_LINEAR);
+    ztTGenPlane(swapped, 1, p[0], p[1], p[2], p[3]);
+    ztApplyTGen(swapped);
+    expectPlane(readGen(GL_S).eye, refIdent.eye, "eye plane under the identity, first");
+    expectPlane(readGen(GL_T).eye, refEye.eye, "eye-linear plane after it");
+    ztApplyTGen(gen);
+    qvDelete(swapped);
 
     // Applied again while current: the eye-linear plane is sent again
     // (under the model-view in force now), the object plane is not.
@@ -299,6 +355,49 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     EXPECT_EQ(ztGetCurTGen(), nullptr);
 }
 
+TEST_F(TexApplyTest, GeneratorsSendWhatTheOneInForceDoesNotHold)
+{
+    const GLfloat p[4] = {1, 2, 3, 4}, q[4] = {4, 3, 2, 1};
+    auto make = [](int mode, const GLfloat *pl) {
+        ztTexGen *g = ztNewTGen(NULL);
+        ztTGenMode(g, 0, mode);
+        ztTGenPlane(g, 0, pl[0], pl[1], pl[2], pl[3]);
+        return g;
+    };
+    ztTexGen *objP = make(GL_OBJECT_LINEAR, p), *objQ = make(GL_OBJECT_LINEAR, q),
+             *identQ = make(ZTTG_EYE_PLANE_IDENT, q), *sphere = make(GL_SPHERE_MAP, p);
+    for (ztTexGen *g : {objP, objQ, identQ, sphere})
+        ztApplyTGen(g); // each sent once: clean from now on
+
+    // Each generator differs from the one in force in one respect.
+    ztApplyTGen(objP);
+    ztApplyTGen(objQ); // the plane
+    EXPECT_EQ(readGen(GL_S).mode, GL_OBJECT_LINEAR);
+    expectPlane(readGen(GL_S).object, q, "another object plane");
+    ztApplyTGen(identQ); // the mode
+    EXPECT_EQ(readGen(GL_S).mode, GL_EYE_LINEAR);
+    expectPlane(readGen(GL_S).eye, q, "the same plane in another mode");
+    ztApplyTGen(sphere);
+    EXPECT_EQ(readGen(GL_S).mode, GL_SPHERE_MAP);
+
+    // A generator in force that changed since it was sent no longer says
+    // what OpenGL holds.
+    ztApplyTGen(objP);
+    ztTGenPlane(objP, 0, q[0], q[1], q[2], q[3]);
+    ztApplyTGen(objQ);
+    expectPlane(readGen(GL_S).object, q, "after a changed generator");
+    // Nor does an object of another class kept for the token.
+    ztTexEnv *env = ztNewTEnv(NULL);
+    ztCurGState->texGen = (ztTexGen *)env;
+    glTexGenfv(GL_S, GL_OBJECT_PLANE, p);
+    ztApplyTGen(objQ);
+    expectPlane(readGen(GL_S).object, q, "after an object of another class");
+    qvDelete(env);
+    EXPECT_NO_GL_ERROR("generator applies");
+    for (ztTexGen *g : {objP, objQ, identQ, sphere})
+        qvDelete(g);
+}
+
 TEST_F(TexApplyTest, PointAndLineGenerationSendsNothingWithoutTheFeature)
 {
     ASSERT_EQ(_ztGetGfxType() & 0x100, 0) << "this machine has point and line generation";
@@ -322,6 +421,27 @@ TEST_F(TexApplyTest, PointAndLineGenerationSendsNothingWithoutTheFeature)
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
     qvDelete(gen);
+
+    // Sphere mapping exists for S and T only: on R or Q it is reported
+    // when set and never sent.
+    NotifyCapture capture;
+    ztTexGen *sphere = ztNewTGen(NULL);
+    ztTGenMode(sphere, 1, GL_SPHERE_MAP);
+    ztTGenMode(sphere, 2, GL_SPHERE_MAP);
+    ztTGenMode(sphere, 3, GL_SPHERE_MAP);
+    EXPECT_FALSE(capture.has("ztTexGen::setMode() - sphere mapping is for texture coordinates "
+                             "0 and 1 only, not 1."));
+    EXPECT_TRUE(capture.has("ztTexGen::setMode() - sphere mapping is for texture coordinates "
+                            "0 and 1 only, not 2."));
+    EXPECT_TRUE(capture.has("ztTexGen::setMode() - sphere mapping is for texture coordinates "
+                            "0 and 1 only, not 3."));
+    EXPECT_EQ(ztGetTGenMode(sphere, 3), GL_SPHERE_MAP); // stored as given
+    ztApplyTGen(sphere);
+    EXPECT_NO_GL_ERROR("sphere mapping on R and Q");
+    EXPECT_EQ(readGen(GL_T).mode, GL_SPHERE_MAP);
+    EXPECT_EQ(readGen(GL_R).mode, GL_OBJECT_LINEAR);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_Q));
+    qvDelete(sphere);
 }
 
 TEST_F(TexApplyTest, LODRangeReachesTheBoundTexture)
@@ -409,6 +529,88 @@ TEST_F(TexApplyTest, LODRangeReachesTheBoundTexture)
     EXPECT_EQ(ztGetCurTex(), nullptr);
 }
 
+TEST_F(TexApplyTest, LODObjectsSendWhatTheBoundTextureDoesNotHold)
+{
+    ztTexture *tex = ztNewTex(NULL);
+    ztGeoState *g = ztCurGState;
+    ztEnable(ZTEN_TEXLOD);
+    ztEnable(ZTEN_TEXTURE);
+    g->texture = tex;
+    auto make = [](float lo, float hi) {
+        ztTexLOD *l = ztNewTLOD(NULL);
+        ztTLODRange(l, lo, hi);
+        return l;
+    };
+    ztTexLOD *own = make(0, 4), *a = make(1, 3), *b = make(0, 4), *c = make(0, 5);
+    for (ztTexLOD *l : {a, b, c})
+        ztApplyTLOD(l); // each sent once: clean from now on
+    auto sabotage = [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -9); };
+
+    own->qv_texApply(ZTTLOD_OWN_RANGE);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 4.0f);
+    // Another range replaces the texture's own on the bound texture: the
+    // own range no longer tells what it holds.
+    ztApplyTLOD(a);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 3.0f);
+    ztApplyTLOD(b);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), 0.0f);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 4.0f);
+    // Nor does an own LOD object changed since it was sent.
+    own->qv_texApply(ZTTLOD_OWN_RANGE);
+    ztTLODRange(own, 0, 5);
+    ztApplyTLOD(c);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 5.0f);
+    // Nor one whose range is not the texture's own.
+    own->qv_texApply(ZTTLOD_OWN_BIAS); // changed: sends its range
+    EXPECT_EQ(own->flags, ZTTLOD_OWN_BIAS);
+    sabotage();
+    ztApplyTLOD(c);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), 0.0f);
+
+    // A texture's own LOD object goes to its texture with texturing
+    // disabled too: the texture keeps the range for when it is on.
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    ztTexLOD *own2 = make(2, 6);
+    own->qv_texApply(ZTTLOD_OWN_RANGE);
+    ztApplyTLOD(a); // to the texture of own
+    glBindTexture(GL_TEXTURE_2D, other);
+    own2->qv_texApply(ZTTLOD_OWN_RANGE);
+    ztDisable(ZTEN_TEXTURE);
+    glBindTexture(GL_TEXTURE_2D, glTex_);
+    own->qv_texApply(ZTTLOD_OWN_RANGE);
+    EXPECT_EQ(texParam(GL_TEXTURE_MAX_LOD), 5.0f);
+    ztEnable(ZTEN_TEXTURE);
+    glDeleteTextures(1, &other);
+    qvDelete(own2);
+
+    // Applied as a texture's own while it is only the current LOD object:
+    // sent.
+    ztApplyTLOD(c);
+    ASSERT_EQ(ztGetCurTLOD(), c);
+    sabotage();
+    c->qv_texApply(ZTTLOD_OWN_RANGE);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), 0.0f);
+    // Overridden: nothing, and the current one stays.
+    ztOverride(ZTSTATE_TEXLOD, 1);
+    sabotage();
+    ztApplyTLOD(a);
+    a->qv_texApply(ZTTLOD_OWN_RANGE);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), -9.0f);
+    EXPECT_EQ(ztGetCurTLOD(), c);
+    ztOverride(ZTSTATE_TEXLOD, 0);
+    // Texture LOD disabled: nothing is sent, the object becomes current.
+    ztDisable(ZTEN_TEXLOD);
+    sabotage();
+    ztApplyTLOD(a);
+    EXPECT_EQ(texParam(GL_TEXTURE_MIN_LOD), -9.0f);
+    EXPECT_EQ(ztGetCurTLOD(), a);
+    EXPECT_NO_GL_ERROR("LOD applies");
+    for (ztTexLOD *l : {own, a, b, c})
+        qvDelete(l);
+    qvDelete(tex);
+}
+
 TEST_F(TexApplyTest, TextureMatrix)
 {
     auto textureMatrix = [] {
@@ -459,7 +661,43 @@ TEST_F(TexApplyTest, TextureMatrix)
     ztApplyTMat(&m);
     ztDisable(ZTEN_TEXMAT);
     EXPECT_EQ(textureMatrix(), ident);
+    ztEnable(ZTEN_TEXMAT);
+    sabotage();
+    ztDisable(ZTEN_TEXMAT);
+    EXPECT_NE(textureMatrix(), ident);
     EXPECT_NO_GL_ERROR("texture matrix");
+}
+
+TEST_F(TexApplyTest, GeometryStatesRestoreTheTextureMatrix)
+{
+    // Texture matrices on in a context that has never applied one: a
+    // geometry state's matrix is undone by the next geometry state and by
+    // a flush, and the global state does not keep pointing at it.
+    ztEnable(ZTEN_TEXMAT);
+    EXPECT_EQ(ztCurGState->texMat, &ztIdentMat);
+    ztMatrix *m = new ztMatrix();
+    m->makeScale(2, 2, 2);
+    ztGeoState *a = ztNewGState(NULL), *b = ztNewGState(NULL);
+    ztGStateAttr(a, ZTSTATE_TEXMAT, m);
+    ztGStateMode(b, ZTSTATE_SHADEMODEL, ZTSM_FLAT);
+    auto scale = [] {
+        GLfloat tm[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, tm);
+        return tm[0];
+    };
+    ztApplyGState(a);
+    EXPECT_EQ(scale(), 2.0f);
+    ztApplyGState(b);
+    EXPECT_EQ(scale(), 1.0f);
+    EXPECT_NE(ztCurGState->texMat, m);
+    ztApplyGState(a);
+    ztFlushState();
+    EXPECT_EQ(scale(), 1.0f);
+    EXPECT_NE(ztCurGState->texMat, m);
+    EXPECT_NO_GL_ERROR("texture matrices of geometry states");
+    qvDelete(a);
+    qvDelete(b);
+    delete m;
 }
 
 TEST_F(TexApplyTest, TexturesKeepTheirContextData)
@@ -495,6 +733,11 @@ TEST_F(TexApplyTest, TexturesKeepTheirContextData)
     tex->deleteGLHandle(); // nothing left to delete
     EXPECT_EQ(tex->changeCount, before + 1);
     EXPECT_NO_GL_ERROR("GL handles");
+    // Without texture objects the handle is the display list.
+    ztCurGLNames->dlNames->set(tex->glId - ZT_FIRST_GL_ID, (void *)(uintptr_t)77);
+    zttest::setTexFeatures(zttest::driverTexFeatures() & ~0x10);
+    EXPECT_EQ(tex->getGLHandle(), 77);
+    zttest::setTexFeatures(zttest::driverTexFeatures());
 
     // Destroying the texture clears its entries in the current context:
     // its load values are freed (the leak checker watches) and no
@@ -509,6 +752,7 @@ TEST_F(TexApplyTest, TexturesKeepTheirContextData)
     EXPECT_EQ(state_->texIdLists[0]->get(other->glId - ZT_FIRST_GL_ID), nullptr);
     EXPECT_EQ(state_->texIdLists[0]->get(id - ZT_FIRST_GL_ID), nullptr);
     EXPECT_EQ(state_->texIdLists[1]->get(id - ZT_FIRST_GL_ID), nullptr);
+    EXPECT_EQ(ztCurGLNames->dlNames->get(id - ZT_FIRST_GL_ID), nullptr);
 
     // A context state destroyed first frees the records it holds.
     ztTexLoadVal(other, 3, &slot1);

@@ -14,6 +14,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -310,6 +311,7 @@ TEST_F(TextureTest, MagnificationFilterTable)
     // A detail component replaces a sharpen one rather than joining it.
     tex->setFilter(ZTTEX_MAGFILTER_A, ZTTEX_DETAIL);
     EXPECT_EQ(tex->magFilter, 0x2040 | 0x4);
+    EXPECT_EQ(tex->detailCombine, GL_ADD); // from the bits 0x300 of the sharpen token
     tex->setFilter(ZTTEX_MAGFILTER_B, ZTTEX_DETAIL | 0x200);
     EXPECT_EQ(tex->magFilter, 0x2040 | 0xc | 0x200);
     EXPECT_EQ(tex->glMagFilter, 0x8097);
@@ -413,6 +415,8 @@ TEST_F(TextureTest, ImageSizesAndReferences)
     EXPECT_EQ(tex->effLoadImage, a);
 
     zttest::setTexFeatures(zttest::driverTexFeatures() & ~k3D);
+    tex->setImage(a, 4, 2, 2, 1); // one slice is no 3-D texture
+    EXPECT_EQ(capture.count(ZT_NFY_WARN), 0u);
     tex->setImage(b, 4, 2, 2, 2);
     EXPECT_TRUE(capture.has("ztTexture::setImage() - 3D textures are not supported on this hw "
                             "platform."));
@@ -513,6 +517,11 @@ TEST_F(TextureTest, BorderDetailAndLevels)
     tex2->setDetail(-1, NULL);
     EXPECT_EQ(tex2->magFilter, ZTTEX_BILINEAR);
     EXPECT_EQ(tex2->getDetailTex(), nullptr);
+    // A filter without detail must be formatted again for a new detail
+    // texture, the level unchanged.
+    before = tex2->changeCount;
+    tex2->setDetail(-1, ztNewTex(NULL));
+    EXPECT_EQ(tex2->changeCount, before + 1);
 
     capture.clear();
     tex2->setDetailTexTile(0, 0, 8, 0, 0);
@@ -632,6 +641,9 @@ TEST_F(TextureTest, LoadModesOriginsAndSizes)
     EXPECT_EQ(s, 0);
     EXPECT_EQ(t, 2);
     EXPECT_EQ(tex->modeFlags & ZTTEX_MODE_ZERO_LOAD, 0u);
+    tex->setLoadSize(8, 4); // the whole image
+    tex->getLoadSize(&s, &t);
+    EXPECT_EQ(s * 10 + t, 84);
     qvDelete(tex);
 }
 
@@ -692,6 +704,9 @@ TEST_F(TextureTest, MemoryEstimatesAreSixtyFourBit)
         // Sizes far beyond 32 bits.
         {kSized, 4, GL_RGBA8, 65536, 65536, 1, ZTTEX_BILINEAR, 4, 17179869184LL,
          17179869184LL, 17179869184LL},
+        // Beyond 63 bits the estimates stay at the largest value.
+        {kSized, 4, GL_RGBA8, INT_MAX, INT_MAX, 1, ZTTEX_BILINEAR, 4, LLONG_MAX, LLONG_MAX,
+         LLONG_MAX},
     };
     for (const Case &c : cases) {
         zttest::setTexFeatures(c.features);
@@ -712,6 +727,8 @@ TEST_F(TextureTest, MemoryEstimatesAreSixtyFourBit)
     EXPECT_EQ(ztTexture::nextPowerOfTwo(3), 4);
     EXPECT_EQ(ztTexture::nextPowerOfTwo(4), 4);
     EXPECT_EQ(ztTexture::nextPowerOfTwo(0x40000001LL), 0x80000000LL);
+    EXPECT_EQ(ztTexture::nextPowerOfTwo(1LL << 62), 1LL << 62);
+    EXPECT_EQ(ztTexture::nextPowerOfTwo(LLONG_MAX), 1LL << 62); // the largest there is
 }
 
 TEST_F(TextureTest, CopyAndCompare)
@@ -729,6 +746,8 @@ TEST_F(TextureTest, CopyAndCompare)
     src->setList(frames);
     src->setLevel(1, lvl);
     src->setLODRange(0, 3);
+    unsigned int *loadImg = (unsigned int *)ztMalloc(64, NULL);
+    src->setLoadImage(loadImg);
     dst->setLODBias(1, 1, 1);
     ztTexLOD *dstLOD = dst->getLOD();
 
@@ -744,6 +763,11 @@ TEST_F(TextureTest, CopyAndCompare)
     EXPECT_EQ(ztGetRef(detail), 2);
     EXPECT_EQ(ztGetRef(frames), 2);
     EXPECT_EQ(ztGetRef(lvl), 2);
+    EXPECT_EQ(dst->levelsToLoad->get(1), lvl);
+    // The load image is held by each (the leak checker and ASan watch
+    // both releases).
+    EXPECT_EQ(dst->getLoadImage(), loadImg);
+    EXPECT_EQ(ztGetRef(loadImg), 2);
     // Its own GL id and LOD object, and the LOD flags that go with it.
     EXPECT_NE(dst->glId, src->glId);
     EXPECT_EQ(dst->getLOD(), dstLOD);
@@ -776,6 +800,8 @@ TEST_F(TextureTest, CopyAndCompare)
         {"spline 3", [](ztTexture *t) { t->spline3[1].vec[1] = 9.0f; }, 1},
         {"frame", [](ztTexture *t) { t->setFrame(3.0f); }, 1},
         {"no detail", [](ztTexture *t) { t->setDetail(-2, NULL); }, -1},
+        {"no load image", [](ztTexture *t) { t->setLoadImage(NULL); }, -1},
+        {"more levels", [&](ztTexture *t) { t->setLevel(3, lvl); }, 1},
     };
     for (const Diff &d : diffs) {
         ztTexture *c = ztNewTex(NULL);

@@ -347,6 +347,19 @@ TEST_F(ValidMapTest, CenterRegionsPerLevel)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Levels 0, 1 invalid at center=128,128, iborder=0\n");
     qvDelete(map);
+
+    // A level whose period is its size is needed whole, not only the
+    // window around the centre.
+    map = ztNewTextureValidMap(64, 64, 64, 64, 64, 64, 16, 16, NULL);
+    for (int i = 1; i < map->getNumLevels(); i++) {
+        int n = map->getLevel(i)->levelSize[0];
+        ASSERT_EQ(map->recordTexLoad(i, 0, 0, n, n), 1);
+    }
+    ASSERT_EQ(map->recordTexLoad(0, 0, 0, 32, 32), 1);
+    EXPECT_EQ(map->isValidCenter(0, 0, 0, 0), 0);
+    ASSERT_EQ(map->recordTexLoad(0, 0, 0, 64, 64), 1);
+    EXPECT_EQ(map->isValidCenter(0, 0, 0, 0), 1);
+    qvDelete(map);
 }
 
 TEST_F(ValidMapTest, PicturesOfLevels)
