@@ -524,8 +524,10 @@ bool ztTexLoad::transfer(ztImageTile *tile, ztTexture *tex, long long n)
     long long k = loadedTexels;
     const long long stop = n < total - k ? k + n : total;
     const int target = tex->qv_getBindTarget();
+    // Levels beyond those OpenGL can hold are not asked about (asking is an
+    // error): they are not defined.
     GLint defined = 0;
-    if (target != 0)
+    if (target != 0 && dstLevel <= qvTex::topLevel(target))
         glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_WIDTH, &defined);
     if (k < stop && defined <= 0) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,

@@ -242,6 +242,14 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
              l->setSize(8, 8, 1);
          },
          "ztTexLoad %p - level 1 of texture"},
+        // Asking OpenGL about a level beyond those it can hold is an error.
+        {"a level OpenGL cannot have",
+         [](ztTexLoad *l, ztTexture *) {
+             l->setDstLevel(20);
+             l->setDstOrg(0, 0, 0);
+             l->setSize(1, 1, 1);
+         },
+         "ztTexLoad %p - level 20 of texture"},
     };
     for (const auto &c : cases) {
         ztTexture *tex = dest(false);
