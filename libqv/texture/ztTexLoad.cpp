@@ -517,22 +517,47 @@ bool ztTexLoad::transfer(ztImageTile *tile, ztTexture *tex, long long n)
         tex->qv_format(-1, ZTTEX_LEVEL_ALL);
     const bool wasCurrent = g->texture == tex;
     tex->qv_bind(tex->glId, g, NULL);
-    if (completed) {
-        loadedTexels = 0;
-        completed = 0;
-    }
-    long long k = loadedTexels;
+    // A load applied again after it completed starts over (a refused apply
+    // leaves it as it was).
+    long long k = completed ? 0 : loadedTexels;
     const long long stop = n < total - k ? k + n : total;
     const int target = tex->qv_getBindTarget();
-    // Levels beyond those OpenGL can hold are not asked about (asking is an
-    // error): they are not defined.
-    GLint defined = 0;
-    if (target != 0 && dstLevel <= qvTex::topLevel(target))
-        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_WIDTH, &defined);
-    if (k < stop && defined <= 0) {
+    // The level as OpenGL holds it (its texels may differ from the
+    // texture's size: a border, a level image of its own). Levels beyond
+    // those OpenGL can hold are not asked about (asking is an error): they
+    // are not defined.
+    GLint held[3] = {0, 1, 1}, border = 0;
+    if (target != 0 && dstLevel <= qvTex::topLevel(target)) {
+        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_WIDTH, &held[0]);
+        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_HEIGHT, &held[1]);
+        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_DEPTH, &held[2]);
+        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_BORDER, &border);
+    }
+    bool refused = false;
+    if (k < stop && held[0] <= 0) {
+        refused = true;
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "ztTexLoad %p - level %d of texture %s is not defined; nothing loaded",
                  (void *)this, dstLevel, qvTex::printName(tex));
+    } else if (k < stop) {
+        // OpenGL takes texels up to its size less the border on the axes
+        // of the target.
+        const int axes = target == GL_TEXTURE_1D ? 1 : (target == GL_TEXTURE_2D ? 2 : 3);
+        int room[3];
+        for (int a = 0; a < 3; a++) {
+            room[a] = a < axes ? held[a] - border : 1;
+            if ((long long)dstOrg[a] + size[a] > room[a])
+                refused = true;
+        }
+        if (refused)
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                     "Load (%d,%d,%d) of size (%d,%d,%d)\nInvalid Load Tile: tile dst "
+                     "(%d,%d,%d)is larger than dst Texture size (%d,%d,%d)",
+                     dstOrg[0], dstOrg[1], dstOrg[2], size[0], size[1], size[2],
+                     dstOrg[0] + size[0], dstOrg[1] + size[1], dstOrg[2] + size[2], room[0],
+                     room[1], room[2]);
+    }
+    if (refused) {
         if (!wasCurrent)
             g->texture = NULL;
         return false;

@@ -33,18 +33,22 @@ protected:
         grid_ = makeGrid(dir_, "img", 16, 16, 1, 2, 2, 1, 3, 32, 11);
     }
 
-    // A 32 x 32 RGB texture of a known pattern, 8-bit texels, formatted.
-    ztTexture *dest(bool mipmaps)
+    // A 32 x 32 RGB texture of a known pattern, 8-bit texels, formatted;
+    // bordered: 34 x 34 texels counting a border of 1, which OpenGL here
+    // holds as a level of 32 x 32.
+    ztTexture *dest(bool mipmaps, bool bordered = false)
     {
         Texels t;
-        t.w = t.h = 32;
+        t.w = t.h = bordered ? 34 : 32;
         t.c = 3;
-        for (int i = 0; i < 32 * 32 * 3; i++)
+        for (int i = 0; i < t.w * t.h * 3; i++)
             t.b.push_back((unsigned char)(i * 7 % 251));
         ztTexture *tex = texOf(t);
         nearest(tex);
         if (mipmaps)
             tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+        if (bordered)
+            tex->setBorderType(2);
         tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
         tex->format();
         return tex;
@@ -204,6 +208,7 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
         const char *name;
         std::function<void(ztTexLoad *, ztTexture *)> set;
         std::string message; // %p: the load
+        bool bordered;
     } cases[] = {
         {"one texel past the edge",
          [&](ztTexLoad *l, ztTexture *) { l->setDstOrg(17, 16, 0); },
@@ -250,9 +255,16 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
              l->setSize(1, 1, 1);
          },
          "ztTexLoad %p - level 20 of texture"},
+        // The box fits the texture's 34 x 34 texels but not the level as
+        // OpenGL holds it.
+        {"a box beyond the level OpenGL holds",
+         [](ztTexLoad *l, ztTexture *) { l->setDstOrg(18, 0, 0); },
+         "Load (18,0,0) of size (16,16,1)\nInvalid Load Tile: tile dst (34,16,1)is larger than "
+         "dst Texture size (32,32,1)",
+         true},
     };
     for (const auto &c : cases) {
-        ztTexture *tex = dest(false);
+        ztTexture *tex = dest(false, c.bordered);
         const Texels before = held(tex, 0);
         ztTexLoad *load = new ztTexLoad;
         load->setSrc(tile(0, 0));
@@ -268,6 +280,22 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
         EXPECT_EQ(differs(held(tex, 0), before), "") << c.name;
         delete load;
     }
+
+    // A completed load refused when applied again stays completed.
+    ztTexture *tex = dest(false);
+    ztTexLoad *load = new ztTexLoad;
+    load->setSrc(tile(0, 0));
+    load->setDst(tex);
+    load->setDstOrg(16, 16, 0);
+    load->apply();
+    ASSERT_EQ(load->getStatus(), 1);
+    tex->setBorderType(2); // OpenGL now holds 30 x 30 texels of it
+    NotifyCapture cap(ZT_NFY_WARN);
+    load->apply();
+    EXPECT_NO_GL_ERROR("a completed load refused");
+    EXPECT_TRUE(cap.contains("is larger than dst Texture size (30,30,1)"));
+    EXPECT_EQ(load->getStatus(), 1);
+    delete load;
 }
 
 TEST_F(TexLoadGL, RecordedLoadsHoldTheirReferenceUntilReplayed)
