@@ -158,7 +158,10 @@ ztImageTile::~ztImageTile()
 
 void ztImageTile::setSize(int s, int t, int r)
 {
-    if (s < 0 || t < 0 || r < 0) {
+    // Texel counts are ints: a tile holds at most INT_MAX texels.
+    long long texels;
+    if (s < 0 || t < 0 || r < 0 || __builtin_mul_overflow((long long)s * t, r, &texels) ||
+        texels > INT_MAX) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztImageTile::setSize() - size (%d,%d,%d) refused",
                  s, t, r);
         return;

@@ -306,6 +306,12 @@ TEST_F(ImageTile, HostileFilesAndSettingsReadNothingUnsafe)
     EXPECT_TRUE(cap.contains("do not fit tile"));
     t->setSize(-1, 4, 1);
     EXPECT_TRUE(cap.has("ztImageTile::setSize() - size (-1,4,1) refused"));
+    // So are sizes of more texels than a count holds.
+    t->setSize(1 << 30, 1 << 30, 1 << 30);
+    EXPECT_TRUE(cap.has("ztImageTile::setSize() - size (1073741824,1073741824,1073741824) refused"));
+    t->setSize(1 << 16, 1 << 15, 1);
+    EXPECT_TRUE(cap.has("ztImageTile::setSize() - size (65536,32768,1) refused"));
+    EXPECT_EQ(t->getTotalBytes(), 16 * 16 * 3);
     drop(t);
     dflt->unrefDelete();
 }
