@@ -427,18 +427,27 @@ void ztImageTile::setReadFunc(ztImageTileReadFuncType fn)
 
 // ---------------------------------------------------------------- texels
 
+// Bytes from the tile's first texel to texel (s, t, r) of the image;
+// LLONG_MIN when the texel lies too far off for an offset.
 long long ztImageTile::texelOffset(int s, int t, int r) const
 {
-    return (((long long)(r - origin[2]) * size[1] + (t - origin[1])) * size[0] +
-            (s - origin[0])) *
-           getMemImageTexelSize();
+    long long off;
+    if (__builtin_mul_overflow((long long)r - origin[2], (long long)size[1], &off) ||
+        __builtin_add_overflow(off, (long long)t - origin[1], &off) ||
+        __builtin_mul_overflow(off, (long long)size[0], &off) ||
+        __builtin_add_overflow(off, (long long)s - origin[0], &off) ||
+        __builtin_mul_overflow(off, (long long)getMemImageTexelSize(), &off))
+        return LLONG_MIN;
+    return off;
 }
 
 void *ztImageTile::getSubTile(int s, int t, int r) const
 {
-    if (alignedMem == NULL)
+    const long long off = texelOffset(s, t, r);
+    if (alignedMem == NULL || off == LLONG_MIN)
         return NULL;
-    return (char *)alignedMem + texelOffset(s, t, r);
+    // Unchecked: an address outside the tile for a texel outside it.
+    return (void *)((uintptr_t)alignedMem + (uintptr_t)off);
 }
 
 void *ztImageTile::getValidSubTile(int s, int t, int r)

@@ -256,6 +256,14 @@ TEST_F(ImageTile, HostileFilesAndSettingsReadNothingUnsafe)
     EXPECT_TRUE(cap.has("Giving up on tile read of tile " + shortFile + " - 3 2 0"));
     t->setDefaultTile(dflt);
     EXPECT_EQ(t->getValidSubTile(3, 2, 0), dflt->getSubTile(3, 2, 0));
+    // The default tile stands in at this tile's offset of the texel;
+    // texels too far off for any offset are none of its texels.
+    t->setOrigin(100, 200, 0);
+    EXPECT_EQ(t->getValidSubTile(103, 202, 0), (char *)dflt->getMem() + (2 * 16 + 3) * 3);
+    cap.clear();
+    EXPECT_EQ(t->getValidSubTile(INT_MIN, 0, 0), nullptr);
+    EXPECT_TRUE(cap.has("Giving up on tile read of tile " + shortFile + " - " +
+                        std::to_string(INT_MIN) + " 0 0"));
     drop(t);
 
     // A missing file: no texels, the default tile mode set.
