@@ -349,12 +349,23 @@ void ztImageTile::giveUpMem()
     }
 }
 
+namespace {
+
+// Usable bytes of a block: `usable`, never more than the block holds (< 0:
+// all of it).
+long long usableOf(void *block, long long usable)
+{
+    const long long real = block ? (long long)ztMemory::getSize(block) : 0;
+    return usable < 0 || usable > real ? real : usable;
+}
+
+} // namespace
+
 // Installs a block the tile already holds a reference on.
 bool ztImageTile::installMem(void *block, long long usable)
 {
     unalignedMem = block;
-    long long real = block ? (long long)ztMemory::getSize(block) : 0;
-    memSize = usable < 0 ? real : (usable < real ? usable : real);
+    memSize = usableOf(block, usable);
     qv_alignAndLockMem();
     setDirty(ZTIT_DIRTY_MEM);
     return true;
@@ -362,8 +373,12 @@ bool ztImageTile::installMem(void *block, long long usable)
 
 void ztImageTile::qv_setMem(void *block, long long usable)
 {
-    if (block == unalignedMem)
+    if (block == unalignedMem) {
+        // The same block: only a usable size given anew changes.
+        if (block != NULL && usable >= 0)
+            memSize = usableOf(block, usable);
         return;
+    }
     if (block != NULL && ztMemory::getMemory(block) == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "ztImageTile::setMem() - %p is not a memory block; ignored", block);

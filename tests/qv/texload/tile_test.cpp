@@ -299,6 +299,11 @@ TEST_F(ImageTile, HostileFilesAndSettingsReadNothingUnsafe)
     EXPECT_EQ(ztImageTile::ReadNormal(t, 256), 0);
     EXPECT_TRUE(cap.contains("holds 300 bytes, fewer than the 768 the read needs"));
     EXPECT_EQ(ztImageTile::ReadNormal(t, 100), 100) << "what fits is read";
+    // The usable size of the block the tile has is set anew.
+    t->setMem(t->getUnalignedMem(), 100);
+    cap.clear();
+    EXPECT_EQ(ztImageTile::ReadNormal(t, 100), 0);
+    EXPECT_TRUE(cap.contains("holds 84 bytes, fewer than the 300 the read needs"));
     // A pointer that is no memory block is not taken.
     int local[64];
     cap.clear();
