@@ -64,6 +64,14 @@ TEST_F(ImageTile, DefaultsTexelSizesAndNames)
         {GL_BGRA, GL_UNSIGNED_BYTE, 4},              {GL_RGB, GL_UNSIGNED_BYTE_3_3_2, 1},
         {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},     {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
         {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4},       {GL_RGBA, GL_UNSIGNED_INT_10_10_10_2, 4},
+        // The bytes OpenGL reads for the other types.
+        {GL_RGBA, GL_HALF_FLOAT, 8},                 {GL_LUMINANCE, GL_HALF_FLOAT, 2},
+        {GL_RGB, GL_UNSIGNED_BYTE_2_3_3_REV, 1},     {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5_REV, 2},    {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2},
+        {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}, {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+        {GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV, 4}, {GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV, 4},
+        {GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV, 4},   {GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4},
+        {GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV, 8},
     };
     for (const auto &c : sizes)
         EXPECT_EQ(ztImageTile::texelSize(c.format, c.type), c.bytes)
