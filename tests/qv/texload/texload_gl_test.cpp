@@ -74,10 +74,10 @@ protected:
         return before;
     }
 
-    // A tile of the grid, read.
-    ztImageTile *tile(int fs, int ft)
+    // A tile of the grid, read (its memory format GL_RGB or the count 3).
+    ztImageTile *tile(int fs, int ft, int format = GL_RGB)
     {
-        ztImageTile *t = tileOf(grid_, fs, ft, 0, GL_RGB, GL_UNSIGNED_BYTE);
+        ztImageTile *t = tileOf(grid_, fs, ft, 0, format, GL_UNSIGNED_BYTE);
         t->ref();
         EXPECT_EQ(t->load(), 256);
         tiles_.push_back(t);
@@ -124,6 +124,7 @@ TEST_F(TexLoadGL, LoadsPlaceTheirBoxWhereGLGetTexImageShowsIt)
         int level;
         How how;
         int step;
+        int format; // of the tile's memory (0: GL_RGB)
     } cases[] = {
         {"the whole tile at once", {1, 0}, {16, 0}, {4, 8}, {-1, -1}, 0, kNow, 0},
         {"a box at once", {0, 1}, {3, 18}, {20, 1}, {7, 5}, 0, kNow, 0},
@@ -135,11 +136,13 @@ TEST_F(TexLoadGL, LoadsPlaceTheirBoxWhereGLGetTexImageShowsIt)
         // Its source box lies in tile (1, 1), not in the tile given: the
         // load reads that tile itself.
         {"a source box outside its tile", {0, 0}, {20, 24}, {1, 2}, {8, 8}, 0, kNow, 0},
+        {"a tile whose memory format is the count 3", {1, 0}, {19, 2}, {5, 6}, {9, 7}, 0, kNow,
+         0, 3},
     };
     for (const auto &c : cases) {
         ztTexture *tex = dest(c.level > 0);
         const Texels before = held(tex, c.level);
-        ztImageTile *src = tile(c.tile[0], c.tile[1]);
+        ztImageTile *src = tile(c.tile[0], c.tile[1], c.format ? c.format : GL_RGB);
         ztTexLoad *load = new ztTexLoad;
         load->ref();
         load->setSrc(src);
@@ -361,6 +364,19 @@ TEST_F(TexLoadGL, RecordedLoadsHoldTheirReferenceUntilReplayed)
     load->apply();
     load->apply(25);
     ztStats::close(ZTSTATS_TEXLOAD);
+    // A new source, destination or box starts it over.
+    const std::function<void()> changes[] = {
+        [&] { load->setSrcOrg(1, 0, 0); },
+        [&] { load->setDstLevel(0); },
+        [&] { load->setSize(10, 6, 1); },
+    };
+    for (const auto &change : changes) {
+        load->apply(25);
+        ASSERT_EQ(load->getStatus(), 2);
+        change();
+        EXPECT_EQ(load->getStatus(), 0);
+        EXPECT_EQ(load->getPrevLoadedTexels(), 0);
+    }
     EXPECT_EQ(stats->texLoads.w[ZTST_LOADS], 2.0f);
     EXPECT_EQ(stats->texLoads.w[ZTST_TEXELS], 70.0f + 10 * 3);
     EXPECT_EQ(stats->texLoads.w[ZTST_MAX_HEIGHT], 7.0f);

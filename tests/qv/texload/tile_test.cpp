@@ -433,6 +433,10 @@ TEST_F(ImageTile, ReadQueuesAreServedByTheirCaller)
     ztList *list = new ztList(sizeof(void *), 4);
     for (int i = 0; i < 3; i++)
         list->add(tiles[i]);
+    // A dropped tile only the queue held goes (the leak checker watches).
+    ztImageTile *dropped = new ztImageTile;
+    dropped->ref();
+    list->add(dropped);
     ztQueueSortFuncData data = {list, 0, 0, 3, 0, 2, 5};
     ztImageTile::sortFunc(&data);
     ASSERT_EQ(list->getNum(), 2);
@@ -516,6 +520,8 @@ TEST_F(ImageTile, CopyCompareAndPrint)
     EXPECT_EQ(a->compare(b), a->getUnalignedMem() < b->getUnalignedMem() ? -1 : 1);
     b->setPriority(4);
     EXPECT_EQ(a->compare(b), -1);
+    b->setPriority(2);
+    EXPECT_EQ(a->compare(b), 1);
 
     char *text = nullptr;
     size_t len = 0;
