@@ -201,6 +201,48 @@ TEST_F(TexLoadGL, LoadsPlaceTheirBoxWhereGLGetTexImageShowsIt)
     }
 }
 
+// Tiles whose file name function names the file by tile index: indices
+// 0-1 in s lie in the fixture's file, 2-3 in a second one.
+std::string gNamedFiles[2];
+void nameByIndex(ztImageTile *t)
+{
+    int s = 0;
+    t->getTileIndex(&s, nullptr, nullptr);
+    t->setFileName(gNamedFiles[s / 2].c_str());
+}
+
+// A box outside a tile of such a file lies in the tile of that index,
+// whose texels lie at its index modulo the tiles of a file.
+TEST_F(TexLoadGL, ABoxOutsideANamedTileIsReadFromTheFileNamed)
+{
+    const Grid right = makeGrid(dir_, "right", 16, 16, 1, 2, 2, 1, 3, 32, 12);
+    gNamedFiles[0] = grid_.tiles;
+    gNamedFiles[1] = right.tiles;
+    ztImageTile *src = tileOf(grid_, 1, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    src->ref();
+    tiles_.push_back(src);
+    src->setTileIndex(1, 0, 0);
+    src->setFileNameFunc(nameByIndex);
+    ASSERT_EQ(src->load(), 256);
+
+    ztTexture *tex = dest(false);
+    Texels want = held(tex, 0);
+    ztTexLoad *load = new ztTexLoad;
+    load->setSrc(src);
+    load->setDst(tex);
+    load->setSrcOrg(36, 20, 0); // tile index (2, 1): the second file's tile (0, 1)
+    load->setDstOrg(3, 5, 0);
+    load->setSize(8, 8, 1);
+    load->apply();
+    EXPECT_NO_GL_ERROR("a named tile");
+    EXPECT_EQ(load->getStatus(), 1);
+    for (int y = 0; y < 8; y++)
+        memcpy(&want.b[((size_t)(5 + y) * want.w + 3) * 3], right.texel(4, 20 + y, 0), 8 * 3);
+    EXPECT_EQ(differs(held(tex, 0), want), "");
+    EXPECT_STREQ(src->getFileName(), grid_.tiles.c_str()) << "the source tile is as it was";
+    delete load;
+}
+
 TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
 {
     ztImageTile *unread = tileOf(grid_, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
