@@ -633,10 +633,11 @@ void ztImageTile::qv_clean()
 namespace {
 
 // Reads `bytes` at `offset` of the file into dst; answers the bytes read
-// (short at the end of the file, -1 when it cannot be opened).
+// (short at the end of the file, -1 when it cannot be opened). Opening
+// never waits (a pipe has no writer to wait for; it reads nothing).
 long long readAt(const char *path, off_t offset, unsigned char *dst, long long bytes)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     long long done = 0;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tiletest;
@@ -279,6 +280,18 @@ TEST_F(ImageTile, HostileFilesAndSettingsReadNothingUnsafe)
     t->setFileName(dir_.path("missing").c_str());
     EXPECT_EQ(t->load(), 0);
     EXPECT_EQ(t->getDefaultTileMode(), 1);
+    drop(t);
+
+    // A pipe for a file: read as a file too short (no wait for a writer).
+    const std::string fifo = dir_.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    t = tileOf(g, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    t->setFileName(fifo.c_str());
+    cap.clear();
+    alarm(30);
+    EXPECT_EQ(t->load(), 0);
+    alarm(0);
+    EXPECT_TRUE(cap.has("Only Read 0 of 256 Texels"));
     drop(t);
 
     // No file name: reported, then the read fails like a missing file.
