@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -259,6 +260,29 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
          [&](ztTexLoad *l, ztTexture *) { l->setDstOrg(17, 16, 0); },
          "Load (17,16,0) of size (16,16,1)\nInvalid Load Tile: tile dst (33,32,1)is larger than "
          "dst Texture size (32,32,1)"},
+        {"an origin at the end of the int range",
+         [&](ztTexLoad *l, ztTexture *) { l->setDstOrg(INT_MAX, 0, 0); },
+         "Load (2147483647,0,0) of size (16,16,1)\nInvalid Load Tile: tile dst (2147483663,16,1)is "
+         "larger than dst Texture size (32,32,1)"},
+        {"a box past the end of the int range in a tile of the file",
+         [&](ztTexLoad *l, ztTexture *) {
+             ztImageTile *far = tile(0, 0);
+             far->setNumFileTiles(INT_MAX, 1, 1);
+             l->setSrc(far);
+             l->setSrcOrg(INT_MAX - 4, 0, 0);
+         },
+         "Load (2147483643,0,0) of size (16,16,1)\nTile Org = (2147483632,0,0) size "
+         "(16,16,1)Invalid Load Tile: tile src (2147483659,16,1)is larger than src image "
+         "(16,16,1)"},
+        {"a box in the tile after the last tile index",
+         [&](ztTexLoad *l, ztTexture *) {
+             ztImageTile *last = tile(0, 0);
+             last->setTileIndex(INT_MAX, 0, 0);
+             l->setSrc(last);
+             l->setSrcOrg(16, 0, 0);
+             l->setSize(4, 4, 1);
+         },
+         "ztTexLoad %p - texels at (16,0,0) lie in no tile of file "},
         {"no source", [](ztTexLoad *l, ztTexture *) { l->setSrc(nullptr); },
          "Null source for ztTexLoad - %p\n"},
         {"no destination", [](ztTexLoad *l, ztTexture *) { l->setDst(nullptr); },
