@@ -337,7 +337,10 @@ int ztTexLoad::qv_apply()
 {
     if (dirty)
         qv_clean();
-    long long n = (long long)size[0] * size[1] * size[2];
+    // The whole box (a box too large for any texture is refused there).
+    long long n;
+    if (__builtin_mul_overflow((long long)size[0] * size[1], (long long)size[2], &n))
+        n = INT_MAX;
     return qv_apply(n < 0 ? 0 : (n > INT_MAX ? INT_MAX : (int)n));
 }
 

@@ -264,6 +264,10 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
          [&](ztTexLoad *l, ztTexture *) { l->setDstOrg(INT_MAX, 0, 0); },
          "Load (2147483647,0,0) of size (16,16,1)\nInvalid Load Tile: tile dst (2147483663,16,1)is "
          "larger than dst Texture size (32,32,1)"},
+        {"a box of more texels than 64 bits count",
+         [&](ztTexLoad *l, ztTexture *) { l->setSize(INT_MAX, INT_MAX, INT_MAX); },
+         "Load (16,16,0) of size (2147483647,2147483647,2147483647)\nInvalid Load Tile: tile dst "
+         "(2147483663,2147483663,2147483647)is larger than dst Texture size (32,32,1)"},
         {"a box past the end of the int range in a tile of the file",
          [&](ztTexLoad *l, ztTexture *) {
              ztImageTile *far = tile(0, 0);
