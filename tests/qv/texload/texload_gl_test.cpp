@@ -125,7 +125,7 @@ TEST_F(TexLoadGL, LoadsPlaceTheirBoxWhereGLGetTexImageShowsIt)
         int level;
         How how;
         int step;
-        int format; // of the tile's memory (0: GL_RGB)
+        int format = 0; // of the tile's memory (0: GL_RGB)
     } cases[] = {
         {"the whole tile at once", {1, 0}, {16, 0}, {4, 8}, {-1, -1}, 0, kNow, 0},
         {"a box at once", {0, 1}, {3, 18}, {20, 1}, {7, 5}, 0, kNow, 0},
@@ -254,7 +254,7 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
         const char *name;
         std::function<void(ztTexLoad *, ztTexture *)> set;
         std::string message; // %p: the load
-        bool bordered;
+        bool bordered = false;
     } cases[] = {
         {"one texel past the edge",
          [&](ztTexLoad *l, ztTexture *) { l->setDstOrg(17, 16, 0); },

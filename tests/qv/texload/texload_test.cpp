@@ -4,6 +4,7 @@
 #include <qvInit.h>
 
 #include "support/notifycapture.h"
+#include "tilegrid.h"
 
 #include <gtest/gtest.h>
 
@@ -121,13 +122,7 @@ TEST(TexLoad, SelectorsCopyCompareAndPrint)
         i++;
     }
 
-    char *text = nullptr;
-    size_t len = 0;
-    FILE *f = open_memstream(&text, &len);
-    a->print(0, 0, "> ", f);
-    fclose(f);
-    const std::string out(text, len);
-    free(text);
+    const std::string out = tiletest::printed(a, "> ");
     char want[512];
     snprintf(want, sizeof want,
              "> ztTexLoad: %p\n> ztTexLoad: completed = 0 (0)\n> ztTexLoad: load frame = 7\n"

@@ -536,13 +536,7 @@ TEST_F(ImageTile, CopyCompareAndPrint)
     b->setPriority(2);
     EXPECT_EQ(a->compare(b), 1);
 
-    char *text = nullptr;
-    size_t len = 0;
-    FILE *f = open_memstream(&text, &len);
-    a->print(0, 0, "> ", f);
-    fclose(f);
-    const std::string out(text, len);
-    free(text);
+    const std::string out = tiletest::printed(a, "> ");
     char head[64];
     snprintf(head, sizeof head, "> ztImageTile: %p\n", (void *)a);
     EXPECT_EQ(out.rfind(head, 0), 0u) << out;
