@@ -61,6 +61,7 @@
 #include <ztColortable.h>
 #include <ztHighlight.h>
 #include <ztSprite.h>
+#include <ztLPointState.h>
 #include <ztGfxType.h>
 #include <ztQuery.h>
 #include <ztWSConnection.h>

@@ -246,6 +246,19 @@ inline void qvPointSize(const ztGeoSet *g)
         glPointSize(s);
 }
 
+// Vertices of one primitive of a type drawn without lengths: points,
+// lines, triangles and quads (filled or as outlines).
+inline int qvVertsPerPrim(int type)
+{
+    switch (type) {
+    case ZTGS_POINTS: return 1;
+    case ZTGS_LINES: return 2;
+    case ZTGS_TRIS:
+    case ZTGS_WF_TRIS: return 3;
+    default: return 4;
+    }
+}
+
 // The prologue kind of a routine of family F in slot S.
 template <int F, int S>
 constexpr qvShadeKind qvShadeKindOf()
@@ -260,18 +273,34 @@ constexpr qvShadeKind qvShadeKindOf()
 template <int F>
 struct qvFamily;
 
-// Every routine: the shading prologue, the line width (line and
-// wireframe families), the overall colour and normal, then the family's
-// primitives.
+// The light-point detour of the point routines: when the current
+// GeoState's light-point state is on, its pre-pass decides. True when the
+// set was drawn by the light-point routine of `slot` (or is not to be
+// drawn at all), false to draw plain points.
+bool qvLightPointDetour(ztGeoSet *g, int slot, char *coords, char *normals, char *colors,
+                        char *texCoords);
+
+// The light-point and raster-point families send their overall colour
+// themselves (it takes the first point's alpha factor).
+constexpr bool qvLightFamily(int f) { return f == QV_FAM_LIGHT_POINTS || f == QV_FAM_RASTER_POINTS; }
+
+// Every routine: the shading prologue, the light-point detour (points),
+// the line width (line and wireframe families), the overall colour and
+// normal, then the family's primitives.
 template <int F, int S>
 void qvDrawRoutine(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
 {
     static_assert(qvFamilyHasSlot(F, S), "no such routine");
     qvShadePrologue<qvShadeKindOf<F, S>()>();
+    if constexpr (F == QV_FAM_POINTS) {
+        if (qvLightPointDetour(g, S, coords, normals, colors, texCoords))
+            return;
+    }
     if constexpr (qvFamilies[F].lines)
         qvLineWidth(g);
     qvAttrs<S> a(g, coords, normals, colors, texCoords);
-    a.overall();
+    if constexpr (!qvLightFamily(F))
+        a.overall();
     qvFamily<F>::template draw<S>(g, a);
 }
 

@@ -44,7 +44,7 @@ struct qvFamilyInfo {
 };
 
 constexpr qvFamilyInfo qvFamilies[QV_FAM_COUNT] = {
-    {"POINTS", false, false, false},
+    {"POINTS", false, false, true},
     {"LINES", false, true, true},
     {"LINESTRIPS", false, true, true},
     {"FLAT_LINESTRIPS", true, true, true},
@@ -60,8 +60,8 @@ constexpr qvFamilyInfo qvFamilies[QV_FAM_COUNT] = {
     {"FLAT_WF_TRISTRIPS", true, true, true},
     {"WF_TRIFANS", false, true, true},
     {"FLAT_WF_TRIFANS", true, true, true},
-    {"LIGHT_POINTS", false, false, false},
-    {"RASTER_POINTS", false, false, false},
+    {"LIGHT_POINTS", false, false, true},
+    {"RASTER_POINTS", false, false, true},
 };
 
 // Slot decoding: slot = arrayForm*32 + colour*8 + normal*2 + texture.

@@ -10,6 +10,7 @@
 
 #include <ztDispList.h>
 #include <ztGeoState.h>
+#include <ztLPointState.h>
 #include <ztMaterial.h>
 #include <ztModes.h>
 #include <ztNotify.h>
@@ -108,6 +109,10 @@ void ztGeoSet::compile()
     // the list without drawing it; any other entry draws the set now.
     qv::gsVideoStep();
     drawActive(this);
+    // Drawn at once instead of built: a newer stamp has the next draw
+    // through the list build it from the data as it is then.
+    if (flags & ZTGS_F_COMPILE_PENDING)
+        glStamp++;
     flags &= ~ZTGS_F_COMPILE_PENDING;
     qv_computeIndex();
 }
@@ -238,8 +243,6 @@ int ztGeoSet::qv_preprocess(int mode)
         gs = ztCurGState;
     if (gs == NULL || gs->lpState == NULL)
         return 0;
-    // LPOINT: with the light-point state class, the answer is
-    // ztLPointState::qv_pre(gs->lpState, this, NULL, NULL), which records
-    // the RASTER token into the open list. Until then no set is taken over.
-    return 0;
+    // With the list open, the pre-pass records the RASTER token into it.
+    return gs->lpState->qv_pre(this, NULL, NULL);
 }

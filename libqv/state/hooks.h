@@ -155,6 +155,10 @@ void qvPublicApplyAttr(int bit, void *attr, int side);
 // setters (enables, modes, values, attributes; no filtering).
 void qvApplyEnable(int bit, unsigned char on);
 
+// Whether light points are fogged: the global geometry state has a fog,
+// enabled there or in the value a geometry state being applied saved.
+bool qvLightPointFogOn();
+
 // ---- graphics type and window ----
 
 #define QV_GFX_MULTISAMPLE   0x1u

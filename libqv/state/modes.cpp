@@ -707,16 +707,21 @@ void publicEnable(unsigned long long token, bool on)
 extern "C" void ztEnable(unsigned long long token) { publicEnable(token, true); }
 extern "C" void ztDisable(unsigned long long token) { publicEnable(token, false); }
 
+bool qvLightPointFogOn()
+{
+    const ztGeoState *g = ztCurGState, *s = ztSaveGState;
+    if (g == NULL || g->fog == NULL)
+        return false;
+    return g->enFog || (s && (s->modifiedMask & ZTSTATE_ENFOG) && s->enFog);
+}
+
 extern "C" int ztGetEnable(unsigned long long token)
 {
     ztGeoState *g = ztCurGState;
     if (g == NULL || token < ZTEN_LIGHTING || token > ZTEN_TEXMAT)
         return -1;
-    if (token == ZTEN_FOG && _ztLPointFogEnableBit) {
-        ztGeoState *s = ztSaveGState;
-        bool enabled = g->enFog || (s && (s->modifiedMask & ZTSTATE_ENFOG) && s->enFog);
-        return g->fog != NULL && enabled;
-    }
+    if (token == ZTEN_FOG && _ztLPointFogEnableBit)
+        return qvLightPointFogOn();
     return qvGetEnable(g, qvTokenBit(qvEnableToken(token)));
 }
 

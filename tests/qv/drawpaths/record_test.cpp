@@ -190,15 +190,27 @@ TEST_F(Entries, DrawAppliesTheGeometryStateAtOnce)
         EXPECT_EQ(cullFace(), 0) << c.name;
         g->setGStateIndex(-1);
     }
+    // The culler's entry without a list applies the state it is given.
+    g->setGState(nullptr);
+    resetState(false, false);
+    drawn([&] { g->qv_draw(culling_, nullptr, nullptr); });
+    EXPECT_EQ(cullFace(), GL_FRONT) << "the culler's entry";
+    ztFlushState();
     EXPECT_NO_GL_ERROR("draws with geometry states");
 }
 
 TEST_F(Entries, RasterDrawReachesTheRasterTableOnly)
 {
     ztGeoSet *g = ztNewGSet(nullptr);
-    static float coords[] = {0, 0, 0};
+    // Every list the last raster routine (drawX_RASTER_POINTS_CvNvTvVv)
+    // reads.
+    static float coords[] = {0, 0, 0}, colors[] = {1, 1, 1, 1}, normals[] = {0, 0, 1},
+                 texCoords[] = {0, 0};
     g->setNumPrims(1);
     g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, nullptr);
+    g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors, nullptr);
+    g->setAttr(ZTGS_NORMAL3, ZTGS_PER_VERTEX, normals, nullptr);
+    g->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, texCoords, nullptr);
     float sizes[1] = {2}, alphas[1] = {1};
     struct Case {
         const char *name;
