@@ -31,9 +31,13 @@ int clampInt(double v)
 
 int clampInt(long long v) { return v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : (int)v); }
 
-// A time budget handed to a cache: what is left, never below 0 (a cache
-// applied with a negative time would load without any limit).
-float budgetOf(float left) { return left > 0.0f ? left : 0.0f; }
+// The time handed to a cache: what is left of the budget, never below 0
+// once spent (a cache applied with a negative time loads without limit);
+// a negative budget (no limit) is handed on as it is.
+float budgetOf(float budget, float left)
+{
+    return budget < 0.0f ? budget : (left > 0.0f ? left : 0.0f);
+}
 
 // The DTR smoothing coefficient of the process: _ZTDTR_FILTER_COEFF in
 // (0, 1], else the fade step of the first clip texture updated, else 1.
@@ -245,7 +249,7 @@ void ztClipTexture::updateMemReg()
                     c->setApplyTexRegion(0);
                 }
                 c->qv_setPriorityCenter(center[0] >> l, center[1] >> l, center[2] >> l);
-                time = c->apply(budgetOf(time));
+                time = c->apply(budgetOf(texLoadTime, time));
                 if (c->isTexRegChanged()) {
                     next |= bit;
                     levelFloor = std::max(levelFloor, l + 1);
@@ -320,7 +324,7 @@ void ztClipTexture::updateTexReg()
         c->setTexRegionSize(size[0], size[1], size[2]);
         const int memToo = c->getApplyMemRegion();
         c->setApplyMemRegion(0);
-        const float left = c->apply(budgetOf(budget));
+        const float left = c->apply(budgetOf(texLoadTime, budget));
         c->setApplyMemRegion(memToo);
         if (left < blur && blur <= budget)
             fraction = std::max(fraction, l + (double)(blur - left) / (double)(budget - left));

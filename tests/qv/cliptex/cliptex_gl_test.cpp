@@ -475,6 +475,15 @@ TEST_F(ClipTextureGL, DTRAnswersFollowTheBudget)
     EXPECT_EQ(curTexRegion(cache(ct, 0)).s0, 192 - 16) << "level 0 updated again";
     EXPECT_EQ(holdsRegion(cache(ct, 0), p2.levels[0]), "");
     EXPECT_FLOAT_EQ(ct->getMinDTRLOD(), 1.6f);
+    // A negative budget sets no limit: a jump loads both windows whole.
+    ct->setTexLoadTime(-1.0f);
+    moveTo(ct, 40, 200);
+    EXPECT_EQ(ct->getDTRLevelFloor(), 0);
+    for (int l = 0; l < 2; l++) {
+        const Box b = curTexRegion(cache(ct, l));
+        EXPECT_EQ(b.s1 - b.s0, l ? 56 : 32) << "level " << l << " " << text(b);
+        EXPECT_EQ(holdsRegion(cache(ct, l), p2.levels[l]), "") << "level " << l;
+    }
     EXPECT_NO_GL_ERROR("DTR updates");
     ct->unrefDelete();
 }
