@@ -498,4 +498,58 @@ TEST_F(ClipTexture, InvalidationLoadsComeFromTwoBanks)
     a->unrefDelete();
 }
 
+// The DTR smoothing coefficient (read once per process, so one case a
+// process): a pyramid cache not yet valid raises the floor to 1 in the
+// first update, then, valid, lets the minimum DTR LOD fall from 1 by the
+// coefficient: to 1 - k.
+struct Coefficient {
+    const char *value;
+    int fadeCount;
+    float lodAfter;
+    const char *warning; // part of the warning, "" for none
+};
+
+class DTRSmoothing : public ::testing::TestWithParam<Coefficient> {
+protected:
+    void SetUp() override { qvInit(); }
+};
+
+TEST_P(DTRSmoothing, CoefficientComesFromTheEnvironment)
+{
+    const Coefficient &k = GetParam();
+    setenv("_ZTDTR_FILTER_COEFF", k.value, 1);
+    const Pyramid p = writePyramid(16, 1, 1, 4, 17);
+    ztClipTexture *ct = new ztClipTexture;
+    ct->ref();
+    ct->setVirtualSize(16, 16, 1);
+    ct->setClipSize(16); // no clipped level: level 0 is the pyramid's
+    ct->setDTRFadeCount(k.fadeCount);
+    ztImageCache *c = levelCache(p.levels[0], 4, 16);
+    c->setTexRegionOrg(0, 0, 0);
+    c->setTexRegionSize(16, 16, 1);
+    ct->setLevel(0, c);
+    NotifyCapture cap;
+    ct->clean();
+    ct->update(); // tiles read: the level is not valid before
+    EXPECT_EQ(ct->getDTRLevelFloor(), 1);
+    EXPECT_FLOAT_EQ(ct->getMinDTRLOD(), 1.0f);
+    ct->update();
+    EXPECT_EQ(ct->getDTRLevelFloor(), 0);
+    EXPECT_NEAR(ct->getMinDTRLOD(), k.lodAfter, 1e-6);
+    if (*k.warning)
+        EXPECT_TRUE(cap.contains(k.warning)) << k.value;
+    else
+        EXPECT_FALSE(cap.contains("_ZTDTR_FILTER_COEFF")) << k.value;
+    ct->unrefDelete();
+    unsetenv("_ZTDTR_FILTER_COEFF");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DTRSmoothing,
+    ::testing::Values(Coefficient{"0.5", 0, 0.5f, ""},
+                      Coefficient{"2", 0, 0.0f, "_ZTDTR_FILTER_COEFF=2 is above 1; 1 is used"},
+                      Coefficient{"abc", 5, 0.8f, "_ZTDTR_FILTER_COEFF=\"abc\" is not a number"},
+                      Coefficient{"nan", 5, 0.8f, "_ZTDTR_FILTER_COEFF=\"nan\" is not a number"},
+                      Coefficient{"-1", 5, 0.8f, "_ZTDTR_FILTER_COEFF=-1 is not in (0, 1]"}));
+
 } // namespace
