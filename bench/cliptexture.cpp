@@ -27,6 +27,8 @@
 
 #include <unistd.h>
 
+#include "glwindow.h"
+
 namespace {
 
 const int kImage = 2048, kClip = 256, kTile = 64, kMem = 6, kLevels = 3, kStep = 16;
@@ -50,25 +52,8 @@ struct Scene {
     Scene()
     {
         qvInit();
-        Display *display = XOpenDisplay(nullptr);
-        if (!display)
+        if (!benchGLWindow())
             return;
-        int attribs[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
-        XVisualInfo *vi = glXChooseVisual(display, DefaultScreen(display), attribs);
-        if (!vi)
-            return;
-        Window root = RootWindow(display, DefaultScreen(display));
-        XSetWindowAttributes swa = {};
-        swa.colormap = XCreateColormap(display, root, vi->visual, AllocNone);
-        Window w = XCreateWindow(display, root, 0, 0, 64, 64, 0, vi->depth, InputOutput,
-                                 vi->visual, CWColormap, &swa);
-        GLXContext context = glXCreateContext(display, vi, nullptr, True);
-        XFree(vi);
-        XMapWindow(display, w);
-        XSync(display, False);
-        if (!context || !glXMakeCurrent(display, w, context))
-            return;
-        ztNewState(nullptr);
 
         const char *base = getenv("TMPDIR");
         dir = std::string(base && *base ? base : "/tmp") + "/zt-bench-clip." +

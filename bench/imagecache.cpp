@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "alloccount.h"
+#include "glwindow.h"
 
 namespace {
 
@@ -48,25 +49,8 @@ struct Scene {
     Scene()
     {
         qvInit();
-        Display *display = XOpenDisplay(nullptr);
-        if (!display)
+        if (!benchGLWindow())
             return;
-        int attribs[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
-        XVisualInfo *vi = glXChooseVisual(display, DefaultScreen(display), attribs);
-        if (!vi)
-            return;
-        Window root = RootWindow(display, DefaultScreen(display));
-        XSetWindowAttributes swa = {};
-        swa.colormap = XCreateColormap(display, root, vi->visual, AllocNone);
-        Window w = XCreateWindow(display, root, 0, 0, 64, 64, 0, vi->depth, InputOutput,
-                                 vi->visual, CWColormap, &swa);
-        GLXContext context = glXCreateContext(display, vi, nullptr, True);
-        XFree(vi);
-        XMapWindow(display, w);
-        XSync(display, False);
-        if (!context || !glXMakeCurrent(display, w, context))
-            return;
-        ztNewState(nullptr);
 
         // The tile files.
         const char *base = getenv("TMPDIR");

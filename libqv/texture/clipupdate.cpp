@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
 using namespace qvClip;
 
@@ -145,39 +146,38 @@ int ztClipTexture::qv_apply(int s, int t, int r, int border, float minLOD, float
     return std::min(numEffLevels, n - virtLODOffset);
 }
 
-void ztClipTexture::applyVirtualParams(int lodOffset, int n)
+namespace {
+
+// Records the clip texture's token with its int cells when a list is
+// open; otherwise the apply texture is applied unless it is current (the
+// clip-map parameters the token stands for have no receiver here).
+void recordOrApply(ztClipTexture *ct, int opcode, std::initializer_list<int> cells)
 {
     if (qvListOpen()) {
         ztDispList *dl = ztCurDList;
-        dl->qv_cmd(DL_APPLYVIRTUALCLIP);
-        dl->qv_appendPointer(this);
-        dl->qv_appendI32(lodOffset);
-        dl->qv_appendI32(n);
+        dl->qv_cmd(opcode);
+        dl->qv_appendPointer(ct);
+        for (int v : cells)
+            dl->qv_appendI32(v);
         dl->qv_endCmd();
         qvTex::forgetRecordedTexture();
         return;
     }
-    // The clip-map depth parameters have no receiver here: the texture is
-    // applied, nothing more.
-    if (ztCurGState != NULL && ztCurGState->texture != applyTex)
-        applyTex->ztTexture::qv_apply();
+    ztTexture *tex = ct->qv_getTexture();
+    if (ztCurGState != NULL && ztCurGState->texture != tex)
+        tex->ztTexture::qv_apply();
+}
+
+} // namespace
+
+void ztClipTexture::applyVirtualParams(int lodOffset, int n)
+{
+    recordOrApply(this, DL_APPLYVIRTUALCLIP, {lodOffset, n});
 }
 
 void ztClipTexture::applyCenter(int s, int t, int r)
 {
-    if (qvListOpen()) {
-        ztDispList *dl = ztCurDList;
-        dl->qv_cmd(DL_APPLYCLIPCENTER);
-        dl->qv_appendPointer(this);
-        dl->qv_appendI32(s);
-        dl->qv_appendI32(t);
-        dl->qv_appendI32(r);
-        dl->qv_endCmd();
-        qvTex::forgetRecordedTexture();
-        return;
-    }
-    if (ztCurGState != NULL && ztCurGState->texture != applyTex)
-        applyTex->ztTexture::qv_apply();
+    recordOrApply(this, DL_APPLYCLIPCENTER, {s, t, r});
 }
 
 ztTexLoad *ztClipTexture::qv_getInvalidateTexLoad(int level)

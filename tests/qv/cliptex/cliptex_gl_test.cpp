@@ -11,7 +11,6 @@
 #include <ztClipTexture.h>
 #include <ztDispList.h>
 #include <ztMemory.h>
-#include <ztStats.h>
 
 #include "pyramid.h"
 #include "texfixture.h"
@@ -159,19 +158,6 @@ protected:
                            " of region " + text(r);
             }
         return "";
-    }
-
-    // The texels the texture-load statistics count while f runs.
-    static double texelsLoaded(const std::function<void()> &f)
-    {
-        ztStats *stats = ztNewStats(nullptr);
-        stats->setClass(ZTSTATS_TEXLOAD, ZTSTATS_ON);
-        stats->open(ZTSTATS_TEXLOAD);
-        f();
-        ztStats::close(ZTSTATS_TEXLOAD);
-        const double n = stats->texLoads.w[ZTST_TEXELS];
-        qvDelete(stats);
-        return n;
     }
 
     static void moveTo(ztClipTexture *ct, int s, int t)
