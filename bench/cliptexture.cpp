@@ -14,12 +14,9 @@
 #include <qv.h>
 
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,19 +24,13 @@
 
 #include <unistd.h>
 
-#include "glwindow.h"
+#include "benchgl.h"
 
 namespace {
 
 const int kImage = 2048, kClip = 256, kTile = 64, kMem = 6, kLevels = 3, kStep = 16;
 // Time units a texel of RGB costs without a cost table.
 const double kCostPerTexel = 3.0 / 2000000.0;
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 struct Scene {
     bool ok = false;
@@ -55,10 +46,8 @@ struct Scene {
         if (!benchGLWindow())
             return;
 
-        const char *base = getenv("TMPDIR");
-        dir = std::string(base && *base ? base : "/tmp") + "/zt-bench-clip." +
-              std::to_string(getpid());
-        if (system(("mkdir -p '" + dir + "'").c_str()) != 0)
+        dir = benchScratchDir("zt-bench-clip");
+        if (dir.empty())
             return;
         clip = new ztClipTexture;
         clip->ref();
@@ -108,11 +97,7 @@ struct Scene {
         stats->ref();
         stats->setClass(ZTSTATS_TEXLOAD, ZTSTATS_ON);
 
-        glGenTextures(1, &plainTex);
-        glBindTexture(GL_TEXTURE_2D, plainTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kClip, kClip, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        plainTex = benchPlainTexture(kClip);
         texels.assign((size_t)kClip * kClip * 3, 7);
         ok = glGetError() == GL_NO_ERROR;
     }
@@ -123,8 +108,7 @@ struct Scene {
             clip->unrefDelete(); // its caches and their textures
         if (stats)
             stats->unrefDelete();
-        if (!dir.empty() && system(("rm -rf '" + dir + "'").c_str()) != 0)
-            fprintf(stderr, "could not remove %s\n", dir.c_str());
+        benchRemoveDir(dir);
     }
 
     // One frame at centre (x, y): answers the texels it loaded.
@@ -193,14 +177,14 @@ void BM_UpdateUnderBudget(benchmark::State &state)
     long frames = 0, cut = 0;
     for (auto _ : state) {
         const int c = centreOf(frame++);
-        double t0 = now();
+        double t0 = benchNow();
         const double loaded = sc.frameAt(c, c);
         glFinish();
-        updateTime += now() - t0;
-        t0 = now();
+        updateTime += benchNow() - t0;
+        t0 = benchNow();
         sc.plainUploads((long)loaded);
         glFinish();
-        plainTime += now() - t0;
+        plainTime += benchNow() - t0;
         most = std::max(most, loaded);
         total += loaded;
         cut += sc.clip->getDTRLevelFloor() > 0;
