@@ -212,6 +212,34 @@ TEST_F(ImageCache, ZeroProtoTileSizesAreRefused)
     drop(c);
 }
 
+TEST_F(ImageCache, GridsTooLargeForMemoryAreRefused)
+{
+    // 4096 tiles a side in all three dimensions: 2^36 grid slots.
+    _ztMaxMemRegSizeS = _ztMaxMemRegSizeT = _ztMaxMemRegSizeR = 4096;
+    ztImageCache *c = new ztImageCache;
+    c->ref();
+    _ztMaxMemRegSizeS = _ztMaxMemRegSizeT = 128;
+    _ztMaxMemRegSizeR = 1;
+    c->setImageSize(64, 64, 64);
+    ztImageTile *proto = new ztImageTile;
+    proto->setSize(8, 8, 8);
+    proto->setReadFunc(fakeRead);
+    c->setProtoTile(proto);
+    delete proto;
+    c->setMemRegionOrg(0, 0, 4);
+    c->setMemRegionSize(2, 2, 2);
+    c->setApplyTexRegion(0);
+    {
+        NotifyCapture cap;
+        c->apply();
+        EXPECT_TRUE(cap.contains("no memory for a tile grid of 68719476736 slots"));
+    }
+    EXPECT_EQ(c->getTile(0, 0, 4), nullptr);
+    (void)c->qv_getCurTileIndex(4095, 4095, 4095); // no overflow (UBSan watches)
+    c->apply(); // nothing more to do, nothing written
+    drop(c);
+}
+
 // ---------------------------------------------------------------- the memory region
 
 TEST_F(ImageCache, MemoryRegionFollowsItsRequest)
