@@ -556,9 +556,10 @@ void ztImageCache::updateMemRegion()
                     fabs((s + 0.5) * tileSize[0] - prioCenter[0]) / (double)tileSize[0];
                 const double dt =
                     fabs((t + 0.5) * tileSize[1] - prioCenter[1]) / (double)tileSize[1];
-                long long d = imax((int)lround(ds), (int)lround(dt));
-                if (d > 0x3ffffff)
-                    d = 0x3ffffff;
+                // Capped before it becomes an integer: a far centre
+                // (any int) must not wrap the distance negative.
+                const double far = fmax(ds, dt);
+                const long long d = far >= 0x3ffffff ? 0x3ffffff : llround(far);
                 const int p = depthFirst ? (int)(d << 5 | (31 - level))
                                          : (int)(d | (long long)(31 - level) << 26);
                 for (int r = newMemRegOrg[2]; r < newMemRegOrg[2] + newMemRegSize[2]; r++) {

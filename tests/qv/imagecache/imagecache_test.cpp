@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -459,6 +460,16 @@ TEST_F(ImageCache, ReadPrioritiesFollowTheCentre)
         }
         drop(c);
     }
+    // A centre as far off as an int goes: the distance is capped.
+    ztImageCache *far = residentCache(4, 1);
+    far->qv_setPriorityCenter(INT_MIN, INT_MIN, 0);
+    for (int *depth : {(int *)nullptr, &depthFirst}) {
+        _ztsortqueue_depth_first = depth;
+        far->apply();
+        EXPECT_EQ(far->getTile(3, 3, 0)->getPriority(),
+                  depth ? 0x3ffffff << 5 | 31 : 0x3ffffff | 31 << 26);
+    }
+    drop(far);
     _ztsortqueue_depth_first = nullptr;
 }
 
