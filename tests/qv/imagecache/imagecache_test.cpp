@@ -873,6 +873,23 @@ TEST_F(ImageCache, LoadSetUpCoversExactlyTheExposedTexels)
     for (const Piece &p : takeLoads(c))
         EXPECT_EQ(p.dst[0], p.src[0] < 512 ? p.src[0] + 512 : p.src[0] - 512);
 
+    // Called directly, any box is decomposed whole: one reaching left of
+    // and below 0, or up to the largest int, counts all its texels (those
+    // outside the image load nothing).
+    {
+        NotifyCapture cap;
+        EXPECT_EQ(c->setupLoadsNoWrap(1, nullptr, 0, 0, 0, 0, -5, -5, 8, 8, 128, 128, 0, 0, 1024,
+                                      1024),
+                  13 * 13);
+        const std::vector<Piece> inside = takeLoads(c);
+        ASSERT_EQ(inside.size(), 1u);
+        EXPECT_EQ(inside[0].size[0] * inside[0].size[1], 64);
+        EXPECT_EQ(c->setupLoadsNoWrap(0, nullptr, 0, 0, 0, 0, INT_MAX - 10, 0, INT_MAX, 8, 128,
+                                      128, 0, 0, 1024, 1024),
+                  80);
+        EXPECT_EQ(cap.count(ZT_NFY_FATAL), 0u);
+    }
+
     // A piece whose tile is not resident loads nothing.
     c->setMemRegionSize(2, 2, 1);
     c->apply();
