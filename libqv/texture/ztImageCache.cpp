@@ -634,11 +634,13 @@ void ztImageCache::setFileStreamServer(int dim, int index, const char *n)
     ztList *names = serverList(ssNames, dim, index, "setFileStreamServer");
     if (names == NULL)
         return;
+    // The queue of that name is looked for before the name is stored: a
+    // renamed slot must not find itself and keep its old server's queue.
+    ztQueue *q = modes[1] ? getStreamServerQueueByName(n) : NULL;
     char *copy = heldCopy(n, getArena());
     release(names->get(index));
     names->set(index, copy);
     if (modes[1]) {
-        ztQueue *q = getStreamServerQueueByName(n);
         if (q == NULL) {
             q = new (getArena()) ztQueue;
             if (q == NULL)

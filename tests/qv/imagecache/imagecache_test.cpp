@@ -712,6 +712,17 @@ TEST_F(ImageCache, StreamServersNameTilesAndLendTheirQueues)
     EXPECT_EQ(c->getNumStreamServers(2), 0);
     EXPECT_EQ(c->getNumStreamServers(-1), 0);
     EXPECT_EQ(qa->getNumServiceProcs(), 1);
+    // A renamed slot gets the queue of its new name, not its old one.
+    c->setFileStreamServer(1, 0, "srvB/");
+    EXPECT_EQ(c->getStreamServerQueue(1, 0), qb);
+    c->setFileStreamServer(1, 0, "srvC/");
+    ztQueue *qc = c->getStreamServerQueue(1, 0);
+    EXPECT_NE(qc, qa);
+    EXPECT_NE(qc, qb);
+    EXPECT_EQ(c->getStreamServerQueueByName("srvC/"), qc);
+    c->setFileStreamServer(1, 0, "srvA/");
+    EXPECT_EQ(c->getStreamServerQueue(1, 0), qa);
+    EXPECT_EQ(c->getStreamServerQueueByName("srvC/"), nullptr) << "its queue went with it";
 
     // A tile takes the least-loaded queue of the servers serving its
     // index (ties: s before t) as its read queue (mode 4), and its server
