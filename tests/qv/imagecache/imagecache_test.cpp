@@ -369,6 +369,8 @@ TEST_F(ImageCache, TileNamesComeFromParsedPatterns)
         {"a string past the codes", "%s", {}, nullptr},
         {"a width above 255", "%256d", {3}, nullptr},
         {"a zero flag on a string", "%05s", {10}, nullptr},
+        {"an alternative form of a decimal", "%x%#d", {3, 4}, nullptr},
+        {"an alternative form of an unsigned decimal", "%0#5u", {3}, nullptr},
         {"the pattern ends in a conversion", "abc%", {}, nullptr},
         {"flags and nothing", "%-", {}, nullptr},
     };
