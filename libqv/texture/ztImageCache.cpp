@@ -301,7 +301,8 @@ void ztImageCache::releaseStructures(bool destroying)
     }
     // Loads (each carries the cache's own reference): each gives back its
     // source tile; one still held elsewhere (recorded, not yet replayed)
-    // is left to its holder without a source.
+    // is left to its holder without a source or a destination (the
+    // texture may go with the cache).
     auto dropLoads = [&](ztList *list, const char *left) {
         if (!last || list == NULL)
             return;
@@ -311,6 +312,7 @@ void ztImageCache::releaseStructures(bool destroying)
             ztTexLoad *load = (ztTexLoad *)list->get(i);
             release(load->getSrc());
             load->setSrc(NULL);
+            load->setDst(NULL);
             if (left == NULL && load->getRef() > 1)
                 ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                          "ztImageCache::~ztImageCache; loaderHeap[%d] had non-zero refcount %d",

@@ -356,7 +356,22 @@ TEST_F(ImageCacheGL, RecordedLoadsWaitForTheirReplay)
         EXPECT_NO_GL_ERROR("replay");
         delete dl;
     }
-    drop(c);
+    // A list replayed after the cache (and the texture it held) went
+    // loads nothing and names nothing that is gone.
+    centre(c, img, 64, 96, 64, 64, 6, 6);
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    dl->open();
+    c->apply();
+    ztDispList::close();
+    {
+        NotifyCapture cap;
+        drop(c);
+        dl->draw();
+        EXPECT_TRUE(cap.contains("Null destination for ztTexLoad"));
+        EXPECT_FALSE(cap.contains("Illegal DEST")) << "a load still named the texture";
+    }
+    EXPECT_NO_GL_ERROR("replay after the cache");
+    delete dl;
 }
 
 TEST_F(ImageCacheGL, SlavesLoadTheirOwnTexturesFromTheirMastersTiles)
