@@ -312,6 +312,10 @@ TEST_F(ImageCache, MemoryRegionFollowsItsRequest)
         // went back to the heap and came out again.
         for (ztImageTile *t : allTiles)
             EXPECT_TRUE(firstCycle.count(t)) << "a tile made in the second cycle";
+        // Tiles 2-4 x 5-7 are resident: a region's origin past the image
+        // is moved back inside it before its tiles are looked at.
+        EXPECT_EQ(c->isValid(16, 1000, 0, 8, 8, 1), 1);
+        EXPECT_EQ(c->isValid(8, 40, 0, 8, 8, 1), 0) << "tile (1,5) is not resident";
         {
             NotifyCapture cap;
             EXPECT_EQ(c->getTile(0, 0, 0), nullptr);
@@ -427,6 +431,15 @@ TEST_F(ImageCache, TileNamesComeFromParsedPatterns)
 
 // ---------------------------------------------------------------- read queues
 
+// The read priority of tile (s, t) of 10 x 10 texels, centre (cs, ct).
+int priorityOf(int s, int t, int cs, int ct, int level, bool depthFirst)
+{
+    const long ds = std::lround(std::fabs((s + 0.5) * 10 - cs) / 10);
+    const long dt = std::lround(std::fabs((t + 0.5) * 10 - ct) / 10);
+    const int d = (int)std::max(ds, dt);
+    return depthFirst ? (d << 5 | (31 - level)) : (d | (31 - level) << 26);
+}
+
 TEST_F(ImageCache, ReadPrioritiesFollowTheCentre)
 {
     imgtest::TempDir dir;
@@ -448,20 +461,30 @@ TEST_F(ImageCache, ReadPrioritiesFollowTheCentre)
         c->qv_setPriorityCenter(31, 25, 0);
         c->apply();
         for (int t = 0; t < 8; t++)
-            for (int s = 0; s < 8; s++) {
-                const long ds = std::lround(std::fabs((s + 0.5) * 10 - 31) / 10);
-                const long dt = std::lround(std::fabs((t + 0.5) * 10 - 25) / 10);
-                const int d = (int)std::max(ds, dt);
-                const int want = k.depth ? (d << 5 | (31 - k.level))
-                                         : (d | (31 - k.level) << 26);
-                EXPECT_EQ(c->getTile(s, t, 0)->getPriority(), want) << where("tile", s, t);
-            }
+            for (int s = 0; s < 8; s++)
+                EXPECT_EQ(c->getTile(s, t, 0)->getPriority(),
+                          priorityOf(s, t, 31, 25, k.level, k.depth != nullptr))
+                    << where("tile", s, t);
         if (k.level == 0) {
             EXPECT_EQ(c->getTile(5, 3, 0)->getPriority(), 2 | 31 << 26)
                 << "2.4 tiles away in s, 1 in t";
         }
         drop(c);
     }
+    // Without a centre set, the cache measures from the centre of the
+    // memory region it had before the update.
+    _ztsortqueue_depth_first = nullptr;
+    ztImageCache *c = cacheOver(img, 4, 4);
+    c->setApplyTexRegion(0);
+    c->apply(); // no region before: from (0, 0)
+    EXPECT_EQ(c->getTile(3, 3, 0)->getPriority(), priorityOf(3, 3, 0, 0, 0, false));
+    c->setMemRegionOrg(2, 2, 0);
+    c->apply(); // from the centre of tiles 0-3: (20, 20)
+    for (int t = 2; t < 6; t++)
+        for (int s = 2; s < 6; s++)
+            EXPECT_EQ(c->getTile(s, t, 0)->getPriority(), priorityOf(s, t, 20, 20, 0, false))
+                << where("tile", s, t);
+    drop(c);
     // A centre as far off as an int goes: the distance is capped.
     ztImageCache *far = residentCache(4, 1);
     far->qv_setPriorityCenter(INT_MIN, INT_MIN, 0);
@@ -501,9 +524,16 @@ TEST_F(ImageCache, ReadQueuesAreServedByTheApplication)
             }
 
         // The whole region moves away before anything is served: the
-        // queued reads of the tiles that left are dropped.
+        // queued reads of the tiles that left are dropped, but for a tile
+        // someone else still holds (in queue order: the application).
+        ztImageTile *kept = sorted ? nullptr : c->getTile(0, 0, 0);
+        if (kept)
+            kept->ref();
         c->setMemRegionOrg(4, 4, 0);
         c->apply();
+        if (kept) {
+            EXPECT_EQ(kept->isLoading(), 64) << "a tile held elsewhere keeps its read";
+        }
         // Serve: a sort-mode queue hands its tiles out after a sort pass,
         // nearest the centre first.
         int cancelled = 0;
@@ -516,11 +546,11 @@ TEST_F(ImageCache, ReadQueuesAreServedByTheApplication)
                 priorities.push_back(tile->getPriority());
             ztImageTile::ProcessOneRead(e);
         }
-        EXPECT_EQ(reads_, 16) << "only the resident tiles were read";
+        EXPECT_EQ(reads_, kept ? 17 : 16) << "only the resident (and the kept) tiles were read";
         // Sorted, the sort drops the cancelled reads but the five its
         // first pass had already handed out.
-        EXPECT_EQ(cancelled, sorted ? 5 : 16);
-        ASSERT_EQ(priorities.size(), 16u);
+        EXPECT_EQ(cancelled, sorted ? 5 : 15);
+        ASSERT_EQ(priorities.size(), kept ? 17u : 16u);
         for (size_t i = 1; sorted && i < priorities.size(); i++)
             EXPECT_LE(priorities[i - 1], priorities[i]) << "read " << i;
         for (int t = 4; t < 8; t++)
@@ -546,6 +576,11 @@ TEST_F(ImageCache, ReadQueuesAreServedByTheApplication)
         }
         EXPECT_EQ(reads_, 0);
         EXPECT_EQ(served, sorted ? 5 : 16) << "sorted, the sort drops the rest";
+        if (kept) {
+            EXPECT_TRUE(kept->isValid());
+            EXPECT_EQ(kept->getImageCache(), nullptr) << "cut loose with the cache";
+            kept->unrefDelete();
+        }
         q->setSortMode(0);
         EXPECT_EQ(q->getNum(), 0);
         q->unrefDelete();
@@ -998,6 +1033,19 @@ TEST_F(ImageCache, CopiesShareTheirStructures)
     b->setImageSize(32, 64, 1);
     EXPECT_NE(b->compare(a), 0);
     b->setImageSize(64, 64, 1);
+    // A pattern set on the copy leaves the original's.
+    const char *was = nullptr, *now = nullptr;
+    const int *codes = nullptr;
+    int nargs = 0;
+    a->getTileFileNameFormat(&was, &nargs, &codes);
+    const std::string before = was;
+    const std::vector<int> beforeCodes(codes, codes + nargs);
+    const int nameCode[] = {ZTIC_ARG_NAME};
+    b->setTileFileNameFormat("%s.x", 1, nameCode);
+    a->getTileFileNameFormat(&now, nullptr, &codes);
+    EXPECT_EQ(before, now);
+    EXPECT_EQ(std::vector<int>(codes, codes + nargs), beforeCodes);
+    b->setTileFileNameFormat(before.c_str(), nargs, beforeCodes.data());
     // The original goes; the copy keeps the tiles and moves on.
     drop(a);
     b->setMemRegionOrg(3, 3, 0);
