@@ -194,7 +194,6 @@ ztImageCache::~ztImageCache()
     }
     if (master != NULL && master->slaves != NULL)
         master->slaves->remove(this);
-    master = NULL;
 
     // Only the recycling is left to do.
     dirty &= ZTIC_DIRTY_FREETILES | ZTIC_DIRTY_FREELOADS;
@@ -202,7 +201,10 @@ ztImageCache::~ztImageCache()
     if (dirty != 0)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "ztImageCache::~ztImageCache() failed; image cache not clean (%x)", dirty);
+    // Still a slave here: its grid holds only references on its master's
+    // tiles, which stay the master's.
     releaseStructures(true);
+    master = NULL;
 
     release(nameFormat);
     release(nameCodes);

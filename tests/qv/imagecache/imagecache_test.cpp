@@ -703,6 +703,31 @@ TEST_F(ImageCache, SlavesUseTheirMastersTiles)
     }
     drop(other);
 
+    // A slave deleted while its master lives gives back only its own
+    // references: the master's tiles stay held by the master and its grid,
+    // with their memory queue.
+    {
+        ztImageCache *gone = new ztImageCache;
+        gone->setApplyTexRegion(0);
+        gone->setMaster(master);
+        gone->apply();
+        {
+            NotifyCapture deleting; // it still held its master's reference
+            delete gone;
+            EXPECT_TRUE(deleting.contains("with non-zero ref count"));
+        }
+        NotifyCapture cap(ZT_NFY_WARN);
+        EXPECT_EQ(master->getSlaves()->getNum(), 1);
+        ztImageTile *tile = master->getTile(1, 4, 0);
+        EXPECT_EQ(tile->getRef(), 3) << "the cache's, its grid's and the other slave's";
+        EXPECT_EQ(tile->getMemQueue(), master->getProtoTile()->getMemQueue());
+        master->setMemRegionOrg(4, 4, 0);
+        master->apply();
+        slave->apply();
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u) << cap.messages()[0].text;
+    }
+    sameTiles("after a slave was deleted");
+
     // A slave someone else still holds (here the test) outlives its
     // master as a cache of its own, which reads its own tiles.
     drop(master);
