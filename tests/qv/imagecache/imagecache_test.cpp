@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -166,21 +167,132 @@ TEST_F(ImageCache, RequestedRegionsAreClampedAndAligned)
 
 TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
 {
+    // A sound set-up to start from: a 64 x 64 image in tiles of 8, a
+    // texture of 32, a texture region of 16 at 0 and a memory region of
+    // 4 x 4 tiles. Some changes are checked before the cache recomputes
+    // its regions (`clean` false), as they stand at an update.
+    const struct {
+        const char *name;
+        std::function<void(ztImageCache *)> change;
+        bool clean;
+        std::vector<std::string> want; // warnings, all of them
+        const char *notice;            // a Debug notice
+    } cases[] = {
+        {"sound", [](ztImageCache *) {}, true, {}, nullptr},
+        {"a proto tile without texels",
+         [](ztImageCache *c) { c->getProtoTile()->setSize(0, 8, 1); }, false,
+         {"preUpdateCheck: cache (64,64) uninitialized proto tile!",
+          "preUpdateCheck: cache (64,64) image tiles (0, 8) do not have power of two dimensions",
+          "preUpdateCheck: cache (64, 64) memRegion dimensions (4 , 4) too small to properly "
+          "update a moving texRegion of this size (16, 16)"},
+         nullptr},
+        {"tiles of 12 x 8", [](ztImageCache *c) { c->getProtoTile()->setSize(12, 8, 1); }, false,
+         {"preUpdateCheck: cache (64,64) image tiles (12, 8) do not have power of two dimensions",
+          "preUpdateCheck: tilesize (12, 8) does not divide evenly into image cache size (64, "
+          "64)"},
+         nullptr},
+        {"an image of 96 x 64", [](ztImageCache *c) { c->setImageSize(96, 64, 1); }, true,
+         {"preUpdateCheck: image cache (96, 64) does not have power of two dimensions"}, nullptr},
+        {"a texture made smaller", [](ztImageCache *c) { c->setTexSize(8, 8, 1); }, false,
+         {"preUpdateCheck: cache (64, 64) texregion (16, 16) is larger than destination texture "
+          "(8, 8)"},
+         nullptr},
+        {"an image made smaller", [](ztImageCache *c) { c->setImageSize(8, 8, 1); }, false,
+         {"preUpdateCheck: cache (8, 8) texregion (16, 16) is larger than image cache (8, 8)",
+          "preUpdateCheck: cache (8, 8) memRegion (32, 32) is bigger than icache (8, 8)"},
+         nullptr},
+        {"a memory region one tile wide", [](ztImageCache *c) { c->setMemRegionSize(1, 4, 1); },
+         true,
+         {"preUpdateCheck: cache (64, 64) a memRegion of size one in any dimension should span "
+          "the image cache image in that dimension.",
+          "memRegionSize (1, 4), image cache size (8, 8) tiles",
+          "preUpdateCheck: cache (64, 64) memRegion dimensions (1 , 4) too small to properly "
+          "update a moving texRegion of this size (16, 16)",
+          "preUpdateCheck: cache (64,64) texRegion (0, 0)->(16, 16) not completely enclosed by "
+          "memRegion (0, 0)->(8, 32)"},
+         nullptr},
+        {"no tile to spare beyond the texture region",
+         [](ztImageCache *c) { c->setMemRegionSize(3, 3, 1); }, true, {},
+         "preUpdateCheck: cache (64, 64) memRegion dimensions (3 , 3) too small (24, 24) for "
+         "effective lookahead of texRegion (16, 16).Provide a minimum 2 tile boundary around "
+         "texRegion"},
+        {"a texture region outside a small memory region",
+         [](ztImageCache *c) {
+             c->setTexRegionOrg(40, 40, 0);
+             c->setMemRegionSize(2, 2, 1);
+         },
+         true,
+         {"preUpdateCheck: cache (64,64) texRegion (40, 40)->(56, 56) not completely enclosed by "
+          "memRegion (0, 0)->(16, 16)",
+          "preUpdateCheck: cache (64, 64) memRegion dimensions (2 , 2) too small to properly "
+          "update a moving texRegion of this size (16, 16)"},
+         nullptr},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ztImageCache *c = new ztImageCache;
+        c->ref();
+        c->setImageSize(64, 64, 1);
+        ztImageTile *proto = new ztImageTile;
+        proto->setSize(8, 8, 1);
+        c->setProtoTile(proto);
+        delete proto;
+        c->setTexSize(32, 32, 1);
+        c->setTexRegionOrg(0, 0, 0);
+        c->setTexRegionSize(16, 16, 1);
+        c->setMemRegionSize(4, 4, 1);
+        c->qv_clean();
+        k.change(c);
+        if (k.clean)
+            c->qv_clean();
+        NotifyCapture cap;
+        c->preUpdateCheck();
+        for (const std::string &w : k.want)
+            EXPECT_TRUE(cap.has(w)) << w;
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), k.want.size()) << [&] {
+            std::string all;
+            for (const auto &m : cap.messages())
+                all += m.text + "\n";
+            return all;
+        }();
+        if (k.notice) {
+            EXPECT_TRUE(cap.has(k.notice));
+        }
+        c->getProtoTile()->setSize(8, 8, 1);
+        drop(c);
+    }
+
+    // After an update, a slave whose grid holds other tiles than its
+    // master's (the master moved twice, away and back, in between) is
+    // named; so is one whose memory region is not its master's.
     imgtest::TempDir dir;
     const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 9);
-    ztImageCache *c = cacheOver(img, 2, 2);
-    c->setTexSize(32, 32, 1);
-    c->setTexRegionOrg(40, 40, 0);
-    c->setTexRegionSize(16, 16, 1);
-    c->qv_clean();
-    NotifyCapture cap;
-    c->preUpdateCheck();
-    EXPECT_TRUE(cap.has("preUpdateCheck: cache (64,64) texRegion (40, 40)->(56, 56) not "
-                        "completely enclosed by memRegion (0, 0)->(16, 16)"));
-    EXPECT_TRUE(cap.has("preUpdateCheck: cache (64, 64) memRegion dimensions (2 , 2) too small "
-                        "to properly update a moving texRegion of this size (16, 16)"));
-    EXPECT_EQ(cap.count(ZT_NFY_WARN), 2u);
-    drop(c);
+    ztImageCache *master = cacheOver(img, 3, 3);
+    master->setApplyTexRegion(0);
+    ztImageCache *slave = new ztImageCache;
+    slave->ref();
+    slave->setApplyTexRegion(0);
+    slave->setMaster(master);
+    master->apply();
+    slave->apply();
+    master->setMemRegionOrg(3, 0, 0);
+    master->apply();
+    {
+        NotifyCapture cap;
+        slave->postUpdateCheck();
+        EXPECT_TRUE(cap.has("postUpdateCheck: cache (64, 64) slave's memReg org (0, 0) size (3, "
+                            "3) doesn't match master's org (3, 0) size (3, 3)"));
+    }
+    master->setMemRegionOrg(0, 0, 0);
+    master->apply();
+    {
+        NotifyCapture cap;
+        slave->apply();
+        EXPECT_TRUE(cap.has("postUpdateCheck: cache (64, 64) 9 of slave's image tiles didn't "
+                            "match master's"));
+    }
+    drop(slave);
+    drop(master);
 }
 
 TEST_F(ImageCache, ZeroProtoTileSizesAreRefused)
