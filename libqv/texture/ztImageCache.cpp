@@ -808,12 +808,15 @@ void ztImageCache::setMaster(ztImageCache *m)
     // Whatever this cache allocated as a master of its own goes; it
     // allocates a slave's structures at its next apply.
     releaseStructures(false);
-    for (int a = 0; a < 3; a++)
-        curMemRegSize[a] = curTexRegSize[a] = 0;
     dirty |= ZTIC_DIRTY_ALLOC;
     master = m;
     ref(); // held by the master's slave list
     copySlave(m);
+    // Its grid is empty and its texture holds nothing yet: its first
+    // update takes every tile of its master's region and loads its whole
+    // texture region (copySlave gave it the master's current regions).
+    for (int a = 0; a < 3; a++)
+        curMemRegSize[a] = curTexRegSize[a] = 0;
     m->qv_addSlave(this);
 }
 

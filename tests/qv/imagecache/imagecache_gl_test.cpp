@@ -438,6 +438,9 @@ TEST_F(ImageCacheGL, SlavesLoadTheirOwnTexturesFromTheirMastersTiles)
     imgtest::TempDir dir;
     const TileImage img = writeTiles(dir, 128, 128, 16, 16, 1, 1, 41);
     ztImageCache *master = cacheInto(img, 64, 64, 6, 6);
+    // The master has a region of its own before the slave comes.
+    centre(master, img, 40, 40, 64, 64, 6, 6);
+    master->apply();
     ztImageCache *slave = new ztImageCache;
     slave->ref();
     slave->setMaster(master);

@@ -815,14 +815,23 @@ TEST_F(ImageCache, SlavesUseTheirMastersTiles)
     }
     drop(other);
 
-    // A slave deleted while its master lives gives back only its own
-    // references: the master's tiles stay held by the master and its grid,
-    // with their memory queue.
+    // A cache that was a master of its own becomes a slave: its own tiles
+    // go, its grid takes its master's. Deleted while its master lives, it
+    // gives back only its own references: the master's tiles stay held by
+    // the master and its grid, with their memory queue.
     {
-        ztImageCache *gone = new ztImageCache;
+        ztImageCache *gone = cacheOver(img, 2, 2);
         gone->setApplyTexRegion(0);
-        gone->setMaster(master);
         gone->apply();
+        gone->setMaster(master);
+        {
+            NotifyCapture cap(ZT_NFY_WARN);
+            gone->apply();
+            EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u) << cap.messages()[0].text;
+        }
+        int o[3];
+        master->getCurMemRegionOrg(&o[0], &o[1], &o[2]);
+        EXPECT_EQ(gone->getTile(o[0] + 1, o[1] + 2, 0), master->getTile(o[0] + 1, o[1] + 2, 0));
         {
             NotifyCapture deleting; // it still held its master's reference
             delete gone;
