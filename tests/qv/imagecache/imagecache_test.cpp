@@ -397,6 +397,10 @@ TEST_F(ImageCache, MemoryRegionFollowsItsRequest)
                     }
                 EXPECT_EQ(reads_, entered);
                 resident = now;
+                // User data of a tile that leaves goes with it (the leak
+                // checker sees a block left behind).
+                if (cycle == 0 && m[0] == 0)
+                    c->getTile(0, 0, 0)->setUserData(ztMemory::malloc(16));
                 for (const auto &p : now) {
                     ztImageTile *tile = c->getTile(p.first, p.second, 0);
                     ASSERT_NE(tile, nullptr);
