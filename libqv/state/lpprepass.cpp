@@ -86,11 +86,7 @@ bool boardTakes(ztLPointState *lps, ztGeoSet *gs)
     if (lps->boardMode != 1 || ztCurDList == NULL || c == NULL || !c->isInited() ||
         c->getStress() > lps->boardThreshold)
         return false;
-    // CALLIGRAPHIC-PRE: the answer is c->qv_pre(lps, gs) != 0 once the
-    // calligraphic pre-pass exists; until then no set is taken over (there
-    // is no light-point board on this platform).
-    (void)gs;
-    return false;
+    return c->qv_pre(lps, gs) != 0;
 }
 
 // *p able to hold `bytes`: allocated from the heap when NULL, made anew
