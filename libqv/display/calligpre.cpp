@@ -250,12 +250,7 @@ int ztCalligraphic::qv_pre(ztLPointState *lps, ztGeoSet *gs)
     } else {
         const unsigned int f = lps->flags;
         const bool alongView = lps->distanceMode == 0 && (f & ZTLPS_F_ELLIPTICAL);
-        ztVec3 dir(0.0f, 1.0f, 0.0f);
-        if (alongView) {
-            const ztVec3 row(_ztViewMat_.mat[1][0], _ztViewMat_.mat[1][1], _ztViewMat_.mat[1][2]);
-            dir.xformVec(row, _ztInvModelMat_);
-            dir.normalize();
-        }
+        const ztVec3 dir = alongView ? qvViewDirInModel() : ztVec3(0.0f, 1.0f, 0.0f);
         const ztVec3 eye(_ztInvViewPoint[0], _ztInvViewPoint[1], _ztInvViewPoint[2]);
         const PerPoint normals =
             attribute(gs, ZTGS_NORMAL3, 3, static_cast<const float *>(gs->qv_getList(ZTGS_NORMAL3)),

@@ -265,9 +265,7 @@ TEST_F(CalligPre, ASmallSceneSendsThePointsTheRulesGive)
 TEST_F(CalligPre, SinglePointsOfKnownValues)
 {
     debugBoard(0);
-    Placement pl = standardPlacement();
-    pl.model = pl.view = identity();
-    pl.use();
+    fromOrigin();
     lps->setMode(ZTLPS_DIRECTIONALITY, 0);
 
     // Intensities a callback gives, in point order.
@@ -359,10 +357,7 @@ TEST_F(CalligPre, SinglePointsOfKnownValues)
         given = k.intensities;
         k.configure();
         auto set = makeSet(k.points, {}, {}, false);
-        dl->reset();
-        dl->open();
-        EXPECT_EQ(c->qv_pre(lps, set->set), 1);
-        ztDispList::close();
+        EXPECT_EQ(offer(set->set), 1);
         const std::vector<Record> recs = written(0);
         ASSERT_EQ(recs.size(), k.want.size() + 1);
         EXPECT_EQ(recs[0].x(), 32764);
@@ -392,9 +387,7 @@ TEST_F(CalligPre, SinglePointsOfKnownValues)
 TEST_F(CalligPre, EveryPointOfferedInAFrameIsCounted)
 {
     debugBoard(0);
-    Placement pl = standardPlacement();
-    pl.model = pl.view = identity();
-    pl.use();
+    fromOrigin();
     lps->setMode(ZTLPS_DIRECTIONALITY, 0);
     auto behind = makeSet({{0, -5, 0}, {1, -5, 0}, {0, 300, 0}}, {}, {}, false);
     auto seen = makeSet({{0, 20, 0}, {1, 20, 0}}, {}, {}, false);
@@ -414,10 +407,7 @@ TEST_F(CalligPre, EveryPointOfferedInAFrameIsCounted)
     ztCalligraphic::swapVME(0);
     EXPECT_EQ(_LPB[0].stats[0][QV_LPB_OFFERED], 8.0f);
     EXPECT_EQ(_LPB[0].stats[0][QV_LPB_WRITTEN], 3.0f);
-    dl->reset();
-    dl->open();
-    EXPECT_EQ(c->qv_pre(lps, seen->set), 1);
-    ztDispList::close();
+    EXPECT_EQ(offer(seen->set), 1);
     EXPECT_EQ(n[QV_LPB_OFFERED], 2.0f);
     EXPECT_EQ(n[QV_LPB_WRITTEN], 3.0f);
 }
@@ -432,9 +422,7 @@ TEST_F(CalligPre, ChunksOfTwoChannelsGoToTheBoard)
     fakeBoard(zttest::boardInfo(8, 0xff), 0);
     ztCalligraphic *c1 = ztNewCallig(nullptr);
     ASSERT_EQ(c1->setChannel(0, 1), 1);
-    Placement pl = standardPlacement();
-    pl.model = pl.view = identity();
-    pl.use();
+    fromOrigin();
     lps->setMode(ZTLPS_DIRECTIONALITY, 0);
     auto two = makeSet({{0, 20, 0}, {1, 20, 0}}, {}, {{1, 1, 1, 1}}, false);
     auto three = makeSet({{0, 20, 1}, {1, 20, 1}, {2, 20, 1}}, {}, {{1, 1, 1, 1}}, false);
@@ -480,10 +468,7 @@ TEST_F(CalligPre, ChunksOfTwoChannelsGoToTheBoard)
     c->setZFootPrintSize(3);
     c->setMultisample(2);
     lps->setMode(ZTLPS_BOARD_GRADE, 1);
-    dl->reset();
-    dl->open();
-    EXPECT_EQ(c->qv_pre(lps, two->set), 1);
-    ztDispList::close();
+    EXPECT_EQ(offer(two->set), 1);
     const std::vector<Record> recs = written(0);
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[0].slot(), 2);
@@ -521,9 +506,7 @@ TEST_F(CalligPre, WhatTheBoardCannotTakeLeavesEverythingAsItWas)
     LPB_info info = zttest::boardInfo(8, 0xff);
     info.nb_rms = 1; // a raster command would be recorded
     fakeBoard(info, 0);
-    Placement pl = standardPlacement();
-    pl.model = pl.view = identity();
-    pl.use();
+    fromOrigin();
     auto pointsAt = [](int n) {
         std::vector<V3> v;
         for (int i = 0; i < n; i++)
@@ -608,10 +591,7 @@ TEST_F(CalligPre, WhatTheBoardCannotTakeLeavesEverythingAsItWas)
     fake->error[QV_LPB_DMA] = 0;
     fake->busy[QV_LPB_DMA] = 0;
     auto two = makeSet(pointsAt(2), {}, {}, false);
-    dl->reset();
-    dl->open();
-    EXPECT_EQ(c->qv_pre(lps, two->set), 1);
-    ztDispList::close();
+    EXPECT_EQ(offer(two->set), 1);
     const std::vector<Record> recs = written(0);
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[0].mode(), 4) << "a header";
@@ -658,9 +638,7 @@ void seeAndGive(void *p)
 TEST_F(CalligPre, TheCallbackGivesOrAdjustsIntensities)
 {
     debugBoard(0);
-    Placement pl = standardPlacement();
-    pl.model = pl.view = identity();
-    pl.use();
+    fromOrigin();
     int data = 0;
     lps->setCalligFunc(seeAndGive, &data);
     lps->setBackColor(1, 0, 0, 1);
@@ -703,10 +681,7 @@ TEST_F(CalligPre, TheCallbackGivesOrAdjustsIntensities)
     s.newCount = 1000;
     s.times = {0, 0, 0, 20000};
     s.defocus = {0, 0, 0, 2.0f};
-    dl->reset();
-    dl->open();
-    EXPECT_EQ(c->qv_pre(lps, set->set), 1);
-    ztDispList::close();
+    EXPECT_EQ(offer(set->set), 1);
     recs = written(0);
     ASSERT_EQ(recs.size(), 4u);
     EXPECT_EQ(recs[3].time(), 255);
@@ -723,10 +698,7 @@ TEST_F(CalligPre, TheCallbackGivesOrAdjustsIntensities)
     lps->setShape(20, 20, 0, 1, 0);
     auto lit = makeSet({{0, 20, 0}, {0, -20, 0}, {2, 20, 0}, {-2, 20, 0}},
                        {{1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, -1, 0}}, {}, false);
-    dl->reset();
-    dl->open();
-    EXPECT_EQ(c->qv_pre(lps, lit->set), 1);
-    ztDispList::close();
+    EXPECT_EQ(offer(lit->set), 1);
     EXPECT_EQ(s.visible, (std::vector<unsigned short>{2, 3}));
     ASSERT_EQ(s.intensity.size(), 2u);
     EXPECT_GT(s.intensity[0], 0.0f);
@@ -742,9 +714,7 @@ TEST_F(CalligPre, TheCallbackGivesOrAdjustsIntensities)
 // the channel's stress is within the state's limit.
 TEST_F(CalligPre, WithoutABoardTheStateDrawsItsOwnPoints)
 {
-    Placement pl = standardPlacement();
-    pl.model = pl.view = identity();
-    pl.use();
+    fromOrigin();
     auto set = makeSet({{0, 20, 0}, {1, 20, 0}}, {}, {}, false);
     auto recorded = [&]() -> int {
         dl->reset();
@@ -791,9 +761,7 @@ TEST_F(CalligPre, WithoutABoardTheStateDrawsItsOwnPoints)
 TEST_F(CalligPre, CopiedListsHoldTheirOwnPoints)
 {
     debugBoard(0);
-    Placement pl = standardPlacement();
-    pl.model = pl.view = identity();
-    pl.use();
+    fromOrigin();
     auto set = makeSet({{0, -20, 0}, {1, 20, 0}, {-1, 20, 0}, {2, 20, 1}}, {}, {}, false);
     ztLPointState *plain = ztNewLPState(nullptr); // raster light points
     plain->setVal(ZTLPS_INTENSITY, 0.5f);

@@ -64,9 +64,7 @@ TEST_F(CalligRaster, ADebugBoardDrawsTheRecordsOfEveryChannel)
     c1->setZFootPrintSize(5);
     const ztMatrix own(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.2f, -0.1f, 0, 1);
     c1->setProjMatrix(&own);
-    Placement pl = standardPlacement();
-    pl.model = pl.view = identity();
-    pl.use();
+    fromOrigin();
     lps->setMode(ZTLPS_DIRECTIONALITY, 0);
     // Points 20 ahead; colours of their own.
     auto a = makeSet({{-6, 20, 4}, {0, 20, 0}, {5, 20, -3}},
@@ -162,9 +160,7 @@ TEST_F(CalligRaster, ARasterPassBoardCodesEachPointBySlot)
     info.nb_rms = 1;
     fakeBoard(info, 0);
     c->setZFootPrintSize(4);
-    Placement pl = standardPlacement();
-    pl.model = pl.view = identity();
-    pl.use();
+    fromOrigin();
     lps->setMode(ZTLPS_DIRECTIONALITY, 0);
     auto a = makeSet({{-6, 20, 4}, {0, 20, 0}, {5, 20, -3}}, {}, {}, false);
     dl->open();

@@ -205,25 +205,6 @@ std::unique_ptr<PointSet> makeSet(const std::vector<V3> &coords, const std::vect
     return s;
 }
 
-std::vector<std::vector<uint64_t>> cellsOf(const ztDispList *dl)
-{
-    std::vector<std::vector<uint64_t>> out;
-    for (const ztDLChunk *ch = dl->headChunk; ch != NULL; ch = ch->next) {
-        const DLElt *limit = ch == dl->tailChunk ? dl->writePos : ch->end;
-        for (const DLElt *t = ch->cells; t < limit && t->i != DL_SKIPWORDS;) {
-            const int n = ztDispList::qv_tokenLength(t);
-            std::vector<uint64_t> cells;
-            for (int k = 0; k < n; k++)
-                cells.push_back(k == 0 ? (uint64_t)(uint32_t)t->i : t[k].u64);
-            out.push_back(cells);
-            t += n;
-        }
-        if (ch == dl->tailChunk)
-            break;
-    }
-    return out;
-}
-
 void CalligTest::SetUp()
 {
     unsetenv("ZT_LPOINT_BOARD");
@@ -270,6 +251,22 @@ void CalligTest::fakeBoard(const LPB_info &info, int ch)
     ASSERT_EQ(ztCalligraphic::initBoard(0), 1);
     ASSERT_EQ(c->setChannel(0, ch), 1);
     _ztSelectCallig(c);
+}
+
+int CalligTest::offer(ztGeoSet *g)
+{
+    dl->reset();
+    dl->open();
+    const int r = c->qv_pre(lps, g);
+    ztDispList::close();
+    return r;
+}
+
+void CalligTest::fromOrigin()
+{
+    Placement pl = standardPlacement();
+    pl.model = pl.view = identity();
+    pl.use();
 }
 
 } // namespace calligtest

@@ -6,6 +6,7 @@
 #define ZT_TESTS_QV_VIDEO_CALLIGSCENE_H
 
 #include "fakelpb.h"
+#include "support/dlcells.h"
 #include "support/gltest.h"
 #include "support/notifycapture.h"
 
@@ -76,8 +77,10 @@ struct PointSet {
 std::unique_ptr<PointSet> makeSet(const std::vector<V3> &coords, const std::vector<V3> &normals,
                                   const std::vector<V4> &colors, bool indexed);
 
-// The tokens of a flat list, each its opcode then its argument cells.
-std::vector<std::vector<uint64_t>> cellsOf(const ztDispList *dl);
+inline std::vector<std::vector<uint64_t>> cellsOf(const ztDispList *dl)
+{
+    return zttest::dlCells(dl);
+}
 
 class CalligTest : public zttest::GLWindowTest {
 protected:
@@ -88,6 +91,12 @@ protected:
     // current.
     void debugBoard(int ch = 0);
     void fakeBoard(const LPB_info &info, int ch = 0);
+    // The list emptied and recording, c's pre-pass of g, the list closed:
+    // the pass's answer.
+    int offer(ztGeoSet *g);
+    // The viewer at the origin looking along Y, the set in place, the
+    // standard projection.
+    void fromOrigin();
     const _ztLPBPartition &part(int ch = 0) const { return _LPB[0].part[ch]; }
     // The records written into a partition this frame.
     std::vector<Record> written(int ch = 0) const
