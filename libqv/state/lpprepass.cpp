@@ -86,11 +86,7 @@ bool boardTakes(ztLPointState *lps, ztGeoSet *gs)
     if (lps->boardMode != 1 || ztCurDList == NULL || c == NULL || !c->isInited() ||
         c->getStress() > lps->boardThreshold)
         return false;
-    // CALLIGRAPHIC-PRE: the answer is c->qv_pre(lps, gs) != 0 once the
-    // calligraphic pre-pass exists; until then no set is taken over (there
-    // is no light-point board on this platform).
-    (void)gs;
-    return false;
+    return c->qv_pre(lps, gs) != 0;
 }
 
 // *p able to hold `bytes`: allocated from the heap when NULL, made anew
@@ -204,12 +200,7 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
     // Distances along the view direction for an elliptical lobe, unless
     // straight-line distances are asked for.
     const bool alongView = distanceMode == 0 && (flags & ZTLPS_F_ELLIPTICAL);
-    ztVec3 dir(0.0f, 1.0f, 0.0f);
-    if (alongView) {
-        const ztVec3 row(_ztViewMat_.mat[1][0], _ztViewMat_.mat[1][1], _ztViewMat_.mat[1][2]);
-        dir.xformVec(row, _ztInvModelMat_);
-        dir.normalize();
-    }
+    const ztVec3 dir = alongView ? qvViewDirInModel() : ztVec3(0.0f, 1.0f, 0.0f);
     const ztVec3 eye(_ztInvViewPoint[0], _ztInvViewPoint[1], _ztInvViewPoint[2]);
     const bool indexed = gs->qv_isIndexed();
     const unsigned short *coordIndex = indexed ? gs->coordIndex : NULL;
