@@ -6,6 +6,7 @@
 #include "geoset/drawtables.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -164,6 +165,54 @@ TEST_F(Detour, IntensityZeroDrawsNothing)
     EXPECT_NO_GL_ERROR("intensity 0");
     ztDisable(ZTEN_LPOINTSTATE);
     qvDelete(L);
+}
+
+// A light-point state that fades or fogs by texture loads a texture
+// matrix of its own for the draw; afterwards OpenGL holds the matrix in
+// force before (here a geometry state's, which the state still counts as
+// loaded), whether the state drew light points or declined and plain
+// points were drawn, with the model-view matrix current again.
+TEST_F(Detour, TextureMatrixInForceIsGivenBack)
+{
+    Four four;
+    ztFog *fog = ztNewFog(nullptr);
+    fog->setFogType(ZTFOG_LINEAR);
+    fog->setRange(1.0f, 100.0f);
+    fog->apply();
+    ztEnable(ZTEN_FOG);
+    ztMatrix m;
+    m.makeIdent();
+    m.mat[0][0] = 3.0f;
+    m.mat[3][1] = 0.5f;
+    ztEnable(ZTEN_TEXMAT);
+    ztApplyTMat(&m);
+    ztLPointState *L = ztNewLPState(nullptr);
+    L->setMode(ZTLPS_DIRECTIONALITY, 0);
+    L->setMode(ZTLPS_FOGGING, 2);
+    L->apply();
+    ztEnable(ZTEN_LPOINTSTATE);
+    for (int sizing = 0; sizing < 2; ++sizing) {
+        SCOPED_TRACE(sizing ? "light points" : "declined: plain points");
+        L->setMode(ZTLPS_SIZING, sizing);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawThroughTable(four.set);
+        EXPECT_GT(litPixels(frame()), 4);
+        float tex[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, tex);
+        EXPECT_EQ(0, std::memcmp(tex, &m.mat[0][0], sizeof tex));
+        GLint mode = 0, depth = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        glGetIntegerv(GL_TEXTURE_STACK_DEPTH, &depth);
+        EXPECT_EQ(mode, GL_MODELVIEW);
+        EXPECT_EQ(depth, 1);
+        EXPECT_NO_GL_ERROR("the draw");
+    }
+    ztDisable(ZTEN_LPOINTSTATE);
+    ztDisable(ZTEN_TEXMAT);
+    ztDisable(ZTEN_FOG);
+    ztFlushState();
+    qvDelete(L);
+    qvDelete(fog);
 }
 
 // Sets without points, and sizes of 0 or below: the point size is set

@@ -545,8 +545,9 @@ TEST_F(PrePass, ArraysAreGrownAndKept)
 }
 
 // The texture-based variant loads a texture matrix of its own, mapping the
-// eye distance to the range texture's coordinates; the post-pass puts the
-// state's texture matrix back. Not with a display list recording.
+// eye distance to the range texture's coordinates; the post-pass gives
+// back the matrix OpenGL held before (not the state's own copy, which
+// need not be the one loaded), once. Not with a display list recording.
 TEST_F(PrePass, TextureModesLoadTheirTextureMatrix)
 {
     lookAlongY();
@@ -561,6 +562,11 @@ TEST_F(PrePass, TextureModesLoadTheirTextureMatrix)
         std::array<float, 16> m;
         glGetFloatv(GL_TEXTURE_MATRIX, m.data());
         return m;
+    };
+    auto integer = [](GLenum e) {
+        GLint v = 0;
+        glGetIntegerv(e, &v);
+        return v;
     };
     auto loadBefore = [&] {
         glMatrixMode(GL_TEXTURE);
@@ -603,8 +609,16 @@ TEST_F(PrePass, TextureModesLoadTheirTextureMatrix)
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k)
                 EXPECT_NEAR(got[4 * r + k], c.m[r][k], 1e-6f) << r << "," << k;
+        EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
         s->qv_post(set->set);
-        EXPECT_EQ(texMatrix(), (std::array<float, 16>{1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1}));
+        std::array<float, 16> held;
+        std::copy(before, before + 16, held.begin());
+        EXPECT_EQ(texMatrix(), held);
+        EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
+        EXPECT_EQ(integer(GL_TEXTURE_STACK_DEPTH), 1);
+        s->qv_post(set->set);
+        EXPECT_EQ(texMatrix(), held) << "given back once";
+        EXPECT_EQ(integer(GL_TEXTURE_STACK_DEPTH), 1);
 
         // With a list recording: declined, nothing recorded, GL untouched.
         loadBefore();
