@@ -618,19 +618,30 @@ void ztDispList::qv_releaseHeld()
 }
 
 // A token copied in from another list takes a reference of its own where
-// the source's token holds one, and a light array of its own in this
-// list's scratch memory: the source's scratch memory starts again when the
-// source is recorded anew, and goes with it.
+// the source's token holds one, and a light array, or a raster command's
+// sizes and alpha factors (one float per point of its set), of its own in
+// this list's scratch memory: the source's scratch memory starts again
+// when the source is recorded anew, and goes with it.
 void ztDispList::qv_adoptToken(DLElt *t)
 {
+    auto own = [this](DLElt *cell, size_t bytes) {
+        void *p = cell->p != NULL ? _getTmpMemory((int)bytes) : NULL;
+        if (p != NULL) {
+            memcpy(p, cell->p, bytes);
+            cell->p = p;
+        }
+    };
     if (mayHoldRef(t->i) && qv_holdsReference(t + 1)) {
         ztMemory::ref(qv_referencedObject(t + 1));
         heldRefs++;
-    } else if (t->i == DL_APPLYLIGHTS && t[1].p != NULL) {
-        void *own = _getTmpMemory((int)(ZT_MAX_LIGHTS * sizeof(ztLight *)));
-        if (own != NULL) {
-            memcpy(own, t[1].p, ZT_MAX_LIGHTS * sizeof(ztLight *));
-            t[1].p = own;
+    } else if (t->i == DL_APPLYLIGHTS) {
+        own(t + 1, ZT_MAX_LIGHTS * sizeof(ztLight *));
+    } else if (t->i == DL_RASTER && t[1].p != NULL && (t[2].p != NULL || t[3].p != NULL)) {
+        const int n = static_cast<const ztGeoSet *>(t[1].p)->numPrims;
+        const size_t bytes = (size_t)(n > 1 ? n : 1) * sizeof(float);
+        if (bytes <= (size_t)ZT_MEMORY_MAX_SIZE) {
+            own(t + 2, bytes);
+            own(t + 3, bytes);
         }
     }
 }
