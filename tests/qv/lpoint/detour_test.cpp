@@ -261,6 +261,36 @@ TEST_F(Detour, EmptySetsAndSizesWithoutEffect)
     qvDelete(L);
 }
 
+// The colour an alpha factor sends for a point's colour (1, 0, 0, 0.8),
+// with the back colour (0, 0, 1, 1): read back as the current colour
+// after a one-point set.
+TEST_F(Detour, AlphaFactorsChooseTheColourSent)
+{
+    ztLPointState *L = ztNewLPState(nullptr);
+    L->setVal(ZTLPS_INTENSITY, 0.5f); // alpha factors apply
+    L->setBackColor(0, 0, 1, 1);
+    L->apply();
+    Four one;
+    one.colors = {1, 0, 0, 0.8f};
+    one.set->setNumPrims(1);
+    const struct {
+        float factor;
+        std::array<float, 4> sent;
+    } cases[] = {
+        {0.5f, {1, 0, 0, 0.4f}},
+        {-0.5f, {0, 0, 1, 0.5f}},
+        {0.0f, {1, 0, 0, 0}},
+        {1.0f, {1, 0, 0, 0.8f}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("factor " + std::to_string(c.factor));
+        float factors[1] = {c.factor}, sizes[1] = {2};
+        drawnFresh([&] { one.set->qv_drawRaster(sizes, factors); });
+        EXPECT_EQ(currentColor(), c.sent);
+    }
+    qvDelete(L);
+}
+
 // Raster points under a geometry state without a light-point state:
 // plain points at the set's size, colours as stored.
 TEST_F(Detour, RasterPointsWithoutAStateArePlainPoints)

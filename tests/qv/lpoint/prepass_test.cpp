@@ -362,6 +362,14 @@ TEST_F(PrePass, SinglePointsOfKnownValues)
              s->setMode(ZTLPS_DIRECTIONALITY, 0);
          },
          {0, 0.25f * 1236.0f / 0.1f, 0}, {0, 0, 0}, 1, none, 0.85f},
+        {"fade of a point of 0.1 pixels down to its floor",
+         [](ztLPointState *s) {
+             s->setMode(ZTLPS_FADING, 1);
+             s->setMode(ZTLPS_DIRECTIONALITY, 0);
+             s->setVal(ZTLPS_FADE_SCALE, 10.0f);
+             s->setVal(ZTLPS_FADE_FLOOR, 0.3f);
+         },
+         {0, 0.25f * 1236.0f / 0.1f, 0}, {0, 0, 0}, 1, none, 0.3f},
         {"on the lobe's axis", [](ztLPointState *s) { s->setShape(90, 90, 0, 1, 0.3f); },
          {0, 50, 0}, {0, -1, 0}, 1, none, 1.0f},
         {"60 degrees off the axis", [](ztLPointState *s) { s->setShape(90, 90, 0, 1, 0.3f); },
@@ -409,6 +417,23 @@ TEST_F(PrePass, SinglePointsOfKnownValues)
         qvDelete(alphas);
         qvDelete(s);
     }
+
+    // In the fog, a point takes the visibility of the fog table's entry
+    // below its place in the table (here 1000.7 entries past the onset).
+    fog_->apply();
+    ztEnable(ZTEN_FOG);
+    const double fd = 40 + 1000.7 * (900 - 40) / 4095.0;
+    const std::vector<float> coords = {0, (float)(fd / 0.25), 0};
+    std::mt19937 rng(2);
+    auto set = makeSet(coords, {}, ZTGS_OFF, false, rng);
+    ztLPointState *s = ztNewLPState(nullptr);
+    float *sizes = nullptr, *alphas = nullptr;
+    ASSERT_EQ(s->qv_pre(set->set, &sizes, &alphas), 1);
+    EXPECT_EQ(*alphas, fog_->table[1000]);
+    EXPECT_NE(fog_->table[1000], fog_->table[1001]);
+    qvDelete(sizes);
+    qvDelete(alphas);
+    qvDelete(s);
 }
 
 // Four points straight ahead of an eye at the origin looking along +Y.
