@@ -451,6 +451,42 @@ void lookAlongY()
     _ztNearPixDist(1236.0f);
 }
 
+// Lobes at the edges of their frames: a rolled elliptical lobe about
+// normals straight up and straight down (the frame's fixed axes), and a
+// flat lobe seen from exactly within its plane (its ambient).
+TEST_F(PrePass, LobesAtTheEdgesOfTheirFrames)
+{
+    lookAlongY();
+    struct Edge {
+        const char *name;
+        float h, v, roll;
+        std::vector<float> coords, normals;
+    };
+    const Edge edges[] = {
+        {"rolled, normals up and down", 100, 30, 35,
+         {3, 50, -400, 10, 40, -300, -4, 60, 500, -8, 45, 350},
+         {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, -1}},
+        {"flat, seen within its plane", 180, 50, 0, {0, 50, 0}, {1, 0, 0}},
+    };
+    for (const Edge &e : edges) {
+        SCOPED_TRACE(e.name);
+        ztLPointState *s = ztNewLPState(nullptr);
+        s->setShape(e.h, e.v, e.roll, 1, 0.2f);
+        s->setMode(ZTLPS_BACKSIDE, 2);
+        std::mt19937 rng(7);
+        auto set = makeSet(e.coords, e.normals, ZTGS_PER_VERTEX, false, rng);
+        float *sizes = nullptr, *alphas = nullptr;
+        ASSERT_EQ(s->qv_pre(set->set, &sizes, &alphas), 1);
+        const Values want = modelValues(s, {{0, 0, 0}, {0, 1, 0}, 1236.0}, FogModel(), e.coords,
+                                        e.normals, false);
+        for (size_t i = 0; i < want.alphas.size(); ++i)
+            EXPECT_NEAR(alphas[i], want.alphas[i], 1e-4) << "point " << i;
+        qvDelete(sizes);
+        qvDelete(alphas);
+        qvDelete(s);
+    }
+}
+
 // The raster callback: in place of the state's own work (hook 1) or after
 // it (hook 2), with the record of the state, the set, its data and the two
 // arrays, and with the fog enable answering for light points meanwhile.
