@@ -378,6 +378,13 @@ TEST_F(PrePass, SinglePointsOfKnownValues)
          [](ztLPointState *s) { s->setMode(ZTLPS_BACKSIDE, 2); }, {0, 50, 0},
          {std::sin(0.2), std::cos(0.2), 0}, 1, none,
          -(float)((std::cos(0.2) - std::sqrt(0.5)) / (1 - std::sqrt(0.5)))},
+        {"behind a front/back light, ambient behind",
+         [](ztLPointState *s) {
+             s->setMode(ZTLPS_DIRECTIONALITY, 2);
+             s->setMode(ZTLPS_FOGGING, 0);
+             s->setShape(90, 90, 0, 1, 0.3f);
+         },
+         {0, 50, 0}, {0, 1, 0}, 1, none, 0.3f},
         {"straight behind a lobe with a back colour",
          [](ztLPointState *s) { s->setMode(ZTLPS_BACKSIDE, 2); }, {0, 50, 0}, {0, 1, 0}, 1, none,
          -1.0f},
