@@ -80,5 +80,6 @@
 #include <ztTextureValidMap.h>
 #include <ztImageTile.h>
 #include <ztTexLoad.h>
+#include <ztImageCache.h>
 
 #endif /* QV_H */

@@ -304,7 +304,8 @@ public:
     void qv_draw();
     /* Builds the set's GL display list now (drawn at once instead where
      * it cannot be built: under a global draw mode or forced wireframe,
-     * or while another GL list is being built). */
+     * or while another GL list is being built; then its next draw through
+     * the list builds it). */
     void compile();
     /* Draws the set's highlight alone, or records that draw. */
     void drawHlightOnly();

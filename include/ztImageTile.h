@@ -169,6 +169,9 @@ public:
     int isValid() const { return valid; }
     /* Texels of the pending load, 0 when none. */
     int isLoading() const { return texelsToLoad; }
+    /* Drops the pending load: a queued element is then dropped unread
+     * (sortFunc) or served without a read (ProcessOneRead). */
+    void qv_cancelLoad() { texelsToLoad = 0; }
     long long getNumTexels() const;
     long long getTotalBytes() const;
     long long getValidBytes() const;

@@ -2,7 +2,9 @@
  * growable ring. Producers insert work items; the work is served by
  * whoever removes them. Service and sort processes can be asked for, but
  * on this platform none is ever started: elements stay in the queue until
- * the caller removes them, and in sort mode the output queue stays empty.
+ * the caller removes them. In sort mode removal takes from the output
+ * queue, which only a sort pass fills: notifySortProc runs one pass in
+ * the calling process (what the sort process would do).
  *
  * Every slot of the ring holds one pointer. An element size is the number
  * of bytes of an element the caller stores in a slot (1 to sizeof(void*));
@@ -100,13 +102,22 @@ public:
     int signalAllServiceProcs(int n, void *value);
     int setProcBlockMode(int pid, int type, int a, int b);
 
-    /* ---- sort mode ---- */
+    /* ---- sort mode ----
+     * Turning sort mode off puts the output queue's elements, then the
+     * sort list's (from its end), back into the queue. */
     void setSortFunc(ztQueueSortFuncType fn) { sortFunc = fn; }
     ztQueueSortFuncType getSortFunc() const { return sortFunc; }
     int setSortMode(int mode);
     int getSortMode() const { return sortMode; }
     int getSortProcPID() const { return sortMode ? sortProcPid : 0; }
-    void notifySortProc() {}
+    /* In sort mode, one pass of the sort loop in the calling process:
+     * elements move from the queue into the sort list (when the list is
+     * empty or the queue holds more than input high, down to input low),
+     * the sort function orders the list (highest priority last), and
+     * while the output queue holds fewer than output low elements the
+     * list's last ones move into it, up to output high. Nothing outside
+     * sort mode. */
+    void notifySortProc();
     void setInputRange(int low, int high);
     void getInputRange(int *low, int *high) const;
     void setOutputRange(int low, int high);

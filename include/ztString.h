@@ -16,7 +16,9 @@
  * codes, codes the font does not cover and codes without glyph get no
  * entry.
  *
- * A string holds one reference on its font and on its geometry state.
+ * A string holds one reference on its font, on its geometry state and on
+ * every glyph set it lists (a glyph the font has since replaced stays
+ * alive until the string is laid out again or destroyed).
  * Compiles as C and as C++ (in C a ztString is an opaque struct). */
 #ifndef ZT_STRING_H
 #define ZT_STRING_H

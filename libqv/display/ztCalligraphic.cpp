@@ -550,7 +550,10 @@ void ztCalligraphic::swapVME(int bd)
 int ztCalligraphic::setChannel(int bd, int ch)
 {
     if (_ztLPBBoard *b = qvLPBInited(bd)) {
-        int n = b->info.nbChannels;
+        // The record is reachable through getInfo: its count may have been
+        // written since it was read, but the table has eight channels.
+        int n = b->info.nbChannels < ZTCALLIG_MAX_CHANNELS ? b->info.nbChannels
+                                                           : ZTCALLIG_MAX_CHANNELS;
         if (ch < 0 || ch >= n) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
                      "ztCalligraphic::setChannel() - board supports %d channels, cannot initialize "

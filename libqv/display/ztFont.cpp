@@ -237,10 +237,13 @@ void ztFont::setAttr(int attr, void *value)
         else
             memcpy(spacing, value, sizeof spacing);
         break;
-    case ZTFONT_NAME:
+    case ZTFONT_NAME: {
+        // Copied before the old name goes: value may be the name itself.
+        char *copied = value != NULL ? ztMemory::strdup((const char *)value) : NULL;
         ztMemory::free(name);
-        name = value != NULL ? ztMemory::strdup((const char *)value) : NULL;
+        name = copied;
         break;
+    }
     default:
         illegal("setAttr - illegal Attr", attr);
         break;

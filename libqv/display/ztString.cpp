@@ -83,6 +83,16 @@ size_t unitsOf(const void *text, int size)
 
 bool isEmpty(const ztBox &b) { return b.max[0] < b.min[0]; }
 
+// Empties a character list, letting go of the reference the string holds
+// on each glyph it lists (a glyph the font has since replaced stays
+// alive until then).
+void releaseGlyphs(ztList *list)
+{
+    for (int e = 0; e < list->num; e++)
+        ztMemory::unref(list->array[e]);
+    list->reset();
+}
+
 void moveBox(ztBox &b, const ztVec3 &by)
 {
     b.min += by;
@@ -272,7 +282,12 @@ ztString::~ztString()
     qv_unflatten();
     ztMemory::free(string);
     ztMemory::free(positions);
-    ztMemory::checkDelete(charGSets);
+    // A glyph the font has replaced may be held by the string alone.
+    if (charGSets != NULL) {
+        for (int e = 0; e < charGSets->num; e++)
+            ztMemory::unrefDelete(charGSets->array[e]);
+        ztMemory::checkDelete(charGSets);
+    }
     ztMemory::unrefDelete(gstate);
     ztMemory::unrefDelete(font);
 }
@@ -505,12 +520,17 @@ void ztString::qv_update()
         }
         const int count = font->getMode(ZTFONT_NUM_CHARS);
         const int ret = font->getMode(ZTFONT_RETURN_CHAR);
-        charGSets->reset();
+        releaseGlyphs(charGSets);
         for (int i = 0, c; (c = qv_code(i)) != 0; i++) {
             if (c < 0 || c >= count || c == ret)
                 continue;
-            if (ztGeoSet *g = font->getCharGSet(c))
-                charGSets->add(g);
+            ztGeoSet *g = font->getCharGSet(c);
+            if (g == NULL)
+                continue;
+            const int before = charGSets->num;
+            charGSets->add(g);
+            if (charGSets->num > before)
+                g->ref();
         }
     }
     qv_updatePositions();
@@ -666,6 +686,7 @@ void ztString::flatten()
             }
             g->ref();
             charGSets->array[e] = g;
+            glyph->unref();
         }
         flags &= ~ZTSTR_F_MATRIX;
         flags |= ZTSTR_F_FLATTENED;

@@ -246,6 +246,19 @@ inline void qvPointSize(const ztGeoSet *g)
         glPointSize(s);
 }
 
+// Vertices of one primitive of a type drawn without lengths: points,
+// lines, triangles and quads (filled or as outlines).
+inline int qvVertsPerPrim(int type)
+{
+    switch (type) {
+    case ZTGS_POINTS: return 1;
+    case ZTGS_LINES: return 2;
+    case ZTGS_TRIS:
+    case ZTGS_WF_TRIS: return 3;
+    default: return 4;
+    }
+}
+
 // The prologue kind of a routine of family F in slot S.
 template <int F, int S>
 constexpr qvShadeKind qvShadeKindOf()

@@ -1,7 +1,10 @@
 // Vertex-array routines: a packed, non-indexed set drawn with one
-// glDrawArrays for the whole set (drawVA_) or one per visible strip
-// (drawVAS_), its attributes taken from the packed interleaved array.
+// glDrawArrays for the whole set (drawVA_; one per triangle or quad drawn
+// as an outline) or one per visible strip (drawVAS_), its attributes
+// taken from the packed interleaved array.
 #include "draw/drawbody.h"
+#include "geoset/drawindex.h"
+#include "geoset/gsprivate.h"
 #include "runtime/glext.h"
 
 namespace {
@@ -13,10 +16,15 @@ char *qvPackedData(ztGeoSet *g)
 }
 
 // The immediate routine of the set's block and slot can draw it when it
-// has its coordinates and every per-vertex attribute in a list of its own.
+// has its coordinates and every per-vertex attribute in a list of its own,
+// read as that routine reads it: a flat type's routine takes one normal
+// per triangle, but normals from the normal list of a packed set come one
+// per vertex.
 bool qvHasOwnLists(const ztGeoSet *g)
 {
     const int color = (g->bindings >> 3) & 3, normal = (g->bindings >> 1) & 3;
+    if (normal == ZTGS_PER_VERTEX && qv::gsIsFlatType(g->primType) && qvPackedListNormals(g))
+        return false;
     return g->coordList && (color != ZTGS_PER_VERTEX || g->colorList) &&
            (normal != ZTGS_PER_VERTEX || g->normalList) &&
            (!(g->bindings & 1) || g->texCoordList);
@@ -98,7 +106,14 @@ void qvDrawVARoutine(ztGeoSet *g, char *coords, char *normals, char *packed, cha
 
     const GLenum prim = _ztGLPrimTypes[g->primType];
     if constexpr (!Stripped) {
-        qvglDrawArraysEXT(prim, 0, count);
+        if (prim == GL_LINE_LOOP) {
+            // Triangles or quads as outlines: a loop each.
+            const int per = qvVertsPerPrim(g->primType);
+            for (int first = 0; first + per <= count; first += per)
+                qvglDrawArraysEXT(prim, first, per);
+        } else {
+            qvglDrawArraysEXT(prim, 0, count);
+        }
     } else {
         const int *len = g->primLengths;
         int first = 0;

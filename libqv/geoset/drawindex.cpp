@@ -18,17 +18,20 @@ unsigned int ztGeoSet::filterMask = 0;
 int _ztBuildingGSetObject = 0;
 
 // Types 16 and 17 have no GL primitive of their own; like their
-// neighbouring fan types they draw as line loops.
+// neighbouring fan types they draw as line loops. The wireframe types
+// 11-17 are outlines already: forced wireframe draws them with the same
+// primitives. A wireframe strip, flat or not, is an open line: a loop
+// would close it with an edge of no triangle.
 const GLenum _ztGLPrimTypesNonWF[QV_DRAW_NUM_TYPES] = {
     GL_POINTS,         GL_LINES,          GL_LINE_STRIP,     GL_TRIANGLES,
     GL_QUADS,          GL_TRIANGLE_STRIP, GL_LINE_STRIP,     GL_TRIANGLE_STRIP,
     GL_POLYGON,        GL_TRIANGLE_FAN,   GL_TRIANGLE_FAN,   GL_LINE_LOOP,
-    GL_LINE_LOOP,      GL_LINE_STRIP,     GL_LINE_LOOP,      GL_LINE_LOOP,
+    GL_LINE_LOOP,      GL_LINE_STRIP,     GL_LINE_STRIP,     GL_LINE_LOOP,
     GL_LINE_LOOP,      GL_LINE_LOOP};
 const GLenum _ztGLPrimTypesWF[QV_DRAW_NUM_TYPES] = {
     GL_POINTS,     GL_LINES,      GL_LINE_STRIP, GL_LINE_LOOP, GL_LINE_LOOP,
     GL_LINE_STRIP, GL_LINE_STRIP, GL_LINE_STRIP, GL_LINE_LOOP, GL_LINE_LOOP,
-    GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_STRIP, GL_LINE_LOOP, GL_LINE_LOOP,
+    GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_STRIP, GL_LINE_STRIP,
     GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_LOOP};
 const GLenum *_ztGLPrimTypes = _ztGLPrimTypesNonWF;
 

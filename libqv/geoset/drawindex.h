@@ -32,6 +32,16 @@ inline bool qvFormatListNormals(int format)
     return format >= 3 && format <= 12 && format % 3 == 0;
 }
 
+// A set drawn from its packed array (packed, not indexed) in a format whose
+// normals come from the normal list: per-vertex normals are then one per
+// vertex, like the element, whatever the primitive type (a flat type's
+// immediate routines read one per triangle).
+inline bool qvPackedListNormals(const ztGeoSet *g)
+{
+    return (g->flags & ZTGS_F_PACKED) && g->coordIndex == nullptr &&
+           qvFormatListNormals(g->packedFormat);
+}
+
 // How many colours a draw of g reads from the colour array it is given:
 // its highest colour index + 1 (indexed), or the number of colours its
 // binding uses (in order); 0 with colours off. A colour table stands in

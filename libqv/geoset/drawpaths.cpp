@@ -157,7 +157,8 @@ void genDrawGSet(ztGeoSet *g, char *coords, char *normals, char *colors, char *t
         texCoords = curData(g, g->texCoordList, kTexHolders, texCoords);
     }
 
-    if ((ztCurGState && ztCurGState->enHighlighting) || g->hlight)
+    // The marker (ztHighlight *)1 is no highlight of the set's own.
+    if ((ztCurGState && ztCurGState->enHighlighting) || qv::gsIsHighlight(g->hlight))
         g->qv_drawHlighted(coords, normals, colors, texCoords);
     else
         g->qv_drawDirect(coords, normals, colors, texCoords);
@@ -166,18 +167,6 @@ void genDrawGSet(ztGeoSet *g, char *coords, char *normals, char *colors, char *t
 /* ---------------- general vertex arrays ---------------- */
 
 namespace {
-
-// Vertices of one primitive of a type drawn without lengths.
-int vertsPerPrim(int type)
-{
-    switch (type) {
-    case ZTGS_POINTS: return 1;
-    case ZTGS_LINES: return 2;
-    case ZTGS_TRIS:
-    case ZTGS_WF_TRIS: return 3;
-    default: return 4; // quads
-    }
-}
 
 // A GL primitive that draws a run of several primitives of its kind.
 bool listPrimitive(GLenum prim)
@@ -297,7 +286,7 @@ void vertArrayGenDrawGSet(ztGeoSet *g, char *coords, char *normals, char *, char
     } else {
         // One run per primitive: its own colour and normal, or a GL
         // primitive (a wireframe loop) that draws one at a time.
-        const int per = vertsPerPrim(g->primType);
+        const int per = qvVertsPerPrim(g->primType);
         for (int i = 0; i < g->numPrims; ++i)
             run(i, (long long)i * per, per);
     }
@@ -351,8 +340,11 @@ void objDrawGSet(ztGeoSet *g, char *coords, char *normals, char *colors, char *t
             return;
         }
         _ztDirtCheck(g->glId, g->glStamp);
-        if (pending)
+        if (pending) {
+            // Built for compile(), not drawn.
+            g->flags &= ~ZTGS_F_COMPILE_PENDING;
             return;
+        }
     }
     const unsigned int name = qv::gsGLListName(g->glId);
     if (name != 0)

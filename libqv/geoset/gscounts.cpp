@@ -7,6 +7,7 @@
 #include <ztGeoSet.h>
 #include <ztNotify.h>
 
+#include "geoset/drawindex.h"
 #include "geoset/gsprivate.h"
 
 #include <limits.h>
@@ -114,8 +115,13 @@ int ztGeoSet::getAttrRange(int attr, int *min, int *max) const
         c = 1;
         break;
     case ZTGS_PER_VERTEX:
+        // A flat type's colours and normals come one per segment or
+        // triangle, except normals a packed array's vertices read from
+        // the normal list.
         if (countsOf(primType, numPrims, primLengths, &counts))
-            c = qv::gsIsFlatType(primType) && (attr == ZTGS_COLOR4 || attr == ZTGS_NORMAL3)
+            c = qv::gsIsFlatType(primType) &&
+                        (attr == ZTGS_COLOR4 ||
+                         (attr == ZTGS_NORMAL3 && !qvPackedListNormals(this)))
                     ? counts.prims
                     : counts.verts;
         break;

@@ -109,6 +109,10 @@ void ztGeoSet::compile()
     // the list without drawing it; any other entry draws the set now.
     qv::gsVideoStep();
     drawActive(this);
+    // Drawn at once instead of built: a newer stamp has the next draw
+    // through the list build it from the data as it is then.
+    if (flags & ZTGS_F_COMPILE_PENDING)
+        glStamp++;
     flags &= ~ZTGS_F_COMPILE_PENDING;
     qv_computeIndex();
 }

@@ -320,6 +320,13 @@ int ztQueue::setSortMode(int mode)
     if (mode == 0) {
         int old = sortMode;
         sortMode = 0;
+        // What the sort passes took out comes back.
+        if (outputQueue != NULL)
+            for (void *e; (e = outputQueue->remove()) != NULL;)
+                insert(e);
+        if (sortList != NULL)
+            while (sortList->getNum() > 0)
+                insert(sortList->rem());
         return old;
     }
     if (sortMode)
@@ -351,6 +358,22 @@ int ztQueue::setSortMode(int mode)
     sortProcPid = pid;
     ztNotify(ZT_NFY_INFO, ZT_NFY_PRINTONLY, "Queue sortProc(%d) started", pid);
     return mode;
+}
+
+void ztQueue::notifySortProc()
+{
+    if (!sortMode || sortFunc == NULL || sortList == NULL || outputQueue == NULL)
+        return;
+    if (sortList->getNum() == 0 || getNum() > inputHigh)
+        while (getNum() > inputLow && ring[head] != NULL) {
+            sortList->add(ring[head]);
+            head = (head + 1) % arrayLen;
+        }
+    ztQueueSortFuncData data = {sortList, 0, inputLow, inputHigh, 0, outputLow, outputHigh};
+    sortFunc(&data);
+    if (outputQueue->getNum() < outputLow)
+        while (sortList->getNum() > 0 && outputQueue->getNum() < outputHigh)
+            outputQueue->insert(sortList->rem());
 }
 
 // Sets a range unless its values are illegal (warning naming `function`).

@@ -13,6 +13,7 @@
 #include <ztTexture.h>
 
 #include "state/highlight.h"
+#include "state/hooks.h"
 
 #include <GL/gl.h>
 #include <math.h>
@@ -90,6 +91,16 @@ int flatDrop(int type)
     }
 }
 
+// The attributes a fill may replace (the private material, texture,
+// environment and generator), with the side a material applies to.
+const struct {
+    unsigned long long token;
+    int side;
+} kFillAttrs[] = {{ZTSTATE_FRONTMTL, ZTMTL_FRONT}, {ZTSTATE_BACKMTL, ZTMTL_BACK},
+                  {ZTSTATE_TEXTURE, 0},           {ZTSTATE_TEXENV, 0},
+                  {ZTSTATE_TEXGEN, 0}};
+constexpr int kNumFillAttrs = sizeof kFillAttrs / sizeof kFillAttrs[0];
+
 // A polygon stipple sent with the pixel-store state it is written for.
 void sendStipple(const unsigned char *pattern)
 {
@@ -165,8 +176,15 @@ void ztHighlight::qv_draw()
 {
     if (ztCurGState == NULL || gset == NULL)
         return;
-    if (ztGeoState *gs = getGState())
-        gs->qv_imApply();
+    // What is in force before the draw, given back after it (below).
+    ztState *st = ztCurState;
+    ztGeoState *before = st ? st->curGState : NULL;
+    void *held[kNumFillAttrs];
+    for (int i = 0; i < kNumFillAttrs; i++)
+        held[i] = qvGetAttrField(ztCurGState, qvTokenBit(kFillAttrs[i].token));
+    ztGeoState *own = getGState();
+    if (own)
+        own->qv_imApply();
     ztInGStateFlag = 1;
     ztGeoState *g = ztCurGState;
     const bool lit = g->enLighting, textured = g->enTexture, highlighting = g->enHighlighting;
@@ -230,6 +248,8 @@ void ztHighlight::qv_draw()
             glLineWidth(gset->lineWidth);
         if (gset->pointSize > 0.0f)
             glPointSize(gset->pointSize);
+        else if ((mode & ZTHL_VERTICES) && pointSize > 0.0f)
+            glPointSize(1.0f); // as the line width: sets without a size draw at 1
     }
 
     if (lit && !g->enLighting)
@@ -243,7 +263,23 @@ void ztHighlight::qv_draw()
     }
     if (transparent)
         _ztTransparency(ZTTR_OFF);
+
+    // The state changed above waits for the next geometry-state apply to
+    // be restored, but a set drawn next with the same geometry state skips
+    // that apply (and a recorded one has none): it is given back now. The
+    // attributes the fills replaced are applied again; after the
+    // highlight's own geometry state, the one in force before is applied
+    // again in full.
+    for (int i = 0; i < kNumFillAttrs; i++) {
+        const int bit = qvTokenBit(kFillAttrs[i].token);
+        if (held[i] != NULL && qvGetAttrField(g, bit) != held[i])
+            qvApplyAttr(bit, held[i], kFillAttrs[i].side);
+    }
     ztInGStateFlag = 0;
+    if (own != NULL && before != NULL && own != before && st->curGState != before) {
+        st->curGState = NULL;
+        before->qv_imApply();
+    }
 }
 
 // Fills: plain unless a stippled or textured fill is asked for (the
@@ -373,8 +409,12 @@ void ztHighlight::qv_hlTex()
 // background pattern first in the second colour for two tones.
 void ztHighlight::qv_hlLines()
 {
+    // Drawn in the width already set: the wireframe routines would set
+    // the set's own width instead.
     const unsigned short saved = gset->bindings;
+    const float width = gset->lineWidth;
     gset->bindings &= ZTGS_B_NON_INDEXED;
+    gset->lineWidth = 0.0f;
     gset->qv_computeIndex();
     if ((mode & 0xF) == ZTHL_OUTLINE) {
         glColor4fv(outlineColor);
@@ -398,6 +438,7 @@ void ztHighlight::qv_hlLines()
         glDisable(GL_LINE_STIPPLE);
     }
     gset->bindings = saved;
+    gset->lineWidth = width;
     gset->qv_computeIndex();
 }
 

@@ -8,6 +8,7 @@
 #include <ztGeoSet.h>
 #include <ztNotify.h>
 #include <ztState.h>
+#include <ztTolerance.h>
 
 #include "geoset/dlhandlers.h"
 #include "geoset/drawindex.h"
@@ -16,6 +17,7 @@
 #include "state/xformops.h"
 
 #include <GL/gl.h>
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
@@ -262,7 +264,9 @@ int ztSprite::getMode(int token) const
 
 void ztSprite::setAxis(float x, float y, float z)
 {
-    if (x == 0.0f && y == 0.0f && z == 0.0f) {
+    // An axis too short (or too long) to normalise has no direction.
+    const float length = ztVec3(x, y, z).length();
+    if (!(length >= ztEta && length <= FLT_MAX)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztSprite::setAxis() Bad axis %f %f %f\n", x, y, z);
         return;
     }
@@ -554,7 +558,12 @@ void ztSprite::qv_computeRot(_ztBackDoorSpriteMat *rec, const float eye[3],
         return;
     }
     ztVec3 forward = pos - e;
-    forward.normalize();
+    if (!(forward.normalize() >= ztEta)) {
+        // The eye at the position: no direction to turn to.
+        for (int i = 0; i < 3; i++)
+            setRow4(r, i, i == 0, i == 1, i == 2, 0.0f);
+        return;
+    }
     ztVec3 up;
     if (rotation == ZTSPRITE_FACE_VIEWER_UP) {
         up = rowOf(viewerFrame, 2);
@@ -567,7 +576,19 @@ void ztSprite::qv_computeRot(_ztBackDoorSpriteMat *rec, const float eye[3],
             up[f] = 1.0f;
         }
     }
-    up = up - forward * up.dot(forward);
+    ztVec3 across = up - forward * up.dot(forward);
+    if (!(across.length() > 1e-6f * up.length())) {
+        // The eye on the line of the up direction: any up across the line
+        // of sight, from the axis the line of sight is least along.
+        int least = 0;
+        for (int k = 1; k < 3; k++)
+            if (fabsf(forward[k]) < fabsf(forward[least]))
+                least = k;
+        up.set(0.0f, 0.0f, 0.0f);
+        up[least] = 1.0f;
+        across = up - forward * up.dot(forward);
+    }
+    up = across;
     up.normalize();
     ztVec3 right;
     right.cross(forward, up);

@@ -158,7 +158,10 @@ ztImageTile::~ztImageTile()
 
 void ztImageTile::setSize(int s, int t, int r)
 {
-    if (s < 0 || t < 0 || r < 0) {
+    // Texel counts are ints: a tile holds at most INT_MAX texels.
+    long long texels;
+    if (s < 0 || t < 0 || r < 0 || __builtin_mul_overflow((long long)s * t, r, &texels) ||
+        texels > INT_MAX) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztImageTile::setSize() - size (%d,%d,%d) refused",
                  s, t, r);
         return;
@@ -221,21 +224,27 @@ int ztImageTile::getNumImageComponents() const
 
 int ztImageTile::texelSize(int format, int type)
 {
+    // A packed type: one word holds the texel.
     switch (type) {
-    case GL_UNSIGNED_BYTE_3_3_2:
+    case GL_UNSIGNED_BYTE_3_3_2: case GL_UNSIGNED_BYTE_2_3_3_REV:
         return 1;
-    case GL_UNSIGNED_SHORT_4_4_4_4:
-    case GL_UNSIGNED_SHORT_5_5_5_1:
+    case GL_UNSIGNED_SHORT_4_4_4_4: case GL_UNSIGNED_SHORT_5_5_5_1:
+    case GL_UNSIGNED_SHORT_5_6_5: case GL_UNSIGNED_SHORT_5_6_5_REV:
+    case GL_UNSIGNED_SHORT_4_4_4_4_REV: case GL_UNSIGNED_SHORT_1_5_5_5_REV:
         return 2;
-    case GL_UNSIGNED_INT_8_8_8_8:
-    case GL_UNSIGNED_INT_10_10_10_2:
-        return 4; // one packed word holds the texel
+    case GL_UNSIGNED_INT_8_8_8_8: case GL_UNSIGNED_INT_10_10_10_2:
+    case GL_UNSIGNED_INT_8_8_8_8_REV: case GL_UNSIGNED_INT_2_10_10_10_REV:
+    case GL_UNSIGNED_INT_10F_11F_11F_REV: case GL_UNSIGNED_INT_5_9_9_9_REV:
+    case GL_UNSIGNED_INT_24_8:
+        return 4;
+    case GL_FLOAT_32_UNSIGNED_INT_24_8_REV:
+        return 8;
     default:
         break;
     }
     int component = 1;
     switch (type) {
-    case GL_SHORT: case GL_UNSIGNED_SHORT: component = 2; break;
+    case GL_SHORT: case GL_UNSIGNED_SHORT: case GL_HALF_FLOAT: component = 2; break;
     case GL_INT: case GL_UNSIGNED_INT: case GL_FLOAT: component = 4; break;
     default: break;
     }
@@ -346,12 +355,23 @@ void ztImageTile::giveUpMem()
     }
 }
 
+namespace {
+
+// Usable bytes of a block: `usable`, never more than the block holds (< 0:
+// all of it).
+long long usableOf(void *block, long long usable)
+{
+    const long long real = block ? (long long)ztMemory::getSize(block) : 0;
+    return usable < 0 || usable > real ? real : usable;
+}
+
+} // namespace
+
 // Installs a block the tile already holds a reference on.
 bool ztImageTile::installMem(void *block, long long usable)
 {
     unalignedMem = block;
-    long long real = block ? (long long)ztMemory::getSize(block) : 0;
-    memSize = usable < 0 ? real : (usable < real ? usable : real);
+    memSize = usableOf(block, usable);
     qv_alignAndLockMem();
     setDirty(ZTIT_DIRTY_MEM);
     return true;
@@ -359,8 +379,12 @@ bool ztImageTile::installMem(void *block, long long usable)
 
 void ztImageTile::qv_setMem(void *block, long long usable)
 {
-    if (block == unalignedMem)
+    if (block == unalignedMem) {
+        // The same block: only a usable size given anew changes.
+        if (block != NULL && usable >= 0)
+            memSize = usableOf(block, usable);
         return;
+    }
     if (block != NULL && ztMemory::getMemory(block) == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "ztImageTile::setMem() - %p is not a memory block; ignored", block);
@@ -424,18 +448,27 @@ void ztImageTile::setReadFunc(ztImageTileReadFuncType fn)
 
 // ---------------------------------------------------------------- texels
 
+// Bytes from the tile's first texel to texel (s, t, r) of the image;
+// LLONG_MIN when the texel lies too far off for an offset.
 long long ztImageTile::texelOffset(int s, int t, int r) const
 {
-    return (((long long)(r - origin[2]) * size[1] + (t - origin[1])) * size[0] +
-            (s - origin[0])) *
-           getMemImageTexelSize();
+    long long off;
+    if (__builtin_mul_overflow((long long)r - origin[2], (long long)size[1], &off) ||
+        __builtin_add_overflow(off, (long long)t - origin[1], &off) ||
+        __builtin_mul_overflow(off, (long long)size[0], &off) ||
+        __builtin_add_overflow(off, (long long)s - origin[0], &off) ||
+        __builtin_mul_overflow(off, (long long)getMemImageTexelSize(), &off))
+        return LLONG_MIN;
+    return off;
 }
 
 void *ztImageTile::getSubTile(int s, int t, int r) const
 {
-    if (alignedMem == NULL)
+    const long long off = texelOffset(s, t, r);
+    if (alignedMem == NULL || off == LLONG_MIN)
         return NULL;
-    return (char *)alignedMem + texelOffset(s, t, r);
+    // Unchecked: an address outside the tile for a texel outside it.
+    return (void *)((uintptr_t)alignedMem + (uintptr_t)off);
 }
 
 void *ztImageTile::getValidSubTile(int s, int t, int r)
@@ -600,10 +633,11 @@ void ztImageTile::qv_clean()
 namespace {
 
 // Reads `bytes` at `offset` of the file into dst; answers the bytes read
-// (short at the end of the file, -1 when it cannot be opened).
+// (short at the end of the file, -1 when it cannot be opened). Opening
+// never waits (a pipe has no writer to wait for; it reads nothing).
 long long readAt(const char *path, off_t offset, unsigned char *dst, long long bytes)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     long long done = 0;

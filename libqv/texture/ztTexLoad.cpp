@@ -36,17 +36,17 @@ using qvTex::set3;
 namespace {
 
 // Rounds v down to a multiple of m (m > 0).
-int floorTo(int v, int m)
+long long floorTo(int v, int m)
 {
     long long q = v / m;
     if (v % m != 0 && v < 0)
         q--;
-    return (int)(q * m);
+    return q * m;
 }
 
-int floorMod(int v, int m)
+long long floorMod(long long v, long long m)
 {
-    int r = v % m;
+    long long r = v % m;
     return r < 0 ? r + m : r;
 }
 
@@ -61,6 +61,17 @@ GLenum glFormatOf(int format)
     case 4: return GL_RGBA;
     default: return (GLenum)format;
     }
+}
+
+// The warning of a destination box that does not fit `room` texels (box
+// ends in 64 bits).
+void dstTooLarge(const int org[3], const int size[3], const int room[3])
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+             "Load (%d,%d,%d) of size (%d,%d,%d)\nInvalid Load Tile: tile dst (%lld,%lld,%lld)is "
+             "larger than dst Texture size (%d,%d,%d)",
+             org[0], org[1], org[2], size[0], size[1], size[2], (long long)org[0] + size[0],
+             (long long)org[1] + size[1], (long long)org[2] + size[2], room[0], room[1], room[2]);
 }
 
 } // namespace
@@ -326,7 +337,10 @@ int ztTexLoad::qv_apply()
 {
     if (dirty)
         qv_clean();
-    long long n = (long long)size[0] * size[1] * size[2];
+    // The whole box (a box too large for any texture is refused there).
+    long long n;
+    if (__builtin_mul_overflow((long long)size[0] * size[1], (long long)size[2], &n))
+        n = INT_MAX;
     return qv_apply(n < 0 ? 0 : (n > INT_MAX ? INT_MAX : (int)n));
 }
 
@@ -360,13 +374,16 @@ ztImageTile *ztTexLoad::scratchTile(ztImageTile *tile)
     for (int a = 0; a < 3; a++) {
         bool ok = s[a] > 0 && nft[a] > 0;
         if (ok) {
-            org[a] = floorTo(srcOrg[a], s[a]);
-            const long long d = (long long)org[a] - o[a];
-            ok = d % s[a] == 0;
-            const int step = (int)(d / s[a]);
-            idx[a] += step;
-            ft[a] = named ? floorMod(idx[a], nft[a]) : ft[a] + step;
-            ok = ok && ft[a] >= 0 && ft[a] < nft[a];
+            const long long first = floorTo(srcOrg[a], s[a]);
+            const long long d = first - o[a];
+            const long long step = d / s[a];
+            const long long index = idx[a] + step;
+            const long long inFile = named ? floorMod(index, nft[a]) : ft[a] + step;
+            ok = d % s[a] == 0 && first >= INT_MIN && index >= INT_MIN && index <= INT_MAX &&
+                 inFile >= 0 && inFile < nft[a];
+            org[a] = (int)first;
+            idx[a] = (int)index;
+            ft[a] = (int)inFile;
         }
         if (!ok) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
@@ -433,11 +450,7 @@ int ztTexLoad::qv_apply(int n)
                (long long)dstOrg[a] + size[a] <= lvl[a];
     }
     if (!fits) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "Load (%d,%d,%d) of size (%d,%d,%d)\nInvalid Load Tile: tile dst (%d,%d,%d)is "
-                 "larger than dst Texture size (%d,%d,%d)",
-                 dstOrg[0], dstOrg[1], dstOrg[2], size[0], size[1], size[2], dstOrg[0] + size[0],
-                 dstOrg[1] + size[1], dstOrg[2] + size[2], lvl[0], lvl[1], lvl[2]);
+        dstTooLarge(dstOrg, size, lvl);
         return 0;
     }
     ztImageTile *tile = asTile(src);
@@ -468,11 +481,12 @@ int ztTexLoad::qv_apply(int n)
             scratch->getOrigin(&so[0], &so[1], &so[2]);
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                      "Load (%d,%d,%d) of size (%d,%d,%d)\nTile Org = (%d,%d,%d) size "
-                     "(%d,%d,%d)Invalid Load Tile: tile src (%d,%d,%d)is larger than src image "
-                     "(%d,%d,%d)",
+                     "(%d,%d,%d)Invalid Load Tile: tile src (%lld,%lld,%lld)is larger than src "
+                     "image (%d,%d,%d)",
                      srcOrg[0], srcOrg[1], srcOrg[2], size[0], size[1], size[2], so[0], so[1],
-                     so[2], s[0], s[1], s[2], srcOrg[0] + size[0], srcOrg[1] + size[1],
-                     srcOrg[2] + size[2], s[0], s[1], s[2]);
+                     so[2], s[0], s[1], s[2], (long long)srcOrg[0] + size[0],
+                     (long long)srcOrg[1] + size[1], (long long)srcOrg[2] + size[2], s[0], s[1],
+                     s[2]);
             releaseScratch(scratch);
             return 0;
         }
@@ -517,20 +531,42 @@ bool ztTexLoad::transfer(ztImageTile *tile, ztTexture *tex, long long n)
         tex->qv_format(-1, ZTTEX_LEVEL_ALL);
     const bool wasCurrent = g->texture == tex;
     tex->qv_bind(tex->glId, g, NULL);
-    if (completed) {
-        loadedTexels = 0;
-        completed = 0;
-    }
-    long long k = loadedTexels;
+    // A load applied again after it completed starts over (a refused apply
+    // leaves it as it was).
+    long long k = completed ? 0 : loadedTexels;
     const long long stop = n < total - k ? k + n : total;
     const int target = tex->qv_getBindTarget();
-    GLint defined = 0;
-    if (target != 0)
-        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_WIDTH, &defined);
-    if (k < stop && defined <= 0) {
+    // The level as OpenGL holds it (its texels may differ from the
+    // texture's size: a border, a level image of its own). Levels beyond
+    // those OpenGL can hold are not asked about (asking is an error): they
+    // are not defined.
+    GLint held[3] = {0, 1, 1}, border = 0;
+    if (target != 0 && dstLevel <= qvTex::topLevel(target)) {
+        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_WIDTH, &held[0]);
+        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_HEIGHT, &held[1]);
+        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_DEPTH, &held[2]);
+        glGetTexLevelParameteriv((GLenum)target, dstLevel, GL_TEXTURE_BORDER, &border);
+    }
+    bool refused = false;
+    if (k < stop && held[0] <= 0) {
+        refused = true;
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "ztTexLoad %p - level %d of texture %s is not defined; nothing loaded",
                  (void *)this, dstLevel, qvTex::printName(tex));
+    } else if (k < stop) {
+        // OpenGL takes texels up to its size less the border on the axes
+        // of the target.
+        const int axes = target == GL_TEXTURE_1D ? 1 : (target == GL_TEXTURE_2D ? 2 : 3);
+        int room[3];
+        for (int a = 0; a < 3; a++) {
+            room[a] = a < axes ? held[a] - border : 1;
+            if ((long long)dstOrg[a] + size[a] > room[a])
+                refused = true;
+        }
+        if (refused)
+            dstTooLarge(dstOrg, size, room);
+    }
+    if (refused) {
         if (!wasCurrent)
             g->texture = NULL;
         return false;

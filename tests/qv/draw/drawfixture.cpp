@@ -117,14 +117,17 @@ int flatCount(const Shape &s)
     return n;
 }
 
-Scene makeScene(const Shape &shape, int color, int normal, bool tex, std::mt19937 &rng)
+namespace {
+
+Scene sceneOf(const Shape &shape, int color, int normal, bool tex, bool flatLists,
+              std::mt19937 &rng)
 {
     Scene s;
     s.shape = shape;
     s.color = color;
     s.normal = normal;
     s.tex = tex;
-    s.flatLists = isFlatType(shape.type) &&
+    s.flatLists = flatLists && isFlatType(shape.type) &&
                   (color == ZTGS_PER_VERTEX || normal == ZTGS_PER_VERTEX);
     const int verts = vertexCount(shape);
     // Polygons and quads are convex, their vertices in order around a
@@ -162,6 +165,41 @@ Scene makeScene(const Shape &shape, int color, int normal, bool tex, std::mt1993
         for (int i = 0; i < verts; ++i)
             push(s.texCoords, {uniform(rng, 0.0f, 1.0f), uniform(rng, 0.0f, 1.0f)});
     return s;
+}
+
+} // namespace
+
+Scene makeScene(const Shape &shape, int color, int normal, bool tex, std::mt19937 &rng)
+{
+    return sceneOf(shape, color, normal, tex, true, rng);
+}
+
+Scene makeVertexScene(const Shape &shape, int color, int normal, bool tex, std::mt19937 &rng)
+{
+    return sceneOf(shape, color, normal, tex, false, rng);
+}
+
+void toFlatLists(Scene &s)
+{
+    if (s.flatLists || !isFlatType(s.shape.type))
+        return;
+    const int drop = flatDrop(s.shape.type);
+    auto flatten = [&](std::vector<float> &list, int width, int binding) {
+        if (binding != ZTGS_PER_VERTEX)
+            return;
+        std::vector<float> out;
+        int vc = 0;
+        for (int i = 0; i < s.shape.numPrims; ++i) {
+            const int n = std::abs(lengthOf(s.shape, i));
+            for (int k = drop; k < n; ++k)
+                out.insert(out.end(), &list[width * (vc + k)], &list[width * (vc + k + 1)]);
+            vc += n;
+        }
+        list = out;
+    };
+    flatten(s.colors, 4, s.color);
+    flatten(s.normals, 3, s.normal);
+    s.flatLists = s.color == ZTGS_PER_VERTEX || s.normal == ZTGS_PER_VERTEX;
 }
 
 std::vector<Triangle> expand(const Scene &s, bool flatShade)

@@ -76,6 +76,11 @@ struct Scene {
 };
 
 Scene makeScene(const Shape &shape, int color, int normal, bool tex, std::mt19937 &rng);
+// The same with one colour and one normal per vertex, FLAT types too (as a
+// packed element holds them); toFlatLists turns such lists into a FLAT
+// type's own: per segment or triangle the entry of the vertex ending it.
+Scene makeVertexScene(const Shape &shape, int color, int normal, bool tex, std::mt19937 &rng);
+void toFlatLists(Scene &s);
 
 // The scene's visible triangles as GL draws them: strip and fan triangle
 // j ends at vertex j + 2, a polygon is the fan (k, k + 1, 0) closed at its

@@ -117,12 +117,12 @@ TEST(DrawTables, GLPrimitivesOfTheVertexArrayRoutines)
                               GL_TRIANGLES,     GL_QUADS,          GL_TRIANGLE_STRIP,
                               GL_LINE_STRIP,    GL_TRIANGLE_STRIP, GL_POLYGON,
                               GL_TRIANGLE_FAN,  GL_TRIANGLE_FAN,   GL_LINE_LOOP,
-                              GL_LINE_LOOP,     GL_LINE_STRIP,     GL_LINE_LOOP,
+                              GL_LINE_LOOP,     GL_LINE_STRIP,     GL_LINE_STRIP,
                               GL_LINE_LOOP,     GL_LINE_LOOP,      GL_LINE_LOOP};
     const GLenum wf[18] = {GL_POINTS,     GL_LINES,      GL_LINE_STRIP, GL_LINE_LOOP,
                            GL_LINE_LOOP,  GL_LINE_STRIP, GL_LINE_STRIP, GL_LINE_STRIP,
                            GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_LOOP,
-                           GL_LINE_STRIP, GL_LINE_LOOP,  GL_LINE_LOOP,  GL_LINE_LOOP,
+                           GL_LINE_LOOP,  GL_LINE_STRIP, GL_LINE_STRIP, GL_LINE_LOOP,
                            GL_LINE_LOOP,  GL_LINE_LOOP};
     for (int t = 0; t < 18; ++t) {
         EXPECT_EQ(_ztGLPrimTypesNonWF[t], nonWF[t]) << "type " << t;

@@ -6,6 +6,7 @@
 
 #include <ztFlux.h>
 #include <ztGeoState.h>
+#include <ztModes.h>
 #include <ztState.h>
 
 #include <cmath>
@@ -109,29 +110,6 @@ std::unique_ptr<Packed> makePacked(Scene &s, int format)
     return p;
 }
 
-// A FLAT type's immediate lists hold one entry per triangle: the value of
-// the vertex that completes it.
-void toFlatLists(Scene &s)
-{
-    if (!s.flatLists)
-        return;
-    auto flatten = [&](std::vector<float> &list, int width, int binding) {
-        if (binding != ZTGS_PER_VERTEX)
-            return;
-        std::vector<float> out;
-        int vc = 0;
-        for (int len : s.shape.lengths) {
-            const int n = std::abs(len);
-            for (int k = 2; k < n; ++k)
-                out.insert(out.end(), &list[width * (vc + k)], &list[width * (vc + k + 1)]);
-            vc += n;
-        }
-        list = out;
-    };
-    flatten(s.colors, 4, s.color);
-    flatten(s.normals, 3, s.normal);
-}
-
 class VertexArrays : public DrawTest {};
 
 TEST_F(VertexArrays, DrawTheSamePixelsAsTheImmediateRoutines)
@@ -156,24 +134,13 @@ TEST_F(VertexArrays, DrawTheSamePixelsAsTheImmediateRoutines)
                                                  std::to_string(n) + (t ? " textured" : "");
                         SCOPED_TRACE(name);
                         // A FLAT type's packed element holds one colour per
-                        // vertex: make the scene's lists per vertex first.
-                        Shape shape = shapeFor(type);
-                        Scene scene = makeScene(shape, c, n, t, rng);
-                        if (scene.flatLists) {
-                            scene.flatLists = false;
-                            const Scene full = makeScene({ZTGS_TRISTRIPS, shape.numPrims,
-                                                          shape.lengths},
-                                                         c, n, t, rng);
-                            scene.colors = full.colors;
-                            scene.normals = full.normals;
-                        }
+                        // vertex: the scene's lists are per vertex first.
+                        Scene scene = makeVertexScene(shapeFor(type), c, n, t, rng);
                         auto packed = makePacked(scene, format);
                         ztGeoSet *va = packed->set;
                         const bool strips = isStripType(type);
                         ASSERT_EQ(va->drawIndex, strips ? 1156 : 1155);
 
-                        scene.flatLists = isFlatType(type) &&
-                                          (c == ZTGS_PER_VERTEX || n == ZTGS_PER_VERTEX);
                         toFlatLists(scene);
                         auto immediate = makeSet(scene, false, rng);
 
@@ -325,7 +292,8 @@ TEST_F(VertexArrays, WireEntriesDrawThroughTheBlockRoutineOrTheArrays)
     ASSERT_EQ(g->drawIndex, 1155);
 
     ztGeoSet::qv_setWFDrawMode(1);
-    // Colours only in the packed array: the arrays, as one line loop.
+    // Colours only in the packed array: the arrays, a line loop for each
+    // triangle.
     resetState(false, false);
     const auto got = drawn([&] { drawThroughTable(g); });
     resetState(false, false);
@@ -335,7 +303,8 @@ TEST_F(VertexArrays, WireEntriesDrawThroughTheBlockRoutineOrTheArrays)
         glVertexPointer(3, GL_FLOAT, 0, packed->coords.data());
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, packed->bytes.data());
         glShadeModel(GL_SMOOTH);
-        glDrawArrays(GL_LINE_LOOP, 0, 18);
+        for (int first = 0; first < 18; first += 3)
+            glDrawArrays(GL_LINE_LOOP, first, 3);
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     });
@@ -407,6 +376,110 @@ TEST_F(VertexArrays, WireEntryDrawsTheBlockRoutineFromTheSetsOwnLists)
     EXPECT_GT(litPixels(want), 50);
     EXPECT_EQ(differingPixels(got, want), 0);
     EXPECT_NO_GL_ERROR("the wire entry");
+}
+
+// Wireframe through vertex arrays, in the set's own wireframe mode, under
+// forced wireframe or both: every primitive is its own outline (triangles,
+// quads, polygons and fans a closed loop, strips an open line through
+// their vertices), nothing joins one primitive to the next, and the
+// picture is the same whichever way the wireframe comes. Plain OpenGL
+// draws the reference outline by outline.
+TEST_F(VertexArrays, WireframeDrawsEachPrimitiveItsOwnOutline)
+{
+    struct Type {
+        int type, numPrims;
+        std::vector<int> lengths; // strip types; negative: hidden
+        GLenum outline;
+    };
+    const Type types[] = {
+        {ZTGS_TRIS, 5, {}, GL_LINE_LOOP},
+        {ZTGS_QUADS, 4, {}, GL_LINE_LOOP},
+        {ZTGS_POLYS, 3, {5, -4, 6}, GL_LINE_LOOP},
+        {ZTGS_TRISTRIPS, 4, {4, -3, 6, 5}, GL_LINE_STRIP},
+        {ZTGS_FLAT_TRISTRIPS, 4, {4, -3, 6, 5}, GL_LINE_STRIP},
+        {ZTGS_TRIFANS, 3, {5, 4, -4}, GL_LINE_LOOP},
+        {ZTGS_FLAT_TRIFANS, 3, {5, 4, -4}, GL_LINE_LOOP},
+    };
+    struct Wire {
+        const char *name;
+        bool own, forced;
+    };
+    const Wire wires[] = {{"its own wireframe", true, false},
+                          {"its own wireframe, forced too", true, true},
+                          {"forced wireframe", false, true}};
+    const float colour[4] = {0.2f, 1.0f, 0.6f, 1.0f};
+    for (const Type &t : types) {
+        // Primitive i in cell i of a 3 x 2 grid: a zigzag for strips, a
+        // fan's centre then its rim, the others around a circle.
+        const bool strips = !t.lengths.empty();
+        std::vector<float> coords;
+        std::vector<int> sizes;
+        for (int i = 0; i < t.numPrims; ++i) {
+            const int n = strips ? std::abs(t.lengths[i]) : t.type == ZTGS_TRIS ? 3 : 4;
+            sizes.push_back(n);
+            const float cx = -0.62f + 0.62f * (i % 3), cy = i < 3 ? 0.45f : -0.45f;
+            for (int k = 0; k < n; ++k) {
+                float x, y;
+                if (t.type == ZTGS_TRISTRIPS || t.type == ZTGS_FLAT_TRISTRIPS) {
+                    x = cx - 0.24f + 0.48f * k / (n - 1);
+                    y = cy + (k % 2 ? 0.2f : -0.2f);
+                } else if (k == 0 && (t.type == ZTGS_TRIFANS || t.type == ZTGS_FLAT_TRIFANS)) {
+                    x = cx;
+                    y = cy - 0.2f;
+                } else {
+                    const float a = 6.2832f * k / n + 0.3f;
+                    x = cx + 0.25f * std::cos(a);
+                    y = cy + 0.25f * std::sin(a);
+                }
+                coords.insert(coords.end(), {x, y, 0.0f});
+            }
+        }
+        resetState(false, false);
+        const auto want = drawn([&] {
+            glColor4fv(colour);
+            int first = 0;
+            for (int i = 0; i < t.numPrims; ++i) {
+                if (!strips || t.lengths[i] > 0) {
+                    glBegin(t.outline);
+                    for (int k = 0; k < sizes[i]; ++k)
+                        glVertex3fv(&coords[3 * (first + k)]);
+                    glEnd();
+                }
+                first += sizes[i];
+            }
+        });
+        ASSERT_GT(litPixels(want), 50) << typeName(t.type);
+
+        // Formats 1 and 4 hold the coordinates in the element: the
+        // vertex-array routines and the general vertex-array routine.
+        for (int format : {1, 4}) {
+            std::vector<unsigned char> bytes;
+            for (float c : coords)
+                appendBytes(bytes, c);
+            std::vector<int> lengths = t.lengths;
+            ztGeoSet *g = ztNewGSet(nullptr);
+            g->setPrimType(t.type);
+            g->setNumPrims(t.numPrims);
+            if (strips)
+                g->setPrimLengths(lengths.data());
+            g->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, const_cast<float *>(colour), nullptr);
+            g->setAttr(ZTGS_PACKED, format, bytes.data(), nullptr);
+            g->setDrawMode(ZTGS_DRAW_PACKED, 1);
+            for (const Wire &w : wires) {
+                const std::string what = std::string(typeName(t.type)) + " format " +
+                                         std::to_string(format) + ", " + w.name;
+                g->setDrawMode(ZTGS_DRAW_WIRE, w.own);
+                if (w.forced)
+                    ztEnable(ZTEN_WIREFRAME);
+                resetState(false, false);
+                const auto got = drawn([&] { drawThroughTable(g); });
+                ztDisable(ZTEN_WIREFRAME);
+                EXPECT_EQ(differingPixels(got, want), 0) << what;
+                EXPECT_NO_GL_ERROR(what);
+            }
+            ztMemory::checkDelete(g);
+        }
+    }
 }
 
 } // namespace

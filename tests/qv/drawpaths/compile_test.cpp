@@ -115,6 +115,98 @@ TEST_F(Compiled, BuiltOncePerStateAndStamp)
     EXPECT_NO_GL_ERROR("compiled draws");
 }
 
+// compile() of a set not yet compiled: it takes a GL id and compile
+// mode, builds the list without drawing, and later draws call it.
+TEST_F(Compiled, CompileOfAPlainSetBuildsItsList)
+{
+    std::mt19937 rng(9);
+    auto s = makeSet(scene_, false, rng);
+    ztGeoSet *g = s->set;
+    ASSERT_EQ(g->glId, -1);
+    resetState(false, false);
+    GLCalls before = glCalls;
+    EXPECT_EQ(litPixels(drawn([&] { g->compile(); })), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 1);
+    EXPECT_EQ(glCalls.callList - before.callList, 0);
+    EXPECT_EQ(g->getDrawMode(ZTGS_DRAW_COMPILE), 1);
+    EXPECT_NE(g->glId, -1);
+    EXPECT_EQ(g->drawIndex, QV_DRAW_OBJECT);
+    const auto want = frameOf(plain_->set);
+    before = glCalls;
+    EXPECT_EQ(differingPixels(frameOf(g), want), 0);
+    EXPECT_EQ(glCalls.newList - before.newList, 0);
+    EXPECT_EQ(glCalls.callList - before.callList, 1);
+    EXPECT_NO_GL_ERROR("compile");
+}
+
+// The list holds no shade model: the set's own is set before each call,
+// from its flat mode and its bindings, whatever model a draw left.
+TEST_F(Compiled, ShadeModelIsSetOutsideTheList)
+{
+    ztGeoSet *g = set_->set;
+    struct Case {
+        const char *name;
+        bool flatMode; // the set's flat draw mode
+        GLenum before; // the model a draw left, with its shade flag
+        GLenum after;
+    };
+    const Case cases[] = {
+        {"flat draw mode, smooth before", true, GL_SMOOTH, GL_FLAT},
+        {"per-vertex colours, flat before", false, GL_FLAT, GL_SMOOTH},
+    };
+    for (const Case &c : cases) {
+        g->setDrawMode(ZTGS_DRAW_FLAT, c.flatMode);
+        g->setDrawMode(ZTGS_DRAW_COMPILE, 1); // a new stamp: built again
+        resetState(false, false);
+        const auto want =
+            drawn([&] { drawTriangles(expand(scene_, c.after == GL_FLAT), scene_); });
+        for (int draw = 0; draw < 2; ++draw) {
+            const std::string what = std::string(c.name) + ", draw " + std::to_string(draw);
+            resetState(false, false);
+            glShadeModel(c.before);
+            ztCurGState->shadeModel = static_cast<unsigned short>(c.before);
+            if (c.before == GL_FLAT)
+                ztCurGState->shadeFlags |= ZTSHADE_DRAW_SET;
+            const GLCalls calls = glCalls;
+            EXPECT_EQ(differingPixels(drawn([&] { g->draw(); }), want), 0) << what;
+            EXPECT_EQ(glCalls.newList - calls.newList, draw == 0 ? 1 : 0) << what;
+            GLint model = 0;
+            glGetIntegerv(GL_SHADE_MODEL, &model);
+            EXPECT_EQ(model, static_cast<GLint>(c.after)) << what;
+            EXPECT_EQ(ztCurGState->shadeModel, c.after) << what;
+        }
+    }
+    g->setDrawMode(ZTGS_DRAW_FLAT, 0);
+}
+
+// Built by a draw, the list also serves the general routine: under a
+// global mode that keeps the set's own lists it is called, not drawn
+// again vertex by vertex.
+TEST_F(Compiled, GlobalModesCallTheList)
+{
+    ztGeoSet *g = set_->set;
+    const auto want = frameOf(plain_->set);
+    EXPECT_EQ(differingPixels(frameOf(g), want), 0);
+    struct Mode {
+        const char *name;
+        std::function<void(bool)> set;
+    };
+    const Mode modes[] = {
+        {"pass filter", [](bool on) { ztGeoSet::setPassFilter(on ? ZTGS_FILTER_UNTEXTURED : 0); }},
+        {"highlighting", [](bool on) { on ? ztEnable(ZTEN_HIGHLIGHTING) : ztDisable(ZTEN_HIGHLIGHTING); }},
+    };
+    for (const Mode &m : modes) {
+        m.set(true);
+        ASSERT_EQ(_ztGSetDrawFuncs, _ztGSetGenDrawFuncs) << m.name;
+        const GLCalls before = glCalls;
+        EXPECT_EQ(differingPixels(frameOf(g), want), 0) << m.name;
+        EXPECT_EQ(glCalls.callList - before.callList, 1) << m.name;
+        EXPECT_EQ(glCalls.begin - before.begin, 0) << m.name;
+        m.set(false);
+    }
+    EXPECT_NO_GL_ERROR("global modes");
+}
+
 TEST_F(Compiled, NoListIsBegunInsideAnother)
 {
     ztGeoSet *g = set_->set;
@@ -198,14 +290,59 @@ TEST_F(Compiled, NoListIsBegunInsideAnother)
             EXPECT_EQ(glCalls.newList - before.newList, 1) << what;
             // compile() inside a list draws the set at once as well.
             EXPECT_EQ(differingPixels(got, want), 0) << what;
-            // The set's own list is built by its next draw outside.
+            // The set's own list is built by its next draw outside (after
+            // compile() even when it was current).
             const GLCalls outside = glCalls;
             EXPECT_EQ(differingPixels(frameOf(g), frameOf(plain_->set)), 0) << what;
-            EXPECT_EQ(glCalls.newList - outside.newList, b.setListCurrent ? 0 : 1) << what;
+            EXPECT_EQ(glCalls.newList - outside.newList, b.setListCurrent && !viaCompile ? 0 : 1)
+                << what;
         }
     }
     delete glMode;
     delete flat;
+    glDeleteLists(appList, 1);
+}
+
+// compile() where the list cannot be built now (forced wireframe, another
+// list being defined) draws the set at once; the next draw that reaches
+// the list builds it from the data as it is then, though the stamp the
+// context holds was current.
+TEST_F(Compiled, CompileDrawnAtOnceBuildsOnTheNextDraw)
+{
+    ztGeoSet *g = set_->set;
+    const GLuint appList = glGenLists(1);
+    struct Case {
+        const char *name;
+        std::function<void(const std::function<void()> &)> around;
+    };
+    const Case cases[] = {
+        {"forced wireframe",
+         [](const std::function<void()> &body) {
+             ztEnable(ZTEN_WIREFRAME);
+             body();
+             ztDisable(ZTEN_WIREFRAME);
+         }},
+        {"inside the application's own list",
+         [&](const std::function<void()> &body) {
+             glNewList(appList, GL_COMPILE);
+             body();
+             glEndList();
+         }},
+    };
+    float dx = 0.3f;
+    for (const Case &c : cases) {
+        const auto old = frameOf(g); // built and current
+        moveCoords(dx);
+        dx = -dx;
+        const auto want = frameOf(plain_->set);
+        ASSERT_GT(differingPixels(want, old), 0) << c.name;
+        resetState(false, false);
+        c.around([&] { g->compile(); });
+        const GLCalls before = glCalls;
+        EXPECT_EQ(differingPixels(frameOf(g), want), 0) << c.name;
+        EXPECT_EQ(glCalls.newList - before.newList, 1) << c.name;
+        EXPECT_NO_GL_ERROR(c.name);
+    }
     glDeleteLists(appList, 1);
 }
 

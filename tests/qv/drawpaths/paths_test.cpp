@@ -7,6 +7,8 @@
 
 #include "geoset/drawtables.h"
 
+#include <ztModes.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -126,6 +128,72 @@ TEST_F(Paths, EveryPathDrawsTheSamePixels)
                     EXPECT_NO_GL_ERROR(how);
                 }
             }
+        }
+    }
+}
+
+// A packed flat strip or fan set whose normals come from the normal list
+// (formats 3, 6, 9, 12) reads one normal per vertex there on every path,
+// and its range for the list says so. A list of exactly that many
+// normals, then normals that face away, draws as the same set drawn at
+// once with one normal per triangle.
+TEST_F(Paths, PackedFlatSetsReadOneListNormalPerVertex)
+{
+    std::mt19937 rng(33);
+    for (int type : {ZTGS_FLAT_TRISTRIPS, ZTGS_FLAT_TRIFANS}) {
+        // Colours in the element, one per vertex (made what OpenGL reads
+        // of them first).
+        Scene scene = makeVertexScene(shapeFor(type), ZTGS_PER_VERTEX, ZTGS_PER_VERTEX, false, rng);
+        makePacked(scene, 3);
+        const int verts = vertexCount(scene.shape);
+        Scene flat = scene;
+        toFlatLists(flat);
+        auto plain = makeSet(flat, false, rng);
+        const auto want = drawFrame(plain->set, true, false);
+        ASSERT_GT(litPixels(want), 0) << typeName(type);
+
+        for (int format : {3, 6, 9, 12}) {
+            const std::string what = std::string(typeName(type)) + " format " +
+                                     std::to_string(format);
+            auto packed = makePacked(scene, format);
+            ztGeoSet *g = packed->set;
+            const int range = g->getAttrRange(ZTGS_NORMAL3, nullptr, nullptr);
+            EXPECT_EQ(range, verts) << what;
+            std::vector<float> normals(3 * static_cast<size_t>(range + verts), 0.0f);
+            for (int k = 0; k < range + verts; ++k)
+                normals[3 * k + 2] = -1.0f;
+            std::copy_n(scene.normals.begin(), 3 * std::min(range, verts), normals.begin());
+            g->setAttr(ZTGS_NORMAL3, ZTGS_PER_VERTEX, normals.data(), nullptr);
+            ASSERT_EQ(g->drawIndex, format == 3 ? QV_DRAW_VA_STRIPPED : QV_DRAW_VA_GENERAL)
+                << what;
+
+            EXPECT_EQ(differingPixels(drawFrame(g, true, false), want), 0) << what;
+
+            // Forced wireframe: as the set in its own wireframe mode.
+            g->setDrawMode(ZTGS_DRAW_WIRE, 1);
+            const auto wire = drawFrame(g, true, false);
+            EXPECT_GT(litPixels(wire), 0) << what;
+            g->setDrawMode(ZTGS_DRAW_WIRE, 0);
+            ztEnable(ZTEN_WIREFRAME);
+            EXPECT_EQ(differingPixels(drawFrame(g, true, false), wire), 0)
+                << what << ", forced wireframe";
+            ztDisable(ZTEN_WIREFRAME);
+
+            // (Compiled, byte colours may differ by one level.)
+            g->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+            for (int draw = 0; draw < 2; ++draw)
+                EXPECT_LE(maxDifference(drawFrame(g, true, false), want), 1)
+                    << what << ", compiled, draw " << draw;
+            g->setDrawMode(ZTGS_DRAW_COMPILE, 0);
+
+            // Coordinates in a flux: the general routine.
+            ztFlux *f = fluxOf(packed->coords.data(), packed->coords.size() * sizeof(float));
+            ztMemory::ref(f);
+            fluxes_.push_back(f);
+            g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, f, nullptr);
+            ASSERT_EQ(g->drawIndex, QV_DRAW_GENERAL) << what;
+            EXPECT_EQ(differingPixels(drawFrame(g, true, false), want), 0) << what << ", general";
+            EXPECT_NO_GL_ERROR(what);
         }
     }
 }

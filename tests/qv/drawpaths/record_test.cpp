@@ -190,6 +190,12 @@ TEST_F(Entries, DrawAppliesTheGeometryStateAtOnce)
         EXPECT_EQ(cullFace(), 0) << c.name;
         g->setGStateIndex(-1);
     }
+    // The culler's entry without a list applies the state it is given.
+    g->setGState(nullptr);
+    resetState(false, false);
+    drawn([&] { g->qv_draw(culling_, nullptr, nullptr); });
+    EXPECT_EQ(cullFace(), GL_FRONT) << "the culler's entry";
+    ztFlushState();
     EXPECT_NO_GL_ERROR("draws with geometry states");
 }
 

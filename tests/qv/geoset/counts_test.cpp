@@ -198,6 +198,45 @@ TEST_F(GeoSetCounts, BindingsGiveTheirRangeCounts)
     g->checkDelete();
 }
 
+// A flat type's per-vertex colours and normals come one per triangle,
+// except normals a set drawn from its packed array reads from the normal
+// list (formats 3, 6, 9, 12): one per vertex, like the element.
+TEST_F(GeoSetCounts, PackedFlatSetsCountListNormalsPerVertex)
+{
+    int lengths[] = {4, -5, 3}; // 12 vertices, 6 triangles
+    unsigned char element[4] = {};
+    struct {
+        const char *name;
+        int type;
+        bool packed;
+        int format;
+        bool indexed;
+        int normals;
+    } table[] = {
+        {"not packed", ZTGS_FLAT_TRISTRIPS, false, 3, false, 6},
+        {"format 3", ZTGS_FLAT_TRISTRIPS, true, 3, false, 12},
+        {"format 12, fans", ZTGS_FLAT_TRIFANS, true, 12, false, 12},
+        {"normals in the element", ZTGS_FLAT_TRISTRIPS, true, 2, false, 6},
+        {"indexed, drawn from its lists", ZTGS_FLAT_TRISTRIPS, true, 3, true, 6},
+        {"not flat", ZTGS_TRISTRIPS, true, 3, false, 12},
+    };
+    for (auto &t : table) {
+        ztGeoSet *g = new ztGeoSet;
+        g->setPrimType(t.type);
+        g->setNumPrims(3);
+        g->setPrimLengths(lengths);
+        g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, t.indexed ? coordIdx : NULL);
+        g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors, t.indexed ? colorIdx : NULL);
+        g->setAttr(ZTGS_NORMAL3, ZTGS_PER_VERTEX, colors, t.indexed ? colorIdx : NULL);
+        g->setAttr(ZTGS_PACKED, t.format, element, NULL);
+        g->setDrawMode(ZTGS_DRAW_PACKED, t.packed);
+        EXPECT_EQ(g->getAttrRange(ZTGS_NORMAL3, NULL, NULL), t.normals) << t.name;
+        EXPECT_EQ(g->getAttrRange(ZTGS_COLOR4, NULL, NULL), t.type == ZTGS_TRISTRIPS ? 12 : 6)
+            << t.name;
+        g->checkDelete();
+    }
+}
+
 TEST_F(GeoSetCounts, IndexRangeOfPerPrimitiveColours)
 {
     unsigned short cidx[] = {5, 2, 9, 1};

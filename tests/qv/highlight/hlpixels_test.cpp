@@ -9,11 +9,15 @@
 #include <ztGeoState.h>
 #include <ztHighlight.h>
 #include <ztList.h>
+#include <ztMaterial.h>
+#include <ztTexEnv.h>
+#include <ztTexture.h>
 #include <ztModes.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -155,6 +159,7 @@ TEST_F(HighlightPixels, FillsAndOutlinesShowTheirStyle)
         unsigned int mode;
         float lineWidth;
         std::function<Frame()> want;
+        float setWidth = 0; // the set's own line width
     };
     const Case cases[] = {
         {"fill alone", ZTHL_FILL | ZTHL_ONLY, 2, plain([&] { plainTris(s, kFg); })},
@@ -174,6 +179,18 @@ TEST_F(HighlightPixels, FillsAndOutlinesShowTheirStyle)
          })},
         {"outlines of width 1 (the line width truncated)", ZTHL_OUTLINE | ZTHL_ONLY, 1.7f,
          plain([&] { plainLoops(s, kFg); })},
+        {"outlines in the highlight's width over the set's own", ZTHL_OUTLINE | ZTHL_ONLY, 3,
+         plain([&] {
+             glLineWidth(3);
+             plainLoops(s, kFg);
+         }),
+         1},
+        {"outlines in the set's own width truncated, without the highlight's",
+         ZTHL_OUTLINE | ZTHL_ONLY, 0, plain([&] {
+             glLineWidth(2);
+             plainLoops(s, kFg);
+         }),
+         2.8f},
         {"outlines with swapped colours", ZTHL_OUTLINE | ZTHL_OUTLINE_SWAPCOLORS | ZTHL_ONLY, 2,
          plain([&] {
              glLineWidth(2);
@@ -204,6 +221,7 @@ TEST_F(HighlightPixels, FillsAndOutlinesShowTheirStyle)
         resetGL();
         hl_->setMode(c.mode);
         hl_->setLineWidth(c.lineWidth);
+        s.set->setLineWidth(c.setWidth);
         const Frame got = highlighted(s);
         EXPECT_NO_GL_ERROR(c.name);
         EXPECT_FALSE(glIsEnabled(GL_POLYGON_STIPPLE)) << c.name;
@@ -240,8 +258,9 @@ TEST_F(HighlightPixels, NormalsVerticesAndBoxesAreDrawnFromTheSet)
     }
     const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     const float length = 0.05f + 0.1f * extent;
-    auto normalLines = [&](const std::vector<float> &n, std::vector<int> vertexOf) {
-        glColor3fv(kFg);
+    auto normalLines = [&](const std::vector<float> &n, std::vector<int> vertexOf,
+                           const float *colour = kFg) {
+        glColor3fv(colour);
         glBegin(GL_LINES);
         for (size_t k = 0; k < vertexOf.size(); ++k) {
             const float *p = &tris.coords[3 * vertexOf[k]], *d = &n[3 * k];
@@ -288,12 +307,14 @@ TEST_F(HighlightPixels, NormalsVerticesAndBoxesAreDrawnFromTheSet)
          [&] { normalLines(vertexNormals, {0, 1, 2, 3, 4, 5, 6, 7, 8}); }},
         {"normals per primitive: from vertices 0, 3 and 6", ZTHL_NORMALS | ZTHL_ONLY,
          ZTGS_PER_PRIM, [&] { normalLines(primNormals, {0, 3, 6}); }},
-        {"an overall normal from vertex 0", ZTHL_NORMALS | ZTHL_ONLY, ZTGS_OVERALL,
-         [&] { normalLines(primNormals, {0}); }},
-        {"vertices as points of size 3", ZTHL_VERTICES | ZTHL_ONLY, ZTGS_OFF,
+        {"an overall normal from vertex 0, in the fill colour",
+         ZTHL_NORMALS | ZTHL_FILL_SWAPCOLORS | ZTHL_ONLY, ZTGS_OVERALL,
+         [&] { normalLines(primNormals, {0}, kBg); }},
+        {"vertices as points of size 3, in the fill colour",
+         ZTHL_VERTICES | ZTHL_FILL_SWAPCOLORS | ZTHL_ONLY, ZTGS_OFF,
          [&] {
              glPointSize(3);
-             glColor3fv(kFg);
+             glColor3fv(kBg);
              glBegin(GL_POINTS);
              for (size_t i = 0; i < tris.coords.size(); i += 3)
                  glVertex3fv(&tris.coords[i]);
@@ -321,6 +342,13 @@ TEST_F(HighlightPixels, NormalsVerticesAndBoxesAreDrawnFromTheSet)
         glRotatef(35.0f, 1.0f, 0.6f, 0.2f);
         const Frame got = highlighted(tris);
         EXPECT_NO_GL_ERROR(k.name);
+        // The set has no size of its own: later sets without one draw
+        // at 1, as before.
+        GLfloat size = 0, width = 0;
+        glGetFloatv(GL_POINT_SIZE, &size);
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        EXPECT_EQ(size, 1.0f) << k.name;
+        EXPECT_EQ(width, 1.0f) << k.name;
         resetGL();
         glRotatef(35.0f, 1.0f, 0.6f, 0.2f);
         const Frame want = drawn(k.want);
@@ -396,35 +424,50 @@ TEST_F(HighlightPixels, TransparencyAndLightingAreBackAfterTheDraw)
         glEnable(GL_LIGHT0);
     };
     hl_->setMode(ZTHL_FILL | ZTHL_OUTLINE | ZTHL_ONLY);
-    resetGL();
-    light();
-    _ztEnable(ZTEN_LIGHTING);
-    got = highlighted(s);
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_TRUE(ztCurGState->enLighting);
-    _ztDisable(ZTEN_LIGHTING);
-    resetGL();
-    want = drawn([&] {
+    // With a glowing current front material, the fill glows in the
+    // foreground colour.
+    ztMaterial *glow = ztNewMtl(nullptr);
+    ztMemory::ref(glow);
+    glow->setColor(ZTMTL_EMISSION, 0.1f, 0.1f, 0.1f);
+    for (ztMaterial *current : {(ztMaterial *)nullptr, glow}) {
+        const char *name = current ? "lit, the current material glowing" : "lit";
+        resetGL();
         light();
-        const GLfloat black[4] = {0, 0, 0, 1};
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
-        glEnable(GL_LIGHTING);
-        glNormal3f(0.3f, 0.3f, 0.9f);
-        plainTris(s, kFg);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
-        glLineWidth(2);
-        plainLoops(s, kFg);
-    });
-    EXPECT_NE(differing(want, drawn([&] {
-                  resetGL();
-                  plainTris(s, kFg);
-              })),
-              0);
-    EXPECT_EQ(differing(got, want), 0) << "lit: " << firstDifference(got, want);
+        _ztEnable(ZTEN_LIGHTING);
+        if (current)
+            current->apply();
+        got = highlighted(s);
+        EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << name;
+        EXPECT_TRUE(ztCurGState->enLighting) << name;
+        if (current) {
+            EXPECT_EQ(ztCurGState->frontMtl, current) << name << ": given back";
+        }
+        _ztDisable(ZTEN_LIGHTING);
+        resetGL();
+        want = drawn([&] {
+            light();
+            const GLfloat black[4] = {0, 0, 0, 1};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, current ? kFg : black);
+            glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+            glEnable(GL_COLOR_MATERIAL);
+            glEnable(GL_LIGHTING);
+            glNormal3f(0.3f, 0.3f, 0.9f);
+            plainTris(s, kFg);
+            glDisable(GL_LIGHTING);
+            glDisable(GL_COLOR_MATERIAL);
+            glLineWidth(2);
+            plainLoops(s, kFg);
+        });
+        EXPECT_NE(differing(want, drawn([&] {
+                      resetGL();
+                      plainTris(s, kFg);
+                  })),
+                  0)
+            << name;
+        EXPECT_EQ(differing(got, want), 0) << name << ": " << firstDifference(got, want);
+    }
+    ztMemory::unrefDelete(glow);
     EXPECT_NO_GL_ERROR("lit highlight");
 }
 
@@ -482,8 +525,18 @@ TEST_F(HighlightPixels, GlobalAndRecordedHighlightsDrawAlike)
     ztMemory::checkDelete(flux);
     ztOverride(ZTSTATE_ENHIGHLIGHTING, 0);
 
-    // Recorded: the apply, the draw and the highlight-only draw.
+    // Highlighting off, the global highlight still current: the marker is
+    // no highlight of the set's own, so the set draws as one without.
     ztDisable(ZTEN_HIGHLIGHTING);
+    const Frame bare = drawn([&] { s.set->draw(); });
+    EXPECT_NE(differing(bare, own), 0);
+    s.set->setHlight((ztHighlight *)1);
+    global = drawn([&] { s.set->draw(); });
+    s.set->setHlight(nullptr);
+    EXPECT_EQ(differing(global, bare), 0)
+        << "marker, highlighting off: " << firstDifference(global, bare);
+
+    // Recorded: the apply, the draw and the highlight-only draw.
     ztGeoState *gs = new ztGeoState();
     ztMemory::ref(gs);
     gs->setAttr(ZTSTATE_HIGHLIGHT, nullptr);
@@ -641,6 +694,184 @@ TEST_F(HighlightPixels, TexturedFillShowsTheTexelsWithAlphaAndPutsTexturingBack)
         }
     EXPECT_GT(shown, 0);
     EXPECT_EQ(wrong, 0);
+}
+
+// A textured fill with the user's texture and environment maps the
+// texture by the set's own texture coordinates (no generated ones), in
+// the fill colour, with no alpha test: the same quad textured in plain
+// OpenGL.
+TEST_F(HighlightPixels, TexturedFillWithTheUsersTextureFollowsTheSetsCoordinates)
+{
+    // Red, green, blue and white texels, with alpha 0 on the blue one.
+    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255,
+                                      0, 0, 255, 0,   255, 255, 255, 255};
+    unsigned char *image = (unsigned char *)ztMemory::malloc(sizeof texels, nullptr);
+    memcpy(image, texels, sizeof texels);
+    ztTexture *tex = ztNewTex(nullptr);
+    tex->setImage((unsigned int *)image, 4, 2, 2, 1);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_POINT);
+    tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+    ztTexEnv *env = ztNewTEnv(nullptr);
+    env->setMode(GL_MODULATE);
+    hl_->setTex(tex);
+    hl_->setTEnv(env);
+    hl_->setColor(ZTHL_FG, 1.0f, 1.0f, 1.0f);
+    hl_->setMode(ZTHL_FILL | ZTHL_FILL_TEXTURE | ZTHL_ONLY);
+    Set quad(ZTGS_QUADS, 1, {-0.8f, -0.7f, 0, 0.6f, -0.8f, 0, 0.8f, 0.7f, 0, -0.6f, 0.8f, 0});
+    const std::vector<float> texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+    quad.set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, (void *)texCoords.data(), nullptr);
+    resetGL();
+    const Frame got = highlighted(quad);
+    EXPECT_NO_GL_ERROR("textured fill, the user's texture");
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+
+    resetGL();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const Frame want = drawn([&] {
+        glEnable(GL_TEXTURE_2D);
+        glColor3f(1, 1, 1);
+        glBegin(GL_QUADS);
+        for (int v = 0; v < 4; ++v) {
+            glTexCoord2fv(&texCoords[2 * v]);
+            glVertex3fv(&quad.coords[3 * v]);
+        }
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    });
+    glDeleteTextures(1, &name);
+    EXPECT_GT(lit(want), 0);
+    EXPECT_EQ(differing(got, want), 0) << firstDifference(got, want);
+    hl_->setTex(nullptr);
+    hl_->setTEnv(nullptr);
+    ztMemory::checkDelete(tex);
+    ztMemory::checkDelete(env);
+}
+
+// A points set is filled as its points, at its own size, in the fill
+// colour.
+TEST_F(HighlightPixels, PointSetsAreFilledAsPoints)
+{
+    Set points(ZTGS_POINTS, 4, {-0.6f, -0.5f, 0, 0.4f, -0.3f, 0, 0.1f, 0.5f, 0, -0.3f, 0.2f, 0});
+    points.setColor(kBase[0], kBase[1], kBase[2]);
+    points.set->setPntSize(4.0f);
+    hl_->setMode(ZTHL_FILL | ZTHL_ONLY);
+    resetGL();
+    const Frame got = highlighted(points);
+    EXPECT_NO_GL_ERROR("points filled");
+    resetGL();
+    const Frame want = drawn([&] {
+        glPointSize(4);
+        glColor3fv(kFg);
+        glBegin(GL_POINTS);
+        for (size_t i = 0; i < points.coords.size(); i += 3)
+            glVertex3fv(&points.coords[i]);
+        glEnd();
+    });
+    EXPECT_GT(lit(want), 0);
+    EXPECT_EQ(differing(got, want), 0) << firstDifference(got, want);
+}
+
+// A highlight changes state for its draw only. A set drawn after a
+// highlighted one with the same geometry state (so that state is not
+// applied again) draws as it does after a full apply: not with the
+// highlight's texture, material or geometry state. At once and replayed.
+TEST_F(HighlightPixels, SetsSharingTheGeometryStateDrawAsWithoutTheHighlight)
+{
+    // A red texture modulated; a red material that tracks no colour.
+    unsigned char *texels = (unsigned char *)ztMemory::malloc(16, nullptr);
+    for (int i = 0; i < 16; ++i)
+        texels[i] = i % 4 == 0 || i % 4 == 3 ? 255 : 0;
+    ztTexture *tex = ztNewTex(nullptr);
+    tex->setImage((unsigned int *)texels, 4, 2, 2, 1);
+    ztTexEnv *env = ztNewTEnv(nullptr);
+    env->setMode(GL_MODULATE);
+    ztMaterial *mtl = ztNewMtl(nullptr);
+    mtl->setColorMode(ZTMTL_BOTH, ZTMTL_CMODE_OFF);
+    mtl->setColor(ZTMTL_AMBIENT, 0.2f, 0.0f, 0.0f);
+    mtl->setColor(ZTMTL_DIFFUSE, 1.0f, 0.0f, 0.0f);
+    ztGeoState *cull = new ztGeoState();
+    cull->setMode(ZTSTATE_CULLFACE, ZTCF_FRONT);
+    ztGeoState *textured = new ztGeoState(), *lit = new ztGeoState(), *plain = new ztGeoState();
+    textured->setMode(ZTSTATE_ENTEXTURE, 1);
+    textured->setAttr(ZTSTATE_TEXTURE, tex);
+    textured->setAttr(ZTSTATE_TEXENV, env);
+    lit->setMode(ZTSTATE_ENLIGHTING, 1);
+    lit->setAttr(ZTSTATE_FRONTMTL, mtl);
+    for (ztGeoState *g : {textured, lit, plain})
+        ztMemory::ref(g);
+
+    const std::vector<float> texCoords = {0, 0, 1, 0, 1, 1, 0, 1};
+    Set a(ZTGS_QUADS, 1, {-0.9f, -0.9f, 0, -0.1f, -0.9f, 0, -0.1f, -0.1f, 0, -0.9f, -0.1f, 0});
+    Set b(ZTGS_QUADS, 1, {0.1f, 0.1f, 0, 0.9f, 0.1f, 0, 0.9f, 0.9f, 0, 0.1f, 0.9f, 0});
+    for (Set *s : {&a, &b}) {
+        s->setColor(1.0f, 1.0f, 0.0f);
+        s->setNormals(ZTGS_OVERALL, {0.0f, 0.0f, 1.0f});
+        s->set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, (void *)texCoords.data(), nullptr);
+    }
+    const GLfloat dir[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    struct Case {
+        const char *name;
+        ztGeoState *gstate;
+        unsigned int mode;
+        ztGeoState *own; // the highlight's geometry state
+    };
+    const Case cases[] = {
+        {"textured fill", textured, ZTHL_FILL | ZTHL_FILL_TEXTURE, nullptr},
+        {"lit fill", lit, ZTHL_FILL, nullptr},
+        {"the highlight's own geometry state", plain, ZTHL_OUTLINE, cull},
+    };
+    for (const Case &c : cases) {
+        a.set->setGState(c.gstate);
+        b.set->setGState(c.gstate);
+        hl_->setMode(c.mode);
+        hl_->setGState(c.own);
+        a.set->setHlight(hl_);
+        auto prepare = [&] {
+            resetGL();
+            glLightfv(GL_LIGHT0, GL_POSITION, dir);
+            glEnable(GL_LIGHT0);
+        };
+        // B after a full apply of its state.
+        prepare();
+        const Frame want = drawn([&] {
+            a.set->draw();
+            ztFlushState();
+            b.set->draw();
+        });
+        prepare();
+        const Frame got = drawn([&] {
+            a.set->draw();
+            b.set->draw();
+        });
+        EXPECT_NO_GL_ERROR(c.name);
+        EXPECT_EQ(differing(got, want), 0) << c.name << ": " << firstDifference(got, want);
+        ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+        dl->open();
+        a.set->draw();
+        b.set->draw();
+        ztDispList::close();
+        prepare();
+        const Frame replayed = drawn([&] { dl->draw(); });
+        EXPECT_EQ(differing(replayed, want), 0)
+            << c.name << ", replayed: " << firstDifference(replayed, want);
+        delete dl;
+        a.set->setHlight(nullptr);
+        hl_->setGState(nullptr);
+        ztFlushState();
+    }
+    a.set->setGState(nullptr);
+    b.set->setGState(nullptr);
+    for (ztGeoState *g : {textured, lit, plain})
+        ztMemory::unrefDelete(g);
+    ztMemory::checkDelete(cull);
 }
 
 } // namespace

@@ -281,6 +281,19 @@ TEST_F(Sprites, PathsAndPrecomputedRecords)
     const float wantSmall[9] = {1, 2, 3, 1, 3, 3, 1, 2, 4};
     for (int k = 0; k < 9; ++k)
         EXPECT_FLOAT_EQ(c[k], wantSmall[k]) << k;
+    // Normals are turned without the position: one overall, one per
+    // primitive.
+    for (int binding : {ZTGS_OVERALL, ZTGS_PER_PRIM}) {
+        small.setNormals(binding, {1, 0, 0});
+        sprite_->qv_transform(small.set);
+        const float *n = static_cast<const float *>(_ztSpriteNorms);
+        ASSERT_NE(n, nullptr);
+        EXPECT_NE(n, small.normals.data());
+        EXPECT_FLOAT_EQ(n[0], 0.0f) << binding;
+        EXPECT_FLOAT_EQ(n[1], 1.0f) << binding;
+        EXPECT_FLOAT_EQ(n[2], 0.0f) << binding;
+    }
+    small.setNormals(ZTGS_OFF, {});
     // A matrix record is not read by a sprite of the axis form.
     _ztBackDoorSpriteMat mat = {};
     sprite_->qv_doBackDoor(&mat);

@@ -6,6 +6,7 @@
 #include <ztGeoState.h>
 #include <ztHighlight.h>
 #include <ztSprite.h>
+#include <ztState.h>
 #include <ztTexEnv.h>
 #include <ztTexGen.h>
 #include <ztTexture.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -325,6 +327,16 @@ TEST_F(Values, AxisKindsAndTheMatrixForm)
     s->setAxis(0, 0, 0);
     EXPECT_TRUE(capture.has("ztSprite::setAxis() Bad axis 0.000000 0.000000 0.000000\n"));
     EXPECT_EQ(s->flags & ZTSPRITE_AXIS_MASK, ZTSPRITE_AXIS_X);
+    // An axis too short to have a direction is no axis either.
+    for (float tiny : {1e-30f, 3e-16f}) {
+        capture.clear();
+        s->setAxis(tiny, tiny, 0);
+        EXPECT_TRUE(capture.has("ztSprite::setAxis() Bad axis 0.000000 0.000000 0.000000\n"))
+            << tiny;
+        EXPECT_EQ(s->flags & ZTSPRITE_AXIS_MASK, ZTSPRITE_AXIS_X) << tiny;
+        EXPECT_EQ(s->axis[0], 1.0f) << tiny;
+    }
+    capture.clear();
     s->setMode(ZTSPRITE_ROTATION, 3);
     EXPECT_TRUE(capture.has("ztSprite::setMode() Invalid rotation 3."));
     EXPECT_EQ(s->getMode(ZTSPRITE_ROTATION), 2);
@@ -332,7 +344,7 @@ TEST_F(Values, AxisKindsAndTheMatrixForm)
     EXPECT_TRUE(capture.has("ztSprite::setMode() Invalid mode 7."));
     EXPECT_EQ(s->getMode(7), -1);
     EXPECT_TRUE(capture.has("ztSprite::getMode() Invalid mode 7."));
-    EXPECT_EQ(capture.count(ZT_NFY_WARN), 4u);
+    EXPECT_EQ(capture.count(ZT_NFY_WARN), 3u);
     s->setMode(ZTSPRITE_CPU_LIMIT, -3);
     EXPECT_EQ(s->getMode(ZTSPRITE_CPU_LIMIT), -3);
     ztMemory::checkDelete(s);
@@ -381,6 +393,18 @@ TEST_F(Values, SineAndCosineComeFromTheTable)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(minusY[k], across[k], 0.02) << c.eye[0] << "," << c.eye[1] << ","
                                                     << c.eye[2] << " component " << k;
+        // Exactly the table's entries: sqrt((i + 0.5) / 1024) at
+        // i = the squared share times 1023, truncated.
+        // The sine from z about X, else x; the cosine from z about Y, else y.
+        const int sineAxis = c.axis[0] == 1 ? 2 : 0, cosineAxis = c.axis[1] == 1 ? 2 : 1;
+        const double a2 = d[sineAxis] * d[sineAxis], b2 = d[cosineAxis] * d[cosineAxis];
+        for (const auto &[value, share] : {std::pair<float, double>{rec.sine, a2 / (a2 + b2)},
+                                           std::pair<float, double>{rec.cosine, b2 / (a2 + b2)}}) {
+            const double i = std::floor(1023.0 * share);
+            ASSERT_GT(1023.0 * share - i, 1e-3) << "a case on a step";
+            EXPECT_FLOAT_EQ(std::fabs(value), std::sqrt(((float)i + 0.5f) / 1024.0f))
+                << c.eye[0] << "," << c.eye[1] << "," << c.eye[2];
+        }
     }
     s->setAxis(0, 0, 1);
     _ztBackDoorSpriteSinCos rec = {{1, 2, 3}, 0, 0};
@@ -429,6 +453,61 @@ TEST_F(Values, SpriteCopyAndCompare)
     EXPECT_STREQ(buf, want);
     ztMemory::checkDelete(a);
     ztMemory::checkDelete(b);
+}
+
+// A full turn toward the eye stays a rotation, with -Y toward the eye,
+// when the eye lies on the line of the up direction (straight above or
+// below a sprite with an axis up, or along the viewer's up); with the eye
+// at the position there is no direction to turn to, and no turn.
+TEST_F(Values, FacingTurnsStayRotationsOnTheUpLine)
+{
+    ztSprite *s = ztNewSprite(nullptr);
+    ztMatrix ident, tilted;
+    ident.makeIdent();
+    tilted.makeRot(30.0f, 1.0f, 0.0f, 0.0f);
+    struct Case {
+        const char *name;
+        int rotation;
+        float axis[3];
+        float eye[3];
+        const ztMatrix *viewer;
+    };
+    const Case cases[] = {
+        {"Z up, eye straight above", ZTSPRITE_FACE_AXIS_UP, {0, 0, 1}, {1, 2, 9}, &ident},
+        {"Z up, eye straight below", ZTSPRITE_FACE_AXIS_UP, {0, 0, 1}, {1, 2, -4}, &ident},
+        {"X up, eye along X", ZTSPRITE_FACE_AXIS_UP, {1, 0, 0}, {-6, 2, 3}, &ident},
+        {"the viewer's up, eye along it", ZTSPRITE_FACE_VIEWER_UP, {0, 0, 1},
+         {1, 2 - 5 * tilted.mat[2][1], 3 - 5 * tilted.mat[2][2]}, &tilted},
+        {"eye at the position", ZTSPRITE_FACE_AXIS_UP, {0, 0, 1}, {1, 2, 3}, &ident},
+    };
+    _ztModelMatType = 0;
+    for (const Case &c : cases) {
+        s->setMode(ZTSPRITE_ROTATION, c.rotation);
+        s->setAxis(c.axis[0], c.axis[1], c.axis[2]);
+        _ztBackDoorSpriteMat rec = {{1, 2, 3}, {}};
+        rec.mat.makeIdent();
+        s->qv_computeRot(&rec, c.eye, ident, *c.viewer);
+        const float (*r)[4] = rec.mat.mat;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const float d = r[i][0] * r[j][0] + r[i][1] * r[j][1] + r[i][2] * r[j][2];
+                EXPECT_NEAR(d, i == j ? 1.0f : 0.0f, 1e-5f) << c.name << " rows " << i << j;
+            }
+        const float det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                          r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                          r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+        EXPECT_NEAR(det, 1.0f, 1e-5f) << c.name;
+        float toEye[3], len = 0;
+        for (int k = 0; k < 3; ++k) {
+            toEye[k] = c.eye[k] - rec.pos[k];
+            len += toEye[k] * toEye[k];
+        }
+        len = std::sqrt(len);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(-r[1][k], len > 0 ? toEye[k] / len : (k == 1 ? -1.0f : 0.0f), 1e-5f)
+                << c.name << ": -Y toward the eye, component " << k;
+    }
+    ztMemory::checkDelete(s);
 }
 
 } // namespace

@@ -50,13 +50,19 @@ TEST_F(Clock, StartsAtZeroAndKeepsPaceWithASteadySleep)
     EXPECT_GE(start, 0.0);
     EXPECT_LT(start, 0.05);
 
+    // Each reading is bracketed by steady-clock readings, so a pause of
+    // the process between two readings widens the bracket instead of
+    // failing the comparison.
     auto t0 = std::chrono::steady_clock::now();
     double a = ztGetTime();
+    double afterA = secondsSince(t0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    double beforeB = secondsSince(t0);
     double b = ztGetTime();
-    double steady = secondsSince(t0);
+    double afterB = secondsSince(t0);
     EXPECT_GT(b - a, 0.195);
-    EXPECT_NEAR(b - a, steady, 0.002);
+    EXPECT_GE(b - a, beforeB - afterA - 0.001);
+    EXPECT_LE(b - a, afterB + 0.001);
 
     // Readings never decrease.
     double last = ztGetTime();
@@ -74,10 +80,15 @@ TEST_F(Clock, InitSetsTheReadingExactly)
     const double cases[][2] = {{5.0, 100.0}, {0.0, 100.25}, {7.5, -3.75}, {1e6, 0.0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c[1]);
-        EXPECT_EQ(ztInitClock(c[0]), 0);
-        EXPECT_NEAR(ztGetTime(), c[0], 0.01);
-        EXPECT_EQ(ztInitClock(c[1]), 0);
-        EXPECT_NEAR(ztGetTime(), c[1], 0.01);
+        // The reading may run ahead of t by the time the calls took.
+        for (double t : {c[0], c[1]}) {
+            auto t0 = std::chrono::steady_clock::now();
+            EXPECT_EQ(ztInitClock(t), 0);
+            double read = ztGetTime();
+            double took = secondsSince(t0);
+            EXPECT_GE(read, t - 1e-6);
+            EXPECT_LE(read, t + took + 1e-6);
+        }
         const _ztClockRecord *r = _ztGetClockRecord();
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->type, ZT_CLOCK_TIME_OF_DAY);
@@ -139,11 +150,13 @@ TEST_F(Clock, NameKeepsAtMost256CharactersAndModeZeroMeansTwo)
 TEST_F(Clock, WrapHandlerDoesNotMoveTheTimeOfDayClock)
 {
     ztInitClock(50.0);
+    auto t0 = std::chrono::steady_clock::now();
     double before = ztGetTime();
     ztWrapClock();
     double after = ztGetTime();
+    double took = secondsSince(t0);
     EXPECT_GE(after, before);
-    EXPECT_NEAR(after, before, 0.001);
+    EXPECT_LE(after - before, took + 1e-6);
 }
 
 TEST(ClockCounter, ReadingAndWrapStepAreContinuousAcrossTheCounterWrap)

@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -33,18 +34,22 @@ protected:
         grid_ = makeGrid(dir_, "img", 16, 16, 1, 2, 2, 1, 3, 32, 11);
     }
 
-    // A 32 x 32 RGB texture of a known pattern, 8-bit texels, formatted.
-    ztTexture *dest(bool mipmaps)
+    // A 32 x 32 RGB texture of a known pattern, 8-bit texels, formatted;
+    // bordered: 34 x 34 texels counting a border of 1, which OpenGL here
+    // holds as a level of 32 x 32.
+    ztTexture *dest(bool mipmaps, bool bordered = false)
     {
         Texels t;
-        t.w = t.h = 32;
+        t.w = t.h = bordered ? 34 : 32;
         t.c = 3;
-        for (int i = 0; i < 32 * 32 * 3; i++)
+        for (int i = 0; i < t.w * t.h * 3; i++)
             t.b.push_back((unsigned char)(i * 7 % 251));
         ztTexture *tex = texOf(t);
         nearest(tex);
         if (mipmaps)
             tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+        if (bordered)
+            tex->setBorderType(2);
         tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
         tex->format();
         return tex;
@@ -70,10 +75,10 @@ protected:
         return before;
     }
 
-    // A tile of the grid, read.
-    ztImageTile *tile(int fs, int ft)
+    // A tile of the grid, read (its memory format GL_RGB or the count 3).
+    ztImageTile *tile(int fs, int ft, int format = GL_RGB)
     {
-        ztImageTile *t = tileOf(grid_, fs, ft, 0, GL_RGB, GL_UNSIGNED_BYTE);
+        ztImageTile *t = tileOf(grid_, fs, ft, 0, format, GL_UNSIGNED_BYTE);
         t->ref();
         EXPECT_EQ(t->load(), 256);
         tiles_.push_back(t);
@@ -120,6 +125,7 @@ TEST_F(TexLoadGL, LoadsPlaceTheirBoxWhereGLGetTexImageShowsIt)
         int level;
         How how;
         int step;
+        int format = 0; // of the tile's memory (0: GL_RGB)
     } cases[] = {
         {"the whole tile at once", {1, 0}, {16, 0}, {4, 8}, {-1, -1}, 0, kNow, 0},
         {"a box at once", {0, 1}, {3, 18}, {20, 1}, {7, 5}, 0, kNow, 0},
@@ -131,11 +137,13 @@ TEST_F(TexLoadGL, LoadsPlaceTheirBoxWhereGLGetTexImageShowsIt)
         // Its source box lies in tile (1, 1), not in the tile given: the
         // load reads that tile itself.
         {"a source box outside its tile", {0, 0}, {20, 24}, {1, 2}, {8, 8}, 0, kNow, 0},
+        {"a tile whose memory format is the count 3", {1, 0}, {19, 2}, {5, 6}, {9, 7}, 0, kNow,
+         0, 3},
     };
     for (const auto &c : cases) {
         ztTexture *tex = dest(c.level > 0);
         const Texels before = held(tex, c.level);
-        ztImageTile *src = tile(c.tile[0], c.tile[1]);
+        ztImageTile *src = tile(c.tile[0], c.tile[1], c.format ? c.format : GL_RGB);
         ztTexLoad *load = new ztTexLoad;
         load->ref();
         load->setSrc(src);
@@ -194,6 +202,48 @@ TEST_F(TexLoadGL, LoadsPlaceTheirBoxWhereGLGetTexImageShowsIt)
     }
 }
 
+// Tiles whose file name function names the file by tile index: indices
+// 0-1 in s lie in the fixture's file, 2-3 in a second one.
+std::string gNamedFiles[2];
+void nameByIndex(ztImageTile *t)
+{
+    int s = 0;
+    t->getTileIndex(&s, nullptr, nullptr);
+    t->setFileName(gNamedFiles[s / 2].c_str());
+}
+
+// A box outside a tile of such a file lies in the tile of that index,
+// whose texels lie at its index modulo the tiles of a file.
+TEST_F(TexLoadGL, ABoxOutsideANamedTileIsReadFromTheFileNamed)
+{
+    const Grid right = makeGrid(dir_, "right", 16, 16, 1, 2, 2, 1, 3, 32, 12);
+    gNamedFiles[0] = grid_.tiles;
+    gNamedFiles[1] = right.tiles;
+    ztImageTile *src = tileOf(grid_, 1, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    src->ref();
+    tiles_.push_back(src);
+    src->setTileIndex(1, 0, 0);
+    src->setFileNameFunc(nameByIndex);
+    ASSERT_EQ(src->load(), 256);
+
+    ztTexture *tex = dest(false);
+    Texels want = held(tex, 0);
+    ztTexLoad *load = new ztTexLoad;
+    load->setSrc(src);
+    load->setDst(tex);
+    load->setSrcOrg(36, 20, 0); // tile index (2, 1): the second file's tile (0, 1)
+    load->setDstOrg(3, 5, 0);
+    load->setSize(8, 8, 1);
+    load->apply();
+    EXPECT_NO_GL_ERROR("a named tile");
+    EXPECT_EQ(load->getStatus(), 1);
+    for (int y = 0; y < 8; y++)
+        memcpy(&want.b[((size_t)(5 + y) * want.w + 3) * 3], right.texel(4, 20 + y, 0), 8 * 3);
+    EXPECT_EQ(differs(held(tex, 0), want), "");
+    EXPECT_STREQ(src->getFileName(), grid_.tiles.c_str()) << "the source tile is as it was";
+    delete load;
+}
+
 TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
 {
     ztImageTile *unread = tileOf(grid_, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
@@ -204,11 +254,39 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
         const char *name;
         std::function<void(ztTexLoad *, ztTexture *)> set;
         std::string message; // %p: the load
+        bool bordered = false;
     } cases[] = {
         {"one texel past the edge",
          [&](ztTexLoad *l, ztTexture *) { l->setDstOrg(17, 16, 0); },
          "Load (17,16,0) of size (16,16,1)\nInvalid Load Tile: tile dst (33,32,1)is larger than "
          "dst Texture size (32,32,1)"},
+        {"an origin at the end of the int range",
+         [&](ztTexLoad *l, ztTexture *) { l->setDstOrg(INT_MAX, 0, 0); },
+         "Load (2147483647,0,0) of size (16,16,1)\nInvalid Load Tile: tile dst (2147483663,16,1)is "
+         "larger than dst Texture size (32,32,1)"},
+        {"a box of more texels than 64 bits count",
+         [&](ztTexLoad *l, ztTexture *) { l->setSize(INT_MAX, INT_MAX, INT_MAX); },
+         "Load (16,16,0) of size (2147483647,2147483647,2147483647)\nInvalid Load Tile: tile dst "
+         "(2147483663,2147483663,2147483647)is larger than dst Texture size (32,32,1)"},
+        {"a box past the end of the int range in a tile of the file",
+         [&](ztTexLoad *l, ztTexture *) {
+             ztImageTile *far = tile(0, 0);
+             far->setNumFileTiles(INT_MAX, 1, 1);
+             l->setSrc(far);
+             l->setSrcOrg(INT_MAX - 4, 0, 0);
+         },
+         "Load (2147483643,0,0) of size (16,16,1)\nTile Org = (2147483632,0,0) size "
+         "(16,16,1)Invalid Load Tile: tile src (2147483659,16,1)is larger than src image "
+         "(16,16,1)"},
+        {"a box in the tile after the last tile index",
+         [&](ztTexLoad *l, ztTexture *) {
+             ztImageTile *last = tile(0, 0);
+             last->setTileIndex(INT_MAX, 0, 0);
+             l->setSrc(last);
+             l->setSrcOrg(16, 0, 0);
+             l->setSize(4, 4, 1);
+         },
+         "ztTexLoad %p - texels at (16,0,0) lie in no tile of file "},
         {"no source", [](ztTexLoad *l, ztTexture *) { l->setSrc(nullptr); },
          "Null source for ztTexLoad - %p\n"},
         {"no destination", [](ztTexLoad *l, ztTexture *) { l->setDst(nullptr); },
@@ -242,9 +320,24 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
              l->setSize(8, 8, 1);
          },
          "ztTexLoad %p - level 1 of texture"},
+        // Asking OpenGL about a level beyond those it can hold is an error.
+        {"a level OpenGL cannot have",
+         [](ztTexLoad *l, ztTexture *) {
+             l->setDstLevel(20);
+             l->setDstOrg(0, 0, 0);
+             l->setSize(1, 1, 1);
+         },
+         "ztTexLoad %p - level 20 of texture"},
+        // The box fits the texture's 34 x 34 texels but not the level as
+        // OpenGL holds it.
+        {"a box beyond the level OpenGL holds",
+         [](ztTexLoad *l, ztTexture *) { l->setDstOrg(18, 0, 0); },
+         "Load (18,0,0) of size (16,16,1)\nInvalid Load Tile: tile dst (34,16,1)is larger than "
+         "dst Texture size (32,32,1)",
+         true},
     };
     for (const auto &c : cases) {
-        ztTexture *tex = dest(false);
+        ztTexture *tex = dest(false, c.bordered);
         const Texels before = held(tex, 0);
         ztTexLoad *load = new ztTexLoad;
         load->setSrc(tile(0, 0));
@@ -260,6 +353,22 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
         EXPECT_EQ(differs(held(tex, 0), before), "") << c.name;
         delete load;
     }
+
+    // A completed load refused when applied again stays completed.
+    ztTexture *tex = dest(false);
+    ztTexLoad *load = new ztTexLoad;
+    load->setSrc(tile(0, 0));
+    load->setDst(tex);
+    load->setDstOrg(16, 16, 0);
+    load->apply();
+    ASSERT_EQ(load->getStatus(), 1);
+    tex->setBorderType(2); // OpenGL now holds 30 x 30 texels of it
+    NotifyCapture cap(ZT_NFY_WARN);
+    load->apply();
+    EXPECT_NO_GL_ERROR("a completed load refused");
+    EXPECT_TRUE(cap.contains("is larger than dst Texture size (30,30,1)"));
+    EXPECT_EQ(load->getStatus(), 1);
+    delete load;
 }
 
 TEST_F(TexLoadGL, RecordedLoadsHoldTheirReferenceUntilReplayed)
@@ -325,6 +434,19 @@ TEST_F(TexLoadGL, RecordedLoadsHoldTheirReferenceUntilReplayed)
     load->apply();
     load->apply(25);
     ztStats::close(ZTSTATS_TEXLOAD);
+    // A new source, destination or box starts it over.
+    const std::function<void()> changes[] = {
+        [&] { load->setSrcOrg(1, 0, 0); },
+        [&] { load->setDstLevel(0); },
+        [&] { load->setSize(10, 6, 1); },
+    };
+    for (const auto &change : changes) {
+        load->apply(25);
+        ASSERT_EQ(load->getStatus(), 2);
+        change();
+        EXPECT_EQ(load->getStatus(), 0);
+        EXPECT_EQ(load->getPrevLoadedTexels(), 0);
+    }
     EXPECT_EQ(stats->texLoads.w[ZTST_LOADS], 2.0f);
     EXPECT_EQ(stats->texLoads.w[ZTST_TEXELS], 70.0f + 10 * 3);
     EXPECT_EQ(stats->texLoads.w[ZTST_MAX_HEIGHT], 7.0f);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tiletest;
@@ -64,6 +65,14 @@ TEST_F(ImageTile, DefaultsTexelSizesAndNames)
         {GL_BGRA, GL_UNSIGNED_BYTE, 4},              {GL_RGB, GL_UNSIGNED_BYTE_3_3_2, 1},
         {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},     {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
         {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4},       {GL_RGBA, GL_UNSIGNED_INT_10_10_10_2, 4},
+        // The bytes OpenGL reads for the other types.
+        {GL_RGBA, GL_HALF_FLOAT, 8},                 {GL_LUMINANCE, GL_HALF_FLOAT, 2},
+        {GL_RGB, GL_UNSIGNED_BYTE_2_3_3_REV, 1},     {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5_REV, 2},    {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2},
+        {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}, {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+        {GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV, 4}, {GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV, 4},
+        {GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV, 4},   {GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4},
+        {GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV, 8},
     };
     for (const auto &c : sizes)
         EXPECT_EQ(ztImageTile::texelSize(c.format, c.type), c.bytes)
@@ -256,6 +265,14 @@ TEST_F(ImageTile, HostileFilesAndSettingsReadNothingUnsafe)
     EXPECT_TRUE(cap.has("Giving up on tile read of tile " + shortFile + " - 3 2 0"));
     t->setDefaultTile(dflt);
     EXPECT_EQ(t->getValidSubTile(3, 2, 0), dflt->getSubTile(3, 2, 0));
+    // The default tile stands in at this tile's offset of the texel;
+    // texels too far off for any offset are none of its texels.
+    t->setOrigin(100, 200, 0);
+    EXPECT_EQ(t->getValidSubTile(103, 202, 0), (char *)dflt->getMem() + (2 * 16 + 3) * 3);
+    cap.clear();
+    EXPECT_EQ(t->getValidSubTile(INT_MIN, 0, 0), nullptr);
+    EXPECT_TRUE(cap.has("Giving up on tile read of tile " + shortFile + " - " +
+                        std::to_string(INT_MIN) + " 0 0"));
     drop(t);
 
     // A missing file: no texels, the default tile mode set.
@@ -263,6 +280,18 @@ TEST_F(ImageTile, HostileFilesAndSettingsReadNothingUnsafe)
     t->setFileName(dir_.path("missing").c_str());
     EXPECT_EQ(t->load(), 0);
     EXPECT_EQ(t->getDefaultTileMode(), 1);
+    drop(t);
+
+    // A pipe for a file: read as a file too short (no wait for a writer).
+    const std::string fifo = dir_.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    t = tileOf(g, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    t->setFileName(fifo.c_str());
+    cap.clear();
+    alarm(30);
+    EXPECT_EQ(t->load(), 0);
+    alarm(0);
+    EXPECT_TRUE(cap.has("Only Read 0 of 256 Texels"));
     drop(t);
 
     // No file name: reported, then the read fails like a missing file.
@@ -291,6 +320,11 @@ TEST_F(ImageTile, HostileFilesAndSettingsReadNothingUnsafe)
     EXPECT_EQ(ztImageTile::ReadNormal(t, 256), 0);
     EXPECT_TRUE(cap.contains("holds 300 bytes, fewer than the 768 the read needs"));
     EXPECT_EQ(ztImageTile::ReadNormal(t, 100), 100) << "what fits is read";
+    // The usable size of the block the tile has is set anew.
+    t->setMem(t->getUnalignedMem(), 100);
+    cap.clear();
+    EXPECT_EQ(ztImageTile::ReadNormal(t, 100), 0);
+    EXPECT_TRUE(cap.contains("holds 84 bytes, fewer than the 300 the read needs"));
     // A pointer that is no memory block is not taken.
     int local[64];
     cap.clear();
@@ -306,6 +340,12 @@ TEST_F(ImageTile, HostileFilesAndSettingsReadNothingUnsafe)
     EXPECT_TRUE(cap.contains("do not fit tile"));
     t->setSize(-1, 4, 1);
     EXPECT_TRUE(cap.has("ztImageTile::setSize() - size (-1,4,1) refused"));
+    // So are sizes of more texels than a count holds.
+    t->setSize(1 << 30, 1 << 30, 1 << 30);
+    EXPECT_TRUE(cap.has("ztImageTile::setSize() - size (1073741824,1073741824,1073741824) refused"));
+    t->setSize(1 << 16, 1 << 15, 1);
+    EXPECT_TRUE(cap.has("ztImageTile::setSize() - size (65536,32768,1) refused"));
+    EXPECT_EQ(t->getTotalBytes(), 16 * 16 * 3);
     drop(t);
     dflt->unrefDelete();
 }
@@ -406,6 +446,10 @@ TEST_F(ImageTile, ReadQueuesAreServedByTheirCaller)
     ztList *list = new ztList(sizeof(void *), 4);
     for (int i = 0; i < 3; i++)
         list->add(tiles[i]);
+    // A dropped tile only the queue held goes (the leak checker watches).
+    ztImageTile *dropped = new ztImageTile;
+    dropped->ref();
+    list->add(dropped);
     ztQueueSortFuncData data = {list, 0, 0, 3, 0, 2, 5};
     ztImageTile::sortFunc(&data);
     ASSERT_EQ(list->getNum(), 2);
@@ -489,14 +533,10 @@ TEST_F(ImageTile, CopyCompareAndPrint)
     EXPECT_EQ(a->compare(b), a->getUnalignedMem() < b->getUnalignedMem() ? -1 : 1);
     b->setPriority(4);
     EXPECT_EQ(a->compare(b), -1);
+    b->setPriority(2);
+    EXPECT_EQ(a->compare(b), 1);
 
-    char *text = nullptr;
-    size_t len = 0;
-    FILE *f = open_memstream(&text, &len);
-    a->print(0, 0, "> ", f);
-    fclose(f);
-    const std::string out(text, len);
-    free(text);
+    const std::string out = tiletest::printed(a, "> ");
     char head[64];
     snprintf(head, sizeof head, "> ztImageTile: %p\n", (void *)a);
     EXPECT_EQ(out.rfind(head, 0), 0u) << out;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tiletest {
@@ -54,6 +56,18 @@ Bytes memOf(ztImageTile *tile, long long bytes)
 {
     const unsigned char *m = (const unsigned char *)tile->getMem();
     return m ? Bytes(m, m + bytes) : Bytes();
+}
+
+std::string printed(const ztObject *object, const char *prefix)
+{
+    char *text = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&text, &len);
+    object->print(0, 0, prefix, f);
+    fclose(f);
+    std::string out(text, len);
+    free(text);
+    return out;
 }
 
 } // namespace tiletest

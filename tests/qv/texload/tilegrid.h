@@ -47,6 +47,9 @@ ztImageTile *tileOf(const Grid &g, int fs, int ft, int fr, int format, int type)
 // The tile's texels as bytes (its memory from the aligned start).
 Bytes memOf(ztImageTile *tile, long long bytes);
 
+// What an object prints behind `prefix`.
+std::string printed(const ztObject *object, const char *prefix);
+
 } // namespace tiletest
 
 #endif

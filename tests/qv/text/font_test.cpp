@@ -180,6 +180,8 @@ TEST_F(Font, AttributesAreCopiedAndUnknownTokensGiveNotices)
     EXPECT_EQ(static_cast<const float *>(f->getAttr(ZTFONT_BBOX))[5], 6.0f);
     EXPECT_EQ(static_cast<const float *>(f->getAttr(ZTFONT_SPACING))[2], 2.0f);
     EXPECT_STREQ(static_cast<const char *>(f->getAttr(ZTFONT_NAME)), "serif");
+    f->setAttr(ZTFONT_NAME, f->getAttr(ZTFONT_NAME)); // its own name
+    EXPECT_STREQ(static_cast<const char *>(f->getAttr(ZTFONT_NAME)), "serif");
     char addr[32];
     snprintf(addr, sizeof addr, "%p", static_cast<void *>(f));
     EXPECT_EQ(printed(f, "> "), std::string("> ztFont: ") + addr + "(serif)\n");

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,38 @@ TEST_F(Strings, LayOutTheTableOfTexts)
         t->setString(c.text.c_str());
         expectLayout(t, c.expect, c.what);
         EXPECT_EQ(s->getStringLength(), static_cast<int>(c.text.size())) << c.what;
+    }
+
+    // Automatic spacing with a font changed for the case: a font box
+    // without extent on an axis falls back to its extent on x; the return
+    // character is never the next character whose spacing is taken.
+    const float flatBox[6] = {0, 0, 0, 2, 0, 1};
+    const struct {
+        const char *what;
+        const char *text;
+        ztVec3 scale;
+        std::function<void(ztFont *)> change;
+        std::vector<Entry> expect;
+    } changed[] = {
+        {"auto, a font box flat on y: its x extent", "AB", ztVec3(1, 0.5f, 0),
+         [&](ztFont *f) { f->setAttr(ZTFONT_BBOX, const_cast<float *>(flatBox)); },
+         {{'A', 0, 0, 0}, {'B', 1, 1, 0}}},
+        {"auto, before a new line: its own spacing", "z\nA", ztVec3(1, 0, 0.5f),
+         [](ztFont *f) { f->setCharSpacing('\n', ztVec3(0, 0, 3)); },
+         {{'z', 0, 0, 0}, {'A', 0, 0, 0.5f - 1.0f / std::sqrt(1.25f)}}},
+    };
+    for (const auto &c : changed) {
+        ztFont *shared = font_;
+        font_ = texttest::makeFont();
+        c.change(font_);
+        ztString *s = newString();
+        s->setFont(font_);
+        s->setSpacingScale(c.scale[0], c.scale[1], c.scale[2]);
+        s->setMode(ZTSTR_AUTO_SPACING, 1);
+        s->setString(c.text);
+        expectLayout(s, c.expect, c.what);
+        ztMemory::unref(font_); // the string holds it now
+        font_ = shared;
     }
 }
 
@@ -473,6 +506,65 @@ TEST_F(Strings, HoldOneReferenceOnTheFontAndTheGeometryState)
     EXPECT_EQ(ztMemory::getRef(gs), 1);
     ztMemory::unrefDelete(other);
     ztMemory::unrefDelete(gs);
+}
+
+// A glyph replaced in the font stays alive while a string still lists
+// it: the string holds a reference on every glyph it lists until it is
+// laid out again or destroyed.
+TEST_F(Strings, HoldTheGlyphsTheyListUntilLaidOutAgain)
+{
+    ztString *s = newString();
+    s->setFont(font_);
+    s->setString("AAB");
+    ztGeoSet *oldA = font_->getCharGSet('A');
+    ztGeoSet *b = font_->getCharGSet('B');
+    EXPECT_EQ(ztMemory::getRef(oldA), 3);
+    EXPECT_EQ(ztMemory::getRef(b), 2);
+
+    ztGeoSet *newA = texttest::makeGlyphSet(*glyphOf('A'));
+    font_->setCharGSet('A', newA);
+    EXPECT_EQ(ztMemory::checkDelete(oldA), 0) << "deleted while the string lists it";
+    // Still reachable through the string: bound, draw list, intersection.
+    EXPECT_EQ(s->getCharGSet(1), oldA);
+    s->qv_calcBound();
+    ztSegSet segs;
+    std::memset(&segs, 0, sizeof segs);
+    segs.segMode = ZTSS_TRIS;
+    segs.segIsectMask = 0xffffffffu;
+    segs.activeSegs = 1;
+    segs.segments[0].makePts(ztVec3(0.2f, 5, 0.5f), ztVec3(0.2f, -5, 0.5f));
+    ztHit **hits[32];
+    EXPECT_EQ(s->isect(&segs, hits), 1);
+    EXPECT_EQ(hits[0][0]->gset, oldA);
+
+    // Laid out again, the string lists the new glyph and lets go of the
+    // old one, which is the application's again.
+    s->setString("BA");
+    EXPECT_EQ(s->getCharGSet(1), newA);
+    EXPECT_EQ(ztMemory::getRef(oldA), 0);
+    EXPECT_EQ(ztMemory::getRef(newA), 2);
+    EXPECT_EQ(ztMemory::checkDelete(oldA), 1);
+
+    // Flattening trades the glyphs for the string's own copies.
+    s->flatten();
+    EXPECT_EQ(ztMemory::getRef(newA), 1);
+    EXPECT_EQ(ztMemory::getRef(b), 1);
+    s->setString("B");
+    EXPECT_EQ(ztMemory::getRef(b), 2);
+
+    // A destroyed string deletes a glyph only it still held, and a font
+    // it held last goes with the font's glyphs (the leak checker looks).
+    ztFont *own = texttest::makeFont();
+    ztString *t = new ztString();
+    t->setFont(own);
+    t->setString("AB");
+    own->setCharGSet('A', texttest::makeGlyphSet(*glyphOf('A')));
+    ztMemory::unref(own);
+    EXPECT_EQ(ztMemory::getRef(own), 1);
+    ztMemory::checkDelete(t);
+    ztMemory::checkDelete(s);
+    strings_.clear();
+    EXPECT_EQ(ztMemory::getRef(b), 1);
 }
 
 TEST_F(Strings, CompareCopyAndPrint)

@@ -190,10 +190,13 @@ TEST_F(DebugBoard, SetUpQueryAndClose)
     EXPECT_TRUE(cap.has("ztCalligraphic::initBoard(0) is already initialized"));
     EXPECT_EQ(ztCalligraphic::queryBoard(0), 255);
 
-    // Querying a board not set up sets it up, reads it and closes it.
+    // Querying a board not set up sets it up, reads it and closes it,
+    // quietly but for warnings.
     int level = ztGetNotifyLevel();
+    cap.clear();
     EXPECT_EQ(ztCalligraphic::queryBoard(1), 255);
     EXPECT_EQ(ztGetNotifyLevel(), level);
+    EXPECT_FALSE(cap.has("ztCalligraphic::initBoard(1) DEBUG MODE ON"));
     EXPECT_EQ(ztCalligraphic::isBoardInited(1), 0);
     int v = 0;
     EXPECT_EQ(ztQuerySys(ZTQSYS_CALLIG_BOARD + 2, &v), 4);
@@ -561,6 +564,13 @@ TEST_F(Callig, DeviceCountsAreClampedAndChannelsChecked)
     EXPECT_TRUE(cap.has("ztCalligraphic::setChannel() - board supports 8 channels, cannot "
                         "initialize channel 8"));
     EXPECT_EQ(c.setChannel(0, -1), 0);
+    // The record is the caller's to write: a count written into it still
+    // cannot take a channel past the table's eight.
+    ztCalligraphic::getInfo(0)->nbChannels = 20;
+    cap.clear();
+    EXPECT_EQ(c.setChannel(0, 8), 0);
+    EXPECT_TRUE(cap.has("ztCalligraphic::setChannel() - board supports 8 channels, cannot "
+                        "initialize channel 8"));
     EXPECT_EQ(c.setChannel(0, 7), 1);
     int b, ch;
     EXPECT_EQ(c.getChannel(&b, &ch), 1);

@@ -248,6 +248,14 @@ TEST_F(VChan, OutputAreaOnTheTestScreen)
         EXPECT_EQ(w, 320);
         EXPECT_EQ(h, 256);
     }
+    // The same area over the same output changes nothing.
+    ztVideoChannel v;
+    v.setAreaScale(0.25f);
+    v.qv_setModified(0);
+    v.setAreaScale(0.25f);
+    EXPECT_EQ(v.qv_getModified(), 0u);
+    v.setAreaScale(0.5f);
+    EXPECT_EQ(v.qv_getModified(), (unsigned)(ZTVCHAN_CHANGED | ZTVCHAN_DIRTY_SIZE));
 }
 
 // With video resize, on both screens of a private server of other sizes;
@@ -286,6 +294,18 @@ TEST(VChanTwoScreens, OutputAreaAndWindowScreens)
     v->getSize(&w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_TRUE(v->qv_getDirty() & ZTVCHAN_DIRTY_INFO);
+    // An output size set meanwhile is kept, and its scales are derived
+    // once the screen is known.
+    v->setOutputSize(320, 240);
+    v->setScreen(1);
+    v->getOutputSize(&w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    float sx, sy;
+    v->getScale(&sx, &sy);
+    EXPECT_EQ(sx, 0.5f);
+    EXPECT_EQ(sy, 0.5f);
+    EXPECT_EQ(v->getAreaScale(), 0.25f);
     EXPECT_EQ(cap.count(ZT_NFY_FATAL), 0u);
     qvDelete(v);
     XDestroyWindow(d, win);
@@ -517,6 +537,19 @@ TEST_F(VChan, CopyCompareModifiedAndPrint)
     dst.getOutputSize(&dw, &dh);
     EXPECT_EQ(dw, W / 2);
     EXPECT_EQ(dh, H / 2);
+    // The scale limits alone; the channel information with the
+    // calligraphic channel it carries.
+    src.setMinScale(0.5f, 0.5f);
+    dst.qv_copyModified(&src, ZTVCHAN_CHANGED_LIMITS);
+    float mx, my;
+    dst.getMinScale(&mx, &my);
+    EXPECT_EQ(mx, 1.0f);
+    EXPECT_EQ(my, 1.0f);
+    ztCalligraphic *c = ztNewCallig(NULL);
+    src.setCallig(c);
+    dst.qv_copyModified(&src, ZTVCHAN_DIRTY_INFO);
+    EXPECT_EQ(dst.getCallig(), c);
+    EXPECT_EQ(c->getRef(), 2);
 
     FILE *f = tmpfile();
     a.print(0, 0, "# ", f);

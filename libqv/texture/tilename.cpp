@@ -1,0 +1,126 @@
+// Tile file names from a pattern, written conversion by conversion.
+#include "texture/tilename.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace qvTileName {
+
+namespace {
+
+const int kMaxConversions = 16;
+const int kMaxWidth = 255;
+const int kNumCodes = 14;
+
+bool isStringCode(int code) { return code == 9 || code == 10; }
+
+} // namespace
+
+long format(const char *pattern, int nargs, const int *codes, const Values *values, char *out,
+            size_t cap, const char **why)
+{
+    const char *dummy;
+    if (why == NULL)
+        why = &dummy;
+    if (codes == NULL || nargs < 0)
+        nargs = 0;
+    if (out != NULL && cap == 0)
+        out = NULL;
+    long len = 0;
+    // Copies n characters of literal text.
+    auto put = [&](const char *text, size_t n) {
+        for (size_t i = 0; i < n; i++, len++)
+            if (out != NULL && (size_t)len < cap - 1)
+                out[len] = text[i];
+    };
+    auto refuse = [&](const char *text) {
+        *why = text;
+        if (out != NULL)
+            out[0] = '\0';
+        return -1L;
+    };
+    int conversions = 0;
+    for (const char *p = pattern ? pattern : ""; *p != '\0';) {
+        if (*p != '%') {
+            put(p++, 1);
+            continue;
+        }
+        p++;
+        if (*p == '%') {
+            put(p++, 1);
+            continue;
+        }
+        // %[flags][width]conversion
+        char spec[32];
+        int k = 0;
+        spec[k++] = '%';
+        bool onlyMinus = true;
+        while (*p != '\0' && strchr("-+ #0", *p) != NULL) {
+            if (k >= 12)
+                return refuse("too many flags");
+            onlyMinus = onlyMinus && *p == '-';
+            spec[k++] = *p++;
+        }
+        int width = 0;
+        while (*p >= '0' && *p <= '9') {
+            width = width * 10 + (*p - '0');
+            if (width > kMaxWidth)
+                return refuse("a width above 255");
+            spec[k++] = *p++;
+        }
+        const char c = *p;
+        if (c == '\0')
+            return refuse("the pattern ends inside a conversion");
+        if (c == '*')
+            return refuse("a width taken from the arguments ('*')");
+        if (c == '.')
+            return refuse("a precision");
+        if (strchr("hlLqjzt", c) != NULL)
+            return refuse("a length modifier");
+        if (c == 'n')
+            return refuse("a %n conversion");
+        const bool isInt = strchr("diuxXo", c) != NULL;
+        const bool isString = c == 's';
+        if (!isInt && !isString)
+            return refuse("a conversion other than d, i, u, x, X, o and s");
+        if (conversions >= kMaxConversions)
+            return refuse("more than 16 conversions");
+        const int code = conversions < nargs ? codes[conversions] : -1;
+        if (conversions < nargs && (code < 0 || code >= kNumCodes))
+            return refuse("an unknown argument code");
+        if (isString && code < 0)
+            return refuse("a string conversion without an argument code");
+        if (code >= 0 && isString != isStringCode(code))
+            return refuse("a conversion whose type does not match its argument code");
+        if (isString && !onlyMinus)
+            return refuse("a flag other than '-' on a string conversion");
+        spec[k++] = c;
+        spec[k] = '\0';
+        conversions++;
+        p++;
+        if (out == NULL)
+            continue;
+        // The rest of the buffer, or a zero-sized write that only counts.
+        const size_t at = (size_t)len < cap ? (size_t)len : cap - 1;
+        const size_t room = (size_t)len < cap ? cap - (size_t)len : 0;
+        char *dst = room > 0 ? out + at : out;
+        int n;
+        if (isString) {
+            const char *s = code == 9 ? values->server : values->cacheName;
+            n = snprintf(dst, room, spec, s ? s : "");
+        } else {
+            const int v = code >= 0 ? values->ints[code] : 0;
+            if (c == 'd' || c == 'i')
+                n = snprintf(dst, room, spec, v);
+            else
+                n = snprintf(dst, room, spec, (unsigned int)v);
+        }
+        if (n > 0)
+            len += n;
+    }
+    if (out != NULL)
+        out[(size_t)len < cap ? (size_t)len : cap - 1] = '\0';
+    return len;
+}
+
+} // namespace qvTileName

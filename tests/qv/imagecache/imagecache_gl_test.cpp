@@ -1,0 +1,392 @@
+// Image caches under Xvfb: over tile files the test wrote, a cache keeps
+// the region around a moving centre loaded into its texture. After every
+// move glGetTexImage holds each texel of the region at its toroidal place
+// (compared with the image rolled by the test), the texture-load
+// statistics count only the newly exposed texels, and texels kept from
+// the region before are not loaded again (the test changes them in the
+// resident tiles first). Dynamic texture resolution shrinks a region to
+// its valid tiles and to its time budget; recorded loads wait for their
+// replay; a slave loads its own texture from its master's tiles.
+#include <ztDispList.h>
+#include <ztImageCache.h>
+#include <ztMemory.h>
+#include <ztStats.h>
+
+#include "texfixture.h"
+#include "tilefiles.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace cachetest;
+using textest::Texels;
+using zttest::NotifyCapture;
+
+namespace {
+
+struct Region {
+    int s0, t0, s1, t1;
+    long long area() const { return s1 > s0 && t1 > t0 ? (long long)(s1 - s0) * (t1 - t0) : 0; }
+    Region meet(const Region &o) const
+    {
+        return {std::max(s0, o.s0), std::max(t0, o.t0), std::min(s1, o.s1), std::min(t1, o.t1)};
+    }
+    std::string text() const
+    {
+        return "[" + std::to_string(s0) + "," + std::to_string(t0) + ")..(" +
+               std::to_string(s1) + "," + std::to_string(t1) + ")";
+    }
+};
+
+Region curTexRegion(ztImageCache *c)
+{
+    int o[3], s[3];
+    c->getCurTexRegionOrg(&o[0], &o[1], &o[2]);
+    c->getCurTexRegionSize(&s[0], &s[1], &s[2]);
+    return {o[0], o[1], o[0] + s[0], o[1] + s[1]};
+}
+
+class ImageCacheGL : public textest::TexGLTest {
+protected:
+    // A formatted w x h RGB texture of 8-bit texels, with the reference
+    // the cache keeps.
+    ztTexture *destination(int w, int h)
+    {
+        ztTexture *tex = ztNewTex(NULL);
+        tex->ref();
+        auto *block = (unsigned int *)ztMemory::calloc(1, (unsigned int)(w * h * 3));
+        tex->setImage(block, 3, w, h, 1);
+        nearest(tex);
+        tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+        tex->format();
+        return tex;
+    }
+
+    // A cache over the image loading into a new texW x texH texture.
+    ztImageCache *cacheInto(const TileImage &img, int texW, int texH, int memS, int memT)
+    {
+        ztImageCache *c = cacheOver(img, memS, memT);
+        c->setTexSize(texW, texH, 1);
+        c->setTex(destination(texW, texH), 0, 0);
+        return c;
+    }
+
+    static Texels held(ztImageCache *c)
+    {
+        glBindTexture(GL_TEXTURE_2D, (GLuint)c->getTex()->getGLHandle());
+        return levelOf(0, 3);
+    }
+
+    // Centres the requested regions on (cx, cy).
+    static void centre(ztImageCache *c, const TileImage &img, int cx, int cy, int regW, int regH,
+                       int memS, int memT)
+    {
+        c->setTexRegionOrg(cx - regW / 2, cy - regH / 2, 0);
+        c->setTexRegionSize(regW, regH, 1);
+        c->setMemRegionOrg(cx / img.ts - memS / 2, cy / img.tt - memT / 2, 0);
+    }
+
+    // The texels the texture-load statistics count while f runs.
+    static float texelsLoaded(const std::function<void()> &f)
+    {
+        ztStats *stats = ztNewStats(nullptr);
+        stats->setClass(ZTSTATS_TEXLOAD, ZTSTATS_ON);
+        stats->open(ZTSTATS_TEXLOAD);
+        f();
+        ztStats::close(ZTSTATS_TEXLOAD);
+        const float n = stats->texLoads.w[ZTST_TEXELS];
+        qvDelete(stats);
+        return n;
+    }
+
+    // "" when every texel of the cache's current texture region is at its
+    // toroidal place in the texture, else the first that is not.
+    static std::string holdsRegion(ztImageCache *c, const TileImage &img)
+    {
+        int ts[3], is[3];
+        c->getTexSize(&ts[0], &ts[1], &ts[2]);
+        c->getImageSize(&is[0], &is[1], &is[2]);
+        const int off[2] = {ts[0] < is[0] ? ts[0] / 2 : 0, ts[1] < is[1] ? ts[1] / 2 : 0};
+        const Texels t = held(c);
+        if (t.w != ts[0] || t.h != ts[1])
+            return "texture of " + std::to_string(t.w) + "x" + std::to_string(t.h);
+        const Region r = curTexRegion(c);
+        for (int y = r.t0; y < r.t1; y++)
+            for (int x = r.s0; x < r.s1; x++) {
+                const int dx = (x + off[0]) % ts[0], dy = (y + off[1]) % ts[1];
+                if (memcmp(&t.b[((size_t)dy * t.w + dx) * 3], img.texel(x, y), 3) != 0)
+                    return "image texel " + std::to_string(x) + "," + std::to_string(y) +
+                           " at texel " + std::to_string(dx) + "," + std::to_string(dy) +
+                           " of region " + r.text();
+            }
+        return "";
+    }
+};
+
+// Changes the texels of a region in the resident tiles (so that a load of
+// them would show) and puts them back.
+class Poison {
+public:
+    Poison(ztImageCache *c, const TileImage &img, const Region &r) : c_(c), img_(img)
+    {
+        for (int y = r.t0; y < r.t1; y++)
+            for (int x = r.s0; x < r.s1; x++) {
+                ztImageTile *tile = c->qv_getCurCacheTile(x / img.ts, y / img.tt, 0);
+                auto *p = tile ? (unsigned char *)tile->getSubTile(x, y, 0) : nullptr;
+                if (p == nullptr)
+                    continue;
+                for (int k = 0; k < 3; k++)
+                    p[k] ^= 0x5a;
+                changed_.push_back({tile, x, y});
+            }
+    }
+    ~Poison()
+    {
+        // Tiles still resident at their place get their texels back.
+        for (const auto &e : changed_) {
+            ztImageTile *tile = c_->qv_getCurCacheTile(e.x / img_.ts, e.y / img_.tt, 0);
+            if (tile != e.tile || !tile->isValid() || tile->getMem() == nullptr)
+                continue;
+            int o[3];
+            tile->getOrigin(&o[0], &o[1], &o[2]);
+            if (o[0] != e.x / img_.ts * img_.ts || o[1] != e.y / img_.tt * img_.tt)
+                continue;
+            memcpy(tile->getSubTile(e.x, e.y, 0), img_.texel(e.x, e.y), 3);
+        }
+    }
+
+private:
+    struct Entry {
+        ztImageTile *tile;
+        int x, y;
+    };
+    ztImageCache *c_;
+    const TileImage &img_;
+    std::vector<Entry> changed_;
+};
+
+TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
+{
+    const struct {
+        const char *name;
+        int imgW, imgH, tile, texW, texH, regW, regH, memS, memT;
+    } configs[] = {
+        {"texture smaller than the image", 128, 128, 16, 64, 64, 64, 64, 6, 6},
+        {"texture as large as the image", 64, 64, 16, 64, 64, 48, 40, 4, 4},
+        {"texture smaller in s only", 128, 64, 16, 64, 64, 56, 48, 6, 4},
+    };
+    std::vector<std::pair<int, int>> path = {{32, 32}, {33, 32}, {40, 32}, {47, 41},
+                                             {64, 64}, {100, 100}, {100, 20}, {10, 120},
+                                             {64, 64}, {-30, -30}, {64, 64}};
+    std::mt19937 rng(35);
+    int cx = 64, cy = 64;
+    for (int i = 0; i < 40; i++) {
+        cx = std::max(-16, std::min(144, cx + (int)(rng() % 49) - 24));
+        cy = std::max(-16, std::min(144, cy + (int)(rng() % 49) - 24));
+        path.push_back({cx, cy});
+    }
+    for (const auto &k : configs) {
+        SCOPED_TRACE(k.name);
+        imgtest::TempDir dir;
+        const TileImage img = writeTiles(dir, k.imgW, k.imgH, k.tile, k.tile, 1, 1, 21);
+        ztImageCache *c = cacheInto(img, k.texW, k.texH, k.memS, k.memT);
+        Region before = {0, 0, 0, 0};
+        for (size_t step = 0; step < path.size(); step++) {
+            const auto &p = path[step];
+            SCOPED_TRACE("step " + std::to_string(step) + ", centre " + std::to_string(p.first) +
+                         "," + std::to_string(p.second));
+            centre(c, img, p.first, p.second, k.regW, k.regH, k.memS, k.memT);
+            NotifyCapture cap; // above Info: the consistency checks run too
+            float texels;
+            {
+                Poison kept(c, img, before);
+                texels = texelsLoaded([&] { EXPECT_EQ(c->apply(), -1.0f); });
+                EXPECT_NO_GL_ERROR("apply");
+                const Region now = curTexRegion(c);
+                // The region: inside the image and the texture, its origin
+                // on the load alignment, as large as asked where it fits.
+                EXPECT_GE(now.s0, 0);
+                EXPECT_GE(now.t0, 0);
+                EXPECT_LE(now.s1, k.imgW);
+                EXPECT_LE(now.t1, k.imgH);
+                EXPECT_LE(now.s1 - now.s0, k.texW);
+                EXPECT_LE(now.t1 - now.t0, k.texH);
+                EXPECT_GE(now.s1 - now.s0, k.regW);
+                EXPECT_GE(now.t1 - now.t0, k.regH);
+                EXPECT_EQ(now.s0 % 8, 0);
+                EXPECT_EQ(now.t0 % 8, 0);
+                EXPECT_EQ(texels, (float)(now.area() - now.meet(before).area()))
+                    << "only the texels that entered were loaded, once each";
+                EXPECT_EQ(holdsRegion(c, img), "")
+                    << "(a kept texel loaded again shows as changed)";
+                before = now;
+            }
+            EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u)
+                << (cap.messages().empty() ? "" : cap.messages()[0].text);
+        }
+        // Invalidated, the cache loads its whole region again.
+        const Texels zero = [&] {
+            Texels t = held(c);
+            std::fill(t.b.begin(), t.b.end(), 0);
+            return t;
+        }();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, zero.w, zero.h, GL_RGB, GL_UNSIGNED_BYTE,
+                        zero.b.data());
+        ztInvalidateImageCache(c);
+        const float texels = texelsLoaded([&] { c->apply(); });
+        EXPECT_EQ(texels, (float)curTexRegion(c).area());
+        EXPECT_EQ(holdsRegion(c, img), "") << "after invalidation";
+        EXPECT_NO_GL_ERROR("apply after invalidation");
+        drop(c);
+    }
+}
+
+TEST_F(ImageCacheGL, DynamicTextureResolutionShrinksTheRegion)
+{
+    imgtest::TempDir dir, dir2, dir3;
+    std::vector<std::pair<int, int>> column6;
+    for (int t = 0; t < 8; t++)
+        column6.push_back({6, t});
+    const TileImage holed = writeTiles(dir, 128, 128, 16, 16, 1, 1, 23, column6);
+
+    // Resident tiles only: a region whose tiles are all valid is loaded
+    // whole and the time comes back unchanged.
+    ztImageCache *c = cacheInto(holed, 64, 64, 6, 6);
+    c->setDTRMode(ZT_DTR_RESIDENT);
+    centre(c, holed, 64, 64, 64, 64, 6, 6);
+    EXPECT_EQ(c->apply(5.0f), 5.0f);
+    EXPECT_EQ(c->isTexRegChanged(), 0);
+    EXPECT_EQ(curTexRegion(c).text(), Region({32, 32, 96, 96}).text());
+    EXPECT_EQ(holdsRegion(c, holed), "");
+    // Moving onto a column of tiles that cannot be read: the leading edge
+    // halves its way back until the region's tiles are valid.
+    for (int again = 0; again < 2; again++) {
+        centre(c, holed, 80, 64, 64, 64, 6, 6);
+        float texels = texelsLoaded([&] { EXPECT_EQ(c->apply(5.0f), 5.0f); });
+        EXPECT_EQ(c->isTexRegChanged(), 1);
+        EXPECT_EQ(curTexRegion(c).text(), Region({48, 32, 96, 96}).text());
+        EXPECT_EQ(texels, 0.0f);
+        EXPECT_EQ(ztIsValidImageCache(c), 1);
+        EXPECT_EQ(holdsRegion(c, holed), "");
+    }
+    drop(c);
+
+    // Load time: the region passes when its loads fit the budget (no
+    // cost table: texels x 3 bytes / 2,000,000), else its leading edge
+    // halves back until they do.
+    const TileImage img = writeTiles(dir2, 128, 128, 16, 16, 1, 1, 29);
+    c = cacheInto(img, 64, 64, 6, 6);
+    centre(c, img, 64, 64, 64, 64, 6, 6);
+    c->apply();
+    c->setDTRMode(ZT_DTR_LOADTIME);
+    centre(c, img, 80, 64, 64, 64, 6, 6);
+    float texels = texelsLoaded([&] { EXPECT_FLOAT_EQ(c->apply(1.0f), 1.0f - 0.001536f); });
+    EXPECT_EQ(c->isTexRegChanged(), 0);
+    EXPECT_EQ(texels, 16.0f * 64);
+    centre(c, img, 96, 64, 64, 64, 6, 6);
+    texels = texelsLoaded([&] { EXPECT_FLOAT_EQ(c->apply(0.001f), 0.001f - 0.000768f); });
+    EXPECT_EQ(c->isTexRegChanged(), 1);
+    EXPECT_EQ(curTexRegion(c).text(), Region({64, 32, 120, 96}).text());
+    EXPECT_EQ(texels, 8.0f * 64);
+    EXPECT_EQ(holdsRegion(c, img), "");
+    // The next update starts again from the requested region.
+    texels = texelsLoaded([&] { c->apply(1.0f); });
+    EXPECT_EQ(curTexRegion(c).text(), Region({64, 32, 128, 96}).text());
+    EXPECT_EQ(texels, 8.0f * 64);
+    EXPECT_EQ(holdsRegion(c, img), "");
+    drop(c);
+
+    // A texture 60 texels wide leaves the region's end off the load
+    // alignment; with a tile of the kept region unreadable no candidate
+    // passes, and the search still ends, at the texels already loaded.
+    const TileImage hole = writeTiles(dir3, 128, 128, 16, 16, 1, 1, 31, {{1, 3}});
+    {
+        NotifyCapture cap; // a texture of 60 is no power of two
+        c = cacheInto(hole, 60, 64, 6, 6);
+    }
+    c->setTexRegionOrg(0, 32, 0);
+    c->setTexRegionSize(60, 64, 1);
+    c->setMemRegionOrg(0, 0, 0);
+    {
+        NotifyCapture cap; // the unreadable tile gives no texels
+        c->apply();
+    }
+    EXPECT_EQ(curTexRegion(c).text(), Region({0, 32, 60, 96}).text());
+    c->setDTRMode(ZT_DTR_RESIDENT);
+    c->setTexRegionOrg(8, 32, 0);
+    {
+        NotifyCapture cap;
+        EXPECT_EQ(c->apply(1.0f), 1.0f);
+    }
+    EXPECT_EQ(c->isTexRegChanged(), 1);
+    EXPECT_EQ(curTexRegion(c).text(), Region({8, 32, 60, 96}).text());
+    EXPECT_NO_GL_ERROR("DTR");
+    drop(c);
+}
+
+TEST_F(ImageCacheGL, RecordedLoadsWaitForTheirReplay)
+{
+    imgtest::TempDir dir;
+    const TileImage img = writeTiles(dir, 128, 128, 16, 16, 1, 1, 37);
+    ztImageCache *c = cacheInto(img, 64, 64, 6, 6);
+    centre(c, img, 64, 64, 64, 64, 6, 6);
+    c->apply();
+    const Texels first = held(c);
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        centre(c, img, 64 + 16 * (round + 1), 64, 64, 64, 6, 6);
+        ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+        dl->open();
+        c->apply();
+        ztDispList::close();
+        // Nothing loaded until the list is drawn.
+        if (round == 0) {
+            EXPECT_EQ(held(c).b, first.b);
+        }
+        NotifyCapture cap(ZT_NFY_WARN);
+        dl->draw();
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
+        EXPECT_EQ(holdsRegion(c, img), "");
+        EXPECT_NO_GL_ERROR("replay");
+        delete dl;
+    }
+    drop(c);
+}
+
+TEST_F(ImageCacheGL, SlavesLoadTheirOwnTexturesFromTheirMastersTiles)
+{
+    imgtest::TempDir dir;
+    const TileImage img = writeTiles(dir, 128, 128, 16, 16, 1, 1, 41);
+    ztImageCache *master = cacheInto(img, 64, 64, 6, 6);
+    ztImageCache *slave = new ztImageCache;
+    slave->ref();
+    slave->setMaster(master);
+    slave->setTex(destination(32, 32), 0, 0);
+    slave->setTexSize(32, 32, 1);
+    const int path[][2] = {{64, 64}, {72, 64}, {90, 40}, {30, 100}};
+    for (const auto &p : path) {
+        SCOPED_TRACE("centre " + std::to_string(p[0]) + "," + std::to_string(p[1]));
+        centre(master, img, p[0], p[1], 64, 64, 6, 6);
+        master->apply();
+        slave->setTexRegionOrg(p[0] - 16, p[1] - 16, 0);
+        slave->setTexRegionSize(32, 32, 1);
+        NotifyCapture cap(ZT_NFY_WARN);
+        slave->apply();
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u)
+            << (cap.messages().empty() ? "" : cap.messages()[0].text);
+        EXPECT_EQ(holdsRegion(master, img), "") << "master";
+        EXPECT_EQ(holdsRegion(slave, img), "") << "slave";
+        EXPECT_EQ(curTexRegion(slave).area(), 32 * 32);
+    }
+    EXPECT_NO_GL_ERROR("slave loads");
+    drop(slave);
+    drop(master);
+}
+
+} // namespace
