@@ -270,20 +270,22 @@ TEST_F(Detour, AlphaFactorsChooseTheColourSent)
     L->setVal(ZTLPS_INTENSITY, 0.5f); // alpha factors apply
     L->setBackColor(0, 0, 1, 1);
     L->apply();
+    glDisable(GL_BLEND); // the colour sent is read back, not the pixels
     Four one;
     one.colors = {1, 0, 0, 0.8f};
     one.set->setNumPrims(1);
     const struct {
+        const char *name;
         float factor;
         std::array<float, 4> sent;
     } cases[] = {
-        {0.5f, {1, 0, 0, 0.4f}},
-        {-0.5f, {0, 0, 1, 0.5f}},
-        {0.0f, {1, 0, 0, 0}},
-        {1.0f, {1, 0, 0, 0.8f}},
+        {"factor 0.5", 0.5f, {1, 0, 0, 0.4f}},
+        {"factor -0.5", -0.5f, {0, 0, 1, 0.5f}},
+        {"factor 0", 0.0f, {1, 0, 0, 0}},
+        {"factor 1", 1.0f, {1, 0, 0, 0.8f}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE("factor " + std::to_string(c.factor));
+        SCOPED_TRACE(c.name);
         float factors[1] = {c.factor}, sizes[1] = {2};
         drawnFresh([&] { one.set->qv_drawRaster(sizes, factors); });
         EXPECT_EQ(currentColor(), c.sent);
