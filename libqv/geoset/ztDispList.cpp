@@ -645,7 +645,7 @@ void ztDispList::qv_adoptToken(DLElt *t)
         heldRefs++;
     } else if (t->i == DL_APPLYLIGHTS) {
         qv_adoptArray(&t[1], ZT_MAX_LIGHTS * sizeof(ztLight *));
-    } else if (t->i == DL_RASTER && t[1].p != NULL) {
+    } else if (t->i == DL_RASTER && t[1].p != NULL && (t[2].p != NULL || t[3].p != NULL)) {
         // As many values as the raster draw of the set reads.
         const int n = static_cast<ztGeoSet *>(t[1].p)->numPrims;
         const size_t bytes = (size_t)(n > 0 ? n : 1) * sizeof(float);

@@ -125,7 +125,9 @@ void callRaster(ztLPointState *lps, ztGeoSet *gs, float *sizes, float *alphas)
 
 int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
 {
-    popTexMat = 0;
+    // A texture matrix of an earlier pre-pass not given back yet goes now,
+    // so that the stack never grows.
+    qv_post(gs);
     if (intensity == 0.0f || hSpread == 0.0f || vSpread == 0.0f)
         return 0;
     if (boardTakes(this, gs))
@@ -155,7 +157,11 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
             m.mat[0][0] = -fadeTexScale / b;
             m.mat[3][0] = -fadeTexScale * fadeTexStart;
         }
+        // Kept on the texture matrix stack for qv_post to give back: the
+        // matrix in force may be a geometry state's, which the state
+        // believes is still loaded.
         glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
         glLoadMatrixf(&m.mat[0][0]);
         glMatrixMode(GL_MODELVIEW);
         popTexMat = 1;
@@ -280,11 +286,13 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
     return 1;
 }
 
+// The texture matrix that was in force before qv_pre loaded its own, once.
 void ztLPointState::qv_post(ztGeoSet *)
 {
     if (!popTexMat)
         return;
+    popTexMat = 0;
     glMatrixMode(GL_TEXTURE);
-    glLoadMatrixf(&_ztTexMat_.mat[0][0]);
+    glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
 }

@@ -286,6 +286,8 @@ TEST_F(Preprocess, EveryTokenAsTheTableSays)
         case DL_BEGINSPRITE_SINCOS: return {0x5, 3, 1, 2, 3};
         case DL_BEGINSPRITE_MAT: return {0x6, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
         case DL_CALLBACK: return {0x7, 2, 11, 12};
+        // No arrays: a copied raster command copies the arrays it holds.
+        case DL_RASTER: return {0x1000 + 16 * (uint64_t)op, 0, 0};
         default: {
             Cells c;
             for (int k = 0; k < ztDLTokenTable[op].cells; k++)
