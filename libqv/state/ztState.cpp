@@ -12,6 +12,7 @@
 #include "state/tokenapply.h"
 
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <string.h>
 
 #include <algorithm>
@@ -204,6 +205,7 @@ ztState::ztState()
     colorMtlFront = colorMtlBack = GL_AMBIENT_AND_DIFFUSE;
     colorMtlEnabled = 0;
     texTarget = 0;
+    lightsToDarken = 0;
     qvAddLiveState(this);
     ztCurState = this;
     ztCurGLNames = glNames;
@@ -249,6 +251,24 @@ ztState::~ztState()
 
 /* ---------------- selection ---------------- */
 
+namespace {
+
+// The GL lights of lights destroyed while this state's context could not
+// be sent to go dark, unless a light of the state holds the slot now.
+// This state is current; nothing is sent without a GL context.
+void darkenLights(ztState *s)
+{
+    if (s->lightsToDarken == 0 || glXGetCurrentContext() == NULL)
+        return;
+    ztLight *const *lights = s->geoStack[s->depth].lights;
+    for (int k = 0; k < ZT_MAX_LIGHTS; k++)
+        if ((s->lightsToDarken & (1u << k)) && (lights == NULL || lights[k] == NULL))
+            glDisable((GLenum)(GL_LIGHT0 + k));
+    s->lightsToDarken = 0;
+}
+
+} // namespace
+
 void ztState::qv_makeCurrent()
 {
     ztCurState = this;
@@ -272,6 +292,7 @@ void ztState::qv_select()
     if (ztCurState == this)
         return;
     qv_makeCurrent();
+    darkenLights(this);
     ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _qvStateHooks.selectDrawFuncs();
 }
@@ -288,6 +309,8 @@ void ztState::load()
 void ztState::qv_load(int gl)
 {
     qv_makeCurrent();
+    if (gl)
+        darkenLights(this);
     ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _ztForceState(gl);
     _qvStateHooks.selectDrawFuncs();
