@@ -178,7 +178,8 @@ ztState::ztState()
     }
     // OpenGL starts with the identity texture matrix. Held as such by the
     // global state, it is what a geometry state's texture matrix is saved
-    // against and restored to (a saved NULL is never restored).
+    // against and restored to (a level that lost its matrix holds NULL,
+    // which is restored as the identity too).
     geoStack[0].texMat = (ztMatrix *)&ztIdentMat;
     curGState = NULL;
     savedLevel = &savedStack[0];
@@ -386,7 +387,8 @@ namespace {
 
 // Applies the values of level src for the tokens of mask, bits 0..last
 // (the alpha reference alone and the highlight are not reapplied). A NULL
-// attribute is skipped, or, with nullClears, cleared in the global state.
+// attribute is skipped, or, with nullClears, cleared in the global state;
+// a NULL texture matrix is applied as the identity.
 void reapply(const ztGeoState *src, unsigned long long mask, int last, bool gl, bool nullClears)
 {
     for (int bit = 0; bit <= last; bit++) {
@@ -395,11 +397,10 @@ void reapply(const ztGeoState *src, unsigned long long mask, int last, bool gl, 
             continue;
         if (qvTokens[bit].kind != QV_TOK_ATTR) {
             qvApplyTokenValue(src, bit, gl);
-        } else if (qvGetAttrField(src, bit) != NULL) {
+        } else if (qvGetAttrField(src, bit) != NULL || t == ZTSTATE_TEXMAT) {
             qvApplyAttrValue(src, bit, gl);
         } else if (nullClears && ztCurGState) {
-            qvSetAttrField(ztCurGState, bit,
-                           t == ZTSTATE_TEXMAT ? (void *)&ztIdentMat : (void *)NULL);
+            qvSetAttrField(ztCurGState, bit, NULL);
         }
     }
 }
