@@ -21,6 +21,9 @@
 #include <ztBase.h>
 #include <ztObject.h>
 #include <ztMatrix.h>
+#include <ztVec3.h>
+#include <ztGeoSet.h>
+#include <ztLPointState.h>
 
 #define ZTCALLIG_MAX_BOARDS   10
 #define ZTCALLIG_MAX_CHANNELS 8
@@ -87,6 +90,21 @@ typedef enum ztCalligSlewTableEnum {
 #define ZTCALLIG_GAMMA_ENTRIES 1024
 #define ZTCALLIG_SLEW_SIZE     256
 
+/* What the light-point state's calligraphic callback receives (its
+ * ztCalligFuncType argument) from the calligraphic pre-pass. Arrays "per
+ * point" are indexed by the point's index in the geometry set. */
+typedef struct ztCalligData {
+    ztLPointState *lpstate;
+    ztGeoSet *gset;
+    void *data;                /* the calligraphic data given with the callback */
+    unsigned short *visible;   /* the indices of the points sent, in order */
+    int *count;                /* how many; the callback may lower it */
+    ztVec3 *coords;            /* per point: x, y, z divided by w (-1..1) */
+    float *intensity;          /* per point: -1..1; <= 0 takes the back colour */
+    float **defocus;           /* the callback may store per-point defocus (0..1) */
+    float **drawTime;          /* the callback may store per-point draw times */
+} ztCalligData;
+
 ZT_EXTERN_C_END
 
 #ifdef __cplusplus
@@ -149,6 +167,24 @@ public:
     int upLoadGammaTable(ztCalligGammaTableEnum table, float *values);
     int downLoadSlewTable(ztCalligSlewTableEnum table, const float *values);
     int upLoadSlewTable(ztCalligSlewTableEnum table, float *values);
+
+    /* ---- the light-point pre-pass ---- */
+    /* Takes a light-point set from its light-point state while a display
+     * list records: projects the points, keeps the visible ones, works out
+     * their intensities, places them in the board's coordinate window,
+     * merges close points, writes one record per point into the channel's
+     * partition of board memory and sends the chunk to the board. Records
+     * the raster side (a CALLIGRAPHIC command) for a board in the debug
+     * mode or a board that takes a raster pass. 1 when the set was taken
+     * (also when none of its points is visible); 0 when the board cannot
+     * take it (no board, the partition full, the board refused the chunk):
+     * the state then draws the points itself. */
+    int qv_pre(ztLPointState *lps, ztGeoSet *gset);
+    /* The raster side of a chunk, replayed from its CALLIGRAPHIC command:
+     * the points at their clip coordinates, in the colours of their board
+     * records (debug mode) or colour-coded by point slot (raster-pass
+     * boards). */
+    void qv_sendToGFX(const ztVec3 *coords, const uint16_t *indices, int firstSlot, int count);
 
     /* ---- statistics ---- */
     /* Copies the channel's statistics of the last swap (points offered,

@@ -449,6 +449,7 @@ private:
     void qv_restartScratch();
     void qv_releaseHeld();
     void qv_adoptToken(DLElt *token);
+    void qv_adoptArray(DLElt *cell, size_t bytes);
     void qv_adoptCopied(const DLElt *from);
     int qv_recordCallback(ztDListFuncType fn, int nbytes, const void *data);
     unsigned int qv_glName() const;

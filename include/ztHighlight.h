@@ -149,6 +149,10 @@ public:
     /* ---- fields ---- */
     unsigned int mode;
     unsigned char gstateIsIndex;
+    /* The scratch set's per-vertex normals come one per vertex whatever
+     * its type: they are the normal list of a set drawn from its packed
+     * array (set by qv_copyGSet). */
+    unsigned char listNormalsPerVertex;
     float fgColor[4];
     float bgColor[4];
     /* Each points at fgColor or bgColor (the swap bits exchange them). */

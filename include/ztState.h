@@ -129,6 +129,10 @@ public:
     unsigned short colorMtlBack;
     unsigned short colorMtlEnabled; /* 1 while GL_COLOR_MATERIAL is enabled */
     unsigned short texTarget;       /* texture target enabled by ZTEN_TEXTURE */
+    /* GL lights (bit k: GL_LIGHT0 + k) this context still has on for
+     * lights destroyed while it could not be sent to; turned off when
+     * the state is next selected or loaded. */
+    unsigned int lightsToDarken;
 
 protected:
     static ztType *classType;

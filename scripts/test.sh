@@ -15,7 +15,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON \
       -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=ON
 cmake --build "$build" -j "$jobs"
 
-export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1:abort_on_error=0"
+# intercept_tls_get_addr=0: this compiler's leak checker misreads the
+# dynamic thread-local storage of the OpenGL driver it loads and crashes
+# at exit ("Tracer caught signal 11"), failing tests that passed.
+export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

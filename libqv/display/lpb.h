@@ -60,6 +60,7 @@ struct _ztLPBBoard {
     LPB_info info;
     int32_t slotCounter;  // next point slot; 2 after every swap
     uint32_t channelMask; // channels that received points this frame
+    uint32_t countedMask; // channels whose pre-pass counters started this frame
     int32_t vmePending;   // a VME transfer is to be waited for
     int32_t visiPending;  // the video interval is to be waited for
     _ztLPBPartition part[ZTCALLIG_MAX_CHANNELS];

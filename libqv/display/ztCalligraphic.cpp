@@ -87,6 +87,7 @@ bool releaseBoard(int board, _ztLPBBoard *b)
     b->memory = NULL;
     b->slotCounter = 2;
     b->channelMask = 0;
+    b->countedMask = 0;
     emptyPartitions(b);
     return true;
 }
@@ -325,6 +326,7 @@ int ztCalligraphic::initBoard(int bd)
     b->vmePending = 0;
     b->visiPending = 1;
     memset(b->counters, 0, sizeof b->counters);
+    b->countedMask = 0;
     return 1;
 }
 
@@ -542,6 +544,7 @@ void ztCalligraphic::swapVME(int bd)
     }
     b->slotCounter = 2;
     b->channelMask = 0;
+    b->countedMask = 0;
     b->visiPending = 1;
 }
 

@@ -102,7 +102,9 @@ ZTDL_HANDLER(OPEN_GFXSTATS, if (a[0].p) ((ztStats *)a[0].p)->qv_open(a[1].u))
 ZTDL_HANDLER(CLOSE_GFXSTATS, ztStats::qv_close(a[0].u))
 ZTDL_HANDLER(ENABLE_STATSHW, ztStats::qv_enableHw(a[0].u))
 ZTDL_HANDLER(DISABLE_STATSHW, ztStats::qv_disableHw(a[0].u))
-ZTDL_PENDING(CALLIGRAPHIC)
+ZTDL_HANDLER(CALLIGRAPHIC, if (a[0].p) ((ztCalligraphic *)a[0].p)
+                                 ->qv_sendToGFX((const ztVec3 *)a[1].p,
+                                                (const uint16_t *)a[2].p, a[3].i, a[4].i))
 ZTDL_HANDLER(SELECT_CALLIGRAPHIC, _ztSelectCallig((ztCalligraphic *)a[0].p))
 
 // The sprite tokens are with the sprite code (state/ztSprite.cpp).

@@ -331,8 +331,11 @@ ZTDL_COPY(APPLY_TEX_MAX_LOD)
 ZTDL_RUN(APPLY_TEXLOD, trackAttr(ZTSTATE_TEXLOD, a[0].p))
 ZTDL_COPY(LOAD_MTEXTURE)
 
-// Prepared light points cannot be prepared again.
-ZTDL_PREPROCESS(RASTER, cannotPrepare("RASTER"); copyToken(DL_RASTER, a, ZTDL_CELLS_RASTER))
+// Prepared light points cannot be prepared again. A raster command's
+// arrays are copied into the container's own scratch memory.
+ZTDL_PREPROCESS(RASTER, cannotPrepare("RASTER");
+                ztCurDList->qv_adoptToken(
+                    const_cast<DLElt *>(copyToken(DL_RASTER, a, ZTDL_CELLS_RASTER)) - 1))
 ZTDL_PREPROCESS(CALLIGRAPHIC, cannotPrepare("CALLIGRAPHIC");
                 copyToken(DL_CALLIGRAPHIC, a, ZTDL_CELLS_CALLIGRAPHIC))
 // What the pre-passes read runs now and is not written: the calligraphic

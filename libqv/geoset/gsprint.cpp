@@ -124,6 +124,9 @@ void printValues(const ztGeoSet *g, int publicType, const char *prefix, FILE *f)
             a->print(f, overall, 0);
 
     const int skip = flatSkip(publicType);
+    // Normals a packed array's vertices read from the normal list come
+    // one per vertex, whatever the type.
+    const int normalSkip = qvPackedListNormals(g) ? 0 : skip;
     const int n = g->numPrims > 0 ? g->numPrims : 0;
     for (int i = 0; i < n; i++) {
         for (Attr *a : {&color, &normal})
@@ -133,9 +136,11 @@ void printValues(const ztGeoSet *g, int publicType, const char *prefix, FILE *f)
         for (int v = 0; v < verts; v++) {
             if (coord.binding != ZTGS_OFF)
                 coord.print(f, plain, coord.next++);
-            for (Attr *a : {&color, &normal})
-                if (a->binding == ZTGS_PER_VERTEX && v >= skip)
+            for (Attr *a : {&color, &normal}) {
+                const int first = a == &normal ? normalSkip : skip;
+                if (a->binding == ZTGS_PER_VERTEX && v >= first)
                     a->print(f, plain, a->next++);
+            }
             if (tex.binding != ZTGS_OFF)
                 tex.print(f, plain, tex.next++);
         }

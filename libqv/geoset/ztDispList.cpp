@@ -1,6 +1,7 @@
 // Display lists: chunks, the recording protocol, the two interpreters,
 // scratch memory, append and copy.
 #include <ztDispList.h>
+#include <ztGeoSet.h>
 #include <ztNotify.h>
 #include <ztState.h>
 
@@ -9,6 +10,7 @@
 #include "runtime/classes.h"
 
 #include <GL/gl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
@@ -617,21 +619,47 @@ void ztDispList::qv_releaseHeld()
         walkFlat(this, headChunk, headChunk->cells, release);
 }
 
+// A copy of `bytes` of the array at *cell in this list's scratch memory
+// replaces the pointer (kept when no memory can be had).
+void ztDispList::qv_adoptArray(DLElt *cell, size_t bytes)
+{
+    if (cell->p == NULL || bytes == 0 || bytes > (size_t)INT_MAX)
+        return;
+    void *own = _getTmpMemory((int)bytes);
+    if (own != NULL) {
+        memcpy(own, cell->p, bytes);
+        cell->p = own;
+    }
+}
+
 // A token copied in from another list takes a reference of its own where
-// the source's token holds one, and a light array of its own in this
-// list's scratch memory: the source's scratch memory starts again when the
-// source is recorded anew, and goes with it.
+// the source's token holds one, and arrays of its own in this list's
+// scratch memory where the source's point into the source's (the lights,
+// the light-point values of a raster draw, the points of a calligraphic
+// chunk): the source's scratch memory starts again when the source is
+// recorded anew, and goes with it.
 void ztDispList::qv_adoptToken(DLElt *t)
 {
     if (mayHoldRef(t->i) && qv_holdsReference(t + 1)) {
         ztMemory::ref(qv_referencedObject(t + 1));
         heldRefs++;
-    } else if (t->i == DL_APPLYLIGHTS && t[1].p != NULL) {
-        void *own = _getTmpMemory((int)(ZT_MAX_LIGHTS * sizeof(ztLight *)));
-        if (own != NULL) {
-            memcpy(own, t[1].p, ZT_MAX_LIGHTS * sizeof(ztLight *));
-            t[1].p = own;
-        }
+    } else if (t->i == DL_APPLYLIGHTS) {
+        qv_adoptArray(&t[1], ZT_MAX_LIGHTS * sizeof(ztLight *));
+    } else if (t->i == DL_RASTER && t[1].p != NULL && (t[2].p != NULL || t[3].p != NULL)) {
+        // As many values as the raster draw of the set reads.
+        const int n = static_cast<ztGeoSet *>(t[1].p)->numPrims;
+        const size_t bytes = (size_t)(n > 0 ? n : 1) * sizeof(float);
+        qv_adoptArray(&t[2], bytes);
+        qv_adoptArray(&t[3], bytes);
+    } else if (t->i == DL_CALLIGRAPHIC && t[2].p != NULL && t[3].p != NULL && t[5].i > 0) {
+        // The coordinates up to the highest point index the chunk names.
+        const unsigned short *index = static_cast<const unsigned short *>(t[3].p);
+        int last = 0;
+        for (int k = 0; k < t[5].i; k++)
+            if (index[k] > last)
+                last = index[k];
+        qv_adoptArray(&t[2], (size_t)(last + 1) * sizeof(ztVec3));
+        qv_adoptArray(&t[3], (size_t)t[5].i * sizeof(unsigned short));
     }
 }
 

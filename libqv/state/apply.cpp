@@ -139,10 +139,10 @@ void restore(unsigned long long mask, bool gl)
             remaining &= ztGeoState::enableMaskTable[ztCurGState->enableWord & 0x1ff];
             break;
         case QV_TOK_ATTR: {
+            // A texture matrix saved as NULL comes back as the identity.
             void *a = qvGetAttrField(s, bit);
-            if (a == NULL) {
-                if (t != ZTSTATE_TEXMAT)
-                    remaining &= ~t; // stays marked as saved
+            if (a == NULL && t != ZTSTATE_TEXMAT) {
+                remaining &= ~t; // stays marked as saved
                 break;
             }
             if (t != ZTSTATE_HIGHLIGHT)

@@ -12,6 +12,7 @@
 #include <ztTexGen.h>
 #include <ztTexture.h>
 
+#include "geoset/drawindex.h"
 #include "state/highlight.h"
 #include "state/hooks.h"
 
@@ -147,9 +148,11 @@ void ztHighlight::qv_copyGSet(ztGeoSet *gs)
         f |= gs->flags & kNormalHolders;
         borrow(s->normalList, gs->normalList);
         borrow(s->normalIndex, gs->normalIndex);
+        listNormalsPerVertex = qvPackedListNormals(gs);
     } else {
         borrow(s->normalList, (void *)NULL);
         borrow(s->normalIndex, (unsigned short *)NULL);
+        listNormalsPerVertex = 0;
     }
     if (mode & ZTHL_FILL_TEXTURE) {
         b |= gs->bindings & ZTGS_B_TEXCOORD;
@@ -503,7 +506,7 @@ void ztHighlight::qv_hlNormals()
         break;
     }
     case ZTGS_PER_VERTEX: {
-        const int drop = flatDrop(type);
+        const int drop = listNormalsPerVertex ? 0 : flatDrop(type);
         if (drop == 0 || lengths == NULL) {
             const int n = gset->qv_getNumVerts();
             for (int v = 0; v < n; v++)

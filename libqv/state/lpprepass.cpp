@@ -86,11 +86,7 @@ bool boardTakes(ztLPointState *lps, ztGeoSet *gs)
     if (lps->boardMode != 1 || ztCurDList == NULL || c == NULL || !c->isInited() ||
         c->getStress() > lps->boardThreshold)
         return false;
-    // CALLIGRAPHIC-PRE: the answer is c->qv_pre(lps, gs) != 0 once the
-    // calligraphic pre-pass exists; until then no set is taken over (there
-    // is no light-point board on this platform).
-    (void)gs;
-    return false;
+    return c->qv_pre(lps, gs) != 0;
 }
 
 // *p able to hold `bytes`: allocated from the heap when NULL, made anew
@@ -129,7 +125,9 @@ void callRaster(ztLPointState *lps, ztGeoSet *gs, float *sizes, float *alphas)
 
 int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
 {
-    popTexMat = 0;
+    // A texture matrix of an earlier pre-pass not given back yet goes now,
+    // so that the stack never grows.
+    qv_post(gs);
     if (intensity == 0.0f || hSpread == 0.0f || vSpread == 0.0f)
         return 0;
     if (boardTakes(this, gs))
@@ -159,7 +157,11 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
             m.mat[0][0] = -fadeTexScale / b;
             m.mat[3][0] = -fadeTexScale * fadeTexStart;
         }
+        // Kept on the texture matrix stack for qv_post to give back: the
+        // matrix in force may be a geometry state's, which the state
+        // believes is still loaded.
         glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
         glLoadMatrixf(&m.mat[0][0]);
         glMatrixMode(GL_MODELVIEW);
         popTexMat = 1;
@@ -204,12 +206,7 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
     // Distances along the view direction for an elliptical lobe, unless
     // straight-line distances are asked for.
     const bool alongView = distanceMode == 0 && (flags & ZTLPS_F_ELLIPTICAL);
-    ztVec3 dir(0.0f, 1.0f, 0.0f);
-    if (alongView) {
-        const ztVec3 row(_ztViewMat_.mat[1][0], _ztViewMat_.mat[1][1], _ztViewMat_.mat[1][2]);
-        dir.xformVec(row, _ztInvModelMat_);
-        dir.normalize();
-    }
+    const ztVec3 dir = alongView ? qvViewDirInModel() : ztVec3(0.0f, 1.0f, 0.0f);
     const ztVec3 eye(_ztInvViewPoint[0], _ztInvViewPoint[1], _ztInvViewPoint[2]);
     const bool indexed = gs->qv_isIndexed();
     const unsigned short *coordIndex = indexed ? gs->coordIndex : NULL;
@@ -289,11 +286,13 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
     return 1;
 }
 
+// The texture matrix that was in force before qv_pre loaded its own, once.
 void ztLPointState::qv_post(ztGeoSet *)
 {
     if (!popTexMat)
         return;
+    popTexMat = 0;
     glMatrixMode(GL_TEXTURE);
-    glLoadMatrixf(&_ztTexMat_.mat[0][0]);
+    glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
 }

@@ -5,6 +5,7 @@
 #define QV_STATE_LPSTATE_H
 
 #include <ztLPointState.h>
+#include <ztState.h>
 
 // The lobe's frame about the unit normal n: frame[0] its horizontal axis,
 // frame[1] its axis, frame[2] its vertical axis, turned by the state's
@@ -16,6 +17,17 @@ void qvLobeFrame(const ztLPointState &lps, const ztVec3 &n, ztVec3 frame[3]);
 inline ztVec3 qvInFrame(const ztVec3 &v, const ztVec3 frame[3])
 {
     return ztVec3(v.dot(frame[0]), v.dot(frame[1]), v.dot(frame[2]));
+}
+
+// The viewer's direction (its Y axis) in model coordinates, unit length;
+// the inverse model matrix must be up to date.
+inline ztVec3 qvViewDirInModel()
+{
+    const ztVec3 row(_ztViewMat_.mat[1][0], _ztViewMat_.mat[1][1], _ztViewMat_.mat[1][2]);
+    ztVec3 dir;
+    dir.xformVec(row, _ztInvModelMat_);
+    dir.normalize();
+    return dir;
 }
 
 // The fog's visibility (1 clear, 0 opaque) at eye distance fd: 0 from the

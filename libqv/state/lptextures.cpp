@@ -12,6 +12,9 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Sides larger than this are never asked of OpenGL when no context is
@@ -73,18 +76,31 @@ unsigned char *newImage(ztTexture *tex, size_t w, size_t h)
         ztMemory::calloc((unsigned int)(w * h), 2, tex->getArena()));
 }
 
-// Where the distance fade starts (d0) and the distance span over which it
-// reaches its floor (0 when it never gets there at a finite distance).
+// Where the distance fade starts (d0, where a point shrinks below the fade
+// pixels) and the distance span over which it comes down to where it
+// stays: its floor, or, for a fade that approaches a limit above its floor
+// as the points shrink to nothing, one texel step above that limit (the
+// clamped last texel then stands for every farther distance). The span is
+// 0 when there is no fade to hold.
 void fadeRange(const ztLPointState *lps, float *start, float *span)
 {
-    const float k = ZTLPS_PIXEL_DISTANCE;
-    const float d0 = lps->fadePixels > 0.0f ? lps->realSize * k / lps->fadePixels : 0.0f;
-    const float w0 =
-        lps->fadeExponent != 0.0f ? powf(1.0f - lps->fadeFloor, 1.0f / lps->fadeExponent) : 0.0f;
-    const float den = lps->fadeScale * lps->fadePixels - w0;
-    const float s = den != 0.0f ? lps->fadeScale * lps->realSize * k / den - d0 : 0.0f;
-    *start = d0;
-    *span = (s > 0.0f && isfinite(s)) ? s : 0.0f;
+    const double k = ZTLPS_PIXEL_DISTANCE;
+    const double pixels = lps->fadePixels, scale = lps->fadeScale, exponent = lps->fadeExponent;
+    const double d0 = pixels > 0.0 ? lps->realSize * k / pixels : 0.0;
+    *start = (float)d0;
+    *span = 0.0f;
+    if (!(pixels > 0.0) || !(scale > 0.0) || !(exponent > 0.0))
+        return;
+    // The fade is 1 - scale * e^exponent, e the pixels below the fade
+    // pixels; it ends at alpha `end`, e = ((1 - end) / scale)^(1 / exponent).
+    const double limit = 1.0 - scale * pow(pixels, exponent);
+    const double end = std::max((double)lps->fadeFloor, limit + 1.0 / 255.0);
+    if (!(end < 1.0))
+        return;
+    const double e = pow((1.0 - end) / scale, 1.0 / exponent);
+    const double s = lps->realSize * k / (pixels - e) - d0;
+    if (s > 0.0 && std::isfinite(s))
+        *span = (float)s;
 }
 
 // The fade's alpha at `distance`.

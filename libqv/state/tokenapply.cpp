@@ -94,6 +94,10 @@ void qvApplyAttrValue(const ztGeoState *src, int bit, bool gl)
         return;
     unsigned long long t = qvBit(bit);
     void *a = qvGetAttrField(src, bit);
+    // A level without a texture matrix (it lost the one it held) stands
+    // for the identity, the matrix OpenGL starts with.
+    if (t == ZTSTATE_TEXMAT && a == NULL)
+        a = (void *)&ztIdentMat;
     if (gl) {
         if (t == ZTSTATE_DECAL_PLANE)
             _ztApplyDecalPlane((ztPlane *)a, 1);
@@ -103,7 +107,7 @@ void qvApplyAttrValue(const ztGeoState *src, int bit, bool gl)
     }
     switch (t) {
     case ZTSTATE_TEXMAT:
-        g->texMat = a ? (ztMatrix *)a : (ztMatrix *)&ztIdentMat;
+        g->texMat = (ztMatrix *)a;
         return;
     case ZTSTATE_COLORTABLE:
     case ZTSTATE_LPOINTSTATE:

@@ -53,6 +53,7 @@ ztHighlight::ztHighlight()
         init();
     setType(classType);
     gstateIsIndex = 0;
+    listNormalsPerVertex = 0;
     fgColor[0] = fgColor[1] = fgColor[2] = fgColor[3] = 1.0f;
     bgColor[0] = bgColor[1] = bgColor[2] = 0.0f;
     bgColor[3] = 1.0f;
@@ -300,6 +301,7 @@ int ztHighlight::copy(const ztMemory *src)
     const ztHighlight *s = static_cast<const ztHighlight *>(src);
     if (gset && s->gset)
         gset->copy(s->gset);
+    listNormalsPerVertex = s->listNormalsPerVertex;
     mode = s->mode;
     fillStippleStyle = s->fillStippleStyle;
     outlineStippleStyle = s->outlineStippleStyle;

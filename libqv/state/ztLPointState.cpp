@@ -269,26 +269,29 @@ void ztLPointState::getCalligFunc(ztCalligFuncType *fn, void **data) const
 void ztLPointState::qv_updateFlags()
 {
     const bool oneLobe = directionalityMode == 1;
-    const bool backColour = directionalityMode != 0 && backsideMode == 2;
+    const bool frontBack = directionalityMode == 2 && backsideMode != 1;
+    // A back side of its own (the ambient or the back colour of a
+    // front/back light, or a lobe's back colour) is work per point.
+    const bool backSide = frontBack || (directionalityMode != 0 && backsideMode == 2);
     const bool dimmed = intensity != 1.0f;
     unsigned int f = 0;
     if (hookMode == 1)
         f |= ZTLPS_F_HOOK_REPLACE;
     if (hookMode == 2)
         f |= ZTLPS_F_HOOK_AFTER;
-    if (sizingMode != 0 || fadingMode == 1 || oneLobe || backColour || dimmed)
+    if (sizingMode != 0 || fadingMode == 1 || oneLobe || backSide || dimmed)
         f |= ZTLPS_F_PER_POINT;
     if (fadingMode == 1 || sizingMode != 0)
         f |= ZTLPS_F_SIZES;
     if (beyondOne(falloff))
         f |= ZTLPS_F_FALLOFF;
-    if (foggingMode == 1 || fadingMode == 1 || oneLobe || backColour || dimmed)
+    if (foggingMode == 1 || fadingMode == 1 || oneLobe || backSide || dimmed)
         f |= ZTLPS_F_ALPHA;
     if (beyondOne(fadeExponent))
         f |= ZTLPS_F_FADE_EXPONENT;
     if (oneLobe)
         f |= ZTLPS_F_ONE_LOBE;
-    if (directionalityMode == 2 && backsideMode != 1)
+    if (frontBack)
         f |= ZTLPS_F_FRONT_BACK;
     if (fabsf(hCoef - vCoef) >= ztEpsilon)
         f |= ZTLPS_F_ELLIPTICAL;

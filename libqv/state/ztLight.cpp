@@ -12,6 +12,7 @@
 #include "runtime/classes.h"
 #include "state/hooks.h"
 #include "state/lighting.h"
+#include "state/live.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -95,11 +96,20 @@ ztLight::ztLight()
 ztLight::~ztLight()
 {
     // A light on in the current context goes dark with it: no later
-    // apply will find it to turn it off.
+    // apply will find it to turn it off. A context that cannot be sent
+    // to now (another state's, or none current) turns the slot off when
+    // its state is next selected.
     ztGeoState *g = ztCurGState;
+    const bool gl = glXGetCurrentContext() != NULL;
     int slot = g ? indexIn(g->lights, this) : -1;
-    if (slot >= 0 && glXGetCurrentContext() != NULL)
+    if (slot >= 0 && gl)
         glDisable((GLenum)(GL_LIGHT0 + slot));
+    for (ztState *s : qvLiveStates()) {
+        ztGeoState *top = &s->geoStack[s->depth];
+        int k = indexIn(top->lights, this);
+        if (k >= 0 && !(top == g && gl))
+            s->lightsToDarken |= 1u << k;
+    }
     _ztStateForgetAttr(this);
     _ztDelId(glId, classType);
 }

@@ -12,6 +12,7 @@
 #include "state/tokenapply.h"
 
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <string.h>
 
 #include <algorithm>
@@ -177,7 +178,8 @@ ztState::ztState()
     }
     // OpenGL starts with the identity texture matrix. Held as such by the
     // global state, it is what a geometry state's texture matrix is saved
-    // against and restored to (a saved NULL is never restored).
+    // against and restored to (a level that lost its matrix holds NULL,
+    // which is restored as the identity too).
     geoStack[0].texMat = (ztMatrix *)&ztIdentMat;
     curGState = NULL;
     savedLevel = &savedStack[0];
@@ -204,6 +206,7 @@ ztState::ztState()
     colorMtlFront = colorMtlBack = GL_AMBIENT_AND_DIFFUSE;
     colorMtlEnabled = 0;
     texTarget = 0;
+    lightsToDarken = 0;
     qvAddLiveState(this);
     ztCurState = this;
     ztCurGLNames = glNames;
@@ -249,6 +252,24 @@ ztState::~ztState()
 
 /* ---------------- selection ---------------- */
 
+namespace {
+
+// The GL lights of lights destroyed while this state's context could not
+// be sent to go dark, unless a light of the state holds the slot now.
+// This state is current; nothing is sent without a GL context.
+void darkenLights(ztState *s)
+{
+    if (s->lightsToDarken == 0 || glXGetCurrentContext() == NULL)
+        return;
+    ztLight *const *lights = s->geoStack[s->depth].lights;
+    for (int k = 0; k < ZT_MAX_LIGHTS; k++)
+        if ((s->lightsToDarken & (1u << k)) && (lights == NULL || lights[k] == NULL))
+            glDisable((GLenum)(GL_LIGHT0 + k));
+    s->lightsToDarken = 0;
+}
+
+} // namespace
+
 void ztState::qv_makeCurrent()
 {
     ztCurState = this;
@@ -272,6 +293,7 @@ void ztState::qv_select()
     if (ztCurState == this)
         return;
     qv_makeCurrent();
+    darkenLights(this);
     ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _qvStateHooks.selectDrawFuncs();
 }
@@ -288,6 +310,8 @@ void ztState::load()
 void ztState::qv_load(int gl)
 {
     qv_makeCurrent();
+    if (gl)
+        darkenLights(this);
     ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _ztForceState(gl);
     _qvStateHooks.selectDrawFuncs();
@@ -363,7 +387,8 @@ namespace {
 
 // Applies the values of level src for the tokens of mask, bits 0..last
 // (the alpha reference alone and the highlight are not reapplied). A NULL
-// attribute is skipped, or, with nullClears, cleared in the global state.
+// attribute is skipped, or, with nullClears, cleared in the global state;
+// a NULL texture matrix is applied as the identity.
 void reapply(const ztGeoState *src, unsigned long long mask, int last, bool gl, bool nullClears)
 {
     for (int bit = 0; bit <= last; bit++) {
@@ -372,11 +397,10 @@ void reapply(const ztGeoState *src, unsigned long long mask, int last, bool gl, 
             continue;
         if (qvTokens[bit].kind != QV_TOK_ATTR) {
             qvApplyTokenValue(src, bit, gl);
-        } else if (qvGetAttrField(src, bit) != NULL) {
+        } else if (qvGetAttrField(src, bit) != NULL || t == ZTSTATE_TEXMAT) {
             qvApplyAttrValue(src, bit, gl);
         } else if (nullClears && ztCurGState) {
-            qvSetAttrField(ztCurGState, bit,
-                           t == ZTSTATE_TEXMAT ? (void *)&ztIdentMat : (void *)NULL);
+            qvSetAttrField(ztCurGState, bit, NULL);
         }
     }
 }

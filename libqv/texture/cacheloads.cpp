@@ -15,10 +15,8 @@ namespace {
 
 long long area(int s0, int t0, int s1, int t1)
 {
-    return (s1 > s0 && t1 > t0) ? (long long)(s1 - s0) * (t1 - t0) : 0;
+    return (s1 > s0 && t1 > t0) ? ((long long)s1 - s0) * ((long long)t1 - t0) : 0;
 }
-
-int ceilDiv(int a, int b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); }
 
 void inconsistent(int line)
 {
@@ -64,7 +62,7 @@ float ztImageCache::pieceCost(int w, int h) const
                  ns, nt, table->stepS, table->stepT);
         return plain;
     }
-    const int u = ceilDiv(w, table->stepS), v = ceilDiv(h, table->stepT);
+    const int u = (int)ceilDiv(w, table->stepS), v = (int)ceilDiv(h, table->stepT);
     if (u <= ns && v <= nt)
         return costs[(u - 1) + (v - 1) * ns];
     // Beyond the table: its largest entry for the piece, scaled.
@@ -135,19 +133,26 @@ int ztImageCache::setupLoadsNoWrap(int doLoads, float *cost, int os0, int ot0, i
         return 0;
     }
     int texels = 0;
-    // Tiles wholly inside the old region have nothing new.
-    const int inRow0 = ceilDiv(ot0, tileT), inRow1 = ot1 / tileT - 1;
-    const int inCol0 = ceilDiv(os0, tileS), inCol1 = os1 / tileS - 1;
+    // Tiles wholly inside the old region have nothing new. Tile rows and
+    // columns round down, also left of and below 0.
+    const long long inRow0 = ceilDiv(ot0, tileT), inRow1 = floorDiv(ot1, tileT) - 1;
+    const long long inCol0 = ceilDiv(os0, tileS), inCol1 = floorDiv(os1, tileS) - 1;
     auto piece = [&](int tc, int tr, int s0, int t0, int s1, int t1) {
         if (s1 > s0 && t1 > t0)
             setupLoad(doLoads, cost, tc, tr, s0, t0, s1, t1, offS, offT, texS, texT, &texels);
     };
-    for (int tr = nt0 / tileT; tr <= (nt1 - 1) / tileT; tr++)
-        for (int tc = ns0 / tileS; tc <= (ns1 - 1) / tileS; tc++) {
+    // The tile's part of the new region, [lo, hi) of [from, to).
+    auto span = [](long long tile, int size, int from, int to, int *lo, int *hi) {
+        *lo = (int)(tile * size > from ? tile * size : from);
+        *hi = (int)((tile + 1) * size < to ? (tile + 1) * size : to);
+    };
+    for (int tr = (int)floorDiv(nt0, tileT); tr <= (int)floorDiv(nt1 - 1, tileT); tr++)
+        for (int tc = (int)floorDiv(ns0, tileS); tc <= (int)floorDiv(ns1 - 1, tileS); tc++) {
             if (tr >= inRow0 && tr <= inRow1 && tc >= inCol0 && tc <= inCol1)
                 continue;
-            const int c0 = imax(ns0, tc * tileS), c1 = imin(ns1, (tc + 1) * tileS);
-            const int r0 = imax(nt0, tr * tileT), r1 = imin(nt1, (tr + 1) * tileT);
+            int c0, c1, r0, r1;
+            span(tc, tileS, ns0, ns1, &c0, &c1);
+            span(tr, tileT, nt0, nt1, &r0, &r1);
             piece(tc, tr, c0, r0, c1, imin(r1, ot0));           // above the old region
             piece(tc, tr, c0, imax(r0, ot1), c1, r1);           // below it
             const int m0 = imax(r0, ot0), m1 = imin(r1, ot1);   // beside it

@@ -209,8 +209,12 @@ void ztImageCache::allocate()
 {
     void *arena = getArena();
     const long long slots = (long long)(gridMask[0] + 1) * (gridMask[1] + 1) * (gridMask[2] + 1);
-    grid = (ztImageTile **)ztMemory::calloc((unsigned int)slots, (unsigned int)sizeof(void *),
-                                            arena);
+    // A grid beyond what one block holds is refused (its slot count would
+    // not even fit the allocation's argument).
+    grid = slots * (long long)sizeof(void *) > (long long)ZT_MEMORY_MAX_SIZE
+               ? NULL
+               : (ztImageTile **)ztMemory::calloc((unsigned int)slots,
+                                                  (unsigned int)sizeof(void *), arena);
     if (grid == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
                  "ztImageCache %p - no memory for a tile grid of %lld slots", (void *)this, slots);
@@ -317,8 +321,10 @@ void ztImageCache::recycleFreeLoaders()
 
 int ztImageCache::qv_getCurTileIndex(int s, int t, int r) const
 {
-    return ((r & gridMask[2]) << gridShift[1]) | ((t & gridMask[1]) << gridShift[0]) |
-           (s & gridMask[0]);
+    // Unsigned: a capacity whose grid could never be allocated must not
+    // overflow here either.
+    return (int)(((unsigned)(r & gridMask[2]) << gridShift[1]) |
+                 ((unsigned)(t & gridMask[1]) << gridShift[0]) | (unsigned)(s & gridMask[0]));
 }
 
 ztImageTile *ztImageCache::qv_getCurCacheTile(int s, int t, int r) const
@@ -550,9 +556,10 @@ void ztImageCache::updateMemRegion()
                     fabs((s + 0.5) * tileSize[0] - prioCenter[0]) / (double)tileSize[0];
                 const double dt =
                     fabs((t + 0.5) * tileSize[1] - prioCenter[1]) / (double)tileSize[1];
-                long long d = imax((int)lround(ds), (int)lround(dt));
-                if (d > 0x3ffffff)
-                    d = 0x3ffffff;
+                // Capped before it becomes an integer: a far centre
+                // (any int) must not wrap the distance negative.
+                const double far = fmax(ds, dt);
+                const long long d = far >= 0x3ffffff ? 0x3ffffff : llround(far);
                 const int p = depthFirst ? (int)(d << 5 | (31 - level))
                                          : (int)(d | (long long)(31 - level) << 26);
                 for (int r = newMemRegOrg[2]; r < newMemRegOrg[2] + newMemRegSize[2]; r++) {

@@ -26,6 +26,10 @@ inline int roundUp(int v, int m) { return (int)(((long long)v + m - 1) & ~(long 
 inline int imin(int a, int b) { return a < b ? a : b; }
 inline int imax(int a, int b) { return a > b ? a : b; }
 
+// a / m rounded down, and up (m > 0).
+inline long long floorDiv(long long a, long long m) { return a >= 0 ? a / m : -((m - 1 - a) / m); }
+inline long long ceilDiv(long long a, long long m) { return -floorDiv(-a, m); }
+
 // a mod m in 0 .. m - 1 (m > 0).
 inline int floorMod(long long a, int m)
 {

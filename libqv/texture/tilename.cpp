@@ -54,11 +54,12 @@ long format(const char *pattern, int nargs, const int *codes, const Values *valu
         char spec[32];
         int k = 0;
         spec[k++] = '%';
-        bool onlyMinus = true;
+        bool onlyMinus = true, alternate = false;
         while (*p != '\0' && strchr("-+ #0", *p) != NULL) {
             if (k >= 12)
                 return refuse("too many flags");
             onlyMinus = onlyMinus && *p == '-';
+            alternate = alternate || *p == '#';
             spec[k++] = *p++;
         }
         int width = 0;
@@ -94,6 +95,9 @@ long format(const char *pattern, int nargs, const int *codes, const Values *valu
             return refuse("a conversion whose type does not match its argument code");
         if (isString && !onlyMinus)
             return refuse("a flag other than '-' on a string conversion");
+        // printf has no alternative form of a decimal number.
+        if (alternate && (c == 'd' || c == 'i' || c == 'u'))
+            return refuse("a '#' flag on a decimal conversion");
         spec[k++] = c;
         spec[k] = '\0';
         conversions++;

@@ -194,7 +194,6 @@ ztImageCache::~ztImageCache()
     }
     if (master != NULL && master->slaves != NULL)
         master->slaves->remove(this);
-    master = NULL;
 
     // Only the recycling is left to do.
     dirty &= ZTIC_DIRTY_FREETILES | ZTIC_DIRTY_FREELOADS;
@@ -202,7 +201,10 @@ ztImageCache::~ztImageCache()
     if (dirty != 0)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "ztImageCache::~ztImageCache() failed; image cache not clean (%x)", dirty);
+    // Still a slave here: its grid holds only references on its master's
+    // tiles, which stay the master's.
     releaseStructures(true);
+    master = NULL;
 
     release(nameFormat);
     release(nameCodes);
@@ -301,7 +303,8 @@ void ztImageCache::releaseStructures(bool destroying)
     }
     // Loads (each carries the cache's own reference): each gives back its
     // source tile; one still held elsewhere (recorded, not yet replayed)
-    // is left to its holder without a source.
+    // is left to its holder without a source or a destination (the
+    // texture may go with the cache).
     auto dropLoads = [&](ztList *list, const char *left) {
         if (!last || list == NULL)
             return;
@@ -311,6 +314,7 @@ void ztImageCache::releaseStructures(bool destroying)
             ztTexLoad *load = (ztTexLoad *)list->get(i);
             release(load->getSrc());
             load->setSrc(NULL);
+            load->setDst(NULL);
             if (left == NULL && load->getRef() > 1)
                 ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                          "ztImageCache::~ztImageCache; loaderHeap[%d] had non-zero refcount %d",
@@ -634,11 +638,13 @@ void ztImageCache::setFileStreamServer(int dim, int index, const char *n)
     ztList *names = serverList(ssNames, dim, index, "setFileStreamServer");
     if (names == NULL)
         return;
+    // The queue of that name is looked for before the name is stored: a
+    // renamed slot must not find itself and keep its old server's queue.
+    ztQueue *q = modes[1] ? getStreamServerQueueByName(n) : NULL;
     char *copy = heldCopy(n, getArena());
     release(names->get(index));
     names->set(index, copy);
     if (modes[1]) {
-        ztQueue *q = getStreamServerQueueByName(n);
         if (q == NULL) {
             q = new (getArena()) ztQueue;
             if (q == NULL)
@@ -802,12 +808,15 @@ void ztImageCache::setMaster(ztImageCache *m)
     // Whatever this cache allocated as a master of its own goes; it
     // allocates a slave's structures at its next apply.
     releaseStructures(false);
-    for (int a = 0; a < 3; a++)
-        curMemRegSize[a] = curTexRegSize[a] = 0;
     dirty |= ZTIC_DIRTY_ALLOC;
     master = m;
     ref(); // held by the master's slave list
     copySlave(m);
+    // Its grid is empty and its texture holds nothing yet: its first
+    // update takes every tile of its master's region and loads its whole
+    // texture region (copySlave gave it the master's current regions).
+    for (int a = 0; a < 3; a++)
+        curMemRegSize[a] = curTexRegSize[a] = 0;
     m->qv_addSlave(this);
 }
 

@@ -576,7 +576,7 @@ void ztImageTile::qv_clean()
             // The current block (its reference kept), a spare one from the
             // memory queue, or a new one.
             void *block = unalignedMem;
-            const bool held = block != NULL;
+            bool held = block != NULL;
             if (held) {
                 if (pinned) {
                     munpin(alignedMem, (size_t)total);
@@ -586,6 +586,15 @@ void ztImageTile::qv_clean()
                 memSize = 0;
             } else if (memQueue != NULL && useMemQueue) {
                 block = memQueue->attemptRemove();
+            }
+            // Growing a block deletes it: one that another holder also
+            // references is let go of instead, and a new one taken.
+            if (block != NULL && (long long)ztMemory::getSize(block) < needed &&
+                ztMemory::getRef(block) > (held ? 1 : 0)) {
+                if (held)
+                    ztMemory::unrefDelete(block);
+                block = NULL;
+                held = false;
             }
             if (block == NULL) {
                 block = ztMemory::malloc((unsigned int)needed, getArena());

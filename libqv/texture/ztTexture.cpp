@@ -256,7 +256,9 @@ int ztTexture::copy(const ztMemory *src)
     replaceRef(image, s->image);
     replaceRef(name, s->name);
     replaceRef(detailTex, s->detailTex);
-    replaceRef(texList, s->texList);
+    // The list as setList takes it: refused when it leads back here, and
+    // cleaned of frames destroyed while this texture holds it.
+    setList(s->texList);
     if (s->loadImageHeld)
         ztMemory::ref(s->loadImage);
     if (loadImageHeld)

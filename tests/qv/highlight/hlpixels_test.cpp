@@ -358,32 +358,59 @@ TEST_F(HighlightPixels, NormalsVerticesAndBoxesAreDrawnFromTheSet)
 }
 
 // The flat strip types carry no normal on the first two vertices of each
-// strip: their normals follow on from the third.
+// strip: their normals follow on from the third. A set drawn from its
+// packed array with its normals in the normal list reads one there per
+// vertex, as its own draw does; a packed set drawn from its lists reads
+// them as any flat set.
 TEST_F(HighlightPixels, FlatStripNormalsSkipTheFirstTwoVertices)
 {
     Set strip(ZTGS_FLAT_TRISTRIPS, 2,
               {-0.7f, -0.7f, 0, -0.7f, -0.2f, 0, -0.2f, -0.7f, 0, -0.2f, -0.2f, 0,  //
                0.2f, 0.2f, 0, 0.2f, 0.7f, 0, 0.7f, 0.2f, 0});
     strip.setLengths({4, 3});
-    strip.setNormals(ZTGS_PER_VERTEX, {1, 0, 0, 0, 1, 0, -1, 0, 0});
-    hl_->setMode(ZTHL_NORMALS | ZTHL_ONLY);
-    hl_->setNormalLength(0.3f, 0.0f);
-    resetGL();
-    const Frame got = highlighted(strip);
-    resetGL();
-    const Frame want = drawn([&] {
-        glColor3fv(kFg);
-        glBegin(GL_LINES);
-        const int vertexOf[3] = {2, 3, 6};
-        for (int k = 0; k < 3; ++k) {
-            const float *p = &strip.coords[3 * vertexOf[k]], *d = &strip.normals[3 * k];
-            glVertex3fv(p);
-            glVertex3f(p[0] + 0.3f * d[0], p[1] + 0.3f * d[1], p[2] + 0.3f * d[2]);
-        }
-        glEnd();
-    });
-    EXPECT_GT(lit(want), 0);
-    EXPECT_EQ(differing(got, want), 0) << firstDifference(got, want);
+    // Per-vertex colours in the packed element (format 3: normals and
+    // coordinates come from the lists).
+    const std::vector<unsigned char> packed(4 * 7, 0xff);
+    strip.colors.assign(4 * 7, 1.0f);
+    strip.set->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, strip.colors.data(), nullptr);
+    strip.set->setAttr(ZTGS_PACKED, 3, const_cast<unsigned char *>(packed.data()), nullptr);
+    const std::vector<int> firstTwoSkipped = {2, 3, 6}, everyVertex = {0, 1, 2, 3, 4, 5, 6};
+    const struct {
+        const char *name;
+        bool drawnPacked;
+        const std::vector<int> &vertexOfNormal;
+    } cases[] = {
+        {"from the lists", false, firstTwoSkipped},
+        {"from the packed array", true, everyVertex},
+    };
+    for (const auto &k : cases) {
+        strip.set->setDrawMode(ZTGS_DRAW_PACKED, k.drawnPacked);
+        const int n = static_cast<int>(k.vertexOfNormal.size());
+        strip.normals.clear();
+        for (int i = 0; i < n; ++i) // each normal its own direction
+            strip.normals.insert(strip.normals.end(),
+                                 {std::cos(0.8f * i), std::sin(0.8f * i), 0.0f});
+        strip.set->setAttr(ZTGS_NORMAL3, ZTGS_PER_VERTEX, strip.normals.data(), nullptr);
+        hl_->setMode(ZTHL_NORMALS | ZTHL_ONLY);
+        hl_->setNormalLength(0.3f, 0.0f);
+        resetGL();
+        const Frame got = highlighted(strip);
+        EXPECT_NO_GL_ERROR(k.name);
+        resetGL();
+        const Frame want = drawn([&] {
+            glColor3fv(kFg);
+            glBegin(GL_LINES);
+            for (int i = 0; i < n; ++i) {
+                const float *p = &strip.coords[3 * k.vertexOfNormal[i]];
+                const float *d = &strip.normals[3 * i];
+                glVertex3fv(p);
+                glVertex3f(p[0] + 0.3f * d[0], p[1] + 0.3f * d[1], p[2] + 0.3f * d[2]);
+            }
+            glEnd();
+        });
+        EXPECT_GT(lit(want), 0) << k.name;
+        EXPECT_EQ(differing(got, want), 0) << k.name << ": " << firstDifference(got, want);
+    }
 }
 
 // A translucent highlight turns transparency on for its draw only; a lit

@@ -211,6 +211,12 @@ TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
                     << "only the texels that entered were loaded, once each";
                 EXPECT_EQ(holdsRegion(c, img), "")
                     << "(a kept texel loaded again shows as changed)";
+                // The texture region offset: where the region's origin
+                // landed in the texture.
+                int off[3];
+                c->getTexRegionOffset(&off[0], &off[1], &off[2]);
+                EXPECT_EQ(off[0], (now.s0 + (k.texW < k.imgW ? k.texW / 2 : 0)) % k.texW);
+                EXPECT_EQ(off[1], (now.t0 + (k.texH < k.imgH ? k.texH / 2 : 0)) % k.texH);
                 before = now;
             }
             EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u)
@@ -288,6 +294,42 @@ TEST_F(ImageCacheGL, DynamicTextureResolutionShrinksTheRegion)
     EXPECT_EQ(holdsRegion(c, img), "");
     drop(c);
 
+    // The edges move in turn (end t, origin t, end s, origin s), each
+    // halving toward the texels already loaded, an end rounded down and an
+    // origin up to the alignment of 8. An invalidated cache has nothing
+    // loaded and counts its whole region; so does a jump past the region
+    // loaded, and both shrink toward the region's centre. Budget 0.0018:
+    // 1200 texels of 3 bytes.
+    const struct {
+        const char *name;
+        int from[2], to[2];
+        bool invalidate;
+        Region want;
+        float left;
+    } shrinks[] = {
+        {"both ends", {64, 64}, {88, 88}, false, {56, 56, 104, 96}, 0.0018f - 320 * 3 / 2e6f},
+        {"invalidated", {64, 64}, {64, 64}, true, {48, 48, 80, 64}, 0.0018f - 512 * 3 / 2e6f},
+        {"a jump", {32, 32}, {96, 96}, false, {80, 80, 112, 96}, 0.0018f - 512 * 3 / 2e6f},
+    };
+    for (const auto &k : shrinks) {
+        SCOPED_TRACE(k.name);
+        c = cacheInto(img, 64, 64, 6, 6);
+        centre(c, img, k.from[0], k.from[1], 64, 64, 6, 6);
+        c->apply();
+        const Region before = k.invalidate ? Region{0, 0, 0, 0} : curTexRegion(c);
+        if (k.invalidate)
+            c->invalidate();
+        c->setDTRMode(ZT_DTR_LOADTIME);
+        centre(c, img, k.to[0], k.to[1], 64, 64, 6, 6);
+        texels = texelsLoaded([&] { EXPECT_FLOAT_EQ(c->apply(0.0018f), k.left); });
+        EXPECT_EQ(c->isTexRegChanged(), 1);
+        const Region now = curTexRegion(c);
+        EXPECT_EQ(now.text(), k.want.text());
+        EXPECT_EQ(texels, (float)(now.area() - now.meet(before).area()));
+        EXPECT_EQ(holdsRegion(c, img), "");
+        drop(c);
+    }
+
     // A texture 60 texels wide leaves the region's end off the load
     // alignment; with a tile of the kept region unreadable no candidate
     // passes, and the search still ends, at the texels already loaded.
@@ -342,7 +384,39 @@ TEST_F(ImageCacheGL, RecordedLoadsWaitForTheirReplay)
         EXPECT_NO_GL_ERROR("replay");
         delete dl;
     }
-    drop(c);
+    // Two applies recorded before either list is drawn: the loads of the
+    // first stay its own until its replay (none is taken back for the
+    // second), and the two replays in order bring the region.
+    ztDispList *lists[2];
+    for (int i = 0; i < 2; i++) {
+        centre(c, img, 96 - 16 * i, 64 + 16 * (i + 1), 64, 64, 6, 6);
+        lists[i] = new ztDispList(ZTDL_FLAT, 100);
+        lists[i]->open();
+        c->apply();
+        ztDispList::close();
+    }
+    for (ztDispList *l : lists) {
+        l->draw();
+        delete l;
+    }
+    EXPECT_EQ(holdsRegion(c, img), "") << "two recordings replayed in order";
+
+    // A list replayed after the cache (and the texture it held) went
+    // loads nothing and names nothing that is gone.
+    centre(c, img, 64, 96, 64, 64, 6, 6);
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    dl->open();
+    c->apply();
+    ztDispList::close();
+    {
+        NotifyCapture cap;
+        drop(c);
+        dl->draw();
+        EXPECT_TRUE(cap.contains("Null destination for ztTexLoad"));
+        EXPECT_FALSE(cap.contains("Illegal DEST")) << "a load still named the texture";
+    }
+    EXPECT_NO_GL_ERROR("replay after the cache");
+    delete dl;
 }
 
 TEST_F(ImageCacheGL, SlavesLoadTheirOwnTexturesFromTheirMastersTiles)
@@ -350,6 +424,9 @@ TEST_F(ImageCacheGL, SlavesLoadTheirOwnTexturesFromTheirMastersTiles)
     imgtest::TempDir dir;
     const TileImage img = writeTiles(dir, 128, 128, 16, 16, 1, 1, 41);
     ztImageCache *master = cacheInto(img, 64, 64, 6, 6);
+    // The master has a region of its own before the slave comes.
+    centre(master, img, 40, 40, 64, 64, 6, 6);
+    master->apply();
     ztImageCache *slave = new ztImageCache;
     slave->ref();
     slave->setMaster(master);

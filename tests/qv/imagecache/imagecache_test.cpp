@@ -17,8 +17,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -165,21 +167,132 @@ TEST_F(ImageCache, RequestedRegionsAreClampedAndAligned)
 
 TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
 {
+    // A sound set-up to start from: a 64 x 64 image in tiles of 8, a
+    // texture of 32, a texture region of 16 at 0 and a memory region of
+    // 4 x 4 tiles. Some changes are checked before the cache recomputes
+    // its regions (`clean` false), as they stand at an update.
+    const struct {
+        const char *name;
+        std::function<void(ztImageCache *)> change;
+        bool clean;
+        std::vector<std::string> want; // warnings, all of them
+        const char *notice;            // a Debug notice
+    } cases[] = {
+        {"sound", [](ztImageCache *) {}, true, {}, nullptr},
+        {"a proto tile without texels",
+         [](ztImageCache *c) { c->getProtoTile()->setSize(0, 8, 1); }, false,
+         {"preUpdateCheck: cache (64,64) uninitialized proto tile!",
+          "preUpdateCheck: cache (64,64) image tiles (0, 8) do not have power of two dimensions",
+          "preUpdateCheck: cache (64, 64) memRegion dimensions (4 , 4) too small to properly "
+          "update a moving texRegion of this size (16, 16)"},
+         nullptr},
+        {"tiles of 12 x 8", [](ztImageCache *c) { c->getProtoTile()->setSize(12, 8, 1); }, false,
+         {"preUpdateCheck: cache (64,64) image tiles (12, 8) do not have power of two dimensions",
+          "preUpdateCheck: tilesize (12, 8) does not divide evenly into image cache size (64, "
+          "64)"},
+         nullptr},
+        {"an image of 96 x 64", [](ztImageCache *c) { c->setImageSize(96, 64, 1); }, true,
+         {"preUpdateCheck: image cache (96, 64) does not have power of two dimensions"}, nullptr},
+        {"a texture made smaller", [](ztImageCache *c) { c->setTexSize(8, 8, 1); }, false,
+         {"preUpdateCheck: cache (64, 64) texregion (16, 16) is larger than destination texture "
+          "(8, 8)"},
+         nullptr},
+        {"an image made smaller", [](ztImageCache *c) { c->setImageSize(8, 8, 1); }, false,
+         {"preUpdateCheck: cache (8, 8) texregion (16, 16) is larger than image cache (8, 8)",
+          "preUpdateCheck: cache (8, 8) memRegion (32, 32) is bigger than icache (8, 8)"},
+         nullptr},
+        {"a memory region one tile wide", [](ztImageCache *c) { c->setMemRegionSize(1, 4, 1); },
+         true,
+         {"preUpdateCheck: cache (64, 64) a memRegion of size one in any dimension should span "
+          "the image cache image in that dimension.",
+          "memRegionSize (1, 4), image cache size (8, 8) tiles",
+          "preUpdateCheck: cache (64, 64) memRegion dimensions (1 , 4) too small to properly "
+          "update a moving texRegion of this size (16, 16)",
+          "preUpdateCheck: cache (64,64) texRegion (0, 0)->(16, 16) not completely enclosed by "
+          "memRegion (0, 0)->(8, 32)"},
+         nullptr},
+        {"no tile to spare beyond the texture region",
+         [](ztImageCache *c) { c->setMemRegionSize(3, 3, 1); }, true, {},
+         "preUpdateCheck: cache (64, 64) memRegion dimensions (3 , 3) too small (24, 24) for "
+         "effective lookahead of texRegion (16, 16).Provide a minimum 2 tile boundary around "
+         "texRegion"},
+        {"a texture region outside a small memory region",
+         [](ztImageCache *c) {
+             c->setTexRegionOrg(40, 40, 0);
+             c->setMemRegionSize(2, 2, 1);
+         },
+         true,
+         {"preUpdateCheck: cache (64,64) texRegion (40, 40)->(56, 56) not completely enclosed by "
+          "memRegion (0, 0)->(16, 16)",
+          "preUpdateCheck: cache (64, 64) memRegion dimensions (2 , 2) too small to properly "
+          "update a moving texRegion of this size (16, 16)"},
+         nullptr},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ztImageCache *c = new ztImageCache;
+        c->ref();
+        c->setImageSize(64, 64, 1);
+        ztImageTile *proto = new ztImageTile;
+        proto->setSize(8, 8, 1);
+        c->setProtoTile(proto);
+        delete proto;
+        c->setTexSize(32, 32, 1);
+        c->setTexRegionOrg(0, 0, 0);
+        c->setTexRegionSize(16, 16, 1);
+        c->setMemRegionSize(4, 4, 1);
+        c->qv_clean();
+        k.change(c);
+        if (k.clean)
+            c->qv_clean();
+        NotifyCapture cap;
+        c->preUpdateCheck();
+        for (const std::string &w : k.want)
+            EXPECT_TRUE(cap.has(w)) << w;
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), k.want.size()) << [&] {
+            std::string all;
+            for (const auto &m : cap.messages())
+                all += m.text + "\n";
+            return all;
+        }();
+        if (k.notice) {
+            EXPECT_TRUE(cap.has(k.notice));
+        }
+        c->getProtoTile()->setSize(8, 8, 1);
+        drop(c);
+    }
+
+    // After an update, a slave whose grid holds other tiles than its
+    // master's (the master moved twice, away and back, in between) is
+    // named; so is one whose memory region is not its master's.
     imgtest::TempDir dir;
     const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 9);
-    ztImageCache *c = cacheOver(img, 2, 2);
-    c->setTexSize(32, 32, 1);
-    c->setTexRegionOrg(40, 40, 0);
-    c->setTexRegionSize(16, 16, 1);
-    c->qv_clean();
-    NotifyCapture cap;
-    c->preUpdateCheck();
-    EXPECT_TRUE(cap.has("preUpdateCheck: cache (64,64) texRegion (40, 40)->(56, 56) not "
-                        "completely enclosed by memRegion (0, 0)->(16, 16)"));
-    EXPECT_TRUE(cap.has("preUpdateCheck: cache (64, 64) memRegion dimensions (2 , 2) too small "
-                        "to properly update a moving texRegion of this size (16, 16)"));
-    EXPECT_EQ(cap.count(ZT_NFY_WARN), 2u);
-    drop(c);
+    ztImageCache *master = cacheOver(img, 3, 3);
+    master->setApplyTexRegion(0);
+    ztImageCache *slave = new ztImageCache;
+    slave->ref();
+    slave->setApplyTexRegion(0);
+    slave->setMaster(master);
+    master->apply();
+    slave->apply();
+    master->setMemRegionOrg(3, 0, 0);
+    master->apply();
+    {
+        NotifyCapture cap;
+        slave->postUpdateCheck();
+        EXPECT_TRUE(cap.has("postUpdateCheck: cache (64, 64) slave's memReg org (0, 0) size (3, "
+                            "3) doesn't match master's org (3, 0) size (3, 3)"));
+    }
+    master->setMemRegionOrg(0, 0, 0);
+    master->apply();
+    {
+        NotifyCapture cap;
+        slave->apply();
+        EXPECT_TRUE(cap.has("postUpdateCheck: cache (64, 64) 9 of slave's image tiles didn't "
+                            "match master's"));
+    }
+    drop(slave);
+    drop(master);
 }
 
 TEST_F(ImageCache, ZeroProtoTileSizesAreRefused)
@@ -209,6 +322,34 @@ TEST_F(ImageCache, ZeroProtoTileSizesAreRefused)
         EXPECT_TRUE(cap.contains("proto tile size (64,0,1) has no texels"));
     }
     delete t;
+    drop(c);
+}
+
+TEST_F(ImageCache, GridsTooLargeForMemoryAreRefused)
+{
+    // 4096 tiles a side in all three dimensions: 2^36 grid slots.
+    _ztMaxMemRegSizeS = _ztMaxMemRegSizeT = _ztMaxMemRegSizeR = 4096;
+    ztImageCache *c = new ztImageCache;
+    c->ref();
+    _ztMaxMemRegSizeS = _ztMaxMemRegSizeT = 128;
+    _ztMaxMemRegSizeR = 1;
+    c->setImageSize(64, 64, 64);
+    ztImageTile *proto = new ztImageTile;
+    proto->setSize(8, 8, 8);
+    proto->setReadFunc(fakeRead);
+    c->setProtoTile(proto);
+    delete proto;
+    c->setMemRegionOrg(0, 0, 4);
+    c->setMemRegionSize(2, 2, 2);
+    c->setApplyTexRegion(0);
+    {
+        NotifyCapture cap;
+        c->apply();
+        EXPECT_TRUE(cap.contains("no memory for a tile grid of 68719476736 slots"));
+    }
+    EXPECT_EQ(c->getTile(0, 0, 4), nullptr);
+    (void)c->qv_getCurTileIndex(4095, 4095, 4095); // no overflow (UBSan watches)
+    c->apply(); // nothing more to do, nothing written
     drop(c);
 }
 
@@ -256,6 +397,10 @@ TEST_F(ImageCache, MemoryRegionFollowsItsRequest)
                     }
                 EXPECT_EQ(reads_, entered);
                 resident = now;
+                // User data of a tile that leaves goes with it (the leak
+                // checker sees a block left behind).
+                if (cycle == 0 && m[0] == 0)
+                    c->getTile(0, 0, 0)->setUserData(ztMemory::malloc(16));
                 for (const auto &p : now) {
                     ztImageTile *tile = c->getTile(p.first, p.second, 0);
                     ASSERT_NE(tile, nullptr);
@@ -283,6 +428,10 @@ TEST_F(ImageCache, MemoryRegionFollowsItsRequest)
         // went back to the heap and came out again.
         for (ztImageTile *t : allTiles)
             EXPECT_TRUE(firstCycle.count(t)) << "a tile made in the second cycle";
+        // Tiles 2-4 x 5-7 are resident: a region's origin past the image
+        // is moved back inside it before its tiles are looked at.
+        EXPECT_EQ(c->isValid(16, 1000, 0, 8, 8, 1), 1);
+        EXPECT_EQ(c->isValid(8, 40, 0, 8, 8, 1), 0) << "tile (1,5) is not resident";
         {
             NotifyCapture cap;
             EXPECT_EQ(c->getTile(0, 0, 0), nullptr);
@@ -340,6 +489,8 @@ TEST_F(ImageCache, TileNamesComeFromParsedPatterns)
         {"a string past the codes", "%s", {}, nullptr},
         {"a width above 255", "%256d", {3}, nullptr},
         {"a zero flag on a string", "%05s", {10}, nullptr},
+        {"an alternative form of a decimal", "%x%#d", {3, 4}, nullptr},
+        {"an alternative form of an unsigned decimal", "%0#5u", {3}, nullptr},
         {"the pattern ends in a conversion", "abc%", {}, nullptr},
         {"flags and nothing", "%-", {}, nullptr},
     };
@@ -396,6 +547,15 @@ TEST_F(ImageCache, TileNamesComeFromParsedPatterns)
 
 // ---------------------------------------------------------------- read queues
 
+// The read priority of tile (s, t) of 10 x 10 texels, centre (cs, ct).
+int priorityOf(int s, int t, int cs, int ct, int level, bool depthFirst)
+{
+    const long ds = std::lround(std::fabs((s + 0.5) * 10 - cs) / 10);
+    const long dt = std::lround(std::fabs((t + 0.5) * 10 - ct) / 10);
+    const int d = (int)std::max(ds, dt);
+    return depthFirst ? (d << 5 | (31 - level)) : (d | (31 - level) << 26);
+}
+
 TEST_F(ImageCache, ReadPrioritiesFollowTheCentre)
 {
     imgtest::TempDir dir;
@@ -417,20 +577,40 @@ TEST_F(ImageCache, ReadPrioritiesFollowTheCentre)
         c->qv_setPriorityCenter(31, 25, 0);
         c->apply();
         for (int t = 0; t < 8; t++)
-            for (int s = 0; s < 8; s++) {
-                const long ds = std::lround(std::fabs((s + 0.5) * 10 - 31) / 10);
-                const long dt = std::lround(std::fabs((t + 0.5) * 10 - 25) / 10);
-                const int d = (int)std::max(ds, dt);
-                const int want = k.depth ? (d << 5 | (31 - k.level))
-                                         : (d | (31 - k.level) << 26);
-                EXPECT_EQ(c->getTile(s, t, 0)->getPriority(), want) << where("tile", s, t);
-            }
+            for (int s = 0; s < 8; s++)
+                EXPECT_EQ(c->getTile(s, t, 0)->getPriority(),
+                          priorityOf(s, t, 31, 25, k.level, k.depth != nullptr))
+                    << where("tile", s, t);
         if (k.level == 0) {
             EXPECT_EQ(c->getTile(5, 3, 0)->getPriority(), 2 | 31 << 26)
                 << "2.4 tiles away in s, 1 in t";
         }
         drop(c);
     }
+    // Without a centre set, the cache measures from the centre of the
+    // memory region it had before the update.
+    _ztsortqueue_depth_first = nullptr;
+    ztImageCache *c = cacheOver(img, 4, 4);
+    c->setApplyTexRegion(0);
+    c->apply(); // no region before: from (0, 0)
+    EXPECT_EQ(c->getTile(3, 3, 0)->getPriority(), priorityOf(3, 3, 0, 0, 0, false));
+    c->setMemRegionOrg(2, 2, 0);
+    c->apply(); // from the centre of tiles 0-3: (20, 20)
+    for (int t = 2; t < 6; t++)
+        for (int s = 2; s < 6; s++)
+            EXPECT_EQ(c->getTile(s, t, 0)->getPriority(), priorityOf(s, t, 20, 20, 0, false))
+                << where("tile", s, t);
+    drop(c);
+    // A centre as far off as an int goes: the distance is capped.
+    ztImageCache *far = residentCache(4, 1);
+    far->qv_setPriorityCenter(INT_MIN, INT_MIN, 0);
+    for (int *depth : {(int *)nullptr, &depthFirst}) {
+        _ztsortqueue_depth_first = depth;
+        far->apply();
+        EXPECT_EQ(far->getTile(3, 3, 0)->getPriority(),
+                  depth ? 0x3ffffff << 5 | 31 : 0x3ffffff | 31 << 26);
+    }
+    drop(far);
     _ztsortqueue_depth_first = nullptr;
 }
 
@@ -460,9 +640,16 @@ TEST_F(ImageCache, ReadQueuesAreServedByTheApplication)
             }
 
         // The whole region moves away before anything is served: the
-        // queued reads of the tiles that left are dropped.
+        // queued reads of the tiles that left are dropped, but for a tile
+        // someone else still holds (in queue order: the application).
+        ztImageTile *kept = sorted ? nullptr : c->getTile(0, 0, 0);
+        if (kept)
+            kept->ref();
         c->setMemRegionOrg(4, 4, 0);
         c->apply();
+        if (kept) {
+            EXPECT_EQ(kept->isLoading(), 64) << "a tile held elsewhere keeps its read";
+        }
         // Serve: a sort-mode queue hands its tiles out after a sort pass,
         // nearest the centre first.
         int cancelled = 0;
@@ -475,11 +662,11 @@ TEST_F(ImageCache, ReadQueuesAreServedByTheApplication)
                 priorities.push_back(tile->getPriority());
             ztImageTile::ProcessOneRead(e);
         }
-        EXPECT_EQ(reads_, 16) << "only the resident tiles were read";
+        EXPECT_EQ(reads_, kept ? 17 : 16) << "only the resident (and the kept) tiles were read";
         // Sorted, the sort drops the cancelled reads but the five its
         // first pass had already handed out.
-        EXPECT_EQ(cancelled, sorted ? 5 : 16);
-        ASSERT_EQ(priorities.size(), 16u);
+        EXPECT_EQ(cancelled, sorted ? 5 : 15);
+        ASSERT_EQ(priorities.size(), kept ? 17u : 16u);
         for (size_t i = 1; sorted && i < priorities.size(); i++)
             EXPECT_LE(priorities[i - 1], priorities[i]) << "read " << i;
         for (int t = 4; t < 8; t++)
@@ -505,6 +692,11 @@ TEST_F(ImageCache, ReadQueuesAreServedByTheApplication)
         }
         EXPECT_EQ(reads_, 0);
         EXPECT_EQ(served, sorted ? 5 : 16) << "sorted, the sort drops the rest";
+        if (kept) {
+            EXPECT_TRUE(kept->isValid());
+            EXPECT_EQ(kept->getImageCache(), nullptr) << "cut loose with the cache";
+            kept->unrefDelete();
+        }
         q->setSortMode(0);
         EXPECT_EQ(q->getNum(), 0);
         q->unrefDelete();
@@ -627,6 +819,40 @@ TEST_F(ImageCache, SlavesUseTheirMastersTiles)
     }
     drop(other);
 
+    // A cache that was a master of its own becomes a slave: its own tiles
+    // go, its grid takes its master's. Deleted while its master lives, it
+    // gives back only its own references: the master's tiles stay held by
+    // the master and its grid, with their memory queue.
+    {
+        ztImageCache *gone = cacheOver(img, 2, 2);
+        gone->setApplyTexRegion(0);
+        gone->apply();
+        gone->setMaster(master);
+        {
+            NotifyCapture cap(ZT_NFY_WARN);
+            gone->apply();
+            EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u) << cap.messages()[0].text;
+        }
+        int o[3];
+        master->getCurMemRegionOrg(&o[0], &o[1], &o[2]);
+        EXPECT_EQ(gone->getTile(o[0] + 1, o[1] + 2, 0), master->getTile(o[0] + 1, o[1] + 2, 0));
+        {
+            NotifyCapture deleting; // it still held its master's reference
+            delete gone;
+            EXPECT_TRUE(deleting.contains("with non-zero ref count"));
+        }
+        NotifyCapture cap(ZT_NFY_WARN);
+        EXPECT_EQ(master->getSlaves()->getNum(), 1);
+        ztImageTile *tile = master->getTile(1, 4, 0);
+        EXPECT_EQ(tile->getRef(), 3) << "the cache's, its grid's and the other slave's";
+        EXPECT_EQ(tile->getMemQueue(), master->getProtoTile()->getMemQueue());
+        master->setMemRegionOrg(4, 4, 0);
+        master->apply();
+        slave->apply();
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u) << cap.messages()[0].text;
+    }
+    sameTiles("after a slave was deleted");
+
     // A slave someone else still holds (here the test) outlives its
     // master as a cache of its own, which reads its own tiles.
     drop(master);
@@ -673,6 +899,17 @@ TEST_F(ImageCache, StreamServersNameTilesAndLendTheirQueues)
     EXPECT_EQ(c->getNumStreamServers(2), 0);
     EXPECT_EQ(c->getNumStreamServers(-1), 0);
     EXPECT_EQ(qa->getNumServiceProcs(), 1);
+    // A renamed slot gets the queue of its new name, not its old one.
+    c->setFileStreamServer(1, 0, "srvB/");
+    EXPECT_EQ(c->getStreamServerQueue(1, 0), qb);
+    c->setFileStreamServer(1, 0, "srvC/");
+    ztQueue *qc = c->getStreamServerQueue(1, 0);
+    EXPECT_NE(qc, qa);
+    EXPECT_NE(qc, qb);
+    EXPECT_EQ(c->getStreamServerQueueByName("srvC/"), qc);
+    c->setFileStreamServer(1, 0, "srvA/");
+    EXPECT_EQ(c->getStreamServerQueue(1, 0), qa);
+    EXPECT_EQ(c->getStreamServerQueueByName("srvC/"), nullptr) << "its queue went with it";
 
     // A tile takes the least-loaded queue of the servers serving its
     // index (ties: s before t) as its read queue (mode 4), and its server
@@ -834,6 +1071,23 @@ TEST_F(ImageCache, LoadSetUpCoversExactlyTheExposedTexels)
     for (const Piece &p : takeLoads(c))
         EXPECT_EQ(p.dst[0], p.src[0] < 512 ? p.src[0] + 512 : p.src[0] - 512);
 
+    // Called directly, any box is decomposed whole: one reaching left of
+    // and below 0, or up to the largest int, counts all its texels (those
+    // outside the image load nothing).
+    {
+        NotifyCapture cap;
+        EXPECT_EQ(c->setupLoadsNoWrap(1, nullptr, 0, 0, 0, 0, -5, -5, 8, 8, 128, 128, 0, 0, 1024,
+                                      1024),
+                  13 * 13);
+        const std::vector<Piece> inside = takeLoads(c);
+        ASSERT_EQ(inside.size(), 1u);
+        EXPECT_EQ(inside[0].size[0] * inside[0].size[1], 64);
+        EXPECT_EQ(c->setupLoadsNoWrap(0, nullptr, 0, 0, 0, 0, INT_MAX - 10, 0, INT_MAX, 8, 128,
+                                      128, 0, 0, 1024, 1024),
+                  80);
+        EXPECT_EQ(cap.count(ZT_NFY_FATAL), 0u);
+    }
+
     // A piece whose tile is not resident loads nothing.
     c->setMemRegionSize(2, 2, 1);
     c->apply();
@@ -929,6 +1183,19 @@ TEST_F(ImageCache, CopiesShareTheirStructures)
     b->setImageSize(32, 64, 1);
     EXPECT_NE(b->compare(a), 0);
     b->setImageSize(64, 64, 1);
+    // A pattern set on the copy leaves the original's.
+    const char *was = nullptr, *now = nullptr;
+    const int *codes = nullptr;
+    int nargs = 0;
+    a->getTileFileNameFormat(&was, &nargs, &codes);
+    const std::string before = was;
+    const std::vector<int> beforeCodes(codes, codes + nargs);
+    const int nameCode[] = {ZTIC_ARG_NAME};
+    b->setTileFileNameFormat("%s.x", 1, nameCode);
+    a->getTileFileNameFormat(&now, nullptr, &codes);
+    EXPECT_EQ(before, now);
+    EXPECT_EQ(std::vector<int>(codes, codes + nargs), beforeCodes);
+    b->setTileFileNameFormat(before.c_str(), nargs, beforeCodes.data());
     // The original goes; the copy keeps the tiles and moves on.
     drop(a);
     b->setMemRegionOrg(3, 3, 0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -145,6 +146,49 @@ TEST_F(GSetDump, FlatStripsAndOverallValues)
         EXPECT_EQ(valueHeads(dump(g, 3, "")), want);
         g->checkDelete();
     }
+}
+
+// A flat strip set drawn from its packed array with its normals in the
+// normal list (format 3) reads one list normal per vertex; its colours,
+// and its normals when it is drawn from its lists, skip the first two
+// vertices of each strip.
+TEST_F(GSetDump, PackedFlatStripsListTheirNormalsPerVertex)
+{
+    int lengths[] = {4, 3};
+    float coords[7 * 3] = {0}, colors[3 * 4] = {0}, normals[7 * 3] = {0};
+    unsigned char element[7 * 4] = {0};
+    ztGeoSet *g = ztNewGSet(NULL);
+    g->setPrimType(ZTGS_FLAT_TRISTRIPS);
+    g->setNumPrims(2);
+    g->setPrimLengths(lengths);
+    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+    g->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, colors, NULL);
+    g->setAttr(ZTGS_NORMAL3, ZTGS_PER_VERTEX, normals, NULL);
+    g->setAttr(ZTGS_PACKED, 3, element, NULL);
+    const struct {
+        bool drawnPacked;
+        std::vector<std::string> want;
+    } cases[] = {
+        {true,
+         {"Coord    0:", "Normal   0:", "Coord    1:", "Normal   1:", "Coord    2:", "Color    0:",
+          "Normal   2:", "Coord    3:", "Color    1:", "Normal   3:", "Coord    4:", "Normal   4:",
+          "Coord    5:", "Normal   5:", "Coord    6:", "Color    2:", "Normal   6:"}},
+        {false,
+         {"Coord    0:", "Coord    1:", "Coord    2:", "Color    0:", "Normal   0:", "Coord    3:",
+          "Color    1:", "Normal   1:", "Coord    4:", "Coord    5:", "Coord    6:", "Color    2:",
+          "Normal   2:"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drawnPacked ? "drawn packed" : "drawn from its lists");
+        g->setDrawMode(ZTGS_DRAW_PACKED, c.drawnPacked);
+        std::vector<std::string> heads = valueHeads(dump(g, 3, ""));
+        auto packed = std::find_if(heads.begin(), heads.end(), [](const std::string &h) {
+            return h.find("packed prim") != std::string::npos;
+        });
+        heads.erase(packed, heads.end());
+        EXPECT_EQ(heads, c.want);
+    }
+    g->checkDelete();
 }
 
 // The packed listing reads each element as its format lays it out: the

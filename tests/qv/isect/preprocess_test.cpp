@@ -8,6 +8,7 @@
 #include <ztDispList.h>
 
 #include "qv/displist/dlfixture.h"
+#include "support/dlcells.h"
 #include "support/notifycapture.h"
 
 #include <gtest/gtest.h>
@@ -25,24 +26,7 @@ class Preprocess : public dltest::StateGL {
 protected:
     // The tokens written into a list, each as its opcode then its cells,
     // across chunks (SKIPWORDS left out).
-    static std::vector<Cells> tokens(const ztDispList *dl)
-    {
-        std::vector<Cells> out;
-        for (const ztDLChunk *c = dl->headChunk; c != NULL; c = c->next) {
-            const DLElt *limit = c == dl->tailChunk ? dl->writePos : c->end;
-            for (const DLElt *t = c->cells; t < limit && t->i != DL_SKIPWORDS;) {
-                int n = ztDispList::qv_tokenLength(t);
-                Cells cells;
-                for (int k = 0; k < n; k++)
-                    cells.push_back(k == 0 ? (uint64_t)(uint32_t)t->i : t[k].u64);
-                out.push_back(cells);
-                t += n;
-            }
-            if (c == dl->tailChunk)
-                break;
-        }
-        return out;
-    }
+    static std::vector<Cells> tokens(const ztDispList *dl) { return zttest::dlCells(dl); }
 
     // The list of what `record` records, flat, in small chunks.
     static ztDispList *recorded(const std::function<void()> &record, int size = 68)
@@ -302,6 +286,8 @@ TEST_F(Preprocess, EveryTokenAsTheTableSays)
         case DL_BEGINSPRITE_SINCOS: return {0x5, 3, 1, 2, 3};
         case DL_BEGINSPRITE_MAT: return {0x6, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
         case DL_CALLBACK: return {0x7, 2, 11, 12};
+        // No arrays: a copied raster command copies the arrays it holds.
+        case DL_RASTER: return {0x1000 + 16 * (uint64_t)op, 0, 0};
         default: {
             Cells c;
             for (int k = 0; k < ztDLTokenTable[op].cells; k++)

@@ -443,6 +443,58 @@ TEST_F(LightGL, DestroyedLightsGoDarkAndAreForgotten)
     ztSelectState(state_);
 }
 
+// A light destroyed while another context is current stays lit in the
+// context that had it on until that context's state is selected again:
+// then its slot goes dark, and the lights still on there stay on. With no
+// context current at all, the state's next load turns it off.
+TEST_F(LightGL, ALightDestroyedInAnotherContextGoesDarkThereWhenSelected)
+{
+    ztLight *kept = newLight(0.4f), *gone = ztNewLight(NULL);
+    kept->on();
+    gone->on();
+    ztPushState(); // the lights of the level in force are those lit
+    ASSERT_EQ(slotOf(gone), 1);
+    ASSERT_TRUE(slotOn(1));
+
+    GLXContext second = secondContext();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
+    ztState *state2 = ztNewState(NULL);
+    ztLoadState(state2);
+    ztLight *there = ztNewLight(NULL);
+    there->on();
+    ASSERT_EQ(slotOf(there), 0);
+    qvDelete(gone);
+    EXPECT_TRUE(slotOn(0)) << "the current context's own light";
+
+    ASSERT_TRUE(glXMakeCurrent(display_, window_, context_));
+    EXPECT_TRUE(slotOn(1)) << "nothing is sent to a context that is not current";
+    ztSelectState(state_);
+    EXPECT_FALSE(slotOn(1)) << "selected again";
+    EXPECT_TRUE(slotOn(0));
+    EXPECT_TRUE(kept->isOn());
+    ztPopState();
+    EXPECT_FALSE(slotOn(1)) << "the level below";
+    EXPECT_NO_GL_ERROR("selecting the state again");
+
+    // No context current: the light of the current state goes dark at its
+    // next load.
+    ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
+    ztSelectState(state2);
+    ASSERT_TRUE(glXMakeCurrent(display_, None, nullptr));
+    qvDelete(there);
+    ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
+    EXPECT_TRUE(slotOn(0));
+    ztLoadState(state2);
+    EXPECT_FALSE(slotOn(0)) << "loaded again";
+    EXPECT_NO_GL_ERROR("loading the state again");
+
+    qvDelete(state2);
+    glXMakeCurrent(display_, window_, context_);
+    glXDestroyContext(display_, second);
+    ztSelectState(state_);
+}
+
 // A geometry state's lights come with it; what it replaced comes back at
 // a flush. Applied again after the model-view changed, its lights are
 // sent again under the new matrix.

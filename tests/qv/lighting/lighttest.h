@@ -75,6 +75,20 @@ protected:
         GLWindowTest::TearDown();
     }
 
+    // A second context on the same window (nullptr when none can be made);
+    // the caller makes it current and destroys it.
+    GLXContext secondContext()
+    {
+        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                         GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
+        XVisualInfo *vi = glXChooseVisual(display_, DefaultScreen(display_), attribs);
+        if (vi == nullptr)
+            return nullptr;
+        GLXContext c = glXCreateContext(display_, vi, nullptr, True);
+        XFree(vi);
+        return c;
+    }
+
     ztState *state_ = nullptr;
 };
 

@@ -173,12 +173,7 @@ TEST_F(RecordedLighting, ReplayLeavesTheStateOfTheCallsMadeAtOnce)
     }
 
     // A second context on the same window, with a graphics state of its own.
-    int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                     GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
-    XVisualInfo *vi = glXChooseVisual(display_, DefaultScreen(display_), attribs);
-    ASSERT_NE(vi, nullptr);
-    GLXContext second = glXCreateContext(display_, vi, nullptr, True);
-    XFree(vi);
+    GLXContext second = secondContext();
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
     ztState *state2 = ztNewState(NULL);

@@ -6,6 +6,7 @@
 #include "geoset/drawtables.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -166,6 +167,54 @@ TEST_F(Detour, IntensityZeroDrawsNothing)
     qvDelete(L);
 }
 
+// A light-point state that fades or fogs by texture loads a texture
+// matrix of its own for the draw; afterwards OpenGL holds the matrix in
+// force before (here a geometry state's, which the state still counts as
+// loaded), whether the state drew light points or declined and plain
+// points were drawn, with the model-view matrix current again.
+TEST_F(Detour, TextureMatrixInForceIsGivenBack)
+{
+    Four four;
+    ztFog *fog = ztNewFog(nullptr);
+    fog->setFogType(ZTFOG_LINEAR);
+    fog->setRange(1.0f, 100.0f);
+    fog->apply();
+    ztEnable(ZTEN_FOG);
+    ztMatrix m;
+    m.makeIdent();
+    m.mat[0][0] = 3.0f;
+    m.mat[3][1] = 0.5f;
+    ztEnable(ZTEN_TEXMAT);
+    ztApplyTMat(&m);
+    ztLPointState *L = ztNewLPState(nullptr);
+    L->setMode(ZTLPS_DIRECTIONALITY, 0);
+    L->setMode(ZTLPS_FOGGING, 2);
+    L->apply();
+    ztEnable(ZTEN_LPOINTSTATE);
+    for (int sizing = 0; sizing < 2; ++sizing) {
+        SCOPED_TRACE(sizing ? "light points" : "declined: plain points");
+        L->setMode(ZTLPS_SIZING, sizing);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawThroughTable(four.set);
+        EXPECT_GT(litPixels(frame()), 4);
+        float tex[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, tex);
+        EXPECT_EQ(0, std::memcmp(tex, &m.mat[0][0], sizeof tex));
+        GLint mode = 0, depth = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        glGetIntegerv(GL_TEXTURE_STACK_DEPTH, &depth);
+        EXPECT_EQ(mode, GL_MODELVIEW);
+        EXPECT_EQ(depth, 1);
+        EXPECT_NO_GL_ERROR("the draw");
+    }
+    ztDisable(ZTEN_LPOINTSTATE);
+    ztDisable(ZTEN_TEXMAT);
+    ztDisable(ZTEN_FOG);
+    ztFlushState();
+    qvDelete(L);
+    qvDelete(fog);
+}
+
 // Sets without points, and sizes of 0 or below: the point size is set
 // only when there is one to set, and overall colours still go out.
 TEST_F(Detour, EmptySetsAndSizesWithoutEffect)
@@ -209,6 +258,38 @@ TEST_F(Detour, EmptySetsAndSizesWithoutEffect)
         EXPECT_EQ(currentColor(), (std::array<float, 4>{1, 0, 0, 1}));
     }
     _ztPixScale(1.0f);
+    qvDelete(L);
+}
+
+// The colour an alpha factor sends for a point's colour (1, 0, 0, 0.8),
+// with the back colour (0, 0, 1, 1): read back as the current colour
+// after a one-point set.
+TEST_F(Detour, AlphaFactorsChooseTheColourSent)
+{
+    ztLPointState *L = ztNewLPState(nullptr);
+    L->setVal(ZTLPS_INTENSITY, 0.5f); // alpha factors apply
+    L->setBackColor(0, 0, 1, 1);
+    L->apply();
+    glDisable(GL_BLEND); // the colour sent is read back, not the pixels
+    Four one;
+    one.colors = {1, 0, 0, 0.8f};
+    one.set->setNumPrims(1);
+    const struct {
+        const char *name;
+        float factor;
+        std::array<float, 4> sent;
+    } cases[] = {
+        {"factor 0.5", 0.5f, {1, 0, 0, 0.4f}},
+        {"factor -0.5", -0.5f, {0, 0, 1, 0.5f}},
+        {"factor 0", 0.0f, {1, 0, 0, 0}},
+        {"factor 1", 1.0f, {1, 0, 0, 0.8f}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        float factors[1] = {c.factor}, sizes[1] = {2};
+        drawnFresh([&] { one.set->qv_drawRaster(sizes, factors); });
+        EXPECT_EQ(currentColor(), c.sent);
+    }
     qvDelete(L);
 }
 

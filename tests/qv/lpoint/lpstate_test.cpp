@@ -85,7 +85,7 @@ TEST(LPointState, FlagsFollowTheSettings)
         {"fog by texture", {mode(ZTLPS_FOGGING, 2)}, 0x0},
         {"one lobe", {mode(ZTLPS_DIRECTIONALITY, 1)}, 0x29},
         {"one lobe, back colour", {mode(ZTLPS_DIRECTIONALITY, 1), mode(ZTLPS_BACKSIDE, 2)}, 0x29},
-        {"front/back", {mode(ZTLPS_DIRECTIONALITY, 2)}, 0x40},
+        {"front/back, ambient behind", {mode(ZTLPS_DIRECTIONALITY, 2)}, 0x49},
         {"front/back, back colour", {mode(ZTLPS_DIRECTIONALITY, 2), mode(ZTLPS_BACKSIDE, 2)},
          0x49},
         {"front/back, mirrored", {mode(ZTLPS_DIRECTIONALITY, 2), mode(ZTLPS_BACKSIDE, 1)}, 0x0},

@@ -5,6 +5,7 @@
 #define ZT_TESTS_QV_LPOINT_LPTEST_H
 
 #include "drawfixture.h"
+#include "support/dlcells.h"
 #include "support/notifycapture.h"
 
 #include <qv.h>
@@ -18,7 +19,10 @@ namespace lptest {
 class LPointTest : public drawtest::DrawTest {};
 
 // The tokens of a flat list, each its opcode then its argument cells.
-std::vector<std::vector<uint64_t>> cellsOf(const ztDispList *dl);
+inline std::vector<std::vector<uint64_t>> cellsOf(const ztDispList *dl)
+{
+    return zttest::dlCells(dl);
+}
 
 // A raster callback that writes the sizes and alpha factors of
 // gRasterCase into the record's arrays, and counts its calls.

@@ -362,6 +362,14 @@ TEST_F(PrePass, SinglePointsOfKnownValues)
              s->setMode(ZTLPS_DIRECTIONALITY, 0);
          },
          {0, 0.25f * 1236.0f / 0.1f, 0}, {0, 0, 0}, 1, none, 0.85f},
+        {"fade of a point of 0.1 pixels down to its floor",
+         [](ztLPointState *s) {
+             s->setMode(ZTLPS_FADING, 1);
+             s->setMode(ZTLPS_DIRECTIONALITY, 0);
+             s->setVal(ZTLPS_FADE_SCALE, 10.0f);
+             s->setVal(ZTLPS_FADE_FLOOR, 0.3f);
+         },
+         {0, 0.25f * 1236.0f / 0.1f, 0}, {0, 0, 0}, 1, none, 0.3f},
         {"on the lobe's axis", [](ztLPointState *s) { s->setShape(90, 90, 0, 1, 0.3f); },
          {0, 50, 0}, {0, -1, 0}, 1, none, 1.0f},
         {"60 degrees off the axis", [](ztLPointState *s) { s->setShape(90, 90, 0, 1, 0.3f); },
@@ -370,6 +378,13 @@ TEST_F(PrePass, SinglePointsOfKnownValues)
          [](ztLPointState *s) { s->setMode(ZTLPS_BACKSIDE, 2); }, {0, 50, 0},
          {std::sin(0.2), std::cos(0.2), 0}, 1, none,
          -(float)((std::cos(0.2) - std::sqrt(0.5)) / (1 - std::sqrt(0.5)))},
+        {"behind a front/back light, ambient behind",
+         [](ztLPointState *s) {
+             s->setMode(ZTLPS_DIRECTIONALITY, 2);
+             s->setMode(ZTLPS_FOGGING, 0);
+             s->setShape(90, 90, 0, 1, 0.3f);
+         },
+         {0, 50, 0}, {0, 1, 0}, 1, none, 0.3f},
         {"straight behind a lobe with a back colour",
          [](ztLPointState *s) { s->setMode(ZTLPS_BACKSIDE, 2); }, {0, 50, 0}, {0, 1, 0}, 1, none,
          -1.0f},
@@ -409,6 +424,23 @@ TEST_F(PrePass, SinglePointsOfKnownValues)
         qvDelete(alphas);
         qvDelete(s);
     }
+
+    // In the fog, a point takes the visibility of the fog table's entry
+    // below its place in the table (here 1000.7 entries past the onset).
+    fog_->apply();
+    ztEnable(ZTEN_FOG);
+    const double fd = 40 + 1000.7 * (900 - 40) / 4095.0;
+    const std::vector<float> coords = {0, (float)(fd / 0.25), 0};
+    std::mt19937 rng(2);
+    auto set = makeSet(coords, {}, ZTGS_OFF, false, rng);
+    ztLPointState *s = ztNewLPState(nullptr);
+    float *sizes = nullptr, *alphas = nullptr;
+    ASSERT_EQ(s->qv_pre(set->set, &sizes, &alphas), 1);
+    EXPECT_EQ(*alphas, fog_->table[1000]);
+    EXPECT_NE(fog_->table[1000], fog_->table[1001]);
+    qvDelete(sizes);
+    qvDelete(alphas);
+    qvDelete(s);
 }
 
 // Four points straight ahead of an eye at the origin looking along +Y.
@@ -424,6 +456,42 @@ void lookAlongY()
     _ztViewMat(&ident);
     _ztModelMat(&ident);
     _ztNearPixDist(1236.0f);
+}
+
+// Lobes at the edges of their frames: a rolled elliptical lobe about
+// normals straight up and straight down (the frame's fixed axes), and a
+// flat lobe seen from exactly within its plane (its ambient).
+TEST_F(PrePass, LobesAtTheEdgesOfTheirFrames)
+{
+    lookAlongY();
+    struct Edge {
+        const char *name;
+        float h, v, roll;
+        std::vector<float> coords, normals;
+    };
+    const Edge edges[] = {
+        {"rolled, normals up and down", 100, 30, 35,
+         {3, 50, -400, 10, 40, -300, -4, 60, 500, -8, 45, 350},
+         {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, -1}},
+        {"flat, seen within its plane", 180, 50, 0, {0, 50, 0}, {1, 0, 0}},
+    };
+    for (const Edge &e : edges) {
+        SCOPED_TRACE(e.name);
+        ztLPointState *s = ztNewLPState(nullptr);
+        s->setShape(e.h, e.v, e.roll, 1, 0.2f);
+        s->setMode(ZTLPS_BACKSIDE, 2);
+        std::mt19937 rng(7);
+        auto set = makeSet(e.coords, e.normals, ZTGS_PER_VERTEX, false, rng);
+        float *sizes = nullptr, *alphas = nullptr;
+        ASSERT_EQ(s->qv_pre(set->set, &sizes, &alphas), 1);
+        const Values want = modelValues(s, {{0, 0, 0}, {0, 1, 0}, 1236.0}, FogModel(), e.coords,
+                                        e.normals, false);
+        for (size_t i = 0; i < want.alphas.size(); ++i)
+            EXPECT_NEAR(alphas[i], want.alphas[i], 1e-4) << "point " << i;
+        qvDelete(sizes);
+        qvDelete(alphas);
+        qvDelete(s);
+    }
 }
 
 // The raster callback: in place of the state's own work (hook 1) or after
@@ -545,8 +613,9 @@ TEST_F(PrePass, ArraysAreGrownAndKept)
 }
 
 // The texture-based variant loads a texture matrix of its own, mapping the
-// eye distance to the range texture's coordinates; the post-pass puts the
-// state's texture matrix back. Not with a display list recording.
+// eye distance to the range texture's coordinates; the post-pass gives
+// back the matrix OpenGL held before (not the state's own copy, which
+// need not be the one loaded), once. Not with a display list recording.
 TEST_F(PrePass, TextureModesLoadTheirTextureMatrix)
 {
     lookAlongY();
@@ -561,6 +630,11 @@ TEST_F(PrePass, TextureModesLoadTheirTextureMatrix)
         std::array<float, 16> m;
         glGetFloatv(GL_TEXTURE_MATRIX, m.data());
         return m;
+    };
+    auto integer = [](GLenum e) {
+        GLint v = 0;
+        glGetIntegerv(e, &v);
+        return v;
     };
     auto loadBefore = [&] {
         glMatrixMode(GL_TEXTURE);
@@ -603,8 +677,16 @@ TEST_F(PrePass, TextureModesLoadTheirTextureMatrix)
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k)
                 EXPECT_NEAR(got[4 * r + k], c.m[r][k], 1e-6f) << r << "," << k;
+        EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
         s->qv_post(set->set);
-        EXPECT_EQ(texMatrix(), (std::array<float, 16>{1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1}));
+        std::array<float, 16> held;
+        std::copy(before, before + 16, held.begin());
+        EXPECT_EQ(texMatrix(), held);
+        EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
+        EXPECT_EQ(integer(GL_TEXTURE_STACK_DEPTH), 1);
+        s->qv_post(set->set);
+        EXPECT_EQ(texMatrix(), held) << "given back once";
+        EXPECT_EQ(integer(GL_TEXTURE_STACK_DEPTH), 1);
 
         // With a list recording: declined, nothing recorded, GL untouched.
         loadBefore();

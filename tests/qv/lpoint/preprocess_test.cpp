@@ -5,7 +5,9 @@
 #include "geoset/drawtables.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -178,6 +180,79 @@ TEST_F(LPointPreprocess, OnlyPointSetsWithAStateAreTakenOver)
     qvDelete(L);
     qvDelete(with);
     qvDelete(without);
+    qvDelete(g);
+}
+
+// A RASTER command copied into another list (copy, append, or a container
+// that cannot prepare it again) brings its sizes and alpha factors along
+// into that list's own scratch memory: the source's goes with the source.
+TEST_F(LPointPreprocess, CopiedRasterCommandsHoldTheirOwnArrays)
+{
+    std::vector<float> coords = {-0.5f, 0, 0, 0, 0, 0.3f, 0.5f, 0, -0.3f};
+    ztGeoSet *g = ztNewGSet(nullptr);
+    g->setPrimType(ZTGS_POINTS);
+    g->setNumPrims(3);
+    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data(), nullptr);
+    ztLPointState *L = ztNewLPState(nullptr);
+    L->setMode(ZTLPS_SIZING, 1);
+    L->setMode(ZTLPS_HOOK, 1);
+    L->setRasterFunc(fillFromCase, nullptr);
+    RasterCase rc;
+    rc.sizes = {2, 5, 3};
+    rc.alphas = {1, -0.5f, 0.25f};
+    gRasterCase = &rc;
+    L->apply();
+    // The one RASTER command of a list, with its two arrays.
+    auto rasterOf = [](const ztDispList *dl) {
+        std::vector<uint64_t> found;
+        for (const auto &t : cellsOf(dl))
+            if (t[0] == (uint64_t)DL_RASTER)
+                found = t;
+        return found;
+    };
+    using Into = std::function<void(ztDispList *dst, ztDispList *src)>;
+    const std::pair<const char *, Into> ways[] = {
+        {"copied", [](ztDispList *dst, ztDispList *src) { dst->copy(src); }},
+        {"appended", [](ztDispList *dst, ztDispList *src) { dst->append(src); }},
+        {"preprocessed again",
+         [](ztDispList *dst, ztDispList *src) {
+             zttest::NotifyCapture cap;
+             dst->open();
+             src->preprocess(1);
+             ztDispList::close();
+             EXPECT_TRUE(cap.has("Cannot preprocess a RASTER DRAW TOKEN !"));
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.first);
+        ztDispList *src = ztNewDList(ZTDL_FLAT, 256, nullptr);
+        src->open();
+        ASSERT_EQ(L->qv_pre(g, nullptr, nullptr), 1);
+        ztDispList::close();
+        ztDispList *dst = ztNewDList(ZTDL_FLAT, 256, nullptr);
+        way.second(dst, src);
+        const auto theirs = rasterOf(src);
+        ASSERT_EQ(theirs.size(), 4u);
+        qvDelete(src);
+
+        const auto mine = rasterOf(dst);
+        ASSERT_EQ(mine.size(), 4u);
+        EXPECT_EQ(mine[1], (uint64_t)(uintptr_t)g);
+        EXPECT_NE(mine[2], theirs[2]);
+        EXPECT_NE(mine[3], theirs[3]);
+        const float *sizes = reinterpret_cast<const float *>(mine[2]);
+        const float *alphas = reinterpret_cast<const float *>(mine[3]);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(sizes[i], rc.sizes[i]);
+            EXPECT_EQ(alphas[i], rc.alphas[i]);
+        }
+        dst->draw();
+        EXPECT_EQ(_ztLPointRasterSizes, sizes);
+        EXPECT_NO_GL_ERROR(way.first);
+        qvDelete(dst);
+    }
+    ztFlushState();
+    qvDelete(L);
     qvDelete(g);
 }
 

@@ -2,7 +2,7 @@
 // texels against the lobe seen along each direction of the hemisphere,
 // the range texture's against the distance fade and the fog's
 // visibility, both worked out here; their sizes and warnings; and fades
-// that never reach their floor.
+// with nothing to hold.
 #include "lptest.h"
 
 #include <cmath>
@@ -198,6 +198,8 @@ TEST_F(LPointTextures, RangeTextureHoldsTheFadeAndTheFog)
         {"fade with an exponent", 2, 1, 3.0f, 0.5f, 1.8f, 0.0f, 0.5f},
         {"fog", 0, 2, 2.0f, 0.5f, 1.0f, 0.2f, 0.25f},
         {"fade and fog", 2, 2, 1.5f, 0.8f, 0.6f, 0.1f, 0.3f},
+        // The fade of a new state approaches 0.75, above its floor of 0.
+        {"a fade that never reaches its floor", 2, 0, 0.25f, 1.0f, 1.0f, 0.0f, 0.25f},
     };
     const double K = ZTLPS_PIXEL_DISTANCE;
     for (const Case &c : cases) {
@@ -224,26 +226,32 @@ TEST_F(LPointTextures, RangeTextureHoldsTheFadeAndTheFog)
         EXPECT_TRUE(tex->getFilter(ZTTEX_MINFILTER) & ZTTEX_MIPMAP);
         EXPECT_EQ(tex->getFormat(ZTTEX_INTERNAL_FORMAT), GL_LUMINANCE8_ALPHA8);
 
-        // Where the fade starts, and the distance over which it reaches
-        // its floor.
-        const double d0 = c.realSize * K / c.fadePixels;
-        const double w0 = std::pow(1.0 - c.fadeFloor, 1.0 / c.fadeExponent);
-        const double span = c.fadeScale * c.realSize * K / (c.fadeScale * c.fadePixels - w0) - d0;
-        if (fade) {
-            EXPECT_NEAR(s->fadeTexStart, d0, 1e-4 * d0);
-            EXPECT_NEAR(s->fadeTexScale, 1 / span, 1e-4 / span);
-        } else {
-            EXPECT_EQ(s->fadeTexStart, 0.0f);
-        }
-        auto fadeAlpha = [&](int k) {
-            if (!fade)
-                return 1.0;
-            const double px = c.realSize * K / (d0 + k / 15.0 * span);
+        // The fade at a distance.
+        auto fadeAt = [&](double d) {
+            const double px = c.realSize * K / d;
             if (px >= c.fadePixels)
                 return 1.0;
             return std::max<double>(c.fadeFloor,
                                     1 - c.fadeScale * std::pow(c.fadePixels - px, c.fadeExponent));
         };
+        // The fade starts where the points shrink below the fade pixels,
+        // and its span ends where it comes down to where it stays: its
+        // floor, or one texel step above the limit it approaches as the
+        // points shrink to nothing. Not before, and not after.
+        const double d0 = c.realSize * K / c.fadePixels;
+        double span = 0;
+        if (fade) {
+            EXPECT_NEAR(s->fadeTexStart, d0, 1e-4 * d0);
+            ASSERT_GT(s->fadeTexScale, 0.0f);
+            span = 1 / s->fadeTexScale;
+            const double limit = 1 - c.fadeScale * std::pow(c.fadePixels, c.fadeExponent);
+            const double end = std::max<double>(c.fadeFloor, limit + 1 / 255.0);
+            EXPECT_NEAR(fadeAt(d0 + span), end, 1e-4);
+            EXPECT_GT(fadeAt(d0 + 0.99 * span), end);
+        } else {
+            EXPECT_EQ(s->fadeTexStart, 0.0f);
+        }
+        auto fadeAlpha = [&](int k) { return fade ? fadeAt(d0 + k / 15.0 * span) : 1.0; };
         for (int t = 0; t < im.t; ++t) {
             for (int sc = 0; sc < im.s; ++sc) {
                 const int k = fogged ? t : sc, r = fogged ? sc : 0;
@@ -261,9 +269,9 @@ TEST_F(LPointTextures, RangeTextureHoldsTheFadeAndTheFog)
     qvDelete(fog);
 }
 
-// Fades that never reach their floor at a finite distance (no fade
-// scale, an exponent of 0, no fade pixels, a floor above 1) give a fade
-// texture scale of 0 and texels of 1, never a division by 0.
+// Settings under which there is no fade to hold (no fade scale, an
+// exponent of 0, no fade pixels, a floor above 1) give a fade texture
+// scale of 0 and texels of 1, never a division by 0.
 TEST_F(LPointTextures, FadesWithoutARangeGiveNoScale)
 {
     struct Case {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -274,6 +275,50 @@ TEST_F(Queue, SortModeAsOnThisPlatform)
     EXPECT_EQ(q->setSortMode(0), 1);
     EXPECT_EQ(q->setSortMode(0), 0);
     EXPECT_EQ(drain(q), (std::vector<uintptr_t>{1, 2}));
+    q->checkDelete();
+}
+
+// Orders the sort list by value, the largest last (served first).
+void byValue(ztQueueSortFuncData *data)
+{
+    std::sort(data->list->getArray(), data->list->getArray() + data->list->getNum(),
+              [](void *a, void *b) { return (uintptr_t)a < (uintptr_t)b; });
+}
+
+TEST_F(Queue, SortPassesMoveElementsWithinTheQueuesRanges)
+{
+    ztQueue *q = new ztQueue;
+    q->setSortFunc(byValue);
+    q->setInputRange(2, 4);
+    q->setOutputRange(1, 3);
+    ASSERT_EQ(q->setSortMode(1), 1);
+    for (uintptr_t v : {5, 3, 8, 1, 7, 2, 6, 4})
+        q->insert(P(v));
+    // The sort list is empty: all but input low move in; the largest go
+    // out up to output high.
+    q->notifySortProc();
+    EXPECT_EQ(q->getNum(), 2);
+    EXPECT_EQ(q->remove(), P(8));
+    // Output holds 2, not below output low: nothing moves out.
+    q->notifySortProc();
+    // The queue holds no more than input high: nothing moves in...
+    q->insert(P(9));
+    q->insert(P(10));
+    q->notifySortProc();
+    EXPECT_EQ(q->getNum(), 4);
+    // ...above it, down to input low.
+    q->insert(P(11));
+    q->notifySortProc();
+    EXPECT_EQ(q->getNum(), 2);
+    EXPECT_EQ(q->remove(), P(7));
+    EXPECT_EQ(q->remove(), P(5));
+    EXPECT_EQ(q->remove(), nullptr) << "the output held only what the first pass gave";
+    q->notifySortProc();
+    EXPECT_EQ(q->remove(), P(9));
+    // Turned off: the output's elements, then the sort list's from its
+    // end, go back behind what the queue held.
+    q->setSortMode(0);
+    EXPECT_EQ(drain(q), (std::vector<uintptr_t>{10, 11, 6, 4, 3, 2, 1}));
     q->checkDelete();
 }
 

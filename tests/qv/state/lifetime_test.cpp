@@ -133,9 +133,10 @@ TEST_F(StateGLTest, ATextureMatrixOrDecalPlaneFreedByItsGeometryStateLeavesEvery
         state_ = ztNewState(NULL);
         ztLoadState(state_);
         _ztEnable(ZTEN_TEXMAT);
-        // A global level that does not know its texture matrix (a new
-        // state holds the identity; a forgotten matrix leaves NULL): a
-        // NULL saved matrix is not restored, so the global keeps g's.
+        // A global level that does not know its decal plane: a NULL saved
+        // plane is not restored, so the global keeps g's. A forgotten
+        // texture matrix leaves NULL, which comes back as the identity;
+        // the global takes g's matrix as its own, outside the apply.
         ztCurGState->texMat = NULL;
         ztMatrix *m = (ztMatrix *)ztMemory::malloc(sizeof(ztMatrix), NULL);
         m->makeTrans(4, 5, 6);
@@ -150,7 +151,11 @@ TEST_F(StateGLTest, ATextureMatrixOrDecalPlaneFreedByItsGeometryStateLeavesEvery
         g->setAttr(ZTSTATE_TEXMAT, m);
         g->setAttr(ZTSTATE_DECAL_PLANE, p);
         g->apply();
-        other->apply(); // no saved values: the global level keeps g's
+        other->apply(); // no saved plane: the global level keeps g's
+        float loaded[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, loaded);
+        EXPECT_EQ(loaded[12], 0.0f) << what << ": the identity restored";
+        _ztApplyTMat(m);
         ASSERT_EQ(ztCurGState->texMat, m) << what;
         ASSERT_EQ(ztCurGState->decalPlane, p) << what;
         third->apply(); // saves g's matrix
@@ -172,10 +177,9 @@ TEST_F(StateGLTest, ATextureMatrixOrDecalPlaneFreedByItsGeometryStateLeavesEvery
                 }
             }
         }
-        other->apply(); // restores what third replaced
-        float loaded[16];
+        other->apply(); // restores what third replaced: m, or the identity
         glGetFloatv(GL_TEXTURE_MATRIX, loaded);
-        EXPECT_EQ(loaded[12], kept ? 4.0f : 1.0f) << what;
+        EXPECT_EQ(loaded[12], kept ? 4.0f : 0.0f) << what;
         EXPECT_NO_GL_ERROR(what);
         ztFlushState();
         if (how == Replaced)

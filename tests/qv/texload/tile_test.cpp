@@ -385,6 +385,46 @@ TEST_F(ImageTile, MemoryIsProvidedAlignedAndRecycled)
         drop(t);
     }
 
+    // A block too small that another holder also references is not grown
+    // under it: the tile lets go of it and takes a new block, whether the
+    // block was its own or came from the memory queue.
+    for (bool fromQueue : {false, true}) {
+        const char *how = fromQueue ? "from the memory queue" : "its own";
+        unsigned char *shared = (unsigned char *)ztMemory::malloc(40);
+        memset(shared, 0x5a, 40);
+        ztMemory::ref(shared); // the application's reference
+        ztQueue *q = nullptr;
+        t = tileOf(g, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+        t->setMemInfo(16, 0);
+        if (fromQueue) {
+            q = new ztQueue;
+            q->ref();
+            ztImageTile *giver = tileOf(g, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+            giver->setMemQueue(q);
+            giver->setMem(shared);
+            giver->freeMem();
+            ASSERT_EQ(q->getNum(), 1);
+            giver->setMemQueue(NULL);
+            drop(giver);
+            t->setMemQueue(q);
+        } else {
+            t->setMem(shared);
+        }
+        EXPECT_EQ(t->load(), 128) << how;
+        EXPECT_NE(t->getUnalignedMem(), (void *)shared) << how;
+        EXPECT_EQ(ztMemory::getRef(t->getUnalignedMem()), 1) << how;
+        EXPECT_EQ(memOf(t, total), want) << how;
+        EXPECT_EQ(ztMemory::getRef(shared), 1) << how;
+        EXPECT_EQ(shared[39], 0x5a) << how;
+        if (q != nullptr) {
+            EXPECT_EQ(q->getNum(), 0) << how;
+            t->setMemQueue(NULL);
+            q->unrefDelete();
+        }
+        drop(t);
+        ztMemory::unrefDelete(shared);
+    }
+
     // The memory queue: a tile gives its block back there, and the next
     // tile using the queue takes it instead of allocating.
     ztQueue *q = new ztQueue;

@@ -700,6 +700,65 @@ TEST_F(TexApplyTest, GeometryStatesRestoreTheTextureMatrix)
     delete m;
 }
 
+// A texture matrix freed by its geometry state while the global level
+// held it leaves that level without a matrix. What a geometry state then
+// replaced comes back as the identity, the matrix a new context state
+// starts with, whether the next geometry state, a flush or a pop undoes it.
+TEST_F(TexApplyTest, AForgottenGlobalTextureMatrixComesBackAsTheIdentity)
+{
+    ztEnable(ZTEN_TEXMAT);
+    auto forgetGlobalMatrix = [] {
+        ztMatrix *freed = (ztMatrix *)ztMemory::malloc(sizeof(ztMatrix), NULL);
+        freed->makeTrans(4, 5, 6);
+        ztGeoState *owner = ztNewGState(NULL);
+        ztGStateAttr(owner, ZTSTATE_TEXMAT, freed);
+        ztApplyTMat(freed);
+        qvDelete(owner);
+        return ztCurGState->texMat == NULL;
+    };
+    auto loaded = [] {
+        GLfloat tm[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, tm);
+        return std::vector<GLfloat>(tm, tm + 16);
+    };
+    const std::vector<GLfloat> identity(&ztIdentMat.mat[0][0], &ztIdentMat.mat[0][0] + 16);
+    ztMatrix m;
+    m.makeScale(2, 2, 2);
+    ztGeoState *a = ztNewGState(NULL), *b = ztNewGState(NULL);
+    ztGStateAttr(a, ZTSTATE_TEXMAT, &m);
+    ztGStateMode(b, ZTSTATE_SHADEMODEL, ZTSM_FLAT);
+    const struct {
+        const char *name;
+        void (*apply)(ztGeoState *), (*undo)(ztGeoState *);
+    } cases[] = {
+        {"the next geometry state", ztApplyGState, ztApplyGState},
+        {"a flush", ztApplyGState, [](ztGeoState *) { ztFlushState(); }},
+        {"a pop",
+         [](ztGeoState *g) {
+             ztPushState();
+             ztApplyTMat(g->texMat);
+         },
+         [](ztGeoState *) { ztPopState(); }},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(forgetGlobalMatrix()) << c.name;
+        c.apply(a);
+        ASSERT_EQ(loaded()[0], 2.0f) << c.name;
+        c.undo(b);
+        EXPECT_EQ(loaded(), identity) << c.name;
+        // (A pop gives back the level below, whose NULL stands for it.)
+        EXPECT_TRUE(ztCurGState->texMat == &ztIdentMat || ztCurGState->texMat == NULL)
+            << c.name;
+        // The identity is in force: a matrix applied next is sent.
+        ztApplyTMat(&m);
+        EXPECT_EQ(loaded()[0], 2.0f) << c.name;
+        ztApplyTMat(NULL);
+        EXPECT_NO_GL_ERROR(c.name);
+    }
+    qvDelete(a);
+    qvDelete(b);
+}
+
 TEST_F(TexApplyTest, TexturesKeepTheirContextData)
 {
     NotifyCapture capture;

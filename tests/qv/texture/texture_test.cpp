@@ -825,6 +825,44 @@ TEST_F(TextureTest, CopyAndCompare)
     qvDelete(lvl);
 }
 
+// A copy takes the source's texture list as setList does: the list loses
+// the frames destroyed while the copy holds it, after the source let go
+// of it too, and a list that leads back to the copy is refused.
+TEST_F(TextureTest, ACopyTakesTheSourcesListAsSetListDoes)
+{
+    NotifyCapture notes;
+    ztTexture *f0 = ztNewTex(NULL), *f1 = ztNewTex(NULL);
+    ztList *frames = ztNewList(ZTLIST_ELT_SIZE, 2, NULL);
+    frames->set(0, f0);
+    frames->set(1, f1);
+    ztTexture *src = ztNewTex(NULL), *dst = ztNewTex(NULL);
+    src->setList(frames);
+    ASSERT_EQ(dst->copy(src), 1);
+    EXPECT_EQ(dst->getList(), frames);
+    EXPECT_EQ(ztGetRef(frames), 2);
+
+    src->setList(NULL);
+    qvDelete(f1);
+    EXPECT_EQ(frames->get(1), nullptr);
+    EXPECT_EQ(frames->get(0), f0);
+    dst->setFrame(1);
+    EXPECT_EQ(dst->qv_getApply(0), nullptr);
+    EXPECT_TRUE(notes.has("ztTexture::apply() - texture list has no frame 1.00."));
+
+    ztList *toDst = ztNewList(ZTLIST_ELT_SIZE, 1, NULL);
+    toDst->set(0, dst);
+    src->setList(toDst);
+    notes.clear();
+    EXPECT_EQ(dst->copy(src), 1);
+    EXPECT_EQ(dst->getList(), frames);
+    EXPECT_TRUE(
+        notes.has("ztTexture::setList() - texture list of (null) contains the texture itself."));
+
+    qvDelete(dst);
+    qvDelete(src);
+    qvDelete(f0);
+}
+
 TEST_F(TextureTest, WrapsValidMapsAndTheCInterface)
 {
     NotifyCapture capture;
