@@ -446,6 +446,9 @@ TEST_F(ClipTextureGL, DTRAnswersFollowTheBudget)
     cache(ct, 0)->getCurMemRegionOrg(&mem0[0], &mem0[1], &mem0[2]);
     EXPECT_EQ(ct->getDTRLevelFloor(), 2);
     EXPECT_FLOAT_EQ(ct->getMinDTRLOD(), 2.0f);
+    ASSERT_GT(_ztDTRrecordN, 0);
+    EXPECT_EQ(_ztDTRrecord[_ztDTRrecordN - 1].levelFloor, 2);
+    EXPECT_FLOAT_EQ(_ztDTRrecord[_ztDTRrecordN - 1].targetLOD, 2.0f);
     EXPECT_EQ(cache(ct, 0)->isTexRegChanged(), 1);
     EXPECT_EQ(cache(ct, 1)->isTexRegChanged(), 1);
     ct->setTexLoadTime(6.0f);
