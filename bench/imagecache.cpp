@@ -13,11 +13,8 @@
 #include <qv.h>
 
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,16 +23,11 @@
 #include <unistd.h>
 
 #include "alloccount.h"
+#include "benchgl.h"
 
 namespace {
 
 const int kImage = 2048, kTile = 128, kTex = 512, kMem = 6;
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 struct Scene {
     bool ok = false;
@@ -48,31 +40,12 @@ struct Scene {
     Scene()
     {
         qvInit();
-        Display *display = XOpenDisplay(nullptr);
-        if (!display)
+        if (!benchGLWindow())
             return;
-        int attribs[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
-        XVisualInfo *vi = glXChooseVisual(display, DefaultScreen(display), attribs);
-        if (!vi)
-            return;
-        Window root = RootWindow(display, DefaultScreen(display));
-        XSetWindowAttributes swa = {};
-        swa.colormap = XCreateColormap(display, root, vi->visual, AllocNone);
-        Window w = XCreateWindow(display, root, 0, 0, 64, 64, 0, vi->depth, InputOutput,
-                                 vi->visual, CWColormap, &swa);
-        GLXContext context = glXCreateContext(display, vi, nullptr, True);
-        XFree(vi);
-        XMapWindow(display, w);
-        XSync(display, False);
-        if (!context || !glXMakeCurrent(display, w, context))
-            return;
-        ztNewState(nullptr);
 
         // The tile files.
-        const char *base = getenv("TMPDIR");
-        dir = std::string(base && *base ? base : "/tmp") + "/zt-bench-cache." +
-              std::to_string(getpid());
-        if (system(("mkdir -p '" + dir + "'").c_str()) != 0)
+        dir = benchScratchDir("zt-bench-cache");
+        if (dir.empty())
             return;
         std::vector<unsigned char> tile((size_t)kTile * kTile * 3);
         for (int t = 0; t < kImage / kTile; t++)
@@ -112,10 +85,7 @@ struct Scene {
         cache->setMemRegionSize(kMem, kMem, 1);
 
         // A plain texture of the same size for the bare uploads.
-        glGenTextures(1, &plainTex);
-        glBindTexture(GL_TEXTURE_2D, plainTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kTex, kTex, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        plainTex = benchPlainTexture(kTex);
         texels.assign((size_t)kTex * kTex * 3, 7);
         ok = glGetError() == GL_NO_ERROR;
     }
@@ -124,8 +94,7 @@ struct Scene {
     {
         if (cache)
             cache->unrefDelete(); // and its texture
-        if (!dir.empty() && system(("rm -rf '" + dir + "'").c_str()) != 0)
-            fprintf(stderr, "could not remove %s\n", dir.c_str());
+        benchRemoveDir(dir);
     }
 
     // Centres the cache's regions on (x, y) and applies it.
@@ -185,17 +154,17 @@ void BM_ApplyPerFrame(benchmark::State &state)
             if (((frames + order) & 1) == 0) {
                 const int c = centreOf(frame++, k);
                 const long a0 = allocations;
-                const double t0 = now();
+                const double t0 = benchNow();
                 sc.applyAt(c, c);
                 glFinish();
-                cacheTime += now() - t0;
+                cacheTime += benchNow() - t0;
                 allocs += allocations - a0;
             } else {
                 const long a0 = allocations;
-                const double t0 = now();
+                const double t0 = benchNow();
                 sc.plainUploads(k);
                 glFinish();
-                plainTime += now() - t0;
+                plainTime += benchNow() - t0;
                 plainAllocs += allocations - a0;
             }
         }

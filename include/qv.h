@@ -81,5 +81,6 @@
 #include <ztImageTile.h>
 #include <ztTexLoad.h>
 #include <ztImageCache.h>
+#include <ztClipTexture.h>
 
 #endif /* QV_H */

@@ -157,6 +157,14 @@ public:
      * the call, and releases the texture it replaces. */
     void setTex(ztTexture *tex, int level, int destType);
     ztTexture *getTex(int *level = NULL, int *destType = NULL) const;
+    /* Forgets the destination texture without releasing it: for a clip
+     * texture's level cache, which holds no reference on its clip
+     * texture. */
+    void qv_forgetTex()
+    {
+        tex = NULL;
+        dirty |= ZTIC_DIRTY_TEX;
+    }
     void getTexRegionOffset(int *s, int *t, int *r) const;
 
     /* ---- regions (getters skip NULL outputs) ---- */

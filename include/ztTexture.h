@@ -339,6 +339,10 @@ public:
 
 protected:
     static ztType *classType;
+    /* The level lists (each referenced; the first holds a reference on
+     * each level). */
+    void makeLevelLists();
+    void releaseLevelLists();
 
 private:
     void qv_construct();
@@ -348,8 +352,6 @@ private:
     void setMagFilter(int token);
     void setSplitMagFilter(int selector, int token);
     void setDetailCombine(int bits);
-    void makeLevelLists();
-    void releaseLevelLists();
     void qv_forgetInContext();
     /* Defines the GL texture (the body of qv_format). */
     void qv_define(int level);

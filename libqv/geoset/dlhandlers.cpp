@@ -93,11 +93,8 @@ void lightOnOff(ztLight *l, bool on)
 ZTDL_HANDLER(APPLYMTL, applyMaterial((ztMaterial *)a[0].p))
 ZTDL_HANDLER(LIGHTON, lightOnOff((ztLight *)a[0].p, true))
 ZTDL_HANDLER(LIGHTOFF, lightOnOff((ztLight *)a[0].p, false))
-// The texture tokens (texture loads among them) are with the texture
-// code (texture/texdl.cpp).
-ZTDL_PENDING(APPLYCLIPTEX)
-ZTDL_PENDING(APPLYVIRTUALCLIP)
-ZTDL_PENDING(APPLYCLIPCENTER)
+// The texture tokens (texture loads and clip textures among them) are
+// with the texture code (texture/texdl.cpp).
 // A string draws at once; a NULL one is nothing.
 ZTDL_HANDLER(DRAWSTRING, if (a[0].p) static_cast<ztString *>(a[0].p)->qv_draw())
 ZTDL_HANDLER(TIMESTAMP, ztGfxPipeTimestamp(a[0].u))

@@ -1,6 +1,7 @@
 // The draw-time handlers of the texture tokens: each calls the texture's
 // immediate operation with the recorded values (a cell without a texture
 // is stepped over).
+#include <ztClipTexture.h>
 #include <ztDispList.h>
 #include <ztTexLoad.h>
 #include <ztTexture.h>
@@ -42,3 +43,26 @@ void applyLoad(const DLElt *a, int n, bool partial)
 
 ZTDL_HANDLER(APPLYTLOAD, applyLoad(a, 0, false))
 ZTDL_HANDLER(APPLYTLOAD_PARTIAL, applyLoad(a, a[1].i, true))
+
+// Clip textures: the recorded centre, border, LOD range and bias, the
+// virtual parameters, the centre (a cell without a clip texture is
+// stepped over).
+#define QV_CLIP_HANDLER(name, ...)                                          \
+    ZTDL_HANDLER(name, if (ztClipTexture *c = clipOf(a)) { __VA_ARGS__; })
+
+namespace {
+
+ztClipTexture *clipOf(const DLElt *a)
+{
+    void *p = a[0].p;
+    return (p != NULL && ztMemory::isOfType(p, ztClipTexture::getClassType()))
+               ? (ztClipTexture *)p
+               : NULL;
+}
+
+} // namespace
+
+QV_CLIP_HANDLER(APPLYCLIPTEX, c->qv_apply(a[1].i, a[2].i, a[3].i, a[4].i, a[5].f, a[6].f,
+                                          a[7].f, a[8].f, a[9].f))
+QV_CLIP_HANDLER(APPLYVIRTUALCLIP, c->applyVirtualParams(a[1].i, a[2].i))
+QV_CLIP_HANDLER(APPLYCLIPCENTER, c->applyCenter(a[1].i, a[2].i, a[3].i))

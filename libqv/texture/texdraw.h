@@ -75,6 +75,19 @@ public:
     UnpackRows &operator=(const UnpackRows &) = delete;
 };
 
+// The GL format of a tile's memory format (a format or a component
+// count).
+inline GLenum memFormatGL(int format)
+{
+    switch (format) {
+    case 1: return GL_LUMINANCE;
+    case 2: return GL_LUMINANCE_ALPHA;
+    case 3: return GL_RGB;
+    case 4: return GL_RGBA;
+    default: return (GLenum)format;
+    }
+}
+
 // Bytes of one texel of an external format and type; 0 when unknown.
 int texelBytes(int extFormat, int type);
 // Bytes a block must hold for a w x h x d image in these formats (0 when

@@ -3,6 +3,7 @@
 // filters. Texel rows are never padded: every upload reads them with
 // GL_UNPACK_ALIGNMENT 1.
 #include <ztTexture.h>
+#include <ztClipTexture.h>
 #include <ztClock.h>
 #include <ztColorCell.h>
 #include <ztGeoState.h>
@@ -247,6 +248,13 @@ void ztTexture::qv_define(int level)
         return;
     const unsigned int tex = texFeatures();
     const unsigned int gfx = qvGfxFeatures();
+    // A clip texture is fitted to texture memory (and, without clip
+    // mapping, made a mipmap pyramid) before anything reads its sizes.
+    ztClipTexture *clip = glMinFilter == ZTTEX_GL_CLIPMAP_FILTER && isOfType(ztClipTexture::getClassType())
+                              ? (ztClipTexture *)this
+                              : NULL;
+    if (clip != NULL && clipSupport == -1)
+        clip->qv_clipTexSupport();
 
     // 1. Sizes.
     if (!powerOfTwo(size[0]) || !powerOfTwo(size[1]) || (size[2] != 1 && !powerOfTwo(size[2]))) {
@@ -353,16 +361,16 @@ void ztTexture::qv_define(int level)
         glTexParameteri(target, GL_TEXTURE_WRAP_T, clampWrap(wrapT, borderType, target));
     if (target == GL_TEXTURE_3D)
         glTexParameteri(target, GL_TEXTURE_WRAP_R, wrapR);
-    // 11. Filters.
-    // CLIP: the clipmap filter (0x8170) of clip textures runs the
-    // clip-texture support check here while it is unchecked, and falls
-    // back to GL_LINEAR_MIPMAP_LINEAR without clip mapping.
+    // 11. Filters: the clip-map filter (no clip mapping here) is trilinear.
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
-                    glMinFilter == 0x8170 ? GL_LINEAR_MIPMAP_LINEAR : glMinFilter);
+                    glMinFilter == ZTTEX_GL_CLIPMAP_FILTER ? GL_LINEAR_MIPMAP_LINEAR : glMinFilter);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, glMagFilter);
-    // 12-13. Levels, by GLU for built mipmaps.
-    // CLIP: clip textures define their levels from the clip pyramid instead.
-    qv_defineLevels(level, noData, internal, extFormat);
+    // 12-13. Levels, by GLU for built mipmaps; a clip texture's from its
+    // pyramid.
+    if (clip != NULL)
+        clip->qv_formatClip(target, internal);
+    else
+        qv_defineLevels(level, noData, internal, extFormat);
     // 15. Finish.
     if (compiling)
         glEndList();

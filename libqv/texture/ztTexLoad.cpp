@@ -50,19 +50,6 @@ long long floorMod(long long v, long long m)
     return r < 0 ? r + m : r;
 }
 
-// The GL format of a tile's memory format (a format or a component
-// count).
-GLenum glFormatOf(int format)
-{
-    switch (format) {
-    case 1: return GL_LUMINANCE;
-    case 2: return GL_LUMINANCE_ALPHA;
-    case 3: return GL_RGB;
-    case 4: return GL_RGBA;
-    default: return (GLenum)format;
-    }
-}
-
 // The warning of a destination box that does not fit `room` texels (box
 // ends in 64 bits).
 void dstTooLarge(const int org[3], const int size[3], const int room[3])
@@ -573,7 +560,7 @@ bool ztTexLoad::transfer(ztImageTile *tile, ztTexture *tex, long long n)
     }
     const double start = ztCurTexLoadStats != NULL ? ztGetTime() : 0.0;
     const long long from = k;
-    const GLenum format = glFormatOf(tile->getMemImageFormat());
+    const GLenum format = qvTex::memFormatGL(tile->getMemImageFormat());
     const GLenum type = (GLenum)tile->getMemImageType();
     {
         qvTex::UnpackRows rows(ts[0], 0, 0, ts[1]);

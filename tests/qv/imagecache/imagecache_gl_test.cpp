@@ -10,7 +10,6 @@
 #include <ztDispList.h>
 #include <ztImageCache.h>
 #include <ztMemory.h>
-#include <ztStats.h>
 
 #include "texfixture.h"
 #include "tilefiles.h"
@@ -90,19 +89,6 @@ protected:
         c->setTexRegionOrg(cx - regW / 2, cy - regH / 2, 0);
         c->setTexRegionSize(regW, regH, 1);
         c->setMemRegionOrg(cx / img.ts - memS / 2, cy / img.tt - memT / 2, 0);
-    }
-
-    // The texels the texture-load statistics count while f runs.
-    static float texelsLoaded(const std::function<void()> &f)
-    {
-        ztStats *stats = ztNewStats(nullptr);
-        stats->setClass(ZTSTATS_TEXLOAD, ZTSTATS_ON);
-        stats->open(ZTSTATS_TEXLOAD);
-        f();
-        ztStats::close(ZTSTATS_TEXLOAD);
-        const float n = stats->texLoads.w[ZTST_TEXELS];
-        qvDelete(stats);
-        return n;
     }
 
     // "" when every texel of the cache's current texture region is at its

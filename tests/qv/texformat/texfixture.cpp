@@ -1,6 +1,7 @@
 #include "texfixture.h"
 
 #include <ztMemory.h>
+#include <ztStats.h>
 
 #include <cstring>
 
@@ -189,6 +190,18 @@ float TexGLTest::texParam(GLuint name, GLenum param, GLenum target)
     glGetTexParameterfv(target, param, &v);
     glBindTexture(target, (GLuint)was);
     return v;
+}
+
+float TexGLTest::texelsLoaded(const std::function<void()> &f)
+{
+    ztStats *stats = ztNewStats(nullptr);
+    stats->setClass(ZTSTATS_TEXLOAD, ZTSTATS_ON);
+    stats->open(ZTSTATS_TEXLOAD);
+    f();
+    ztStats::close(ZTSTATS_TEXLOAD);
+    const float n = stats->texLoads.w[ZTST_TEXELS];
+    qvDelete(stats);
+    return n;
 }
 
 } // namespace textest

@@ -18,6 +18,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ protected:
     // The texels of a level of the bound 2-D texture (format by channels).
     static Texels levelOf(int level, int channels, GLenum target = GL_TEXTURE_2D);
     static int boundName(GLenum binding = GL_TEXTURE_BINDING_2D);
+    // The texels the texture-load statistics count while f runs.
+    static float texelsLoaded(const std::function<void()> &f);
     // A parameter of the GL texture `name` (bound to read it, then the
     // binding before comes back).
     static float texParam(GLuint name, GLenum param, GLenum target = GL_TEXTURE_2D);
