@@ -51,23 +51,23 @@ long format(const char *pattern, int nargs, const int *codes, const Values *valu
             continue;
         }
         // %[flags][width]conversion
-        char spec[32];
+        char conv[32];
         int k = 0;
-        spec[k++] = '%';
+        conv[k++] = '%';
         bool onlyMinus = true, alternate = false;
         while (*p != '\0' && strchr("-+ #0", *p) != NULL) {
             if (k >= 12)
                 return refuse("too many flags");
             onlyMinus = onlyMinus && *p == '-';
             alternate = alternate || *p == '#';
-            spec[k++] = *p++;
+            conv[k++] = *p++;
         }
         int width = 0;
         while (*p >= '0' && *p <= '9') {
             width = width * 10 + (*p - '0');
             if (width > kMaxWidth)
                 return refuse("a width above 255");
-            spec[k++] = *p++;
+            conv[k++] = *p++;
         }
         const char c = *p;
         if (c == '\0')
@@ -98,8 +98,8 @@ long format(const char *pattern, int nargs, const int *codes, const Values *valu
         // printf has no alternative form of a decimal number.
         if (alternate && (c == 'd' || c == 'i' || c == 'u'))
             return refuse("a '#' flag on a decimal conversion");
-        spec[k++] = c;
-        spec[k] = '\0';
+        conv[k++] = c;
+        conv[k] = '\0';
         conversions++;
         p++;
         if (out == NULL)
@@ -111,13 +111,13 @@ long format(const char *pattern, int nargs, const int *codes, const Values *valu
         int n;
         if (isString) {
             const char *s = code == 9 ? values->server : values->cacheName;
-            n = snprintf(dst, room, spec, s ? s : "");
+            n = snprintf(dst, room, conv, s ? s : "");
         } else {
             const int v = code >= 0 ? values->ints[code] : 0;
             if (c == 'd' || c == 'i')
-                n = snprintf(dst, room, spec, v);
+                n = snprintf(dst, room, conv, v);
             else
-                n = snprintf(dst, room, spec, (unsigned int)v);
+                n = snprintf(dst, room, conv, (unsigned int)v);
         }
         if (n > 0)
             len += n;
