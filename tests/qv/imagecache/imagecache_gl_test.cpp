@@ -161,11 +161,14 @@ TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
 {
     const struct {
         const char *name;
-        int imgW, imgH, tile, texW, texH, regW, regH, memS, memT;
+        int imgW, imgH, tileS, tileT, texW, texH, regW, regH, memS, memT;
+        bool powerOfTwo; // else the consistency checks say so, and only that
     } configs[] = {
-        {"texture smaller than the image", 128, 128, 16, 64, 64, 64, 64, 6, 6},
-        {"texture as large as the image", 64, 64, 16, 64, 64, 48, 40, 4, 4},
-        {"texture smaller in s only", 128, 64, 16, 64, 64, 56, 48, 6, 4},
+        {"texture smaller than the image", 128, 128, 16, 16, 64, 64, 64, 64, 6, 6, true},
+        {"texture as large as the image", 64, 64, 16, 16, 64, 64, 48, 40, 4, 4, true},
+        {"texture smaller in s only", 128, 64, 16, 16, 64, 64, 56, 48, 6, 4, true},
+        // Its last texels in s are off the load alignment of 8.
+        {"image of 100 x 60 texels", 100, 60, 20, 12, 64, 64, 56, 40, 5, 5, false},
     };
     std::vector<std::pair<int, int>> path = {{32, 32}, {33, 32}, {40, 32}, {47, 41},
                                              {64, 64}, {100, 100}, {100, 20}, {10, 120},
@@ -180,7 +183,7 @@ TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
     for (const auto &k : configs) {
         SCOPED_TRACE(k.name);
         imgtest::TempDir dir;
-        const TileImage img = writeTiles(dir, k.imgW, k.imgH, k.tile, k.tile, 1, 1, 21);
+        const TileImage img = writeTiles(dir, k.imgW, k.imgH, k.tileS, k.tileT, 1, 1, 21);
         ztImageCache *c = cacheInto(img, k.texW, k.texH, k.memS, k.memT);
         Region before = {0, 0, 0, 0};
         for (size_t step = 0; step < path.size(); step++) {
@@ -212,15 +215,24 @@ TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
                 EXPECT_EQ(holdsRegion(c, img), "")
                     << "(a kept texel loaded again shows as changed)";
                 // The texture region offset: where the region's origin
-                // landed in the texture.
+                // landed in the texture (an image a whole number of
+                // textures wide; other images fold it by the image size).
                 int off[3];
                 c->getTexRegionOffset(&off[0], &off[1], &off[2]);
-                EXPECT_EQ(off[0], (now.s0 + (k.texW < k.imgW ? k.texW / 2 : 0)) % k.texW);
-                EXPECT_EQ(off[1], (now.t0 + (k.texH < k.imgH ? k.texH / 2 : 0)) % k.texH);
+                if (k.powerOfTwo) {
+                    EXPECT_EQ(off[0], (now.s0 + (k.texW < k.imgW ? k.texW / 2 : 0)) % k.texW);
+                    EXPECT_EQ(off[1], (now.t0 + (k.texH < k.imgH ? k.texH / 2 : 0)) % k.texH);
+                }
                 before = now;
             }
-            EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u)
-                << (cap.messages().empty() ? "" : cap.messages()[0].text);
+            size_t warnings = 0;
+            std::string first;
+            for (const auto &m : cap.messages())
+                if (m.severity == ZT_NFY_WARN &&
+                    (k.powerOfTwo || m.text.find("power of two") == std::string::npos) &&
+                    warnings++ == 0)
+                    first = m.text;
+            EXPECT_EQ(warnings, 0u) << first;
         }
         // Invalidated, the cache loads its whole region again.
         const Texels zero = [&] {
