@@ -353,6 +353,43 @@ TEST_F(ImageCache, GridsTooLargeForMemoryAreRefused)
     drop(c);
 }
 
+TEST_F(ImageCache, FirstApplyMakesTheRegionsTilesAndTheExtraOnes)
+{
+    _ztInitialNumTiles = 3;
+    _ztInitialNumLoaders = 4;
+    ztImageCache *c = new ztImageCache;
+    c->ref();
+    c->setImageSize(64, 64, 1);
+    ztImageTile *proto = new ztImageTile;
+    proto->setSize(8, 8, 1);
+    proto->setReadFunc(fakeRead);
+    c->setProtoTile(proto);
+    delete proto;
+    c->setMemRegionSize(2, 2, 1);
+    c->setApplyTexRegion(0);
+    {
+        NotifyCapture cap;
+        c->apply();
+        int al = 0, lock = 0;
+        c->getProtoTile()->getMemInfo(&al, &lock);
+        const std::string size = std::to_string(8 * 8 * 3 + al);
+        size_t prod = 0, initial = 0;
+        for (const auto &m : cap.messages()) {
+            prod += m.text == "Mallocing prod ImageTile Memory of size " + size;
+            initial += m.text == "Mallocing initial ImageTile Memory of size " + size;
+        }
+        EXPECT_EQ(prod, 4u) << "one block per tile of the region";
+        EXPECT_EQ(initial, 3u) << "and the extra ones";
+        EXPECT_TRUE(cap.contains("Initially allocating 4 ztTexLoads for ImageCache"));
+    }
+    _ztInitialNumTiles = 0;
+    _ztInitialNumLoaders = 10;
+    // The resident tiles took theirs; the extra blocks wait in the queue.
+    ASSERT_NE(c->getProtoTile()->getMemQueue(), nullptr);
+    EXPECT_EQ(c->getProtoTile()->getMemQueue()->getNum(), 3);
+    drop(c);
+}
+
 // ---------------------------------------------------------------- the memory region
 
 TEST_F(ImageCache, MemoryRegionFollowsItsRequest)
@@ -627,7 +664,8 @@ TEST_F(ImageCache, ReadQueuesAreServedByTheApplication)
         ztImageTile *proto = c->getProtoTile();
         proto->setReadFunc(countingRead);
         proto->setReadQueue(q);
-        c->setDTRMode(sorted ? ZT_DTR_SORTREADS : 0);
+        // Only the sort bit of the DTR mode reaches the queue.
+        c->setDTRMode(ZT_DTR_LOADTIME | ZT_DTR_RESIDENT | (sorted ? ZT_DTR_SORTREADS : 0));
         EXPECT_EQ(q->getSortMode(), sorted ? ZT_DTR_SORTREADS : 0);
         c->qv_setPriorityCenter(12, 12, 0);
         reads_ = 0;
@@ -792,6 +830,18 @@ TEST_F(ImageCache, SlavesUseTheirMastersTiles)
         EXPECT_TRUE(cap.has("CLEARING mem region of image cache 64x64"));
     }
     sameTiles("after invalidation");
+
+    // A new proto tile of the master reaches its slaves at its next apply.
+    ztImageTile *proto = new ztImageTile;
+    for (int offset : {24, 0}) {
+        proto->copy(master->getProtoTile());
+        proto->setHeaderOffset(offset);
+        master->setProtoTile(proto);
+        master->apply();
+        EXPECT_EQ(slave->getProtoTile()->getHeaderOffset(), offset);
+    }
+    proto->setMemQueue(nullptr); // a tile gives up its memory queue only so
+    delete proto;
 
     // Refused uses.
     ztImageCache *other = new ztImageCache;
@@ -1140,6 +1190,14 @@ TEST_F(ImageCache, PieceCostsComeFromTheCostTable)
     EXPECT_EQ(costOf(1, 1), three[0]);
     EXPECT_EQ(costOf(512, 64), three[3] * 8 / 4) << "beyond the table: scaled linearly";
     EXPECT_EQ(costOf(512, 320), three[15] * 5 / 4 * 8 / 4);
+    // Steps round up: 100 texels take two columns, 65 two rows.
+    EXPECT_EQ(costOf(100, 65), three[1 + 1 * 4]);
+    // Rows of numCols entries in a table wider than it is tall.
+    ztTexSubloadCostTable wide = {4, 2, 64, 64, 0, {one, nullptr, three, nullptr}};
+    _ztTexSubloadCostTable = &wide;
+    EXPECT_EQ(costOf(64, 128), three[4]);
+    EXPECT_EQ(costOf(192, 256), three[2 + 1 * 4] * 4 / 2) << "beyond in t only";
+    _ztTexSubloadCostTable = &table;
     proto->setMemImageFormat(GL_LUMINANCE);
     c->setProtoTile(proto);
     EXPECT_EQ(costOf(64, 64), one[0]);
@@ -1180,6 +1238,21 @@ TEST_F(ImageCache, CopiesShareTheirStructures)
     EXPECT_EQ(b->compare(a), 0);
     EXPECT_EQ(b->getTile(1, 1, 0), a->getTile(1, 1, 0));
     EXPECT_STREQ(b->getName(), a->getName());
+    EXPECT_EQ(b->getTex(), a->getTex());
+    // The destination texture is shared too, with a reference of its own.
+    ztTexture *tex = ztNewTex(nullptr);
+    tex->ref();
+    a->setTex(tex, 2, 0);
+    ztImageCache *c2 = new ztImageCache;
+    c2->ref();
+    c2->copy(a);
+    int level = -1;
+    EXPECT_EQ(c2->getTex(&level, nullptr), tex);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(tex->getRef(), 2);
+    drop(c2);
+    EXPECT_EQ(tex->getRef(), 1);
+    a->setTex(nullptr, 0, 0); // releases the caller's reference with the texture
     b->setImageSize(32, 64, 1);
     EXPECT_NE(b->compare(a), 0);
     b->setImageSize(64, 64, 1);
