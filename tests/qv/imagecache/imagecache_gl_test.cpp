@@ -310,29 +310,34 @@ TEST_F(ImageCacheGL, DynamicTextureResolutionShrinksTheRegion)
     // halving toward the texels already loaded, an end rounded down and an
     // origin up to the alignment of 8. An invalidated cache has nothing
     // loaded and counts its whole region; so does a jump past the region
-    // loaded, and both shrink toward the region's centre. Budget 0.0018:
+    // loaded, and both shrink toward the region's centre, rounded down to
+    // the alignment (a region of 40 has its centre off it). Budget 0.0018:
     // 1200 texels of 3 bytes.
     const struct {
         const char *name;
-        int from[2], to[2];
+        int from[2], to[2], size;
         bool invalidate;
         Region want;
         float left;
     } shrinks[] = {
-        {"both ends", {64, 64}, {88, 88}, false, {56, 56, 104, 96}, 0.0018f - 320 * 3 / 2e6f},
-        {"invalidated", {64, 64}, {64, 64}, true, {48, 48, 80, 64}, 0.0018f - 512 * 3 / 2e6f},
-        {"a jump", {32, 32}, {96, 96}, false, {80, 80, 112, 96}, 0.0018f - 512 * 3 / 2e6f},
+        {"both ends", {64, 64}, {88, 88}, 64, false, {56, 56, 104, 96},
+         0.0018f - 320 * 3 / 2e6f},
+        {"invalidated", {64, 64}, {64, 64}, 64, true, {48, 48, 80, 64},
+         0.0018f - 512 * 3 / 2e6f},
+        {"a jump", {32, 32}, {96, 96}, 64, false, {80, 80, 112, 96}, 0.0018f - 512 * 3 / 2e6f},
+        {"a jump, centre off the alignment", {32, 32}, {100, 100}, 40, false, {88, 88, 104, 104},
+         0.0018f - 256 * 3 / 2e6f},
     };
     for (const auto &k : shrinks) {
         SCOPED_TRACE(k.name);
         c = cacheInto(img, 64, 64, 6, 6);
-        centre(c, img, k.from[0], k.from[1], 64, 64, 6, 6);
+        centre(c, img, k.from[0], k.from[1], k.size, k.size, 6, 6);
         c->apply();
         const Region before = k.invalidate ? Region{0, 0, 0, 0} : curTexRegion(c);
         if (k.invalidate)
             c->invalidate();
         c->setDTRMode(ZT_DTR_LOADTIME);
-        centre(c, img, k.to[0], k.to[1], 64, 64, 6, 6);
+        centre(c, img, k.to[0], k.to[1], k.size, k.size, 6, 6);
         texels = texelsLoaded([&] { EXPECT_FLOAT_EQ(c->apply(0.0018f), k.left); });
         EXPECT_EQ(c->isTexRegChanged(), 1);
         const Region now = curTexRegion(c);

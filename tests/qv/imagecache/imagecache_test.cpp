@@ -469,6 +469,15 @@ TEST_F(ImageCache, MemoryRegionFollowsItsRequest)
         // is moved back inside it before its tiles are looked at.
         EXPECT_EQ(c->isValid(16, 1000, 0, 8, 8, 1), 1);
         EXPECT_EQ(c->isValid(8, 40, 0, 8, 8, 1), 0) << "tile (1,5) is not resident";
+        // A tile in its slot but of another place, in t or in s, serves
+        // nothing.
+        for (int axis = 0; axis < 2; axis++) {
+            ztImageTile *tile = c->getTile(3, 6, 0);
+            tile->setOrigin(axis == 0 ? 0 : 24, axis == 1 ? 0 : 48, 0);
+            EXPECT_EQ(c->isValid(16, 40, 0, 24, 24, 1), 0) << "axis " << axis;
+            tile->setOrigin(24, 48, 0);
+            EXPECT_EQ(c->isValid(16, 40, 0, 24, 24, 1), 1);
+        }
         {
             NotifyCapture cap;
             EXPECT_EQ(c->getTile(0, 0, 0), nullptr);
