@@ -893,13 +893,16 @@ int ztImageCache::copy(const ztMemory *from)
     copySlave(s);
     setCapacity(s->tilesSize[0], s->tilesSize[1], s->tilesSize[2]);
     share(name, s->name);
-    share(grid, s->grid);
-    share(tileHeap, s->tileHeap);
-    share(freeTiles, s->freeTiles);
-    share(memQueue, s->memQueue);
-    share(loadUpdates, s->loadUpdates);
-    share(loaderHeap, s->loaderHeap);
-    share(freeLoaders, s->freeLoaders);
+    const bool fromSlave = s->isSlave();
+    if (!fromSlave) {
+        share(grid, s->grid);
+        share(tileHeap, s->tileHeap);
+        share(freeTiles, s->freeTiles);
+        share(memQueue, s->memQueue);
+        share(loadUpdates, s->loadUpdates);
+        share(loaderHeap, s->loaderHeap);
+        share(freeLoaders, s->freeLoaders);
+    }
     share(tex, s->tex);
     share(nameFormat, s->nameFormat);
     share(nameCodes, s->nameCodes);
@@ -918,6 +921,18 @@ int ztImageCache::copy(const ztMemory *from)
     readQueueFunc = s->readQueueFunc;
     tileFileNameFunc = s->tileFileNameFunc;
     nameArgs = s->nameArgs;
+    if (fromSlave) {
+        // A slave's grid holds its master's tiles, which a copy (no
+        // slave) would take for its own: the copy makes its own
+        // structures at its first apply, with a memory queue of its own,
+        // and holds nothing yet.
+        dirty |= ZTIC_DIRTY_ALLOC;
+        if (protoTile != NULL && s->master != NULL &&
+            protoTile->getMemQueue() == s->master->memQueue)
+            protoTile->setMemQueue(NULL);
+        for (int a = 0; a < 3; a++)
+            curMemRegSize[a] = curTexRegSize[a] = 0;
+    }
     return 1;
 }
 

@@ -1308,6 +1308,45 @@ TEST_F(ImageCache, CopiesShareTheirStructures)
     drop(b);
 }
 
+TEST_F(ImageCache, CopiesOfASlaveHoldTilesOfTheirOwn)
+{
+    imgtest::TempDir dir;
+    const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 17);
+    ztImageCache *master = cacheOver(img, 3, 3);
+    master->setApplyTexRegion(0);
+    master->getProtoTile()->setReadFunc(countingRead);
+    master->apply();
+    ztImageCache *slave = new ztImageCache;
+    slave->ref();
+    slave->setApplyTexRegion(0);
+    slave->setMaster(master);
+    slave->apply();
+    ztImageCache *copy = new ztImageCache;
+    copy->ref();
+    NotifyCapture cap(ZT_NFY_WARN);
+    EXPECT_EQ(copy->copy(slave), 1);
+    EXPECT_EQ(copy->getMaster(), nullptr);
+    ztImageTile *tile = master->getTile(1, 1, 0);
+    EXPECT_EQ(tile->getRef(), 3) << "the master's, its grid's and the slave's";
+    // Applied, the copy reads the tiles of its region into tiles of its
+    // own: it is no slave.
+    copy->setName(img.name.c_str()); // a slave's tiles were never named by it
+    reads_ = 0;
+    copy->apply();
+    EXPECT_EQ(reads_, 9);
+    ASSERT_NE(copy->getTile(1, 1, 0), nullptr);
+    EXPECT_NE(copy->getTile(1, 1, 0), tile);
+    EXPECT_EQ(memcmp(copy->getTile(1, 1, 0)->getMem(), img.tileBytes(1, 1).data(), 192), 0);
+    EXPECT_NE(copy->getTile(1, 1, 0)->getMemQueue(), tile->getMemQueue())
+        << "its tiles' memory goes back to a queue of its own";
+    EXPECT_EQ(tile->getRef(), 3);
+    // The master goes first, with its slave; then the copy.
+    slave->unref();
+    drop(master);
+    drop(copy);
+    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u) << cap.messages()[0].text;
+}
+
 TEST_F(ImageCache, FlatInterfaceChecksItsCache)
 {
     NotifyCapture cap;
