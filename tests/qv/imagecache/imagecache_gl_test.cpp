@@ -290,7 +290,13 @@ TEST_F(ImageCacheGL, DynamicTextureResolutionShrinksTheRegion)
     c->apply();
     c->setDTRMode(ZT_DTR_LOADTIME);
     centre(c, img, 80, 64, 64, 64, 6, 6);
-    float texels = texelsLoaded([&] { EXPECT_FLOAT_EQ(c->apply(1.0f), 1.0f - 0.001536f); });
+    // A budget of exactly the loads' time is enough: four pieces of
+    // 16 x 16 texels (one per tile of the column that entered).
+    float exact = 0.0f;
+    for (int piece = 0; piece < 4; piece++)
+        exact += 16 * 16 * 3 / 2e6f;
+    float texels = texelsLoaded([&] { EXPECT_EQ(c->apply(exact), 0.0f); });
+    EXPECT_NEAR(exact, 0.001536f, 1e-9);
     EXPECT_EQ(c->isTexRegChanged(), 0);
     EXPECT_EQ(texels, 16.0f * 64);
     centre(c, img, 96, 64, 64, 64, 6, 6);
@@ -301,6 +307,7 @@ TEST_F(ImageCacheGL, DynamicTextureResolutionShrinksTheRegion)
     EXPECT_EQ(holdsRegion(c, img), "");
     // The next update starts again from the requested region.
     texels = texelsLoaded([&] { c->apply(1.0f); });
+    EXPECT_EQ(c->isTexRegChanged(), 0);
     EXPECT_EQ(curTexRegion(c).text(), Region({64, 32, 128, 96}).text());
     EXPECT_EQ(texels, 8.0f * 64);
     EXPECT_EQ(holdsRegion(c, img), "");

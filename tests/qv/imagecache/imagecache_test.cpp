@@ -227,6 +227,11 @@ TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
           "preUpdateCheck: cache (64, 64) memRegion dimensions (2 , 2) too small to properly "
           "update a moving texRegion of this size (16, 16)"},
          nullptr},
+        {"a texture region one alignment step past the memory region in t",
+         [](ztImageCache *c) { c->setTexRegionOrg(16, 24, 0); }, true,
+         {"preUpdateCheck: cache (64,64) texRegion (16, 24)->(32, 40) not completely enclosed by "
+          "memRegion (0, 0)->(32, 32)"},
+         nullptr},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -293,6 +298,38 @@ TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
     }
     drop(slave);
     drop(master);
+}
+
+TEST_F(ImageCache, NewImageSizesMoveBothRegions)
+{
+    ztImageCache *c = new ztImageCache;
+    c->ref();
+    c->setImageSize(256, 256, 1);
+    ztImageTile *proto = new ztImageTile;
+    proto->setSize(16, 16, 1);
+    proto->setReadFunc(fakeRead);
+    c->setProtoTile(proto);
+    delete proto;
+    c->setTexSize(64, 64, 1);
+    c->setTexRegionOrg(160, 160, 0);
+    c->setTexRegionSize(64, 64, 1);
+    c->setMemRegionOrg(8, 8, 0);
+    c->setMemRegionSize(6, 6, 1);
+    c->setApplyTexRegion(0);
+    c->apply();
+    int org[3], size[3];
+    c->getNewTexRegion(org, size);
+    EXPECT_EQ(org[0], 160);
+    c->setImageSize(128, 128, 1);
+    c->apply();
+    c->getNewTexRegion(org, size);
+    EXPECT_EQ(org[0], 64) << "moved back inside the image";
+    EXPECT_EQ(org[1], 64);
+    EXPECT_EQ(size[0], 64);
+    c->getNewMemRegion(org, size);
+    EXPECT_EQ(org[0], 2);
+    EXPECT_EQ(size[0], 6);
+    drop(c);
 }
 
 TEST_F(ImageCache, ZeroProtoTileSizesAreRefused)
@@ -385,8 +422,33 @@ TEST_F(ImageCache, FirstApplyMakesTheRegionsTilesAndTheExtraOnes)
     _ztInitialNumTiles = 0;
     _ztInitialNumLoaders = 10;
     // The resident tiles took theirs; the extra blocks wait in the queue.
-    ASSERT_NE(c->getProtoTile()->getMemQueue(), nullptr);
-    EXPECT_EQ(c->getProtoTile()->getMemQueue()->getNum(), 3);
+    ztQueue *blocks = c->getProtoTile()->getMemQueue();
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_EQ(blocks->getNum(), 3);
+    // A column leaves and one enters: the tiles that left give their
+    // memory back at once, and the new ones take it.
+    ztImageTile *left = c->getTile(0, 1, 0);
+    c->setMemRegionOrg(1, 0, 0);
+    c->apply();
+    EXPECT_EQ(left->getMem(), nullptr);
+    EXPECT_EQ(blocks->getNum(), 3);
+    EXPECT_NE(c->getTile(2, 1, 0)->getMem(), nullptr);
+
+    // A tile set into a slot that holds another: the one it replaces is
+    // given up as if it had left the region.
+    ztImageTile *was = c->getTile(2, 1, 0);
+    ztImageTile *tile = c->qv_getUsedImageTile();
+    c->qv_configureTile(tile, 2, 1, 0);
+    {
+        NotifyCapture cap;
+        c->qv_setNewCachedTile(2, 1, 0, tile);
+        EXPECT_TRUE(cap.contains("ztImageCache::qv_setNewCachedTile 64x64 level: tile was "
+                                 "already set to"));
+    }
+    EXPECT_EQ(c->getTile(2, 1, 0), tile);
+    EXPECT_EQ(was->getRef(), 1) << "only the cache's own";
+    EXPECT_EQ(was->getMem(), nullptr);
+    EXPECT_EQ(tile->getRef(), 2);
     drop(c);
 }
 
@@ -975,7 +1037,28 @@ TEST_F(ImageCache, StreamServersNameTilesAndLendTheirQueues)
     // name begins its file name.
     ztImageTile *tile = new ztImageTile;
     tile->ref();
+    // The read-queue function sees each tile once it has its place.
+    static std::vector<std::vector<int>> configured;
+    configured.clear();
+    c->setReadQueueFunc([](ztImageTile *t) {
+        int i[3], o[3];
+        t->getTileIndex(&i[0], &i[1], &i[2]);
+        t->getOrigin(&o[0], &o[1], &o[2]);
+        configured.push_back({i[0], i[1], i[2], o[0], o[1], o[2]});
+    });
+    c->getProtoTile()->setSize(128, 64, 1);
     c->qv_configureTile(tile, 3, 0, 0); // s server 3 mod 2 = 1 (srvB/), t server 0 (srvA/)
+    c->setReadQueueFunc(nullptr);
+    EXPECT_EQ(configured, (std::vector<std::vector<int>>{{3, 0, 0, 384, 0, 0}}));
+    EXPECT_EQ(tile->getFileNameFunc(), &ztImageCache::autoConfigFileName) << "mode 3";
+    {
+        ztImageTile *plain = new ztImageTile;
+        c->setMode(3, 0);
+        c->qv_configureTile(plain, 1, 1, 0);
+        EXPECT_EQ(plain->getFileNameFunc(), nullptr) << "mode 3 off";
+        c->setMode(3, 1);
+        delete plain;
+    }
     ztImageCache::autoConfigFileName(tile);
     EXPECT_EQ(tile->getReadQueue(), qb) << "a tie goes to s";
     EXPECT_STREQ(tile->getFileName(), "srvB/lvl.8192.r000.c003.raw888");
@@ -1005,6 +1088,22 @@ TEST_F(ImageCache, StreamServersNameTilesAndLendTheirQueues)
     EXPECT_EQ(mine->getRef(), 1);
     EXPECT_NE(ztMemory::getMemory(mine), nullptr);
     mine->unrefDelete();
+
+    // A name in two dimensions: s is searched first, then t, then r.
+    ztQueue *qs = new ztQueue, *qr = new ztQueue;
+    qs->ref();
+    qr->ref();
+    c->setMode(2, 0);
+    c->setFileStreamServer(2, 3, "twice");
+    c->setStreamServerQueue(2, 3, qr);
+    EXPECT_EQ(c->getStreamServerQueueByName("twice"), qr);
+    c->setFileStreamServer(0, 3, "twice");
+    c->setStreamServerQueue(0, 3, qs);
+    EXPECT_EQ(c->getStreamServerQueueByName("twice"), qs);
+    c->setStreamServerQueue(0, 3, nullptr);
+    c->setStreamServerQueue(2, 3, nullptr);
+    qs->unrefDelete();
+    qr->unrefDelete();
 
     // Invalid modes.
     {
