@@ -70,11 +70,14 @@ char *heldCopy(const char *s, void *arena)
     return c;
 }
 
+// Whether n argument codes fit one memory block.
+bool codesFit(int n) { return n <= 0 || (size_t)n <= ZT_MEMORY_MAX_SIZE / sizeof(int); }
+
 int *heldCodes(const int *codes, int n, void *arena)
 {
-    if (codes == NULL || n <= 0)
+    if (codes == NULL || n <= 0 || !codesFit(n))
         return NULL;
-    int *c = (int *)ztMemory::malloc((unsigned int)(n * sizeof(int)), arena);
+    int *c = (int *)ztMemory::malloc((unsigned int)((size_t)n * sizeof(int)), arena);
     if (c == NULL)
         return NULL;
     memcpy(c, codes, (size_t)n * sizeof(int));
@@ -545,10 +548,18 @@ void ztImageCache::setTileFileNameFunc(ztImageTileFileNameFuncType fn)
 void ztImageCache::setTileFileNameFormat(const char *format, int nargs, const int *codes)
 {
     const char *why = NULL;
-    if (format != NULL && qvTileName::format(format, nargs, codes, NULL, NULL, 0, &why) < 0) {
+    bool refused = false;
+    if (codes != NULL && !codesFit(nargs)) {
+        // Their size would not even fit the allocation's argument.
+        why = "more argument codes than one block holds";
+        refused = true;
+    } else if (format != NULL) {
+        refused = qvTileName::format(format, nargs, codes, NULL, NULL, 0, &why) < 0;
+    }
+    if (refused) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztImageCache::setTileFileNameFormat() - pattern \"%s\" refused: %s", format,
-                 why);
+                 "ztImageCache::setTileFileNameFormat() - pattern \"%s\" refused: %s",
+                 format ? format : "", why);
         return;
     }
     // New blocks each time: a copy of this cache may share the old ones.

@@ -626,6 +626,20 @@ TEST_F(ImageCache, TileNamesComeFromParsedPatterns)
         }
     }
 
+    // More argument codes than one block holds: refused before any is
+    // copied (their size must not wrap to a small block).
+    {
+        const int codes[] = {3};
+        const char *before = nullptr;
+        c->getTileFileNameFormat(&before, nullptr, nullptr);
+        const std::string was = before;
+        NotifyCapture cap;
+        c->setTileFileNameFormat("%d", 0x40000001, codes);
+        EXPECT_TRUE(cap.has("ztImageCache::setTileFileNameFormat() - pattern \"%d\" refused: "
+                            "more argument codes than one block holds"));
+        c->getTileFileNameFormat(&before, nullptr, nullptr);
+        EXPECT_EQ(std::string(before), was);
+    }
     // A name longer than a tile holds is cleared with a warning.
     {
         const int codes[] = {3};
