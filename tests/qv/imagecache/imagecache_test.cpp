@@ -48,9 +48,9 @@ protected:
     // Tiles read without files: every texel present (their bytes are
     // whatever the memory held).
     static int fakeRead(ztImageTile *, int n) { return n; }
-    // A cache over a size x size image in tiles of `tile`, every tile
-    // resident (read without files), its texture region not applied.
-    static ztImageCache *residentCache(int size, int tile)
+    // A new cache (referenced) over a size x size image in tiles of
+    // `tile`, read without files.
+    static ztImageCache *newCache(int size, int tile)
     {
         ztImageCache *c = new ztImageCache;
         c->ref();
@@ -60,10 +60,36 @@ protected:
         proto->setReadFunc(fakeRead);
         c->setProtoTile(proto);
         delete proto;
+        return c;
+    }
+    // A cache over a size x size image in tiles of `tile`, every tile
+    // resident (read without files), its texture region not applied.
+    static ztImageCache *residentCache(int size, int tile)
+    {
+        ztImageCache *c = newCache(size, tile);
         c->setMemRegionSize(size / tile, size / tile, 1);
         c->setApplyTexRegion(0);
         c->apply();
         return c;
+    }
+    // A cache (referenced) over the image with a memory region of 3 x 3
+    // tiles, counting its reads, its texture region not applied.
+    static ztImageCache *countingMaster(const TileImage &img)
+    {
+        ztImageCache *c = cacheOver(img, 3, 3);
+        c->setApplyTexRegion(0);
+        c->getProtoTile()->setReadFunc(countingRead);
+        return c;
+    }
+    // A new slave (referenced) of the master, its texture region not
+    // applied.
+    static ztImageCache *slaveOf(ztImageCache *master)
+    {
+        ztImageCache *s = new ztImageCache;
+        s->ref();
+        s->setApplyTexRegion(0);
+        s->setMaster(master);
+        return s;
     }
 };
 
@@ -235,13 +261,7 @@ TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        ztImageCache *c = new ztImageCache;
-        c->ref();
-        c->setImageSize(64, 64, 1);
-        ztImageTile *proto = new ztImageTile;
-        proto->setSize(8, 8, 1);
-        c->setProtoTile(proto);
-        delete proto;
+        ztImageCache *c = newCache(64, 8);
         c->setTexSize(32, 32, 1);
         c->setTexRegionOrg(0, 0, 0);
         c->setTexRegionSize(16, 16, 1);
@@ -274,10 +294,7 @@ TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
     const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 9);
     ztImageCache *master = cacheOver(img, 3, 3);
     master->setApplyTexRegion(0);
-    ztImageCache *slave = new ztImageCache;
-    slave->ref();
-    slave->setApplyTexRegion(0);
-    slave->setMaster(master);
+    ztImageCache *slave = slaveOf(master);
     master->apply();
     slave->apply();
     master->setMemRegionOrg(3, 0, 0);
@@ -302,14 +319,7 @@ TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
 
 TEST_F(ImageCache, NewImageSizesMoveBothRegions)
 {
-    ztImageCache *c = new ztImageCache;
-    c->ref();
-    c->setImageSize(256, 256, 1);
-    ztImageTile *proto = new ztImageTile;
-    proto->setSize(16, 16, 1);
-    proto->setReadFunc(fakeRead);
-    c->setProtoTile(proto);
-    delete proto;
+    ztImageCache *c = newCache(256, 16);
     c->setTexSize(64, 64, 1);
     c->setTexRegionOrg(160, 160, 0);
     c->setTexRegionSize(64, 64, 1);
@@ -394,14 +404,7 @@ TEST_F(ImageCache, FirstApplyMakesTheRegionsTilesAndTheExtraOnes)
 {
     _ztInitialNumTiles = 3;
     _ztInitialNumLoaders = 4;
-    ztImageCache *c = new ztImageCache;
-    c->ref();
-    c->setImageSize(64, 64, 1);
-    ztImageTile *proto = new ztImageTile;
-    proto->setSize(8, 8, 1);
-    proto->setReadFunc(fakeRead);
-    c->setProtoTile(proto);
-    delete proto;
+    ztImageCache *c = newCache(64, 8);
     c->setMemRegionSize(2, 2, 1);
     c->setApplyTexRegion(0);
     {
@@ -869,13 +872,8 @@ TEST_F(ImageCache, SlavesUseTheirMastersTiles)
 {
     imgtest::TempDir dir;
     const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 11);
-    ztImageCache *master = cacheOver(img, 3, 3);
-    master->setApplyTexRegion(0);
-    master->getProtoTile()->setReadFunc(countingRead);
-    ztImageCache *slave = new ztImageCache;
-    slave->ref();
-    slave->setApplyTexRegion(0);
-    slave->setMaster(master);
+    ztImageCache *master = countingMaster(img);
+    ztImageCache *slave = slaveOf(master);
     EXPECT_EQ(slave->getMaster(), master);
     ASSERT_NE(master->getSlaves(), nullptr);
     EXPECT_EQ(master->getSlaves()->get(0), slave);
@@ -1425,14 +1423,9 @@ TEST_F(ImageCache, CopiesOfASlaveHoldTilesOfTheirOwn)
 {
     imgtest::TempDir dir;
     const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 17);
-    ztImageCache *master = cacheOver(img, 3, 3);
-    master->setApplyTexRegion(0);
-    master->getProtoTile()->setReadFunc(countingRead);
+    ztImageCache *master = countingMaster(img);
     master->apply();
-    ztImageCache *slave = new ztImageCache;
-    slave->ref();
-    slave->setApplyTexRegion(0);
-    slave->setMaster(master);
+    ztImageCache *slave = slaveOf(master);
     slave->apply();
     ztImageCache *copy = new ztImageCache;
     copy->ref();
