@@ -92,7 +92,9 @@ void ztImageCache::calcTexRegion(int *orgS, int *orgT, int *orgR, int *sizeS, in
         if (o < 0)
             o = 0;
         if (n > 0) {
-            const long long end = roundUp((int)(o + n), align[a]);
+            // The end rounds up, but never past the image: an image whose
+            // size is off the alignment has its last texels there.
+            const long long end = imin(roundUp((int)(o + n), align[a]), imageSize[a]);
             o = roundDown((int)o, align[a]);
             n = (int)imin((int)(end - o), limit);
         } else {

@@ -70,11 +70,14 @@ char *heldCopy(const char *s, void *arena)
     return c;
 }
 
+// Whether n argument codes fit one memory block.
+bool codesFit(int n) { return n <= 0 || (size_t)n <= ZT_MEMORY_MAX_SIZE / sizeof(int); }
+
 int *heldCodes(const int *codes, int n, void *arena)
 {
-    if (codes == NULL || n <= 0)
+    if (codes == NULL || n <= 0 || !codesFit(n))
         return NULL;
-    int *c = (int *)ztMemory::malloc((unsigned int)(n * sizeof(int)), arena);
+    int *c = (int *)ztMemory::malloc((unsigned int)((size_t)n * sizeof(int)), arena);
     if (c == NULL)
         return NULL;
     memcpy(c, codes, (size_t)n * sizeof(int));
@@ -545,10 +548,18 @@ void ztImageCache::setTileFileNameFunc(ztImageTileFileNameFuncType fn)
 void ztImageCache::setTileFileNameFormat(const char *format, int nargs, const int *codes)
 {
     const char *why = NULL;
-    if (format != NULL && qvTileName::format(format, nargs, codes, NULL, NULL, 0, &why) < 0) {
+    bool refused = false;
+    if (codes != NULL && !codesFit(nargs)) {
+        // Their size would not even fit the allocation's argument.
+        why = "more argument codes than one block holds";
+        refused = true;
+    } else if (format != NULL) {
+        refused = qvTileName::format(format, nargs, codes, NULL, NULL, 0, &why) < 0;
+    }
+    if (refused) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztImageCache::setTileFileNameFormat() - pattern \"%s\" refused: %s", format,
-                 why);
+                 "ztImageCache::setTileFileNameFormat() - pattern \"%s\" refused: %s",
+                 format ? format : "", why);
         return;
     }
     // New blocks each time: a copy of this cache may share the old ones.
@@ -893,13 +904,16 @@ int ztImageCache::copy(const ztMemory *from)
     copySlave(s);
     setCapacity(s->tilesSize[0], s->tilesSize[1], s->tilesSize[2]);
     share(name, s->name);
-    share(grid, s->grid);
-    share(tileHeap, s->tileHeap);
-    share(freeTiles, s->freeTiles);
-    share(memQueue, s->memQueue);
-    share(loadUpdates, s->loadUpdates);
-    share(loaderHeap, s->loaderHeap);
-    share(freeLoaders, s->freeLoaders);
+    const bool fromSlave = s->isSlave();
+    if (!fromSlave) {
+        share(grid, s->grid);
+        share(tileHeap, s->tileHeap);
+        share(freeTiles, s->freeTiles);
+        share(memQueue, s->memQueue);
+        share(loadUpdates, s->loadUpdates);
+        share(loaderHeap, s->loaderHeap);
+        share(freeLoaders, s->freeLoaders);
+    }
     share(tex, s->tex);
     share(nameFormat, s->nameFormat);
     share(nameCodes, s->nameCodes);
@@ -918,6 +932,18 @@ int ztImageCache::copy(const ztMemory *from)
     readQueueFunc = s->readQueueFunc;
     tileFileNameFunc = s->tileFileNameFunc;
     nameArgs = s->nameArgs;
+    if (fromSlave) {
+        // A slave's grid holds its master's tiles, which a copy (no
+        // slave) would take for its own: the copy makes its own
+        // structures at its first apply, with a memory queue of its own,
+        // and holds nothing yet.
+        dirty |= ZTIC_DIRTY_ALLOC;
+        if (protoTile != NULL && s->master != NULL &&
+            protoTile->getMemQueue() == s->master->memQueue)
+            protoTile->setMemQueue(NULL);
+        for (int a = 0; a < 3; a++)
+            curMemRegSize[a] = curTexRegSize[a] = 0;
+    }
     return 1;
 }
 

@@ -161,11 +161,14 @@ TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
 {
     const struct {
         const char *name;
-        int imgW, imgH, tile, texW, texH, regW, regH, memS, memT;
+        int imgW, imgH, tileS, tileT, texW, texH, regW, regH, memS, memT;
+        bool powerOfTwo; // else the consistency checks say so, and only that
     } configs[] = {
-        {"texture smaller than the image", 128, 128, 16, 64, 64, 64, 64, 6, 6},
-        {"texture as large as the image", 64, 64, 16, 64, 64, 48, 40, 4, 4},
-        {"texture smaller in s only", 128, 64, 16, 64, 64, 56, 48, 6, 4},
+        {"texture smaller than the image", 128, 128, 16, 16, 64, 64, 64, 64, 6, 6, true},
+        {"texture as large as the image", 64, 64, 16, 16, 64, 64, 48, 40, 4, 4, true},
+        {"texture smaller in s only", 128, 64, 16, 16, 64, 64, 56, 48, 6, 4, true},
+        // Its last texels in s are off the load alignment of 8.
+        {"image of 100 x 60 texels", 100, 60, 20, 12, 64, 64, 56, 40, 5, 5, false},
     };
     std::vector<std::pair<int, int>> path = {{32, 32}, {33, 32}, {40, 32}, {47, 41},
                                              {64, 64}, {100, 100}, {100, 20}, {10, 120},
@@ -180,7 +183,7 @@ TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
     for (const auto &k : configs) {
         SCOPED_TRACE(k.name);
         imgtest::TempDir dir;
-        const TileImage img = writeTiles(dir, k.imgW, k.imgH, k.tile, k.tile, 1, 1, 21);
+        const TileImage img = writeTiles(dir, k.imgW, k.imgH, k.tileS, k.tileT, 1, 1, 21);
         ztImageCache *c = cacheInto(img, k.texW, k.texH, k.memS, k.memT);
         Region before = {0, 0, 0, 0};
         for (size_t step = 0; step < path.size(); step++) {
@@ -212,15 +215,24 @@ TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
                 EXPECT_EQ(holdsRegion(c, img), "")
                     << "(a kept texel loaded again shows as changed)";
                 // The texture region offset: where the region's origin
-                // landed in the texture.
+                // landed in the texture (an image a whole number of
+                // textures wide; other images fold it by the image size).
                 int off[3];
                 c->getTexRegionOffset(&off[0], &off[1], &off[2]);
-                EXPECT_EQ(off[0], (now.s0 + (k.texW < k.imgW ? k.texW / 2 : 0)) % k.texW);
-                EXPECT_EQ(off[1], (now.t0 + (k.texH < k.imgH ? k.texH / 2 : 0)) % k.texH);
+                if (k.powerOfTwo) {
+                    EXPECT_EQ(off[0], (now.s0 + (k.texW < k.imgW ? k.texW / 2 : 0)) % k.texW);
+                    EXPECT_EQ(off[1], (now.t0 + (k.texH < k.imgH ? k.texH / 2 : 0)) % k.texH);
+                }
                 before = now;
             }
-            EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u)
-                << (cap.messages().empty() ? "" : cap.messages()[0].text);
+            size_t warnings = 0;
+            std::string first;
+            for (const auto &m : cap.messages())
+                if (m.severity == ZT_NFY_WARN &&
+                    (k.powerOfTwo || m.text.find("power of two") == std::string::npos) &&
+                    warnings++ == 0)
+                    first = m.text;
+            EXPECT_EQ(warnings, 0u) << first;
         }
         // Invalidated, the cache loads its whole region again.
         const Texels zero = [&] {
@@ -278,7 +290,13 @@ TEST_F(ImageCacheGL, DynamicTextureResolutionShrinksTheRegion)
     c->apply();
     c->setDTRMode(ZT_DTR_LOADTIME);
     centre(c, img, 80, 64, 64, 64, 6, 6);
-    float texels = texelsLoaded([&] { EXPECT_FLOAT_EQ(c->apply(1.0f), 1.0f - 0.001536f); });
+    // A budget of exactly the loads' time is enough: four pieces of
+    // 16 x 16 texels (one per tile of the column that entered).
+    float exact = 0.0f;
+    for (int piece = 0; piece < 4; piece++)
+        exact += 16 * 16 * 3 / 2e6f;
+    float texels = texelsLoaded([&] { EXPECT_EQ(c->apply(exact), 0.0f); });
+    EXPECT_NEAR(exact, 0.001536f, 1e-9);
     EXPECT_EQ(c->isTexRegChanged(), 0);
     EXPECT_EQ(texels, 16.0f * 64);
     centre(c, img, 96, 64, 64, 64, 6, 6);
@@ -289,6 +307,7 @@ TEST_F(ImageCacheGL, DynamicTextureResolutionShrinksTheRegion)
     EXPECT_EQ(holdsRegion(c, img), "");
     // The next update starts again from the requested region.
     texels = texelsLoaded([&] { c->apply(1.0f); });
+    EXPECT_EQ(c->isTexRegChanged(), 0);
     EXPECT_EQ(curTexRegion(c).text(), Region({64, 32, 128, 96}).text());
     EXPECT_EQ(texels, 8.0f * 64);
     EXPECT_EQ(holdsRegion(c, img), "");
@@ -298,29 +317,34 @@ TEST_F(ImageCacheGL, DynamicTextureResolutionShrinksTheRegion)
     // halving toward the texels already loaded, an end rounded down and an
     // origin up to the alignment of 8. An invalidated cache has nothing
     // loaded and counts its whole region; so does a jump past the region
-    // loaded, and both shrink toward the region's centre. Budget 0.0018:
+    // loaded, and both shrink toward the region's centre, rounded down to
+    // the alignment (a region of 40 has its centre off it). Budget 0.0018:
     // 1200 texels of 3 bytes.
     const struct {
         const char *name;
-        int from[2], to[2];
+        int from[2], to[2], size;
         bool invalidate;
         Region want;
         float left;
     } shrinks[] = {
-        {"both ends", {64, 64}, {88, 88}, false, {56, 56, 104, 96}, 0.0018f - 320 * 3 / 2e6f},
-        {"invalidated", {64, 64}, {64, 64}, true, {48, 48, 80, 64}, 0.0018f - 512 * 3 / 2e6f},
-        {"a jump", {32, 32}, {96, 96}, false, {80, 80, 112, 96}, 0.0018f - 512 * 3 / 2e6f},
+        {"both ends", {64, 64}, {88, 88}, 64, false, {56, 56, 104, 96},
+         0.0018f - 320 * 3 / 2e6f},
+        {"invalidated", {64, 64}, {64, 64}, 64, true, {48, 48, 80, 64},
+         0.0018f - 512 * 3 / 2e6f},
+        {"a jump", {32, 32}, {96, 96}, 64, false, {80, 80, 112, 96}, 0.0018f - 512 * 3 / 2e6f},
+        {"a jump, centre off the alignment", {32, 32}, {100, 100}, 40, false, {88, 88, 104, 104},
+         0.0018f - 256 * 3 / 2e6f},
     };
     for (const auto &k : shrinks) {
         SCOPED_TRACE(k.name);
         c = cacheInto(img, 64, 64, 6, 6);
-        centre(c, img, k.from[0], k.from[1], 64, 64, 6, 6);
+        centre(c, img, k.from[0], k.from[1], k.size, k.size, 6, 6);
         c->apply();
         const Region before = k.invalidate ? Region{0, 0, 0, 0} : curTexRegion(c);
         if (k.invalidate)
             c->invalidate();
         c->setDTRMode(ZT_DTR_LOADTIME);
-        centre(c, img, k.to[0], k.to[1], 64, 64, 6, 6);
+        centre(c, img, k.to[0], k.to[1], k.size, k.size, 6, 6);
         texels = texelsLoaded([&] { EXPECT_FLOAT_EQ(c->apply(0.0018f), k.left); });
         EXPECT_EQ(c->isTexRegChanged(), 1);
         const Region now = curTexRegion(c);

@@ -48,9 +48,9 @@ protected:
     // Tiles read without files: every texel present (their bytes are
     // whatever the memory held).
     static int fakeRead(ztImageTile *, int n) { return n; }
-    // A cache over a size x size image in tiles of `tile`, every tile
-    // resident (read without files), its texture region not applied.
-    static ztImageCache *residentCache(int size, int tile)
+    // A new cache (referenced) over a size x size image in tiles of
+    // `tile`, read without files.
+    static ztImageCache *newCache(int size, int tile)
     {
         ztImageCache *c = new ztImageCache;
         c->ref();
@@ -60,10 +60,36 @@ protected:
         proto->setReadFunc(fakeRead);
         c->setProtoTile(proto);
         delete proto;
+        return c;
+    }
+    // A cache over a size x size image in tiles of `tile`, every tile
+    // resident (read without files), its texture region not applied.
+    static ztImageCache *residentCache(int size, int tile)
+    {
+        ztImageCache *c = newCache(size, tile);
         c->setMemRegionSize(size / tile, size / tile, 1);
         c->setApplyTexRegion(0);
         c->apply();
         return c;
+    }
+    // A cache (referenced) over the image with a memory region of 3 x 3
+    // tiles, counting its reads, its texture region not applied.
+    static ztImageCache *countingMaster(const TileImage &img)
+    {
+        ztImageCache *c = cacheOver(img, 3, 3);
+        c->setApplyTexRegion(0);
+        c->getProtoTile()->setReadFunc(countingRead);
+        return c;
+    }
+    // A new slave (referenced) of the master, its texture region not
+    // applied.
+    static ztImageCache *slaveOf(ztImageCache *master)
+    {
+        ztImageCache *s = new ztImageCache;
+        s->ref();
+        s->setApplyTexRegion(0);
+        s->setMaster(master);
+        return s;
     }
 };
 
@@ -227,16 +253,15 @@ TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
           "preUpdateCheck: cache (64, 64) memRegion dimensions (2 , 2) too small to properly "
           "update a moving texRegion of this size (16, 16)"},
          nullptr},
+        {"a texture region one alignment step past the memory region in t",
+         [](ztImageCache *c) { c->setTexRegionOrg(16, 24, 0); }, true,
+         {"preUpdateCheck: cache (64,64) texRegion (16, 24)->(32, 40) not completely enclosed by "
+          "memRegion (0, 0)->(32, 32)"},
+         nullptr},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        ztImageCache *c = new ztImageCache;
-        c->ref();
-        c->setImageSize(64, 64, 1);
-        ztImageTile *proto = new ztImageTile;
-        proto->setSize(8, 8, 1);
-        c->setProtoTile(proto);
-        delete proto;
+        ztImageCache *c = newCache(64, 8);
         c->setTexSize(32, 32, 1);
         c->setTexRegionOrg(0, 0, 0);
         c->setTexRegionSize(16, 16, 1);
@@ -269,10 +294,7 @@ TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
     const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 9);
     ztImageCache *master = cacheOver(img, 3, 3);
     master->setApplyTexRegion(0);
-    ztImageCache *slave = new ztImageCache;
-    slave->ref();
-    slave->setApplyTexRegion(0);
-    slave->setMaster(master);
+    ztImageCache *slave = slaveOf(master);
     master->apply();
     slave->apply();
     master->setMemRegionOrg(3, 0, 0);
@@ -293,6 +315,31 @@ TEST_F(ImageCache, ConsistencyChecksNameWhatIsWrong)
     }
     drop(slave);
     drop(master);
+}
+
+TEST_F(ImageCache, NewImageSizesMoveBothRegions)
+{
+    ztImageCache *c = newCache(256, 16);
+    c->setTexSize(64, 64, 1);
+    c->setTexRegionOrg(160, 160, 0);
+    c->setTexRegionSize(64, 64, 1);
+    c->setMemRegionOrg(8, 8, 0);
+    c->setMemRegionSize(6, 6, 1);
+    c->setApplyTexRegion(0);
+    c->apply();
+    int org[3], size[3];
+    c->getNewTexRegion(org, size);
+    EXPECT_EQ(org[0], 160);
+    c->setImageSize(128, 128, 1);
+    c->apply();
+    c->getNewTexRegion(org, size);
+    EXPECT_EQ(org[0], 64) << "moved back inside the image";
+    EXPECT_EQ(org[1], 64);
+    EXPECT_EQ(size[0], 64);
+    c->getNewMemRegion(org, size);
+    EXPECT_EQ(org[0], 2);
+    EXPECT_EQ(size[0], 6);
+    drop(c);
 }
 
 TEST_F(ImageCache, ZeroProtoTileSizesAreRefused)
@@ -350,6 +397,61 @@ TEST_F(ImageCache, GridsTooLargeForMemoryAreRefused)
     EXPECT_EQ(c->getTile(0, 0, 4), nullptr);
     (void)c->qv_getCurTileIndex(4095, 4095, 4095); // no overflow (UBSan watches)
     c->apply(); // nothing more to do, nothing written
+    drop(c);
+}
+
+TEST_F(ImageCache, FirstApplyMakesTheRegionsTilesAndTheExtraOnes)
+{
+    _ztInitialNumTiles = 3;
+    _ztInitialNumLoaders = 4;
+    ztImageCache *c = newCache(64, 8);
+    c->setMemRegionSize(2, 2, 1);
+    c->setApplyTexRegion(0);
+    {
+        NotifyCapture cap;
+        c->apply();
+        int al = 0, lock = 0;
+        c->getProtoTile()->getMemInfo(&al, &lock);
+        const std::string size = std::to_string(8 * 8 * 3 + al);
+        size_t prod = 0, initial = 0;
+        for (const auto &m : cap.messages()) {
+            prod += m.text == "Mallocing prod ImageTile Memory of size " + size;
+            initial += m.text == "Mallocing initial ImageTile Memory of size " + size;
+        }
+        EXPECT_EQ(prod, 4u) << "one block per tile of the region";
+        EXPECT_EQ(initial, 3u) << "and the extra ones";
+        EXPECT_TRUE(cap.contains("Initially allocating 4 ztTexLoads for ImageCache"));
+    }
+    _ztInitialNumTiles = 0;
+    _ztInitialNumLoaders = 10;
+    // The resident tiles took theirs; the extra blocks wait in the queue.
+    ztQueue *blocks = c->getProtoTile()->getMemQueue();
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_EQ(blocks->getNum(), 3);
+    // A column leaves and one enters: the tiles that left give their
+    // memory back at once, and the new ones take it.
+    ztImageTile *left = c->getTile(0, 1, 0);
+    c->setMemRegionOrg(1, 0, 0);
+    c->apply();
+    EXPECT_EQ(left->getMem(), nullptr);
+    EXPECT_EQ(blocks->getNum(), 3);
+    EXPECT_NE(c->getTile(2, 1, 0)->getMem(), nullptr);
+
+    // A tile set into a slot that holds another: the one it replaces is
+    // given up as if it had left the region.
+    ztImageTile *was = c->getTile(2, 1, 0);
+    ztImageTile *tile = c->qv_getUsedImageTile();
+    c->qv_configureTile(tile, 2, 1, 0);
+    {
+        NotifyCapture cap;
+        c->qv_setNewCachedTile(2, 1, 0, tile);
+        EXPECT_TRUE(cap.contains("ztImageCache::qv_setNewCachedTile 64x64 level: tile was "
+                                 "already set to"));
+    }
+    EXPECT_EQ(c->getTile(2, 1, 0), tile);
+    EXPECT_EQ(was->getRef(), 1) << "only the cache's own";
+    EXPECT_EQ(was->getMem(), nullptr);
+    EXPECT_EQ(tile->getRef(), 2);
     drop(c);
 }
 
@@ -432,6 +534,15 @@ TEST_F(ImageCache, MemoryRegionFollowsItsRequest)
         // is moved back inside it before its tiles are looked at.
         EXPECT_EQ(c->isValid(16, 1000, 0, 8, 8, 1), 1);
         EXPECT_EQ(c->isValid(8, 40, 0, 8, 8, 1), 0) << "tile (1,5) is not resident";
+        // A tile in its slot but of another place, in t or in s, serves
+        // nothing.
+        for (int axis = 0; axis < 2; axis++) {
+            ztImageTile *tile = c->getTile(3, 6, 0);
+            tile->setOrigin(axis == 0 ? 0 : 24, axis == 1 ? 0 : 48, 0);
+            EXPECT_EQ(c->isValid(16, 40, 0, 24, 24, 1), 0) << "axis " << axis;
+            tile->setOrigin(24, 48, 0);
+            EXPECT_EQ(c->isValid(16, 40, 0, 24, 24, 1), 1);
+        }
         {
             NotifyCapture cap;
             EXPECT_EQ(c->getTile(0, 0, 0), nullptr);
@@ -518,6 +629,20 @@ TEST_F(ImageCache, TileNamesComeFromParsedPatterns)
         }
     }
 
+    // More argument codes than one block holds: refused before any is
+    // copied (their size must not wrap to a small block).
+    {
+        const int codes[] = {3};
+        const char *before = nullptr;
+        c->getTileFileNameFormat(&before, nullptr, nullptr);
+        const std::string was = before;
+        NotifyCapture cap;
+        c->setTileFileNameFormat("%d", 0x40000001, codes);
+        EXPECT_TRUE(cap.has("ztImageCache::setTileFileNameFormat() - pattern \"%d\" refused: "
+                            "more argument codes than one block holds"));
+        c->getTileFileNameFormat(&before, nullptr, nullptr);
+        EXPECT_EQ(std::string(before), was);
+    }
     // A name longer than a tile holds is cleared with a warning.
     {
         const int codes[] = {3};
@@ -627,7 +752,8 @@ TEST_F(ImageCache, ReadQueuesAreServedByTheApplication)
         ztImageTile *proto = c->getProtoTile();
         proto->setReadFunc(countingRead);
         proto->setReadQueue(q);
-        c->setDTRMode(sorted ? ZT_DTR_SORTREADS : 0);
+        // Only the sort bit of the DTR mode reaches the queue.
+        c->setDTRMode(ZT_DTR_LOADTIME | ZT_DTR_RESIDENT | (sorted ? ZT_DTR_SORTREADS : 0));
         EXPECT_EQ(q->getSortMode(), sorted ? ZT_DTR_SORTREADS : 0);
         c->qv_setPriorityCenter(12, 12, 0);
         reads_ = 0;
@@ -746,13 +872,8 @@ TEST_F(ImageCache, SlavesUseTheirMastersTiles)
 {
     imgtest::TempDir dir;
     const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 11);
-    ztImageCache *master = cacheOver(img, 3, 3);
-    master->setApplyTexRegion(0);
-    master->getProtoTile()->setReadFunc(countingRead);
-    ztImageCache *slave = new ztImageCache;
-    slave->ref();
-    slave->setApplyTexRegion(0);
-    slave->setMaster(master);
+    ztImageCache *master = countingMaster(img);
+    ztImageCache *slave = slaveOf(master);
     EXPECT_EQ(slave->getMaster(), master);
     ASSERT_NE(master->getSlaves(), nullptr);
     EXPECT_EQ(master->getSlaves()->get(0), slave);
@@ -792,6 +913,18 @@ TEST_F(ImageCache, SlavesUseTheirMastersTiles)
         EXPECT_TRUE(cap.has("CLEARING mem region of image cache 64x64"));
     }
     sameTiles("after invalidation");
+
+    // A new proto tile of the master reaches its slaves at its next apply.
+    ztImageTile *proto = new ztImageTile;
+    for (int offset : {24, 0}) {
+        proto->copy(master->getProtoTile());
+        proto->setHeaderOffset(offset);
+        master->setProtoTile(proto);
+        master->apply();
+        EXPECT_EQ(slave->getProtoTile()->getHeaderOffset(), offset);
+    }
+    proto->setMemQueue(nullptr); // a tile gives up its memory queue only so
+    delete proto;
 
     // Refused uses.
     ztImageCache *other = new ztImageCache;
@@ -916,7 +1049,28 @@ TEST_F(ImageCache, StreamServersNameTilesAndLendTheirQueues)
     // name begins its file name.
     ztImageTile *tile = new ztImageTile;
     tile->ref();
+    // The read-queue function sees each tile once it has its place.
+    static std::vector<std::vector<int>> configured;
+    configured.clear();
+    c->setReadQueueFunc([](ztImageTile *t) {
+        int i[3], o[3];
+        t->getTileIndex(&i[0], &i[1], &i[2]);
+        t->getOrigin(&o[0], &o[1], &o[2]);
+        configured.push_back({i[0], i[1], i[2], o[0], o[1], o[2]});
+    });
+    c->getProtoTile()->setSize(128, 64, 1);
     c->qv_configureTile(tile, 3, 0, 0); // s server 3 mod 2 = 1 (srvB/), t server 0 (srvA/)
+    c->setReadQueueFunc(nullptr);
+    EXPECT_EQ(configured, (std::vector<std::vector<int>>{{3, 0, 0, 384, 0, 0}}));
+    EXPECT_EQ(tile->getFileNameFunc(), &ztImageCache::autoConfigFileName) << "mode 3";
+    {
+        ztImageTile *plain = new ztImageTile;
+        c->setMode(3, 0);
+        c->qv_configureTile(plain, 1, 1, 0);
+        EXPECT_EQ(plain->getFileNameFunc(), nullptr) << "mode 3 off";
+        c->setMode(3, 1);
+        delete plain;
+    }
     ztImageCache::autoConfigFileName(tile);
     EXPECT_EQ(tile->getReadQueue(), qb) << "a tie goes to s";
     EXPECT_STREQ(tile->getFileName(), "srvB/lvl.8192.r000.c003.raw888");
@@ -946,6 +1100,22 @@ TEST_F(ImageCache, StreamServersNameTilesAndLendTheirQueues)
     EXPECT_EQ(mine->getRef(), 1);
     EXPECT_NE(ztMemory::getMemory(mine), nullptr);
     mine->unrefDelete();
+
+    // A name in two dimensions: s is searched first, then t, then r.
+    ztQueue *qs = new ztQueue, *qr = new ztQueue;
+    qs->ref();
+    qr->ref();
+    c->setMode(2, 0);
+    c->setFileStreamServer(2, 3, "twice");
+    c->setStreamServerQueue(2, 3, qr);
+    EXPECT_EQ(c->getStreamServerQueueByName("twice"), qr);
+    c->setFileStreamServer(0, 3, "twice");
+    c->setStreamServerQueue(0, 3, qs);
+    EXPECT_EQ(c->getStreamServerQueueByName("twice"), qs);
+    c->setStreamServerQueue(0, 3, nullptr);
+    c->setStreamServerQueue(2, 3, nullptr);
+    qs->unrefDelete();
+    qr->unrefDelete();
 
     // Invalid modes.
     {
@@ -1140,6 +1310,14 @@ TEST_F(ImageCache, PieceCostsComeFromTheCostTable)
     EXPECT_EQ(costOf(1, 1), three[0]);
     EXPECT_EQ(costOf(512, 64), three[3] * 8 / 4) << "beyond the table: scaled linearly";
     EXPECT_EQ(costOf(512, 320), three[15] * 5 / 4 * 8 / 4);
+    // Steps round up: 100 texels take two columns, 65 two rows.
+    EXPECT_EQ(costOf(100, 65), three[1 + 1 * 4]);
+    // Rows of numCols entries in a table wider than it is tall.
+    ztTexSubloadCostTable wide = {4, 2, 64, 64, 0, {one, nullptr, three, nullptr}};
+    _ztTexSubloadCostTable = &wide;
+    EXPECT_EQ(costOf(64, 128), three[4]);
+    EXPECT_EQ(costOf(192, 256), three[2 + 1 * 4] * 4 / 2) << "beyond in t only";
+    _ztTexSubloadCostTable = &table;
     proto->setMemImageFormat(GL_LUMINANCE);
     c->setProtoTile(proto);
     EXPECT_EQ(costOf(64, 64), one[0]);
@@ -1180,6 +1358,21 @@ TEST_F(ImageCache, CopiesShareTheirStructures)
     EXPECT_EQ(b->compare(a), 0);
     EXPECT_EQ(b->getTile(1, 1, 0), a->getTile(1, 1, 0));
     EXPECT_STREQ(b->getName(), a->getName());
+    EXPECT_EQ(b->getTex(), a->getTex());
+    // The destination texture is shared too, with a reference of its own.
+    ztTexture *tex = ztNewTex(nullptr);
+    tex->ref();
+    a->setTex(tex, 2, 0);
+    ztImageCache *c2 = new ztImageCache;
+    c2->ref();
+    c2->copy(a);
+    int level = -1;
+    EXPECT_EQ(c2->getTex(&level, nullptr), tex);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(tex->getRef(), 2);
+    drop(c2);
+    EXPECT_EQ(tex->getRef(), 1);
+    a->setTex(nullptr, 0, 0); // releases the caller's reference with the texture
     b->setImageSize(32, 64, 1);
     EXPECT_NE(b->compare(a), 0);
     b->setImageSize(64, 64, 1);
@@ -1224,6 +1417,40 @@ TEST_F(ImageCache, CopiesShareTheirStructures)
         EXPECT_EQ(cap.count(ZT_NFY_FATAL), 0u);
     }
     drop(b);
+}
+
+TEST_F(ImageCache, CopiesOfASlaveHoldTilesOfTheirOwn)
+{
+    imgtest::TempDir dir;
+    const TileImage img = writeTiles(dir, 64, 64, 8, 8, 1, 1, 17);
+    ztImageCache *master = countingMaster(img);
+    master->apply();
+    ztImageCache *slave = slaveOf(master);
+    slave->apply();
+    ztImageCache *copy = new ztImageCache;
+    copy->ref();
+    NotifyCapture cap(ZT_NFY_WARN);
+    EXPECT_EQ(copy->copy(slave), 1);
+    EXPECT_EQ(copy->getMaster(), nullptr);
+    ztImageTile *tile = master->getTile(1, 1, 0);
+    EXPECT_EQ(tile->getRef(), 3) << "the master's, its grid's and the slave's";
+    // Applied, the copy reads the tiles of its region into tiles of its
+    // own: it is no slave.
+    copy->setName(img.name.c_str()); // a slave's tiles were never named by it
+    reads_ = 0;
+    copy->apply();
+    EXPECT_EQ(reads_, 9);
+    ASSERT_NE(copy->getTile(1, 1, 0), nullptr);
+    EXPECT_NE(copy->getTile(1, 1, 0), tile);
+    EXPECT_EQ(memcmp(copy->getTile(1, 1, 0)->getMem(), img.tileBytes(1, 1).data(), 192), 0);
+    EXPECT_NE(copy->getTile(1, 1, 0)->getMemQueue(), tile->getMemQueue())
+        << "its tiles' memory goes back to a queue of its own";
+    EXPECT_EQ(tile->getRef(), 3);
+    // The master goes first, with its slave; then the copy.
+    slave->unref();
+    drop(master);
+    drop(copy);
+    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u) << cap.messages()[0].text;
 }
 
 TEST_F(ImageCache, FlatInterfaceChecksItsCache)
