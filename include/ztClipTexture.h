@@ -255,6 +255,8 @@ private:
     /* The reference level caches hold on the apply texture. */
     void adoptLevelCaches();
     void releaseLevel(int level);
+    /* setLevel; `shared`: a cache taken from another clip texture. */
+    void storeLevel(int level, ztObject *object, bool shared);
     void pointAtApplyTexture(ztImageCache *cache, int level);
     void dropLevels();
     void cutLoose();
@@ -295,6 +297,10 @@ private:
     int virtualOverride;
     ztTexture *applyTex;   /* this, or the master's apply texture */
     unsigned int weakCaches; /* level caches whose reference on applyTex was given back */
+    /* Level caches a copy took from another clip texture: where they load
+     * is that clip texture's business (no reference given back, no
+     * destination changed or forgotten). */
+    unsigned int sharedCaches;
     int unfit;               /* no clip size fits texture memory: not formatted */
 };
 

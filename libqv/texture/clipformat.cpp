@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 
 using namespace qvClip;
 
@@ -143,12 +144,14 @@ void ztClipTexture::qv_clipTexSupport()
         releaseLevel(l);
     for (int l = c; l < n; l++) {
         ztObject *o = (ztObject *)levelTexs->get(l);
-        const bool weak = l < ZTCT_MAX_LEVELS && (weakCaches & (1u << l));
         levelTexs->set(l - c, o);
         levelsToLoad->set(l - c, o);
-        weakCaches &= ~(l < ZTCT_MAX_LEVELS ? 1u << l : 0u);
-        if (weak)
-            weakCaches |= 1u << (l - c);
+        for (unsigned int *mask : {&weakCaches, &sharedCaches}) {
+            const bool on = l < ZTCT_MAX_LEVELS && (*mask & (1u << l));
+            *mask &= ~(l < ZTCT_MAX_LEVELS ? 1u << l : 0u);
+            if (on)
+                *mask |= 1u << (l - c);
+        }
     }
     levelTexs->setNum(n - c);
     levelsToLoad->setNum(n - c);
