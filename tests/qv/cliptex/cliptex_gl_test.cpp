@@ -251,6 +251,22 @@ TEST_F(ClipTextureGL, AppliedItBecomesAMipmapPyramid)
     ct->unrefDelete();
 }
 
+// With a filter of the application's in place of the clip-map filter the
+// clip texture formats as a texture whose level list holds no textures:
+// each level is defined empty at its size and the pyramid loads into it.
+TEST_F(ClipTextureGL, AnotherFilterStillGivesThePyramid)
+{
+    const Pyramid p = writePyramid(64, 7, 3, 8, 47);
+    ztClipTexture *ct = clipOver(p, 16, 3, 4);
+    ct->ref();
+    ct->ztTexture::setFilter(ZTTEX_MINFILTER, ZTTEX_TRILINEAR | ZTTEX_MIPMAP);
+    ct->apply();
+    ct->apply();
+    EXPECT_NO_GL_ERROR("applies");
+    expectPyramid(ct, p, 2, "applied");
+    ct->unrefDelete();
+}
+
 TEST_F(ClipTextureGL, ASlaveLoadsItsMastersTexture)
 {
     const Pyramid p = writePyramid(128, 8, 3, 16, 41);
