@@ -669,6 +669,20 @@ TEST_F(ClipTextureGL, RecordedAppliesReplayTheirValues)
     EXPECT_EQ(off[0], (8 + 8) % 16); // (centre + virtual size / 2) mod virtual size
     EXPECT_EQ(off[1], 8);
     EXPECT_NO_GL_ERROR("replay");
+    // What it answers: the levels in use from the virtual LOD offset on.
+    int levels = 0;
+    while (ct->getLevel(levels) != NULL)
+        levels++;
+    ASSERT_EQ(levels, 5) << "the pyramid from the clip size on";
+    const struct {
+        int offset, effective, answer;
+    } inUse[] = {{0, 16, 5}, {2, 16, 3}, {1, 2, 2}, {0, 4, 4}};
+    for (const auto &k : inUse) {
+        ct->setVirtualLODOffset(k.offset);
+        ct->setNumEffectiveLevels(k.effective);
+        EXPECT_EQ(ct->qv_apply(8, 0, 0, 16, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f), k.answer)
+            << "offset " << k.offset << ", " << k.effective << " effective levels";
+    }
     delete dl;
     ct->unrefDelete();
 }

@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -596,6 +597,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Coefficient{"2", 0, 0.0f, "_ZTDTR_FILTER_COEFF=2 is above 1; 1 is used"},
                       Coefficient{"abc", 5, 0.8f, "_ZTDTR_FILTER_COEFF=\"abc\" is not a number"},
                       Coefficient{"nan", 5, 0.8f, "_ZTDTR_FILTER_COEFF=\"nan\" is not a number"},
-                      Coefficient{"-1", 5, 0.8f, "_ZTDTR_FILTER_COEFF=-1 is not in (0, 1]"}));
+                      Coefficient{"-1", 5, 0.8f, "_ZTDTR_FILTER_COEFF=-1 is not in (0, 1]"}),
+    // Each case named after its value ("0.5" is v0_5).
+    [](const ::testing::TestParamInfo<Coefficient> &info) {
+        std::string name = "v";
+        for (const char *c = info.param.value; *c; c++)
+            name += isalnum((unsigned char)*c) ? *c : '_';
+        return name;
+    });
 
 } // namespace
