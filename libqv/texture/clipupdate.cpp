@@ -312,9 +312,9 @@ void ztClipTexture::updateTexReg()
         // The window: the clip size less the invalid border on each side,
         // widened by the phase margin (16 at least), the border again
         // above level 0.
-        const int margin2 = 2 * phaseMargin[l];
+        const long long margin2 = 2LL * phaseMargin[l];
         const long long w = (long long)clipSize - 2LL * invalidBorder +
-                            (margin2 > 15 ? margin2 : 16) + (l > 0 ? invalidBorder : 0);
+                            (margin2 > 15 ? margin2 : 16LL) + (l > 0 ? invalidBorder : 0);
         const int wi = clampInt(w < 0 ? 0LL : w);
         int org[3] = {clampInt((long long)levelCenter(l, 0) - wi / 2),
                       clampInt((long long)levelCenter(l, 1) - wi / 2), 0};

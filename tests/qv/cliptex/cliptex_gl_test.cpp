@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -367,6 +368,22 @@ TEST_F(ClipTextureGL, ClippedLevelsFollowTheCentre)
         EXPECT_NO_GL_ERROR(k.name);
         ct->unrefDelete();
     }
+    // A phase margin as wide as an int goes: the window asked for starts
+    // far below the image, so the cache holds it at the image's corner,
+    // as wide as the texture (and loads what its tiles hold of it).
+    ztClipTexture *ct = clippedOnly(p, 64, 6);
+    ct->setLevelPhaseMargin(1, INT_MAX);
+    for (int x : {128, 0, 255}) {
+        moveTo(ct, x, 128);
+        int o[3], n[3];
+        cache(ct, 1)->getTexRegionOrg(&o[0], &o[1], &o[2]);
+        cache(ct, 1)->getTexRegionSize(&n[0], &n[1], &n[2]);
+        EXPECT_EQ(Box({o[0], o[1], o[0] + n[0], o[1] + n[1]}), (Box{0, 0, 64, 64}))
+            << "centre " << x;
+        EXPECT_EQ(holdsRegion(cache(ct, 1), p.levels[1]), "") << "centre " << x;
+    }
+    EXPECT_NO_GL_ERROR("the widest margin");
+    ct->unrefDelete();
 }
 
 TEST_F(ClipTextureGL, NoFrameLoadsMoreThanItsBudget)
