@@ -43,6 +43,14 @@ long long pyramidTexels(long long m)
     return sum;
 }
 
+// Bytes of a pyramid from side m of `bytes` a texel (held at the largest
+// 64-bit value).
+long long pyramidBytes(long long bytes, long long m)
+{
+    long long r = 0;
+    return __builtin_mul_overflow(bytes, pyramidTexels(m), &r) ? LLONG_MAX : r;
+}
+
 // Bytes available to a clip texture of `components` texel components.
 long long availableMemory(int components)
 {
@@ -94,11 +102,11 @@ void ztClipTexture::qv_clipTexSupport()
     const long long bytes = applyTex->qv_getTexelSize();
     const long long avail = availableMemory(comps);
     int z = clipSize;
-    long long need = bytes * pyramidTexels(z);
+    long long need = pyramidBytes(bytes, z);
     while (avail < need && z > 1) {
         const long long before = need;
         z /= 2;
-        need = bytes * pyramidTexels(z);
+        need = pyramidBytes(bytes, z);
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "ztClipTexture::apply(); cliptexture memory required exceeds available texture "
                  "memory. Shrinking clipsize to %d trying to make it fit",

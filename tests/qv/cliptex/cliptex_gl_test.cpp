@@ -600,6 +600,30 @@ TEST_F(ClipTextureGL, TextureMemoryHalvesTheClipSize)
         ct->unrefDelete();
     }
     {
+        // The largest clip size: its estimate is beyond 64 bits, and the
+        // halving still finds the size that fits.
+        setenv("_ZTCLIPTEXTURE_MEMORY_MBYTES", "1", 1);
+        NotifyCapture cap;
+        ztClipTexture *ct = build(held);
+        ct->setClipSize(INT_MAX);
+        ct->qv_clipTexSupport();
+        auto fits = [](long long z) {
+            long double sum = 0;
+            for (; z > 0; z /= 4) {
+                sum += (long double)z * z;
+                if (z <= 3)
+                    break;
+            }
+            return 4 * sum <= (long double)(1 << 20);
+        };
+        int z = INT_MAX;
+        while (!fits(z))
+            z /= 2;
+        EXPECT_EQ(ct->getClipSize(), z);
+        EXPECT_TRUE(cap.contains("Shrinking clipsize to 1073741823 trying"));
+        ct->unrefDelete();
+    }
+    {
         // A value that is no number is ignored: 64 MB hold clip size 1024.
         setenv("_ZTCLIPTEXTURE_MEMORY_MBYTES", "12abc", 1);
         NotifyCapture cap;
