@@ -251,6 +251,11 @@ private:
     /* The level's centre (64-bit arithmetic, as an int). */
     int levelCenter(int level, int dim) const;
     int firstLevel() const;
+    /* Before the levels are walked: when the walk loads into an apply
+     * texture whose clip-map support is still undecided, decides it (the
+     * format such a load starts would otherwise rearrange the levels in
+     * the middle of the walk). */
+    void settleSupport(bool memRegions);
     void copyParams(const ztClipTexture *src);
     /* The reference level caches hold on the apply texture. */
     void adoptLevelCaches();

@@ -268,6 +268,33 @@ TEST_F(ClipTextureGL, AnotherFilterStillGivesThePyramid)
     ct->unrefDelete();
 }
 
+// Updated before its first apply, with its level caches loading into it
+// as its set-up has them: the first load formats it, and the fitting to
+// memory that comes with that first format is done before any level is
+// walked (it drops the clipped levels).
+TEST_F(ClipTextureGL, UpdatedBeforeItsFirstApply)
+{
+    const Pyramid p = writePyramid(128, 6, 3, 16, 49);
+    ztClipTexture *ct = clipOver(p, 32, 3, 4); // clipped 0-1, a cache at 2, tiles 3-5
+    ct->ref();
+    for (int l = 0; l < 3; l++) {
+        ct->ref(); // the reference a cache keeps on its destination
+        cache(ct, l)->setTex(ct, l, 0);
+    }
+    ct->setCenter(64, 64, 0);
+    ct->clean();
+    ct->update();
+    ct->update();
+    EXPECT_NO_GL_ERROR("updates");
+    EXPECT_EQ(ct->getNumClippedLevels(), 0);
+    EXPECT_EQ(ct->getRef(), 1);
+    ct->apply();
+    ct->apply();
+    expectPyramid(ct, p, 2, "updated, then applied");
+    EXPECT_NO_GL_ERROR("applies");
+    ct->unrefDelete();
+}
+
 TEST_F(ClipTextureGL, ASlaveLoadsItsMastersTexture)
 {
     const Pyramid p = writePyramid(128, 8, 3, 16, 41);
