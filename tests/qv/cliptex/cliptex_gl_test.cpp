@@ -307,14 +307,14 @@ TEST_F(ClipTextureGL, ASlaveLoadsItsMastersTexture)
     m->apply();
     s->apply();
     expectPyramid(m, p, 2, "the master applied");
-    // The master's texture zeroed: the slave's invalidation reloads it
-    // from the master's tiles.
+    // The master's texture zeroed: invalidating the master invalidates
+    // its slave, and the slave alone reloads it from the master's tiles.
     std::vector<unsigned char> zeros(32 * 32 * 3, 0);
     glBindTexture(GL_TEXTURE_2D, (GLuint)m->getGLHandle());
     for (int l = 0; l < 6; l++)
         glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, 32 >> l, 32 >> l, GL_RGB, GL_UNSIGNED_BYTE,
                         zeros.data());
-    s->invalidate();
+    m->invalidate();
     s->apply();
     s->apply();
     expectPyramid(m, p, 2, "the slave applied");
@@ -737,6 +737,19 @@ TEST_F(ClipTextureGL, RecordedAppliesReplayTheirValues)
     EXPECT_EQ(off[0], (8 + 8) % 16); // (centre + virtual size / 2) mod virtual size
     EXPECT_EQ(off[1], 8);
     EXPECT_NO_GL_ERROR("replay");
+    // At once, the virtual parameters and the centre bind the clip
+    // texture when another texture is the current one.
+    ztTexture *other = newTex();
+    other->setImage((unsigned int *)ztMemory::calloc(1, 4 * 4 * 3), 3, 4, 4, 1);
+    const std::function<void()> immediate[] = {[&] { ct->applyVirtualParams(0, 4); },
+                                               [&] { ct->applyCenter(8, 8, 0); }};
+    for (const auto &f : immediate) {
+        other->apply();
+        ASSERT_EQ(boundName(), (int)other->getGLHandle());
+        f();
+        EXPECT_EQ(boundName(), (int)ct->getGLHandle());
+    }
+    EXPECT_NO_GL_ERROR("virtual parameters and centre");
     // What it answers: the levels in use from the virtual LOD offset on.
     int levels = 0;
     while (ct->getLevel(levels) != NULL)
