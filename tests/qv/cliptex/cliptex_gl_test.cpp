@@ -389,6 +389,20 @@ TEST_F(ClipTextureGL, ClippedLevelsFollowTheCentre)
                     org = std::max(0, std::min(org, img.tilesS() - 6));
                     EXPECT_EQ(mo[a], org) << "level " << l << " axis " << a;
                 }
+                // Its tiles are read nearest first, measured in tiles from
+                // the centre asked for (not the one in use) at this level.
+                const int asked[2] = {path[step].first >> l, path[step].second >> l};
+                std::string far;
+                for (int t = mo[1]; t < mo[1] + 6 && far.empty(); t++)
+                    for (int s = mo[0]; s < mo[0] + 6 && far.empty(); s++) {
+                        const ztImageTile *tile = c->getTile(s, t, 0);
+                        const double d = std::max(std::fabs((s + 0.5) * 16 - asked[0]),
+                                                  std::fabs((t + 0.5) * 16 - asked[1])) /
+                                         16.0;
+                        if (tile == nullptr || (tile->getPriority() & 0x3ffffff) != std::lround(d))
+                            far = "tile " + std::to_string(s) + "," + std::to_string(t);
+                    }
+                EXPECT_EQ(far, "") << "level " << l;
             }
             EXPECT_EQ(ct->getDTRLevelFloor(), 0);
         }
