@@ -245,7 +245,8 @@ void ztClipTexture::qv_formatClip(int target, int internal)
     // 8. Every level, as far as OpenGL takes them.
     const GLenum glFormat = qvTex::memFormatGL(format);
     const int texel = ztImageTile::texelSize(format, type);
-    const int topLevel = qvTex::topLevel(target);
+    const int topLevel = qvTex::topLevel(target), maxSide = qvTex::maxSide(target);
+    bool tooLarge = false;
     qvTex::UnpackRows rows;
     // Data of w x h texels only when the memory holds them.
     auto usable = [&](const unsigned char *data, long long held, int w, int h) {
@@ -256,6 +257,15 @@ void ztClipTexture::qv_formatClip(int target, int internal)
         h = std::max(h, 1);
         if (l > topLevel)
             return;
+        if (w > maxSide || h > maxSide) {
+            if (!tooLarge)
+                ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                         "ztTexture::format() - texture %s of %d x %d x %d texels is larger "
+                         "than OpenGL takes (%d).",
+                         qvTex::printName(this), w, h, 1, maxSide);
+            tooLarge = true;
+            return;
+        }
         glTexImage2D(target, l, internal, w, h, borderWidth, fmt, typ, data);
         if (data != NULL)
             qvStatsRecordTexLoad(w, h, 1, 0.0f);

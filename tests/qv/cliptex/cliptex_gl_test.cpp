@@ -679,6 +679,46 @@ TEST_F(ClipTextureGL, TextureMemoryHalvesTheClipSize)
         c->unrefDelete();
 }
 
+// A pyramid level larger than OpenGL takes is left undefined with a
+// warning (no GL error); the levels that fit are defined.
+TEST_F(ClipTextureGL, LevelsLargerThanOpenGLTakes)
+{
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    ASSERT_GT(maxSide, 0);
+    setenv("_ZTCLIPTEXTURE_MEMORY_MBYTES", "1000000", 1);
+    const int clip = maxSide * 2;
+    ztClipTexture *ct = new ztClipTexture;
+    ct->ref();
+    ct->setVirtualSize(clip * 2, clip * 2, 1);
+    ct->setClipSize(clip); // one clipped level
+    ct->setImage(NULL, 3, clip, clip, 1);
+    ct->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    ztImageCache *c = new ztImageCache;
+    c->setImageSize(clip * 2, clip * 2, 1);
+    c->setTexSize(clip, clip, 1);
+    ct->setLevel(0, c);
+    const int sides[] = {clip, 4}; // the top, then a small level
+    for (int i = 0; i < 2; i++) {
+        ztImageTile *t = new ztImageTile;
+        t->setSize(sides[i], sides[i], 1);
+        ct->setLevel(1 + i, t);
+    }
+    NotifyCapture cap;
+    ct->format();
+    EXPECT_NO_GL_ERROR("format");
+    EXPECT_TRUE(cap.contains("texels is larger than OpenGL takes (" + std::to_string(maxSide) +
+                             ")."));
+    glBindTexture(GL_TEXTURE_2D, (GLuint)ct->getGLHandle());
+    GLint w[2] = {-1, -1};
+    for (int l = 0; l < 2; l++)
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_WIDTH, &w[l]);
+    EXPECT_EQ(w[0], 0);
+    EXPECT_EQ(w[1], 4);
+    ct->unrefDelete();
+    unsetenv("_ZTCLIPTEXTURE_MEMORY_MBYTES");
+}
+
 TEST_F(ClipTextureGL, RecordedAppliesReplayTheirValues)
 {
     const Pyramid p = writePyramid(64, 7, 3, 8, 43);
