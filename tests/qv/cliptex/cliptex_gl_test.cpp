@@ -275,24 +275,42 @@ TEST_F(ClipTextureGL, AnotherFilterStillGivesThePyramid)
 TEST_F(ClipTextureGL, UpdatedBeforeItsFirstApply)
 {
     const Pyramid p = writePyramid(128, 6, 3, 16, 49);
-    ztClipTexture *ct = clipOver(p, 32, 3, 4); // clipped 0-1, a cache at 2, tiles 3-5
-    ct->ref();
-    for (int l = 0; l < 3; l++) {
-        ct->ref(); // the reference a cache keeps on its destination
-        cache(ct, l)->setTex(ct, l, 0);
+    const struct {
+        const char *name;
+        std::function<void(ztClipTexture *)> update;
+    } ways[] = {
+        {"centred and updated (tiles reload first)",
+         [](ztClipTexture *ct) {
+             ct->setCenter(64, 64, 0);
+             ct->clean();
+             ct->update();
+         }},
+        {"texture regions alone (clipped levels load first)",
+         [](ztClipTexture *ct) { ct->updateTexReg(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ztClipTexture *ct = clipOver(p, 32, 3, 4); // clipped 0-1, a cache at 2, tiles 3-5
+        ct->ref();
+        for (int l = 0; l < 3; l++) {
+            ct->ref(); // the reference a cache keeps on its destination
+            cache(ct, l)->setTex(ct, l, 0);
+        }
+        NotifyCapture cap;
+        way.update(ct);
+        way.update(ct);
+        EXPECT_NO_GL_ERROR("updates");
+        // Only the two messages of the change to a mipmap pyramid: no load
+        // went to a level it does not fit.
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 2u);
+        EXPECT_EQ(ct->getNumClippedLevels(), 0);
+        EXPECT_EQ(ct->getRef(), 1);
+        ct->apply();
+        ct->apply();
+        expectPyramid(ct, p, 2, "updated, then applied");
+        EXPECT_NO_GL_ERROR("applies");
+        ct->unrefDelete();
     }
-    ct->setCenter(64, 64, 0);
-    ct->clean();
-    ct->update();
-    ct->update();
-    EXPECT_NO_GL_ERROR("updates");
-    EXPECT_EQ(ct->getNumClippedLevels(), 0);
-    EXPECT_EQ(ct->getRef(), 1);
-    ct->apply();
-    ct->apply();
-    expectPyramid(ct, p, 2, "updated, then applied");
-    EXPECT_NO_GL_ERROR("applies");
-    ct->unrefDelete();
 }
 
 TEST_F(ClipTextureGL, ASlaveLoadsItsMastersTexture)
