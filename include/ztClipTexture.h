@@ -24,7 +24,9 @@
  * clip texture gives back the reference such a cache holds on it, and a
  * cache leaving the clip texture (replaced, dropped, or with the clip
  * texture destroyed) forgets its destination. An application must not
- * change the destination of a cache while it is a level.
+ * change the destination of a cache while it is a level. A copy (plain
+ * or a slave's) holds the level caches it shares with its source but
+ * leaves where they load to the source.
  *
  * Compiles as C and as C++ (in C a ztClipTexture is an opaque struct). */
 #ifndef ZT_CLIPTEXTURE_H
