@@ -24,7 +24,9 @@
  * clip texture gives back the reference such a cache holds on it, and a
  * cache leaving the clip texture (replaced, dropped, or with the clip
  * texture destroyed) forgets its destination. An application must not
- * change the destination of a cache while it is a level.
+ * change the destination of a cache while it is a level. A copy (plain
+ * or a slave's) holds the level caches it shares with its source but
+ * leaves where they load to the source.
  *
  * Compiles as C and as C++ (in C a ztClipTexture is an opaque struct). */
 #ifndef ZT_CLIPTEXTURE_H
@@ -251,10 +253,17 @@ private:
     /* The level's centre (64-bit arithmetic, as an int). */
     int levelCenter(int level, int dim) const;
     int firstLevel() const;
+    /* Before the levels are walked: when the walk loads into an apply
+     * texture whose clip-map support is still undecided, decides it (the
+     * format such a load starts would otherwise rearrange the levels in
+     * the middle of the walk). */
+    void settleSupport(bool memRegions);
     void copyParams(const ztClipTexture *src);
     /* The reference level caches hold on the apply texture. */
     void adoptLevelCaches();
     void releaseLevel(int level);
+    /* setLevel; `shared`: a cache taken from another clip texture. */
+    void storeLevel(int level, ztObject *object, bool shared);
     void pointAtApplyTexture(ztImageCache *cache, int level);
     void dropLevels();
     void cutLoose();
@@ -295,6 +304,10 @@ private:
     int virtualOverride;
     ztTexture *applyTex;   /* this, or the master's apply texture */
     unsigned int weakCaches; /* level caches whose reference on applyTex was given back */
+    /* Level caches a copy took from another clip texture: where they load
+     * is that clip texture's business (no reference given back, no
+     * destination changed or forgotten). */
+    unsigned int sharedCaches;
     int unfit;               /* no clip size fits texture memory: not formatted */
 };
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 
 using namespace qvClip;
 
@@ -40,6 +41,14 @@ long long pyramidTexels(long long m)
         m /= 4;
     }
     return sum;
+}
+
+// Bytes of a pyramid from side m of `bytes` a texel (held at the largest
+// 64-bit value).
+long long pyramidBytes(long long bytes, long long m)
+{
+    long long r = 0;
+    return __builtin_mul_overflow(bytes, pyramidTexels(m), &r) ? LLONG_MAX : r;
 }
 
 // Bytes available to a clip texture of `components` texel components.
@@ -93,11 +102,11 @@ void ztClipTexture::qv_clipTexSupport()
     const long long bytes = applyTex->qv_getTexelSize();
     const long long avail = availableMemory(comps);
     int z = clipSize;
-    long long need = bytes * pyramidTexels(z);
+    long long need = pyramidBytes(bytes, z);
     while (avail < need && z > 1) {
         const long long before = need;
         z /= 2;
-        need = bytes * pyramidTexels(z);
+        need = pyramidBytes(bytes, z);
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "ztClipTexture::apply(); cliptexture memory required exceeds available texture "
                  "memory. Shrinking clipsize to %d trying to make it fit",
@@ -143,12 +152,14 @@ void ztClipTexture::qv_clipTexSupport()
         releaseLevel(l);
     for (int l = c; l < n; l++) {
         ztObject *o = (ztObject *)levelTexs->get(l);
-        const bool weak = l < ZTCT_MAX_LEVELS && (weakCaches & (1u << l));
         levelTexs->set(l - c, o);
         levelsToLoad->set(l - c, o);
-        weakCaches &= ~(l < ZTCT_MAX_LEVELS ? 1u << l : 0u);
-        if (weak)
-            weakCaches |= 1u << (l - c);
+        for (unsigned int *mask : {&weakCaches, &sharedCaches}) {
+            const bool on = l < ZTCT_MAX_LEVELS && (*mask & (1u << l));
+            *mask &= ~(l < ZTCT_MAX_LEVELS ? 1u << l : 0u);
+            if (on)
+                *mask |= 1u << (l - c);
+        }
     }
     levelTexs->setNum(n - c);
     levelsToLoad->setNum(n - c);
@@ -234,7 +245,8 @@ void ztClipTexture::qv_formatClip(int target, int internal)
     // 8. Every level, as far as OpenGL takes them.
     const GLenum glFormat = qvTex::memFormatGL(format);
     const int texel = ztImageTile::texelSize(format, type);
-    const int topLevel = qvTex::topLevel(target);
+    const int topLevel = qvTex::topLevel(target), maxSide = qvTex::maxSide(target);
+    bool tooLarge = false;
     qvTex::UnpackRows rows;
     // Data of w x h texels only when the memory holds them.
     auto usable = [&](const unsigned char *data, long long held, int w, int h) {
@@ -245,6 +257,15 @@ void ztClipTexture::qv_formatClip(int target, int internal)
         h = std::max(h, 1);
         if (l > topLevel)
             return;
+        if (w > maxSide || h > maxSide) {
+            if (!tooLarge)
+                ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                         "ztTexture::format() - texture %s of %d x %d x %d texels is larger "
+                         "than OpenGL takes (%d).",
+                         qvTex::printName(this), w, h, 1, maxSide);
+            tooLarge = true;
+            return;
+        }
         glTexImage2D(target, l, internal, w, h, borderWidth, fmt, typ, data);
         if (data != NULL)
             qvStatsRecordTexLoad(w, h, 1, 0.0f);

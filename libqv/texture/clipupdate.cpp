@@ -78,6 +78,32 @@ int ztClipTexture::firstLevel() const
     return first > 0.0 ? (first < ZTCT_MAX_LEVELS ? (int)first : ZTCT_MAX_LEVELS) : 0;
 }
 
+void ztClipTexture::settleSupport(bool memRegions)
+{
+    if (applyTex->clipSupport != -1 || !applyTex->isOfType(classType))
+        return;
+    const int n = std::min(numLevels(), (int)ZTCT_MAX_LEVELS);
+    bool loads = false;
+    if (memRegions) {
+        // Invalidated pyramid levels: tiles reload, caches load their
+        // regions.
+        for (int l = 0; l < n && invalidLevels != 0 && !loads; l++) {
+            void *o = levelTexs->get(l);
+            ztImageCache *c = asCache(o);
+            loads = c != NULL ? l >= numClipped && c->getTex() == applyTex
+                              : asTile(o) != NULL && (invalidLevels & (1u << l));
+        }
+    } else {
+        // The clipped levels' texture regions.
+        for (int l = firstLevel(); l < std::min(numClipped, n) && !loads; l++) {
+            ztImageCache *c = cacheAt(l);
+            loads = c != NULL && c->getTex() == applyTex;
+        }
+    }
+    if (loads)
+        ((ztClipTexture *)applyTex)->qv_clipTexSupport();
+}
+
 // ---------------------------------------------------------------- applying
 
 void ztClipTexture::apply()
@@ -216,6 +242,7 @@ ztTexLoad *ztClipTexture::qv_getInvalidateTexLoad(int level)
 
 void ztClipTexture::updateMemReg()
 {
+    settleSupport(true);
     levelFloor = 0;
     float time = texLoadTime;
     adoptLevelCaches();
@@ -300,6 +327,7 @@ void ztClipTexture::updateMemReg()
 
 void ztClipTexture::updateTexReg()
 {
+    settleSupport(false);
     float budget = texLoadTime;
     const int first = firstLevel();
     const float blur = blurMargin * texLoadTime;
@@ -312,9 +340,9 @@ void ztClipTexture::updateTexReg()
         // The window: the clip size less the invalid border on each side,
         // widened by the phase margin (16 at least), the border again
         // above level 0.
-        const int margin2 = 2 * phaseMargin[l];
+        const long long margin2 = 2LL * phaseMargin[l];
         const long long w = (long long)clipSize - 2LL * invalidBorder +
-                            (margin2 > 15 ? margin2 : 16) + (l > 0 ? invalidBorder : 0);
+                            (margin2 > 15 ? margin2 : 16LL) + (l > 0 ? invalidBorder : 0);
         const int wi = clampInt(w < 0 ? 0LL : w);
         int org[3] = {clampInt((long long)levelCenter(l, 0) - wi / 2),
                       clampInt((long long)levelCenter(l, 1) - wi / 2), 0};

@@ -122,6 +122,14 @@ unsigned int texFeatures() { return qvTexFeatures(); }
 
 bool powerOfTwo(int v) { return v >= 0 && (v & (v - 1)) == 0; }
 
+// A level entry when it is a texture (a clip texture's levels are image
+// caches and image tiles).
+ztTexture *textureEntry(ztList *levels, int l)
+{
+    void *p = levels != NULL ? levels->get(l) : NULL;
+    return p != NULL && ztMemory::isOfType(p, ztTexture::getClassType()) ? (ztTexture *)p : NULL;
+}
+
 int componentFormat(int c)
 {
     static const int formats[5] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
@@ -481,7 +489,7 @@ void ztTexture::qv_defineLevels(int level, bool noData, int internal, int extFor
                 w = size[0];
                 h = size[1];
                 d = std::max(size[2], 1);
-            } else if (ztTexture *lt = levelTexs ? (ztTexture *)levelTexs->get(l) : NULL) {
+            } else if (ztTexture *lt = textureEntry(levelTexs, l)) {
                 data = noData ? NULL : lt->effLoadImage;
                 if (lt->size[0] >= 0)
                     w = lt->size[0];

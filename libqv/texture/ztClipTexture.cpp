@@ -170,6 +170,7 @@ ztClipTexture::ztClipTexture()
     virtualOverride = -1;
     applyTex = this;
     weakCaches = 0;
+    sharedCaches = 0;
     unfit = 0;
     setClipSize(1024);
 
@@ -222,13 +223,13 @@ ztClipTexture::~ztClipTexture()
     applyTex = this;
 }
 
-// A slave whose master goes: its level caches forget the master's apply
-// texture, and it becomes a clip texture of its own.
+// A slave whose master goes: its own level caches forget the master's
+// apply texture, and it becomes a clip texture of its own.
 void ztClipTexture::cutLoose()
 {
     for (int l = 0; l < numLevels() && l < ZTCT_MAX_LEVELS; l++) {
         ztImageCache *c = cacheAt(l);
-        if (c != NULL && (weakCaches & (1u << l)) && c->getTex() == applyTex)
+        if (c != NULL && (weakCaches & ~sharedCaches & (1u << l)) && c->getTex() == applyTex)
             c->qv_forgetTex();
         weakCaches &= ~(1u << l);
     }
@@ -251,12 +252,13 @@ ztImageTile *ztClipTexture::tileAt(int level) const
 }
 
 // A level cache that loads into the apply texture holds no reference on
-// it: the reference it took is given back (once).
+// it: the reference it took is given back (once; by the clip texture a
+// shared cache came from).
 void ztClipTexture::adoptLevelCaches()
 {
     for (int l = 0; l < numLevels() && l < ZTCT_MAX_LEVELS; l++) {
         ztImageCache *c = cacheAt(l);
-        if (c == NULL || (weakCaches & (1u << l)) || c->getTex() != applyTex)
+        if (c == NULL || ((weakCaches | sharedCaches) & (1u << l)) || c->getTex() != applyTex)
             continue;
         applyTex->unref();
         weakCaches |= 1u << l;
@@ -264,10 +266,12 @@ void ztClipTexture::adoptLevelCaches()
 }
 
 // The cache loads into the apply texture at `level`, holding no reference
-// on it.
+// on it. A shared cache loads where its own clip texture has it load.
 void ztClipTexture::pointAtApplyTexture(ztImageCache *cache, int level)
 {
     const unsigned int bit = 1u << level;
+    if (sharedCaches & bit)
+        return;
     if ((weakCaches & bit) && cache->getTex() == applyTex)
         cache->qv_forgetTex();
     applyTex->ref(); // the reference setTex keeps
@@ -276,9 +280,9 @@ void ztClipTexture::pointAtApplyTexture(ztImageCache *cache, int level)
     weakCaches |= bit;
 }
 
-// Lets go of a level: a cache that loads into the apply texture forgets
-// it; a slave cache only its master and this clip texture hold leaves its
-// master; then the reference is released.
+// Lets go of a level: a cache of its own that loads into the apply
+// texture forgets it; a slave cache only its master and this clip texture
+// hold leaves its master; then the reference is released.
 void ztClipTexture::releaseLevel(int level)
 {
     if (level < 0 || level >= numLevels())
@@ -286,7 +290,7 @@ void ztClipTexture::releaseLevel(int level)
     void *o = levelTexs->get(level);
     const unsigned int bit = level < ZTCT_MAX_LEVELS ? 1u << level : 0;
     if (ztImageCache *c = asCache(o)) {
-        if ((weakCaches & bit) && c->getTex() == applyTex)
+        if ((weakCaches & ~sharedCaches & bit) && c->getTex() == applyTex)
             c->qv_forgetTex();
         ztImageCache *m = c->getMaster();
         ztList *siblings = m != NULL ? m->getSlaves() : NULL;
@@ -296,6 +300,7 @@ void ztClipTexture::releaseLevel(int level)
         }
     }
     weakCaches &= ~bit;
+    sharedCaches &= ~bit;
     levelTexs->set(level, NULL);
     if (levelsToLoad != NULL && level < levelsToLoad->getNum())
         levelsToLoad->set(level, NULL);
@@ -312,7 +317,9 @@ void ztClipTexture::dropLevels()
         levelsToLoad->setNum(0);
 }
 
-void ztClipTexture::setLevel(int level, ztObject *object)
+void ztClipTexture::setLevel(int level, ztObject *object) { storeLevel(level, object, false); }
+
+void ztClipTexture::storeLevel(int level, ztObject *object, bool shared)
 {
     if (!validLevel(level)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
@@ -333,6 +340,8 @@ void ztClipTexture::setLevel(int level, ztObject *object)
             ztMemory::unref(object);
             return;
         }
+        if (shared && asCache(object) != NULL)
+            sharedCaches |= 1u << level;
     }
     if (ztImageCache *c = asCache(object))
         c->setDTRMode(dtrMode);
@@ -757,10 +766,13 @@ int ztClipTexture::copy(const ztMemory *src)
     copyParams(s);
     dropLevels();
     if (master == NULL) {
-        // The texture part, level entries included (each referenced).
+        // The texture part, level entries included (each referenced): the
+        // caches stay the source's.
         ztTexture::copy(src);
-        weakCaches = 0;
-        adoptLevelCaches();
+        weakCaches = sharedCaches = 0;
+        for (int l = 0; l < numLevels() && l < ZTCT_MAX_LEVELS; l++)
+            if (cacheAt(l) != NULL)
+                sharedCaches |= 1u << l;
         return 1;
     }
     // A slave shares the source's levels and its apply texture.
@@ -770,7 +782,7 @@ int ztClipTexture::copy(const ztMemory *src)
         return 1;
     }
     for (int l = 0; l < s->numLevels() && l < ZTCT_MAX_LEVELS; l++)
-        setLevel(l, (ztObject *)s->levelTexs->get(l));
+        storeLevel(l, (ztObject *)s->levelTexs->get(l), true);
     return 1;
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -251,6 +252,67 @@ TEST_F(ClipTextureGL, AppliedItBecomesAMipmapPyramid)
     ct->unrefDelete();
 }
 
+// With a filter of the application's in place of the clip-map filter the
+// clip texture formats as a texture whose level list holds no textures:
+// each level is defined empty at its size and the pyramid loads into it.
+TEST_F(ClipTextureGL, AnotherFilterStillGivesThePyramid)
+{
+    const Pyramid p = writePyramid(64, 7, 3, 8, 47);
+    ztClipTexture *ct = clipOver(p, 16, 3, 4);
+    ct->ref();
+    ct->ztTexture::setFilter(ZTTEX_MINFILTER, ZTTEX_TRILINEAR | ZTTEX_MIPMAP);
+    ct->apply();
+    ct->apply();
+    EXPECT_NO_GL_ERROR("applies");
+    expectPyramid(ct, p, 2, "applied");
+    ct->unrefDelete();
+}
+
+// Updated before its first apply, with its level caches loading into it
+// as its set-up has them: the first load formats it, and the fitting to
+// memory that comes with that first format is done before any level is
+// walked (it drops the clipped levels).
+TEST_F(ClipTextureGL, UpdatedBeforeItsFirstApply)
+{
+    const Pyramid p = writePyramid(128, 6, 3, 16, 49);
+    const struct {
+        const char *name;
+        std::function<void(ztClipTexture *)> update;
+    } ways[] = {
+        {"centred and updated (tiles reload first)",
+         [](ztClipTexture *ct) {
+             ct->setCenter(64, 64, 0);
+             ct->clean();
+             ct->update();
+         }},
+        {"texture regions alone (clipped levels load first)",
+         [](ztClipTexture *ct) { ct->updateTexReg(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ztClipTexture *ct = clipOver(p, 32, 3, 4); // clipped 0-1, a cache at 2, tiles 3-5
+        ct->ref();
+        for (int l = 0; l < 3; l++) {
+            ct->ref(); // the reference a cache keeps on its destination
+            cache(ct, l)->setTex(ct, l, 0);
+        }
+        NotifyCapture cap;
+        way.update(ct);
+        way.update(ct);
+        EXPECT_NO_GL_ERROR("updates");
+        // Only the two messages of the change to a mipmap pyramid: no load
+        // went to a level it does not fit.
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 2u);
+        EXPECT_EQ(ct->getNumClippedLevels(), 0);
+        EXPECT_EQ(ct->getRef(), 1);
+        ct->apply();
+        ct->apply();
+        expectPyramid(ct, p, 2, "updated, then applied");
+        EXPECT_NO_GL_ERROR("applies");
+        ct->unrefDelete();
+    }
+}
+
 TEST_F(ClipTextureGL, ASlaveLoadsItsMastersTexture)
 {
     const Pyramid p = writePyramid(128, 8, 3, 16, 41);
@@ -263,14 +325,14 @@ TEST_F(ClipTextureGL, ASlaveLoadsItsMastersTexture)
     m->apply();
     s->apply();
     expectPyramid(m, p, 2, "the master applied");
-    // The master's texture zeroed: the slave's invalidation reloads it
-    // from the master's tiles.
+    // The master's texture zeroed: invalidating the master invalidates
+    // its slave, and the slave alone reloads it from the master's tiles.
     std::vector<unsigned char> zeros(32 * 32 * 3, 0);
     glBindTexture(GL_TEXTURE_2D, (GLuint)m->getGLHandle());
     for (int l = 0; l < 6; l++)
         glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, 32 >> l, 32 >> l, GL_RGB, GL_UNSIGNED_BYTE,
                         zeros.data());
-    s->invalidate();
+    m->invalidate();
     s->apply();
     s->apply();
     expectPyramid(m, p, 2, "the slave applied");
@@ -345,12 +407,42 @@ TEST_F(ClipTextureGL, ClippedLevelsFollowTheCentre)
                     org = std::max(0, std::min(org, img.tilesS() - 6));
                     EXPECT_EQ(mo[a], org) << "level " << l << " axis " << a;
                 }
+                // Its tiles are read nearest first, measured in tiles from
+                // the centre asked for (not the one in use) at this level.
+                const int asked[2] = {path[step].first >> l, path[step].second >> l};
+                std::string far;
+                for (int t = mo[1]; t < mo[1] + 6 && far.empty(); t++)
+                    for (int s = mo[0]; s < mo[0] + 6 && far.empty(); s++) {
+                        const ztImageTile *tile = c->getTile(s, t, 0);
+                        const double d = std::max(std::fabs((s + 0.5) * 16 - asked[0]),
+                                                  std::fabs((t + 0.5) * 16 - asked[1])) /
+                                         16.0;
+                        if (tile == nullptr || (tile->getPriority() & 0x3ffffff) != std::lround(d))
+                            far = "tile " + std::to_string(s) + "," + std::to_string(t);
+                    }
+                EXPECT_EQ(far, "") << "level " << l;
             }
             EXPECT_EQ(ct->getDTRLevelFloor(), 0);
         }
         EXPECT_NO_GL_ERROR(k.name);
         ct->unrefDelete();
     }
+    // A phase margin as wide as an int goes: the window asked for starts
+    // far below the image, so the cache holds it at the image's corner,
+    // as wide as the texture (and loads what its tiles hold of it).
+    ztClipTexture *ct = clippedOnly(p, 64, 6);
+    ct->setLevelPhaseMargin(1, INT_MAX);
+    for (int x : {128, 0, 255}) {
+        moveTo(ct, x, 128);
+        int o[3], n[3];
+        cache(ct, 1)->getTexRegionOrg(&o[0], &o[1], &o[2]);
+        cache(ct, 1)->getTexRegionSize(&n[0], &n[1], &n[2]);
+        EXPECT_EQ(Box({o[0], o[1], o[0] + n[0], o[1] + n[1]}), (Box{0, 0, 64, 64}))
+            << "centre " << x;
+        EXPECT_EQ(holdsRegion(cache(ct, 1), p.levels[1]), "") << "centre " << x;
+    }
+    EXPECT_NO_GL_ERROR("the widest margin");
+    ct->unrefDelete();
 }
 
 TEST_F(ClipTextureGL, NoFrameLoadsMoreThanItsBudget)
@@ -567,6 +659,30 @@ TEST_F(ClipTextureGL, TextureMemoryHalvesTheClipSize)
         ct->unrefDelete();
     }
     {
+        // The largest clip size: its estimate is beyond 64 bits, and the
+        // halving still finds the size that fits.
+        setenv("_ZTCLIPTEXTURE_MEMORY_MBYTES", "1", 1);
+        NotifyCapture cap;
+        ztClipTexture *ct = build(held);
+        ct->setClipSize(INT_MAX);
+        ct->qv_clipTexSupport();
+        auto fits = [](long long z) {
+            long double sum = 0;
+            for (; z > 0; z /= 4) {
+                sum += (long double)z * z;
+                if (z <= 3)
+                    break;
+            }
+            return 4 * sum <= (long double)(1 << 20);
+        };
+        int z = INT_MAX;
+        while (!fits(z))
+            z /= 2;
+        EXPECT_EQ(ct->getClipSize(), z);
+        EXPECT_TRUE(cap.contains("Shrinking clipsize to 1073741823 trying"));
+        ct->unrefDelete();
+    }
+    {
         // A value that is no number is ignored: 64 MB hold clip size 1024.
         setenv("_ZTCLIPTEXTURE_MEMORY_MBYTES", "12abc", 1);
         NotifyCapture cap;
@@ -579,6 +695,46 @@ TEST_F(ClipTextureGL, TextureMemoryHalvesTheClipSize)
     unsetenv("_ZTCLIPTEXTURE_MEMORY_MBYTES");
     for (ztImageCache *c : held)
         c->unrefDelete();
+}
+
+// A pyramid level larger than OpenGL takes is left undefined with a
+// warning (no GL error); the levels that fit are defined.
+TEST_F(ClipTextureGL, LevelsLargerThanOpenGLTakes)
+{
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    ASSERT_GT(maxSide, 0);
+    setenv("_ZTCLIPTEXTURE_MEMORY_MBYTES", "1000000", 1);
+    const int clip = maxSide * 2;
+    ztClipTexture *ct = new ztClipTexture;
+    ct->ref();
+    ct->setVirtualSize(clip * 2, clip * 2, 1);
+    ct->setClipSize(clip); // one clipped level
+    ct->setImage(NULL, 3, clip, clip, 1);
+    ct->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    ztImageCache *c = new ztImageCache;
+    c->setImageSize(clip * 2, clip * 2, 1);
+    c->setTexSize(clip, clip, 1);
+    ct->setLevel(0, c);
+    const int sides[] = {clip, 4}; // the top, then a small level
+    for (int i = 0; i < 2; i++) {
+        ztImageTile *t = new ztImageTile;
+        t->setSize(sides[i], sides[i], 1);
+        ct->setLevel(1 + i, t);
+    }
+    NotifyCapture cap;
+    ct->format();
+    EXPECT_NO_GL_ERROR("format");
+    EXPECT_TRUE(cap.contains("texels is larger than OpenGL takes (" + std::to_string(maxSide) +
+                             ")."));
+    glBindTexture(GL_TEXTURE_2D, (GLuint)ct->getGLHandle());
+    GLint w[2] = {-1, -1};
+    for (int l = 0; l < 2; l++)
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_WIDTH, &w[l]);
+    EXPECT_EQ(w[0], 0);
+    EXPECT_EQ(w[1], 4);
+    ct->unrefDelete();
+    unsetenv("_ZTCLIPTEXTURE_MEMORY_MBYTES");
 }
 
 TEST_F(ClipTextureGL, RecordedAppliesReplayTheirValues)
@@ -653,6 +809,33 @@ TEST_F(ClipTextureGL, RecordedAppliesReplayTheirValues)
     EXPECT_EQ(off[0], (8 + 8) % 16); // (centre + virtual size / 2) mod virtual size
     EXPECT_EQ(off[1], 8);
     EXPECT_NO_GL_ERROR("replay");
+    // At once, the virtual parameters and the centre bind the clip
+    // texture when another texture is the current one.
+    ztTexture *other = newTex();
+    other->setImage((unsigned int *)ztMemory::calloc(1, 4 * 4 * 3), 3, 4, 4, 1);
+    const std::function<void()> immediate[] = {[&] { ct->applyVirtualParams(0, 4); },
+                                               [&] { ct->applyCenter(8, 8, 0); }};
+    for (const auto &f : immediate) {
+        other->apply();
+        ASSERT_EQ(boundName(), (int)other->getGLHandle());
+        f();
+        EXPECT_EQ(boundName(), (int)ct->getGLHandle());
+    }
+    EXPECT_NO_GL_ERROR("virtual parameters and centre");
+    // What it answers: the levels in use from the virtual LOD offset on.
+    int levels = 0;
+    while (ct->getLevel(levels) != NULL)
+        levels++;
+    ASSERT_EQ(levels, 5) << "the pyramid from the clip size on";
+    const struct {
+        int offset, effective, answer;
+    } inUse[] = {{0, 16, 5}, {2, 16, 3}, {1, 2, 2}, {0, 4, 4}};
+    for (const auto &k : inUse) {
+        ct->setVirtualLODOffset(k.offset);
+        ct->setNumEffectiveLevels(k.effective);
+        EXPECT_EQ(ct->qv_apply(8, 0, 0, 16, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f), k.answer)
+            << "offset " << k.offset << ", " << k.effective << " effective levels";
+    }
     delete dl;
     ct->unrefDelete();
 }

@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -476,6 +477,52 @@ TEST_F(ClipTexture, CopiesTakeTheParametersAndLevels)
     qvDelete(a);
 }
 
+// Copies hold their source's level caches: a copy (plain or a slave's)
+// neither takes over nor gives back what a cache holds on the texture it
+// loads into, so the source keeps its count and its caches keep loading
+// into it, whichever goes first.
+TEST_F(ClipTexture, CopiesLeaveTheSourcesCachesAlone)
+{
+    const Pyramid p = writePyramid(64, 5, 3, 8, 13);
+    for (bool slave : {false, true}) {
+        SCOPED_TRACE(slave ? "a slave's copy" : "a plain copy");
+        ztClipTexture *a = clipOver(p, 16, 3, 2); // clipped 0-1, a cache at 2, tiles 3-4
+        a->ref();
+        a->qv_clipTexSupport(); // the cache, now level 0, loads into a
+        ztImageCache *shared = (ztImageCache *)a->getLevel(0);
+        ASSERT_TRUE(shared->isOfType(ztImageCache::getClassType()));
+        ASSERT_EQ(shared->getTex(), a);
+        ASSERT_EQ(a->getRef(), 1);
+        ztClipTexture *b = new ztClipTexture;
+        b->ref();
+        if (slave) {
+            b->setMaster(a);
+            ASSERT_EQ(b->getMaster(), a);
+        }
+        const int held = a->getRef();
+        EXPECT_EQ(b->copy(a), 1);
+        EXPECT_EQ(b->getLevel(0), shared);
+        b->qv_clipTexSupport();
+        b->update();
+        EXPECT_EQ(a->getRef(), held) << "the copy gave back the source's count";
+        EXPECT_EQ(shared->getTex(), a);
+        EXPECT_EQ(shared->getRef(), 2);
+        if (slave) {
+            a->unrefDelete(); // cuts the slave loose
+            EXPECT_EQ(b->getMaster(), nullptr);
+            EXPECT_EQ(shared->getTex(), nullptr) << "its clip texture went";
+            EXPECT_EQ(b->getRef(), 1);
+            b->unrefDelete();
+        } else {
+            b->unrefDelete();
+            EXPECT_EQ(shared->getTex(), a) << "the copy went: the source's cache loads on";
+            EXPECT_EQ(shared->getRef(), 1);
+            EXPECT_EQ(a->getRef(), 1);
+            a->unrefDelete();
+        }
+    }
+}
+
 TEST_F(ClipTexture, InvalidationLoadsComeFromTwoBanks)
 {
     const Pyramid p = writePyramid(32, 4, 1, 8, 9);
@@ -550,6 +597,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Coefficient{"2", 0, 0.0f, "_ZTDTR_FILTER_COEFF=2 is above 1; 1 is used"},
                       Coefficient{"abc", 5, 0.8f, "_ZTDTR_FILTER_COEFF=\"abc\" is not a number"},
                       Coefficient{"nan", 5, 0.8f, "_ZTDTR_FILTER_COEFF=\"nan\" is not a number"},
-                      Coefficient{"-1", 5, 0.8f, "_ZTDTR_FILTER_COEFF=-1 is not in (0, 1]"}));
+                      Coefficient{"-1", 5, 0.8f, "_ZTDTR_FILTER_COEFF=-1 is not in (0, 1]"}),
+    // Each case named after its value ("0.5" is v0_5).
+    [](const ::testing::TestParamInfo<Coefficient> &info) {
+        std::string name = "v";
+        for (const char *c = info.param.value; *c; c++)
+            name += isalnum((unsigned char)*c) ? *c : '_';
+        return name;
+    });
 
 } // namespace
