@@ -15,9 +15,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -636,6 +638,173 @@ TEST_F(Flux, StaleFluxesLeaveTheirClientsStale)
     toF->setSrc(0, NULL, NULL, 0, 0, 0);
     f->destroy();
     d->destroy();
+}
+
+// A user-function engine writing into its destination the sum of the
+// first float of every source, recording its runs; the killer destroys a
+// flux when it runs.
+std::vector<ztEngine *> runOrder;
+ztEngine *killer = nullptr;
+ztFlux *destroyWhileRunning = nullptr;
+
+void sumFirsts(ztEngine *e)
+{
+    runOrder.push_back(e);
+    float total = 0;
+    for (int k = 0; k < e->getNumSrcs(); k++) {
+        void *s;
+        e->getSrc(k, &s, NULL, NULL, NULL, NULL);
+        total += *(float *)((ztFlux *)s)->getCurData();
+    }
+    void *d;
+    e->getDst(&d, NULL, NULL, NULL);
+    if (float *out = (float *)((ztFlux *)d)->getWritableData())
+        *out = total;
+    if (ztFlux *f = e == killer ? destroyWhileRunning : nullptr) {
+        destroyWhileRunning = nullptr;
+        f->destroy();
+    }
+}
+
+int runsOf(const ztEngine *e) { return (int)std::count(runOrder.begin(), runOrder.end(), e); }
+
+// Fluxes computed by sumFirsts engines; fluxes and engines by name.
+struct Net {
+    std::map<std::string, ztFlux *> fluxes;
+    std::map<std::string, ztEngine *> engines;
+
+    ztFlux *flux(const std::string &name, bool evaluateClients, bool onRead = false)
+    {
+        ztFlux *f = new ztFlux(sizeof(float), 1);
+        f->setMode(ZTFLUX_EVALUATE_CLIENTS, evaluateClients);
+        f->setMode(ZTFLUX_EVALUATE_ON_READ, onRead);
+        return fluxes[name] = f;
+    }
+    // Engine `name` computes `dst` from `srcs`.
+    ztEngine *engine(const std::string &name, const std::string &dst,
+                     std::initializer_list<const char *> srcs)
+    {
+        ztEngine *e = new ztEngine(ZTENG_USER_FUNCTION);
+        e->setUserFunction(sumFirsts);
+        int k = 0;
+        for (const char *s : srcs)
+            e->setSrc(k++, fluxes.at(s), NULL, 0, 0, 0);
+        e->setDst(fluxes.at(dst), NULL, 0, 0);
+        return engines[name] = e;
+    }
+    float value(const std::string &name) { return *(float *)fluxes.at(name)->getCurData(); }
+    void write(const std::string &name, float v)
+    {
+        runOrder.clear();
+        *(float *)fluxes.at(name)->getWritableData() = v;
+        fluxes.at(name)->writeComplete();
+    }
+    ~Net()
+    {
+        destroyWhileRunning = nullptr;
+        for (auto &f : fluxes)
+            for (int i = 0; i < f.second->getNumSrcEngines(); i++) {
+                ztEngine *e = f.second->getSrcEngine(i);
+                for (int k = 0; k < e->getNumSrcs(); k++)
+                    e->setSrc(k, NULL, NULL, 0, 0, 0);
+            }
+        for (auto &f : fluxes)
+            f.second->destroy(); // releases its engines
+    }
+};
+
+// A change through fluxes that evaluate their clients reaches the end of
+// a chain, and every engine of the change that reads a flux published
+// meanwhile from outside the change (by a read that evaluated it) runs
+// again with its new data.
+TEST_F(Flux, EvaluatedChangesReachEveryEngineAfterItsSources)
+{
+    loop.frame([&] {
+        SCOPED_TRACE("chain");
+        Net n;
+        for (const char *f : {"a", "b", "c", "d"})
+            n.flux(f, true);
+        n.engine("b", "b", {"a"});
+        n.engine("c", "c", {"b"});
+        n.engine("d", "d", {"c"});
+        n.write("a", 5);
+        EXPECT_EQ(n.value("d"), 5);
+        EXPECT_EQ(runOrder, (std::vector<ztEngine *>{n.engines["b"], n.engines["c"],
+                                                     n.engines["d"]}));
+    });
+    loop.frame([&] {
+        SCOPED_TRACE("published outside the change");
+        // s drives first e1 (d1 := s + g), then ep (p := s), then e2
+        // (d2 := s + g). p marks g stale after e1 ran; e2's read of g
+        // evaluates and publishes it, and g evaluates its clients.
+        Net n;
+        n.flux("s", true);
+        for (const char *f : {"d1", "d2", "p"})
+            n.flux(f, false);
+        n.flux("g", true, true);
+        n.engine("e2", "d2", {"s", "g"}); // made first: runs last
+        n.engine("ep", "p", {"s"});
+        n.engine("e1", "d1", {"s", "g"});
+        n.engine("eg", "g", {"p"});
+        n.write("s", 1);
+        EXPECT_EQ(n.value("g"), 1);
+        EXPECT_EQ(n.value("d2"), 2);
+        EXPECT_EQ(n.value("d1"), 2) << "e1 runs again when g is published";
+        EXPECT_EQ(runsOf(n.engines["e1"]), 2);
+        EXPECT_EQ(runsOf(n.engines["e2"]), 1);
+    });
+}
+
+// An engine of a change never runs inside itself, and one destroyed by
+// an earlier engine of the change is not run.
+TEST_F(Flux, EvaluatedChangesSkipRunningAndDestroyedEngines)
+{
+    for (bool inChange : {false, true}) {
+        SCOPED_TRACE(inChange ? "read during a change" : "read during a direct evaluation");
+        loop.frame([&] {
+            // e reads g, stale: its read evaluates g, which then evaluates
+            // its clients, e among them, still running.
+            Net n;
+            n.flux("s", true);
+            n.flux("a", false);
+            n.flux("g", true, true);
+            n.flux("d", false);
+            n.engine("eg", "g", {"a"});
+            n.engine("e", "d", {"s", "g"});
+            n.write("a", 3); // marks g stale
+            if (inChange) {
+                n.write("s", 1);
+            } else {
+                runOrder.clear();
+                n.engines["e"]->evaluate(-1);
+            }
+            EXPECT_EQ(runsOf(n.engines["e"]), 1);
+            EXPECT_EQ(n.value("d"), 3 + (inChange ? 1 : 0));
+        });
+    }
+    for (bool killerFirst : {true, false}) {
+        SCOPED_TRACE(killerFirst ? "destroyed before its turn" : "destroyed after its turn");
+        loop.frame([&] {
+            Net n;
+            n.flux("s", true);
+            n.flux("k", false);
+            n.flux("v", false);
+            // Engines made later run earlier.
+            if (killerFirst)
+                n.engine("victim", "v", {"s"});
+            killer = n.engine("killer", "k", {"s"});
+            if (!killerFirst)
+                n.engine("victim", "v", {"s"});
+            destroyWhileRunning = n.fluxes["v"]; // releases the victim
+            n.fluxes.erase("v");
+            n.write("s", 1);
+            EXPECT_EQ(runOrder.size(), killerFirst ? 1u : 2u);
+            EXPECT_EQ(runOrder.back(), killer);
+            EXPECT_EQ(n.value("k"), 1);
+            EXPECT_EQ(n.fluxes["s"]->getNumClientEngines(), 1);
+            killer = nullptr;
+        });
+    }
 }
 
 // Fluxes read in evaluate-on-read mode whose engines read them back: an
