@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -804,6 +805,80 @@ TEST_F(Flux, EvaluatedChangesSkipRunningAndDestroyedEngines)
             EXPECT_EQ(n.fluxes["s"]->getNumClientEngines(), 1);
             killer = nullptr;
         });
+    }
+}
+
+// Random graphs without cycles: flux j is computed from fluxes before it
+// (engines made in random order). After a write of flux 0 every flux
+// reads the sum of its sources, computed here in order; when every flux
+// evaluates its clients, each engine the change reaches runs once.
+TEST_F(Flux, RandomGraphsComputeWhatTheirSourcesSay)
+{
+    std::mt19937 random(37);
+    for (int graph = 0; graph < 300; graph++) {
+        const int n = 2 + (int)(random() % 10);
+        const bool allEvaluate = graph % 2 == 0;
+        SCOPED_TRACE("graph " + std::to_string(graph));
+        std::vector<ztFlux *> fluxes;
+        std::vector<std::vector<int>> sources((size_t)n);
+        for (int j = 0; j < n; j++) {
+            ztFlux *f = new ztFlux(sizeof(float), 1 + (int)(random() % 2));
+            f->setMode(ZTFLUX_EVALUATE_CLIENTS, allEvaluate || random() % 3 != 0);
+            f->setMode(ZTFLUX_EVALUATE_ON_READ, !allEvaluate);
+            fluxes.push_back(f);
+            for (int i = 0; i < j; i++)
+                if (random() % 3 == 0)
+                    sources[(size_t)j].push_back(i);
+        }
+        std::vector<int> made;
+        for (int j = 1; j < n; j++)
+            if (!sources[(size_t)j].empty())
+                made.push_back(j);
+        std::shuffle(made.begin(), made.end(), random);
+        std::vector<ztEngine *> engineOf((size_t)n, nullptr);
+        for (int j : made) {
+            ztEngine *e = new ztEngine(ZTENG_USER_FUNCTION);
+            e->setUserFunction(sumFirsts);
+            int k = 0;
+            for (int i : sources[(size_t)j])
+                e->setSrc(k++, fluxes[(size_t)i], NULL, 0, 0, 0);
+            e->setDst(fluxes[(size_t)j], NULL, 0, 0);
+            engineOf[(size_t)j] = e;
+        }
+        // What every flux holds after flux 0 is written, and which
+        // engines the change reaches.
+        std::vector<float> want((size_t)n, 0.0f);
+        std::vector<bool> reached((size_t)n, false);
+        want[0] = 1.0f + (float)graph;
+        reached[0] = true;
+        for (int j = 1; j < n; j++)
+            for (int i : sources[(size_t)j]) {
+                want[(size_t)j] += want[(size_t)i];
+                reached[(size_t)j] = reached[(size_t)j] || reached[(size_t)i];
+            }
+        loop.frame([&] {
+            runOrder.clear();
+            *(float *)fluxes[0]->getWritableData() = want[0];
+            fluxes[0]->writeComplete();
+            std::vector<ztEngine *> ran = runOrder;
+            for (int j = 0; j < n; j++) {
+                EXPECT_EQ(*(float *)fluxes[(size_t)j]->getCurData(), want[(size_t)j])
+                    << "flux " << j;
+                if (allEvaluate && engineOf[(size_t)j]) {
+                    EXPECT_EQ(std::count(ran.begin(), ran.end(), engineOf[(size_t)j]),
+                              reached[(size_t)j] ? 1 : 0)
+                        << "runs of the engine of flux " << j;
+                }
+            }
+        });
+        for (ztEngine *e : engineOf)
+            if (e)
+                for (int k = 0; k < e->getNumSrcs(); k++)
+                    e->setSrc(k, NULL, NULL, 0, 0, 0);
+        for (ztFlux *f : fluxes)
+            f->destroy();
+        if (HasFailure())
+            break;
     }
 }
 
