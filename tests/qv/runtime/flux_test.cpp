@@ -754,6 +754,42 @@ TEST_F(Flux, EvaluatedChangesReachEveryEngineAfterItsSources)
         EXPECT_EQ(runsOf(n.engines["e1"]), 2);
         EXPECT_EQ(runsOf(n.engines["e2"]), 1);
     });
+    loop.frame([&] {
+        SCOPED_TRACE("a dense graph outside the change");
+        // e (d := s + g0) reads g0, stale: its read publishes g0, and the
+        // change spreads from there through g1 .. g11, each the sum of
+        // every g before it; each engine runs once, after its sources.
+        const int count = 12;
+        Net n;
+        n.flux("s", true);
+        n.flux("a", false);
+        n.flux("d", false);
+        for (int j = 0; j < count; j++)
+            n.flux("g" + std::to_string(j), true, j == 0);
+        n.engine("g0", "g0", {"a"});
+        for (int j = count - 1; j >= 1; j--) {
+            ztEngine *e = n.engine("g" + std::to_string(j), "g" + std::to_string(j), {});
+            for (int i = 0; i < j; i++)
+                e->setSrc(i, n.fluxes["g" + std::to_string(i)], NULL, 0, 0, 0);
+        }
+        // e2 (d2 := s + h) comes after e in the change from s, and h :=
+        // g0 reaches it from the change inside: it runs once, in its turn.
+        n.flux("h", true);
+        n.flux("d2", false);
+        n.engine("e2", "d2", {"s", "h"}); // made first: runs after e
+        n.engine("h", "h", {"g0"});
+        n.engine("e", "d", {"s", "g0"});
+        n.write("a", 1); // marks g0 stale
+        n.write("s", 1);
+        EXPECT_EQ(n.value("d"), 2);
+        EXPECT_EQ(n.value("d2"), 2);
+        EXPECT_EQ(runsOf(n.engines["e2"]), 1);
+        for (int j = 1; j < count; j++) {
+            std::string g = "g" + std::to_string(j);
+            EXPECT_EQ(n.value(g), (float)(1 << (j - 1))) << g;
+            EXPECT_EQ(runsOf(n.engines[g]), 1) << g;
+        }
+    });
 }
 
 // An engine of a change never runs inside itself, and one destroyed by
@@ -782,7 +818,52 @@ TEST_F(Flux, EvaluatedChangesSkipRunningAndDestroyedEngines)
             EXPECT_EQ(runsOf(n.engines["e"]), 1);
             EXPECT_EQ(n.value("d"), 3 + (inChange ? 1 : 0));
         });
+        loop.frame([&] {
+            // The same, where g also reaches e through h := g: the change
+            // that g's publication starts passes e by.
+            Net n;
+            n.flux("s", true);
+            n.flux("a", false);
+            n.flux("g", true, true);
+            n.flux("h", true);
+            n.flux("d", false);
+            n.engine("eg", "g", {"a"});
+            n.engine("e", "d", {"s", "g", "h"});
+            n.engine("eh", "h", {"g"});
+            n.write("a", 3);
+            if (inChange) {
+                n.write("s", 1);
+            } else {
+                runOrder.clear();
+                n.engines["e"]->evaluate(-1);
+            }
+            EXPECT_EQ(runsOf(n.engines["e"]), 1);
+            EXPECT_EQ(runsOf(n.engines["eh"]), 1);
+            EXPECT_EQ(n.value("d"), 6 + (inChange ? 1 : 0));
+        });
     }
+    loop.frame([&] {
+        SCOPED_TRACE("destroyed by an engine of a change inside");
+        // From s: first e, then the victim. e's read of g, stale,
+        // publishes g, whose client, the killer, destroys the victim.
+        Net n;
+        n.flux("s", true);
+        n.flux("a", false);
+        n.flux("g", true, true);
+        for (const char *f : {"d", "k", "v"})
+            n.flux(f, false);
+        n.engine("eg", "g", {"a"});
+        n.engine("victim", "v", {"s"});
+        n.engine("e", "d", {"s", "g"});
+        killer = n.engine("killer", "k", {"g"});
+        destroyWhileRunning = n.fluxes["v"]; // releases the victim
+        n.fluxes.erase("v");
+        n.write("a", 2);
+        n.write("s", 1);
+        EXPECT_EQ(runOrder.size(), 3u) << "e, eg, the killer";
+        EXPECT_EQ(n.value("k"), 2);
+        killer = nullptr;
+    });
     for (bool killerFirst : {true, false}) {
         SCOPED_TRACE(killerFirst ? "destroyed before its turn" : "destroyed after its turn");
         loop.frame([&] {
