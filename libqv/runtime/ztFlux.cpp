@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <pthread.h>
 #include <string.h>
 #include <unistd.h>
@@ -265,13 +266,18 @@ SyncGroup *checkedGroup(unsigned int g, const char *op)
 // engines it can reach through fluxes that evaluate theirs, in an order
 // where every engine comes after the engines writing the fluxes it reads
 // (within a cycle the order is arbitrary). Each runs once, in its turn,
-// when a flux it reads was published meanwhile. The arrays are kept from
-// change to change, so a change allocates nothing once they have grown.
+// when a flux it reads was published meanwhile. A flux outside the change
+// published while it runs (by a read that evaluated it, or by a user
+// function) starts a change of its own, run at once inside the first: its
+// engines still to come in an enclosing change wait for their turn there.
+// The levels and their arrays are kept from change to change, so a change
+// allocates nothing once they have grown.
 struct Wave {
-    unsigned long long serial = 0; // of the change under way; 0: none
+    unsigned long long serial = 0; // of the change; marks its engines and fluxes
     std::vector<ztEngine *> order; // NULL where an engine went meanwhile
     std::vector<char> due;         // order[i] is to run
     size_t next = 0;               // the next place of order to run
+    std::vector<ztEngine *> starts; // the engines the change starts with
     struct Step {
         ztFlux *flux;
         int next;       // the next client engine to follow
@@ -280,8 +286,29 @@ struct Wave {
     std::vector<Step> stack;
 };
 
-Wave wave;
+// The changes under way, outermost first (a deque: places stay put while
+// inner levels are added).
+std::deque<Wave> waves;
+size_t waveDepth = 0;
 unsigned long long waveCount = 0;
+
+// The change under way that planned mark `serial`, else NULL.
+Wave *waveOf(unsigned long long serial)
+{
+    for (size_t l = 0; l < waveDepth; l++)
+        if (waves[l].serial == serial)
+            return &waves[l];
+    return NULL;
+}
+
+// The level a new change runs at (its start engines are gathered in it
+// first).
+Wave &nextWave()
+{
+    if (waves.size() <= waveDepth)
+        waves.emplace_back();
+    return waves[waveDepth];
+}
 
 } // namespace
 
@@ -859,83 +886,98 @@ void ztFlux::qv_tellClients(bool published)
     notifying--;
 }
 
-// The order of a change starting at this flux (see Wave): a depth-first
-// walk through the client engines and the fluxes they write that evaluate
-// their own clients, each engine and flux entered once; an engine is
-// placed when everything downstream of it is, and the placing reversed.
+// The order of a change starting at this flux with the engines gathered
+// in the next level (see Wave): a depth-first walk through those engines
+// and the fluxes they write that evaluate their own clients, each engine
+// and flux entered once; an engine is placed when everything downstream
+// of it is, and the placing reversed. Engines running and engines still to
+// come in an enclosing change are left out, and so is what lies beyond
+// the fluxes an enclosing change planned: the enclosing change runs them.
 void ztFlux::qv_planWave()
 {
-    const unsigned long long serial = wave.serial;
-    wave.order.clear();
-    wave.stack.clear();
-    waveMark = serial;
-    wave.stack.push_back(Wave::Step{this, 0, NULL});
-    while (!wave.stack.empty()) {
-        Wave::Step &top = wave.stack.back();
-        if (top.next >= top.flux->numClientEngines) {
-            ztEngine *via = top.via;
-            wave.stack.pop_back();
-            if (via)
-                wave.order.push_back(via);
-            continue;
-        }
-        ztEngine *e = top.flux->clientEngines[top.next++].engine;
-        if (e->qv_wave.serial == serial)
-            continue;
+    Wave &w = waves[waveDepth - 1];
+    const unsigned long long serial = w.serial;
+    w.order.clear();
+    w.stack.clear();
+    if (waveOf(waveMark) == NULL)
+        waveMark = serial;
+    auto enter = [&w, serial](ztEngine *e) {
+        if (e->qv_wave.serial == serial || e->qv_isRunning())
+            return;
+        if (Wave *outer = waveOf(e->qv_wave.serial))
+            if (e->qv_wave.place >= outer->next)
+                return;
         e->qv_wave.serial = serial;
         ztFlux *d = e->qv_dstFlux();
-        if (d && (d->modes & modeBit(ZTFLUX_EVALUATE_CLIENTS)) && d->waveMark != serial) {
+        if (d && (d->modes & modeBit(ZTFLUX_EVALUATE_CLIENTS)) && waveOf(d->waveMark) == NULL) {
             d->waveMark = serial;
-            wave.stack.push_back(Wave::Step{d, 0, e}); // `top` is not used again
+            w.stack.push_back(Wave::Step{d, 0, e});
         } else {
-            wave.order.push_back(e);
+            w.order.push_back(e);
+        }
+    };
+    for (ztEngine *start : w.starts) {
+        enter(start);
+        while (!w.stack.empty()) {
+            Wave::Step &top = w.stack.back();
+            if (top.next >= top.flux->numClientEngines) {
+                w.order.push_back(top.via);
+                w.stack.pop_back();
+                continue;
+            }
+            enter(top.flux->clientEngines[top.next++].engine); // may move `top`
         }
     }
-    std::reverse(wave.order.begin(), wave.order.end());
-    for (size_t i = 0; i < wave.order.size(); i++)
-        wave.order[i]->qv_wave.place = i;
-    wave.due.assign(wave.order.size(), 0);
+    std::reverse(w.order.begin(), w.order.end());
+    for (size_t i = 0; i < w.order.size(); i++)
+        w.order[i]->qv_wave.place = i;
+    w.due.assign(w.order.size(), 0);
 }
 
 void ztFlux::qv_evaluateClients()
 {
-    if (wave.serial != 0) {
-        // A change under way: an engine still to come in its order runs
-        // in its turn. One it already passed runs again only for a flux
-        // outside the change (published by a read that evaluated it, or
-        // by a user function); for one of its own fluxes that is a cycle
-        // back to it, followed once. Engines outside it run at once. No
-        // engine runs again while it runs (its read that evaluated the
-        // flux answers the new data).
-        bool ours = waveMark == wave.serial;
-        for (int k = 0; k < numClientEngines; k++) {
-            ztEngine *e = clientEngines[k].engine;
-            bool planned = e->qv_wave.serial == wave.serial;
-            if (planned && e->qv_wave.place >= wave.next)
-                wave.due[e->qv_wave.place] = 1;
-            else if ((!planned || !ours) && !e->qv_isRunning())
-                e->evaluate(-1);
+    // Each client engine still to come in a change under way runs in its
+    // turn there. One a change already passed runs again only for a flux
+    // outside that change; for one of its own fluxes that is a cycle back
+    // to it, followed once. The others, and engines outside every change,
+    // start a change of their own. No engine runs again while it runs (its
+    // read that evaluated the flux answers the new data).
+    Wave &w = nextWave();
+    w.starts.clear();
+    for (int k = 0; k < numClientEngines; k++) {
+        ztEngine *e = clientEngines[k].engine;
+        if (Wave *in = waveOf(e->qv_wave.serial)) {
+            if (e->qv_wave.place >= in->next) {
+                in->due[e->qv_wave.place] = 1;
+                continue;
+            }
+            if (waveMark == in->serial)
+                continue;
         }
+        if (!e->qv_isRunning())
+            w.starts.push_back(e);
+    }
+    if (w.starts.empty())
         return;
-    }
-    wave.serial = ++waveCount;
+    w.serial = ++waveCount;
+    w.next = 0;
+    waveDepth++;
     qv_planWave();
-    for (int k = 0; k < numClientEngines; k++)
-        if (!clientEngines[k].engine->qv_isRunning())
-            wave.due[clientEngines[k].engine->qv_wave.place] = 1;
-    for (size_t i = 0; i < wave.order.size(); i++) {
-        wave.next = i + 1;
-        if (wave.due[i] && wave.order[i])
-            wave.order[i]->evaluate(-1);
+    for (ztEngine *e : w.starts)
+        w.due[e->qv_wave.place] = 1;
+    for (size_t i = 0; i < w.order.size(); i++) {
+        w.next = i + 1;
+        if (w.due[i] && w.order[i] && !w.order[i]->qv_isRunning())
+            w.order[i]->evaluate(-1);
     }
-    wave.serial = 0;
-    wave.next = 0;
+    waveDepth--;
+    w.serial = 0;
 }
 
 void ztFlux::qv_engineGone(ztEngine *engine)
 {
-    if (wave.serial != 0 && engine->qv_wave.serial == wave.serial)
-        wave.order[engine->qv_wave.place] = NULL;
+    if (Wave *w = waveOf(engine->qv_wave.serial))
+        w->order[engine->qv_wave.place] = NULL;
 }
 
 void ztFlux::srcChanged()

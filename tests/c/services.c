@@ -31,6 +31,15 @@ int main(void)
     if (rec == NULL || ztDPoolFind(pool, 3) != rec || ztDPoolLock(rec) < 0 ||
         ztDPoolUnlock(rec) < 0 || ztReleaseDPool(pool) != 0)
         return 3;
+    if (ztDPoolSpinLock(rec, 10, 0) < 0 || ztDPoolTest(rec) != 1 || ztDPoolUnlock(rec) < 0 ||
+        ztDPoolFree(pool, rec) != 1 || ztDPoolFind(pool, 3) != NULL ||
+        strcmp(ztGetDPoolName(pool), "c") != 0 || ztGetDPoolSize(pool) != (int)ZT_DPOOL_MIN_SIZE ||
+        !ztIsOfType(pool, ztGetDPoolClassType()) || ztAttachDPool("c") != NULL ||
+        ztGetDPoolAttachAddr() != (void *)-1)
+        return 6;
+    ztDPoolAttachAddr(&one);
+    if (ztGetDPoolAttachAddr() != (void *)&one)
+        return 7;
     qvDelete(pool);
 
     q = ztNewQueue(4, 4, NULL);

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +168,99 @@ TEST_F(DataPool, AnEmptyRecordAtThePoolsEndIsFreedAndLocked)
     EXPECT_EQ(dp->find(4), edge);
     EXPECT_EQ(ztDataPool::lock(edge), 1);
     dp->checkDelete();
+}
+
+// Long random sequences of carving, finding, freeing and locking, with
+// records of no bytes and records that fill the pool to its last byte,
+// against a model of the block chain.
+TEST_F(DataPool, RandomSequencesFollowTheBlockChain)
+{
+    struct Block {
+        size_t offset;
+        unsigned int size;
+        int id;
+        bool inUse, hasLock, locked;
+    };
+    const size_t header = ztDataPoolLayout::blockHeader;
+    const size_t end = ZT_DPOOL_MIN_SIZE + header;
+    for (unsigned int seed = 1; seed <= 4; seed++) {
+        std::mt19937 random(seed);
+        ztDataPool *dp = ztDataPool::create(0, "random");
+        ASSERT_NE(dp, nullptr);
+        std::vector<Block> chain;
+        size_t freePos = 0;
+        auto data = [&](const Block &b) { return (void *)at(dp, b.offset + header); };
+        NotifyCapture cap;
+        for (int step = 0; step < 3000 && !HasFailure(); step++) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step));
+            unsigned int op = random() % 10;
+            int id = (int)(random() % 8);
+            if (op < 4 || chain.empty()) {
+                unsigned int size;
+                size_t room = freePos + header <= end ? end - freePos - header : 0;
+                switch (random() % 5) {
+                case 0: size = 0; break;
+                case 1: size = random() % 64; break;
+                case 2: size = random() % 3000; break;
+                case 3: // the room left, to the last byte
+                    size = (unsigned int)room;
+                    break;
+                default: // leaves room for a record of no bytes at the very end
+                    size = room >= header ? (unsigned int)((room - header) & ~(size_t)15) : 5;
+                }
+                Block *want = nullptr;
+                if (freePos + header + size <= end) {
+                    chain.push_back(Block{freePos, size, id, true, false, false});
+                    freePos += ztDataPoolLayout::blockStride(size);
+                    want = &chain.back();
+                } else {
+                    for (Block &b : chain)
+                        if (!b.inUse && b.size >= size) {
+                            want = &b;
+                            break;
+                        }
+                }
+                if (want) {
+                    want->inUse = true;
+                    want->id = id;
+                }
+                ASSERT_EQ(dp->alloc(size, id), want ? data(*want) : nullptr) << "size " << size;
+                continue;
+            }
+            Block &b = chain[random() % chain.size()];
+            switch (op) {
+            case 4:
+            case 5:
+                EXPECT_EQ(dp->free(data(b)), b.inUse ? 1 : 0);
+                b.inUse = b.hasLock = b.locked = false;
+                break;
+            case 6: {
+                void *want = nullptr;
+                for (const Block &c : chain)
+                    if (c.inUse && c.id == id) {
+                        want = data(c);
+                        break;
+                    }
+                EXPECT_EQ(dp->find(id), want);
+                break;
+            }
+            case 7:
+                if (b.inUse) {
+                    EXPECT_EQ(ztDataPool::lock(data(b)), 1);
+                    b.hasLock = b.locked = true;
+                }
+                break;
+            case 8:
+                EXPECT_EQ(ztDataPool::unlock(data(b)), b.hasLock ? 1 : 0);
+                b.locked = false;
+                break;
+            default:
+                EXPECT_EQ(ztDataPool::test(data(b)), b.locked ? 1 : 0);
+            }
+        }
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
+        dp->checkDelete(); // with the locks still held (the leak checker tells)
+    }
 }
 
 TEST_F(DataPool, PointersThatAreNoBlockAreRefused)

@@ -831,6 +831,54 @@ TEST_F(Engine, BuffersOfFluxesAndCycleBuffersStayWithTheirOwners)
             }
 }
 
+// Blocks of other owners: the engine's reference keeps them; replacing a
+// source, index list or destination index list lets go of it without
+// freeing (the block may be in use elsewhere), and an engine that goes
+// while holding the last reference frees it.
+int countedGone = 0;
+
+class Counted : public ztObject {
+public:
+    float values[4] = {1, 2, 3, 4};
+    ~Counted() override { countedGone++; }
+};
+
+TEST_F(Engine, OtherBlocksAreFreedWithTheEngineHoldingThemLast)
+{
+    enum Use { SourceData, SourceIndices, DestinationIndices };
+    for (Use use : {SourceData, SourceIndices, DestinationIndices})
+        for (bool replaced : {false, true}) {
+            SCOPED_TRACE(std::to_string(use) + (replaced ? ", replaced" : ", engine destroyed"));
+            countedGone = 0;
+            Counted *c = new Counted;
+            ztEngine *e = new ztEngine(ZTENG_SUM);
+            float *plain = zeros(4);
+            if (use == SourceData)
+                e->setSrc(0, c, NULL, 0, 0, 1);
+            else if (use == SourceIndices)
+                e->setSrc(0, plain, (unsigned short *)c, 1, 0, 1);
+            else
+                e->setDst(plain, (unsigned short *)c, 0, 1);
+            EXPECT_EQ(c->getRef(), 1);
+            if (!replaced) {
+                e->destroy();
+                EXPECT_EQ(countedGone, 1);
+                continue;
+            }
+            if (use == SourceData)
+                e->setSrc(0, plain, NULL, 0, 0, 1);
+            else if (use == SourceIndices)
+                e->setSrc(0, plain, NULL, 0, 0, 1);
+            else
+                e->setDst(plain, NULL, 0, 1);
+            EXPECT_EQ(countedGone, 0);
+            EXPECT_EQ(c->getRef(), 0);
+            e->destroy();
+            EXPECT_EQ(countedGone, 0);
+            EXPECT_EQ(c->checkDelete(), 1);
+        }
+}
+
 TEST_F(Engine, FlatInterfaceChecksItsObject)
 {
     zttest::NotifyCapture capture;

@@ -15,9 +15,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -636,6 +639,328 @@ TEST_F(Flux, StaleFluxesLeaveTheirClientsStale)
     toF->setSrc(0, NULL, NULL, 0, 0, 0);
     f->destroy();
     d->destroy();
+}
+
+// A user-function engine writing into its destination the sum of the
+// first float of every source, recording its runs; the killer destroys a
+// flux when it runs.
+std::vector<ztEngine *> runOrder;
+ztEngine *killer = nullptr;
+ztFlux *destroyWhileRunning = nullptr;
+
+void sumFirsts(ztEngine *e)
+{
+    runOrder.push_back(e);
+    float total = 0;
+    for (int k = 0; k < e->getNumSrcs(); k++) {
+        void *s;
+        e->getSrc(k, &s, NULL, NULL, NULL, NULL);
+        total += *(float *)((ztFlux *)s)->getCurData();
+    }
+    void *d;
+    e->getDst(&d, NULL, NULL, NULL);
+    if (float *out = (float *)((ztFlux *)d)->getWritableData())
+        *out = total;
+    if (ztFlux *f = e == killer ? destroyWhileRunning : nullptr) {
+        destroyWhileRunning = nullptr;
+        f->destroy();
+    }
+}
+
+int runsOf(const ztEngine *e) { return (int)std::count(runOrder.begin(), runOrder.end(), e); }
+
+// Fluxes computed by sumFirsts engines; fluxes and engines by name.
+struct Net {
+    std::map<std::string, ztFlux *> fluxes;
+    std::map<std::string, ztEngine *> engines;
+
+    ztFlux *flux(const std::string &name, bool evaluateClients, bool onRead = false)
+    {
+        ztFlux *f = new ztFlux(sizeof(float), 1);
+        f->setMode(ZTFLUX_EVALUATE_CLIENTS, evaluateClients);
+        f->setMode(ZTFLUX_EVALUATE_ON_READ, onRead);
+        return fluxes[name] = f;
+    }
+    // Engine `name` computes `dst` from `srcs`.
+    ztEngine *engine(const std::string &name, const std::string &dst,
+                     std::initializer_list<const char *> srcs)
+    {
+        ztEngine *e = new ztEngine(ZTENG_USER_FUNCTION);
+        e->setUserFunction(sumFirsts);
+        int k = 0;
+        for (const char *s : srcs)
+            e->setSrc(k++, fluxes.at(s), NULL, 0, 0, 0);
+        e->setDst(fluxes.at(dst), NULL, 0, 0);
+        return engines[name] = e;
+    }
+    float value(const std::string &name) { return *(float *)fluxes.at(name)->getCurData(); }
+    void write(const std::string &name, float v)
+    {
+        runOrder.clear();
+        *(float *)fluxes.at(name)->getWritableData() = v;
+        fluxes.at(name)->writeComplete();
+    }
+    ~Net()
+    {
+        destroyWhileRunning = nullptr;
+        for (auto &f : fluxes)
+            for (int i = 0; i < f.second->getNumSrcEngines(); i++) {
+                ztEngine *e = f.second->getSrcEngine(i);
+                for (int k = 0; k < e->getNumSrcs(); k++)
+                    e->setSrc(k, NULL, NULL, 0, 0, 0);
+            }
+        for (auto &f : fluxes)
+            f.second->destroy(); // releases its engines
+    }
+};
+
+// A change through fluxes that evaluate their clients reaches the end of
+// a chain, and every engine of the change that reads a flux published
+// meanwhile from outside the change (by a read that evaluated it) runs
+// again with its new data.
+TEST_F(Flux, EvaluatedChangesReachEveryEngineAfterItsSources)
+{
+    loop.frame([&] {
+        SCOPED_TRACE("chain");
+        Net n;
+        for (const char *f : {"a", "b", "c", "d"})
+            n.flux(f, true);
+        n.engine("b", "b", {"a"});
+        n.engine("c", "c", {"b"});
+        n.engine("d", "d", {"c"});
+        n.write("a", 5);
+        EXPECT_EQ(n.value("d"), 5);
+        EXPECT_EQ(runOrder, (std::vector<ztEngine *>{n.engines["b"], n.engines["c"],
+                                                     n.engines["d"]}));
+    });
+    loop.frame([&] {
+        SCOPED_TRACE("published outside the change");
+        // s drives first e1 (d1 := s + g), then ep (p := s), then e2
+        // (d2 := s + g). p marks g stale after e1 ran; e2's read of g
+        // evaluates and publishes it, and g evaluates its clients.
+        Net n;
+        n.flux("s", true);
+        for (const char *f : {"d1", "d2", "p"})
+            n.flux(f, false);
+        n.flux("g", true, true);
+        n.engine("e2", "d2", {"s", "g"}); // made first: runs last
+        n.engine("ep", "p", {"s"});
+        n.engine("e1", "d1", {"s", "g"});
+        n.engine("eg", "g", {"p"});
+        n.write("s", 1);
+        EXPECT_EQ(n.value("g"), 1);
+        EXPECT_EQ(n.value("d2"), 2);
+        EXPECT_EQ(n.value("d1"), 2) << "e1 runs again when g is published";
+        EXPECT_EQ(runsOf(n.engines["e1"]), 2);
+        EXPECT_EQ(runsOf(n.engines["e2"]), 1);
+    });
+    loop.frame([&] {
+        SCOPED_TRACE("a dense graph outside the change");
+        // e (d := s + g0) reads g0, stale: its read publishes g0, and the
+        // change spreads from there through g1 .. g11, each the sum of
+        // every g before it; each engine runs once, after its sources.
+        const int count = 12;
+        Net n;
+        n.flux("s", true);
+        n.flux("a", false);
+        n.flux("d", false);
+        for (int j = 0; j < count; j++)
+            n.flux("g" + std::to_string(j), true, j == 0);
+        n.engine("g0", "g0", {"a"});
+        for (int j = count - 1; j >= 1; j--) {
+            ztEngine *e = n.engine("g" + std::to_string(j), "g" + std::to_string(j), {});
+            for (int i = 0; i < j; i++)
+                e->setSrc(i, n.fluxes["g" + std::to_string(i)], NULL, 0, 0, 0);
+        }
+        // e2 (d2 := s + h) comes after e in the change from s, and h :=
+        // g0 reaches it from the change inside: it runs once, in its turn.
+        n.flux("h", true);
+        n.flux("d2", false);
+        n.engine("e2", "d2", {"s", "h"}); // made first: runs after e
+        n.engine("h", "h", {"g0"});
+        n.engine("e", "d", {"s", "g0"});
+        n.write("a", 1); // marks g0 stale
+        n.write("s", 1);
+        EXPECT_EQ(n.value("d"), 2);
+        EXPECT_EQ(n.value("d2"), 2);
+        EXPECT_EQ(runsOf(n.engines["e2"]), 1);
+        for (int j = 1; j < count; j++) {
+            std::string g = "g" + std::to_string(j);
+            EXPECT_EQ(n.value(g), (float)(1 << (j - 1))) << g;
+            EXPECT_EQ(runsOf(n.engines[g]), 1) << g;
+        }
+    });
+}
+
+// An engine of a change never runs inside itself, and one destroyed by
+// an earlier engine of the change is not run.
+TEST_F(Flux, EvaluatedChangesSkipRunningAndDestroyedEngines)
+{
+    for (bool inChange : {false, true}) {
+        SCOPED_TRACE(inChange ? "read during a change" : "read during a direct evaluation");
+        loop.frame([&] {
+            // e reads g, stale: its read evaluates g, which then evaluates
+            // its clients, e among them, still running.
+            Net n;
+            n.flux("s", true);
+            n.flux("a", false);
+            n.flux("g", true, true);
+            n.flux("d", false);
+            n.engine("eg", "g", {"a"});
+            n.engine("e", "d", {"s", "g"});
+            n.write("a", 3); // marks g stale
+            if (inChange) {
+                n.write("s", 1);
+            } else {
+                runOrder.clear();
+                n.engines["e"]->evaluate(-1);
+            }
+            EXPECT_EQ(runsOf(n.engines["e"]), 1);
+            EXPECT_EQ(n.value("d"), 3 + (inChange ? 1 : 0));
+        });
+        loop.frame([&] {
+            // The same, where g also reaches e through h := g: the change
+            // that g's publication starts passes e by.
+            Net n;
+            n.flux("s", true);
+            n.flux("a", false);
+            n.flux("g", true, true);
+            n.flux("h", true);
+            n.flux("d", false);
+            n.engine("eg", "g", {"a"});
+            n.engine("e", "d", {"s", "g", "h"});
+            n.engine("eh", "h", {"g"});
+            n.write("a", 3);
+            if (inChange) {
+                n.write("s", 1);
+            } else {
+                runOrder.clear();
+                n.engines["e"]->evaluate(-1);
+            }
+            EXPECT_EQ(runsOf(n.engines["e"]), 1);
+            EXPECT_EQ(runsOf(n.engines["eh"]), 1);
+            EXPECT_EQ(n.value("d"), 6 + (inChange ? 1 : 0));
+        });
+    }
+    loop.frame([&] {
+        SCOPED_TRACE("destroyed by an engine of a change inside");
+        // From s: first e, then the victim. e's read of g, stale,
+        // publishes g, whose client, the killer, destroys the victim.
+        Net n;
+        n.flux("s", true);
+        n.flux("a", false);
+        n.flux("g", true, true);
+        for (const char *f : {"d", "k", "v"})
+            n.flux(f, false);
+        n.engine("eg", "g", {"a"});
+        n.engine("victim", "v", {"s"});
+        n.engine("e", "d", {"s", "g"});
+        killer = n.engine("killer", "k", {"g"});
+        destroyWhileRunning = n.fluxes["v"]; // releases the victim
+        n.fluxes.erase("v");
+        n.write("a", 2);
+        n.write("s", 1);
+        EXPECT_EQ(runOrder.size(), 3u) << "e, eg, the killer";
+        EXPECT_EQ(n.value("k"), 2);
+        killer = nullptr;
+    });
+    for (bool killerFirst : {true, false}) {
+        SCOPED_TRACE(killerFirst ? "destroyed before its turn" : "destroyed after its turn");
+        loop.frame([&] {
+            Net n;
+            n.flux("s", true);
+            n.flux("k", false);
+            n.flux("v", false);
+            // Engines made later run earlier.
+            if (killerFirst)
+                n.engine("victim", "v", {"s"});
+            killer = n.engine("killer", "k", {"s"});
+            if (!killerFirst)
+                n.engine("victim", "v", {"s"});
+            destroyWhileRunning = n.fluxes["v"]; // releases the victim
+            n.fluxes.erase("v");
+            n.write("s", 1);
+            EXPECT_EQ(runOrder.size(), killerFirst ? 1u : 2u);
+            EXPECT_EQ(runOrder.back(), killer);
+            EXPECT_EQ(n.value("k"), 1);
+            EXPECT_EQ(n.fluxes["s"]->getNumClientEngines(), 1);
+            killer = nullptr;
+        });
+    }
+}
+
+// Random graphs without cycles: flux j is computed from fluxes before it
+// (engines made in random order). After a write of flux 0 every flux
+// reads the sum of its sources, computed here in order; when every flux
+// evaluates its clients, each engine the change reaches runs once.
+TEST_F(Flux, RandomGraphsComputeWhatTheirSourcesSay)
+{
+    std::mt19937 random(37);
+    for (int graph = 0; graph < 300; graph++) {
+        const int n = 2 + (int)(random() % 10);
+        const bool allEvaluate = graph % 2 == 0;
+        SCOPED_TRACE("graph " + std::to_string(graph));
+        std::vector<ztFlux *> fluxes;
+        std::vector<std::vector<int>> sources((size_t)n);
+        for (int j = 0; j < n; j++) {
+            ztFlux *f = new ztFlux(sizeof(float), 1 + (int)(random() % 2));
+            f->setMode(ZTFLUX_EVALUATE_CLIENTS, allEvaluate || random() % 3 != 0);
+            f->setMode(ZTFLUX_EVALUATE_ON_READ, !allEvaluate);
+            fluxes.push_back(f);
+            for (int i = 0; i < j; i++)
+                if (random() % 3 == 0)
+                    sources[(size_t)j].push_back(i);
+        }
+        std::vector<int> made;
+        for (int j = 1; j < n; j++)
+            if (!sources[(size_t)j].empty())
+                made.push_back(j);
+        std::shuffle(made.begin(), made.end(), random);
+        std::vector<ztEngine *> engineOf((size_t)n, nullptr);
+        for (int j : made) {
+            ztEngine *e = new ztEngine(ZTENG_USER_FUNCTION);
+            e->setUserFunction(sumFirsts);
+            int k = 0;
+            for (int i : sources[(size_t)j])
+                e->setSrc(k++, fluxes[(size_t)i], NULL, 0, 0, 0);
+            e->setDst(fluxes[(size_t)j], NULL, 0, 0);
+            engineOf[(size_t)j] = e;
+        }
+        // What every flux holds after flux 0 is written, and which
+        // engines the change reaches.
+        std::vector<float> want((size_t)n, 0.0f);
+        std::vector<bool> reached((size_t)n, false);
+        want[0] = 1.0f + (float)graph;
+        reached[0] = true;
+        for (int j = 1; j < n; j++)
+            for (int i : sources[(size_t)j]) {
+                want[(size_t)j] += want[(size_t)i];
+                reached[(size_t)j] = reached[(size_t)j] || reached[(size_t)i];
+            }
+        loop.frame([&] {
+            runOrder.clear();
+            *(float *)fluxes[0]->getWritableData() = want[0];
+            fluxes[0]->writeComplete();
+            std::vector<ztEngine *> ran = runOrder;
+            for (int j = 0; j < n; j++) {
+                EXPECT_EQ(*(float *)fluxes[(size_t)j]->getCurData(), want[(size_t)j])
+                    << "flux " << j;
+                if (allEvaluate && engineOf[(size_t)j]) {
+                    EXPECT_EQ(std::count(ran.begin(), ran.end(), engineOf[(size_t)j]),
+                              reached[(size_t)j] ? 1 : 0)
+                        << "runs of the engine of flux " << j;
+                }
+            }
+        });
+        for (ztEngine *e : engineOf)
+            if (e)
+                for (int k = 0; k < e->getNumSrcs(); k++)
+                    e->setSrc(k, NULL, NULL, 0, 0, 0);
+        for (ztFlux *f : fluxes)
+            f->destroy();
+        if (HasFailure())
+            break;
+    }
 }
 
 // Fluxes read in evaluate-on-read mode whose engines read them back: an
