@@ -217,7 +217,8 @@ public:
      * platforms does not exist here). */
     static int ReadDirect(ztImageTile *tile, int n);
     /* The service function of read queues: runs a pending load, releases
-     * the queue's reference (unrefDelete), answers the bytes read. */
+     * the queue's reference (unrefDelete), answers the bytes read; NULL
+     * and the stop element (ZT_QUEUE_STOP) answer 0. */
     static int ProcessOneRead(void *tile);
     /* The sort function of read queues: drops tiles with nothing to load,
      * then orders by priority, highest first. */

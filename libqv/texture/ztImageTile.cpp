@@ -740,9 +740,11 @@ int ztImageTile::ReadDirect(ztImageTile *tile, int n) { return ReadNormal(tile, 
 
 int ztImageTile::ProcessOneRead(void *element)
 {
-    ztImageTile *tile = (ztImageTile *)element;
-    if (tile == NULL)
+    // The stop element is a message to the service, not a tile: nothing
+    // to read.
+    if (element == NULL || element == ZT_QUEUE_STOP)
         return 0;
+    ztImageTile *tile = (ztImageTile *)element;
     long long bytes = 0;
     if (tile->texelsToLoad > 0) {
         tile->qv_load();

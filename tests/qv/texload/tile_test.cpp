@@ -512,6 +512,12 @@ TEST_F(ImageTile, ReadQueuesAreServedByTheirCaller)
     }
     EXPECT_EQ(q->remove(), nullptr);
 
+    // The stop element a queue sends its service is answered without a
+    // read, like an empty one.
+    q->signalAllServiceProcs(1, ZT_QUEUE_STOP);
+    EXPECT_EQ(ztImageTile::ProcessOneRead(q->remove()), 0);
+    EXPECT_EQ(ztImageTile::ProcessOneRead(NULL), 0);
+
     // A tile only its queue still holds goes once served (the leak checker
     // would report it otherwise).
     ztImageTile *orphan = tileOf(g, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
