@@ -113,7 +113,8 @@ public:
     void setMemInfo(int alignment, int lock);
     void getMemInfo(int *alignment, int *lock) const;
     /* Installs a ztMemory block (NULL: none); the old one goes to the
-     * memory queue (when the tile uses one) or is released. The usable
+     * memory queue (when the tile uses one and no other holder references
+     * the block) or is released. The usable
      * size is the block's, or nbytes (never more than the block holds). */
     void setMem(void *block);
     void setMem(void *block, int nbytes);

@@ -335,7 +335,8 @@ void ztImageTile::qv_alignAndLockMem()
 }
 
 // The old block goes to the memory queue (when the tile uses one) or is
-// released.
+// released. A block another holder still references is only released: in
+// the queue it would be handed to the next tile while its holder uses it.
 void ztImageTile::giveUpMem()
 {
     if (pinned) {
@@ -347,7 +348,7 @@ void ztImageTile::giveUpMem()
     memSize = 0;
     if (old == NULL)
         return;
-    if (memQueue != NULL && useMemQueue) {
+    if (memQueue != NULL && useMemQueue && ztMemory::getRef(old) <= 1) {
         ztMemory::unref(old);
         memQueue->insert(old);
     } else {

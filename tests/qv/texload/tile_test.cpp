@@ -399,13 +399,7 @@ TEST_F(ImageTile, MemoryIsProvidedAlignedAndRecycled)
         if (fromQueue) {
             q = new ztQueue;
             q->ref();
-            ztImageTile *giver = tileOf(g, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
-            giver->setMemQueue(q);
-            giver->setMem(shared);
-            giver->freeMem();
-            ASSERT_EQ(q->getNum(), 1);
-            giver->setMemQueue(NULL);
-            drop(giver);
+            q->insert(shared);
             t->setMemQueue(q);
         } else {
             t->setMem(shared);
@@ -447,6 +441,16 @@ TEST_F(ImageTile, MemoryIsProvidedAlignedAndRecycled)
     b->setUseMemQueue(0);
     b->freeMem();
     EXPECT_EQ(q->getNum(), 0);
+    // A block another holder still references is only released: queued,
+    // the next tile would write into memory its holder still uses.
+    unsigned char *kept = (unsigned char *)ztMemory::malloc((unsigned)(total + 16));
+    ztMemory::ref(kept); // the application's reference
+    a->setMem(kept);
+    a->freeMem();
+    EXPECT_EQ(q->getNum(), 0);
+    EXPECT_EQ(ztMemory::getRef(kept), 1);
+    EXPECT_EQ(a->getUnalignedMem(), nullptr);
+    ztMemory::unrefDelete(kept);
     // The tiles' references on the queue are their owner's to release.
     a->setMemQueue(NULL);
     b->setMemQueue(NULL);
