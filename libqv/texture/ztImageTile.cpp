@@ -337,6 +337,7 @@ void ztImageTile::qv_alignAndLockMem()
 // The old block goes to the memory queue (when the tile uses one) or is
 // released. A block another holder still references is only released: in
 // the queue it would be handed to the next tile while its holder uses it.
+// A block the queue cannot take is freed.
 void ztImageTile::giveUpMem()
 {
     if (pinned) {
@@ -348,12 +349,13 @@ void ztImageTile::giveUpMem()
     memSize = 0;
     if (old == NULL)
         return;
-    if (memQueue != NULL && useMemQueue && ztMemory::getRef(old) <= 1) {
+    // A queue that cannot grow to take the block: the block is freed.
+    if (memQueue != NULL && useMemQueue && ztMemory::getRef(old) <= 1 &&
+        memQueue->insert(old) >= 0) {
         ztMemory::unref(old);
-        memQueue->insert(old);
-    } else {
-        ztMemory::unrefDelete(old);
+        return;
     }
+    ztMemory::unrefDelete(old);
 }
 
 namespace {
