@@ -207,9 +207,10 @@ public:
     /* What a texture load reads: serves a pending read first; the tile's
      * own memory when valid, else the default tile's when the default
      * tile mode allows, else the own memory with the texels it holds.
-     * `usable` receives the bytes from the returned base to the end of
-     * that memory (0 when nothing was ever read into it); NULL when there
-     * is no memory. */
+     * `usable` receives the bytes from the returned base that hold texels:
+     * to the end of the memory of a valid tile, else to the end of the
+     * texels read so far (0 when nothing was read); NULL when there is no
+     * memory. */
     const unsigned char *qv_texelBase(long long *usable);
 
     /* ---- read functions and queue callbacks ---- */

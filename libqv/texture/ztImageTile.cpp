@@ -504,8 +504,11 @@ const unsigned char *ztImageTile::qv_texelBase(long long *usable)
     if (!valid && defaultTileMode > 0 && defaultTile != NULL &&
         defaultTile->alignedMem != NULL && texelsToLoad == 0)
         from = defaultTile;
-    // Memory nothing was read into holds no texels.
-    *usable = (from->valid || from->validTexels > 0) ? from->usableBytes() : 0;
+    // Texels are only what was read: the memory after them was never
+    // written (or holds texels of the block's previous tile).
+    const long long all = from->usableBytes();
+    const long long read = from->getValidBytes();
+    *usable = from->valid ? all : (read < all ? read : all);
     return (const unsigned char *)from->alignedMem;
 }
 
