@@ -116,6 +116,10 @@ struct ztWindowOps {
     // Destroys a context no window uses any more (released first when it
     // is current); no window keeps it as its own.
     static void destroyContext(Display *dsp, GLXContext c);
+    // `self` lets go of the context it made: a window that still uses it
+    // takes it over, or it is destroyed on `dsp` (only forgotten when
+    // `dsp` is NULL, the connection being closed).
+    static void dropOwnContext(ztWindow *self, Display *dsp);
 };
 
 // The current display, opened as the shared connection when there is

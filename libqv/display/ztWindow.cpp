@@ -30,6 +30,17 @@ void ztWindowOps::destroyContext(Display *dsp, GLXContext c)
             w->ownCxt = NULL;
 }
 
+void ztWindowOps::dropOwnContext(ztWindow *self, Display *dsp)
+{
+    GLXContext c = self->ownCxt;
+    if (c == NULL)
+        return;
+    if (!passOn(self, c, &ztWindow::glCxt, &ztWindow::ownCxt) && dsp)
+        destroyContext(dsp, c);
+    if (self->ownCxt == c)
+        self->ownCxt = NULL;
+}
+
 namespace {
 
 // Status bit of each mode 1-6.
@@ -1180,8 +1191,7 @@ ztWindow::~ztWindow()
     // what another window still uses goes over to that window.
     Display *d = dpy && qvDisplayAlive(dpy) ? dpy : NULL;
     if (d) {
-        if (ownCxt && !ztWindowOps::passOn(this, ownCxt, &ztWindow::glCxt, &ztWindow::ownCxt))
-            ztWindowOps::destroyContext(d, ownCxt);
+        ztWindowOps::dropOwnContext(this, d);
         if (ownDrawable && ownDrawable != ownXWin &&
             !ztWindowOps::passOn(this, ownDrawable, &ztWindow::glDrawable, &ztWindow::ownDrawable))
             XDestroyWindow(d, ownDrawable);

@@ -514,6 +514,56 @@ TEST(WindowOpen, AContextInUseOutlivesTheWindowThatMadeIt)
     }
 }
 
+TEST(WindowOpen, AContextTakenAwayIsNotLostWhenTheWindowOpensAgain)
+{
+    // A window whose own context was taken away (set to none) or replaced
+    // by the application's makes a new one when it opens again: the one it
+    // made before goes then, and nothing is left once the window is gone.
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    int contexts = liveContexts;
+    NotifyCapture cap;
+    struct Case {
+        const char *name;
+        bool noPort;
+        bool replaced; // by the application's context, else set to none
+    } cases[] = {
+        {"set to none", false, false},
+        {"replaced by the application's context", false, true},
+        {"no-port window, set to none", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool replaced = c.replaced;
+        cap.clear();
+        ztWindow *w = c.noPort ? ztWindow::openNewNoPort("zt-retaken", -1)
+                               : openWin("zt-retaken", 0, 0, 32, 32);
+        if (c.noPort)
+            w->ref();
+        ASSERT_TRUE(w->isOpen());
+        EXPECT_EQ(liveContexts, contexts + 1);
+        GLXContext app = NULL;
+        if (replaced) {
+            int attrs[] = {GLX_RGBA, None};
+            XVisualInfo *vi = glXChooseVisual(d, DefaultScreen(d), attrs);
+            ASSERT_NE(vi, nullptr);
+            app = glXCreateContext(d, vi, NULL, True);
+            XFree(vi);
+            ASSERT_NE(app, nullptr);
+        }
+        w->setGLCxt(app);
+        w->close(); // a context of the application's goes with it, as close does
+        w->open();
+        ASSERT_TRUE(w->isOpen());
+        EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
+        EXPECT_EQ(liveContexts, contexts + 1) << "one context for one window";
+        w->unrefDelete();
+        XSync(d, False);
+        EXPECT_EQ(liveContexts, contexts);
+        EXPECT_FALSE(cap.contains("X error: "));
+    }
+}
+
 TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
 {
     qvInit();
