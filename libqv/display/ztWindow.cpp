@@ -28,6 +28,58 @@ void ztWindowOps::destroyContext(Display *dsp, GLXContext c)
     for (ztWindow *w : live())
         if (w->ownCxt == c)
             w->ownCxt = NULL;
+    std::vector<Orphan> &o = orphans();
+    for (size_t i = 0; i < o.size(); i++)
+        if (o[i].cxt == c) {
+            o.erase(o.begin() + (long)i);
+            break;
+        }
+}
+
+std::vector<ztWindowOps::Orphan> &ztWindowOps::orphans()
+{
+    static std::vector<Orphan> *o = new std::vector<Orphan>;
+    return *o;
+}
+
+bool ztWindowOps::orphanInUse(const Orphan &e)
+{
+    for (ztWindow *w : live()) {
+        if (e.cxt && (w->glCxt == e.cxt || w->ownCxt == e.cxt))
+            return true;
+        if (e.win && (w->xWin == e.win || w->glDrawable == e.win || w->ownXWin == e.win ||
+                      w->ownDrawable == e.win))
+            return true;
+    }
+    return false;
+}
+
+void ztWindowOps::keepOrphan(Display *dsp, GLXContext c, ztXID win)
+{
+    for (const Orphan &e : orphans())
+        if (e.dsp == dsp && e.cxt == c && e.win == win)
+            return;
+    orphans().push_back({dsp, c, win});
+}
+
+void ztWindowOps::reapOrphans()
+{
+    std::vector<Orphan> &o = orphans();
+    for (size_t i = 0; i < o.size();) {
+        Orphan e = o[i];
+        bool alive = qvDisplayAlive(e.dsp);
+        if (alive && orphanInUse(e)) {
+            i++;
+            continue;
+        }
+        o.erase(o.begin() + (long)i);
+        if (!alive)
+            continue;
+        if (e.cxt)
+            destroyContext(e.dsp, e.cxt);
+        else
+            XDestroyWindow(e.dsp, e.win);
+    }
 }
 
 void ztWindowOps::dropOwnContext(ztWindow *self, Display *dsp)
@@ -35,10 +87,30 @@ void ztWindowOps::dropOwnContext(ztWindow *self, Display *dsp)
     GLXContext c = self->ownCxt;
     if (c == NULL)
         return;
-    if (!passOn(self, c, &ztWindow::glCxt, &ztWindow::ownCxt) && dsp)
-        destroyContext(dsp, c);
+    if (!passOn(self, c, &ztWindow::glCxt, &ztWindow::ownCxt)) {
+        if (dsp)
+            destroyContext(dsp, c);
+    } else if (self->ownCxt == c && dsp) {
+        keepOrphan(dsp, c, 0);
+    }
     if (self->ownCxt == c)
         self->ownCxt = NULL;
+}
+
+void ztWindowOps::dropOwnXWindow(ztWindow *self, Display *dsp, ztXID ztWindow::*use,
+                                 ztXID ztWindow::*own)
+{
+    ztXID x = self->*own;
+    if (x == 0)
+        return;
+    if (!passOn(self, x, use, own)) {
+        if (dsp)
+            XDestroyWindow(dsp, x);
+    } else if (self->*own == x && dsp) {
+        keepOrphan(dsp, NULL, x);
+    }
+    if (self->*own == x)
+        self->*own = 0;
 }
 
 namespace {
@@ -1192,15 +1264,15 @@ ztWindow::~ztWindow()
     Display *d = dpy && qvDisplayAlive(dpy) ? dpy : NULL;
     if (d) {
         ztWindowOps::dropOwnContext(this, d);
-        if (ownDrawable && ownDrawable != ownXWin &&
-            !ztWindowOps::passOn(this, ownDrawable, &ztWindow::glDrawable, &ztWindow::ownDrawable))
-            XDestroyWindow(d, ownDrawable);
-        if (ownXWin && !ztWindowOps::passOn(this, ownXWin, &ztWindow::xWin, &ztWindow::ownXWin))
-            XDestroyWindow(d, ownXWin);
+        if (ownDrawable != ownXWin)
+            ztWindowOps::dropOwnXWindow(this, d, &ztWindow::glDrawable, &ztWindow::ownDrawable);
+        ztWindowOps::dropOwnXWindow(this, d, &ztWindow::xWin, &ztWindow::ownXWin);
         if (ownColormap)
             XFreeColormap(d, ownColormap);
         XFlush(d);
     }
+    // What this window was the last to use, with nobody left to own it.
+    ztWindowOps::reapOrphans();
     if (ztCurWindow == this)
         ztCurWindow = NULL;
 

@@ -514,6 +514,39 @@ TEST(WindowOpen, AContextInUseOutlivesTheWindowThatMadeIt)
     }
 }
 
+TEST(WindowOpen, WhatNoUserCanTakeOverGoesWithItsLastUser)
+{
+    // A window that made its own context and X windows and then became a
+    // copy of another draws with the other's. When the other goes first,
+    // the copy cannot take those over (it holds its own): they must still
+    // go once the copy, their last user, is gone.
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    int contexts = liveContexts;
+    NotifyCapture cap;
+    ztWindow *maker = openWin("zt-orphan-maker", 0, 0, 32, 32);
+    ztWindow *user = openWin("zt-orphan-user", 40, 0, 32, 32);
+    ASSERT_TRUE(maker->isOpen() && user->isOpen());
+    Window parent = maker->getWSWindow(), child = maker->getWSDrawable();
+    EXPECT_EQ(liveContexts, contexts + 2);
+    user->copy(maker);
+    ASSERT_EQ(user->getGLCxt(), maker->getGLCxt());
+    maker->select();
+    maker->unrefDelete();
+    XSync(d, False);
+    EXPECT_EQ(zttest::mapState(child), "IsViewable") << "still drawn into by the copy";
+    EXPECT_EQ(user->select(), user);
+    EXPECT_EQ(glXGetCurrentContext(), user->getGLCxt());
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    user->unrefDelete();
+    XSync(d, False);
+    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_NE(zttest::xwininfo(parent).find("No such window"), std::string::npos);
+    EXPECT_NE(zttest::xwininfo(child).find("No such window"), std::string::npos);
+    EXPECT_FALSE(cap.contains("X error: "));
+}
+
 TEST(WindowOpen, AContextTakenAwayIsNotLostWhenTheWindowOpensAgain)
 {
     // A window whose own context was taken away (set to none) or replaced
