@@ -137,6 +137,11 @@ struct ztWindowOps {
     static void keepOrphan(Display *dsp, GLXContext c, ztXID win);
     // Whether a live window uses (or owns) the orphan's resource.
     static bool orphanInUse(const Orphan &e);
+    // Before a connection closes: the windows on it are closed, their
+    // contexts destroyed, and they forget their X windows, visual and
+    // graphics state there, so that they open again afresh on the next
+    // connection. Answers whether any of them was open.
+    static bool dropDisplay(Display *dsp);
     // Destroys the orphans no live window uses any more, and forgets those
     // whose connection is closed.
     static void reapOrphans();

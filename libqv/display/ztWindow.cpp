@@ -82,6 +82,61 @@ void ztWindowOps::reapOrphans()
     }
 }
 
+bool ztWindowOps::dropDisplay(Display *dsp)
+{
+    std::vector<ztWindow *> on;
+    for (ztWindow *w : live())
+        if (w->dpy == dsp)
+            on.push_back(w);
+    bool wasOpen = false;
+    for (ztWindow *w : on)
+        if (w->isOpen()) {
+            wasOpen = true;
+            w->close();
+        }
+    // Contexts a closed window still names (a copy, the share group's
+    // context, one made and replaced), and the orphans of the connection.
+    std::set<GLXContext> cxts;
+    for (ztWindow *w : on) {
+        if (w->glCxt)
+            cxts.insert(w->glCxt);
+        if (w->ownCxt)
+            cxts.insert(w->ownCxt);
+    }
+    std::vector<Orphan> &o = orphans();
+    for (size_t i = 0; i < o.size();) {
+        if (o[i].dsp != dsp) {
+            i++;
+            continue;
+        }
+        if (o[i].cxt)
+            cxts.insert(o[i].cxt);
+        o.erase(o.begin() + (long)i);
+    }
+    for (GLXContext c : cxts) {
+        destroyContext(dsp, c);
+        for (ztWindow *w : live())
+            if (w->glCxt == c)
+                w->glCxt = NULL;
+    }
+    // The X resources go with the connection.
+    for (ztWindow *w : on) {
+        w->xWin = w->glDrawable = 0;
+        w->ownXWin = w->ownDrawable = w->ownColormap = 0;
+        w->cxtFailed = 0;
+        setVisual(w, NULL, 0);
+        w->glxFBConfig = NULL;
+        setHeld(w->curState, (ztState *)NULL, qvStateRelease);
+        w->status = (w->status & ~(unsigned int)(ZTWIN_ST_OPEN_MASK | ZTWIN_ST_KIND_MASK)) |
+                    ZTWIN_ST_CLOSED;
+        w->dpy = NULL;
+        w->changeMask |= 0x203c;
+        if (ztCurWindow == w)
+            ztCurWindow = NULL;
+    }
+    return wasOpen;
+}
+
 void ztWindowOps::dropOwnContext(ztWindow *self, Display *dsp)
 {
     GLXContext c = self->ownCxt;

@@ -597,6 +597,53 @@ TEST(WindowOpen, AContextTakenAwayIsNotLostWhenTheWindowOpensAgain)
     }
 }
 
+TEST(WindowOpen, ClosingTheConnectionClosesItsWindowsFirst)
+{
+    // Windows still on a connection being closed, open or not, let go of
+    // everything they hold there first; they open again on the next one.
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    int contexts = liveContexts;
+    ztWindow *shown = openWin("zt-conn-open", 0, 0, 32, 32);
+    ztWindow *hidden = openWin("zt-conn-closed", 40, 0, 32, 32);
+    ztWindow *noPort = ztWindow::openNewNoPort("zt-conn-noport", -1);
+    ASSERT_TRUE(shown->isOpen() && hidden->isOpen() && noPort->isOpen());
+    hidden->close();
+    shown->select();
+    NotifyCapture cap;
+    ztCloseWSConnection(d);
+    EXPECT_FALSE(shown->isOpen());
+    EXPECT_FALSE(noPort->isOpen());
+    EXPECT_EQ(ztGetCurWin(), nullptr);
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_TRUE(cap.has("ztCloseWSConnection() - windows still open on the display are closed "
+                        "first."));
+    for (ztWindow *w : {shown, hidden, noPort}) {
+        SCOPED_TRACE(w->getName());
+        EXPECT_EQ(w->getGLCxt(), nullptr);
+        EXPECT_EQ(w->getWSWindow(), 0u);
+        EXPECT_EQ(w->getWSDrawable(), 0u);
+        w->open();
+        ASSERT_TRUE(w->isOpen());
+        EXPECT_EQ(w->select(), w);
+        EXPECT_EQ(w->qv_getDisplay(), ztGetCurWSConnection());
+        EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        if (w != noPort) {
+            EXPECT_EQ(zttest::mapState(w->getWSDrawable()), "IsViewable");
+        }
+    }
+    EXPECT_EQ(liveContexts, contexts + 3);
+    shown->unrefDelete();
+    hidden->unrefDelete();
+    qvDelete(noPort);
+    XSync(ztGetCurWSConnection(), False);
+    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_FALSE(cap.contains("X error: "));
+}
+
 TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
 {
     qvInit();
