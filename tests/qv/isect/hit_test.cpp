@@ -181,6 +181,35 @@ TEST_F(Hit, MQueryPacksAnswers)
     h->destroy();
 }
 
+// A NULL destination is refused whatever the token; a NULL token list is
+// empty.
+TEST_F(Hit, NullDestinationsAndTokenLists)
+{
+    ztHit *h = new ztHit();
+    fill(h, 0x7F);
+    zttest::NotifyCapture cap;
+    for (unsigned int token : {ZTQHIT_STATUS, ZTQHIT_TRIVERTS, ZTQHIT_GEOSET, ZTQHIT_MATRIX}) {
+        SCOPED_TRACE("token " + std::to_string(token));
+        cap.clear();
+        EXPECT_EQ(h->query(token, NULL), 0);
+        ASSERT_EQ(cap.messages().size(), 1u);
+        EXPECT_EQ(cap.messages()[0].text, "ztHit::query() - NULL destination.\n");
+        EXPECT_EQ(cap.messages()[0].severity, ZT_NFY_WARN);
+        EXPECT_EQ(cap.messages()[0].errorClass, ZT_NFY_USAGE);
+    }
+    unsigned int tokens[] = {ZTQHIT_STATUS, ZTQHIT_POINT, 0};
+    cap.clear();
+    EXPECT_EQ(h->mQuery(tokens, NULL), 0);
+    ASSERT_EQ(cap.messages().size(), 1u);
+    EXPECT_EQ(cap.messages()[0].text, "ztHit::mQuery() - NULL destination.\n");
+    unsigned char buf[8] = {0xAB};
+    cap.clear();
+    EXPECT_EQ(h->mQuery(NULL, buf), 0);
+    EXPECT_EQ(buf[0], 0xAB);
+    EXPECT_TRUE(cap.messages().empty());
+    h->destroy();
+}
+
 TEST_F(Hit, CopyAndCompare)
 {
     ztList *srcPath = new ztList(4, 2);
