@@ -326,8 +326,10 @@ void ztHits::add(ztSegSet *segSet, ztHit **hits[], ztHit *hit, int index)
     int p;
     if (checkNewProcess(&p) == 1)
         reset(segSet, hits);
+    // A slip of the caller's, not of the toolkit: reported, and the hit
+    // goes nowhere.
     if (hits[index] == NULL) {
-        ztNotify(ZT_NFY_FATAL, ZT_NFY_SYSERR, "ztHits::addHit to an inactive segment\n");
+        ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR, "ztHits::addHit to an inactive segment\n");
         return;
     }
     ztHit *r = hits[index][0];
@@ -343,7 +345,7 @@ int ztHits::getNofHits(ztSegSet *segSet, ztHit **hits[])
         if (!active)
             return;
         if (hits[i] == NULL) {
-            ztNotify(ZT_NFY_FATAL, ZT_NFY_SYSERR,
+            ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR,
                      "ztHits::getNofHits active segment has no ztHit.\n");
             return;
         }

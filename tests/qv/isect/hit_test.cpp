@@ -392,7 +392,7 @@ TEST_F(Hit, ResetAddAndCount)
     zttest::NotifyCapture cap;
     ztHitsAdd(&ss, hits, src, 1);
     EXPECT_TRUE(cap.has("ztHits::addHit to an inactive segment\n"));
-    EXPECT_EQ(cap.messages().back().severity, ZT_NFY_FATAL);
+    EXPECT_EQ(cap.messages().back().severity, ZT_NFY_WARN);
     EXPECT_EQ(cap.messages().back().errorClass, ZT_NFY_SYSERR);
     for (int bad : {-1, 32, 1 << 30}) {
         cap.clear();
@@ -407,6 +407,8 @@ TEST_F(Hit, ResetAddAndCount)
     hits[2] = NULL;
     EXPECT_EQ(ztHits::getNofHits(&ss, hits), 1);
     EXPECT_TRUE(cap.has("ztHits::getNofHits active segment has no ztHit.\n"));
+    EXPECT_EQ(cap.messages().back().severity, ZT_NFY_WARN);
+    EXPECT_EQ(cap.messages().back().errorClass, ZT_NFY_SYSERR);
 
     // Segment 31: the walk stops at the last slot.
     ss.activeSegs = 0x80000000u;
@@ -414,6 +416,26 @@ TEST_F(Hit, ResetAddAndCount)
     ztHits::reset(&ss, hits);
     EXPECT_EQ(hits[31][0], (ztHit *)(*_qvHitList)[31]);
     EXPECT_EQ(hits[30], nullptr);
+    src->destroy();
+}
+
+// With the toolkit's own report handler: a hit for a segment the request
+// does not hold, or counting over a list a segment was added to since,
+// is reported and the program goes on.
+TEST_F(Hit, HostileHitListsLeaveTheProgramRunning)
+{
+    ztSegSet ss;
+    memset(&ss, 0, sizeof ss);
+    ss.activeSegs = 0x1;
+    ztHit **hits[32] = {};
+    ztHits::reset(&ss, hits);
+    ztHit *src = new ztHit();
+    fill(src, ZTHITF_HIT);
+    ztHits::add(&ss, hits, src, 3);
+    EXPECT_EQ(hits[3], nullptr);
+    ztHits::add(&ss, hits, src, 0);
+    ss.activeSegs = 0x3;
+    EXPECT_EQ(ztHits::getNofHits(&ss, hits), 1);
     src->destroy();
 }
 
