@@ -1,5 +1,5 @@
 // NULL pointer arguments through the flat interface of strings, sets,
-// hits and geometry states: refused with one usage warning, never a
+// hits, geometry states and flux buffers: refused with one usage warning, never a
 // crash. (The volumes and matrix stacks have theirs with the math tests.)
 #include "support/refusal.h"
 
@@ -51,6 +51,7 @@ TEST(NullArguments, FlatFunctionsRefuseThem)
         ZT_REFUSED(ztGStateMultiVal(gstate, 0, nullptr)),
         ZT_REFUSED(ztGetGStateMultiVal(gstate, 0, nullptr)),
         ZT_REFUSED(ztGetGStateCurMultiVal(gstate, 0, nullptr)),
+        ZT_REFUSED(ztGetFluxMemory(nullptr)),
     };
     for (const RefusedCall &c : cases)
         EXPECT_EQ(zttest::refusalOutcome(c.call), "") << c.name;
