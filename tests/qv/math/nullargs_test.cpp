@@ -1,5 +1,6 @@
-// NULL pointer arguments through the flat interface of the volumes and
-// matrix stacks: refused with one usage warning, never a crash.
+// NULL pointer arguments through the flat interface of the vectors,
+// matrices, quaternions, volumes and matrix stacks: refused with one usage
+// warning, never a crash.
 #include "support/refusal.h"
 
 #include <qv.h>
@@ -153,4 +154,113 @@ TEST(NullArguments, VolumesAndMatrixStacksRefuseThem)
     qvDelete(ptope);
     qvDelete(ms);
     qvDelete(gms);
+}
+
+TEST(NullArguments, VectorsMatricesAndQuaternionsRefuseThem)
+{
+    qvInit();
+    ztVec2 v2(0, 0);
+    ztVec3 v(1, 0, 0), w(0, 1, 0);
+    ztVec4d v4d(0, 0, 0, 1);
+    ztMatrix m, n;
+    m.makeIdent();
+    n.makeIdent();
+    ztMatrix4d md;
+    md.makeIdent();
+    float rows[4][4] = {};
+    ztQuat q(0, 0, 0, 1);
+    ztQuatd qd(0, 0, 0, 1);
+    float f = 0;
+    const RefusedCall cases[] = {
+        // The vectors: every function once, then other sizes and precisions.
+        ZT_REFUSED(ztCopyVec3(nullptr, &v)),
+        ZT_REFUSED(ztEqualVec3(&v, nullptr)),
+        ZT_REFUSED(ztAlmostEqualVec3(nullptr, &v, 0.1f)),
+        ZT_REFUSED(ztNegateVec3(&v, nullptr)),
+        ZT_REFUSED(ztDotVec3(nullptr, &v)),
+        ZT_REFUSED(ztAddVec3(&v, &v, nullptr)),
+        ZT_REFUSED(ztSubVec3(&v, nullptr, &v)),
+        ZT_REFUSED(ztScaleVec3(nullptr, 2, &v)),
+        ZT_REFUSED(ztAddScaledVec3(&v, &v, 2, nullptr)),
+        ZT_REFUSED(ztCombineVec3(&v, 1, nullptr, 2, &w)),
+        ZT_REFUSED(ztSqrDistancePt3(&v, nullptr)),
+        ZT_REFUSED(ztNormalizeVec3(nullptr)),
+        ZT_REFUSED(ztLengthVec3(nullptr)),
+        ZT_REFUSED(ztDistancePt3(nullptr, &w)),
+        ZT_REFUSED(ztCrossVec3(&v, nullptr, &w)),
+        ZT_REFUSED(ztXformVec3(&v, &w, nullptr)),
+        ZT_REFUSED(ztXformPt3(&v, nullptr, &m)),
+        ZT_REFUSED(ztFullXformPt3(nullptr, &w, &m)),
+        ZT_REFUSED(ztSetVec3(nullptr, 1, 2, 3)),
+        ZT_REFUSED(ztSetVec2(nullptr, 1, 2)),
+        ZT_REFUSED(ztAddVec2(&v2, nullptr, &v2)),
+        ZT_REFUSED(ztLengthVec4d(nullptr)),
+        ZT_REFUSED(ztXformVec4(nullptr, nullptr, &m)),
+        ZT_REFUSED(ztXformVec4d(&v4d, &v4d, nullptr)),
+        ZT_REFUSED(ztXformPt3d(nullptr, nullptr, &md)),
+        // The matrices: every function once, then the double precision.
+        ZT_REFUSED(ztSetMat(nullptr, rows)),
+        ZT_REFUSED(ztSetMat(&m, nullptr)),
+        ZT_REFUSED(ztGetMatType(nullptr)),
+        ZT_REFUSED(ztSetMatRowVec3(&m, 0, nullptr)),
+        ZT_REFUSED(ztSetMatRow(nullptr, 0, 1, 2, 3, 4)),
+        ZT_REFUSED(ztGetMatRowVec3(&m, 0, nullptr)),
+        ZT_REFUSED(ztGetMatRow(&m, 0, &f, &f, nullptr, &f)),
+        ZT_REFUSED(ztSetMatColVec3(nullptr, 0, &v)),
+        ZT_REFUSED(ztSetMatCol(nullptr, 0, 1, 2, 3, 4)),
+        ZT_REFUSED(ztGetMatColVec3(nullptr, 0, &v)),
+        ZT_REFUSED(ztGetMatCol(&m, 0, nullptr, &f, &f, &f)),
+        ZT_REFUSED(ztMakeIdentMat(nullptr)),
+        ZT_REFUSED(ztMakeEulerMat(nullptr, 1, 2, 3)),
+        ZT_REFUSED(ztMakeRotMat(nullptr, 90, 0, 0, 1)),
+        ZT_REFUSED(ztMakeTransMat(nullptr, 1, 2, 3)),
+        ZT_REFUSED(ztMakeScaleMat(nullptr, 1, 2, 3)),
+        ZT_REFUSED(ztMakeVecRotVecMat(&m, &v, nullptr)),
+        ZT_REFUSED(ztCopyMat(&m, nullptr)),
+        ZT_REFUSED(ztEqualMat(nullptr, &m)),
+        ZT_REFUSED(ztAlmostEqualMat(&m, nullptr, 0.1f)),
+        ZT_REFUSED(ztTransposeMat(nullptr, &m)),
+        ZT_REFUSED(ztMultMat(&m, &n, nullptr)),
+        ZT_REFUSED(ztAddMat(&m, nullptr, &n)),
+        ZT_REFUSED(ztSubMat(nullptr, &m, &n)),
+        ZT_REFUSED(ztScaleMat(&m, 2, nullptr)),
+        ZT_REFUSED(ztPostMultMat(&m, nullptr)),
+        ZT_REFUSED(ztPreMultMat(nullptr, &n)),
+        ZT_REFUSED(ztInvertFullMat(&m, nullptr)),
+        ZT_REFUSED(ztInvertAffMat(nullptr, &n)),
+        ZT_REFUSED(ztInvertOrthoMat(&m, nullptr)),
+        ZT_REFUSED(ztInvertOrthoNMat(nullptr, &n)),
+        ZT_REFUSED(ztInvertIdentMat(&m, nullptr)),
+        ZT_REFUSED(ztPreTransMat(&m, 1, 2, 3, nullptr)),
+        ZT_REFUSED(ztPostTransMat(nullptr, &n, 1, 2, 3)),
+        ZT_REFUSED(ztPreRotMat(&m, 90, 0, 0, 1, nullptr)),
+        ZT_REFUSED(ztPostRotMat(&m, nullptr, 90, 0, 0, 1)),
+        ZT_REFUSED(ztPreScaleMat(nullptr, 1, 2, 3, &n)),
+        ZT_REFUSED(ztPostScaleMat(&m, nullptr, 1, 2, 3)),
+        ZT_REFUSED(ztMultMat4d(&md, nullptr, &md)),
+        ZT_REFUSED(ztGetMat4dType(nullptr)),
+        ZT_REFUSED(ztInvertFullMat4d(nullptr, &md)),
+        // The quaternions and coordinate records.
+        ZT_REFUSED(ztGetQuatRot(&q, &f, &f, nullptr, &f)),
+        ZT_REFUSED(ztMakeRotQuat(nullptr, 90, 0, 0, 1)),
+        ZT_REFUSED(ztConjQuat(&q, nullptr)),
+        ZT_REFUSED(ztLengthQuat(nullptr)),
+        ZT_REFUSED(ztMultQuat(&q, nullptr, &q)),
+        ZT_REFUSED(ztDivQuat(&q, &q, nullptr)),
+        ZT_REFUSED(ztInvertQuat(nullptr, &q)),
+        ZT_REFUSED(ztExpQuat(&q, nullptr)),
+        ZT_REFUSED(ztLogQuat(nullptr, &q)),
+        ZT_REFUSED(ztSlerpQuat(&q, 0.5f, &q, nullptr)),
+        ZT_REFUSED(ztSquadQuat(&q, 0.5f, &q, &q, nullptr, &q)),
+        ZT_REFUSED(ztQuatMeanTangent(&q, &q, nullptr, &q)),
+        ZT_REFUSED(ztSlerpQuatd(&qd, 0.5, nullptr, &qd)),
+        ZT_REFUSED(ztMakeQuatMat(&m, nullptr)),
+        ZT_REFUSED(ztGetOrthoMatQuat(nullptr, &q)),
+        ZT_REFUSED(ztMakeCoordMat(&m, nullptr)),
+        ZT_REFUSED(ztGetOrthoMatCoord(&m, nullptr)),
+        ZT_REFUSED(ztMakeQuatMat4d(nullptr, &qd)),
+        ZT_REFUSED(ztGetOrthoMat4dCoordd(&md, nullptr)),
+    };
+    for (const RefusedCall &c : cases)
+        EXPECT_EQ(zttest::refusalOutcome(c.call), "") << c.name;
 }
