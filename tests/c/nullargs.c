@@ -81,6 +81,24 @@ static int currentMatrices(void)
     return 0;
 }
 
+/* Matrices outside the current ones: the math, the stacks, the volumes. */
+static int otherMatrices(void)
+{
+    ztMatrix m;
+    ztBox box;
+    ztMatStack *stack = ztNewMStack(4, NULL);
+    ztMakeIdentMat(&m);
+    REFUSED(ztMultMat(&m, &m, NULL));
+    REFUSED(ztCopyMat(NULL, &m));
+    REFUSED(ztLoadMStack(stack, NULL));
+    REFUSED(ztGetMStack(stack, NULL));
+    REFUSED(ztXformBox(&box, &box, NULL));
+    if (strstr(last, "ztXformBox() NULL ztMatrix*.") == NULL)
+        return fail(last);
+    qvDelete(stack);
+    return 0;
+}
+
 int main(void)
 {
     int r;
@@ -88,6 +106,8 @@ int main(void)
     ztInitState(NULL);
     ztNotifyHandler(count);
     if ((r = currentMatrices()) != 0)
+        return r;
+    if ((r = otherMatrices()) != 0)
         return r;
     return 0;
 }
