@@ -113,7 +113,8 @@ public:
     void setMemInfo(int alignment, int lock);
     void getMemInfo(int *alignment, int *lock) const;
     /* Installs a ztMemory block (NULL: none); the old one goes to the
-     * memory queue (when the tile uses one) or is released. The usable
+     * memory queue (when the tile uses one and no other holder references
+     * the block) or is released. The usable
      * size is the block's, or nbytes (never more than the block holds). */
     void setMem(void *block);
     void setMem(void *block, int nbytes);
@@ -206,9 +207,10 @@ public:
     /* What a texture load reads: serves a pending read first; the tile's
      * own memory when valid, else the default tile's when the default
      * tile mode allows, else the own memory with the texels it holds.
-     * `usable` receives the bytes from the returned base to the end of
-     * that memory (0 when nothing was ever read into it); NULL when there
-     * is no memory. */
+     * `usable` receives the bytes from the returned base that hold texels:
+     * to the end of the memory of a valid tile, else to the end of the
+     * texels read so far (0 when nothing was read); NULL when there is no
+     * memory. */
     const unsigned char *qv_texelBase(long long *usable);
 
     /* ---- read functions and queue callbacks ---- */
@@ -217,7 +219,8 @@ public:
      * platforms does not exist here). */
     static int ReadDirect(ztImageTile *tile, int n);
     /* The service function of read queues: runs a pending load, releases
-     * the queue's reference (unrefDelete), answers the bytes read. */
+     * the queue's reference (unrefDelete), answers the bytes read; NULL
+     * and the stop element (ZT_QUEUE_STOP) answer 0. */
     static int ProcessOneRead(void *tile);
     /* The sort function of read queues: drops tiles with nothing to load,
      * then orders by priority, highest first. */

@@ -335,7 +335,9 @@ void ztImageTile::qv_alignAndLockMem()
 }
 
 // The old block goes to the memory queue (when the tile uses one) or is
-// released.
+// released. A block another holder still references is only released: in
+// the queue it would be handed to the next tile while its holder uses it.
+// A block the queue cannot take is freed.
 void ztImageTile::giveUpMem()
 {
     if (pinned) {
@@ -347,12 +349,13 @@ void ztImageTile::giveUpMem()
     memSize = 0;
     if (old == NULL)
         return;
-    if (memQueue != NULL && useMemQueue) {
+    // A queue that cannot grow to take the block: the block is freed.
+    if (memQueue != NULL && useMemQueue && ztMemory::getRef(old) <= 1 &&
+        memQueue->insert(old) >= 0) {
         ztMemory::unref(old);
-        memQueue->insert(old);
-    } else {
-        ztMemory::unrefDelete(old);
+        return;
     }
+    ztMemory::unrefDelete(old);
 }
 
 namespace {
@@ -501,8 +504,11 @@ const unsigned char *ztImageTile::qv_texelBase(long long *usable)
     if (!valid && defaultTileMode > 0 && defaultTile != NULL &&
         defaultTile->alignedMem != NULL && texelsToLoad == 0)
         from = defaultTile;
-    // Memory nothing was read into holds no texels.
-    *usable = (from->valid || from->validTexels > 0) ? from->usableBytes() : 0;
+    // Texels are only what was read: the memory after them was never
+    // written (or holds texels of the block's previous tile).
+    const long long all = from->usableBytes();
+    const long long read = from->getValidBytes();
+    *usable = from->valid ? all : (read < all ? read : all);
     return (const unsigned char *)from->alignedMem;
 }
 
@@ -740,9 +746,11 @@ int ztImageTile::ReadDirect(ztImageTile *tile, int n) { return ReadNormal(tile, 
 
 int ztImageTile::ProcessOneRead(void *element)
 {
-    ztImageTile *tile = (ztImageTile *)element;
-    if (tile == NULL)
+    // The stop element is a message to the service, not a tile: nothing
+    // to read.
+    if (element == NULL || element == ZT_QUEUE_STOP)
         return 0;
+    ztImageTile *tile = (ztImageTile *)element;
     long long bytes = 0;
     if (tile->texelsToLoad > 0) {
         tile->qv_load();

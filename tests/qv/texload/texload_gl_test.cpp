@@ -250,6 +250,11 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
     unread->ref();
     unread->setFileName(dir_.path("missing").c_str());
     tiles_.push_back(unread);
+    // A tile read in part: its first 100 texels (6 rows and 4 texels).
+    ztImageTile *partial = tileOf(grid_, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    partial->ref();
+    ASSERT_EQ(partial->load(100), 100);
+    tiles_.push_back(partial);
     const struct {
         const char *name;
         std::function<void(ztTexLoad *, ztTexture *)> set;
@@ -313,6 +318,10 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
          "ztTexLoad %p - texels at (40,0,0) lie in no tile of file "},
         {"a tile that holds no texels", [&](ztTexLoad *l, ztTexture *) { l->setSrc(unread); },
          "ztTexLoad %p - source tile " + dir_.path("missing") + " holds 0 bytes of texels"},
+        {"a box past the texels a partly read tile holds",
+         [&](ztTexLoad *l, ztTexture *) { l->setSrc(partial); },
+         "ztTexLoad %p - source tile " + grid_.tiles +
+             " holds 300 bytes of texels, fewer than the 768 the load reads; nothing loaded"},
         {"a level the texture does not have",
          [](ztTexLoad *l, ztTexture *) {
              l->setDstLevel(1);
@@ -368,6 +377,21 @@ TEST_F(TexLoadGL, RefusedLoadsLeaveTheTextureAsItWas)
     EXPECT_NO_GL_ERROR("a completed load refused");
     EXPECT_TRUE(cap.contains("is larger than dst Texture size (30,30,1)"));
     EXPECT_EQ(load->getStatus(), 1);
+    delete load;
+
+    // The rows the partly read tile holds load.
+    tex = dest(false);
+    const Texels before = held(tex, 0);
+    load = new ztTexLoad;
+    load->setSrc(partial);
+    load->setDst(tex);
+    load->setDstOrg(16, 16, 0);
+    load->setSize(16, 6, 1);
+    load->apply();
+    EXPECT_NO_GL_ERROR("the rows of a partly read tile");
+    EXPECT_EQ(load->getStatus(), 1);
+    const int src[2] = {0, 0}, dst[2] = {16, 16}, box[2] = {16, 6};
+    EXPECT_EQ(differs(held(tex, 0), placed(before, src, dst, box, 96)), "");
     delete load;
 }
 

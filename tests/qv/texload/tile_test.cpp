@@ -19,9 +19,19 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ZT_TEST_ASAN 1
+#endif
+
+extern char **environ;
 
 using namespace tiletest;
 using zttest::NotifyCapture;
@@ -399,13 +409,7 @@ TEST_F(ImageTile, MemoryIsProvidedAlignedAndRecycled)
         if (fromQueue) {
             q = new ztQueue;
             q->ref();
-            ztImageTile *giver = tileOf(g, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
-            giver->setMemQueue(q);
-            giver->setMem(shared);
-            giver->freeMem();
-            ASSERT_EQ(q->getNum(), 1);
-            giver->setMemQueue(NULL);
-            drop(giver);
+            q->insert(shared);
             t->setMemQueue(q);
         } else {
             t->setMem(shared);
@@ -447,6 +451,16 @@ TEST_F(ImageTile, MemoryIsProvidedAlignedAndRecycled)
     b->setUseMemQueue(0);
     b->freeMem();
     EXPECT_EQ(q->getNum(), 0);
+    // A block another holder still references is only released: queued,
+    // the next tile would write into memory its holder still uses.
+    unsigned char *kept = (unsigned char *)ztMemory::malloc((unsigned)(total + 16));
+    ztMemory::ref(kept); // the application's reference
+    a->setMem(kept);
+    a->freeMem();
+    EXPECT_EQ(q->getNum(), 0);
+    EXPECT_EQ(ztMemory::getRef(kept), 1);
+    EXPECT_EQ(a->getUnalignedMem(), nullptr);
+    ztMemory::unrefDelete(kept);
     // The tiles' references on the queue are their owner's to release.
     a->setMemQueue(NULL);
     b->setMemQueue(NULL);
@@ -454,6 +468,66 @@ TEST_F(ImageTile, MemoryIsProvidedAlignedAndRecycled)
     drop(b);
     EXPECT_EQ(q->getRef(), 1);
     q->unrefDelete();
+}
+
+// A memory queue that cannot grow to take a block back: the block is
+// freed, not lost. Allocations fail only in a second run of this test whose
+// allocator refuses blocks above 1 MiB.
+TEST_F(ImageTile, ABlockAFullMemoryQueueCannotTakeIsFreed)
+{
+#ifndef ZT_TEST_ASAN
+    GTEST_SKIP() << "needs an allocator that can be told to refuse large blocks";
+#else
+    const char *marker = "ZT_TEST_SMALL_ALLOCATIONS=1";
+    if (getenv("ZT_TEST_SMALL_ALLOCATIONS") == nullptr) {
+        std::vector<std::string> env;
+        const char *asan = getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                      ":allocator_may_return_null=1:max_allocation_size_mb=1");
+        env.push_back(marker);
+        for (char **e = environ; *e != nullptr; e++)
+            if (strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+                env.push_back(*e);
+        std::vector<char *> envp;
+        for (std::string &e : env)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string filter =
+            std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+        char self[] = "/proc/self/exe";
+        char *argv[] = {self, &filter[0], nullptr};
+        pid_t pid;
+        ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the second run failed (its output is above)";
+        return;
+    }
+    // The second run: blocks above 1 MiB are refused.
+    ASSERT_EQ(ztMemory::malloc(2u << 20), nullptr) << "the allocator took a 2 MiB block";
+    NotifyCapture cap;
+    // A ring of 65536 slots (512 KiB) holding all it can: taking one more
+    // element needs 1 MiB and more.
+    ztQueue *q = new ztQueue((int)sizeof(void *), 65536);
+    q->ref();
+    for (intptr_t i = 1; i < 65536; i++)
+        q->insert((void *)i);
+    ASSERT_EQ(q->getNum(), 65535);
+    ztImageTile *t = new ztImageTile;
+    void *block = ztMemory::malloc(1000);
+    t->setMem(block);
+    t->setMemQueue(q);
+    t->freeMem();
+    EXPECT_EQ(q->getNum(), 65535);
+    EXPECT_TRUE(cap.contains("Unable to allocate"));
+    EXPECT_EQ(t->getUnalignedMem(), nullptr);
+    EXPECT_TRUE(__asan_address_is_poisoned(block)) << "the block was neither queued nor freed";
+    t->setMemQueue(NULL);
+    drop(t);
+    q->unrefDelete();
+#endif
 }
 
 // Read queues are served in the calling process: by ProcessOneRead on
@@ -511,6 +585,12 @@ TEST_F(ImageTile, ReadQueuesAreServedByTheirCaller)
         EXPECT_EQ(memOf(tiles[i], 64 * 3), g.tileBytes(i, 0, 0)) << i;
     }
     EXPECT_EQ(q->remove(), nullptr);
+
+    // The stop element a queue sends its service is answered without a
+    // read, like an empty one.
+    q->signalAllServiceProcs(1, ZT_QUEUE_STOP);
+    EXPECT_EQ(ztImageTile::ProcessOneRead(q->remove()), 0);
+    EXPECT_EQ(ztImageTile::ProcessOneRead(NULL), 0);
 
     // A tile only its queue still holds goes once served (the leak checker
     // would report it otherwise).
