@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "runtime/capi.h"
+#include "math/capimath.h"
 
 // S is the name part (Mat, Mat4d), M the class, T the element, V the
 // 3-vector; GR, SC and GC are the vector suffixes of the row and column
@@ -108,12 +108,7 @@
         ZT_CHECK(to, V);                                                                  \
         m->makeVecRotVec(*from, *to);                                                     \
     }                                                                                     \
-    extern "C" void ztCopy##S(M *dst, const M *src)                                       \
-    {                                                                                     \
-        ZT_CHECK(dst, M);                                                                 \
-        ZT_CHECK(src, M);                                                                 \
-        dst->copy(*src);                                                                  \
-    }                                                                                     \
+    ZT_CAPI_UNARY(ztCopy##S, M, copy)                                                     \
     extern "C" int ztEqual##S(const M *a, const M *b)                                     \
     {                                                                                     \
         ZT_CHECK(a, M, 0);                                                                \
@@ -126,81 +121,28 @@
         ZT_CHECK(b, M, 0);                                                                \
         return a->almostEqual(*b, tol);                                                   \
     }                                                                                     \
-    extern "C" void ztTranspose##S(M *dst, const M *src)                                  \
-    {                                                                                     \
-        ZT_CHECK(dst, M);                                                                 \
-        ZT_CHECK(src, M);                                                                 \
-        dst->transpose(*src);                                                             \
-    }                                                                                     \
-    extern "C" void ztMult##S(M *dst, const M *a, const M *b)                             \
-    {                                                                                     \
-        ZT_CHECK(dst, M);                                                                 \
-        ZT_CHECK(a, M);                                                                   \
-        ZT_CHECK(b, M);                                                                   \
-        dst->mult(*a, *b);                                                                \
-    }                                                                                     \
-    extern "C" void ztAdd##S(M *dst, const M *a, const M *b)                              \
-    {                                                                                     \
-        ZT_CHECK(dst, M);                                                                 \
-        ZT_CHECK(a, M);                                                                   \
-        ZT_CHECK(b, M);                                                                   \
-        dst->add(*a, *b);                                                                 \
-    }                                                                                     \
-    extern "C" void ztSub##S(M *dst, const M *a, const M *b)                              \
-    {                                                                                     \
-        ZT_CHECK(dst, M);                                                                 \
-        ZT_CHECK(a, M);                                                                   \
-        ZT_CHECK(b, M);                                                                   \
-        dst->sub(*a, *b);                                                                 \
-    }                                                                                     \
+    ZT_CAPI_UNARY(ztTranspose##S, M, transpose)                                           \
+    ZT_CAPI_BINARY(ztMult##S, M, mult)                                                    \
+    ZT_CAPI_BINARY(ztAdd##S, M, add)                                                      \
+    ZT_CAPI_BINARY(ztSub##S, M, sub)                                                      \
     extern "C" void ztScale##S(M *dst, T s, const M *m)                                   \
     {                                                                                     \
         ZT_CHECK(dst, M);                                                                 \
         ZT_CHECK(m, M);                                                                   \
         dst->scale(s, *m);                                                                \
     }                                                                                     \
-    extern "C" void ztPostMult##S(M *m, const M *b)                                       \
-    {                                                                                     \
-        ZT_CHECK(m, M);                                                                   \
-        ZT_CHECK(b, M);                                                                   \
-        m->postMult(*b);                                                                  \
-    }                                                                                     \
-    extern "C" void ztPreMult##S(M *m, const M *a)                                        \
-    {                                                                                     \
-        ZT_CHECK(m, M);                                                                   \
-        ZT_CHECK(a, M);                                                                   \
-        m->preMult(*a);                                                                   \
-    }                                                                                     \
+    ZT_CAPI_UNARY(ztPostMult##S, M, postMult)                                             \
+    ZT_CAPI_UNARY(ztPreMult##S, M, preMult)                                               \
     extern "C" int ztInvertFull##S(M *dst, const M *src)                                  \
     {                                                                                     \
         ZT_CHECK(dst, M, 0);                                                              \
         ZT_CHECK(src, M, 0);                                                              \
         return dst->invertFull(*src);                                                     \
     }                                                                                     \
-    extern "C" void ztInvertAff##S(M *dst, const M *src)                                  \
-    {                                                                                     \
-        ZT_CHECK(dst, M);                                                                 \
-        ZT_CHECK(src, M);                                                                 \
-        dst->invertAff(*src);                                                             \
-    }                                                                                     \
-    extern "C" void ztInvertOrtho##S(M *dst, const M *src)                                \
-    {                                                                                     \
-        ZT_CHECK(dst, M);                                                                 \
-        ZT_CHECK(src, M);                                                                 \
-        dst->invertOrtho(*src);                                                           \
-    }                                                                                     \
-    extern "C" void ztInvertOrthoN##S(M *dst, const M *src)                               \
-    {                                                                                     \
-        ZT_CHECK(dst, M);                                                                 \
-        ZT_CHECK(src, M);                                                                 \
-        dst->invertOrthoN(*src);                                                          \
-    }                                                                                     \
-    extern "C" void ztInvertIdent##S(M *dst, const M *src)                                \
-    {                                                                                     \
-        ZT_CHECK(dst, M);                                                                 \
-        ZT_CHECK(src, M);                                                                 \
-        dst->invertIdent(*src);                                                           \
-    }                                                                                     \
+    ZT_CAPI_UNARY(ztInvertAff##S, M, invertAff)                                           \
+    ZT_CAPI_UNARY(ztInvertOrtho##S, M, invertOrtho)                                       \
+    ZT_CAPI_UNARY(ztInvertOrthoN##S, M, invertOrthoN)                                     \
+    ZT_CAPI_UNARY(ztInvertIdent##S, M, invertIdent)                                       \
     extern "C" void ztPreTrans##S(M *dst, T x, T y, T z, const M *src)                    \
     {                                                                                     \
         ZT_CHECK(dst, M);                                                                 \

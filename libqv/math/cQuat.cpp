@@ -7,7 +7,7 @@
 #include <ztQuat.h>
 #include <ztQuatd.h>
 
-#include "runtime/capi.h"
+#include "math/capimath.h"
 
 // Q is the quaternion class, T its element; GR, MR, CJ, LN, MU, DV, IV, EX,
 // LG, SL, SQ and MT are the C names of its functions, which do not follow
@@ -38,38 +38,11 @@
         ZT_CHECK(q, Q, 0);                                                                \
         return q->dot(*q);                                                                \
     }                                                                                     \
-    extern "C" void MU(Q *dst, const Q *a, const Q *b)                                    \
-    {                                                                                     \
-        ZT_CHECK(dst, Q);                                                                 \
-        ZT_CHECK(a, Q);                                                                   \
-        ZT_CHECK(b, Q);                                                                   \
-        dst->mult(*a, *b);                                                                \
-    }                                                                                     \
-    extern "C" void DV(Q *dst, const Q *a, const Q *b)                                    \
-    {                                                                                     \
-        ZT_CHECK(dst, Q);                                                                 \
-        ZT_CHECK(a, Q);                                                                   \
-        ZT_CHECK(b, Q);                                                                   \
-        dst->div(*a, *b);                                                                 \
-    }                                                                                     \
-    extern "C" void IV(Q *dst, const Q *q)                                                \
-    {                                                                                     \
-        ZT_CHECK(dst, Q);                                                                 \
-        ZT_CHECK(q, Q);                                                                   \
-        dst->invert(*q);                                                                  \
-    }                                                                                     \
-    extern "C" void EX(Q *dst, const Q *q)                                                \
-    {                                                                                     \
-        ZT_CHECK(dst, Q);                                                                 \
-        ZT_CHECK(q, Q);                                                                   \
-        dst->exp(*q);                                                                     \
-    }                                                                                     \
-    extern "C" void LG(Q *dst, const Q *q)                                                \
-    {                                                                                     \
-        ZT_CHECK(dst, Q);                                                                 \
-        ZT_CHECK(q, Q);                                                                   \
-        dst->log(*q);                                                                     \
-    }                                                                                     \
+    ZT_CAPI_BINARY(MU, Q, mult)                                                           \
+    ZT_CAPI_BINARY(DV, Q, div)                                                            \
+    ZT_CAPI_UNARY(IV, Q, invert)                                                          \
+    ZT_CAPI_UNARY(EX, Q, exp)                                                             \
+    ZT_CAPI_UNARY(LG, Q, log)                                                             \
     extern "C" void SL(Q *dst, T t, const Q *a, const Q *b)                               \
     {                                                                                     \
         ZT_CHECK(dst, Q);                                                                 \

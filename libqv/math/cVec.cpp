@@ -9,17 +9,12 @@
 #include <ztMatrix.h>
 #include <ztMatrix4d.h>
 
-#include "runtime/capi.h"
+#include "math/capimath.h"
 
 // The operations every size and precision shares. V and P are the name
 // suffixes (Vec3, Pt3), C the class, T the element type.
 #define ZT_VEC_CAPI(V, P, C, T)                                                          \
-    extern "C" void ztCopy##V(C *dst, const C *v)                                         \
-    {                                                                                     \
-        ZT_CHECK(dst, C);                                                                 \
-        ZT_CHECK(v, C);                                                                   \
-        dst->copy(*v);                                                                    \
-    }                                                                                     \
+    ZT_CAPI_UNARY(ztCopy##V, C, copy)                                                     \
     extern "C" int ztEqual##V(const C *a, const C *b)                                     \
     {                                                                                     \
         ZT_CHECK(a, C, 0);                                                                \
@@ -32,32 +27,15 @@
         ZT_CHECK(b, C, 0);                                                                \
         return a->almostEqual(*b, tol);                                                   \
     }                                                                                     \
-    extern "C" void ztNegate##V(C *dst, const C *v)                                       \
-    {                                                                                     \
-        ZT_CHECK(dst, C);                                                                 \
-        ZT_CHECK(v, C);                                                                   \
-        dst->negate(*v);                                                                  \
-    }                                                                                     \
+    ZT_CAPI_UNARY(ztNegate##V, C, negate)                                                 \
     extern "C" T ztDot##V(const C *a, const C *b)                                         \
     {                                                                                     \
         ZT_CHECK(a, C, 0);                                                                \
         ZT_CHECK(b, C, 0);                                                                \
         return a->dot(*b);                                                                \
     }                                                                                     \
-    extern "C" void ztAdd##V(C *dst, const C *a, const C *b)                              \
-    {                                                                                     \
-        ZT_CHECK(dst, C);                                                                 \
-        ZT_CHECK(a, C);                                                                   \
-        ZT_CHECK(b, C);                                                                   \
-        dst->add(*a, *b);                                                                 \
-    }                                                                                     \
-    extern "C" void ztSub##V(C *dst, const C *a, const C *b)                              \
-    {                                                                                     \
-        ZT_CHECK(dst, C);                                                                 \
-        ZT_CHECK(a, C);                                                                   \
-        ZT_CHECK(b, C);                                                                   \
-        dst->sub(*a, *b);                                                                 \
-    }                                                                                     \
+    ZT_CAPI_BINARY(ztAdd##V, C, add)                                                      \
+    ZT_CAPI_BINARY(ztSub##V, C, sub)                                                      \
     extern "C" void ztScale##V(C *dst, T s, const C *v)                                   \
     {                                                                                     \
         ZT_CHECK(dst, C);                                                                 \
@@ -103,34 +81,10 @@
 
 // The 3-vector extras: cross product and the transforms by a matrix M.
 #define ZT_VEC3_CAPI(V, P, C, M)                                                         \
-    extern "C" void ztCross##V(C *dst, const C *a, const C *b)                            \
-    {                                                                                     \
-        ZT_CHECK(dst, C);                                                                 \
-        ZT_CHECK(a, C);                                                                   \
-        ZT_CHECK(b, C);                                                                   \
-        dst->cross(*a, *b);                                                               \
-    }                                                                                     \
-    extern "C" void ztXform##V(C *dst, const C *v, const M *m)                            \
-    {                                                                                     \
-        ZT_CHECK(dst, C);                                                                 \
-        ZT_CHECK(v, C);                                                                   \
-        ZT_CHECK(m, M);                                                                   \
-        dst->xformVec(*v, *m);                                                            \
-    }                                                                                     \
-    extern "C" void ztXform##P(C *dst, const C *p, const M *m)                            \
-    {                                                                                     \
-        ZT_CHECK(dst, C);                                                                 \
-        ZT_CHECK(p, C);                                                                   \
-        ZT_CHECK(m, M);                                                                   \
-        dst->xformPt(*p, *m);                                                             \
-    }                                                                                     \
-    extern "C" void ztFullXform##P(C *dst, const C *p, const M *m)                        \
-    {                                                                                     \
-        ZT_CHECK(dst, C);                                                                 \
-        ZT_CHECK(p, C);                                                                   \
-        ZT_CHECK(m, M);                                                                   \
-        dst->fullXformPt(*p, *m);                                                         \
-    }                                                                                     \
+    ZT_CAPI_BINARY(ztCross##V, C, cross)                                                  \
+    ZT_CAPI_XFORM(ztXform##V, C, M, xformVec)                                             \
+    ZT_CAPI_XFORM(ztXform##P, C, M, xformPt)                                              \
+    ZT_CAPI_XFORM(ztFullXform##P, C, M, fullXformPt)                                      \
 
 ZT_VEC_CAPI(Vec2, Pt2, ztVec2, float)
 ZT_VEC_CAPI(Vec3, Pt3, ztVec3, float)
@@ -177,18 +131,5 @@ extern "C" void ztSetVec4d(ztVec4d *dst, double x, double y, double z, double w)
     dst->set(x, y, z, w);
 }
 
-extern "C" void ztXformVec4(ztVec4 *dst, const ztVec4 *v, const ztMatrix *m)
-{
-    ZT_CHECK(dst, ztVec4);
-    ZT_CHECK(v, ztVec4);
-    ZT_CHECK(m, ztMatrix);
-    dst->xform(*v, *m);
-}
-
-extern "C" void ztXformVec4d(ztVec4d *dst, const ztVec4d *v, const ztMatrix4d *m)
-{
-    ZT_CHECK(dst, ztVec4d);
-    ZT_CHECK(v, ztVec4d);
-    ZT_CHECK(m, ztMatrix4d);
-    dst->xform(*v, *m);
-}
+ZT_CAPI_XFORM(ztXformVec4, ztVec4, ztMatrix, xform)
+ZT_CAPI_XFORM(ztXformVec4d, ztVec4d, ztMatrix4d, xform)
