@@ -294,6 +294,8 @@ void ztState::qv_select()
         return;
     qv_makeCurrent();
     darkenLights(this);
+    if (_qvStateHooks.reclaimGLNames)
+        _qvStateHooks.reclaimGLNames();
     ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _qvStateHooks.selectDrawFuncs();
 }
@@ -310,8 +312,11 @@ void ztState::load()
 void ztState::qv_load(int gl)
 {
     qv_makeCurrent();
-    if (gl)
+    if (gl) {
         darkenLights(this);
+        if (_qvStateHooks.reclaimGLNames)
+            _qvStateHooks.reclaimGLNames();
+    }
     ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _ztForceState(gl);
     _qvStateHooks.selectDrawFuncs();

@@ -334,7 +334,9 @@ void ztTexture::qv_define(int level)
         glEnable(target);
         st->texTarget = (unsigned short)target;
     }
-    // 8. The GL object.
+    // 8. The GL object (one a destroyed texture left under this id goes
+    // first).
+    qvTex::reclaimDead(glId);
     bool compiling = false;
     if (qvTex::useTexObjects()) {
         GLuint name = qvTex::texName(glId);

@@ -5,6 +5,7 @@
 
 #include <ztMemory.h>
 #include <ztNotify.h>
+#include <ztGfxType.h>
 #include <ztTexLOD.h>
 
 #include <algorithm>
@@ -313,6 +314,61 @@ TEST_F(TexBind, ADestroyedFrameLeavesNoEntryInListOrState)
     drawQuad();
     EXPECT_EQ(showsTexels(texelsOfTex(f0)), "");
     EXPECT_EQ(boundName(), name(f0));
+}
+
+TEST_F(TexBind, DestroyedTexturesGiveTheirGLObjectsBack)
+{
+    // Textures made, drawn and destroyed over and over, as texture objects
+    // and as GL display lists: each GL object goes with its texture.
+    const int word = _ztGetTexType();
+    for (bool objects : {true, false}) {
+        _ztSetTexType(objects ? word : word & ~0x10);
+        auto exists = [objects](GLuint n) {
+            return objects ? glIsTexture(n) == GL_TRUE : glIsList(n) == GL_TRUE;
+        };
+        std::vector<GLuint> seen, left;
+        for (int round = 0; round < 20; round++) {
+            std::vector<ztTexture *> made;
+            for (int k = 0; k < 3; k++) {
+                ztTexture *t = pattern(4, 4, 3, (unsigned)(round * 3 + k));
+                forget(t);
+                EXPECT_EQ(draws(t), "") << "round " << round;
+                made.push_back(t);
+            }
+            for (ztTexture *t : made) {
+                const GLuint n = (GLuint)name(t);
+                seen.push_back(n);
+                qvDelete(t);
+                if (exists(n))
+                    left.push_back(n);
+            }
+        }
+        const char *what = objects ? "texture objects" : "display lists";
+        EXPECT_EQ(left.size(), 0u) << what << " left right after their texture";
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(), exists), 0) << what;
+        EXPECT_NO_GL_ERROR(what);
+    }
+    _ztSetTexType(word);
+
+    // Made in two name spaces (two context states on one GL context here):
+    // the current one deletes its object at once, the other when its state
+    // is selected again.
+    ztTexture *t = pattern(4, 4, 3, 90);
+    forget(t);
+    t->apply();
+    const GLuint mine = (GLuint)name(t);
+    ztState *other = ztNewState(NULL);
+    t->apply();
+    const GLuint theirs = (GLuint)name(t);
+    ASSERT_NE(mine, theirs);
+    qvDelete(t);
+    EXPECT_FALSE(glIsTexture(theirs));
+    EXPECT_TRUE(glIsTexture(mine));
+    state_->select();
+    EXPECT_FALSE(glIsTexture(mine));
+    qvDelete(other);
+    state_->load();
+    EXPECT_NO_GL_ERROR("two name spaces");
 }
 
 TEST_F(TexBind, TargetsFollowTheImagesDimensions)
