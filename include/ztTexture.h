@@ -362,6 +362,13 @@ private:
     int qv_loadIntoId();
     /* Apply step of a list owner whose frames load into its own object. */
     void qv_reload(ztTexture *frame);
+    /* The apply: answers the texture whose GL object it bound (the frame,
+     * or this texture), NULL when it bound nothing. */
+    ztTexture *qv_applyBound();
+    /* The target of the GL object the LOD applies of this texture reach
+     * (the texture applied first unless current); 0 when the apply bound
+     * nothing. */
+    int qv_lodTarget();
     /* Whether `list` leads back to this texture through the frames. */
     bool qv_listLeadsHere(const ztList *list) const;
     /* Guards against a texture reached again while it formats or while

@@ -149,18 +149,20 @@ void ztTexture::apply()
         qv_apply();
 }
 
-void ztTexture::qv_apply()
+void ztTexture::qv_apply() { qv_applyBound(); }
+
+ztTexture *ztTexture::qv_applyBound()
 {
     ztGeoState *g = ztCurGState;
     if (g == NULL)
-        return;
+        return NULL;
     qvCountCall(ZTSM_TEXTURES);
     if (detailTex != NULL && (magFilter & ZTTEX_DETAIL))
         qvCountCall(ZTSM_DETAILED);
     else if (magFilter & ZTTEX_SHARPEN)
         qvCountCall(ZTSM_SHARPENED);
     if (!qvForcing && (g->overrideMask & ZTSTATE_TEXTURE))
-        return;
+        return NULL;
     ztTexture *f = this;
     // List mode 2: the frames are loaded into this texture's own object,
     // again whenever another frame is applied or the object is made anew.
@@ -170,7 +172,7 @@ void ztTexture::qv_apply()
         if (f == NULL) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                      "ztTexture::apply() - bad ztTexture list reference.");
-            return;
+            return NULL;
         }
         intoOwn = (modeFlags & ZTTEX_MODE_LIST_MASK) == 2 && (texFeatures() & QV_TEXF_SUBLOAD);
     }
@@ -178,7 +180,7 @@ void ztTexture::qv_apply()
     if (f->components < 1) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztTexture::apply() - bad number of components %d",
                  f->components);
-        return;
+        return NULL;
     }
     // The detail texture beside the texture.
     ztTexture *dt = f->detailTex;
@@ -221,6 +223,7 @@ void ztTexture::qv_apply()
         g->texLOD = NULL;
         g->texOwnLOD = NULL;
     }
+    return intoOwn ? this : f;
 }
 
 // The frame f loaded into this list's own GL object (list mode 2), at the

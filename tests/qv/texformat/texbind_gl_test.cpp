@@ -9,6 +9,7 @@
 #include <ztTexLOD.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 using namespace textest;
@@ -369,6 +370,57 @@ TEST_F(TexBind, DestroyedTexturesGiveTheirGLObjectsBack)
     qvDelete(other);
     state_->load();
     EXPECT_NO_GL_ERROR("two name spaces");
+}
+
+TEST_F(TexBind, LODAppliesReachOnlyTheTextureTheirApplyBound)
+{
+    ztTexture *a = pattern(4, 4, 3, 80), *b = pattern(4, 4, 3, 81);
+    ztTexture *f = pattern(4, 4, 3, 82), *list = pattern(4, 4, 3, 83);
+    ztList *frames = listOf({f});
+    ztMemory::ref(frames);
+    b->apply();
+    struct Case {
+        const char *what;
+        std::function<void()> spoil, mend;
+    };
+    // Each makes b's apply fail (b formatted before, so it has a target).
+    const Case cases[] = {
+        {"frame beyond the list",
+         [&] {
+             b->setList(frames);
+             b->setFrame(3);
+         },
+         [&] {
+             b->setFrame(-1);
+             b->setList(NULL);
+         }},
+        {"no components", [&] { b->setImage(b->image, 0, 4, 4, 1); },
+         [&] { b->setImage(b->image, 3, 4, 4, 1); }},
+        {"texture overridden", [&] { ztOverride(ZTSTATE_TEXTURE, 1); },
+         [&] { ztOverride(ZTSTATE_TEXTURE, 0); }},
+    };
+    for (const Case &c : cases) {
+        a->apply();
+        c.spoil();
+        NotifyCapture quiet(ZT_NFY_WARN);
+        b->applyMinLOD(2.5f);
+        b->applyMaxLOD(3.5f);
+        c.mend();
+        EXPECT_EQ(boundName(), name(a)) << c.what;
+        EXPECT_EQ(texParam((GLuint)name(a), GL_TEXTURE_MIN_LOD), -1000.0f) << c.what;
+        EXPECT_EQ(texParam((GLuint)name(a), GL_TEXTURE_MAX_LOD), 1000.0f) << c.what;
+    }
+    // A texture list's applies reach the frame its apply bound.
+    list->setList(frames);
+    list->setLoadMode(ZTTEX_LOAD_LIST, 1);
+    list->setFrame(0);
+    a->apply();
+    list->applyMinLOD(1.5f);
+    EXPECT_EQ(boundName(), name(f));
+    EXPECT_EQ(texParam((GLuint)name(f), GL_TEXTURE_MIN_LOD), 1.5f);
+    EXPECT_EQ(texParam((GLuint)name(a), GL_TEXTURE_MIN_LOD), -1000.0f);
+    EXPECT_NO_GL_ERROR("LOD applies");
+    ztMemory::unrefDelete(frames);
 }
 
 TEST_F(TexBind, TargetsFollowTheImagesDimensions)
