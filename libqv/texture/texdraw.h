@@ -78,6 +78,9 @@ void forgetFrame(ztTexture *tex);
 // mipmap level it takes.
 int maxSide(int target);
 int topLevel(int target);
+// The bound texture of `target` ends at level `last` (as far as OpenGL
+// takes levels): levels that stop short of 1 x 1 leave it complete.
+void endLevelsAt(int target, int last);
 
 // Whether the texture feature word offers texture objects.
 bool useTexObjects();
