@@ -71,6 +71,8 @@ bool forgetIn(ztGeoState *g, const void *attr)
     // The texture bookkeeping of the global levels.
     if (g->texOwnLOD == attr)
         g->texOwnLOD = NULL;
+    if (g->texStateLOD == attr)
+        g->texStateLOD = NULL;
     if (g->detailTex == attr)
         g->detailTex = NULL;
     return lighting;

@@ -211,19 +211,28 @@ ztTexture *ztTexture::qv_applyBound()
             f->qv_load(f->glId, 0, ZTTEX_LEVEL_ALL);
     }
     qvTex::setEntry(qvTex::boundTable(), glId, f);
-    // LOD: the texture's own, else the texture LOD in force again on the
-    // texture now bound.
+    ztTexture *bound = intoOwn ? this : f;
+    // LOD: the texture's own, else the texture LOD in force (the one an
+    // own LOD replaced) again on the texture now bound. It stays the one
+    // in force: nothing is marked or saved for it.
     if (lod != NULL) {
         lod->qv_texApply((int)(modeFlags & (ZTTEX_MODE_OWN_BIAS | ZTTEX_MODE_OWN_RANGE)));
-    } else if (g->texLOD != NULL && g->texOwnLOD == NULL) {
-        ztTexLOD *inForce = g->texLOD;
-        g->texLOD = NULL;
-        inForce->qv_apply();
     } else {
-        g->texLOD = NULL;
+        ztTexLOD *inForce = g->texLOD;
+        if (inForce != NULL && inForce == g->texOwnLOD)
+            inForce = g->texStateLOD;
+        g->texLOD = inForce;
         g->texOwnLOD = NULL;
+        g->texStateLOD = NULL;
+        const unsigned int target = (unsigned int)bound->bindTarget;
+        if (inForce != NULL && g->enTexLOD && target != 0) {
+            if (qvTexLODRangeUsable())
+                qvSendTexLODRange(inForce->range, target);
+            if (qvTexLODBiasUsable())
+                qvSendTexLODBias(inForce->bias, target);
+        }
     }
-    return intoOwn ? this : f;
+    return bound;
 }
 
 // The frame f loaded into this list's own GL object (list mode 2), at the

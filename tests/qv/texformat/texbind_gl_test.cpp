@@ -423,6 +423,55 @@ TEST_F(TexBind, LODAppliesReachOnlyTheTextureTheirApplyBound)
     ztMemory::unrefDelete(frames);
 }
 
+TEST_F(TexBind, ATextureWithoutItsOwnLODGetsTheLODInForceAgain)
+{
+    ztTexture *own = pattern(4, 4, 3, 100);
+    own->setLODRange(1, 3);
+    ztTexLOD *lod = ztNewTLOD(NULL), *later = ztNewTLOD(NULL);
+    ztTLODRange(lod, 2, 6);
+    ztTLODRange(later, 0, 5);
+    ztEnable(ZTEN_TEXLOD);
+    ztApplyTLOD(lod);
+    // Each texture is new, so it shows only what its apply sent.
+    auto range = [&](ztTexture *t) {
+        return std::make_pair(texParam((GLuint)name(t), GL_TEXTURE_MIN_LOD),
+                              texParam((GLuint)name(t), GL_TEXTURE_MAX_LOD));
+    };
+    const auto inForce = std::make_pair(2.0f, 6.0f);
+    own->apply();
+    ztTexture *a = pattern(4, 4, 3, 101);
+    a->apply();
+    EXPECT_EQ(range(a), inForce) << "after a texture with its own";
+    own->apply();
+    own->apply();
+    ztTexture *b = pattern(4, 4, 3, 102);
+    b->apply();
+    EXPECT_EQ(range(b), inForce) << "after the own one applied twice";
+    EXPECT_EQ(range(own), std::make_pair(1.0f, 3.0f));
+    // Another texture LOD applied over the own one is the one in force.
+    own->apply();
+    ztApplyTLOD(later);
+    ztTexture *c = pattern(4, 4, 3, 103);
+    c->apply();
+    EXPECT_EQ(range(c), std::make_pair(0.0f, 5.0f)) << "after another LOD";
+    // Through geometry states: the state's LOD reaches the next texture.
+    ztApplyTLOD(lod);
+    ztTexture *d = pattern(4, 4, 3, 104);
+    ztGeoState *withOwn = new ztGeoState, *plain = new ztGeoState;
+    withOwn->setAttr(ZTSTATE_TEXTURE, own);
+    plain->setAttr(ZTSTATE_TEXTURE, d);
+    withOwn->apply();
+    plain->apply();
+    EXPECT_EQ(range(d), inForce) << "geometry states";
+    EXPECT_EQ(ztGetCurTLOD(), lod);
+    EXPECT_NO_GL_ERROR("LOD in force");
+    ztDisable(ZTEN_TEXLOD);
+    qvDelete(withOwn);
+    qvDelete(plain);
+    qvDelete(lod);
+    qvDelete(later);
+}
+
 TEST_F(TexBind, TargetsFollowTheImagesDimensions)
 {
     ztEnable(ZTEN_TEXTURE);
