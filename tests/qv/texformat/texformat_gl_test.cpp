@@ -643,3 +643,47 @@ TEST_F(TexFormat, LevelsThatStopShortOfOneTexelLeaveTheTextureComplete)
     EXPECT_GE(texParam((GLuint)tex->getGLHandle(), GL_TEXTURE_MAX_LEVEL), 3.0f);
     EXPECT_NO_GL_ERROR("levels short of 1 x 1");
 }
+
+TEST_F(TexFormat, AFileLoadedAfterAZtiFileLeavesThatFilesLevels)
+{
+    // A .zti file carrying levels that are not reductions of its base.
+    const int sizes[4][2] = {{8, 4}, {4, 2}, {2, 1}, {1, 1}};
+    ztTexture *saved = nullptr;
+    for (int l = 0; l < 4; l++) {
+        ztTexture *t = texOf(texelsOf(imgtest::makeRaw((unsigned)sizes[l][0], (unsigned)sizes[l][1], 3, 1, 190 + l)));
+        if (l == 0)
+            saved = t;
+        else
+            saved->setLevel(l, t);
+    }
+    saved->setFormat(ZTTEX_GEN_MIPMAP_FORMAT, 0);
+    const std::string zti = dir_.path("levels.zti"), rgb = dir_.path("next.rgb");
+    ASSERT_EQ(saved->saveFile(zti.c_str()), 1);
+    // Then an RGB image of another size.
+    const Texels next = texelsOf(imgtest::makeRaw(4, 4, 3, 1, 195));
+    ASSERT_EQ(texOf(next)->saveFile(rgb.c_str()), 1);
+
+    ztTexture *tex = newTex();
+    ASSERT_EQ(tex->loadFile(zti.c_str()), 1);
+    ASSERT_NE(tex->getLevel(1), nullptr);
+    ASSERT_EQ(tex->loadFile(rgb.c_str()), 1);
+    EXPECT_EQ(tex->getLevel(1), nullptr);
+    EXPECT_EQ(tex->getFormat(ZTTEX_GEN_MIPMAP_FORMAT), 1);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    tex->apply();
+    Texels want = next;
+    for (int l = 0; l <= 2; l++) {
+        EXPECT_EQ(differs(levelOf(l, 3), want), "") << "level " << l;
+        if (l < 2)
+            want = reduce(want);
+    }
+
+    // Levels the application set are its own: a file leaves them.
+    ztTexture *other = newTex(), *mine = ztNewTex(NULL);
+    mine->setImage(NULL, 3, 2, 2, 1);
+    other->setLevel(1, mine);
+    ASSERT_EQ(other->loadFile(rgb.c_str()), 1);
+    EXPECT_EQ(other->getLevel(1), mine);
+    EXPECT_NO_GL_ERROR("a file after a .zti file");
+}
