@@ -103,9 +103,10 @@ typedef struct ztTexture ztTexture;
 class ZTDLLEXPORT ztTexture : public ztObject {
 public:
     ztTexture();
-    /* Returns the GL id, forgets itself in the current context state and
-     * releases everything it references. The GL texture name stays in the
-     * name space until deleteGLHandle. */
+    /* Returns the GL id, forgets itself in every context state and
+     * releases everything it references. Its GL texture (or display list)
+     * is deleted now in the current context, and in other name spaces when
+     * a state of theirs is next selected. */
     ~ztTexture() override;
 
     static void init();
