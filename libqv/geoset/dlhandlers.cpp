@@ -17,6 +17,7 @@
 #include "geoset/drawtables.h"
 
 #include <GL/gl.h>
+#include <limits.h>
 
 #define ZTDL_SWITCH_ROW(name, op, cells) &ztDispList::qv_caseDL_##name,
 int (*const ztDispList::dlSwitch[DL_NUM_HANDLED])(const DLElt *) = {
@@ -59,7 +60,27 @@ void _qvDLDrawGSet(const DLElt *a)
 ZTDL_HANDLER(DRAW_GSET, _qvDLDrawGSet(a))
 ZTDL_HANDLER(GSETFILTER, ztGeoSet::qv_setPassFilter((unsigned int)a[0].i))
 ZTDL_HANDLER(DRAW_HL_GSET, drawHighlightOnly((ztGeoSet *)a[0].p))
-ZTDL_HANDLER(RASTER, ((ztGeoSet *)a[0].p)->qv_drawRaster((float *)a[1].p, (float *)a[2].p))
+namespace {
+
+// A raster command draws no more points than its arrays were recorded
+// with: the set may have grown since.
+void drawRaster(const DLElt *a)
+{
+    const ztDispList *dl = ztDispList::qv_replayingList();
+    long limit = INT_MAX;
+    for (int k = 1; k <= 2; k++) {
+        const long n = dl != NULL && a[k].p != NULL ? dl->qv_countedLength(a[k].p) : -1;
+        if (n >= 0 && n < limit)
+            limit = n;
+    }
+    qvRasterPointLimit = (int)limit;
+    ((ztGeoSet *)a[0].p)->qv_drawRaster((float *)a[1].p, (float *)a[2].p);
+    qvRasterPointLimit = INT_MAX;
+}
+
+} // namespace
+
+ZTDL_HANDLER(RASTER, drawRaster(a))
 
 /* ---------------- frustum ---------------- */
 

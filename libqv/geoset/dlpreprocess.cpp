@@ -335,7 +335,8 @@ ZTDL_COPY(LOAD_MTEXTURE)
 // arrays are copied into the container's own scratch memory.
 ZTDL_PREPROCESS(RASTER, cannotPrepare("RASTER");
                 ztCurDList->qv_adoptToken(
-                    const_cast<DLElt *>(copyToken(DL_RASTER, a, ZTDL_CELLS_RASTER)) - 1))
+                    const_cast<DLElt *>(copyToken(DL_RASTER, a, ZTDL_CELLS_RASTER)) - 1,
+                    qv_replayingList()))
 ZTDL_PREPROCESS(CALLIGRAPHIC, cannotPrepare("CALLIGRAPHIC");
                 copyToken(DL_CALLIGRAPHIC, a, ZTDL_CELLS_CALLIGRAPHIC))
 // What the pre-passes read runs now and is not written: the calligraphic

@@ -181,8 +181,10 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
         return 0;
     float *sz, *al;
     if (dl) {
-        sz = static_cast<float *>(dl->_getTmpMemory((int)bytes));
-        al = static_cast<float *>(dl->_getTmpMemory((int)bytes));
+        // The list keeps the count: a replay after the set grew reads no
+        // more than was written.
+        sz = static_cast<float *>(dl->qv_getCountedMemory(n, (int)sizeof(float)));
+        al = static_cast<float *>(dl->qv_getCountedMemory(n, (int)sizeof(float)));
     } else {
         float **ps = sizes ? sizes : &_ztLPointSizes;
         float **pa = alphas ? alphas : &_ztLPointAlphaFactors;

@@ -4,6 +4,7 @@
 #include "lptest.h"
 #include "geoset/drawtables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -252,6 +253,97 @@ TEST_F(LPointPreprocess, CopiedRasterCommandsHoldTheirOwnArrays)
         qvDelete(dst);
     }
     ztFlushState();
+    qvDelete(L);
+    qvDelete(g);
+}
+
+// A set that grew after its raster command was recorded: the command
+// holds values for the points of its recording, and every replay, copy,
+// append or second preprocessing of it draws those points only.
+TEST_F(LPointPreprocess, RasterCommandsDrawOnlyThePointsTheyRecorded)
+{
+    // Three points, then 5000 more at a place of their own.
+    const int grown = 5003;
+    std::vector<float> coords(3 * grown);
+    const float first[] = {-0.5f, 0, 0, 0, 0, 0.3f, 0.5f, 0, -0.3f};
+    for (int i = 0; i < 3 * grown; i += 3) {
+        coords[i] = 0.6f;
+        coords[i + 2] = 0.6f;
+    }
+    std::copy(first, first + 9, coords.begin());
+    ztGeoSet *g = ztNewGSet(nullptr);
+    g->setPrimType(ZTGS_POINTS);
+    g->setNumPrims(3);
+    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data(), nullptr);
+    ztLPointState *L = ztNewLPState(nullptr);
+    L->setMode(ZTLPS_SIZING, 1);
+    L->setMode(ZTLPS_HOOK, 1);
+    L->setRasterFunc(fillFromCase, nullptr);
+    RasterCase rc;
+    rc.sizes = {2, 5, 3};
+    rc.alphas = {1, 0.5f, 0.25f};
+    gRasterCase = &rc;
+    auto replay = [&](ztDispList *dl) {
+        ztFlushState();
+        resetState(false, false);
+        glPointSize(1.0f);
+        return drawn([&] {
+            L->apply();
+            dl->draw();
+            ztFlushState();
+        });
+    };
+    using Into = std::function<ztDispList *(ztDispList *src)>;
+    auto fresh = [] { return ztNewDList(ZTDL_FLAT, 256, nullptr); };
+    const std::pair<const char *, Into> ways[] = {
+        {"replayed", [](ztDispList *src) { return src; }},
+        {"copied", [&](ztDispList *src) {
+             ztDispList *d = fresh();
+             d->copy(src);
+             return d;
+         }},
+        {"appended", [&](ztDispList *src) {
+             ztDispList *d = fresh();
+             d->append(src);
+             return d;
+         }},
+        {"preprocessed again", [&](ztDispList *src) {
+             zttest::NotifyCapture cap;
+             ztDispList *d = fresh();
+             d->open();
+             src->preprocess(1);
+             ztDispList::close();
+             return d;
+         }},
+        {"copied twice", [&](ztDispList *src) {
+             ztDispList *d = fresh(), *e = fresh();
+             d->copy(src);
+             e->append(d);
+             qvDelete(d);
+             return e;
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.first);
+        g->setNumPrims(3);
+        ztDispList *src = fresh();
+        src->open();
+        L->apply();
+        ASSERT_EQ(L->qv_pre(g, nullptr, nullptr), 1);
+        ztFlushState();
+        ztDispList::close();
+        const auto want = replay(src);
+        ASSERT_GT(litPixels(want), 0);
+
+        g->setNumPrims(grown);
+        ztDispList *dl = way.second(src);
+        EXPECT_EQ(differingPixels(replay(dl), want), 0) << "only the recorded points";
+        EXPECT_NO_GL_ERROR(way.first);
+        if (dl != src)
+            qvDelete(dl);
+        qvDelete(src);
+    }
+    g->setNumPrims(3);
     qvDelete(L);
     qvDelete(g);
 }
