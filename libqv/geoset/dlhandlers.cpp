@@ -33,10 +33,23 @@ int (*const ztDispList::dlSwitch[DL_NUM_HANDLED])(const DLElt *) = {
 ZTDL_HANDLER(DRAWDL, ((ztDispList *)a[0].p)->qv_drawNested())
 ZTDL_HANDLER(DRAWGLOBJ, glCallList((GLuint)a[0].i))
 
+int _qvDLDataCells(const DLElt *a, int opcode)
+{
+    const int n = a[1].i;
+    if (n >= 0 && n <= ZTDL_MAX_DATA_CELLS)
+        return n;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL, "ztDispList::draw() Bad DL Command: %d (%d data cells)",
+             opcode, n);
+    return -1;
+}
+
 int ztDispList::qv_caseDL_CALLBACK(const DLElt *a)
 {
+    const int n = _qvDLDataCells(a, DL_CALLBACK);
+    if (n < 0)
+        return -1;
     ((ztDListFuncType)a[0].p)((void *)&a[2]);
-    return a[1].i + 2;
+    return n + 2;
 }
 
 /* ---------------- geometry sets ---------------- */

@@ -137,7 +137,9 @@ void copyReferenced(int op, const DLElt *a)
 // source holds). Answers the argument cells of the source token.
 int copyData(int op, const DLElt *a, int recordBytes)
 {
-    int n = ztDispList::qv_tokenLength(a - 1) - 3;
+    const int n = _qvDLDataCells(a, op);
+    if (n < 0)
+        return -1;
     int bytes = n * (int)sizeof(DLElt);
     if (recordBytes > 0 && recordBytes < bytes)
         bytes = recordBytes;

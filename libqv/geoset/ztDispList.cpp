@@ -862,8 +862,16 @@ int ztDispList::qv_runFlatWith(int (*const *table)(const DLElt *))
             ++p;
             if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
                 __builtin_prefetch(p + prefetchCells);
-                p += table[op](p);
-                continue;
+                const int step = table[op](p);
+                if (__builtin_expect(step >= 0, 1)) {
+                    p += step;
+                    continue;
+                }
+                // A token that cannot be read (its handler warned):
+                // nothing after it can be either.
+                readChunk = tailChunk;
+                p = limit;
+                break;
             }
             if (op == DL_SKIPWORDS)
                 break;
@@ -915,8 +923,15 @@ int ztDispList::qv_runRing()
         int op = p->i;
         ++p;
         int result = 0;
+        const int step = (unsigned)op < (unsigned)DL_NUM_HANDLED ? dlSwitch[op](p) : 0;
+        if (step < 0) {
+            // A token that cannot be read (its handler warned).
+            __atomic_store_n(&readPos, writePos, __ATOMIC_RELEASE);
+            storeCount(&readCount, writeCount);
+            return ZTDL_END_OF_LIST;
+        }
         if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
-            p += dlSwitch[op](p);
+            p += step;
         } else if (op == DL_SKIPWORDS) {
             p = end;
         } else if (op == DL_ENDFRAME) {
