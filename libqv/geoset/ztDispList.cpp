@@ -363,17 +363,15 @@ void ztDispList::qv_growRing()
     long long want = (long long)size * 2;
     if (want < unread + 2 * ZTDL_SPARE_CELLS)
         want = unread + 2 * ZTDL_SPARE_CELLS;
-    if (want > maxChunkCells) {
+    ztDLChunk *grown = want > maxChunkCells ? NULL : qv_newChunk((int)want);
+    if (grown == NULL) {
+        // The unread tokens are dropped, and the references they hold
+        // with them.
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
                  "ztDispList::ringWait() Ring display list of %d cells is full; its unread "
                  "tokens are dropped.",
                  size);
-        readPos = writePos;
-        storeCount(&readCount, writeCount);
-        return;
-    }
-    ztDLChunk *grown = qv_newChunk((int)want);
-    if (grown == NULL) {
+        qv_releaseHeld();
         readPos = writePos;
         storeCount(&readCount, writeCount);
         return;

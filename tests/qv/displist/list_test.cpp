@@ -575,6 +575,41 @@ TEST_F(DispList, ReferencedTokensReleaseOnceAndCopiesTakeTheirOwn)
     load->unrefDelete();
 }
 
+// References held by a ring's unread texture-load tokens: moved with the
+// tokens when the ring grows, released when it cannot grow and drops them;
+// each released exactly once either way.
+TEST_F(DispList, ARingThatGrowsOrDropsItsTokensKeepsTheirReferencesRight)
+{
+    ztList *load = new ztList(sizeof(void *), 1);
+    load->ref(); // its owner
+    for (bool refused : {false, true}) {
+        const char *what = refused ? "dropped" : "grown";
+        zttest::NotifyCapture cap;
+        ztDispList *ring = new ztDispList(ZTDL_RING, 100);
+        if (refused)
+            dltest::refuseBlocksAbove = (100 + ZTDL_SPARE_CELLS) * sizeof(DLElt);
+        ring->open();
+        for (int k = 0; k < 60; k++)
+            ring->qv_recordReferenced(DL_APPLYTLOAD, load, 0);
+        ztDispList::close();
+        dltest::refuseBlocksAbove = 0;
+        const int unread = ring->writeCount - ring->readCount;
+        EXPECT_EQ(load->getRef(), 1 + unread) << what << ": one reference per unread token";
+        if (refused) {
+            EXPECT_LT(unread, 60) << what;
+            EXPECT_TRUE(cap.contains("cells is full; its unread tokens are dropped.")) << what;
+        } else {
+            EXPECT_EQ(unread, 60) << what;
+            EXPECT_GT(ring->getSize(), 100) << what;
+        }
+        ring->draw();
+        EXPECT_EQ(load->getRef(), 1) << what << ": the replay releases the rest";
+        delete ring;
+        EXPECT_EQ(load->getRef(), 1) << what;
+    }
+    load->unrefDelete();
+}
+
 TEST_F(DispList, TheTokenTableHoldsEveryOpcodeInOrder)
 {
     // The print names are the token names but two.
