@@ -120,14 +120,17 @@ void qvDrawLightPoints(const ztGeoSet *g, qvAttrs<S> &a, const ztLPointState *L)
         return;
     }
     // Runs: a point whose size differs from the size that opened the run by
-    // more than the size step opens the next one.
+    // more than the size step opens the next one. A size that is no number
+    // joins the run open (the first point's opens one at the size in
+    // force), and the next point with a size opens its own.
     const float *sizes = qvPointArrays<F>::sizes();
     const float step = L->sizeStep;
-    bool open = false;
+    bool open = false, sized = false;
     float runSize = 0.0f;
     for (int i = 0; i < n; ++i) {
         const float s = sizes[i];
-        if (!open || fabsf(s - runSize) > step) {
+        const bool number = s == s;
+        if (!open || (number && (!sized || fabsf(s - runSize) > step))) {
             if (open)
                 glEnd();
             const float px = qvScaledSize(s);
@@ -136,6 +139,7 @@ void qvDrawLightPoints(const ztGeoSet *g, qvAttrs<S> &a, const ztLPointState *L)
             glBegin(GL_POINTS);
             open = true;
             runSize = s;
+            sized = number;
         }
         qvSendPoint(a, [&](const float *c) { colour(c, i); });
     }

@@ -348,4 +348,43 @@ TEST_F(LPointPreprocess, RasterCommandsDrawOnlyThePointsTheyRecorded)
     qvDelete(g);
 }
 
+// A size that is no number keeps the size in force for its point, and the
+// next point with a size is drawn at its own, also after a first point
+// without one.
+TEST_F(LPointPreprocess, PointsAfterASizeThatIsNoNumberTakeTheirOwnSize)
+{
+    std::vector<float> coords = {-0.5f, 0, 0, 0, 0, 0.3f, 0.5f, 0, -0.3f};
+    ztGeoSet *g = ztNewGSet(nullptr);
+    g->setPrimType(ZTGS_POINTS);
+    g->setNumPrims(3);
+    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data(), nullptr);
+    ztLPointState *L = ztNewLPState(nullptr);
+    L->setMode(ZTLPS_SIZING, 1);
+    const float nan = std::nanf("");
+    struct Case {
+        const char *name;
+        float sizes[3];
+        float last; // the point size in force after the draw
+    } cases[] = {
+        {"the first point", {nan, 5, 5}, 5},
+        {"the first two points", {nan, nan, 3}, 3},
+        {"a point in a run", {5, nan, 3}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        float sizes[3], alphas[3] = {1, 1, 1};
+        std::copy(c.sizes, c.sizes + 3, sizes);
+        glPointSize(1.0f);
+        L->apply();
+        g->qv_drawRaster(sizes, alphas);
+        ztFlushState();
+        GLfloat size = 0;
+        glGetFloatv(GL_POINT_SIZE, &size);
+        EXPECT_EQ(size, c.last);
+        EXPECT_NO_GL_ERROR(c.name);
+    }
+    qvDelete(L);
+    qvDelete(g);
+}
+
 } // namespace
