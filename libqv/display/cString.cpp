@@ -150,5 +150,7 @@ extern "C" void ztFlattenString(ztString *str)
 extern "C" int ztStringIsectSegs(ztString *str, ztSegSet *segs, ztHit **hits[])
 {
     ZT_CHECK(str, ztString, -1);
+    ZT_CHECK(segs, ztSegSet, -1);
+    ZT_CHECK(hits, ztHit **, -1);
     return str->isect(segs, hits);
 }

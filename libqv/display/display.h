@@ -12,6 +12,7 @@
 #include <GL/glx.h>
 
 #include <set>
+#include <vector>
 
 // The record of the X error protection (one per process).
 struct _ztWSThread {
@@ -116,6 +117,34 @@ struct ztWindowOps {
     // Destroys a context no window uses any more (released first when it
     // is current); no window keeps it as its own.
     static void destroyContext(Display *dsp, GLXContext c);
+    // `self` lets go of the context it made: a window that still uses it
+    // takes it over, or it is destroyed on `dsp` (only forgotten when
+    // `dsp` is NULL, the connection being closed). When the windows that
+    // still use it all hold one of their own, it is kept as an orphan.
+    static void dropOwnContext(ztWindow *self, Display *dsp);
+    // The same for an X window `self` made, held in its field `own` and
+    // used by other windows in their field `use`.
+    static void dropOwnXWindow(ztWindow *self, Display *dsp, ztXID ztWindow::*use,
+                               ztXID ztWindow::*own);
+    // A context or an X window (the other field 0) that its maker let go
+    // of while windows still used it, none of which could take it over.
+    struct Orphan {
+        Display *dsp;
+        GLXContext cxt;
+        ztXID win;
+    };
+    static std::vector<Orphan> &orphans();
+    static void keepOrphan(Display *dsp, GLXContext c, ztXID win);
+    // Whether a live window uses (or owns) the orphan's resource.
+    static bool orphanInUse(const Orphan &e);
+    // Before a connection closes: the windows on it are closed, their
+    // contexts destroyed, and they forget their X windows, visual and
+    // graphics state there, so that they open again afresh on the next
+    // connection. Answers whether any of them was open.
+    static bool dropDisplay(Display *dsp);
+    // Destroys the orphans no live window uses any more, and forgets those
+    // whose connection is closed.
+    static void reapOrphans();
 };
 
 // The current display, opened as the shared connection when there is

@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <arpa/inet.h>
 #include <ctype.h>
+#include <errno.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <stdio.h>
@@ -59,25 +60,37 @@ bool envRead = false;
 long long envGfx = -1;
 long long envTex = -1;
 
+// An override variable in base-0 number syntax; -1 (not given) when it is
+// unset, and, with a warning, when it is not a whole number.
+long long envOverride(const char *name)
+{
+    const char *text = getenv(name);
+    if (text == NULL)
+        return -1;
+    char *end = NULL;
+    errno = 0;
+    long long v = strtoll(text, &end, 0);
+    if (end == text || *end != '\0' || errno == ERANGE) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s=\"%s\" is not a number; ignored", name, text);
+        errno = 0;
+        return -1;
+    }
+    return v;
+}
+
 void readEnvOverrides()
 {
     if (envRead)
         return;
     envRead = true;
-    const char *g = getenv("ZTGFXTYPE");
-    if (g) {
-        envGfx = strtoll(g, NULL, 0);
-        if (envGfx > -1)
-            ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "Environment variable ZTGFXTYPE overriding to 0x%x\n",
-                     (unsigned int)envGfx);
-    }
-    const char *t = getenv("ZTTEXTYPE");
-    if (t) {
-        envTex = strtoll(t, NULL, 0);
-        if (envTex > -1)
-            ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "Environment variable ZTTEXTYPE overriding to 0x%x\n",
-                     (unsigned int)envTex);
-    }
+    envGfx = envOverride("ZTGFXTYPE");
+    if (envGfx > -1)
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "Environment variable ZTGFXTYPE overriding to 0x%x\n",
+                 (unsigned int)envGfx);
+    envTex = envOverride("ZTTEXTYPE");
+    if (envTex > -1)
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "Environment variable ZTTEXTYPE overriding to 0x%x\n",
+                 (unsigned int)envTex);
 }
 
 // A 32-bit mask as the 64-bit words hold it.

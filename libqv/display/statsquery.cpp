@@ -191,6 +191,10 @@ int ztStats::qv_query(unsigned int token, void *dst, int size)
                  token, ZTSTATS_MAX_TOKEN);
         return 0;
     }
+    if (dst == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztStats::query() - NULL destination - no data written.");
+        return 0;
+    }
     qv_totalCounts();
     if (size < 0)
         size = 0;
@@ -229,6 +233,12 @@ int ztStats::qv_query(unsigned int token, void *dst, int size)
                                                 ? texLoads.texels
                                                 : texLoads.third;
         float **rows = (float **)dst;
+        for (int i = 0; i < ZTST_BUCKETS; i++)
+            if (rows[i] == NULL) {
+                ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                         "ztStats::query() - NULL destination - no data written.");
+                return 0;
+            }
         for (int i = 0; i < ZTST_BUCKETS; i++)
             memcpy(rows[i], table[i], sizeof table[i]);
         return bytes;
@@ -292,6 +302,10 @@ int ztStats::mQuery(const unsigned int *tokens, void *dst, int size)
 {
     if (tokens == NULL)
         return 0;
+    if (dst == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztStats::mQuery() - NULL destination - no data written.");
+        return 0;
+    }
     int limit = size == 0 ? INT_MAX : size;
     int total = 0;
     for (int i = 0; tokens[i] != 0; i++) {

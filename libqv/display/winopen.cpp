@@ -158,6 +158,7 @@ void ztWindow::open()
     ztWindow *first = groupFirst(t);
 
     ztWindow *prevWin = ztCurWindow;
+    Display *prevDsp = t->dpy && qvDisplayAlive(t->dpy) ? t->dpy : NULL;
     Display *dsp = ztWindowOpen::chooseDisplay(this, true);
     if (dsp == NULL)
         return; // the connection layer has reported it; the window stays closed
@@ -401,6 +402,9 @@ void ztWindow::open()
 
     // step 14: the context
     if (t->glCxt == NULL && t->fbConfig) {
+        // A context the window made before and no longer draws with (it
+        // was taken away or replaced) goes first.
+        ztWindowOps::dropOwnContext(t, prevDsp);
         _ztStartXErrorProtectedSection(dsp, 0);
         GLXContext cxt = createContext(dsp, qvVis(t->fbConfig), shareCxt);
         _ztEndXErrorProtectedSection(dsp, 1);
@@ -561,6 +565,7 @@ bool ztWindowOpen::createNoPortWindow(ztWindow *self, Display *dsp)
 void ztWindow::qv_openNewNoPort(int determineGfxType)
 {
     GLXContext shareCxt = ztWindowOpen::shareContext(this, this);
+    Display *prevDsp = dpy && qvDisplayAlive(dpy) ? dpy : NULL;
     Display *dsp = ztWindowOpen::chooseDisplay(this, false);
     if (dsp == NULL)
         return;
@@ -578,6 +583,7 @@ void ztWindow::qv_openNewNoPort(int determineGfxType)
 
     GLXContext cxt = glCxt && glCxt == ownCxt ? glCxt : NULL;
     if (cxt == NULL) {
+        ztWindowOps::dropOwnContext(this, prevDsp);
         _ztStartXErrorProtectedSection(dsp, 0);
         cxt = createContext(dsp, qvVis(fbConfig), shareCxt);
         _ztEndXErrorProtectedSection(dsp, 1);

@@ -84,6 +84,10 @@ extern "C" void ztCloseWSConnection(Display *dsp)
 {
     if (dsp == NULL)
         return;
+    // Nothing the windows hold on the connection may outlive it.
+    if (qvDisplayAlive(dsp) && ztWindowOps::dropDisplay(dsp))
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztCloseWSConnection() - windows still open on the display are closed first.");
     if (dsp == ztCurXDisplay)
         ztSelectWSConnection(NULL);
     liveDisplays().erase(dsp);

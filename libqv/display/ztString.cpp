@@ -450,9 +450,10 @@ void ztString::setSpacingScale(float x, float y, float z)
 
 void ztString::getSpacingScale(float *x, float *y, float *z) const
 {
-    *x = spacingScale[0];
-    *y = spacingScale[1];
-    *z = spacingScale[2];
+    float *out[3] = {x, y, z};
+    for (int i = 0; i < 3; i++)
+        if (out[i])
+            *out[i] = spacingScale[i];
 }
 
 void ztString::setColor(float r, float g, float b, float a)
@@ -465,10 +466,10 @@ void ztString::setColor(float r, float g, float b, float a)
 
 void ztString::getColor(float *r, float *g, float *b, float *a) const
 {
-    *r = color[0];
-    *g = color[1];
-    *b = color[2];
-    *a = color[3];
+    float *out[4] = {r, g, b, a};
+    for (int i = 0; i < 4; i++)
+        if (out[i])
+            *out[i] = color[i];
 }
 
 void ztString::setGState(ztGeoState *gs) { qv::gsHold(gstate, gs); }

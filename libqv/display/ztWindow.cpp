@@ -28,6 +28,144 @@ void ztWindowOps::destroyContext(Display *dsp, GLXContext c)
     for (ztWindow *w : live())
         if (w->ownCxt == c)
             w->ownCxt = NULL;
+    std::vector<Orphan> &o = orphans();
+    for (size_t i = 0; i < o.size(); i++)
+        if (o[i].cxt == c) {
+            o.erase(o.begin() + (long)i);
+            break;
+        }
+}
+
+std::vector<ztWindowOps::Orphan> &ztWindowOps::orphans()
+{
+    static std::vector<Orphan> *o = new std::vector<Orphan>;
+    return *o;
+}
+
+bool ztWindowOps::orphanInUse(const Orphan &e)
+{
+    for (ztWindow *w : live()) {
+        if (e.cxt && (w->glCxt == e.cxt || w->ownCxt == e.cxt))
+            return true;
+        if (e.win && (w->xWin == e.win || w->glDrawable == e.win || w->ownXWin == e.win ||
+                      w->ownDrawable == e.win))
+            return true;
+    }
+    return false;
+}
+
+void ztWindowOps::keepOrphan(Display *dsp, GLXContext c, ztXID win)
+{
+    for (const Orphan &e : orphans())
+        if (e.dsp == dsp && e.cxt == c && e.win == win)
+            return;
+    orphans().push_back({dsp, c, win});
+}
+
+void ztWindowOps::reapOrphans()
+{
+    std::vector<Orphan> &o = orphans();
+    for (size_t i = 0; i < o.size();) {
+        Orphan e = o[i];
+        bool alive = qvDisplayAlive(e.dsp);
+        if (alive && orphanInUse(e)) {
+            i++;
+            continue;
+        }
+        o.erase(o.begin() + (long)i);
+        if (!alive)
+            continue;
+        if (e.cxt)
+            destroyContext(e.dsp, e.cxt);
+        else
+            XDestroyWindow(e.dsp, e.win);
+    }
+}
+
+bool ztWindowOps::dropDisplay(Display *dsp)
+{
+    std::vector<ztWindow *> on;
+    for (ztWindow *w : live())
+        if (w->dpy == dsp)
+            on.push_back(w);
+    bool wasOpen = false;
+    for (ztWindow *w : on)
+        if (w->isOpen()) {
+            wasOpen = true;
+            w->close();
+        }
+    // Contexts a closed window still names (a copy, the share group's
+    // context, one made and replaced), and the orphans of the connection.
+    std::set<GLXContext> cxts;
+    for (ztWindow *w : on) {
+        if (w->glCxt)
+            cxts.insert(w->glCxt);
+        if (w->ownCxt)
+            cxts.insert(w->ownCxt);
+    }
+    std::vector<Orphan> &o = orphans();
+    for (size_t i = 0; i < o.size();) {
+        if (o[i].dsp != dsp) {
+            i++;
+            continue;
+        }
+        if (o[i].cxt)
+            cxts.insert(o[i].cxt);
+        o.erase(o.begin() + (long)i);
+    }
+    for (GLXContext c : cxts) {
+        destroyContext(dsp, c);
+        for (ztWindow *w : live())
+            if (w->glCxt == c)
+                w->glCxt = NULL;
+    }
+    // The X resources go with the connection.
+    for (ztWindow *w : on) {
+        w->xWin = w->glDrawable = 0;
+        w->ownXWin = w->ownDrawable = w->ownColormap = 0;
+        w->cxtFailed = 0;
+        setVisual(w, NULL, 0);
+        w->glxFBConfig = NULL;
+        setHeld(w->curState, (ztState *)NULL, qvStateRelease);
+        w->status = (w->status & ~(unsigned int)(ZTWIN_ST_OPEN_MASK | ZTWIN_ST_KIND_MASK)) |
+                    ZTWIN_ST_CLOSED;
+        w->dpy = NULL;
+        w->changeMask |= 0x203c;
+        if (ztCurWindow == w)
+            ztCurWindow = NULL;
+    }
+    return wasOpen;
+}
+
+void ztWindowOps::dropOwnContext(ztWindow *self, Display *dsp)
+{
+    GLXContext c = self->ownCxt;
+    if (c == NULL)
+        return;
+    if (!passOn(self, c, &ztWindow::glCxt, &ztWindow::ownCxt)) {
+        if (dsp)
+            destroyContext(dsp, c);
+    } else if (self->ownCxt == c && dsp) {
+        keepOrphan(dsp, c, 0);
+    }
+    if (self->ownCxt == c)
+        self->ownCxt = NULL;
+}
+
+void ztWindowOps::dropOwnXWindow(ztWindow *self, Display *dsp, ztXID ztWindow::*use,
+                                 ztXID ztWindow::*own)
+{
+    ztXID x = self->*own;
+    if (x == 0)
+        return;
+    if (!passOn(self, x, use, own)) {
+        if (dsp)
+            XDestroyWindow(dsp, x);
+    } else if (self->*own == x && dsp) {
+        keepOrphan(dsp, NULL, x);
+    }
+    if (self->*own == x)
+        self->*own = 0;
 }
 
 namespace {
@@ -1180,17 +1318,16 @@ ztWindow::~ztWindow()
     // what another window still uses goes over to that window.
     Display *d = dpy && qvDisplayAlive(dpy) ? dpy : NULL;
     if (d) {
-        if (ownCxt && !ztWindowOps::passOn(this, ownCxt, &ztWindow::glCxt, &ztWindow::ownCxt))
-            ztWindowOps::destroyContext(d, ownCxt);
-        if (ownDrawable && ownDrawable != ownXWin &&
-            !ztWindowOps::passOn(this, ownDrawable, &ztWindow::glDrawable, &ztWindow::ownDrawable))
-            XDestroyWindow(d, ownDrawable);
-        if (ownXWin && !ztWindowOps::passOn(this, ownXWin, &ztWindow::xWin, &ztWindow::ownXWin))
-            XDestroyWindow(d, ownXWin);
+        ztWindowOps::dropOwnContext(this, d);
+        if (ownDrawable != ownXWin)
+            ztWindowOps::dropOwnXWindow(this, d, &ztWindow::glDrawable, &ztWindow::ownDrawable);
+        ztWindowOps::dropOwnXWindow(this, d, &ztWindow::xWin, &ztWindow::ownXWin);
         if (ownColormap)
             XFreeColormap(d, ownColormap);
         XFlush(d);
     }
+    // What this window was the last to use, with nobody left to own it.
+    ztWindowOps::reapOrphans();
     if (ztCurWindow == this)
         ztCurWindow = NULL;
 

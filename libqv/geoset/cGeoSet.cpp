@@ -238,17 +238,21 @@ extern "C" ztFlux *ztGetGSetBBoxFlux(const ztGeoSet *gset)
 extern "C" int ztQueryGSet(ztGeoSet *gset, unsigned int token, void *dst)
 {
     GSET_CHECK(gset, -1);
+    ZT_CHECK(dst, void, -1);
     return gset->query(token, dst);
 }
 
 extern "C" int ztMQueryGSet(ztGeoSet *gset, unsigned int *tokens, void *dst)
 {
     GSET_CHECK(gset, -1);
+    ZT_CHECK(dst, void, -1);
     return gset->mQuery(tokens, dst);
 }
 
 extern "C" int ztGSetIsectSegs(ztGeoSet *gset, ztSegSet *segSet, ztHit **hits[])
 {
     GSET_CHECK(gset, -1);
+    ZT_CHECK(segSet, ztSegSet, -1);
+    ZT_CHECK(hits, ztHit **, -1);
     return gset->isect(segSet, hits);
 }

@@ -149,6 +149,10 @@ int ztGeoSet::getAttrRange(int attr, int *min, int *max) const
 
 int ztGeoSet::query(unsigned int token, void *dst)
 {
+    if (dst == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztGeoSet::query() - NULL destination.");
+        return 0;
+    }
     if (flags & ZTGS_F_COUNTS_DIRTY)
         qv_computeCounts();
     int answer;
@@ -170,6 +174,8 @@ int ztGeoSet::query(unsigned int token, void *dst)
         answer = numVerts;
         break;
     default:
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztGeoSet::query() - unknown query token %d",
+                 (int)token);
         return 0;
     }
     *(int *)dst = answer;
@@ -178,6 +184,10 @@ int ztGeoSet::query(unsigned int token, void *dst)
 
 int ztGeoSet::mQuery(unsigned int *tokens, void *dst)
 {
+    if (dst == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztGeoSet::mQuery() - NULL destination.");
+        return 0;
+    }
     int total = 0;
     for (unsigned int *t = tokens; t != NULL && *t != 0; t++)
         total += query(*t, (char *)dst + total);

@@ -114,6 +114,10 @@ int putPointer(void *dst, const void *p) { return put(dst, &p, (int)sizeof p); }
 
 int ztHit::query(unsigned int token, void *dst) const
 {
+    if (dst == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztHit::query() - NULL destination.\n");
+        return 0;
+    }
     bool prim = (status & ZTHITF_PRIM) != 0;
     switch (token) {
     case ZTQHIT_STATUS:
@@ -161,8 +165,12 @@ int ztHit::query(unsigned int token, void *dst) const
 
 int ztHit::mQuery(const unsigned int *tokens, void *dst) const
 {
+    if (dst == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztHit::mQuery() - NULL destination.\n");
+        return 0;
+    }
     int total = 0;
-    for (; *tokens != 0; tokens++)
+    for (; tokens != NULL && *tokens != 0; tokens++)
         total += query(*tokens, (char *)dst + total);
     return total;
 }
@@ -318,8 +326,10 @@ void ztHits::add(ztSegSet *segSet, ztHit **hits[], ztHit *hit, int index)
     int p;
     if (checkNewProcess(&p) == 1)
         reset(segSet, hits);
+    // A slip of the caller's, not of the toolkit: reported, and the hit
+    // goes nowhere.
     if (hits[index] == NULL) {
-        ztNotify(ZT_NFY_FATAL, ZT_NFY_SYSERR, "ztHits::addHit to an inactive segment\n");
+        ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR, "ztHits::addHit to an inactive segment\n");
         return;
     }
     ztHit *r = hits[index][0];
@@ -335,7 +345,7 @@ int ztHits::getNofHits(ztSegSet *segSet, ztHit **hits[])
         if (!active)
             return;
         if (hits[i] == NULL) {
-            ztNotify(ZT_NFY_FATAL, ZT_NFY_SYSERR,
+            ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR,
                      "ztHits::getNofHits active segment has no ztHit.\n");
             return;
         }

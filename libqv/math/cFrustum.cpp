@@ -48,12 +48,16 @@ extern "C" void ztFrustAspect(ztFrustum *frust, int mode, float aspect)
 extern "C" void ztGetFrustNearFar(const ztFrustum *frust, float *n, float *f)
 {
     ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK(n, float);
+    ZT_CHECK(f, float);
     frust->getNearFar(n, f);
 }
 
 extern "C" void ztGetFrustFOV(const ztFrustum *frust, float *h, float *v)
 {
     ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK(h, float);
+    ZT_CHECK(v, float);
     frust->getFOV(h, v);
 }
 
@@ -67,6 +71,10 @@ extern "C" void ztGetFrustNear(const ztFrustum *frust, ztVec3 *ll, ztVec3 *lr, z
                                ztVec3 *ur)
 {
     ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK(ll, ztVec3);
+    ZT_CHECK(lr, ztVec3);
+    ZT_CHECK(ul, ztVec3);
+    ZT_CHECK(ur, ztVec3);
     frust->getNear(*ll, *lr, *ul, *ur);
 }
 
@@ -74,30 +82,39 @@ extern "C" void ztGetFrustFar(const ztFrustum *frust, ztVec3 *ll, ztVec3 *lr, zt
                               ztVec3 *ur)
 {
     ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK(ll, ztVec3);
+    ZT_CHECK(lr, ztVec3);
+    ZT_CHECK(ul, ztVec3);
+    ZT_CHECK(ur, ztVec3);
     frust->getFar(*ll, *lr, *ul, *ur);
 }
 
 extern "C" int ztGetFrustEye(const ztFrustum *frust, ztVec3 *eye)
 {
     ZT_CHECK(frust, ztFrustum, 0);
+    ZT_CHECK(eye, ztVec3, 0);
     return frust->getEye(*eye);
 }
 
 extern "C" void ztGetFrustGLProjMat(const ztFrustum *frust, ztMatrix *m)
 {
     ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK(m, ztMatrix);
     frust->getGLProjMat(*m);
 }
 
 extern "C" void ztGetFrustPtope(const ztFrustum *frust, ztPolytope *dst)
 {
     ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK(dst, ztPolytope);
     frust->getPtope(dst);
 }
 
 extern "C" void ztOrthoXformFrust(ztFrustum *dst, const ztFrustum *src, const ztMatrix *m)
 {
     ZT_CHECK(dst, ztFrustum);
+    ZT_CHECK(src, ztFrustum);
+    ZT_CHECK(m, ztMatrix);
     dst->orthoXform(src, *m);
 }
 
@@ -110,24 +127,28 @@ extern "C" void ztApplyFrust(const ztFrustum *frust)
 extern "C" int ztFrustContainsPt(const ztFrustum *frust, const ztVec3 *p)
 {
     ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK(p, ztVec3, -1);
     return frust->contains(*p);
 }
 
 extern "C" int ztFrustContainsBox(const ztFrustum *frust, const ztBox *b)
 {
     ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK(b, ztBox, -1);
     return frust->contains(b);
 }
 
 extern "C" int ztFrustContainsCyl(const ztFrustum *frust, const ztCylinder *c)
 {
     ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK(c, ztCylinder, -1);
     return frust->contains(c);
 }
 
 extern "C" int ztFrustContainsSphere(const ztFrustum *frust, const ztSphere *s)
 {
     ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK(s, ztSphere, -1);
     return frust->contains(s);
 }
 
@@ -135,6 +156,8 @@ extern "C" int ztRecommendNearFrustSphere(const ztFrustum *frust, const ztSphere
                                           int sideTest)
 {
     ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK(s, ztSphere, -1);
+    ZT_CHECK(p, ztVec3, -1);
     return frust->recommendNear(s, *p, sideTest);
 }
 
@@ -142,6 +165,9 @@ extern "C" int ztRecommendNearFrustPolygon(const ztFrustum *frust, int n, const 
                                            ztVec3 *p, const ztVec2 *texCoords, ztVec2 *tc)
 {
     ZT_CHECK(frust, ztFrustum, -1);
+    if (n > 0)
+        ZT_CHECK(verts, ztVec3, -1);
+    ZT_CHECK(p, ztVec3, -1);
     ztVec2 unused;
     return frust->recommendNear(n, verts, *p, texCoords, tc ? *tc : unused);
 }

@@ -14,6 +14,7 @@ extern "C" ztType *ztGetGMStackClassType(void) { return ztGenericMatStack::getCl
 extern "C" void ztGetGMStack(const ztGenericMatStack *stack, ztGenericMatrix *gm)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(gm, ztGenericMatrix);
     stack->get(*gm);
 }
 
@@ -26,12 +27,14 @@ extern "C" ztGenericMatrix *ztGetGMStackTopGenericMatrix(const ztGenericMatStack
 extern "C" void ztGetGMStack4f(const ztGenericMatStack *stack, ztMatrix *m)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(m, ztMatrix);
     stack->get4f(*m);
 }
 
 extern "C" void ztGetGMStack4d(const ztGenericMatStack *stack, ztMatrix4d *m)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(m, ztMatrix4d);
     stack->get4d(*m);
 }
 
@@ -68,54 +71,63 @@ extern "C" int ztPopGMStack(ztGenericMatStack *stack)
 extern "C" void ztLoadGMStack(ztGenericMatStack *stack, const ztGenericMatrix *gm)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(gm, ztGenericMatrix);
     stack->load(*gm);
 }
 
 extern "C" void ztPreMultGMStack(ztGenericMatStack *stack, const ztGenericMatrix *gm)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(gm, ztGenericMatrix);
     stack->preMult(*gm);
 }
 
 extern "C" void ztPostMultGMStack(ztGenericMatStack *stack, const ztGenericMatrix *gm)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(gm, ztGenericMatrix);
     stack->postMult(*gm);
 }
 
 extern "C" void ztLoad4fGMStack(ztGenericMatStack *stack, const ztMatrix *m)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(m, ztMatrix);
     stack->load4f(*m);
 }
 
 extern "C" void ztPreMult4fGMStack(ztGenericMatStack *stack, const ztMatrix *m)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(m, ztMatrix);
     stack->preMult4f(*m);
 }
 
 extern "C" void ztPostMult4fGMStack(ztGenericMatStack *stack, const ztMatrix *m)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(m, ztMatrix);
     stack->postMult4f(*m);
 }
 
 extern "C" void ztLoad4dGMStack(ztGenericMatStack *stack, const ztMatrix4d *m)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(m, ztMatrix4d);
     stack->load4d(*m);
 }
 
 extern "C" void ztPreMult4dGMStack(ztGenericMatStack *stack, const ztMatrix4d *m)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(m, ztMatrix4d);
     stack->preMult4d(*m);
 }
 
 extern "C" void ztPostMult4dGMStack(ztGenericMatStack *stack, const ztMatrix4d *m)
 {
     ZT_CHECK(stack, ztGenericMatStack);
+    ZT_CHECK(m, ztMatrix4d);
     stack->postMult4d(*m);
 }
 

@@ -14,6 +14,7 @@ extern "C" ztType *ztGetMStackClassType(void) { return ztMatStack::getClassType(
 extern "C" void ztGetMStack(const ztMatStack *stack, ztMatrix *m)
 {
     ZT_CHECK(stack, ztMatStack);
+    ZT_CHECK(m, ztMatrix);
     stack->get(*m);
 }
 
@@ -50,18 +51,21 @@ extern "C" int ztPopMStack(ztMatStack *stack)
 extern "C" void ztLoadMStack(ztMatStack *stack, const ztMatrix *m)
 {
     ZT_CHECK(stack, ztMatStack);
+    ZT_CHECK(m, ztMatrix);
     stack->load(*m);
 }
 
 extern "C" void ztPreMultMStack(ztMatStack *stack, const ztMatrix *m)
 {
     ZT_CHECK(stack, ztMatStack);
+    ZT_CHECK(m, ztMatrix);
     stack->preMult(*m);
 }
 
 extern "C" void ztPostMultMStack(ztMatStack *stack, const ztMatrix *m)
 {
     ZT_CHECK(stack, ztMatStack);
+    ZT_CHECK(m, ztMatrix);
     stack->postMult(*m);
 }
 

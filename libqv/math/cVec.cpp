@@ -1,5 +1,5 @@
-// The flat C interface of the vector types: destination first, no
-// argument checks, each a one-line forward to the method.
+// The flat C interface of the vector types: destination first; each
+// function checks its pointers, then forwards to the method.
 #include <ztVec2.h>
 #include <ztVec3.h>
 #include <ztVec4.h>
@@ -9,42 +9,82 @@
 #include <ztMatrix.h>
 #include <ztMatrix4d.h>
 
+#include "math/capimath.h"
+
 // The operations every size and precision shares. V and P are the name
 // suffixes (Vec3, Pt3), C the class, T the element type.
 #define ZT_VEC_CAPI(V, P, C, T)                                                          \
-    extern "C" void ztCopy##V(C *dst, const C *v) { dst->copy(*v); }                     \
-    extern "C" int ztEqual##V(const C *a, const C *b) { return a->equal(*b); }           \
-    extern "C" int ztAlmostEqual##V(const C *a, const C *b, T tol)                       \
-    {                                                                                    \
-        return a->almostEqual(*b, tol);                                                  \
-    }                                                                                    \
-    extern "C" void ztNegate##V(C *dst, const C *v) { dst->negate(*v); }                 \
-    extern "C" T ztDot##V(const C *a, const C *b) { return a->dot(*b); }                 \
-    extern "C" void ztAdd##V(C *dst, const C *a, const C *b) { dst->add(*a, *b); }       \
-    extern "C" void ztSub##V(C *dst, const C *a, const C *b) { dst->sub(*a, *b); }       \
-    extern "C" void ztScale##V(C *dst, T s, const C *v) { dst->scale(s, *v); }           \
-    extern "C" void ztAddScaled##V(C *dst, const C *a, T s, const C *b)                  \
-    {                                                                                    \
-        dst->addScaled(*a, s, *b);                                                       \
-    }                                                                                    \
-    extern "C" void ztCombine##V(C *dst, T s, const C *a, T t, const C *b)               \
-    {                                                                                    \
-        dst->combine(s, *a, t, *b);                                                      \
-    }                                                                                    \
-    extern "C" T ztSqrDistance##P(const C *a, const C *b) { return a->sqrDistance(*b); } \
-    extern "C" T ztNormalize##V(C *v) { return v->normalize(); }                         \
-    extern "C" T ztLength##V(const C *v) { return v->length(); }                         \
-    extern "C" T ztDistance##P(const C *a, const C *b) { return a->distance(*b); }
+    ZT_CAPI_UNARY(ztCopy##V, C, copy)                                                     \
+    extern "C" int ztEqual##V(const C *a, const C *b)                                     \
+    {                                                                                     \
+        ZT_CHECK(a, C, 0);                                                                \
+        ZT_CHECK(b, C, 0);                                                                \
+        return a->equal(*b);                                                              \
+    }                                                                                     \
+    extern "C" int ztAlmostEqual##V(const C *a, const C *b, T tol)                        \
+    {                                                                                     \
+        ZT_CHECK(a, C, 0);                                                                \
+        ZT_CHECK(b, C, 0);                                                                \
+        return a->almostEqual(*b, tol);                                                   \
+    }                                                                                     \
+    ZT_CAPI_UNARY(ztNegate##V, C, negate)                                                 \
+    extern "C" T ztDot##V(const C *a, const C *b)                                         \
+    {                                                                                     \
+        ZT_CHECK(a, C, 0);                                                                \
+        ZT_CHECK(b, C, 0);                                                                \
+        return a->dot(*b);                                                                \
+    }                                                                                     \
+    ZT_CAPI_BINARY(ztAdd##V, C, add)                                                      \
+    ZT_CAPI_BINARY(ztSub##V, C, sub)                                                      \
+    extern "C" void ztScale##V(C *dst, T s, const C *v)                                   \
+    {                                                                                     \
+        ZT_CHECK(dst, C);                                                                 \
+        ZT_CHECK(v, C);                                                                   \
+        dst->scale(s, *v);                                                                \
+    }                                                                                     \
+    extern "C" void ztAddScaled##V(C *dst, const C *a, T s, const C *b)                   \
+    {                                                                                     \
+        ZT_CHECK(dst, C);                                                                 \
+        ZT_CHECK(a, C);                                                                   \
+        ZT_CHECK(b, C);                                                                   \
+        dst->addScaled(*a, s, *b);                                                        \
+    }                                                                                     \
+    extern "C" void ztCombine##V(C *dst, T s, const C *a, T t, const C *b)                \
+    {                                                                                     \
+        ZT_CHECK(dst, C);                                                                 \
+        ZT_CHECK(a, C);                                                                   \
+        ZT_CHECK(b, C);                                                                   \
+        dst->combine(s, *a, t, *b);                                                       \
+    }                                                                                     \
+    extern "C" T ztSqrDistance##P(const C *a, const C *b)                                 \
+    {                                                                                     \
+        ZT_CHECK(a, C, 0);                                                                \
+        ZT_CHECK(b, C, 0);                                                                \
+        return a->sqrDistance(*b);                                                        \
+    }                                                                                     \
+    extern "C" T ztNormalize##V(C *v)                                                     \
+    {                                                                                     \
+        ZT_CHECK(v, C, 0);                                                                \
+        return v->normalize();                                                            \
+    }                                                                                     \
+    extern "C" T ztLength##V(const C *v)                                                  \
+    {                                                                                     \
+        ZT_CHECK(v, C, 0);                                                                \
+        return v->length();                                                               \
+    }                                                                                     \
+    extern "C" T ztDistance##P(const C *a, const C *b)                                    \
+    {                                                                                     \
+        ZT_CHECK(a, C, 0);                                                                \
+        ZT_CHECK(b, C, 0);                                                                \
+        return a->distance(*b);                                                           \
+    }
 
 // The 3-vector extras: cross product and the transforms by a matrix M.
 #define ZT_VEC3_CAPI(V, P, C, M)                                                         \
-    extern "C" void ztCross##V(C *dst, const C *a, const C *b) { dst->cross(*a, *b); }   \
-    extern "C" void ztXform##V(C *dst, const C *v, const M *m) { dst->xformVec(*v, *m); } \
-    extern "C" void ztXform##P(C *dst, const C *p, const M *m) { dst->xformPt(*p, *m); }  \
-    extern "C" void ztFullXform##P(C *dst, const C *p, const M *m)                       \
-    {                                                                                    \
-        dst->fullXformPt(*p, *m);                                                        \
-    }
+    ZT_CAPI_BINARY(ztCross##V, C, cross)                                                  \
+    ZT_CAPI_XFORM(ztXform##V, C, M, xformVec)                                             \
+    ZT_CAPI_XFORM(ztXform##P, C, M, xformPt)                                              \
+    ZT_CAPI_XFORM(ztFullXform##P, C, M, fullXformPt)                                      \
 
 ZT_VEC_CAPI(Vec2, Pt2, ztVec2, float)
 ZT_VEC_CAPI(Vec3, Pt3, ztVec3, float)
@@ -55,17 +95,41 @@ ZT_VEC_CAPI(Vec4d, Pt4d, ztVec4d, double)
 ZT_VEC3_CAPI(Vec3, Pt3, ztVec3, ztMatrix)
 ZT_VEC3_CAPI(Vec3d, Pt3d, ztVec3d, ztMatrix4d)
 
-extern "C" void ztSetVec2(ztVec2 *dst, float x, float y) { dst->set(x, y); }
-extern "C" void ztSetVec3(ztVec3 *dst, float x, float y, float z) { dst->set(x, y, z); }
-extern "C" void ztSetVec4(ztVec4 *dst, float x, float y, float z, float w) { dst->set(x, y, z, w); }
-extern "C" void ztSetVec2d(ztVec2d *dst, double x, double y) { dst->set(x, y); }
-extern "C" void ztSetVec3d(ztVec3d *dst, double x, double y, double z) { dst->set(x, y, z); }
-extern "C" void ztSetVec4d(ztVec4d *dst, double x, double y, double z, double w)
+extern "C" void ztSetVec2(ztVec2 *dst, float x, float y)
 {
+    ZT_CHECK(dst, ztVec2);
+    dst->set(x, y);
+}
+
+extern "C" void ztSetVec3(ztVec3 *dst, float x, float y, float z)
+{
+    ZT_CHECK(dst, ztVec3);
+    dst->set(x, y, z);
+}
+
+extern "C" void ztSetVec4(ztVec4 *dst, float x, float y, float z, float w)
+{
+    ZT_CHECK(dst, ztVec4);
     dst->set(x, y, z, w);
 }
-extern "C" void ztXformVec4(ztVec4 *dst, const ztVec4 *v, const ztMatrix *m) { dst->xform(*v, *m); }
-extern "C" void ztXformVec4d(ztVec4d *dst, const ztVec4d *v, const ztMatrix4d *m)
+
+extern "C" void ztSetVec2d(ztVec2d *dst, double x, double y)
 {
-    dst->xform(*v, *m);
+    ZT_CHECK(dst, ztVec2d);
+    dst->set(x, y);
 }
+
+extern "C" void ztSetVec3d(ztVec3d *dst, double x, double y, double z)
+{
+    ZT_CHECK(dst, ztVec3d);
+    dst->set(x, y, z);
+}
+
+extern "C" void ztSetVec4d(ztVec4d *dst, double x, double y, double z, double w)
+{
+    ZT_CHECK(dst, ztVec4d);
+    dst->set(x, y, z, w);
+}
+
+ZT_CAPI_XFORM(ztXformVec4, ztVec4, ztMatrix, xform)
+ZT_CAPI_XFORM(ztXformVec4d, ztVec4d, ztMatrix4d, xform)

@@ -242,8 +242,10 @@ int ztBox::isect(const ztSeg *s, float *d1, float *d2) const
     if (!(ad[dom] > 0)) {
         if (!contains(s->pos))
             return ZTVOL_OUTSIDE;
-        *d1 = 0;
-        *d2 = s->length;
+        if (d1)
+            *d1 = 0;
+        if (d2)
+            *d2 = s->length;
         return all;
     }
 
@@ -277,8 +279,10 @@ int ztBox::isect(const ztSeg *s, float *d1, float *d2) const
             return ZTVOL_OUTSIDE;
         }
     }
-    *d1 = entry;
-    *d2 = exit;
+    if (d1)
+        *d1 = entry;
+    if (d2)
+        *d2 = exit;
     return result;
 }
 

@@ -7,6 +7,7 @@ extern "C" ztType *ztGetFluxMemoryClassType(void) { return ztFluxMemory::getClas
 
 extern "C" ztFluxMemory *ztGetFluxMemory(void *data)
 {
+    ZT_CHECK(data, void, NULL);
     return ztFluxMemory::getFluxMemory(data);
 }
 

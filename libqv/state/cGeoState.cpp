@@ -62,6 +62,7 @@ extern "C" void ztGStateMultiVal(ztGeoState *gstate, unsigned long long token,
                                  const float *values)
 {
     ZT_CHECK(gstate, ztGeoState);
+    ZT_CHECK(values, float);
     gstate->setMultiVal(token, values);
 }
 
@@ -69,6 +70,7 @@ extern "C" int ztGetGStateMultiVal(const ztGeoState *gstate, unsigned long long 
                                    float *values)
 {
     ZT_CHECK(gstate, ztGeoState, -1);
+    ZT_CHECK(values, float, -1);
     return gstate->getMultiVal(token, values);
 }
 
@@ -76,6 +78,7 @@ extern "C" int ztGetGStateCurMultiVal(const ztGeoState *gstate, unsigned long lo
                                       float *values)
 {
     ZT_CHECK(gstate, ztGeoState, -1);
+    ZT_CHECK(values, float, -1);
     return gstate->getCurMultiVal(token, values);
 }
 

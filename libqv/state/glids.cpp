@@ -34,6 +34,9 @@ FreeId *freeList = NULL;
 int freeSize = 0;
 int numFree = 0;
 int maxDirty = 0;
+// One byte per id handed out: 1 while the id is on the free list.
+unsigned char *freeMark = NULL;
+int markSize = 0;
 void *stateArena = NULL;
 void *indexLock = NULL;
 
@@ -76,6 +79,28 @@ bool growTable(int *&table, int &size, int idx, const char *who)
     return true;
 }
 
+// Marks id as free (1) or handed out (0); false when the marks cannot
+// grow to cover it.
+bool markFree(int id, unsigned char free)
+{
+    const int idx = id - ZT_FIRST_GL_ID;
+    if (idx >= markSize) {
+        long long n = markSize > 0 ? markSize : 256;
+        while (n <= idx)
+            n *= 2;
+        unsigned char *grown =
+            freeMark ? (unsigned char *)ztMemory::realloc(freeMark, (unsigned int)n)
+                     : (unsigned char *)ztMemory::calloc((unsigned int)n, 1, stateArena);
+        if (grown == NULL)
+            return false;
+        memset(grown + markSize, 0, (size_t)(n - markSize));
+        freeMark = grown;
+        markSize = (int)n;
+    }
+    freeMark[idx] = free;
+    return true;
+}
+
 } // namespace
 
 extern "C" void ztInitState(void *arena)
@@ -107,6 +132,7 @@ extern "C" int _ztNewId(ztType *type, int *stampOut)
         int id = freeList[i].id;
         freeList[i] = freeList[numFree - 1];
         numFree--;
+        markFree(id, 0);
         if (stampOut)
             *stampOut = maxDirty + 1;
         return id;
@@ -118,6 +144,18 @@ extern "C" int _ztNewId(ztType *type, int *stampOut)
 
 extern "C" void _ztDelId(int id, ztType *type)
 {
+    // An id never handed out, or given back twice, would be handed out
+    // twice.
+    if (id < ZT_FIRST_GL_ID || id >= nextId) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "_ztDelId: bad ztObject index %d\n", id);
+        return;
+    }
+    const int idx = id - ZT_FIRST_GL_ID;
+    if (idx < markSize && freeMark[idx]) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "_ztDelId: ztObject index %d is already free\n",
+                 id);
+        return;
+    }
     if (!makeFreeList())
         return;
     if (numFree == freeSize) {
@@ -134,6 +172,8 @@ extern "C" void _ztDelId(int id, ztType *type)
         freeList = grown;
         freeSize = n;
     }
+    if (!markFree(id, 1))
+        return;
     freeList[numFree].id = id;
     freeList[numFree].type = type;
     numFree++;

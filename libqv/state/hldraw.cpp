@@ -20,6 +20,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <vector>
+
 namespace {
 
 constexpr unsigned int kCoordHolders = ZTGS_F_CBUF_COORD | ZTGS_F_FLUX_COORD;
@@ -292,12 +294,37 @@ void ztHighlight::qv_draw()
 // colour swap alone still fills, in the swapped colour).
 void ztHighlight::qv_hlFill()
 {
+    // A flat strip set drawn from its packed array lights each segment or
+    // triangle with the list normal of the vertex that ends it; the flat
+    // routines the scratch set goes through read one normal per segment or
+    // triangle. They are given those normals, taken from the list.
+    std::vector<float> perTriangle;
+    const int drop = listNormalsPerVertex ? flatDrop(gset->primType) : 0;
+    void *normalList = gset->normalList;
+    const unsigned int normalHolders = gset->flags & kNormalHolders;
+    const float *normals = static_cast<const float *>(gset->qv_getList(ZTGS_NORMAL3));
+    if (drop > 0 && normals != NULL && gset->primLengths != NULL && gset->normalIndex == NULL &&
+        (gset->bindings & kNormalBits) == (ZTGS_PER_VERTEX << ZTGS_B_NORMAL_SHIFT)) {
+        long long v = 0;
+        for (int p = 0; p < gset->numPrims; p++) {
+            const int len = gset->primLengths[p];
+            const long long n = len < 0 ? -(long long)len : len;
+            if (n > drop)
+                perTriangle.insert(perTriangle.end(), normals + 3 * (v + drop),
+                                   normals + 3 * (v + n));
+            v += n;
+        }
+        gset->normalList = perTriangle.data();
+        gset->flags &= ~kNormalHolders;
+    }
     if (!(mode & (ZTHL_FILL_STIPPLE | ZTHL_FILL_STIPPLE2 | ZTHL_FILL_TEXTURE)))
         qv_drawScratch();
     else if (mode & ZTHL_FILL_TEXTURE)
         qv_hlTex();
     else
         qv_hlStipple();
+    gset->normalList = normalList;
+    gset->flags |= normalHolders;
 }
 
 void ztHighlight::qv_hlStipple()

@@ -4,6 +4,7 @@
 #include <ztState.h>
 #include <ztVec3.h>
 
+#include "runtime/capi.h"
 #include "state/hooks.h"
 
 #include <string.h>
@@ -30,6 +31,7 @@ ZT_EXTERN_C_END
 
 extern "C" void _ztViewMat(const ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix);
     _ztViewMat_ = *m;
     // The eye point and the full inverse follow the view; the inverse
     // view is kept until it is asked for with a stale value or set.
@@ -38,25 +40,36 @@ extern "C" void _ztViewMat(const ztMatrix *m)
 
 extern "C" void _ztInvViewMat(const ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix);
     _ztInvViewMat_ = *m;
     _ztModelViewFlag |= ZT_MV_INV_VIEW;
 }
 
-extern "C" void _ztProjMat(const ztMatrix *m) { _ztProjMat_ = *m; }
+extern "C" void _ztProjMat(const ztMatrix *m)
+{
+    ZT_CHECK(m, ztMatrix);
+    _ztProjMat_ = *m;
+}
 
 extern "C" void _ztModelMat(const ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix);
     _ztModelMat_ = *m;
     _ztModelViewFlag = 0;
 }
 
 extern "C" void _ztInvModelMat(const ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix);
     _ztInvModelMat_ = *m;
     _ztModelViewFlag |= ZT_MV_INV_MODEL;
 }
 
-extern "C" void _ztTexMat(const ztMatrix *m) { _ztTexMat_ = *m; }
+extern "C" void _ztTexMat(const ztMatrix *m)
+{
+    ZT_CHECK(m, ztMatrix);
+    _ztTexMat_ = *m;
+}
 
 namespace {
 
@@ -70,47 +83,75 @@ void publicMatrix(int op, const ztMatrix *m, void (*immediate)(const ztMatrix *)
 
 } // namespace
 
-extern "C" void ztViewMat(const ztMatrix *m) { publicMatrix(DL_VIEWMAT, m, _ztViewMat); }
+extern "C" void ztViewMat(const ztMatrix *m)
+{
+    ZT_CHECK(m, ztMatrix);
+    publicMatrix(DL_VIEWMAT, m, _ztViewMat);
+}
+
 extern "C" void ztInvViewMat(const ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix);
     publicMatrix(DL_INVVIEWMAT, m, _ztInvViewMat);
 }
-extern "C" void ztProjMat(const ztMatrix *m) { publicMatrix(DL_PROJMAT, m, _ztProjMat); }
-extern "C" void ztModelMat(const ztMatrix *m) { publicMatrix(DL_MODELMAT, m, _ztModelMat); }
+
+extern "C" void ztProjMat(const ztMatrix *m)
+{
+    ZT_CHECK(m, ztMatrix);
+    publicMatrix(DL_PROJMAT, m, _ztProjMat);
+}
+
+extern "C" void ztModelMat(const ztMatrix *m)
+{
+    ZT_CHECK(m, ztMatrix);
+    publicMatrix(DL_MODELMAT, m, _ztModelMat);
+}
+
 extern "C" void ztInvModelMat(const ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix);
     publicMatrix(DL_INVMODELMAT, m, _ztInvModelMat);
 }
-extern "C" void ztTexMat(const ztMatrix *m) { publicMatrix(DL_TEXMAT, m, _ztTexMat); }
+
+extern "C" void ztTexMat(const ztMatrix *m)
+{
+    ZT_CHECK(m, ztMatrix);
+    publicMatrix(DL_TEXMAT, m, _ztTexMat);
+}
 
 /* ---------------- reading ---------------- */
 
 extern "C" ztMatrix *ztGetViewMat(ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix, NULL);
     *m = _ztViewMat_;
     return m;
 }
 
 extern "C" ztMatrix *ztGetProjMat(ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix, NULL);
     *m = _ztProjMat_;
     return m;
 }
 
 extern "C" ztMatrix *ztGetInvViewMat(ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix, NULL);
     *m = _ztInvViewMat_;
     return m;
 }
 
 extern "C" ztMatrix *ztGetModelMat(ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix, NULL);
     *m = _ztModelMat_;
     return m;
 }
 
 extern "C" ztMatrix *ztGetInvModelMat(ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix, NULL);
     _ztEvalModelView(ZT_MV_INV_MODEL);
     *m = _ztInvModelMat_;
     return m;
@@ -118,6 +159,7 @@ extern "C" ztMatrix *ztGetInvModelMat(ztMatrix *m)
 
 extern "C" ztMatrix *ztGetTexMat(ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix, NULL);
     *m = _ztTexMat_;
     return m;
 }

@@ -6,6 +6,7 @@
 #include <ztState.h>
 #include <ztNotify.h>
 
+#include "runtime/capi.h"
 #include "state/hooks.h"
 #include "state/xformops.h"
 
@@ -32,8 +33,17 @@ extern "C" void _ztRotate(int axis, float degrees) { qv::rotate(axis, degrees); 
 extern "C" void _ztPushMatrix(void) { qv::pushMatrix(); }
 extern "C" void _ztPushIdentMatrix(void) { qv::pushIdentMatrix(); }
 extern "C" void _ztPopMatrix(void) { qv::popMatrix(); }
-extern "C" void _ztLoadMatrix(const ztMatrix *m) { qv::loadMatrix(&m->mat[0][0]); }
-extern "C" void _ztMultMatrix(const ztMatrix *m) { qv::multMatrix(&m->mat[0][0]); }
+extern "C" void _ztLoadMatrix(const ztMatrix *m)
+{
+    ZT_CHECK(m, ztMatrix);
+    qv::loadMatrix(&m->mat[0][0]);
+}
+
+extern "C" void _ztMultMatrix(const ztMatrix *m)
+{
+    ZT_CHECK(m, ztMatrix);
+    qv::multMatrix(&m->mat[0][0]);
+}
 
 extern "C" void ztScale(float x, float y, float z)
 {
@@ -72,6 +82,7 @@ extern "C" void ztPopMatrix(void) { publicStackOp(DL_POPMAT, _ztPopMatrix); }
 
 extern "C" void ztLoadMatrix(const ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix);
     if (qvListOpen())
         qvRecordMatrixOp(DL_LOADMAT, 16, &m->mat[0][0]);
     else
@@ -80,6 +91,7 @@ extern "C" void ztLoadMatrix(const ztMatrix *m)
 
 extern "C" void ztMultMatrix(const ztMatrix *m)
 {
+    ZT_CHECK(m, ztMatrix);
     if (qvListOpen())
         qvRecordMatrixOp(DL_MULTMAT, 16, &m->mat[0][0]);
     else

@@ -515,6 +515,28 @@ TEST(GfxType, EnvironmentOverridesGraphicsWord)
     EXPECT_EQ(a, 3);
 }
 
+TEST(GfxType, EnvironmentOverridesThatAreNotNumbersAreIgnored)
+{
+    // Read as 0, either would switch off every detected feature.
+    setenv("ZTGFXTYPE", "fast", 1);
+    setenv("ZTTEXTYPE", "0x10 bits", 1);
+    qvInit();
+    NotifyCapture cap;
+    EXPECT_NE(_ztGetGfxType(), 0);
+    EXPECT_NE(_ztGetTexType(), 0);
+    EXPECT_NE(_ztGetTexType(), 0x10);
+    for (const char *text : {"ZTGFXTYPE=\"fast\" is not a number; ignored",
+                             "ZTTEXTYPE=\"0x10 bits\" is not a number; ignored"}) {
+        ASSERT_TRUE(cap.has(text)) << text;
+        for (const zttest::Message &m : cap.messages())
+            if (m.text == text) {
+                EXPECT_EQ(m.severity, ZT_NFY_WARN);
+                EXPECT_EQ(m.errorClass, ZT_NFY_USAGE);
+            }
+    }
+    EXPECT_FALSE(cap.contains("overriding to"));
+}
+
 TEST(GfxType, ForcedPolygonOffsetForms)
 {
     setenv("ZT_FORCE_EXT_POLYGON_OFFSET", "1", 1);

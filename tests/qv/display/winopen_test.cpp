@@ -514,6 +514,136 @@ TEST(WindowOpen, AContextInUseOutlivesTheWindowThatMadeIt)
     }
 }
 
+TEST(WindowOpen, WhatNoUserCanTakeOverGoesWithItsLastUser)
+{
+    // A window that made its own context and X windows and then became a
+    // copy of another draws with the other's. When the other goes first,
+    // the copy cannot take those over (it holds its own): they must still
+    // go once the copy, their last user, is gone.
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    int contexts = liveContexts;
+    NotifyCapture cap;
+    ztWindow *maker = openWin("zt-orphan-maker", 0, 0, 32, 32);
+    ztWindow *user = openWin("zt-orphan-user", 40, 0, 32, 32);
+    ASSERT_TRUE(maker->isOpen() && user->isOpen());
+    Window parent = maker->getWSWindow(), child = maker->getWSDrawable();
+    EXPECT_EQ(liveContexts, contexts + 2);
+    user->copy(maker);
+    ASSERT_EQ(user->getGLCxt(), maker->getGLCxt());
+    maker->select();
+    maker->unrefDelete();
+    XSync(d, False);
+    EXPECT_EQ(zttest::mapState(child), "IsViewable") << "still drawn into by the copy";
+    EXPECT_EQ(user->select(), user);
+    EXPECT_EQ(glXGetCurrentContext(), user->getGLCxt());
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    user->unrefDelete();
+    XSync(d, False);
+    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_NE(zttest::xwininfo(parent).find("No such window"), std::string::npos);
+    EXPECT_NE(zttest::xwininfo(child).find("No such window"), std::string::npos);
+    EXPECT_FALSE(cap.contains("X error: "));
+}
+
+TEST(WindowOpen, AContextTakenAwayIsNotLostWhenTheWindowOpensAgain)
+{
+    // A window whose own context was taken away (set to none) or replaced
+    // by the application's makes a new one when it opens again: the one it
+    // made before goes then, and nothing is left once the window is gone.
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    int contexts = liveContexts;
+    NotifyCapture cap;
+    struct Case {
+        const char *name;
+        bool noPort;
+        bool replaced; // by the application's context, else set to none
+    } cases[] = {
+        {"set to none", false, false},
+        {"replaced by the application's context", false, true},
+        {"no-port window, set to none", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool replaced = c.replaced;
+        cap.clear();
+        ztWindow *w = c.noPort ? ztWindow::openNewNoPort("zt-retaken", -1)
+                               : openWin("zt-retaken", 0, 0, 32, 32);
+        if (c.noPort)
+            w->ref();
+        ASSERT_TRUE(w->isOpen());
+        EXPECT_EQ(liveContexts, contexts + 1);
+        GLXContext app = NULL;
+        if (replaced) {
+            int attrs[] = {GLX_RGBA, None};
+            XVisualInfo *vi = glXChooseVisual(d, DefaultScreen(d), attrs);
+            ASSERT_NE(vi, nullptr);
+            app = glXCreateContext(d, vi, NULL, True);
+            XFree(vi);
+            ASSERT_NE(app, nullptr);
+        }
+        w->setGLCxt(app);
+        w->close(); // a context of the application's goes with it, as close does
+        w->open();
+        ASSERT_TRUE(w->isOpen());
+        EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
+        EXPECT_EQ(liveContexts, contexts + 1) << "one context for one window";
+        w->unrefDelete();
+        XSync(d, False);
+        EXPECT_EQ(liveContexts, contexts);
+        EXPECT_FALSE(cap.contains("X error: "));
+    }
+}
+
+TEST(WindowOpen, ClosingTheConnectionClosesItsWindowsFirst)
+{
+    // Windows still on a connection being closed, open or not, let go of
+    // everything they hold there first; they open again on the next one.
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    int contexts = liveContexts;
+    ztWindow *shown = openWin("zt-conn-open", 0, 0, 32, 32);
+    ztWindow *hidden = openWin("zt-conn-closed", 40, 0, 32, 32);
+    ztWindow *noPort = ztWindow::openNewNoPort("zt-conn-noport", -1);
+    ASSERT_TRUE(shown->isOpen() && hidden->isOpen() && noPort->isOpen());
+    hidden->close();
+    shown->select();
+    NotifyCapture cap;
+    ztCloseWSConnection(d);
+    EXPECT_FALSE(shown->isOpen());
+    EXPECT_FALSE(noPort->isOpen());
+    EXPECT_EQ(ztGetCurWin(), nullptr);
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_TRUE(cap.has("ztCloseWSConnection() - windows still open on the display are closed "
+                        "first."));
+    for (ztWindow *w : {shown, hidden, noPort}) {
+        SCOPED_TRACE(w->getName());
+        EXPECT_EQ(w->getGLCxt(), nullptr);
+        EXPECT_EQ(w->getWSWindow(), 0u);
+        EXPECT_EQ(w->getWSDrawable(), 0u);
+        w->open();
+        ASSERT_TRUE(w->isOpen());
+        EXPECT_EQ(w->select(), w);
+        EXPECT_EQ(w->qv_getDisplay(), ztGetCurWSConnection());
+        EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        if (w != noPort) {
+            EXPECT_EQ(zttest::mapState(w->getWSDrawable()), "IsViewable");
+        }
+    }
+    EXPECT_EQ(liveContexts, contexts + 3);
+    shown->unrefDelete();
+    hidden->unrefDelete();
+    qvDelete(noPort);
+    XSync(ztGetCurWSConnection(), False);
+    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_FALSE(cap.contains("X error: "));
+}
+
 TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
 {
     qvInit();

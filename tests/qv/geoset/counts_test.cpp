@@ -265,7 +265,7 @@ TEST_F(GeoSetCounts, IndexRangeOfPerPrimitiveColours)
     g->checkDelete();
 }
 
-TEST_F(GeoSetCounts, UnknownTokensAnswerNothing)
+TEST_F(GeoSetCounts, UnknownTokensAndNullDestinationsAnswerNothing)
 {
     zttest::NotifyCapture capture;
     ztGeoSet *g = new ztGeoSet;
@@ -278,8 +278,11 @@ TEST_F(GeoSetCounts, UnknownTokensAnswerNothing)
     EXPECT_TRUE(capture.has("ztGeoSet::getAttrBind() Unrecognized ztGeoSet binding type 4\n"));
 
     int dst = -7;
+    capture.clear();
     EXPECT_EQ(g->query(99, &dst), 0);
     EXPECT_EQ(dst, -7);
+    EXPECT_TRUE(capture.has("ztGeoSet::query() - unknown query token 99"));
+    EXPECT_EQ(capture.count(ZT_NFY_WARN), 1u);
     EXPECT_EQ(g->mQuery(NULL, &dst), 0);
     unsigned int mixed[] = {ZTGS_QUERY_VERTS, 99, ZTGS_QUERY_TRIS, 0};
     int out[3] = {-1, -1, -1};
@@ -287,6 +290,25 @@ TEST_F(GeoSetCounts, UnknownTokensAnswerNothing)
     EXPECT_EQ(out[0], 4);
     EXPECT_EQ(out[1], 0) << "points have no triangles";
     EXPECT_EQ(out[2], -1);
+
+    // No destination: refused with a warning, nothing written anywhere.
+    struct NullCase {
+        const char *name;
+        std::function<int()> call;
+        const char *text;
+    } nulls[] = {
+        {"query", [&] { return g->query(ZTGS_QUERY_VERTS, NULL); },
+         "ztGeoSet::query() - NULL destination."},
+        {"mQuery", [&] { return g->mQuery(mixed, NULL); },
+         "ztGeoSet::mQuery() - NULL destination."},
+    };
+    for (const NullCase &c : nulls) {
+        SCOPED_TRACE(c.name);
+        capture.clear();
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_TRUE(capture.has(c.text));
+        EXPECT_EQ(capture.count(ZT_NFY_WARN), 1u);
+    }
 
     // A type past the last one has no counts (only reachable by writing
     // the field): the internal warning and -1, counts left as they were.

@@ -909,3 +909,67 @@ TEST_F(HighlightPixels, SetsSharingTheGeometryStateDrawAsWithoutTheHighlight)
 }
 
 } // namespace
+
+// A lit fill of a flat strip set drawn from its packed array with its
+// normals in the normal list lights each triangle with the normal the
+// set's own draw gives it: one per vertex, the triangle's last.
+TEST_F(HighlightPixels, LitFillOfAPackedFlatSetTakesTheSetsOwnNormals)
+{
+    const GLfloat dir[4] = {0.2f, 0.5f, 1.0f, 0.0f};
+    ztMaterial *tracking = ztNewMtl(nullptr);
+    ztMemory::ref(tracking);
+    tracking->setSide(ZTMTL_BOTH);
+    tracking->setColorMode(ZTMTL_BOTH, ZTMTL_CMODE_AMBIENT_AND_DIFFUSE);
+    hl_->setColor(ZTHL_FG, 1.0f, 1.0f, 1.0f);
+    hl_->setMode(ZTHL_FILL | ZTHL_ONLY);
+    const struct {
+        const char *name;
+        int type;
+        std::initializer_list<int> lengths;
+    } cases[] = {
+        {"triangle strips", ZTGS_FLAT_TRISTRIPS, {4, -3, 3}},
+        {"triangle fans", ZTGS_FLAT_TRIFANS, {5, 3}},
+    };
+    for (const auto &k : cases) {
+        int numVerts = 0;
+        for (int l : k.lengths)
+            numVerts += std::abs(l);
+        Set s(k.type, static_cast<int>(k.lengths.size()), {});
+        for (int v = 0; v < numVerts; ++v) // a zigzag, a fan around its first point
+            s.coords.insert(s.coords.end(), {-0.8f + 0.2f * v, (v % 2) ? 0.6f : -0.6f, 0.0f});
+        s.set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, s.coords.data(), nullptr);
+        s.setLengths(k.lengths);
+        for (int v = 0; v < numVerts; ++v) // each normal its own direction
+            s.normals.insert(s.normals.end(),
+                             {0.7f * std::cos(1.3f * v), 0.7f * std::sin(1.3f * v), 0.7f});
+        s.set->setAttr(ZTGS_NORMAL3, ZTGS_PER_VERTEX, s.normals.data(), nullptr);
+        // White in the element (format 3: normals and coordinates from the
+        // lists), drawn from the packed array.
+        s.colors.assign(4 * numVerts, 1.0f);
+        s.set->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, s.colors.data(), nullptr);
+        const std::vector<unsigned char> packed(4 * numVerts, 0xff);
+        s.set->setAttr(ZTGS_PACKED, 3, const_cast<unsigned char *>(packed.data()), nullptr);
+        s.set->setDrawMode(ZTGS_DRAW_PACKED, 1);
+
+        auto lit = [&](const std::function<void()> &draw) {
+            resetGL();
+            glLightfv(GL_LIGHT0, GL_POSITION, dir);
+            glEnable(GL_LIGHT0);
+            _ztEnable(ZTEN_LIGHTING);
+            tracking->apply();
+            Frame f = drawn(draw);
+            _ztDisable(ZTEN_LIGHTING);
+            return f;
+        };
+        const Frame want = lit([&] { s.set->draw(); });
+        const Frame got = lit([&] {
+            s.set->setHlight(hl_);
+            s.set->draw();
+            s.set->setHlight(nullptr);
+        });
+        EXPECT_NO_GL_ERROR(k.name);
+        EXPECT_GT(HlTest::lit(want), 0) << k.name;
+        EXPECT_EQ(differing(got, want), 0) << k.name << ": " << firstDifference(got, want);
+    }
+    ztMemory::unrefDelete(tracking);
+}

@@ -181,6 +181,35 @@ TEST_F(Hit, MQueryPacksAnswers)
     h->destroy();
 }
 
+// A NULL destination is refused whatever the token; a NULL token list is
+// empty.
+TEST_F(Hit, NullDestinationsAndTokenLists)
+{
+    ztHit *h = new ztHit();
+    fill(h, 0x7F);
+    zttest::NotifyCapture cap;
+    for (unsigned int token : {ZTQHIT_STATUS, ZTQHIT_TRIVERTS, ZTQHIT_GEOSET, ZTQHIT_MATRIX}) {
+        SCOPED_TRACE("token " + std::to_string(token));
+        cap.clear();
+        EXPECT_EQ(h->query(token, NULL), 0);
+        ASSERT_EQ(cap.messages().size(), 1u);
+        EXPECT_EQ(cap.messages()[0].text, "ztHit::query() - NULL destination.\n");
+        EXPECT_EQ(cap.messages()[0].severity, ZT_NFY_WARN);
+        EXPECT_EQ(cap.messages()[0].errorClass, ZT_NFY_USAGE);
+    }
+    unsigned int tokens[] = {ZTQHIT_STATUS, ZTQHIT_POINT, 0};
+    cap.clear();
+    EXPECT_EQ(h->mQuery(tokens, NULL), 0);
+    ASSERT_EQ(cap.messages().size(), 1u);
+    EXPECT_EQ(cap.messages()[0].text, "ztHit::mQuery() - NULL destination.\n");
+    unsigned char buf[8] = {0xAB};
+    cap.clear();
+    EXPECT_EQ(h->mQuery(NULL, buf), 0);
+    EXPECT_EQ(buf[0], 0xAB);
+    EXPECT_TRUE(cap.messages().empty());
+    h->destroy();
+}
+
 TEST_F(Hit, CopyAndCompare)
 {
     ztList *srcPath = new ztList(4, 2);
@@ -363,7 +392,7 @@ TEST_F(Hit, ResetAddAndCount)
     zttest::NotifyCapture cap;
     ztHitsAdd(&ss, hits, src, 1);
     EXPECT_TRUE(cap.has("ztHits::addHit to an inactive segment\n"));
-    EXPECT_EQ(cap.messages().back().severity, ZT_NFY_FATAL);
+    EXPECT_EQ(cap.messages().back().severity, ZT_NFY_WARN);
     EXPECT_EQ(cap.messages().back().errorClass, ZT_NFY_SYSERR);
     for (int bad : {-1, 32, 1 << 30}) {
         cap.clear();
@@ -378,6 +407,8 @@ TEST_F(Hit, ResetAddAndCount)
     hits[2] = NULL;
     EXPECT_EQ(ztHits::getNofHits(&ss, hits), 1);
     EXPECT_TRUE(cap.has("ztHits::getNofHits active segment has no ztHit.\n"));
+    EXPECT_EQ(cap.messages().back().severity, ZT_NFY_WARN);
+    EXPECT_EQ(cap.messages().back().errorClass, ZT_NFY_SYSERR);
 
     // Segment 31: the walk stops at the last slot.
     ss.activeSegs = 0x80000000u;
@@ -385,6 +416,26 @@ TEST_F(Hit, ResetAddAndCount)
     ztHits::reset(&ss, hits);
     EXPECT_EQ(hits[31][0], (ztHit *)(*_qvHitList)[31]);
     EXPECT_EQ(hits[30], nullptr);
+    src->destroy();
+}
+
+// With the toolkit's own report handler: a hit for a segment the request
+// does not hold, or counting over a list a segment was added to since,
+// is reported and the program goes on.
+TEST_F(Hit, HostileHitListsLeaveTheProgramRunning)
+{
+    ztSegSet ss;
+    memset(&ss, 0, sizeof ss);
+    ss.activeSegs = 0x1;
+    ztHit **hits[32] = {};
+    ztHits::reset(&ss, hits);
+    ztHit *src = new ztHit();
+    fill(src, ZTHITF_HIT);
+    ztHits::add(&ss, hits, src, 3);
+    EXPECT_EQ(hits[3], nullptr);
+    ztHits::add(&ss, hits, src, 0);
+    ss.activeSegs = 0x3;
+    EXPECT_EQ(ztHits::getNofHits(&ss, hits), 1);
     src->destroy();
 }
 

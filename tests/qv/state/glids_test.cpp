@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 using zttest::NotifyCapture;
 using zttest::StateGLTest;
 
@@ -129,4 +132,48 @@ TEST_F(StateGLTest, DisplayListNamesComeInBlocks)
     EXPECT_NE(tex, 0u);
     EXPECT_EQ(ns->lastTexName, tex);
     EXPECT_NO_GL_ERROR("names");
+}
+
+TEST(GLIds, IdsNeverHandedOutOrGivenBackTwiceAreRefused)
+{
+    ztInitState(NULL);
+    int first = _ztNewId(classA(), NULL);
+    int second = _ztNewId(classA(), NULL);
+    NotifyCapture notes;
+    // Never handed out: below the first id, past the last, far past it.
+    for (int bad : {0, -1, ZT_FIRST_GL_ID - 1, second + 1, 0x7fffffff}) {
+        notes.clear();
+        _ztDelId(bad, classA());
+        EXPECT_TRUE(notes.has("_ztDelId: bad ztObject index " + std::to_string(bad) + "\n"))
+            << bad;
+        ASSERT_EQ(notes.messages().size(), 1u) << bad;
+        EXPECT_EQ(notes.messages()[0].severity, ZT_NFY_WARN) << bad;
+        EXPECT_EQ(notes.messages()[0].errorClass, ZT_NFY_USAGE) << bad;
+    }
+    // Given back twice, also under another class.
+    notes.clear();
+    _ztDelId(first, classA());
+    EXPECT_EQ(notes.messages().size(), 0u);
+    _ztDelId(first, classA());
+    _ztDelId(first, classB());
+    EXPECT_TRUE(notes.has("_ztDelId: ztObject index " + std::to_string(first) +
+                          " is already free\n"));
+    EXPECT_EQ(notes.count(ZT_NFY_WARN), 2u);
+
+    // No id is handed out twice: the refused ones never come back.
+    std::set<int> seen = {second};
+    for (int i = 0; i < 8; i++) {
+        for (ztType *type : {classA(), classB()}) {
+            int id = _ztNewId(type, NULL);
+            EXPECT_TRUE(seen.insert(id).second) << "id " << id << " again, round " << i;
+            EXPECT_GE(id, ZT_FIRST_GL_ID);
+        }
+    }
+    EXPECT_EQ(seen.count(first), 1u) << "the id given back once comes back once";
+
+    // An id handed out again may be given back again.
+    notes.clear();
+    _ztDelId(first, classA());
+    EXPECT_EQ(_ztNewId(classA(), NULL), first);
+    EXPECT_EQ(notes.messages().size(), 0u);
 }

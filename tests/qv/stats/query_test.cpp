@@ -310,6 +310,47 @@ TEST_F(StatsQueryTest, RefusedTokens)
     EXPECT_TRUE(notes.messages().empty());
 }
 
+TEST_F(StatsQueryTest, NullDestinationsAreRefused)
+{
+    // No destination, or a texture-load row missing: nothing is written
+    // and the caller is told.
+    const char *text = "ztStats::query() - NULL destination - no data written.";
+    std::vector<float> row(66, kSentinel);
+    float *rows[66];
+    for (float *&r : rows)
+        r = row.data();
+    rows[40] = NULL;
+    struct Case {
+        const char *name;
+        unsigned int token;
+        void *dst;
+    } cases[] = {
+        {"all blocks", ZTSTATS_ALL, NULL},
+        {"one block", 2010, NULL},
+        {"one word", 2020, NULL},
+        {"buffer size", ZTSTATS_SYSINFO_SIZE, NULL},
+        {"texture-load table", ZTSTATS_TEXLOAD_COUNTS, NULL},
+        {"texture-load table with a row missing", ZTSTATS_TEXLOAD_TEXEL_TABLE, rows},
+    };
+    NotifyCapture notes;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notes.clear();
+        EXPECT_EQ(s_->query(c.token, c.dst, 1 << 20), 0);
+        ASSERT_EQ(notes.messages().size(), 1u);
+        EXPECT_EQ(notes.messages()[0].text, text);
+        EXPECT_EQ(notes.messages()[0].severity, ZT_NFY_WARN);
+        EXPECT_EQ(notes.messages()[0].errorClass, ZT_NFY_USAGE);
+    }
+    EXPECT_EQ(row[0], kSentinel) << "no row written before the missing one";
+    const unsigned int list[] = {2020, 2030, 0};
+    notes.clear();
+    EXPECT_EQ(s_->mQuery(list, NULL, 0), 0);
+    ASSERT_EQ(notes.messages().size(), 1u);
+    EXPECT_EQ(notes.messages()[0].text, "ztStats::mQuery() - NULL destination - no data written.");
+    EXPECT_EQ(notes.messages()[0].severity, ZT_NFY_WARN);
+}
+
 TEST_F(StatsQueryTest, SeveralTokensStopAtTheFirstFailure)
 {
     NotifyCapture notes;
