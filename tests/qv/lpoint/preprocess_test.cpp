@@ -42,6 +42,29 @@ struct Preprocessed {
     }
 };
 
+// A set of `n` points at `coords`.
+ztGeoSet *pointSet(float *coords, int n)
+{
+    ztGeoSet *g = ztNewGSet(nullptr);
+    g->setPrimType(ZTGS_POINTS);
+    g->setNumPrims(n);
+    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, nullptr);
+    return g;
+}
+
+// A light-point state with sizing on; hooked, its raster callback gives
+// the values of gRasterCase in place of its own.
+ztLPointState *sizingState(bool hooked)
+{
+    ztLPointState *L = ztNewLPState(nullptr);
+    L->setMode(ZTLPS_SIZING, 1);
+    if (hooked) {
+        L->setMode(ZTLPS_HOOK, 1);
+        L->setRasterFunc(fillFromCase, nullptr);
+    }
+    return L;
+}
+
 class LPointPreprocess : public LPointTest {
 protected:
     void SetUp() override
@@ -190,14 +213,8 @@ TEST_F(LPointPreprocess, OnlyPointSetsWithAStateAreTakenOver)
 TEST_F(LPointPreprocess, CopiedRasterCommandsHoldTheirOwnArrays)
 {
     std::vector<float> coords = {-0.5f, 0, 0, 0, 0, 0.3f, 0.5f, 0, -0.3f};
-    ztGeoSet *g = ztNewGSet(nullptr);
-    g->setPrimType(ZTGS_POINTS);
-    g->setNumPrims(3);
-    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data(), nullptr);
-    ztLPointState *L = ztNewLPState(nullptr);
-    L->setMode(ZTLPS_SIZING, 1);
-    L->setMode(ZTLPS_HOOK, 1);
-    L->setRasterFunc(fillFromCase, nullptr);
+    ztGeoSet *g = pointSet(coords.data(), 3);
+    ztLPointState *L = sizingState(true);
     RasterCase rc;
     rc.sizes = {2, 5, 3};
     rc.alphas = {1, -0.5f, 0.25f};
@@ -271,14 +288,8 @@ TEST_F(LPointPreprocess, RasterCommandsDrawOnlyThePointsTheyRecorded)
         coords[i + 2] = 0.6f;
     }
     std::copy(first, first + 9, coords.begin());
-    ztGeoSet *g = ztNewGSet(nullptr);
-    g->setPrimType(ZTGS_POINTS);
-    g->setNumPrims(3);
-    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data(), nullptr);
-    ztLPointState *L = ztNewLPState(nullptr);
-    L->setMode(ZTLPS_SIZING, 1);
-    L->setMode(ZTLPS_HOOK, 1);
-    L->setRasterFunc(fillFromCase, nullptr);
+    ztGeoSet *g = pointSet(coords.data(), 3);
+    ztLPointState *L = sizingState(true);
     RasterCase rc;
     rc.sizes = {2, 5, 3};
     rc.alphas = {1, 0.5f, 0.25f};
@@ -354,12 +365,8 @@ TEST_F(LPointPreprocess, RasterCommandsDrawOnlyThePointsTheyRecorded)
 TEST_F(LPointPreprocess, PointsAfterASizeThatIsNoNumberTakeTheirOwnSize)
 {
     std::vector<float> coords = {-0.5f, 0, 0, 0, 0, 0.3f, 0.5f, 0, -0.3f};
-    ztGeoSet *g = ztNewGSet(nullptr);
-    g->setPrimType(ZTGS_POINTS);
-    g->setNumPrims(3);
-    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data(), nullptr);
-    ztLPointState *L = ztNewLPState(nullptr);
-    L->setMode(ZTLPS_SIZING, 1);
+    ztGeoSet *g = pointSet(coords.data(), 3);
+    ztLPointState *L = sizingState(false);
     const float nan = std::nanf("");
     struct Case {
         const char *name;
