@@ -222,8 +222,9 @@ public:
      * the queue's reference (unrefDelete), answers the bytes read; NULL
      * and the stop element (ZT_QUEUE_STOP) answer 0. */
     static int ProcessOneRead(void *tile);
-    /* The sort function of read queues: drops tiles with nothing to load,
-     * then orders by priority, highest first. */
+    /* The sort function of read queues: drops tiles with nothing to load
+     * (and NULL), then orders by priority, highest first. Stop elements
+     * (ZT_QUEUE_STOP) end the list, where the queue serves first. */
     static void sortFunc(ztQueueSortFuncData *data);
 
     /* ---- object operations ---- */

@@ -766,8 +766,18 @@ void ztImageTile::sortFunc(ztQueueSortFuncData *data)
     if (data == NULL || data->list == NULL)
         return;
     ztList *list = data->list;
+    // The stop element is no tile: it leaves the list here and comes back
+    // at its end, which is served first, as the queue serves the stop
+    // element before anything queued.
+    int stops = 0;
     for (int i = list->getNum() - 1; i >= 0; i--) {
-        ztImageTile *tile = (ztImageTile *)list->get(i);
+        void *e = list->get(i);
+        if (e == ZT_QUEUE_STOP) {
+            list->removeIndex(i);
+            stops++;
+            continue;
+        }
+        ztImageTile *tile = (ztImageTile *)e;
         if (tile == NULL || tile->texelsToLoad == 0) {
             list->removeIndex(i);
             release(tile);
@@ -785,6 +795,8 @@ void ztImageTile::sortFunc(ztQueueSortFuncData *data)
                 swapped = true;
             }
     }
+    while (stops-- > 0)
+        list->add(ZT_QUEUE_STOP);
 }
 
 extern "C" ztQueue *ztGetGlobalReadQueue(void)

@@ -618,6 +618,59 @@ TEST_F(ImageTile, ReadQueuesAreServedByTheirCaller)
     ztDeleteGlobalReadQueue();
 }
 
+// The stop element a queue sends its service, in a sort-mode read queue:
+// served before any tile, as it would be without sorting (tiles follow,
+// lowest value first). NULL is dropped.
+TEST_F(ImageTile, TheStopElementPassesASortedReadQueueFirst)
+{
+    const Grid g = makeGrid(dir_, "s", 8, 8, 1, 3, 1, 1, 3, 0, 7);
+    ztQueue *q = new ztQueue;
+    q->ref();
+    ztImageTile *tiles[3];
+    const int prio[3] = {5, 1, 9};
+    for (int i = 0; i < 3; i++) {
+        tiles[i] = tileOf(g, i, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+        tiles[i]->ref();
+        tiles[i]->setReadQueue(q);
+        tiles[i]->setPriority(prio[i]);
+        tiles[i]->load();
+    }
+
+    // Called by hand: stop elements end the list, in their order.
+    ztList *list = new ztList(sizeof(void *), 4);
+    void *in[6] = {ZT_QUEUE_STOP, tiles[0], NULL, tiles[2], ZT_QUEUE_STOP, tiles[1]};
+    for (void *e : in)
+        list->add(e);
+    ztQueueSortFuncData data = {list, 0, 0, 3, 0, 2, 5};
+    ztImageTile::sortFunc(&data);
+    ASSERT_EQ(list->getNum(), 5);
+    const void *order[5] = {tiles[2], tiles[0], tiles[1], ZT_QUEUE_STOP, ZT_QUEUE_STOP};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(list->get(i), order[i]) << i;
+    delete list;
+
+    // Through the queue's sort pass.
+    q->setInputRange(0, 10);
+    q->setOutputRange(10, 10);
+    ASSERT_EQ(q->setSortMode(1), 1);
+    q->signalAllServiceProcs(2, ZT_QUEUE_STOP);
+    q->notifySortProc();
+    const void *want[5] = {ZT_QUEUE_STOP, ZT_QUEUE_STOP, tiles[1], tiles[0], tiles[2]};
+    for (int i = 0; i < 5; i++) {
+        void *e = q->remove();
+        EXPECT_EQ(e, want[i]) << i;
+        ztImageTile::ProcessOneRead(e);
+    }
+    EXPECT_EQ(q->remove(), nullptr);
+    for (ztImageTile *t : tiles) {
+        EXPECT_TRUE(t->isValid());
+        EXPECT_EQ(t->getRef(), 1);
+        t->unrefDelete();
+    }
+    EXPECT_EQ(q->getRef(), 1);
+    q->unrefDelete();
+}
+
 TEST_F(ImageTile, CopyCompareAndPrint)
 {
     const Grid g = makeGrid(dir_, "c", 8, 8, 1, 2, 1, 1, 3, 0, 6);
