@@ -524,8 +524,12 @@ int ztImageTile::load(int n)
     if (readQueue == NULL)
         return qv_load();
     ref();
-    readQueue->insert(this);
-    return 0;
+    if (readQueue->insert(this) >= 0)
+        return 0;
+    // The queue could not grow to take the load (it said so): its
+    // reference goes back and the tile is read now, as without a queue.
+    unref();
+    return qv_load();
 }
 
 int ztImageTile::load(const char *file)

@@ -470,6 +470,56 @@ TEST_F(ImageTile, MemoryIsProvidedAlignedAndRecycled)
     q->unrefDelete();
 }
 
+#ifdef ZT_TEST_ASAN
+// Runs the current test again in a process whose allocator refuses blocks
+// above 1 MiB, and checks that run. Answers true in that second run, which
+// does the test's work, and false in the first.
+bool inSmallAllocationRun()
+{
+    const char *marker = "ZT_TEST_SMALL_ALLOCATIONS=1";
+    if (getenv("ZT_TEST_SMALL_ALLOCATIONS") != nullptr) {
+        EXPECT_EQ(ztMemory::malloc(2u << 20), nullptr) << "the allocator took a 2 MiB block";
+        return true;
+    }
+    std::vector<std::string> env;
+    const char *asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                  ":allocator_may_return_null=1:max_allocation_size_mb=1");
+    env.push_back(marker);
+    for (char **e = environ; *e != nullptr; e++)
+        if (strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+            env.push_back(*e);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter =
+        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    char self[] = "/proc/self/exe";
+    char *argv[] = {self, &filter[0], nullptr};
+    pid_t pid;
+    int status = 0;
+    EXPECT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()), 0);
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second run failed (its output is above)";
+    return false;
+}
+
+// A ring of 65536 slots (512 KiB) holding all it can: taking one more
+// element needs 1 MiB and more, which the second run refuses.
+ztQueue *fullQueue()
+{
+    ztQueue *q = new ztQueue((int)sizeof(void *), 65536);
+    q->ref();
+    for (intptr_t i = 1; i < 65536; i++)
+        q->insert((void *)i);
+    EXPECT_EQ(q->getNum(), 65535);
+    return q;
+}
+#endif
+
 // A memory queue that cannot grow to take a block back: the block is
 // freed, not lost. Allocations fail only in a second run of this test whose
 // allocator refuses blocks above 1 MiB.
@@ -478,43 +528,10 @@ TEST_F(ImageTile, ABlockAFullMemoryQueueCannotTakeIsFreed)
 #ifndef ZT_TEST_ASAN
     GTEST_SKIP() << "needs an allocator that can be told to refuse large blocks";
 #else
-    const char *marker = "ZT_TEST_SMALL_ALLOCATIONS=1";
-    if (getenv("ZT_TEST_SMALL_ALLOCATIONS") == nullptr) {
-        std::vector<std::string> env;
-        const char *asan = getenv("ASAN_OPTIONS");
-        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                      ":allocator_may_return_null=1:max_allocation_size_mb=1");
-        env.push_back(marker);
-        for (char **e = environ; *e != nullptr; e++)
-            if (strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
-                env.push_back(*e);
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string filter =
-            std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-        char self[] = "/proc/self/exe";
-        char *argv[] = {self, &filter[0], nullptr};
-        pid_t pid;
-        ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the second run failed (its output is above)";
+    if (!inSmallAllocationRun())
         return;
-    }
-    // The second run: blocks above 1 MiB are refused.
-    ASSERT_EQ(ztMemory::malloc(2u << 20), nullptr) << "the allocator took a 2 MiB block";
     NotifyCapture cap;
-    // A ring of 65536 slots (512 KiB) holding all it can: taking one more
-    // element needs 1 MiB and more.
-    ztQueue *q = new ztQueue((int)sizeof(void *), 65536);
-    q->ref();
-    for (intptr_t i = 1; i < 65536; i++)
-        q->insert((void *)i);
-    ASSERT_EQ(q->getNum(), 65535);
+    ztQueue *q = fullQueue();
     ztImageTile *t = new ztImageTile;
     void *block = ztMemory::malloc(1000);
     t->setMem(block);
@@ -526,6 +543,35 @@ TEST_F(ImageTile, ABlockAFullMemoryQueueCannotTakeIsFreed)
     EXPECT_TRUE(__asan_address_is_poisoned(block)) << "the block was neither queued nor freed";
     t->setMemQueue(NULL);
     drop(t);
+    q->unrefDelete();
+#endif
+}
+
+// A read queue that cannot grow to take a load: the tile is read at once,
+// as without a queue, and keeps no reference for the queue.
+TEST_F(ImageTile, ALoadAFullReadQueueCannotTakeIsReadAtOnce)
+{
+#ifndef ZT_TEST_ASAN
+    GTEST_SKIP() << "needs an allocator that can be told to refuse large blocks";
+#else
+    if (!inSmallAllocationRun())
+        return;
+    const Grid g = makeGrid(dir_, "f", 8, 8, 1, 1, 1, 1, 3, 0, 8);
+    NotifyCapture cap;
+    ztQueue *q = fullQueue();
+    ztImageTile *t = tileOf(g, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    t->ref();
+    t->setReadQueue(q);
+    EXPECT_EQ(t->load(), 64);
+    EXPECT_TRUE(cap.contains("Unable to allocate"));
+    EXPECT_EQ(q->getNum(), 65535);
+    EXPECT_EQ(t->isLoading(), 0);
+    EXPECT_TRUE(t->isValid());
+    EXPECT_EQ(memOf(t, 64 * 3), g.tileBytes(0, 0, 0));
+    EXPECT_EQ(t->getRef(), 1) << "no reference left for a queue that does not hold the tile";
+    t->unrefDelete();
+    while (q->remove() != nullptr) {
+    }
     q->unrefDelete();
 #endif
 }
