@@ -7,6 +7,7 @@
 #include <ztShims.h>
 
 #include "runtime/classes.h"
+#include "runtime/queueheld.h"
 #include "texture/triples.h"
 
 #include <GL/gl.h>
@@ -26,12 +27,28 @@ ZTDLLEXPORT ztQueue *ztCurReadQueue = NULL;
 ZTDLLEXPORT long long _ztImageTile_totalBytes = 0;
 }
 
+namespace {
+
+// A read queue destroyed with this tile still queued: the reference the
+// load took goes back, and so does the load unless the tile has since
+// turned to another read queue, which its latest load went to.
+void giveBackQueued(void *element)
+{
+    ztImageTile *tile = (ztImageTile *)element;
+    if (tile->getReadQueue() == NULL)
+        tile->qv_cancelLoad();
+    ztMemory::unrefDelete(tile);
+}
+
+} // namespace
+
 void ztImageTile::init()
 {
     if (classType != NULL)
         return;
     ztObject::init();
     classType = _qvClassType(QV_CLASS_IMAGE_TILE);
+    qv_setQueueHeldRelease(sortFunc, giveBackQueued);
 }
 
 QV_CLASS_INIT(QV_CLASS_IMAGE_TILE, ztImageTile::init)

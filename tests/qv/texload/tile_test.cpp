@@ -717,6 +717,74 @@ TEST_F(ImageTile, TheStopElementPassesASortedReadQueueFirst)
     q->unrefDelete();
 }
 
+// A read queue destroyed while it still holds tiles, in its ring, its sort
+// list or its output queue, gives back the reference each queued load took
+// and drops those loads; a tile loading through another queue now keeps
+// its load. A queue sorted otherwise leaves its elements alone.
+TEST_F(ImageTile, AReadQueueDestroyedWithTilesGivesBackTheirReferences)
+{
+    const Grid g = makeGrid(dir_, "d", 8, 8, 1, 4, 1, 1, 3, 0, 9);
+    ztQueue *q = new ztQueue;
+    q->ref();
+    ztImageTile *tiles[3];
+    for (int i = 0; i < 3; i++) {
+        tiles[i] = tileOf(g, i, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+        tiles[i]->ref();
+        tiles[i]->setReadQueue(q);
+    }
+    // One tile in the output queue, one in the sort list, one in the ring.
+    tiles[0]->load();
+    tiles[1]->load();
+    q->setOutputRange(1, 1);
+    ASSERT_EQ(q->setSortMode(1), 1);
+    q->notifySortProc();
+    tiles[2]->load();
+    // A tile only the queue holds (the leak checker watches it).
+    ztImageTile *orphan = tileOf(g, 3, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    orphan->setReadQueue(q);
+    orphan->load();
+    orphan->setReadQueue(NULL);
+    // A tile queued here, then loading through another queue.
+    ztQueue *other = new ztQueue;
+    other->ref();
+    ztImageTile *moved = tileOf(g, 3, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    moved->ref();
+    moved->setReadQueue(q);
+    moved->load();
+    moved->setReadQueue(other);
+    moved->load();
+    EXPECT_EQ(moved->getRef(), 3);
+    for (ztImageTile *t : tiles) {
+        t->setReadQueue(NULL);
+        EXPECT_EQ(t->getRef(), 2);
+    }
+    EXPECT_EQ(q->getRef(), 1) << "only the test holds the queue";
+
+    q->unrefDelete();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(tiles[i]->getRef(), 1) << i;
+        EXPECT_EQ(tiles[i]->isLoading(), 0) << i;
+        tiles[i]->unrefDelete();
+    }
+    EXPECT_EQ(moved->getRef(), 2);
+    EXPECT_EQ(moved->isLoading(), 64);
+    EXPECT_EQ(ztImageTile::ProcessOneRead(other->remove()), 64 * 3);
+    EXPECT_EQ(moved->getRef(), 1);
+    moved->unrefDelete();
+    other->unrefDelete();
+
+    // A queue of plain pointers: a tile's pointer in it is no reference.
+    ztQueue *plain = new ztQueue;
+    plain->ref();
+    ztImageTile *named = new ztImageTile;
+    named->ref();
+    plain->insert(named);
+    plain->insert((void *)(intptr_t)12345);
+    plain->unrefDelete();
+    EXPECT_EQ(named->getRef(), 1);
+    named->unrefDelete();
+}
+
 TEST_F(ImageTile, CopyCompareAndPrint)
 {
     const Grid g = makeGrid(dir_, "c", 8, 8, 1, 2, 1, 1, 3, 0, 6);
