@@ -471,6 +471,8 @@ TEST_F(ImageTile, MemoryIsProvidedAlignedAndRecycled)
 }
 
 #ifdef ZT_TEST_ASAN
+namespace {
+
 // Runs the current test again in a process whose allocator refuses blocks
 // above 1 MiB, and checks that run. Answers true in that second run, which
 // does the test's work, and false in the first.
@@ -518,6 +520,8 @@ ztQueue *fullQueue()
     EXPECT_EQ(q->getNum(), 65535);
     return q;
 }
+
+} // namespace
 #endif
 
 // A memory queue that cannot grow to take a block back: the block is
@@ -576,18 +580,32 @@ TEST_F(ImageTile, ALoadAFullReadQueueCannotTakeIsReadAtOnce)
 #endif
 }
 
+namespace {
+
+// A read queue and n tiles of the grid's first row that it serves, each
+// held by the test (one reference on every object).
+ztQueue *readQueueOf(const Grid &g, ztImageTile **tiles, int n)
+{
+    ztQueue *q = new ztQueue;
+    q->ref();
+    for (int i = 0; i < n; i++) {
+        tiles[i] = tileOf(g, i, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+        tiles[i]->ref();
+        tiles[i]->setReadQueue(q);
+    }
+    return q;
+}
+
+} // namespace
+
 // Read queues are served in the calling process: by ProcessOneRead on
 // each element, or by getValidSubTile for the tile it needs.
 TEST_F(ImageTile, ReadQueuesAreServedByTheirCaller)
 {
     const Grid g = makeGrid(dir_, "q", 8, 8, 1, 3, 1, 1, 3, 0, 5);
-    ztQueue *q = new ztQueue;
-    q->ref();
     ztImageTile *tiles[3];
+    ztQueue *q = readQueueOf(g, tiles, 3);
     for (int i = 0; i < 3; i++) {
-        tiles[i] = tileOf(g, i, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
-        tiles[i]->ref();
-        tiles[i]->setReadQueue(q);
         EXPECT_EQ(tiles[i]->load(), 0);
         EXPECT_EQ(tiles[i]->isLoading(), 64);
         EXPECT_EQ(tiles[i]->getRef(), 2) << "the queue holds one";
@@ -670,14 +688,10 @@ TEST_F(ImageTile, ReadQueuesAreServedByTheirCaller)
 TEST_F(ImageTile, TheStopElementPassesASortedReadQueueFirst)
 {
     const Grid g = makeGrid(dir_, "s", 8, 8, 1, 3, 1, 1, 3, 0, 7);
-    ztQueue *q = new ztQueue;
-    q->ref();
     ztImageTile *tiles[3];
+    ztQueue *q = readQueueOf(g, tiles, 3);
     const int prio[3] = {5, 1, 9};
     for (int i = 0; i < 3; i++) {
-        tiles[i] = tileOf(g, i, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
-        tiles[i]->ref();
-        tiles[i]->setReadQueue(q);
         tiles[i]->setPriority(prio[i]);
         tiles[i]->load();
     }
@@ -724,14 +738,8 @@ TEST_F(ImageTile, TheStopElementPassesASortedReadQueueFirst)
 TEST_F(ImageTile, AReadQueueDestroyedWithTilesGivesBackTheirReferences)
 {
     const Grid g = makeGrid(dir_, "d", 8, 8, 1, 4, 1, 1, 3, 0, 9);
-    ztQueue *q = new ztQueue;
-    q->ref();
     ztImageTile *tiles[3];
-    for (int i = 0; i < 3; i++) {
-        tiles[i] = tileOf(g, i, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
-        tiles[i]->ref();
-        tiles[i]->setReadQueue(q);
-    }
+    ztQueue *q = readQueueOf(g, tiles, 3);
     // One tile in the output queue, one in the sort list, one in the ring.
     tiles[0]->load();
     tiles[1]->load();
