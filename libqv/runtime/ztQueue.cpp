@@ -88,7 +88,7 @@ qvQueueReleaseFunc heldRelease(ztQueueSortFuncType sortFn)
 
 void qv_setQueueHeldRelease(ztQueueSortFuncType sortFn, qvQueueReleaseFunc release)
 {
-    HeldRelease *free = NULL;
+    HeldRelease *slot = NULL;
     for (HeldRelease &h : heldReleases) {
         if (h.sortFn == sortFn) {
             h.release = release;
@@ -96,12 +96,12 @@ void qv_setQueueHeldRelease(ztQueueSortFuncType sortFn, qvQueueReleaseFunc relea
                 h.sortFn = NULL;
             return;
         }
-        if (free == NULL && h.sortFn == NULL)
-            free = &h;
+        if (slot == NULL && h.sortFn == NULL)
+            slot = &h;
     }
-    ZT_ASSERT(free != NULL);
-    if (free != NULL && release != NULL)
-        *free = {sortFn, release};
+    ZT_ASSERT(slot != NULL);
+    if (slot != NULL && release != NULL)
+        *slot = {sortFn, release};
 }
 
 /* ---------------- class ---------------- */
