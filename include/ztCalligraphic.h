@@ -141,6 +141,8 @@ public:
     int getMultisample() const { return multisample; }
     void setDrawTime(float t) { drawTime = t; }
     float getDrawTime() const { return drawTime; }
+    /* Held to 0.25 .. 9; a size that is not a number is refused with a
+     * warning. */
     void setZFootPrintSize(float s);
     float getZFootPrintSize() const { return footprint; }
     void setFilterSize(int x, int y);

@@ -275,6 +275,16 @@ public:
     int append(const ztDispList *src);
     /* Scratch memory that lives as long as the list's recording. */
     void *_getTmpMemory(int nbytes);
+    /* Scratch memory for `count` elements of `elemBytes` bytes (room for
+     * one at least) whose count the list answers later: NULL when it
+     * cannot be had. */
+    void *qv_getCountedMemory(int count, int elemBytes);
+    /* The count given for memory of qv_getCountedMemory in this list's
+     * scratch memory; -1 for any other address. */
+    long qv_countedLength(const void *p) const;
+    /* The flat list whose tokens are being replayed or preprocessed (the
+     * innermost one), or NULL. */
+    static const ztDispList *qv_replayingList() { return replayingList; }
     static const char *qv_getCmdString(int opcode);
 
     /* ---- the recording primitives, written inline by every recorder:
@@ -448,9 +458,10 @@ private:
     void qv_growRing();
     void qv_restartScratch();
     void qv_releaseHeld();
-    void qv_adoptToken(DLElt *token);
+    void qv_adoptToken(DLElt *token, const ztDispList *src);
     void qv_adoptArray(DLElt *cell, size_t bytes);
-    void qv_adoptCopied(const DLElt *from);
+    void qv_adoptRasterArray(DLElt *cell, const ztDispList *src, int points);
+    void qv_adoptCopied(const DLElt *from, const ztDispList *src);
     int qv_recordCallback(ztDListFuncType fn, int nbytes, const void *data);
     unsigned int qv_glName() const;
     unsigned int qv_makeGLName();
@@ -459,6 +470,7 @@ private:
     /* Nonzero while the list is being replayed (a list drawn inside
      * itself is skipped). */
     int replaying;
+    static const ztDispList *replayingList;
     /* Tokens holding a reference recorded since the last reset. */
     int heldRefs;
 };

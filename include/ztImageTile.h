@@ -190,7 +190,10 @@ public:
     /* Loads the whole tile, or n texels after those already read: at once
      * without a read queue (answers the valid texels), else queued with a
      * reference the queue holds (answers 0); that reference goes when the
-     * element is served, so a caller keeping the tile holds its own. */
+     * element is served or the queue destroyed (which also drops the load
+     * unless the tile has turned to another read queue since), so a caller
+     * keeping the tile holds its own. A read queue that cannot grow to
+     * take the load leaves it to be read at once. */
     int load();
     int load(int n);
     int load(const char *fileName);
@@ -222,8 +225,9 @@ public:
      * the queue's reference (unrefDelete), answers the bytes read; NULL
      * and the stop element (ZT_QUEUE_STOP) answer 0. */
     static int ProcessOneRead(void *tile);
-    /* The sort function of read queues: drops tiles with nothing to load,
-     * then orders by priority, highest first. */
+    /* The sort function of read queues: drops tiles with nothing to load
+     * (and NULL), then orders by priority, highest first. Stop elements
+     * (ZT_QUEUE_STOP) end the list, where the queue serves first. */
     static void sortFunc(ztQueueSortFuncData *data);
 
     /* ---- object operations ---- */

@@ -67,6 +67,9 @@ public:
     /* The given element size and slots, input range 0 to 1. A refused
      * value (see above) is replaced by the default one. */
     ztQueue(int eltSize, int arrayLen);
+    /* Stops the service processes. Elements that carry a reference the
+     * queue holds (image tiles a load queued: the queue's sort function is
+     * theirs) give it back; plain pointers are left alone. */
     ~ztQueue() override;
 
     static void init();

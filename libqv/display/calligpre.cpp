@@ -128,8 +128,10 @@ float roundLobe(const ztLPointState &s, float c)
 }
 
 // Calls the state's calligraphic callback, with the fog enable answering
-// for light points; the count it leaves is kept within the list.
-void callBack(const ztLPointState &s, ztCalligData &rec, int capacity)
+// for light points; the count it leaves is kept within the list, and an
+// index it leaves past the set's points is dropped with a warning (the
+// arrays of the pass hold one entry per point of the set).
+void callBack(const ztLPointState &s, ztCalligData &rec, int capacity, int points)
 {
     _ztLPointFogEnableBit = 1;
     s.calligFunc(&rec);
@@ -138,6 +140,19 @@ void callBack(const ztLPointState &s, ztCalligData &rec, int capacity)
         *rec.count = 0;
     else if (*rec.count > capacity)
         *rec.count = capacity;
+    int kept = 0;
+    for (int k = 0; k < *rec.count; k++) {
+        const int i = rec.visible[k];
+        if (i < points) {
+            rec.visible[kept++] = (unsigned short)i;
+            continue;
+        }
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztCalligraphic::preprocess, Callback index %d is past the %d points of the "
+                 "set; the point is dropped.",
+                 i, points);
+    }
+    *rec.count = kept;
 }
 
 void putRecord(char *at, const uint16_t w[8]) { memcpy(at, w, recordBytes); }
@@ -246,7 +261,7 @@ int ztCalligraphic::qv_pre(ztLPointState *lps, ztGeoSet *gs)
         // Points the callback leaves alone keep the full intensity.
         for (int k = 0; k < count; k++)
             intensity[visible[k]] = 1.0f;
-        callBack(*lps, rec, count);
+        callBack(*lps, rec, count, n);
     } else {
         const unsigned int f = lps->flags;
         const bool alongView = lps->distanceMode == 0 && (f & ZTLPS_F_ELLIPTICAL);
@@ -292,7 +307,7 @@ int ztCalligraphic::qv_pre(ztLPointState *lps, ztGeoSet *gs)
         }
         count = kept;
         if ((f & ZTLPS_F_HOOK_AFTER) && lps->calligFunc)
-            callBack(*lps, rec, count);
+            callBack(*lps, rec, count, n);
     }
 
     // Board coordinates.

@@ -595,6 +595,12 @@ void ztCalligraphic::setMultisample(int n) { multisample = n <= 0 ? 1 : n; }
 
 void ztCalligraphic::setZFootPrintSize(float s)
 {
+    if (s != s) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztCalligraphic::setZFootPrintSize() - size %f is not a number; ignored",
+                 (double)s);
+        return;
+    }
     footprint = s < 0.25f ? 0.25f : (s > 9.0f ? 9.0f : s);
 }
 

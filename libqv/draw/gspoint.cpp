@@ -43,11 +43,11 @@ inline void qvPlainColour(const float *c) { glColor4fv(c); }
 
 // The whole set in one run at the set's point size.
 template <int S, typename Colour>
-inline void qvPointRun(const ztGeoSet *g, qvAttrs<S> &a, Colour colour)
+inline void qvPointRun(const ztGeoSet *g, int n, qvAttrs<S> &a, Colour colour)
 {
     qvPointSize(g);
     glBegin(GL_POINTS);
-    for (int i = 0; i < g->numPrims; ++i)
+    for (int i = 0; i < n; ++i)
         qvSendPoint(a, [&](const float *c) { colour(c, i); });
     glEnd();
 }
@@ -79,11 +79,18 @@ template <>
 struct qvPointArrays<QV_FAM_LIGHT_POINTS> {
     static const float *sizes() { return _ztLPointSizes; }
     static const float *alphas() { return _ztLPointAlphaFactors; }
+    static int points(const ztGeoSet *g) { return g->numPrims; }
 };
 template <>
 struct qvPointArrays<QV_FAM_RASTER_POINTS> {
     static const float *sizes() { return _ztLPointRasterSizes; }
     static const float *alphas() { return _ztLPointRasterAlphaFactors; }
+    // A recorded raster command holds values for the points of its
+    // recording only.
+    static int points(const ztGeoSet *g)
+    {
+        return g->numPrims < qvRasterPointLimit ? g->numPrims : qvRasterPointLimit;
+    }
 };
 
 // A light-point routine once the alpha treatment is known (Treat: the
@@ -92,7 +99,7 @@ template <int F, int S, bool Treat>
 void qvDrawLightPoints(const ztGeoSet *g, qvAttrs<S> &a, const ztLPointState *L)
 {
     using A = qvAttrs<S>;
-    const int n = g->numPrims;
+    const int n = qvPointArrays<F>::points(g);
     const float *alphas = Treat ? qvPointArrays<F>::alphas() : nullptr;
     auto colour = [&](const float *c, int i) {
         if constexpr (Treat)
@@ -109,18 +116,21 @@ void qvDrawLightPoints(const ztGeoSet *g, qvAttrs<S> &a, const ztLPointState *L)
     if constexpr (A::n == ZTGS_OVERALL)
         glNormal3fv(a.nrm.at());
     if (L->sizingMode == 0) {
-        qvPointRun(g, a, colour);
+        qvPointRun(g, n, a, colour);
         return;
     }
     // Runs: a point whose size differs from the size that opened the run by
-    // more than the size step opens the next one.
+    // more than the size step opens the next one. A size that is no number
+    // joins the run open (the first point's opens one at the size in
+    // force), and the next point with a size opens its own.
     const float *sizes = qvPointArrays<F>::sizes();
     const float step = L->sizeStep;
-    bool open = false;
+    bool open = false, sized = false;
     float runSize = 0.0f;
     for (int i = 0; i < n; ++i) {
         const float s = sizes[i];
-        if (!open || fabsf(s - runSize) > step) {
+        const bool number = s == s;
+        if (!open || (number && (!sized || fabsf(s - runSize) > step))) {
             if (open)
                 glEnd();
             const float px = qvScaledSize(s);
@@ -129,6 +139,7 @@ void qvDrawLightPoints(const ztGeoSet *g, qvAttrs<S> &a, const ztLPointState *L)
             glBegin(GL_POINTS);
             open = true;
             runSize = s;
+            sized = number;
         }
         qvSendPoint(a, [&](const float *c) { colour(c, i); });
     }
@@ -146,7 +157,7 @@ struct qvLightPointFamily {
         if (L == nullptr) {
             // Nothing to say how: plain points, colours as stored.
             a.overall();
-            qvPointRun(g, a, [](const float *c, int) { qvPlainColour(c); });
+            qvPointRun(g, g->numPrims, a, [](const float *c, int) { qvPlainColour(c); });
             return;
         }
         if constexpr (qvAttrs<S>::c != ZTGS_OFF) {
@@ -183,7 +194,7 @@ struct qvFamily<QV_FAM_POINTS> {
     template <int S>
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        qvPointRun(g, a, [](const float *c, int) { qvPlainColour(c); });
+        qvPointRun(g, g->numPrims, a, [](const float *c, int) { qvPlainColour(c); });
     }
 };
 

@@ -17,6 +17,7 @@
 #include "geoset/drawtables.h"
 
 #include <GL/gl.h>
+#include <limits.h>
 
 #define ZTDL_SWITCH_ROW(name, op, cells) &ztDispList::qv_caseDL_##name,
 int (*const ztDispList::dlSwitch[DL_NUM_HANDLED])(const DLElt *) = {
@@ -32,10 +33,23 @@ int (*const ztDispList::dlSwitch[DL_NUM_HANDLED])(const DLElt *) = {
 ZTDL_HANDLER(DRAWDL, ((ztDispList *)a[0].p)->qv_drawNested())
 ZTDL_HANDLER(DRAWGLOBJ, glCallList((GLuint)a[0].i))
 
+int _qvDLDataCells(const DLElt *a, int opcode)
+{
+    const int n = a[1].i;
+    if (n >= 0 && n <= ZTDL_MAX_DATA_CELLS)
+        return n;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL, "ztDispList::draw() Bad DL Command: %d (%d data cells)",
+             opcode, n);
+    return -1;
+}
+
 int ztDispList::qv_caseDL_CALLBACK(const DLElt *a)
 {
+    const int n = _qvDLDataCells(a, DL_CALLBACK);
+    if (n < 0)
+        return -1;
     ((ztDListFuncType)a[0].p)((void *)&a[2]);
-    return a[1].i + 2;
+    return n + 2;
 }
 
 /* ---------------- geometry sets ---------------- */
@@ -59,7 +73,27 @@ void _qvDLDrawGSet(const DLElt *a)
 ZTDL_HANDLER(DRAW_GSET, _qvDLDrawGSet(a))
 ZTDL_HANDLER(GSETFILTER, ztGeoSet::qv_setPassFilter((unsigned int)a[0].i))
 ZTDL_HANDLER(DRAW_HL_GSET, drawHighlightOnly((ztGeoSet *)a[0].p))
-ZTDL_HANDLER(RASTER, ((ztGeoSet *)a[0].p)->qv_drawRaster((float *)a[1].p, (float *)a[2].p))
+namespace {
+
+// A raster command draws no more points than its arrays were recorded
+// with: the set may have grown since.
+void drawRaster(const DLElt *a)
+{
+    const ztDispList *dl = ztDispList::qv_replayingList();
+    long limit = INT_MAX;
+    for (int k = 1; k <= 2; k++) {
+        const long n = dl != NULL && a[k].p != NULL ? dl->qv_countedLength(a[k].p) : -1;
+        if (n >= 0 && n < limit)
+            limit = n;
+    }
+    qvRasterPointLimit = (int)limit;
+    ((ztGeoSet *)a[0].p)->qv_drawRaster((float *)a[1].p, (float *)a[2].p);
+    qvRasterPointLimit = INT_MAX;
+}
+
+} // namespace
+
+ZTDL_HANDLER(RASTER, drawRaster(a))
 
 /* ---------------- frustum ---------------- */
 

@@ -137,7 +137,9 @@ void copyReferenced(int op, const DLElt *a)
 // source holds). Answers the argument cells of the source token.
 int copyData(int op, const DLElt *a, int recordBytes)
 {
-    int n = ztDispList::qv_tokenLength(a - 1) - 3;
+    const int n = _qvDLDataCells(a, op);
+    if (n < 0)
+        return -1;
     int bytes = n * (int)sizeof(DLElt);
     if (recordBytes > 0 && recordBytes < bytes)
         bytes = recordBytes;
@@ -335,7 +337,8 @@ ZTDL_COPY(LOAD_MTEXTURE)
 // arrays are copied into the container's own scratch memory.
 ZTDL_PREPROCESS(RASTER, cannotPrepare("RASTER");
                 ztCurDList->qv_adoptToken(
-                    const_cast<DLElt *>(copyToken(DL_RASTER, a, ZTDL_CELLS_RASTER)) - 1))
+                    const_cast<DLElt *>(copyToken(DL_RASTER, a, ZTDL_CELLS_RASTER)) - 1,
+                    qv_replayingList()))
 ZTDL_PREPROCESS(CALLIGRAPHIC, cannotPrepare("CALLIGRAPHIC");
                 copyToken(DL_CALLIGRAPHIC, a, ZTDL_CELLS_CALLIGRAPHIC))
 // What the pre-passes read runs now and is not written: the calligraphic

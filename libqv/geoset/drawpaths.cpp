@@ -20,9 +20,11 @@
 #include <ztState.h>
 
 #include <GL/gl.h>
+#include <limits.h>
 
 float *_ztLPointRasterSizes = NULL;
 float *_ztLPointRasterAlphaFactors = NULL;
+int qvRasterPointLimit = INT_MAX;
 
 namespace qv {
 

@@ -56,6 +56,9 @@ extern ZTDLLEXPORT int _ztBuildingGSetObject;
 // progress, read by the raster-point routines.
 extern ZTDLLEXPORT float *_ztLPointRasterSizes;
 extern ZTDLLEXPORT float *_ztLPointRasterAlphaFactors;
+// The points whose values those arrays hold (a recorded raster command's
+// count; INT_MAX when the caller vouches for every point of the set).
+extern ZTDLLEXPORT int qvRasterPointLimit;
 
 // The special entries.
 ZTDLLEXPORT void genDrawGSet(ztGeoSet *, char *, char *, char *, char *);

@@ -16,6 +16,7 @@
 #include <vector>
 
 ztType *ztDispList::classType = NULL;
+const ztDispList *ztDispList::replayingList = NULL;
 
 extern "C" {
 ZTDLLEXPORT ztDispList *ztCurDList = NULL;
@@ -362,17 +363,15 @@ void ztDispList::qv_growRing()
     long long want = (long long)size * 2;
     if (want < unread + 2 * ZTDL_SPARE_CELLS)
         want = unread + 2 * ZTDL_SPARE_CELLS;
-    if (want > maxChunkCells) {
+    ztDLChunk *grown = want > maxChunkCells ? NULL : qv_newChunk((int)want);
+    if (grown == NULL) {
+        // The unread tokens are dropped, and the references they hold
+        // with them.
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
                  "ztDispList::ringWait() Ring display list of %d cells is full; its unread "
                  "tokens are dropped.",
                  size);
-        readPos = writePos;
-        storeCount(&readCount, writeCount);
-        return;
-    }
-    ztDLChunk *grown = qv_newChunk((int)want);
-    if (grown == NULL) {
+        qv_releaseHeld();
         readPos = writePos;
         storeCount(&readCount, writeCount);
         return;
@@ -638,7 +637,7 @@ void ztDispList::qv_adoptArray(DLElt *cell, size_t bytes)
 // the light-point values of a raster draw, the points of a calligraphic
 // chunk): the source's scratch memory starts again when the source is
 // recorded anew, and goes with it.
-void ztDispList::qv_adoptToken(DLElt *t)
+void ztDispList::qv_adoptToken(DLElt *t, const ztDispList *src)
 {
     if (mayHoldRef(t->i) && qv_holdsReference(t + 1)) {
         ztMemory::ref(qv_referencedObject(t + 1));
@@ -646,11 +645,9 @@ void ztDispList::qv_adoptToken(DLElt *t)
     } else if (t->i == DL_APPLYLIGHTS) {
         qv_adoptArray(&t[1], ZT_MAX_LIGHTS * sizeof(ztLight *));
     } else if (t->i == DL_RASTER && t[1].p != NULL && (t[2].p != NULL || t[3].p != NULL)) {
-        // As many values as the raster draw of the set reads.
         const int n = static_cast<ztGeoSet *>(t[1].p)->numPrims;
-        const size_t bytes = (size_t)(n > 0 ? n : 1) * sizeof(float);
-        qv_adoptArray(&t[2], bytes);
-        qv_adoptArray(&t[3], bytes);
+        qv_adoptRasterArray(&t[2], src, n);
+        qv_adoptRasterArray(&t[3], src, n);
     } else if (t->i == DL_CALLIGRAPHIC && t[2].p != NULL && t[3].p != NULL && t[5].i > 0) {
         // The coordinates up to the highest point index the chunk names.
         const unsigned short *index = static_cast<const unsigned short *>(t[3].p);
@@ -663,15 +660,32 @@ void ztDispList::qv_adoptToken(DLElt *t)
     }
 }
 
-// Every token appended from `from` on is adopted.
-void ztDispList::qv_adoptCopied(const DLElt *from)
+// A raster command's array: as many values as the source recorded (the
+// set may have grown since), or for an array no list recorded as many as
+// the raster draw of the set reads; its count goes with the copy.
+void ztDispList::qv_adoptRasterArray(DLElt *cell, const ztDispList *src, int points)
+{
+    if (cell->p == NULL)
+        return;
+    const long recorded = src != NULL ? src->qv_countedLength(cell->p) : -1;
+    const int count = recorded >= 0 ? (int)recorded : (points > 0 ? points : 0);
+    void *own = qv_getCountedMemory(count, (int)sizeof(float));
+    if (own != NULL) {
+        memcpy(own, cell->p, (size_t)(count > 0 ? count : 1) * sizeof(float));
+        cell->p = own;
+    }
+}
+
+// Every token appended from `from` on (out of src) is adopted.
+void ztDispList::qv_adoptCopied(const DLElt *from, const ztDispList *src)
 {
     ztDLChunk *chunk = headChunk;
     while (chunk != NULL && !(from >= chunk->cells && from < chunk->end + ZTDL_SPARE_CELLS))
         chunk = chunk->next;
     if (chunk == NULL)
         return;
-    walkFlat(this, chunk, from, [this](const DLElt *t) { qv_adoptToken(const_cast<DLElt *>(t)); });
+    walkFlat(this, chunk, from,
+             [this, src](const DLElt *t) { qv_adoptToken(const_cast<DLElt *>(t), src); });
 }
 
 /* ---------------- scratch memory ---------------- */
@@ -699,6 +713,50 @@ void *ztDispList::_getTmpMemory(int nbytes)
     void *p = scratchPos;
     scratchPos += need;
     return p;
+}
+
+namespace {
+
+// Ahead of counted scratch memory: its count, and the address it was
+// handed out at (which tells it from any other bytes).
+struct CountedHeader {
+    long count;
+    const void *data;
+};
+static_assert(sizeof(CountedHeader) % scratchAlign == 0, "counted data stays aligned");
+
+} // namespace
+
+void *ztDispList::qv_getCountedMemory(int count, int elemBytes)
+{
+    if (count < 0 || elemBytes <= 0)
+        return NULL;
+    const size_t bytes =
+        sizeof(CountedHeader) + (size_t)(count > 0 ? count : 1) * (size_t)elemBytes;
+    if (bytes > (size_t)INT_MAX)
+        return NULL;
+    char *p = static_cast<char *>(_getTmpMemory((int)bytes));
+    if (p == NULL)
+        return NULL;
+    CountedHeader *h = reinterpret_cast<CountedHeader *>(p);
+    h->count = count;
+    h->data = p + sizeof(CountedHeader);
+    return p + sizeof(CountedHeader);
+}
+
+long ztDispList::qv_countedLength(const void *p) const
+{
+    const uintptr_t at = (uintptr_t)p;
+    for (const ScratchBlock *b = (const ScratchBlock *)scratchBlocks; b != NULL; b = b->prev) {
+        const uintptr_t first = (uintptr_t)(b + 1), end = (uintptr_t)b + b->bytes;
+        if (at < first || at >= end)
+            continue;
+        if (at - first < sizeof(CountedHeader))
+            return -1;
+        const CountedHeader *h = reinterpret_cast<const CountedHeader *>(at - sizeof(CountedHeader));
+        return h->data == p ? h->count : -1;
+    }
+    return -1;
 }
 
 // Starts the scratch memory again at the beginning of one block (as large
@@ -778,7 +836,10 @@ int ztDispList::qv_replay(int (ztDispList::*run)(), const char *refusal)
         return ZTDL_END_OF_LIST;
     }
     replaying = 1;
+    const ztDispList *outer = replayingList;
+    replayingList = this;
     int r = (this->*run)();
+    replayingList = outer;
     replaying = 0;
     return r;
 }
@@ -799,8 +860,16 @@ int ztDispList::qv_runFlatWith(int (*const *table)(const DLElt *))
             ++p;
             if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
                 __builtin_prefetch(p + prefetchCells);
-                p += table[op](p);
-                continue;
+                const int step = table[op](p);
+                if (__builtin_expect(step >= 0, 1)) {
+                    p += step;
+                    continue;
+                }
+                // A token that cannot be read (its handler warned):
+                // nothing after it can be either.
+                readChunk = tailChunk;
+                p = limit;
+                break;
             }
             if (op == DL_SKIPWORDS)
                 break;
@@ -852,8 +921,15 @@ int ztDispList::qv_runRing()
         int op = p->i;
         ++p;
         int result = 0;
+        const int step = (unsigned)op < (unsigned)DL_NUM_HANDLED ? dlSwitch[op](p) : 0;
+        if (step < 0) {
+            // A token that cannot be read (its handler warned).
+            __atomic_store_n(&readPos, writePos, __ATOMIC_RELEASE);
+            storeCount(&readCount, writeCount);
+            return ZTDL_END_OF_LIST;
+        }
         if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
-            p += dlSwitch[op](p);
+            p += step;
         } else if (op == DL_SKIPWORDS) {
             p = end;
         } else if (op == DL_ENDFRAME) {
@@ -972,7 +1048,7 @@ int ztDispList::append(const ztDispList *src)
     }
     storeCount(&writeCount, writeCount + srcCount);
     if (src->heldRefs > 0 || src->scratchBlocks != NULL)
-        qv_adoptCopied(from);
+        qv_adoptCopied(from, src);
     qv_invalidateState();
     return 1;
 }
@@ -995,7 +1071,7 @@ void ztDispList::qv_copyTokens(const ztDispList *src)
         DLElt *copied = writePos - 1;
         memcpy((void *)writePos, t + 1, (size_t)(n - 1) * sizeof(DLElt));
         writePos += n - 1;
-        qv_adoptToken(copied);
+        qv_adoptToken(copied, src);
         qv_endCmd();
         k += (size_t)n;
     }

@@ -5,6 +5,7 @@
 #include <ztShims.h>
 
 #include "runtime/classes.h"
+#include "runtime/queueheld.h"
 
 #include <signal.h>
 #include <string.h>
@@ -66,7 +67,42 @@ void serviceLoop(void *arg)
 // Body of the sort process; nothing starts one on this platform.
 void sortLoop(void *) {}
 
+// Sort functions whose queues hold a reference on each element, and the
+// functions that give those references back.
+struct HeldRelease {
+    ztQueueSortFuncType sortFn;
+    qvQueueReleaseFunc release;
+};
+HeldRelease heldReleases[4];
+
+qvQueueReleaseFunc heldRelease(ztQueueSortFuncType sortFn)
+{
+    if (sortFn != NULL)
+        for (const HeldRelease &h : heldReleases)
+            if (h.sortFn == sortFn)
+                return h.release;
+    return NULL;
+}
+
 } // namespace
+
+void qv_setQueueHeldRelease(ztQueueSortFuncType sortFn, qvQueueReleaseFunc release)
+{
+    HeldRelease *slot = NULL;
+    for (HeldRelease &h : heldReleases) {
+        if (h.sortFn == sortFn) {
+            h.release = release;
+            if (release == NULL)
+                h.sortFn = NULL;
+            return;
+        }
+        if (slot == NULL && h.sortFn == NULL)
+            slot = &h;
+    }
+    ZT_ASSERT(slot != NULL);
+    if (slot != NULL && release != NULL)
+        *slot = {sortFn, release};
+}
 
 /* ---------------- class ---------------- */
 
@@ -139,6 +175,24 @@ ztQueue::~ztQueue()
                 globalQueues->removeIndex(i);
                 globalPids->removeIndex(i);
             }
+    // Elements that carry a reference the queue holds give it back.
+    if (qvQueueReleaseFunc release = heldRelease(sortFunc)) {
+        auto giveBack = [release](ztQueue *q) {
+            for (int i = q->head; i != q->tail; i = (i + 1) % q->arrayLen)
+                if (q->ring[i] != NULL && q->ring[i] != ZT_QUEUE_STOP)
+                    release(q->ring[i]);
+            q->head = q->tail;
+        };
+        giveBack(this);
+        if (sortList != NULL) {
+            for (int i = 0; i < sortList->getNum(); i++)
+                if (sortList->get(i) != NULL && sortList->get(i) != ZT_QUEUE_STOP)
+                    release(sortList->get(i));
+            sortList->setNum(0);
+        }
+        if (outputQueue != NULL)
+            giveBack(outputQueue);
+    }
     ztMemory::unrefDelete(ring);
     ring = NULL;
     // The process records belong to the queue alone.

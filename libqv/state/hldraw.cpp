@@ -225,7 +225,10 @@ void ztHighlight::qv_draw()
     }
 
     if (mode & (ZTHL_OUTLINE | ZTHL_VERTICES | ZTHL_NORMALS | ZTHL_BOX_OUTLINE)) {
-        const int w = (int)(lineWidth > 0.0f ? lineWidth : gset->lineWidth);
+        // Truncated to whole pixels; a width that is no number sets none,
+        // and one past any line OpenGL draws is held to 65536.
+        const float lw = lineWidth > 0.0f ? lineWidth : gset->lineWidth;
+        const int w = !(lw >= 1.0f) ? 0 : lw < 65536.0f ? (int)lw : 65536;
         if (w >= 1)
             glLineWidth((float)w);
         if (g->enTexture && (mode & ZTHL_FILL_TEXTURE))

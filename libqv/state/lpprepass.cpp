@@ -14,6 +14,7 @@
 #include "state/lpstate.h"
 
 #include <GL/gl.h>
+#include <cmath>
 #include <math.h>
 #include <stddef.h>
 
@@ -121,6 +122,39 @@ void callRaster(ztLPointState *lps, ztGeoSet *gs, float *sizes, float *alphas)
     _ztLPointFogEnableBit = 0;
 }
 
+// The texture matrix's column for coordinate `c` that maps the eye
+// distance to the fade's place in the range texture. With a near-pixel
+// distance of 0 (or one that makes the slope no finite number) every point
+// is as small as can be, at the fade's far end: the clamped coordinate
+// takes that end for every point, and a fade without a span (scale 0)
+// stays at 0.
+void fadeRow(ztMatrix &m, int c, float scale, float start)
+{
+    const float slope = scale / (_ztNearPixDist_ / ZTLPS_PIXEL_DISTANCE);
+    if (std::isfinite(slope)) {
+        m.mat[c][c] = -slope;
+        m.mat[3][c] = -scale * start;
+    } else {
+        m.mat[c][c] = 0.0f;
+        m.mat[3][c] = scale > 0.0f ? 1.0f : 0.0f;
+    }
+}
+
+// The column that maps the eye distance to the fog's place. A fog whose
+// onset equals its opaque distance has no span to spread over (its range
+// texture holds one value): the coordinate stays at 0.
+void fogRow(ztMatrix &m, int c, float scale, const ztFog *fog)
+{
+    const float slope = scale * fog->invSpan, offset = fog->effOnset * fog->invSpan;
+    if (std::isfinite(slope) && std::isfinite(offset)) {
+        m.mat[c][c] = -slope;
+        m.mat[3][c] = -offset;
+    } else {
+        m.mat[c][c] = 0.0f;
+        m.mat[3][c] = 0.0f;
+    }
+}
+
 } // namespace
 
 int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
@@ -143,19 +177,13 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
             return 0;
         ztMatrix m;
         m.makeIdent();
-        const float b = _ztNearPixDist_ / ZTLPS_PIXEL_DISTANCE;
         if (foggingMode == 2) {
-            if (fog) {
-                m.mat[0][0] = -fogScale * fog->invSpan;
-                m.mat[3][0] = -fog->effOnset * fog->invSpan;
-            }
-            if (fadingMode == 2) {
-                m.mat[1][1] = -fadeTexScale / b;
-                m.mat[3][1] = -fadeTexScale * fadeTexStart;
-            }
+            if (fog)
+                fogRow(m, 0, fogScale, fog);
+            if (fadingMode == 2)
+                fadeRow(m, 1, fadeTexScale, fadeTexStart);
         } else {
-            m.mat[0][0] = -fadeTexScale / b;
-            m.mat[3][0] = -fadeTexScale * fadeTexStart;
+            fadeRow(m, 0, fadeTexScale, fadeTexStart);
         }
         // Kept on the texture matrix stack for qv_post to give back: the
         // matrix in force may be a geometry state's, which the state
@@ -181,8 +209,10 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
         return 0;
     float *sz, *al;
     if (dl) {
-        sz = static_cast<float *>(dl->_getTmpMemory((int)bytes));
-        al = static_cast<float *>(dl->_getTmpMemory((int)bytes));
+        // The list keeps the count: a replay after the set grew reads no
+        // more than was written.
+        sz = static_cast<float *>(dl->qv_getCountedMemory(n, (int)sizeof(float)));
+        al = static_cast<float *>(dl->qv_getCountedMemory(n, (int)sizeof(float)));
     } else {
         float **ps = sizes ? sizes : &_ztLPointSizes;
         float **pa = alphas ? alphas : &_ztLPointAlphaFactors;
@@ -223,8 +253,13 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
         const ztVec3 d = eye - ztVec3(p[0], p[1], p[2]);
         const float dist = alongView ? -d.dot(dir) : d.length();
         float pixels = 0.0f;
-        if (flags & ZTLPS_F_SIZES)
+        if (flags & ZTLPS_F_SIZES) {
             pixels = realSize * _ztNearPixDist_ / dist;
+            // A point at the eye is as large as the clamp below lets it be;
+            // 0 / 0, or a point that is no number, has no size.
+            if (pixels != pixels)
+                pixels = 0.0f;
+        }
 
         // The directional factor.
         float f = 1.0f;
@@ -240,7 +275,9 @@ int ztLPointState::qv_pre(ztGeoSet *gs, float **sizes, float **alphas)
         } else if (normals.overall && i > 0) {
             f = first;
         } else {
-            const float t = (d * (1.0f / dist)).dot(normals.at(i));
+            // A point at the eye has no direction: it is taken as seen
+            // side-on, as the elliptical lobe takes it.
+            const float t = dist > 0.0f ? (d * (1.0f / dist)).dot(normals.at(i)) : 0.0f;
             float sign, w;
             if (t < 0.0f) {
                 sign = -1.0f;

@@ -651,9 +651,11 @@ namespace {
 // (stepped over when they cannot hold a record of that kind).
 int replayBackDoor(const DLElt *a, BackDoorKind kind, size_t bytes)
 {
-    const int n = a[1].i;
+    const int n = _qvDLDataCells(a, kind == BD_MAT ? DL_BEGINSPRITE_MAT : DL_BEGINSPRITE_SINCOS);
+    if (n < 0)
+        return -1;
     ztSprite *sprite = (ztSprite *)a[0].p;
-    if (sprite && n >= 0 && (size_t)n * sizeof(DLElt) >= bytes)
+    if (sprite && (size_t)n * sizeof(DLElt) >= bytes)
         useBackDoor(sprite, (void *)&a[2], kind);
     return n + 2;
 }

@@ -7,6 +7,7 @@
 #include <ztShims.h>
 
 #include "runtime/classes.h"
+#include "runtime/queueheld.h"
 #include "texture/triples.h"
 
 #include <GL/gl.h>
@@ -26,12 +27,28 @@ ZTDLLEXPORT ztQueue *ztCurReadQueue = NULL;
 ZTDLLEXPORT long long _ztImageTile_totalBytes = 0;
 }
 
+namespace {
+
+// A read queue destroyed with this tile still queued: the reference the
+// load took goes back, and so does the load unless the tile has since
+// turned to another read queue, which its latest load went to.
+void giveBackQueued(void *element)
+{
+    ztImageTile *tile = (ztImageTile *)element;
+    if (tile->getReadQueue() == NULL)
+        tile->qv_cancelLoad();
+    ztMemory::unrefDelete(tile);
+}
+
+} // namespace
+
 void ztImageTile::init()
 {
     if (classType != NULL)
         return;
     ztObject::init();
     classType = _qvClassType(QV_CLASS_IMAGE_TILE);
+    qv_setQueueHeldRelease(sortFunc, giveBackQueued);
 }
 
 QV_CLASS_INIT(QV_CLASS_IMAGE_TILE, ztImageTile::init)
@@ -524,8 +541,12 @@ int ztImageTile::load(int n)
     if (readQueue == NULL)
         return qv_load();
     ref();
-    readQueue->insert(this);
-    return 0;
+    if (readQueue->insert(this) >= 0)
+        return 0;
+    // The queue could not grow to take the load (it said so): its
+    // reference goes back and the tile is read now, as without a queue.
+    unref();
+    return qv_load();
 }
 
 int ztImageTile::load(const char *file)
@@ -766,8 +787,18 @@ void ztImageTile::sortFunc(ztQueueSortFuncData *data)
     if (data == NULL || data->list == NULL)
         return;
     ztList *list = data->list;
+    // The stop element is no tile: it leaves the list here and comes back
+    // at its end, which is served first, as the queue serves the stop
+    // element before anything queued.
+    int stops = 0;
     for (int i = list->getNum() - 1; i >= 0; i--) {
-        ztImageTile *tile = (ztImageTile *)list->get(i);
+        void *e = list->get(i);
+        if (e == ZT_QUEUE_STOP) {
+            list->removeIndex(i);
+            stops++;
+            continue;
+        }
+        ztImageTile *tile = (ztImageTile *)e;
         if (tile == NULL || tile->texelsToLoad == 0) {
             list->removeIndex(i);
             release(tile);
@@ -785,6 +816,8 @@ void ztImageTile::sortFunc(ztQueueSortFuncData *data)
                 swapped = true;
             }
     }
+    while (stops-- > 0)
+        list->add(ZT_QUEUE_STOP);
 }
 
 extern "C" ztQueue *ztGetGlobalReadQueue(void)

@@ -10,6 +10,10 @@
 
 namespace dltest {
 
+// While not 0, the library's memory blocks of more bytes are refused
+// (failalloc.cpp).
+extern unsigned int refuseBlocksAbove;
+
 // Ids logged by replayed mark tokens, in replay order.
 inline std::vector<int> &log()
 {

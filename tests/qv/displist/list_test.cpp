@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using dltest::chunkCount;
@@ -238,6 +239,60 @@ TEST_F(DispList, CallbacksCarryAtMost520BytesAndRefuseHostileArguments)
     ztDispList::close();
     EXPECT_EQ(drawLog(dl), V{5});
     delete dl;
+}
+
+// A variable-length token whose count no token can hold (written by hand,
+// or damaged): its handler runs nothing, warns, and the draw ends there,
+// in a flat list, a ring and a preprocessing pass alike.
+TEST_F(DispList, AVariableLengthTokenOfAnImpossibleCountEndsTheDraw)
+{
+    zttest::NotifyCapture cap;
+    const int ops[] = {DL_CALLBACK, DL_BEGINSPRITE_SINCOS, DL_BEGINSPRITE_MAT};
+    const int counts[] = {-10, ZTDL_MAX_DATA_CELLS + 1, 1 << 20};
+    const char *kinds[] = {"flat", "ring", "preprocessed"};
+    for (int op : ops) {
+        for (int n : counts) {
+            for (const char *kind : kinds) {
+                const std::string what = std::string(kind) + " " +
+                                         ztDLTokenTable[op].name + " n=" + std::to_string(n);
+                const bool ring = kind == kinds[1];
+                ztDispList *dl = new ztDispList(ring ? ZTDL_RING : ZTDL_FLAT, 100);
+                dl->open();
+                mark(1);
+                dl->qv_cmd(op);
+                dl->qv_appendPointer(op == DL_CALLBACK ? (void *)dltest::logMark : nullptr);
+                dl->qv_appendI32(n);
+                dl->qv_appendI32(99); // what a callback would log
+                dl->qv_appendUI64(0);
+                dl->qv_endCmd();
+                mark(2);
+                ztDispList::close();
+                cap.clear();
+                ztDispList *run = dl;
+                if (kind == kinds[2]) {
+                    run = new ztDispList(ZTDL_FLAT, 100);
+                    run->open();
+                    dl->preprocess(0);
+                    ztDispList::close();
+                }
+                int r = 0;
+                EXPECT_EQ(drawLog(run, &r), V{1}) << what;
+                EXPECT_EQ(r, ZTDL_END_OF_LIST) << what;
+                const std::string warning = "ztDispList::draw() Bad DL Command: " +
+                                            std::to_string(op) + " (" + std::to_string(n) +
+                                            " data cells)";
+                EXPECT_TRUE(cap.has(warning)) << what;
+                if (ring) {
+                    EXPECT_EQ(dl->readCount, dl->writeCount) << what << ": nothing left unread";
+                } else {
+                    EXPECT_EQ(drawLog(run), V{1}) << what << ": a second draw the same";
+                }
+                if (run != dl)
+                    delete run;
+                delete dl;
+            }
+        }
+    }
 }
 
 TEST_F(DispList, NestedListsReplayFromTheirOwnPositionAndCyclesAreSkipped)
@@ -517,6 +572,41 @@ TEST_F(DispList, ReferencedTokensReleaseOnceAndCopiesTakeTheirOwn)
     EXPECT_EQ(load->getRef(), 2);
     delete ring;
     EXPECT_EQ(load->getRef(), 1);
+    load->unrefDelete();
+}
+
+// References held by a ring's unread texture-load tokens: moved with the
+// tokens when the ring grows, released when it cannot grow and drops them;
+// each released exactly once either way.
+TEST_F(DispList, ARingThatGrowsOrDropsItsTokensKeepsTheirReferencesRight)
+{
+    ztList *load = new ztList(sizeof(void *), 1);
+    load->ref(); // its owner
+    for (bool refused : {false, true}) {
+        const char *what = refused ? "dropped" : "grown";
+        zttest::NotifyCapture cap;
+        ztDispList *ring = new ztDispList(ZTDL_RING, 100);
+        if (refused)
+            dltest::refuseBlocksAbove = (100 + ZTDL_SPARE_CELLS) * sizeof(DLElt);
+        ring->open();
+        for (int k = 0; k < 60; k++)
+            ring->qv_recordReferenced(DL_APPLYTLOAD, load, 0);
+        ztDispList::close();
+        dltest::refuseBlocksAbove = 0;
+        const int unread = ring->writeCount - ring->readCount;
+        EXPECT_EQ(load->getRef(), 1 + unread) << what << ": one reference per unread token";
+        if (refused) {
+            EXPECT_LT(unread, 60) << what;
+            EXPECT_TRUE(cap.contains("cells is full; its unread tokens are dropped.")) << what;
+        } else {
+            EXPECT_EQ(unread, 60) << what;
+            EXPECT_GT(ring->getSize(), 100) << what;
+        }
+        ring->draw();
+        EXPECT_EQ(load->getRef(), 1) << what << ": the replay releases the rest";
+        delete ring;
+        EXPECT_EQ(load->getRef(), 1) << what;
+    }
     load->unrefDelete();
 }
 

@@ -191,6 +191,13 @@ TEST_F(HighlightPixels, FillsAndOutlinesShowTheirStyle)
              plainLoops(s, kFg);
          }),
          2.8f},
+        {"outlines of a set width that is no number, in the width in force",
+         ZTHL_OUTLINE | ZTHL_ONLY, 0, plain([&] { plainLoops(s, kFg); }), std::nanf("")},
+        {"outlines of a width past any int, as wide as OpenGL draws", ZTHL_OUTLINE | ZTHL_ONLY,
+         1e10f, plain([&] {
+             glLineWidth(65536);
+             plainLoops(s, kFg);
+         })},
         {"outlines with swapped colours", ZTHL_OUTLINE | ZTHL_OUTLINE_SWAPCOLORS | ZTHL_ONLY, 2,
          plain([&] {
              glLineWidth(2);

@@ -388,6 +388,20 @@ TEST_F(PrePass, SinglePointsOfKnownValues)
         {"straight behind a lobe with a back colour",
          [](ztLPointState *s) { s->setMode(ZTLPS_BACKSIDE, 2); }, {0, 50, 0}, {0, 1, 0}, 1, none,
          -1.0f},
+        // A point at the eye: as large as allowed, seen side-on (the
+        // lobe's ambient); with no size of its own, the smallest size.
+        {"a lobed point at the eye",
+         [](ztLPointState *s) {
+             s->setMode(ZTLPS_SIZING, 1);
+             s->setShape(90, 90, 0, 1, 0.3f);
+         },
+         {0, 0, 0}, {0, -1, 0}, 1, 4.0f, 0.3f},
+        {"a point of no size at the eye",
+         [](ztLPointState *s) {
+             s->setMode(ZTLPS_SIZING, 1);
+             s->setVal(ZTLPS_REAL_SIZE, 0);
+         },
+         {0, 0, 0}, {0, 0, 0}, 1, 0.25f, 1.0f},
         {"intensity 0", [](ztLPointState *s) { s->setVal(ZTLPS_INTENSITY, 0); }, {0, 50, 0},
          {0, 0, 0}, 0, none, none},
         {"a spread of 0", [](ztLPointState *s) { s->setShape(0, 90, 0, 1, 0); }, {0, 50, 0},
@@ -647,13 +661,24 @@ TEST_F(PrePass, TextureModesLoadTheirTextureMatrix)
         int fading, fogging;
         bool fog;
         float m[4][4];
+        float nearPix = 2 * ZTLPS_PIXEL_DISTANCE; // b = 2
+        float opaque = 900.0f;
     };
+    // Degenerate settings keep the matrix finite: a near-pixel distance
+    // of 0 puts every point at the fade's far end, a fog whose onset is its
+    // opaque distance leaves its coordinate at 0.
     const Case cases[] = {
         {"fog", 0, 2, true, {{-0.25f * span, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-40 * span, 0, 0, 1}}},
         {"fog without a fog", 0, 2, false, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
         {"fade", 2, 0, false, {{-0.5f / 2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-0.5f * 30, 0, 0, 1}}},
         {"fade and fog", 2, 2, true,
          {{-0.25f * span, 0, 0, 0}, {0, -0.5f / 2, 0, 0}, {0, 0, 1, 0}, {-40 * span, -0.5f * 30, 0, 1}}},
+        {"fade at a near-pixel distance of 0", 2, 0, false,
+         {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}}, 0.0f},
+        {"fog from onset to onset", 0, 2, true,
+         {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 2 * ZTLPS_PIXEL_DISTANCE, 40.0f},
+        {"fade and fog, both degenerate", 2, 2, true,
+         {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 1}}, 0.0f, 40.0f},
     };
     const Ahead ahead;
     std::mt19937 rng(5);
@@ -666,6 +691,8 @@ TEST_F(PrePass, TextureModesLoadTheirTextureMatrix)
         s->setMode(ZTLPS_FOGGING, c.fogging);
         s->fadeTexStart = 30.0f;
         s->fadeTexScale = 0.5f;
+        _ztNearPixDist(c.nearPix);
+        fog_->setRange(40.0f, c.opaque);
         if (c.fog) {
             fog_->apply();
             ztEnable(ZTEN_FOG);

@@ -4,6 +4,7 @@
 #include "lptest.h"
 #include "geoset/drawtables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -40,6 +41,29 @@ struct Preprocessed {
         qvDelete(box);
     }
 };
+
+// A set of `n` points at `coords`.
+ztGeoSet *pointSet(float *coords, int n)
+{
+    ztGeoSet *g = ztNewGSet(nullptr);
+    g->setPrimType(ZTGS_POINTS);
+    g->setNumPrims(n);
+    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, nullptr);
+    return g;
+}
+
+// A light-point state with sizing on; hooked, its raster callback gives
+// the values of gRasterCase in place of its own.
+ztLPointState *sizingState(bool hooked)
+{
+    ztLPointState *L = ztNewLPState(nullptr);
+    L->setMode(ZTLPS_SIZING, 1);
+    if (hooked) {
+        L->setMode(ZTLPS_HOOK, 1);
+        L->setRasterFunc(fillFromCase, nullptr);
+    }
+    return L;
+}
 
 class LPointPreprocess : public LPointTest {
 protected:
@@ -189,14 +213,8 @@ TEST_F(LPointPreprocess, OnlyPointSetsWithAStateAreTakenOver)
 TEST_F(LPointPreprocess, CopiedRasterCommandsHoldTheirOwnArrays)
 {
     std::vector<float> coords = {-0.5f, 0, 0, 0, 0, 0.3f, 0.5f, 0, -0.3f};
-    ztGeoSet *g = ztNewGSet(nullptr);
-    g->setPrimType(ZTGS_POINTS);
-    g->setNumPrims(3);
-    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords.data(), nullptr);
-    ztLPointState *L = ztNewLPState(nullptr);
-    L->setMode(ZTLPS_SIZING, 1);
-    L->setMode(ZTLPS_HOOK, 1);
-    L->setRasterFunc(fillFromCase, nullptr);
+    ztGeoSet *g = pointSet(coords.data(), 3);
+    ztLPointState *L = sizingState(true);
     RasterCase rc;
     rc.sizes = {2, 5, 3};
     rc.alphas = {1, -0.5f, 0.25f};
@@ -252,6 +270,126 @@ TEST_F(LPointPreprocess, CopiedRasterCommandsHoldTheirOwnArrays)
         qvDelete(dst);
     }
     ztFlushState();
+    qvDelete(L);
+    qvDelete(g);
+}
+
+// A set that grew after its raster command was recorded: the command
+// holds values for the points of its recording, and every replay, copy,
+// append or second preprocessing of it draws those points only.
+TEST_F(LPointPreprocess, RasterCommandsDrawOnlyThePointsTheyRecorded)
+{
+    // Three points, then 5000 more at a place of their own.
+    const int grown = 5003;
+    std::vector<float> coords(3 * grown);
+    const float first[] = {-0.5f, 0, 0, 0, 0, 0.3f, 0.5f, 0, -0.3f};
+    for (int i = 0; i < 3 * grown; i += 3) {
+        coords[i] = 0.6f;
+        coords[i + 2] = 0.6f;
+    }
+    std::copy(first, first + 9, coords.begin());
+    ztGeoSet *g = pointSet(coords.data(), 3);
+    ztLPointState *L = sizingState(true);
+    RasterCase rc;
+    rc.sizes = {2, 5, 3};
+    rc.alphas = {1, 0.5f, 0.25f};
+    gRasterCase = &rc;
+    auto replay = [&](ztDispList *dl) {
+        ztFlushState();
+        resetState(false, false);
+        glPointSize(1.0f);
+        return drawn([&] {
+            L->apply();
+            dl->draw();
+            ztFlushState();
+        });
+    };
+    using Into = std::function<ztDispList *(ztDispList *src)>;
+    auto fresh = [] { return ztNewDList(ZTDL_FLAT, 256, nullptr); };
+    const std::pair<const char *, Into> ways[] = {
+        {"replayed", [](ztDispList *src) { return src; }},
+        {"copied", [&](ztDispList *src) {
+             ztDispList *d = fresh();
+             d->copy(src);
+             return d;
+         }},
+        {"appended", [&](ztDispList *src) {
+             ztDispList *d = fresh();
+             d->append(src);
+             return d;
+         }},
+        {"preprocessed again", [&](ztDispList *src) {
+             zttest::NotifyCapture cap;
+             ztDispList *d = fresh();
+             d->open();
+             src->preprocess(1);
+             ztDispList::close();
+             return d;
+         }},
+        {"copied twice", [&](ztDispList *src) {
+             ztDispList *d = fresh(), *e = fresh();
+             d->copy(src);
+             e->append(d);
+             qvDelete(d);
+             return e;
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.first);
+        g->setNumPrims(3);
+        ztDispList *src = fresh();
+        src->open();
+        L->apply();
+        ASSERT_EQ(L->qv_pre(g, nullptr, nullptr), 1);
+        ztFlushState();
+        ztDispList::close();
+        const auto want = replay(src);
+        ASSERT_GT(litPixels(want), 0);
+
+        g->setNumPrims(grown);
+        ztDispList *dl = way.second(src);
+        EXPECT_EQ(differingPixels(replay(dl), want), 0) << "only the recorded points";
+        EXPECT_NO_GL_ERROR(way.first);
+        if (dl != src)
+            qvDelete(dl);
+        qvDelete(src);
+    }
+    g->setNumPrims(3);
+    qvDelete(L);
+    qvDelete(g);
+}
+
+// A size that is no number keeps the size in force for its point, and the
+// next point with a size is drawn at its own, also after a first point
+// without one.
+TEST_F(LPointPreprocess, PointsAfterASizeThatIsNoNumberTakeTheirOwnSize)
+{
+    std::vector<float> coords = {-0.5f, 0, 0, 0, 0, 0.3f, 0.5f, 0, -0.3f};
+    ztGeoSet *g = pointSet(coords.data(), 3);
+    ztLPointState *L = sizingState(false);
+    const float nan = std::nanf("");
+    struct Case {
+        const char *name;
+        float sizes[3];
+        float last; // the point size in force after the draw
+    } cases[] = {
+        {"the first point", {nan, 5, 5}, 5},
+        {"the first two points", {nan, nan, 3}, 3},
+        {"a point in a run", {5, nan, 3}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        float sizes[3], alphas[3] = {1, 1, 1};
+        std::copy(c.sizes, c.sizes + 3, sizes);
+        glPointSize(1.0f);
+        L->apply();
+        g->qv_drawRaster(sizes, alphas);
+        ztFlushState();
+        GLfloat size = 0;
+        glGetFloatv(GL_POINT_SIZE, &size);
+        EXPECT_EQ(size, c.last);
+        EXPECT_NO_GL_ERROR(c.name);
+    }
     qvDelete(L);
     qvDelete(g);
 }

@@ -470,6 +470,60 @@ TEST_F(ImageTile, MemoryIsProvidedAlignedAndRecycled)
     q->unrefDelete();
 }
 
+#ifdef ZT_TEST_ASAN
+namespace {
+
+// Runs the current test again in a process whose allocator refuses blocks
+// above 1 MiB, and checks that run. Answers true in that second run, which
+// does the test's work, and false in the first.
+bool inSmallAllocationRun()
+{
+    const char *marker = "ZT_TEST_SMALL_ALLOCATIONS=1";
+    if (getenv("ZT_TEST_SMALL_ALLOCATIONS") != nullptr) {
+        EXPECT_EQ(ztMemory::malloc(2u << 20), nullptr) << "the allocator took a 2 MiB block";
+        return true;
+    }
+    std::vector<std::string> env;
+    const char *asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                  ":allocator_may_return_null=1:max_allocation_size_mb=1");
+    env.push_back(marker);
+    for (char **e = environ; *e != nullptr; e++)
+        if (strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+            env.push_back(*e);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter =
+        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    char self[] = "/proc/self/exe";
+    char *argv[] = {self, &filter[0], nullptr};
+    pid_t pid;
+    int status = 0;
+    EXPECT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()), 0);
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second run failed (its output is above)";
+    return false;
+}
+
+// A ring of 65536 slots (512 KiB) holding all it can: taking one more
+// element needs 1 MiB and more, which the second run refuses.
+ztQueue *fullQueue()
+{
+    ztQueue *q = new ztQueue((int)sizeof(void *), 65536);
+    q->ref();
+    for (intptr_t i = 1; i < 65536; i++)
+        q->insert((void *)i);
+    EXPECT_EQ(q->getNum(), 65535);
+    return q;
+}
+
+} // namespace
+#endif
+
 // A memory queue that cannot grow to take a block back: the block is
 // freed, not lost. Allocations fail only in a second run of this test whose
 // allocator refuses blocks above 1 MiB.
@@ -478,43 +532,10 @@ TEST_F(ImageTile, ABlockAFullMemoryQueueCannotTakeIsFreed)
 #ifndef ZT_TEST_ASAN
     GTEST_SKIP() << "needs an allocator that can be told to refuse large blocks";
 #else
-    const char *marker = "ZT_TEST_SMALL_ALLOCATIONS=1";
-    if (getenv("ZT_TEST_SMALL_ALLOCATIONS") == nullptr) {
-        std::vector<std::string> env;
-        const char *asan = getenv("ASAN_OPTIONS");
-        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                      ":allocator_may_return_null=1:max_allocation_size_mb=1");
-        env.push_back(marker);
-        for (char **e = environ; *e != nullptr; e++)
-            if (strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
-                env.push_back(*e);
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string filter =
-            std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-        char self[] = "/proc/self/exe";
-        char *argv[] = {self, &filter[0], nullptr};
-        pid_t pid;
-        ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the second run failed (its output is above)";
+    if (!inSmallAllocationRun())
         return;
-    }
-    // The second run: blocks above 1 MiB are refused.
-    ASSERT_EQ(ztMemory::malloc(2u << 20), nullptr) << "the allocator took a 2 MiB block";
     NotifyCapture cap;
-    // A ring of 65536 slots (512 KiB) holding all it can: taking one more
-    // element needs 1 MiB and more.
-    ztQueue *q = new ztQueue((int)sizeof(void *), 65536);
-    q->ref();
-    for (intptr_t i = 1; i < 65536; i++)
-        q->insert((void *)i);
-    ASSERT_EQ(q->getNum(), 65535);
+    ztQueue *q = fullQueue();
     ztImageTile *t = new ztImageTile;
     void *block = ztMemory::malloc(1000);
     t->setMem(block);
@@ -530,18 +551,61 @@ TEST_F(ImageTile, ABlockAFullMemoryQueueCannotTakeIsFreed)
 #endif
 }
 
+// A read queue that cannot grow to take a load: the tile is read at once,
+// as without a queue, and keeps no reference for the queue.
+TEST_F(ImageTile, ALoadAFullReadQueueCannotTakeIsReadAtOnce)
+{
+#ifndef ZT_TEST_ASAN
+    GTEST_SKIP() << "needs an allocator that can be told to refuse large blocks";
+#else
+    if (!inSmallAllocationRun())
+        return;
+    const Grid g = makeGrid(dir_, "f", 8, 8, 1, 1, 1, 1, 3, 0, 8);
+    NotifyCapture cap;
+    ztQueue *q = fullQueue();
+    ztImageTile *t = tileOf(g, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    t->ref();
+    t->setReadQueue(q);
+    EXPECT_EQ(t->load(), 64);
+    EXPECT_TRUE(cap.contains("Unable to allocate"));
+    EXPECT_EQ(q->getNum(), 65535);
+    EXPECT_EQ(t->isLoading(), 0);
+    EXPECT_TRUE(t->isValid());
+    EXPECT_EQ(memOf(t, 64 * 3), g.tileBytes(0, 0, 0));
+    EXPECT_EQ(t->getRef(), 1) << "no reference left for a queue that does not hold the tile";
+    t->unrefDelete();
+    while (q->remove() != nullptr) {
+    }
+    q->unrefDelete();
+#endif
+}
+
+namespace {
+
+// A read queue and n tiles of the grid's first row that it serves, each
+// held by the test (one reference on every object).
+ztQueue *readQueueOf(const Grid &g, ztImageTile **tiles, int n)
+{
+    ztQueue *q = new ztQueue;
+    q->ref();
+    for (int i = 0; i < n; i++) {
+        tiles[i] = tileOf(g, i, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+        tiles[i]->ref();
+        tiles[i]->setReadQueue(q);
+    }
+    return q;
+}
+
+} // namespace
+
 // Read queues are served in the calling process: by ProcessOneRead on
 // each element, or by getValidSubTile for the tile it needs.
 TEST_F(ImageTile, ReadQueuesAreServedByTheirCaller)
 {
     const Grid g = makeGrid(dir_, "q", 8, 8, 1, 3, 1, 1, 3, 0, 5);
-    ztQueue *q = new ztQueue;
-    q->ref();
     ztImageTile *tiles[3];
+    ztQueue *q = readQueueOf(g, tiles, 3);
     for (int i = 0; i < 3; i++) {
-        tiles[i] = tileOf(g, i, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
-        tiles[i]->ref();
-        tiles[i]->setReadQueue(q);
         EXPECT_EQ(tiles[i]->load(), 0);
         EXPECT_EQ(tiles[i]->isLoading(), 64);
         EXPECT_EQ(tiles[i]->getRef(), 2) << "the queue holds one";
@@ -616,6 +680,117 @@ TEST_F(ImageTile, ReadQueuesAreServedByTheirCaller)
     ztQueue *again = ztGetGlobalReadQueue();
     EXPECT_EQ(again->getNumServiceProcs(), 1) << "a new queue with its service";
     ztDeleteGlobalReadQueue();
+}
+
+// The stop element a queue sends its service, in a sort-mode read queue:
+// served before any tile, as it would be without sorting (tiles follow,
+// lowest value first). NULL is dropped.
+TEST_F(ImageTile, TheStopElementPassesASortedReadQueueFirst)
+{
+    const Grid g = makeGrid(dir_, "s", 8, 8, 1, 3, 1, 1, 3, 0, 7);
+    ztImageTile *tiles[3];
+    ztQueue *q = readQueueOf(g, tiles, 3);
+    const int prio[3] = {5, 1, 9};
+    for (int i = 0; i < 3; i++) {
+        tiles[i]->setPriority(prio[i]);
+        tiles[i]->load();
+    }
+
+    // Called by hand: stop elements end the list, in their order.
+    ztList *list = new ztList(sizeof(void *), 4);
+    void *in[6] = {ZT_QUEUE_STOP, tiles[0], NULL, tiles[2], ZT_QUEUE_STOP, tiles[1]};
+    for (void *e : in)
+        list->add(e);
+    ztQueueSortFuncData data = {list, 0, 0, 3, 0, 2, 5};
+    ztImageTile::sortFunc(&data);
+    ASSERT_EQ(list->getNum(), 5);
+    const void *order[5] = {tiles[2], tiles[0], tiles[1], ZT_QUEUE_STOP, ZT_QUEUE_STOP};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(list->get(i), order[i]) << i;
+    delete list;
+
+    // Through the queue's sort pass.
+    q->setInputRange(0, 10);
+    q->setOutputRange(10, 10);
+    ASSERT_EQ(q->setSortMode(1), 1);
+    q->signalAllServiceProcs(2, ZT_QUEUE_STOP);
+    q->notifySortProc();
+    const void *want[5] = {ZT_QUEUE_STOP, ZT_QUEUE_STOP, tiles[1], tiles[0], tiles[2]};
+    for (int i = 0; i < 5; i++) {
+        void *e = q->remove();
+        EXPECT_EQ(e, want[i]) << i;
+        ztImageTile::ProcessOneRead(e);
+    }
+    EXPECT_EQ(q->remove(), nullptr);
+    for (ztImageTile *t : tiles) {
+        EXPECT_TRUE(t->isValid());
+        EXPECT_EQ(t->getRef(), 1);
+        t->unrefDelete();
+    }
+    EXPECT_EQ(q->getRef(), 1);
+    q->unrefDelete();
+}
+
+// A read queue destroyed while it still holds tiles, in its ring, its sort
+// list or its output queue, gives back the reference each queued load took
+// and drops those loads; a tile loading through another queue now keeps
+// its load. A queue sorted otherwise leaves its elements alone.
+TEST_F(ImageTile, AReadQueueDestroyedWithTilesGivesBackTheirReferences)
+{
+    const Grid g = makeGrid(dir_, "d", 8, 8, 1, 4, 1, 1, 3, 0, 9);
+    ztImageTile *tiles[3];
+    ztQueue *q = readQueueOf(g, tiles, 3);
+    // One tile in the output queue, one in the sort list, one in the ring.
+    tiles[0]->load();
+    tiles[1]->load();
+    q->setOutputRange(1, 1);
+    ASSERT_EQ(q->setSortMode(1), 1);
+    q->notifySortProc();
+    tiles[2]->load();
+    // A tile only the queue holds (the leak checker watches it).
+    ztImageTile *orphan = tileOf(g, 3, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    orphan->setReadQueue(q);
+    orphan->load();
+    orphan->setReadQueue(NULL);
+    // A tile queued here, then loading through another queue.
+    ztQueue *other = new ztQueue;
+    other->ref();
+    ztImageTile *moved = tileOf(g, 3, 0, 0, GL_RGB, GL_UNSIGNED_BYTE);
+    moved->ref();
+    moved->setReadQueue(q);
+    moved->load();
+    moved->setReadQueue(other);
+    moved->load();
+    EXPECT_EQ(moved->getRef(), 3);
+    for (ztImageTile *t : tiles) {
+        t->setReadQueue(NULL);
+        EXPECT_EQ(t->getRef(), 2);
+    }
+    EXPECT_EQ(q->getRef(), 1) << "only the test holds the queue";
+
+    q->unrefDelete();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(tiles[i]->getRef(), 1) << i;
+        EXPECT_EQ(tiles[i]->isLoading(), 0) << i;
+        tiles[i]->unrefDelete();
+    }
+    EXPECT_EQ(moved->getRef(), 2);
+    EXPECT_EQ(moved->isLoading(), 64);
+    EXPECT_EQ(ztImageTile::ProcessOneRead(other->remove()), 64 * 3);
+    EXPECT_EQ(moved->getRef(), 1);
+    moved->unrefDelete();
+    other->unrefDelete();
+
+    // A queue of plain pointers: a tile's pointer in it is no reference.
+    ztQueue *plain = new ztQueue;
+    plain->ref();
+    ztImageTile *named = new ztImageTile;
+    named->ref();
+    plain->insert(named);
+    plain->insert((void *)(intptr_t)12345);
+    plain->unrefDelete();
+    EXPECT_EQ(named->getRef(), 1);
+    named->unrefDelete();
 }
 
 TEST_F(ImageTile, CopyCompareAndPrint)

@@ -299,11 +299,15 @@ TEST_F(DebugBoard, ChannelSettingsDefaultsAndClamps)
 
     const struct {
         float in, out;
-    } footprints[] = {{20.0f, 9.0f}, {0.1f, 0.25f}, {2.5f, 2.5f}, {-3.0f, 0.25f}};
+    } footprints[] = {
+        {20.0f, 9.0f}, {0.1f, 0.25f}, {2.5f, 2.5f}, {NAN, 2.5f}, {-3.0f, 0.25f}};
+    cap.clear();
     for (const auto &k : footprints) {
         c->setZFootPrintSize(k.in);
         EXPECT_EQ(c->getZFootPrintSize(), k.out) << k.in;
     }
+    EXPECT_EQ(cap.messages().size(), 1u);
+    EXPECT_TRUE(cap.has("ztCalligraphic::setZFootPrintSize() - size nan is not a number; ignored"));
     c->setFilterSize(0, 5);
     c->getFilterSize(&fx, &fy);
     EXPECT_EQ(fx, 1);

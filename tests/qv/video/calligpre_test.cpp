@@ -612,6 +612,7 @@ struct Seen {
     // What it gives.
     std::vector<float> intensities, defocus, times;
     int newCount = -1;
+    std::vector<unsigned short> newVisible; // written over the first indices
 };
 Seen *gSeen = nullptr;
 
@@ -633,6 +634,8 @@ void seeAndGive(void *p)
         *d->drawTime = s.times.data();
     if (s.newCount >= 0)
         *d->count = s.newCount;
+    for (size_t k = 0; k < s.newVisible.size(); k++)
+        d->visible[k] = s.newVisible[k];
 }
 
 TEST_F(CalligPre, TheCallbackGivesOrAdjustsIntensities)
@@ -686,6 +689,23 @@ TEST_F(CalligPre, TheCallbackGivesOrAdjustsIntensities)
     ASSERT_EQ(recs.size(), 4u);
     EXPECT_EQ(recs[3].time(), 255);
     EXPECT_EQ(recs[3].defocus(), 255);
+
+    // Indices past the set's points are dropped, each with a warning;
+    // the others are sent.
+    ztCalligraphic::swapVME(0);
+    s = Seen();
+    s.newVisible = {4, 2, 65535};
+    {
+        zttest::NotifyCapture cap;
+        EXPECT_EQ(offer(set->set), 1);
+        for (int i : {4, 65535})
+            EXPECT_TRUE(cap.has("ztCalligraphic::preprocess, Callback index " + std::to_string(i) +
+                                " is past the 4 points of the set; the point is dropped."))
+                << i;
+    }
+    recs = written(0);
+    ASSERT_EQ(recs.size(), 2u) << "the header and point 2";
+    EXPECT_EQ(recs[1].slot(), recs[0].slot() + 2);
 
     // After the intensities: only the points kept, already scaled.
     ztCalligraphic::swapVME(0);
