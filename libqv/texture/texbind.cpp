@@ -225,11 +225,14 @@ ztTexture *ztTexture::qv_applyBound()
         g->texOwnLOD = NULL;
         g->texStateLOD = NULL;
         const unsigned int target = (unsigned int)bound->bindTarget;
+        if (inForce != NULL)
+            qvCountCall(QV_STAT_TEXLODS);
         if (inForce != NULL && g->enTexLOD && target != 0) {
             if (qvTexLODRangeUsable())
                 qvSendTexLODRange(inForce->range, target);
             if (qvTexLODBiasUsable())
                 qvSendTexLODBias(inForce->bias, target);
+            qvCountChange(QV_STAT_TEXLODS);
         }
     }
     return bound;
