@@ -367,6 +367,26 @@ TEST_F(TexBind, DestroyedTexturesGiveTheirGLObjectsBack)
     EXPECT_TRUE(glIsTexture(mine));
     state_->select();
     EXPECT_FALSE(glIsTexture(mine));
+
+    // Selected while no GL context is current, a state deletes nothing; its
+    // texture's id, come back and formatted there, deletes what it left.
+    ztTexture *u = pattern(4, 4, 3, 91);
+    forget(u);
+    u->apply();
+    const GLuint left = (GLuint)name(u);
+    const int id = u->glId;
+    other->select();
+    qvDelete(u);
+    glXMakeCurrent(display_, None, NULL);
+    state_->select();
+    glXMakeCurrent(display_, window_, context_);
+    EXPECT_TRUE(glIsTexture(left));
+    ztTexture *v = nullptr;
+    for (int k = 0; k < 8 && (v == nullptr || v->glId != id); k++)
+        v = pattern(4, 4, 3, 92); // ids given back earlier come first
+    ASSERT_EQ(v->glId, id);
+    v->apply();
+    EXPECT_FALSE(glIsTexture(left) && (GLuint)name(v) != left);
     qvDelete(other);
     state_->load();
     EXPECT_NO_GL_ERROR("two name spaces");
