@@ -271,6 +271,7 @@ public:
     ztTexGen *texGen;
     ztTexLOD *texLOD;
     ztTexLOD *texOwnLOD;             /* global only: the texture's own LOD object applied last */
+    ztTexLOD *texStateLOD;           /* global only: the texture LOD that own one replaced */
     ztTexture *detailTex;            /* global only: the detail texture bound last */
     ztMatrix *texMat;
     ztLPointState *lpState;

@@ -96,15 +96,17 @@ typedef struct ztTexture ztTexture;
 #define ZTTEX_STATE_FORMATTED_DETAIL 0x1 /* last formatted as a detail texture */
 #define ZTTEX_STATE_FREE_IMAGE       0x2 /* release the image after the next format */
 #define ZTTEX_STATE_LEVELS_CHANGED   0x4
+#define ZTTEX_STATE_FILE_LEVEL       0x8 /* a level texture an image file brought */
 
 #ifdef __cplusplus
 
 class ZTDLLEXPORT ztTexture : public ztObject {
 public:
     ztTexture();
-    /* Returns the GL id, forgets itself in the current context state and
-     * releases everything it references. The GL texture name stays in the
-     * name space until deleteGLHandle. */
+    /* Returns the GL id, forgets itself in every context state and
+     * releases everything it references. Its GL texture (or display list)
+     * is deleted now in the current context, and in other name spaces when
+     * a state of theirs is next selected. */
     ~ztTexture() override;
 
     static void init();
@@ -362,6 +364,13 @@ private:
     int qv_loadIntoId();
     /* Apply step of a list owner whose frames load into its own object. */
     void qv_reload(ztTexture *frame);
+    /* The apply: answers the texture whose GL object it bound (the frame,
+     * or this texture), NULL when it bound nothing. */
+    ztTexture *qv_applyBound();
+    /* The target of the GL object the LOD applies of this texture reach
+     * (the texture applied first unless current); 0 when the apply bound
+     * nothing. */
+    int qv_lodTarget();
     /* Whether `list` leads back to this texture through the frames. */
     bool qv_listLeadsHere(const ztList *list) const;
     /* Guards against a texture reached again while it formats or while

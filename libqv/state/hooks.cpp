@@ -46,6 +46,7 @@ qvStateHooks _qvStateHooks = {
     .computeLocalLighting = NULL,
     .colortableColors = NULL,
     .fogConstants = defaultFogConstants,
+    .reclaimGLNames = NULL,
 };
 }
 

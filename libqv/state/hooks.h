@@ -67,6 +67,9 @@ struct qvStateHooks {
     // The exponential and exponential-squared fog constants of the
     // graphics type (determined first when it is not yet known).
     void (*fogConstants)(float *kExp, float *kExp2);
+    // A state was selected or loaded: GL objects of destroyed objects
+    // waiting in its name space are deleted now.
+    void (*reclaimGLNames)(void);
 };
 extern "C" ZTDLLEXPORT qvStateHooks _qvStateHooks;
 

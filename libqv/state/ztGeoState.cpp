@@ -146,6 +146,7 @@ void ztGeoState::qv_construct()
     texGen = NULL;
     texLOD = NULL;
     texOwnLOD = NULL;
+    texStateLOD = NULL;
     detailTex = NULL;
     texMat = NULL;
     lpState = NULL;

@@ -71,6 +71,8 @@ bool forgetIn(ztGeoState *g, const void *attr)
     // The texture bookkeeping of the global levels.
     if (g->texOwnLOD == attr)
         g->texOwnLOD = NULL;
+    if (g->texStateLOD == attr)
+        g->texStateLOD = NULL;
     if (g->detailTex == attr)
         g->detailTex = NULL;
     return lighting;
@@ -294,6 +296,8 @@ void ztState::qv_select()
         return;
     qv_makeCurrent();
     darkenLights(this);
+    if (_qvStateHooks.reclaimGLNames)
+        _qvStateHooks.reclaimGLNames();
     ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _qvStateHooks.selectDrawFuncs();
 }
@@ -310,8 +314,11 @@ void ztState::load()
 void ztState::qv_load(int gl)
 {
     qv_makeCurrent();
-    if (gl)
+    if (gl) {
         darkenLights(this);
+        if (_qvStateHooks.reclaimGLNames)
+            _qvStateHooks.reclaimGLNames();
+    }
     ztGeoState::qv_applyTable(geoStack[depth].gstateTable);
     _ztForceState(gl);
     _qvStateHooks.selectDrawFuncs();

@@ -327,7 +327,7 @@ void ztClipTexture::qv_formatClip(int target, int internal)
     }
     // The pyramid ends at its last level, whether or not it reaches 1 x 1.
     if (defined > 0)
-        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, std::min(defined, topLevel + 1) - 1);
+        qvTex::endLevelsAt(target, defined - 1);
     // 9.
     if (n == 16) {
         static const bool fix = getenv("ZTCLIP_TAMOD62_FIX") != NULL;

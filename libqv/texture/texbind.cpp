@@ -149,18 +149,20 @@ void ztTexture::apply()
         qv_apply();
 }
 
-void ztTexture::qv_apply()
+void ztTexture::qv_apply() { qv_applyBound(); }
+
+ztTexture *ztTexture::qv_applyBound()
 {
     ztGeoState *g = ztCurGState;
     if (g == NULL)
-        return;
+        return NULL;
     qvCountCall(ZTSM_TEXTURES);
     if (detailTex != NULL && (magFilter & ZTTEX_DETAIL))
         qvCountCall(ZTSM_DETAILED);
     else if (magFilter & ZTTEX_SHARPEN)
         qvCountCall(ZTSM_SHARPENED);
     if (!qvForcing && (g->overrideMask & ZTSTATE_TEXTURE))
-        return;
+        return NULL;
     ztTexture *f = this;
     // List mode 2: the frames are loaded into this texture's own object,
     // again whenever another frame is applied or the object is made anew.
@@ -170,7 +172,7 @@ void ztTexture::qv_apply()
         if (f == NULL) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                      "ztTexture::apply() - bad ztTexture list reference.");
-            return;
+            return NULL;
         }
         intoOwn = (modeFlags & ZTTEX_MODE_LIST_MASK) == 2 && (texFeatures() & QV_TEXF_SUBLOAD);
     }
@@ -178,7 +180,7 @@ void ztTexture::qv_apply()
     if (f->components < 1) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztTexture::apply() - bad number of components %d",
                  f->components);
-        return;
+        return NULL;
     }
     // The detail texture beside the texture.
     ztTexture *dt = f->detailTex;
@@ -209,18 +211,31 @@ void ztTexture::qv_apply()
             f->qv_load(f->glId, 0, ZTTEX_LEVEL_ALL);
     }
     qvTex::setEntry(qvTex::boundTable(), glId, f);
-    // LOD: the texture's own, else the texture LOD in force again on the
-    // texture now bound.
+    ztTexture *bound = intoOwn ? this : f;
+    // LOD: the texture's own, else the texture LOD in force (the one an
+    // own LOD replaced) again on the texture now bound. It stays the one
+    // in force: nothing is marked or saved for it.
     if (lod != NULL) {
         lod->qv_texApply((int)(modeFlags & (ZTTEX_MODE_OWN_BIAS | ZTTEX_MODE_OWN_RANGE)));
-    } else if (g->texLOD != NULL && g->texOwnLOD == NULL) {
-        ztTexLOD *inForce = g->texLOD;
-        g->texLOD = NULL;
-        inForce->qv_apply();
     } else {
-        g->texLOD = NULL;
+        ztTexLOD *inForce = g->texLOD;
+        if (inForce != NULL && inForce == g->texOwnLOD)
+            inForce = g->texStateLOD;
+        g->texLOD = inForce;
         g->texOwnLOD = NULL;
+        g->texStateLOD = NULL;
+        const unsigned int target = (unsigned int)bound->bindTarget;
+        if (inForce != NULL)
+            qvCountCall(QV_STAT_TEXLODS);
+        if (inForce != NULL && g->enTexLOD && target != 0) {
+            if (qvTexLODRangeUsable())
+                qvSendTexLODRange(inForce->range, target);
+            if (qvTexLODBiasUsable())
+                qvSendTexLODBias(inForce->bias, target);
+            qvCountChange(QV_STAT_TEXLODS);
+        }
     }
+    return bound;
 }
 
 // The frame f loaded into this list's own GL object (list mode 2), at the

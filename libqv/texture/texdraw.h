@@ -33,12 +33,21 @@ ztList *texNameTable();
 ztList *dlNameTable();
 
 // A texture-name entry holds the GL name in its low 32 bits and the
-// target the name was made for above them (0: not known), so that a name
-// left by a destroyed texture whose id came back is not bound to another
-// target.
+// target the name was made for above them (0: not known). A display-list
+// name entry holds the list's name in its low 32 bits.
+//
+// The GL object of a destroyed texture is deleted at once in the name
+// space of the context current then; in every other name space its entry
+// is marked dead (deadTarget above the name) and the object is deleted
+// when a state of that name space is next selected, or when the id comes
+// back and is formatted there. A dead entry names no texture.
+const unsigned int deadTarget = 0xffffffffu;
+inline bool isDead(void *entry) { return ((uint64_t)(uintptr_t)entry >> 32) == deadTarget; }
+inline GLuint nameOf(void *entry) { return (GLuint)((uint64_t)(uintptr_t)entry & 0xffffffffu); }
 inline GLuint texName(int id)
 {
-    return (GLuint)((uint64_t)(uintptr_t)entry(texNameTable(), id) & 0xffffffffu);
+    void *e = entry(texNameTable(), id);
+    return isDead(e) ? 0 : nameOf(e);
 }
 inline unsigned int texNameTarget(int id)
 {
@@ -48,7 +57,18 @@ inline void setTexName(int id, GLuint name, unsigned int target)
 {
     setEntry(texNameTable(), id, (void *)(uintptr_t)((uint64_t)target << 32 | name));
 }
-inline GLuint dlName(int id) { return (GLuint)(uintptr_t)entry(dlNameTable(), id); }
+inline GLuint dlName(int id)
+{
+    void *e = entry(dlNameTable(), id);
+    return isDead(e) ? 0 : nameOf(e);
+}
+// Deletes the GL objects of the dead entries of texture `id` in the
+// current name space (the texture that now has the id is about to make
+// its own).
+void reclaimDead(int id);
+// Deletes the GL objects of every dead entry of the current name space,
+// when a GL context is current.
+void reclaimAllDead();
 
 // A texture being destroyed leaves the texture lists of the textures
 // that set one: its entries become NULL.
@@ -58,6 +78,9 @@ void forgetFrame(ztTexture *tex);
 // mipmap level it takes.
 int maxSide(int target);
 int topLevel(int target);
+// The bound texture of `target` ends at level `last` (as far as OpenGL
+// takes levels): levels that stop short of 1 x 1 leave it complete.
+void endLevelsAt(int target, int last);
 
 // Whether the texture feature word offers texture objects.
 bool useTexObjects();

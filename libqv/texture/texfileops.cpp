@@ -8,6 +8,9 @@
 
 #include <string.h>
 
+static_assert(qvTexFileValues::fileLevel == ZTTEX_STATE_FILE_LEVEL,
+              "the readers mark the level textures they make");
+
 int ztTexture::qv_load_zti_image(const char *path) { return qvLoadZtiImage(this, path); }
 int ztTexture::qv_save_zti_image(const char *path) { return qvSaveZtiImage(this, path); }
 int ztTexture::qv_load_icc_image(const char *path) { return qvLoadIccImage(this, path); }

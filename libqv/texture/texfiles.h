@@ -41,6 +41,7 @@ constexpr int externalFormat = 9;
 constexpr int unsignedByte = 0x1401;    // GL_UNSIGNED_BYTE
 constexpr int signedShort = 0x1402;     // GL_SHORT
 constexpr int unsignedShort = 0x1403;   // GL_UNSIGNED_SHORT
+constexpr unsigned int fileLevel = 0x8; // state flag of a level texture a file brought
 constexpr int cellFirst = 0x8460;       // colour-cell format codes
 constexpr int cellLast = 0x846b;
 // Channels of the colour-cell formats textures decode (1-4); 0 for the
@@ -164,6 +165,30 @@ template <class Tex> void setFormats(Tex *tex, const qvTexFileData &d)
         tex->setFormat(externalFormat, unset);
 }
 
+// A file gives a texture its image and levels: the level textures an
+// earlier file brought go, and the mipmaps they stood for are built again
+// (the file had turned building off). Levels the application set stay.
+template <class Tex> void dropFileLevels(Tex *tex)
+{
+    ztList *levels = tex->levelTexs;
+    bool dropped = false;
+    for (int l = 1; levels != nullptr && l < levels->getNum(); l++) {
+        const Tex *lt = (const Tex *)levels->get(l);
+        if (lt != nullptr && (lt->stateFlags & qvTexFileValues::fileLevel)) {
+            tex->setLevel(l, nullptr);
+            dropped = true;
+        }
+    }
+    if (!dropped)
+        return;
+    int n = levels->getNum();
+    while (n > 0 && levels->get(n - 1) == nullptr)
+        n--;
+    levels->setNum(n);
+    tex->levelsToLoad->setNum(n);
+    tex->setFormat(qvTexFileValues::genMipmapFormat, 1);
+}
+
 // Gives one image (and its levels) to a texture.
 template <class Tex> void setImage(Tex *tex, const qvTexFileData &d, const qvTexFileImage &im)
 {
@@ -179,12 +204,14 @@ template <class Tex> void setImage(Tex *tex, const qvTexFileData &d, const qvTex
         setFormats(level, d);
         const qvTexFileLevel &l = im.levels[i];
         level->setImage(l.image, im.components, l.s, l.t, l.r);
+        level->stateFlags |= qvTexFileValues::fileLevel;
         tex->setLevel((int)i + 1, level);
     }
 }
 
 template <class Tex> void apply(Tex *tex, const char *path, const qvTexFileData &d, bool named)
 {
+    dropFileLevels(tex);
     if (named)
         tex->setName(path);
     if (!d.imageList) {

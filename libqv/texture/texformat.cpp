@@ -96,6 +96,11 @@ int qvTex::topLevel(int target)
     return side > 0 ? ztTextureValidMap::floorlog2int(side) : 0;
 }
 
+void qvTex::endLevelsAt(int target, int last)
+{
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, std::max(std::min(last, topLevel(target)), 0));
+}
+
 void qvTex::forgetRecordedTexture()
 {
     if (ztCurDList)
@@ -334,7 +339,9 @@ void ztTexture::qv_define(int level)
         glEnable(target);
         st->texTarget = (unsigned short)target;
     }
-    // 8. The GL object.
+    // 8. The GL object (one a destroyed texture left under this id goes
+    // first).
+    qvTex::reclaimDead(glId);
     bool compiling = false;
     if (qvTex::useTexObjects()) {
         GLuint name = qvTex::texName(glId);
@@ -482,6 +489,9 @@ void ztTexture::qv_defineLevels(int level, bool noData, int internal, int extFor
             }
             last = std::min(last, top);
         }
+        // The texture ends where its levels do.
+        if (!oneLevel)
+            qvTex::endLevelsAt(target, last);
         for (int l = first; l <= last; l++) {
             int w = size[0] >> l, h = size[1] >> l, d = std::max(size[2] >> l, 1);
             const void *data = NULL;
@@ -519,6 +529,8 @@ void ztTexture::qv_defineLevels(int level, bool noData, int internal, int extFor
             }
         }
     }
+    if (built)
+        qvTex::endLevelsAt(target, top);
     stateFlags &= ~ZTTEX_STATE_LEVELS_CHANGED;
     if (base.data != NULL && !tooLarge)
         qvStatsRecordTexLoad(std::max(size[0], 1), std::max(size[1], 1), std::max(size[2], 1),

@@ -343,18 +343,20 @@ long long ztTexture::qv_calcTexLoadOffset(int width, int x, int y, int component
 
 // ---------------------------------------------------------------- LOD applies
 
-namespace {
-
-// The texture applied (unless current) and its bound target, 0 when it
-// has none yet.
-int applied(ztTexture *tex)
+int ztTexture::qv_lodTarget()
 {
-    if (ztCurGState == NULL)
+    ztGeoState *g = ztCurGState;
+    if (g == NULL)
         return 0;
-    if (ztCurGState->texture != tex)
-        tex->qv_apply();
-    return tex->qv_getBindTarget();
+    // A failed apply leaves another texture bound: the values are not
+    // sent to it.
+    ztTexture *bound = g->texture == this ? this : qv_applyBound();
+    if (bound == NULL || (qvTex::useTexObjects() && qvTex::texName(bound->glId) == 0))
+        return 0;
+    return bound->qv_getBindTarget();
 }
+
+namespace {
 
 void recordLOD(ztTexture *tex, int op, int n, const float *v)
 {
@@ -367,38 +369,24 @@ void recordLOD(ztTexture *tex, int op, int n, const float *v)
     qvTex::forgetRecordedTexture();
 }
 
-} // namespace
-
-namespace {
-
-void sendLOD(ztTexture *tex, GLenum param, float value)
-{
-    if (int target = applied(tex))
-        glTexParameterf(target, param, value);
-}
-
 // One end of the LOD range: recorded as `op`, or sent at once.
-void applyLODEnd(ztTexture *tex, int op, GLenum param, float value)
+void applyLODEnd(ztTexture *tex, int op, float value)
 {
     if (!qvTexLODRangeUsable())
         return;
     if (qvListOpen())
         recordLOD(tex, op, 1, &value);
+    else if (op == DL_APPLY_TEX_MIN_LOD)
+        tex->qv_applyMinLOD(value);
     else
-        sendLOD(tex, param, value);
+        tex->qv_applyMaxLOD(value);
 }
 
 } // namespace
 
-void ztTexture::applyMinLOD(float value)
-{
-    applyLODEnd(this, DL_APPLY_TEX_MIN_LOD, GL_TEXTURE_MIN_LOD, value);
-}
+void ztTexture::applyMinLOD(float value) { applyLODEnd(this, DL_APPLY_TEX_MIN_LOD, value); }
 
-void ztTexture::applyMaxLOD(float value)
-{
-    applyLODEnd(this, DL_APPLY_TEX_MAX_LOD, GL_TEXTURE_MAX_LOD, value);
-}
+void ztTexture::applyMaxLOD(float value) { applyLODEnd(this, DL_APPLY_TEX_MAX_LOD, value); }
 
 void ztTexture::applyLODBias(float s, float t, float r)
 {
@@ -409,13 +397,21 @@ void ztTexture::applyLODBias(float s, float t, float r)
         qv_applyLODBias(s, t, r);
 }
 
-void ztTexture::qv_applyMinLOD(float value) { sendLOD(this, GL_TEXTURE_MIN_LOD, value); }
+void ztTexture::qv_applyMinLOD(float value)
+{
+    if (int target = qv_lodTarget())
+        glTexParameterf(target, GL_TEXTURE_MIN_LOD, value);
+}
 
-void ztTexture::qv_applyMaxLOD(float value) { sendLOD(this, GL_TEXTURE_MAX_LOD, value); }
+void ztTexture::qv_applyMaxLOD(float value)
+{
+    if (int target = qv_lodTarget())
+        glTexParameterf(target, GL_TEXTURE_MAX_LOD, value);
+}
 
 void ztTexture::qv_applyLODBias(float s, float t, float r)
 {
-    int target = applied(this);
+    int target = qv_lodTarget();
     // Sent only where OpenGL takes a bias per axis.
     const float v[3] = {s, t, r};
     if (target != 0 && qvTexLODBiasUsable())

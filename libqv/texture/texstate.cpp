@@ -10,6 +10,7 @@
 
 #include "texture/texfeatures.h"
 #include "texture/texstate.h"
+#include "texture/texdraw.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -152,6 +153,7 @@ struct Install {
         _qvStateHooks.textureName = textureName;
         _qvStateHooks.applyDftTLODSettings = _ztApplyDftTLODSettings;
         _qvStateHooks.applyIdentTMat = _ztApplyIdentTMat;
+        _qvStateHooks.reclaimGLNames = qvTex::reclaimAllDead;
     }
 } install;
 

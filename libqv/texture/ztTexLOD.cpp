@@ -211,6 +211,10 @@ void ztTexLOD::qv_texApply(int mask)
     // The range and bias belong to the bound texture object, so they are
     // sent with texturing disabled too: the texture keeps them.
     bool send = dirty || !(g->texLOD == this && g->texOwnLOD == this);
+    // The texture LOD in force that a texture's own replaces is kept for
+    // the next texture without one.
+    if (!(g->texOwnLOD != NULL && g->texLOD == g->texOwnLOD))
+        g->texStateLOD = g->texLOD;
     g->texLOD = this;
     g->texOwnLOD = this;
     if (!send)

@@ -5,9 +5,11 @@
 
 #include <ztMemory.h>
 #include <ztNotify.h>
+#include <ztGfxType.h>
 #include <ztTexLOD.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 using namespace textest;
@@ -313,6 +315,181 @@ TEST_F(TexBind, ADestroyedFrameLeavesNoEntryInListOrState)
     drawQuad();
     EXPECT_EQ(showsTexels(texelsOfTex(f0)), "");
     EXPECT_EQ(boundName(), name(f0));
+}
+
+TEST_F(TexBind, DestroyedTexturesGiveTheirGLObjectsBack)
+{
+    // Textures made, drawn and destroyed over and over, as texture objects
+    // and as GL display lists: each GL object goes with its texture.
+    const int word = _ztGetTexType();
+    for (bool objects : {true, false}) {
+        _ztSetTexType(objects ? word : word & ~0x10);
+        auto exists = [objects](GLuint n) {
+            return objects ? glIsTexture(n) == GL_TRUE : glIsList(n) == GL_TRUE;
+        };
+        std::vector<GLuint> seen, left;
+        for (int round = 0; round < 20; round++) {
+            std::vector<ztTexture *> made;
+            for (int k = 0; k < 3; k++) {
+                ztTexture *t = pattern(4, 4, 3, (unsigned)(round * 3 + k));
+                forget(t);
+                EXPECT_EQ(draws(t), "") << "round " << round;
+                made.push_back(t);
+            }
+            for (ztTexture *t : made) {
+                const GLuint n = (GLuint)name(t);
+                seen.push_back(n);
+                qvDelete(t);
+                if (exists(n))
+                    left.push_back(n);
+            }
+        }
+        const char *what = objects ? "texture objects" : "display lists";
+        EXPECT_EQ(left.size(), 0u) << what << " left right after their texture";
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(), exists), 0) << what;
+        EXPECT_NO_GL_ERROR(what);
+    }
+    _ztSetTexType(word);
+
+    // Made in two name spaces (two context states on one GL context here):
+    // the current one deletes its object at once, the other when its state
+    // is selected again.
+    ztTexture *t = pattern(4, 4, 3, 90);
+    forget(t);
+    t->apply();
+    const GLuint mine = (GLuint)name(t);
+    ztState *other = ztNewState(NULL);
+    t->apply();
+    const GLuint theirs = (GLuint)name(t);
+    ASSERT_NE(mine, theirs);
+    qvDelete(t);
+    EXPECT_FALSE(glIsTexture(theirs));
+    EXPECT_TRUE(glIsTexture(mine));
+    state_->select();
+    EXPECT_FALSE(glIsTexture(mine));
+
+    // Selected while no GL context is current, a state deletes nothing; its
+    // texture's id, come back and formatted there, deletes what it left.
+    ztTexture *u = pattern(4, 4, 3, 91);
+    forget(u);
+    u->apply();
+    const GLuint left = (GLuint)name(u);
+    const int id = u->glId;
+    other->select();
+    qvDelete(u);
+    glXMakeCurrent(display_, None, NULL);
+    state_->select();
+    glXMakeCurrent(display_, window_, context_);
+    EXPECT_TRUE(glIsTexture(left));
+    ztTexture *v = nullptr;
+    for (int k = 0; k < 8 && (v == nullptr || v->glId != id); k++)
+        v = pattern(4, 4, 3, 92); // ids given back earlier come first
+    ASSERT_EQ(v->glId, id);
+    v->apply();
+    EXPECT_FALSE(glIsTexture(left) && (GLuint)name(v) != left);
+    qvDelete(other);
+    state_->load();
+    EXPECT_NO_GL_ERROR("two name spaces");
+}
+
+TEST_F(TexBind, LODAppliesReachOnlyTheTextureTheirApplyBound)
+{
+    ztTexture *a = pattern(4, 4, 3, 80), *b = pattern(4, 4, 3, 81);
+    ztTexture *f = pattern(4, 4, 3, 82), *list = pattern(4, 4, 3, 83);
+    ztList *frames = listOf({f});
+    ztMemory::ref(frames);
+    b->apply();
+    struct Case {
+        const char *what;
+        std::function<void()> spoil, mend;
+    };
+    // Each makes b's apply fail (b formatted before, so it has a target).
+    const Case cases[] = {
+        {"frame beyond the list",
+         [&] {
+             b->setList(frames);
+             b->setFrame(3);
+         },
+         [&] {
+             b->setFrame(-1);
+             b->setList(NULL);
+         }},
+        {"no components", [&] { b->setImage(b->image, 0, 4, 4, 1); },
+         [&] { b->setImage(b->image, 3, 4, 4, 1); }},
+        {"texture overridden", [&] { ztOverride(ZTSTATE_TEXTURE, 1); },
+         [&] { ztOverride(ZTSTATE_TEXTURE, 0); }},
+    };
+    for (const Case &c : cases) {
+        a->apply();
+        c.spoil();
+        NotifyCapture quiet(ZT_NFY_WARN);
+        b->applyMinLOD(2.5f);
+        b->applyMaxLOD(3.5f);
+        c.mend();
+        EXPECT_EQ(boundName(), name(a)) << c.what;
+        EXPECT_EQ(texParam((GLuint)name(a), GL_TEXTURE_MIN_LOD), -1000.0f) << c.what;
+        EXPECT_EQ(texParam((GLuint)name(a), GL_TEXTURE_MAX_LOD), 1000.0f) << c.what;
+    }
+    // A texture list's applies reach the frame its apply bound.
+    list->setList(frames);
+    list->setLoadMode(ZTTEX_LOAD_LIST, 1);
+    list->setFrame(0);
+    a->apply();
+    list->applyMinLOD(1.5f);
+    EXPECT_EQ(boundName(), name(f));
+    EXPECT_EQ(texParam((GLuint)name(f), GL_TEXTURE_MIN_LOD), 1.5f);
+    EXPECT_EQ(texParam((GLuint)name(a), GL_TEXTURE_MIN_LOD), -1000.0f);
+    EXPECT_NO_GL_ERROR("LOD applies");
+    ztMemory::unrefDelete(frames);
+}
+
+TEST_F(TexBind, ATextureWithoutItsOwnLODGetsTheLODInForceAgain)
+{
+    ztTexture *own = pattern(4, 4, 3, 100);
+    own->setLODRange(1, 3);
+    ztTexLOD *lod = ztNewTLOD(NULL), *later = ztNewTLOD(NULL);
+    ztTLODRange(lod, 2, 6);
+    ztTLODRange(later, 0, 5);
+    ztEnable(ZTEN_TEXLOD);
+    ztApplyTLOD(lod);
+    // Each texture is new, so it shows only what its apply sent.
+    auto range = [&](ztTexture *t) {
+        return std::make_pair(texParam((GLuint)name(t), GL_TEXTURE_MIN_LOD),
+                              texParam((GLuint)name(t), GL_TEXTURE_MAX_LOD));
+    };
+    const auto inForce = std::make_pair(2.0f, 6.0f);
+    own->apply();
+    ztTexture *a = pattern(4, 4, 3, 101);
+    a->apply();
+    EXPECT_EQ(range(a), inForce) << "after a texture with its own";
+    own->apply();
+    own->apply();
+    ztTexture *b = pattern(4, 4, 3, 102);
+    b->apply();
+    EXPECT_EQ(range(b), inForce) << "after the own one applied twice";
+    EXPECT_EQ(range(own), std::make_pair(1.0f, 3.0f));
+    // Another texture LOD applied over the own one is the one in force.
+    own->apply();
+    ztApplyTLOD(later);
+    ztTexture *c = pattern(4, 4, 3, 103);
+    c->apply();
+    EXPECT_EQ(range(c), std::make_pair(0.0f, 5.0f)) << "after another LOD";
+    // Through geometry states: the state's LOD reaches the next texture.
+    ztApplyTLOD(lod);
+    ztTexture *d = pattern(4, 4, 3, 104);
+    ztGeoState *withOwn = new ztGeoState, *plain = new ztGeoState;
+    withOwn->setAttr(ZTSTATE_TEXTURE, own);
+    plain->setAttr(ZTSTATE_TEXTURE, d);
+    withOwn->apply();
+    plain->apply();
+    EXPECT_EQ(range(d), inForce) << "geometry states";
+    EXPECT_EQ(ztGetCurTLOD(), lod);
+    EXPECT_NO_GL_ERROR("LOD in force");
+    ztDisable(ZTEN_TEXLOD);
+    qvDelete(withOwn);
+    qvDelete(plain);
+    qvDelete(lod);
+    qvDelete(later);
 }
 
 TEST_F(TexBind, TargetsFollowTheImagesDimensions)

@@ -600,3 +600,90 @@ TEST_F(TexFormat, LevelsOfAZtiFileBecomeTheMipmapLevels)
     EXPECT_EQ(levelOf(4, 3).w, 0);
     EXPECT_NO_GL_ERROR("levels of a file");
 }
+
+TEST_F(TexFormat, LevelsThatStopShortOfOneTexelLeaveTheTextureComplete)
+{
+    // Levels 1 and 2 given, none past 2 x 2: the texture ends at level 2.
+    const Texels base = texelsOf(imgtest::makeRaw(8, 8, 3, 1, 180));
+    std::vector<Texels> levels{base};
+    ztTexture *tex = texOf(base);
+    for (int l = 1; l <= 2; l++) {
+        levels.push_back(texelsOf(imgtest::makeRaw(8u >> l, 8u >> l, 3, 1, 180 + l)));
+        auto *block = (unsigned int *)ztMemory::malloc((unsigned int)levels[l].b.size());
+        memcpy(block, levels[l].b.data(), levels[l].b.size());
+        ztTexture *lt = ztNewTex(NULL); // goes with the texture
+        lt->setImage(block, 3, 8 >> l, 8 >> l, 1);
+        tex->setLevel(l, lt);
+    }
+    tex->setFormat(ZTTEX_GEN_MIPMAP_FORMAT, 0);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+    glClear(GL_COLOR_BUFFER_BIT);
+    tex->apply();
+    drawQuad();
+    EXPECT_EQ(showsTexels(base), "") << "magnified";
+    EXPECT_EQ(texParam((GLuint)tex->getGLHandle(), GL_TEXTURE_MAX_LEVEL), 2.0f);
+    // Drawn on 2 x 2 pixels, each shows its texel of level 2.
+    glViewport(0, 0, 2, 2);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawQuad();
+    glViewport(0, 0, kWidth, kHeight);
+    Texels shown = levels[2];
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++) {
+            const zttest::Rgba p = readPixel(x, y);
+            const unsigned char rgb[3] = {p.r, p.g, p.b};
+            std::copy(rgb, rgb + 3, shown.b.begin() + (y * 2 + x) * 3);
+        }
+    EXPECT_EQ(differs(shown, levels[2]), "") << "minified";
+    // Built mipmaps reach 1 x 1 again.
+    tex->setFormat(ZTTEX_GEN_MIPMAP_FORMAT, 1);
+    tex->apply();
+    EXPECT_GE(texParam((GLuint)tex->getGLHandle(), GL_TEXTURE_MAX_LEVEL), 3.0f);
+    EXPECT_NO_GL_ERROR("levels short of 1 x 1");
+}
+
+TEST_F(TexFormat, AFileLoadedAfterAZtiFileLeavesThatFilesLevels)
+{
+    // A .zti file carrying levels that are not reductions of its base.
+    const int sizes[4][2] = {{8, 4}, {4, 2}, {2, 1}, {1, 1}};
+    ztTexture *saved = nullptr;
+    for (int l = 0; l < 4; l++) {
+        ztTexture *t = texOf(texelsOf(imgtest::makeRaw((unsigned)sizes[l][0], (unsigned)sizes[l][1], 3, 1, 190 + l)));
+        if (l == 0)
+            saved = t;
+        else
+            saved->setLevel(l, t);
+    }
+    saved->setFormat(ZTTEX_GEN_MIPMAP_FORMAT, 0);
+    const std::string zti = dir_.path("levels.zti"), rgb = dir_.path("next.rgb");
+    ASSERT_EQ(saved->saveFile(zti.c_str()), 1);
+    // Then an RGB image of another size.
+    const Texels next = texelsOf(imgtest::makeRaw(4, 4, 3, 1, 195));
+    ASSERT_EQ(texOf(next)->saveFile(rgb.c_str()), 1);
+
+    ztTexture *tex = newTex();
+    ASSERT_EQ(tex->loadFile(zti.c_str()), 1);
+    ASSERT_NE(tex->getLevel(1), nullptr);
+    ASSERT_EQ(tex->loadFile(rgb.c_str()), 1);
+    EXPECT_EQ(tex->getLevel(1), nullptr);
+    EXPECT_EQ(tex->getFormat(ZTTEX_GEN_MIPMAP_FORMAT), 1);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_MIPMAP | ZTTEX_POINT);
+    tex->apply();
+    Texels want = next;
+    for (int l = 0; l <= 2; l++) {
+        EXPECT_EQ(differs(levelOf(l, 3), want), "") << "level " << l;
+        if (l < 2)
+            want = reduce(want);
+    }
+
+    // Levels the application set are its own: a file leaves them.
+    ztTexture *other = newTex(), *mine = ztNewTex(NULL);
+    mine->setImage(NULL, 3, 2, 2, 1);
+    other->setLevel(1, mine);
+    ASSERT_EQ(other->loadFile(rgb.c_str()), 1);
+    EXPECT_EQ(other->getLevel(1), mine);
+    EXPECT_NO_GL_ERROR("a file after a .zti file");
+}
