@@ -55,7 +55,7 @@ protected:
 /* ---------------- geometry ---------------- */
 
 // A set to draw and what the test knows of it.
-struct Spec {
+struct SetCase {
     const char *name;
     int type;
     int numPrims;
@@ -77,7 +77,7 @@ bool isStrip(int t)
 
 // The set's primitive type as drawn (the wireframe form of a triangle
 // type).
-int drawnType(const Spec &s)
+int drawnType(const SetCase &s)
 {
     if (!s.wire)
         return s.type;
@@ -103,7 +103,7 @@ struct Walk {
     std::vector<long> strips; // triangles of each strip of 3 or more vertices
 };
 
-Walk walk(const Spec &s)
+Walk walk(const SetCase &s)
 {
     Walk w;
     int t = drawnType(s);
@@ -157,14 +157,14 @@ float bound(int binding, float n, float v)
                                         : binding == ZTGS_PER_VERTEX ? v : 0.0f;
 }
 
-// The geometry block the specs give, drawn in order, with the quick count
+// The geometry block the cases give, drawn in order, with the quick count
 // (counts fresh, no strip or attribute mode) or the full count.
-std::vector<float> expected(const std::vector<Spec> &specs, unsigned int mode, bool quick)
+std::vector<float> expected(const std::vector<SetCase> &cases, unsigned int mode, bool quick)
 {
     std::vector<float> g(ZTSG_WORDS, 0.0f);
     float points = 0, lines = 0, tris = 0, stripTris = 0, strips = 0, gstates = 0;
     int lastGState = 0;
-    for (const Spec &s : specs) {
+    for (const SetCase &s : cases) {
         int t = drawnType(s);
         g[ZTSG_GSETS] += 1;
         if (t == ZTGS_FLAT_LINESTRIPS || t == ZTGS_FLAT_TRISTRIPS || t == ZTGS_FLAT_TRIFANS ||
@@ -229,7 +229,7 @@ std::vector<float> expected(const std::vector<Spec> &specs, unsigned int mode, b
     return g;
 }
 
-// A set of the spec with lists long enough for any binding.
+// A set of the case with lists long enough for any binding.
 struct Built {
     std::vector<float> coords, colors, normals, texCoords;
     std::vector<int> lengths;
@@ -237,7 +237,7 @@ struct Built {
     ~Built() { ztMemory::checkDelete(set); }
 };
 
-std::unique_ptr<Built> build(const Spec &s, ztGeoState *const *gstates, std::mt19937 &rng)
+std::unique_ptr<Built> build(const SetCase &s, ztGeoState *const *gstates, std::mt19937 &rng)
 {
     auto b = std::make_unique<Built>();
     long v = std::max(walk(s).verts, (long)s.numPrims) + 4;
@@ -272,7 +272,7 @@ std::unique_ptr<Built> build(const Spec &s, ztGeoState *const *gstates, std::mt1
 
 const int OFF = ZTGS_OFF, OV = ZTGS_OVERALL, PP = ZTGS_PER_PRIM, PV = ZTGS_PER_VERTEX;
 
-std::vector<Spec> geometry()
+std::vector<SetCase> geometry()
 {
     const std::vector<int> strips = {-1, 5, -4, 3, 6, -2, 0, 2, 1, 4, 2};
     return {
@@ -319,10 +319,10 @@ TEST_F(StatsGLTest, GeometryCountsEqualTheGeometryDrawn)
                           {"stale sets", ZTSTATS_GEOM_GSETS, false},
                           {"default modes", 0xfd, false},
                           {"every mode", 0xff, false}};
-    const std::vector<Spec> specs = geometry();
+    const std::vector<SetCase> cases = geometry();
     for (const Mode &m : modes) {
         std::vector<std::unique_ptr<Built>> sets;
-        for (const Spec &s : specs) {
+        for (const SetCase &s : cases) {
             sets.push_back(build(s, gstates, rng));
             if (m.quick)
                 sets.back()->set->qv_computeCounts();
@@ -339,7 +339,7 @@ TEST_F(StatsGLTest, GeometryCountsEqualTheGeometryDrawn)
             b->set->draw();
         EXPECT_NO_GL_ERROR(m.name);
         ztStats::close(ZTSTATS_GEOMETRY);
-        std::vector<float> want = expected(specs, m.mode, m.quick);
+        std::vector<float> want = expected(cases, m.mode, m.quick);
         for (int i = 0; i < ZTSG_WORDS; i++)
             EXPECT_FLOAT_EQ(st->geom.w[i], want[i]) << m.name << ": geometry word " << i;
         EXPECT_EQ(st->gstateCounts[1], 1.0f) << m.name << ": one set takes its state by index";
@@ -355,7 +355,7 @@ TEST_F(StatsGLTest, GeometryCountsEqualTheGeometryDrawn)
     // list drawn counts in word 69.
     ztStats *st = ztNewStats(nullptr);
     st->setClass(ZTSTATS_GEOMETRY, ZTSTATS_ON);
-    auto b = build(specs[4], gstates, rng);
+    auto b = build(cases[4], gstates, rng);
     b->set->draw();
     ztDispList *dl = ztNewDList(ZTDL_FLAT, 64, nullptr);
     st->open(ZTSTATS_GEOMETRY);
