@@ -7,6 +7,7 @@
 
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
+#include "state/glnames.h"
 
 #include <limits.h>
 #include <string.h>
@@ -104,8 +105,11 @@ extern "C" ztGeoSet *ztNewGSet(void *arena) { return new (arena) ztGeoSet; }
 
 ztGeoSet::~ztGeoSet()
 {
-    if (!(flags & ZTGS_F_NO_GLID))
+    if (!(flags & ZTGS_F_NO_GLID)) {
+        // The compiled list goes from every name space with the id.
+        qvGLNames::giveBack(glId);
         qv::gsDelGLId(glId);
+    }
     void *held[] = {colorList, normalList, texCoordList, coordList, colorIndex, normalIndex,
                     texCoordIndex, coordIndex, primLengths, packedAttrs, decalPlane};
     for (void *p : held)
