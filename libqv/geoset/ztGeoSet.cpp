@@ -10,6 +10,7 @@
 #include "state/glnames.h"
 
 #include <limits.h>
+#include <tuple>
 #include <string.h>
 
 ztType *ztGeoSet::classType = NULL;
@@ -426,6 +427,14 @@ void ztGeoSet::setAttr(int attr, int binding, void *list, unsigned short *indexL
         break;
     }
 
+    // What a compiled list is built from: when it changes, the list is
+    // built again on the next draw.
+    auto built = [this] {
+        return std::make_tuple(colorList, normalList, texCoordList, coordList, colorIndex,
+                               normalIndex, texCoordIndex, coordIndex, packedAttrs,
+                               packedFormat, bindings);
+    };
+    const auto before = built();
     unsigned int b = (unsigned int)binding & 3u;
     switch (attr) {
     case ZTGS_COLOR4:
@@ -469,6 +478,8 @@ void ztGeoSet::setAttr(int attr, int binding, void *list, unsigned short *indexL
         break;
     }
     flags = (flags & ~holders) | held;
+    if (built() != before)
+        glStamp++;
     if (attr == ZTGS_COLOR4 || attr == ZTGS_NORMAL3)
         qv_computeFlat();
     qv_computeIndex();
@@ -567,6 +578,9 @@ void ztGeoSet::setDrawMode(int mode, int value)
         setFlag(ZTGS_F_FLAT, value);
         break;
     case ZTGS_DRAW_WIRE:
+        // The compiled list holds the filled or the outline form.
+        if ((value != 0) != ((flags & ZTGS_F_WIREFRAME) != 0))
+            glStamp++;
         setFlag(ZTGS_F_WIREFRAME, value);
         if (!value)
             primType = (unsigned short)publicType(primType);

@@ -198,6 +198,55 @@ TEST_F(Compiled, DestroyedSetsGiveTheirListsBack)
     EXPECT_NO_GL_ERROR("destroyed sets");
 }
 
+TEST_F(Compiled, ChangedListsOrWireframeModeBuildTheListAgain)
+{
+    // The compiled set and the plain one take the same change; the next
+    // draw of the compiled set builds its list again and draws what the
+    // plain one draws. The same lists given again build nothing.
+    std::mt19937 rng(5);
+    const Scene other = makeScene(shapeFor(ZTGS_TRISTRIPS), ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
+    auto lists = makeSet(other, false, rng);
+    ztGeoSet *g = set_->set;
+    struct Case {
+        const char *name;
+        std::function<void(ztGeoSet *)> change;
+        int builds;
+    };
+    const Case cases[] = {
+        {"coordinates replaced",
+         [&](ztGeoSet *s) { s->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, lists->coords.ptr(), nullptr); },
+         1},
+        {"colours replaced",
+         [&](ztGeoSet *s) { s->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, lists->colors.ptr(), nullptr); },
+         1},
+        {"colours bound overall",
+         [&](ztGeoSet *s) { s->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr(), nullptr); },
+         1},
+        {"the same colours again",
+         [&](ztGeoSet *s) { s->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr(), nullptr); },
+         0},
+        {"own wireframe mode on", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 1); }, 1},
+        {"own wireframe mode on again", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 1); }, 0},
+        {"own wireframe mode off", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 0); }, 1},
+    };
+    frameOf(g); // built
+    for (const Case &c : cases) {
+        const auto old = frameOf(plain_->set);
+        c.change(g);
+        c.change(plain_->set);
+        const auto want = frameOf(plain_->set);
+        if (c.builds) {
+            ASSERT_GT(differingPixels(want, old), 0) << c.name;
+        }
+        const GLCalls before = glCalls;
+        EXPECT_EQ(differingPixels(frameOf(g), want), 0) << c.name;
+        EXPECT_EQ(glCalls.newList - before.newList, c.builds) << c.name;
+        EXPECT_EQ(glCalls.callList - before.callList, 1) << c.name;
+        EXPECT_EQ(g->drawIndex, QV_DRAW_OBJECT) << c.name;
+    }
+    EXPECT_NO_GL_ERROR("changed sets");
+}
+
 // compile() of a set not yet compiled: it takes a GL id and compile
 // mode, builds the list without drawing, and later draws call it.
 TEST_F(Compiled, CompileOfAPlainSetBuildsItsList)
