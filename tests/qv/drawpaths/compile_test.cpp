@@ -212,19 +212,14 @@ TEST_F(Compiled, ChangedListsOrWireframeModeBuildTheListAgain)
         std::function<void(ztGeoSet *)> change;
         int builds;
     };
+    auto setList = [](int attr, int binding, char *list) {
+        return [=](ztGeoSet *s) { s->setAttr(attr, binding, list, nullptr); };
+    };
     const Case cases[] = {
-        {"coordinates replaced",
-         [&](ztGeoSet *s) { s->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, lists->coords.ptr(), nullptr); },
-         1},
-        {"colours replaced",
-         [&](ztGeoSet *s) { s->setAttr(ZTGS_COLOR4, ZTGS_PER_VERTEX, lists->colors.ptr(), nullptr); },
-         1},
-        {"colours bound overall",
-         [&](ztGeoSet *s) { s->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr(), nullptr); },
-         1},
-        {"the same colours again",
-         [&](ztGeoSet *s) { s->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr(), nullptr); },
-         0},
+        {"coordinates replaced", setList(ZTGS_COORD3, ZTGS_PER_VERTEX, lists->coords.ptr()), 1},
+        {"colours replaced", setList(ZTGS_COLOR4, ZTGS_PER_VERTEX, lists->colors.ptr()), 1},
+        {"colours bound overall", setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr()), 1},
+        {"the same colours again", setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr()), 0},
         {"own wireframe mode on", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 1); }, 1},
         {"own wireframe mode on again", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 1); }, 0},
         {"own wireframe mode off", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 0); }, 1},
