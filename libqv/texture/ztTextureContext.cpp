@@ -14,10 +14,7 @@
 #include "state/live.h"
 
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <algorithm>
 #include <stdint.h>
-#include <vector>
 
 // ---- the per-context tables ----
 
