@@ -5,6 +5,7 @@
 #include <ztState.h>
 
 #include "geoset/gsprivate.h"
+#include "state/glnames.h"
 
 #include <GL/gl.h>
 #include <limits.h>
@@ -36,11 +37,14 @@ unsigned int gsGLListName(int id)
     const _ztGLNameSpace *ns = ztCurGLNames;
     if (ns == NULL || ns->dlNames == NULL || id < ZT_FIRST_GL_ID)
         return 0;
-    return (unsigned int)(uintptr_t)ns->dlNames->get(id - ZT_FIRST_GL_ID);
+    const void *e = ns->dlNames->get(id - ZT_FIRST_GL_ID);
+    return qvGLNames::isDead(e) ? 0 : qvGLNames::nameOf(e);
 }
 
 unsigned int gsFreshGLList(int id)
 {
+    // A list a destroyed object left under this id goes first.
+    qvGLNames::reclaimDead(id);
     unsigned int name = gsGLListName(id);
     if (name == 0) {
         _ztGLNameSpace *ns = ztCurGLNames;

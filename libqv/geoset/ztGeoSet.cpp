@@ -7,8 +7,10 @@
 
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
+#include "state/glnames.h"
 
 #include <limits.h>
+#include <tuple>
 #include <string.h>
 
 ztType *ztGeoSet::classType = NULL;
@@ -104,8 +106,11 @@ extern "C" ztGeoSet *ztNewGSet(void *arena) { return new (arena) ztGeoSet; }
 
 ztGeoSet::~ztGeoSet()
 {
-    if (!(flags & ZTGS_F_NO_GLID))
+    if (!(flags & ZTGS_F_NO_GLID)) {
+        // The compiled list goes from every name space with the id.
+        qvGLNames::giveBack(glId);
         qv::gsDelGLId(glId);
+    }
     void *held[] = {colorList, normalList, texCoordList, coordList, colorIndex, normalIndex,
                     texCoordIndex, coordIndex, primLengths, packedAttrs, decalPlane};
     for (void *p : held)
@@ -422,6 +427,14 @@ void ztGeoSet::setAttr(int attr, int binding, void *list, unsigned short *indexL
         break;
     }
 
+    // What a compiled list is built from: when it changes, the list is
+    // built again on the next draw.
+    auto built = [this] {
+        return std::make_tuple(colorList, normalList, texCoordList, coordList, colorIndex,
+                               normalIndex, texCoordIndex, coordIndex, packedAttrs,
+                               packedFormat, bindings);
+    };
+    const auto before = built();
     unsigned int b = (unsigned int)binding & 3u;
     switch (attr) {
     case ZTGS_COLOR4:
@@ -465,6 +478,8 @@ void ztGeoSet::setAttr(int attr, int binding, void *list, unsigned short *indexL
         break;
     }
     flags = (flags & ~holders) | held;
+    if (built() != before)
+        glStamp++;
     if (attr == ZTGS_COLOR4 || attr == ZTGS_NORMAL3)
         qv_computeFlat();
     qv_computeIndex();
@@ -563,6 +578,9 @@ void ztGeoSet::setDrawMode(int mode, int value)
         setFlag(ZTGS_F_FLAT, value);
         break;
     case ZTGS_DRAW_WIRE:
+        // The compiled list holds the filled or the outline form.
+        if ((value != 0) != ((flags & ZTGS_F_WIREFRAME) != 0))
+            glStamp++;
         setFlag(ZTGS_F_WIREFRAME, value);
         if (!value)
             primType = (unsigned short)publicType(primType);

@@ -2,6 +2,7 @@
 // marking step of the setter protocol, and the defaults of what other
 // subsystems provide (see hooks.h).
 #include "state/hooks.h"
+#include "state/glnames.h"
 
 #include <ztModes.h>
 
@@ -46,7 +47,7 @@ qvStateHooks _qvStateHooks = {
     .computeLocalLighting = NULL,
     .colortableColors = NULL,
     .fogConstants = defaultFogConstants,
-    .reclaimGLNames = NULL,
+    .reclaimGLNames = qvGLNames::reclaimAllDead,
 };
 }
 

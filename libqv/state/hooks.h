@@ -68,7 +68,8 @@ struct qvStateHooks {
     // graphics type (determined first when it is not yet known).
     void (*fogConstants)(float *kExp, float *kExp2);
     // A state was selected or loaded: GL objects of destroyed objects
-    // waiting in its name space are deleted now.
+    // waiting in its name space are deleted now (qvGLNames::reclaimAllDead,
+    // state/glnames.h).
     void (*reclaimGLNames)(void);
 };
 extern "C" ZTDLLEXPORT qvStateHooks _qvStateHooks;

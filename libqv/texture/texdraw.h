@@ -9,6 +9,8 @@
 #include <ztState.h>
 #include <ztTexture.h>
 
+#include "state/glnames.h"
+
 #include <GL/gl.h>
 #include <stdint.h>
 
@@ -34,16 +36,11 @@ ztList *dlNameTable();
 
 // A texture-name entry holds the GL name in its low 32 bits and the
 // target the name was made for above them (0: not known). A display-list
-// name entry holds the list's name in its low 32 bits.
-//
-// The GL object of a destroyed texture is deleted at once in the name
-// space of the context current then; in every other name space its entry
-// is marked dead (deadTarget above the name) and the object is deleted
-// when a state of that name space is next selected, or when the id comes
-// back and is formatted there. A dead entry names no texture.
-const unsigned int deadTarget = 0xffffffffu;
-inline bool isDead(void *entry) { return ((uint64_t)(uintptr_t)entry >> 32) == deadTarget; }
-inline GLuint nameOf(void *entry) { return (GLuint)((uint64_t)(uintptr_t)entry & 0xffffffffu); }
+// name entry holds the list's name in its low 32 bits. The GL objects of
+// a destroyed texture go as state/glnames.h says; a dead entry names no
+// texture.
+using qvGLNames::isDead;
+using qvGLNames::nameOf;
 inline GLuint texName(int id)
 {
     void *e = entry(texNameTable(), id);
@@ -62,14 +59,6 @@ inline GLuint dlName(int id)
     void *e = entry(dlNameTable(), id);
     return isDead(e) ? 0 : nameOf(e);
 }
-// Deletes the GL objects of the dead entries of texture `id` in the
-// current name space (the texture that now has the id is about to make
-// its own).
-void reclaimDead(int id);
-// Deletes the GL objects of every dead entry of the current name space,
-// when a GL context is current.
-void reclaimAllDead();
-
 // A texture being destroyed leaves the texture lists of the textures
 // that set one: its entries become NULL.
 void forgetFrame(ztTexture *tex);

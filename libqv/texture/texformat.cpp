@@ -341,7 +341,7 @@ void ztTexture::qv_define(int level)
     }
     // 8. The GL object (one a destroyed texture left under this id goes
     // first).
-    qvTex::reclaimDead(glId);
+    qvGLNames::reclaimDead(glId);
     bool compiling = false;
     if (qvTex::useTexObjects()) {
         GLuint name = qvTex::texName(glId);

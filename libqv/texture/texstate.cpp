@@ -10,7 +10,6 @@
 
 #include "texture/texfeatures.h"
 #include "texture/texstate.h"
-#include "texture/texdraw.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -153,7 +152,6 @@ struct Install {
         _qvStateHooks.textureName = textureName;
         _qvStateHooks.applyDftTLODSettings = _ztApplyDftTLODSettings;
         _qvStateHooks.applyIdentTMat = _ztApplyIdentTMat;
-        _qvStateHooks.reclaimGLNames = qvTex::reclaimAllDead;
     }
 } install;
 

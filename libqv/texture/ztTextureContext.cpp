@@ -10,13 +10,11 @@
 #include "texture/texfeatures.h"
 #include "texture/texstate.h"
 #include "texture/texdraw.h"
+#include "state/glnames.h"
 #include "state/live.h"
 
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <algorithm>
 #include <stdint.h>
-#include <vector>
 
 // ---- the per-context tables ----
 
@@ -43,74 +41,6 @@ bool qvTex::useTexObjects() { return (qvTexFeatures() & QV_TEXF_OBJECTS) != 0; }
 
 namespace {
 
-// Dead entries waiting in some name space (none: selecting a state looks
-// no further).
-int deadEntries = 0;
-
-// Deletes the GL object of a texture-name (texture 1) or display-list name
-// (0) entry in the current GL context.
-void deleteObject(void *e, bool texture)
-{
-    GLuint name = qvTex::nameOf(e);
-    if (name == 0)
-        return;
-    if (texture)
-        glDeleteTextures(1, &name);
-    else
-        glDeleteLists(name, 1);
-}
-
-// The GL objects of a destroyed texture in one name space: deleted now
-// when it is the current one and a GL context is current, else marked
-// dead for later.
-void giveBack(_ztGLNameSpace *ns, int id, bool now)
-{
-    ztList *const tables[2] = {ns->texNames, ns->dlNames};
-    for (int k = 0; k < 2; k++) {
-        void *e = qvTex::entry(tables[k], id);
-        if (qvTex::nameOf(e) == 0 || qvTex::isDead(e))
-            continue;
-        if (now) {
-            deleteObject(e, k == 0);
-            qvTex::setEntry(tables[k], id, NULL);
-        } else {
-            qvTex::setEntry(tables[k], id,
-                            (void *)(uintptr_t)((uint64_t)qvTex::deadTarget << 32 |
-                                                qvTex::nameOf(e)));
-            deadEntries++;
-        }
-    }
-}
-
-// Deletes the dead entries of the current name space at index i (an id
-// - 2048) of both tables; answers how many there were.
-int reclaimAt(_ztGLNameSpace *ns, int i)
-{
-    int n = 0;
-    ztList *const tables[2] = {ns->texNames, ns->dlNames};
-    for (int k = 0; k < 2; k++) {
-        if (tables[k] == NULL || i >= tables[k]->getNum())
-            continue;
-        void *e = tables[k]->get(i);
-        if (!qvTex::isDead(e))
-            continue;
-        deleteObject(e, k == 0);
-        tables[k]->set(i, NULL);
-        n++;
-    }
-    return n;
-}
-
-// The name spaces of the live context states, each once.
-std::vector<_ztGLNameSpace *> liveNameSpaces()
-{
-    std::vector<_ztGLNameSpace *> v;
-    for (ztState *st : qvLiveStates())
-        if (st->glNames && std::find(v.begin(), v.end(), st->glNames) == v.end())
-            v.push_back(st->glNames);
-    return v;
-}
-
 // What a destroyed texture leaves in one context state: its own entries
 // (bound texture, load values) and every other texture's bound-texture
 // entry naming it as the image its GL object holds (the frame of a
@@ -133,31 +63,6 @@ void forgetIn(ztState *st, const ztTexture *tex)
 
 } // namespace
 
-void qvTex::reclaimDead(int id)
-{
-    _ztGLNameSpace *ns = ztCurGLNames;
-    if (ns != NULL && id >= ZT_FIRST_GL_ID && deadEntries > 0)
-        deadEntries -= reclaimAt(ns, id - ZT_FIRST_GL_ID);
-}
-
-void qvTex::reclaimAllDead()
-{
-    _ztGLNameSpace *ns = ztCurGLNames;
-    if (deadEntries <= 0 || ns == NULL || glXGetCurrentContext() == NULL)
-        return;
-    const int n = std::max(ns->texNames ? ns->texNames->getNum() : 0,
-                           ns->dlNames ? ns->dlNames->getNum() : 0);
-    for (int i = 0; i < n; i++)
-        reclaimAt(ns, i);
-    // Entries left dead in name spaces that went with their states are
-    // not waited for.
-    deadEntries = 0;
-    for (_ztGLNameSpace *other : liveNameSpaces())
-        for (ztList *t : {other->texNames, other->dlNames})
-            for (int i = 0; t != NULL && i < t->getNum(); i++)
-                deadEntries += qvTex::isDead(t->get(i)) ? 1 : 0;
-}
-
 void ztTexture::qv_forgetInContext()
 {
     _ztStateForgetAttr(this);
@@ -165,9 +70,7 @@ void ztTexture::qv_forgetInContext()
     for (ztState *st : qvLiveStates())
         forgetIn(st, this);
     // The texture's GL objects go from every name space it was made in.
-    const bool gl = glXGetCurrentContext() != NULL;
-    for (_ztGLNameSpace *ns : liveNameSpaces())
-        giveBack(ns, glId, gl && ns == ztCurGLNames);
+    qvGLNames::giveBack(glId);
 }
 
 int ztTexture::getGLHandle() const

@@ -13,6 +13,9 @@
 #include <ztModes.h>
 #include <ztState.h>
 
+#include <GL/glx.h>
+
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -113,6 +116,130 @@ TEST_F(Compiled, BuiltOncePerStateAndStamp)
     EXPECT_NE(copy->glId, g->glId);
     ztMemory::checkDelete(copy);
     EXPECT_NO_GL_ERROR("compiled draws");
+}
+
+TEST_F(Compiled, DestroyedSetsGiveTheirListsBack)
+{
+    // Sets made, compiled, drawn and destroyed over and over: each list
+    // goes with its set, and no list is left behind.
+    std::mt19937 rng(11);
+    const auto want = frameOf(plain_->set);
+    std::vector<GLuint> seen, left;
+    for (int round = 0; round < 20; round++) {
+        std::vector<std::unique_ptr<SceneSet>> made;
+        for (int k = 0; k < 3; k++) {
+            made.push_back(makeSet(scene_, false, rng));
+            ztGeoSet *g = made.back()->set;
+            if (k == 1)
+                g->compile();
+            else
+                g->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+            EXPECT_EQ(differingPixels(frameOf(g), want), 0) << "round " << round;
+            const GLuint n = qv::gsGLListName(g->glId);
+            ASSERT_TRUE(glIsList(n)) << "round " << round;
+            seen.push_back(n);
+        }
+        for (auto &m : made) {
+            const GLuint n = qv::gsGLListName(m->set->glId);
+            m.reset();
+            if (glIsList(n))
+                left.push_back(n);
+        }
+    }
+    EXPECT_EQ(left.size(), 0u) << "lists left right after their set";
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](GLuint n) { return glIsList(n); }), 0);
+
+    // Built in two name spaces (two graphics states on one GL context): the
+    // current one deletes its list at once, the other when its state is
+    // selected again; the id, come back, builds a list of its own.
+    ztState *first = ztCurState;
+    auto two = makeSet(scene_, false, rng);
+    two->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+    frameOf(two->set);
+    const GLuint mine = qv::gsGLListName(two->set->glId);
+    const int id = two->set->glId;
+    ztState *second = ztNewState(nullptr);
+    frameOf(two->set);
+    const GLuint theirs = qv::gsGLListName(two->set->glId);
+    ASSERT_NE(mine, theirs);
+    two.reset();
+    EXPECT_FALSE(glIsList(theirs));
+    EXPECT_TRUE(glIsList(mine));
+    first->select();
+    EXPECT_FALSE(glIsList(mine));
+    EXPECT_EQ(qv::gsGLListName(id), 0u);
+
+    // Left in a name space selected while no GL context was current, the
+    // list goes when the id's next set builds its list there.
+    auto three = makeSet(scene_, false, rng);
+    three->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+    frameOf(three->set);
+    const GLuint stale = qv::gsGLListName(three->set->glId);
+    const int staleId = three->set->glId;
+    second->select();
+    three.reset();
+    glXMakeCurrent(display_, None, NULL);
+    first->select();
+    glXMakeCurrent(display_, window_, context_);
+    EXPECT_TRUE(glIsList(stale));
+    EXPECT_EQ(qv::gsGLListName(staleId), 0u);
+    std::vector<std::unique_ptr<SceneSet>> again; // ids given back earlier come first
+    for (int k = 0; k < 16 && (again.empty() || again.back()->set->glId != staleId); k++) {
+        again.push_back(makeSet(scene_, false, rng));
+        again.back()->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+    }
+    ztGeoSet *four = again.back()->set;
+    ASSERT_EQ(four->glId, staleId);
+    EXPECT_EQ(differingPixels(frameOf(four), want), 0);
+    EXPECT_FALSE(glIsList(stale) && qv::gsGLListName(staleId) != stale);
+    again.clear();
+    ztMemory::checkDelete(second);
+    first->select();
+    EXPECT_NO_GL_ERROR("destroyed sets");
+}
+
+TEST_F(Compiled, ChangedListsOrWireframeModeBuildTheListAgain)
+{
+    // The compiled set and the plain one take the same change; the next
+    // draw of the compiled set builds its list again and draws what the
+    // plain one draws. The same lists given again build nothing.
+    std::mt19937 rng(5);
+    const Scene other = makeScene(shapeFor(ZTGS_TRISTRIPS), ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
+    auto lists = makeSet(other, false, rng);
+    ztGeoSet *g = set_->set;
+    struct Case {
+        const char *name;
+        std::function<void(ztGeoSet *)> change;
+        int builds;
+    };
+    auto setList = [](int attr, int binding, char *list) {
+        return [=](ztGeoSet *s) { s->setAttr(attr, binding, list, nullptr); };
+    };
+    const Case cases[] = {
+        {"coordinates replaced", setList(ZTGS_COORD3, ZTGS_PER_VERTEX, lists->coords.ptr()), 1},
+        {"colours replaced", setList(ZTGS_COLOR4, ZTGS_PER_VERTEX, lists->colors.ptr()), 1},
+        {"colours bound overall", setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr()), 1},
+        {"the same colours again", setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr()), 0},
+        {"own wireframe mode on", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 1); }, 1},
+        {"own wireframe mode on again", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 1); }, 0},
+        {"own wireframe mode off", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 0); }, 1},
+    };
+    frameOf(g); // built
+    for (const Case &c : cases) {
+        const auto old = frameOf(plain_->set);
+        c.change(g);
+        c.change(plain_->set);
+        const auto want = frameOf(plain_->set);
+        if (c.builds) {
+            ASSERT_GT(differingPixels(want, old), 0) << c.name;
+        }
+        const GLCalls before = glCalls;
+        EXPECT_EQ(differingPixels(frameOf(g), want), 0) << c.name;
+        EXPECT_EQ(glCalls.newList - before.newList, c.builds) << c.name;
+        EXPECT_EQ(glCalls.callList - before.callList, 1) << c.name;
+        EXPECT_EQ(g->drawIndex, QV_DRAW_OBJECT) << c.name;
+    }
+    EXPECT_NO_GL_ERROR("changed sets");
 }
 
 // compile() of a set not yet compiled: it takes a GL id and compile
