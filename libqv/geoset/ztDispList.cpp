@@ -8,6 +8,7 @@
 #include "display/statscount.h"
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
+#include "state/glnames.h"
 
 #include <GL/gl.h>
 #include <limits.h>
@@ -174,8 +175,11 @@ ztDispList::~ztDispList()
     if (ztCurDList == this)
         ztCurDList = NULL;
     qv_releaseHeld();
-    if (!(modeFlags & modeNoId))
+    if (!(modeFlags & modeNoId)) {
+        // The GL display list goes from every name space with the id.
+        qvGLNames::giveBack(objectId);
         _ztDelId(objectId, classType);
+    }
     for (ztDLChunk *c = headChunk; c != NULL;) {
         ztDLChunk *next = c->next;
         qv_freeChunk(c);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using dltest::StateGL;
 
 namespace {
@@ -154,17 +156,22 @@ TEST_F(GLMode, CompileIsLazyAndReplaysTheCellsOfAGLModeList)
     }
     glLoadIdentity();
 
-    // A destroyed list gives its id back; the next list takes it, and the
-    // name stored for it.
+    // A destroyed list gives its id and its GL display list back; the next
+    // list takes the id and builds a GL list of its own under it.
     int id = dl->objectId;
     delete dl;
+    EXPECT_FALSE(glIsList((GLuint)name));
     ztDispList *next = new ztDispList(ZTDL_FLAT, 100);
     next->open();
     ztTranslate(0, 0, -7);
     ztDispList::close();
     next->compile();
     EXPECT_EQ(next->objectId, id);
-    EXPECT_EQ(next->getGLHandle(), name);
+    ASSERT_GT(next->getGLHandle(), 0);
+    glLoadIdentity();
+    glCallList((GLuint)next->getGLHandle());
+    glGetFloatv(GL_MODELVIEW_MATRIX, &m.mat[0][0]);
+    EXPECT_FLOAT_EQ(m.mat[3][2], -7);
     delete next;
     delete other;
 }
@@ -207,6 +214,34 @@ TEST_F(GLMode, AGLModeListDrawnInsideItselfIsSkipped)
     glLoadIdentity();
     delete x;
     delete y;
+}
+
+TEST_F(GLMode, DestroyedListsGiveTheirGLListsBack)
+{
+    // Lists in GL mode and compiled flat lists, made and destroyed over and
+    // over: each GL display list goes with its list.
+    std::vector<GLuint> left;
+    for (int round = 0; round < 10; round++) {
+        ztDispList *gl = new ztDispList(ZTDL_FLAT, 100);
+        gl->setMode(ZTDL_MODE_COMPILE_GL, 1);
+        gl->open();
+        glColor4f(0.25f, 0.5f, 0.75f, 1);
+        ztDispList::close();
+        ztDispList *flat = new ztDispList(ZTDL_FLAT, 100);
+        flat->open();
+        ztTranslate(1, 2, 3);
+        ztDispList::close();
+        flat->compile();
+        for (ztDispList *dl : {gl, flat}) {
+            const GLuint name = (GLuint)dl->getGLHandle();
+            ASSERT_TRUE(glIsList(name)) << "round " << round;
+            delete dl;
+            if (glIsList(name))
+                left.push_back(name);
+        }
+    }
+    EXPECT_EQ(left.size(), 0u) << "GL display lists left after their list";
+    EXPECT_NO_GL_ERROR("destroyed lists");
 }
 
 } // namespace
