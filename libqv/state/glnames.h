@@ -1,8 +1,9 @@
 // The GL objects an object id leaves in the name spaces when the object
 // is destroyed (a texture's GL texture and display list, a geometry set's
 // compiled list, a display list's GL list). Each name space keeps, per
-// id, a texture-name entry and a display-list-name entry; the GL name sits in the low 32 bits of an
-// entry (a texture-name entry keeps its target above it).
+// id, a texture-name entry and a display-list-name entry; the GL name
+// sits in the low 32 bits of an entry (a texture-name entry keeps its
+// target above it).
 //
 // The objects are deleted at once in the name space of the context
 // current then; in every other name space the entries are marked dead
