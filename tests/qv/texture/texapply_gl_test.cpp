@@ -355,6 +355,56 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     EXPECT_EQ(ztGetCurTGen(), nullptr);
 }
 
+TEST_F(TexApplyTest, GeneratorsUnderTheIdentityKeepAFullModelViewStack)
+{
+    // With the model-view stack full nothing can be pushed: the matrix on
+    // top, and those below it, stay the caller's.
+    const GLfloat mv[16] = {0, 1, 0, 0, -2, 0, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
+    const GLfloat below[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 1, 1, 1};
+    const GLfloat p[4] = {1, 2, 3, 4}, q[4] = {-1, 0.5f, 0.25f, 2};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTexGenfv(GL_T, GL_EYE_PLANE, q);
+    const GenState refIdent = readGen(GL_T);
+    glLoadMatrixf(mv);
+    glTexGenfv(GL_S, GL_EYE_PLANE, p);
+    const GenState refEye = readGen(GL_S);
+
+    GLint max = 0, depth = 0;
+    glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &max);
+    glLoadMatrixf(below);
+    for (int d = 1; d < max; d++)
+        glPushMatrix();
+    glLoadMatrixf(mv);
+    EXPECT_NO_GL_ERROR("filling the stack");
+
+    ztEnable(ZTEN_TEXGEN);
+    ztTexGen *gen = ztNewTGen(NULL);
+    ztTGenMode(gen, 0, GL_EYE_LINEAR);
+    ztTGenPlane(gen, 0, p[0], p[1], p[2], p[3]);
+    ztTGenMode(gen, 1, ZTTG_EYE_PLANE_IDENT);
+    ztTGenPlane(gen, 1, q[0], q[1], q[2], q[3]);
+    ztApplyTGen(gen);
+    EXPECT_NO_GL_ERROR("generator apply at a full stack");
+    expectPlane(readGen(GL_S).eye, refEye.eye, "eye-linear plane");
+    expectPlane(readGen(GL_T).eye, refIdent.eye, "eye plane under the identity");
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, max);
+    GLfloat now[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, now);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(now[i], mv[i]) << "top, element " << i;
+    glPopMatrix();
+    glGetFloatv(GL_MODELVIEW_MATRIX, now);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(now[i], below[i]) << "below the top, element " << i;
+    for (int d = 2; d < max; d++)
+        glPopMatrix();
+    glLoadIdentity();
+    EXPECT_NO_GL_ERROR("emptying the stack");
+    qvDelete(gen);
+}
+
 TEST_F(TexApplyTest, GeneratorsSendWhatTheOneInForceDoesNotHold)
 {
     const GLfloat p[4] = {1, 2, 3, 4}, q[4] = {4, 3, 2, 1};
