@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -658,6 +659,53 @@ TEST_F(TexApplyTest, LODObjectsSendWhatTheBoundTextureDoesNotHold)
     EXPECT_NO_GL_ERROR("LOD applies");
     for (ztTexLOD *l : {own, a, b, c})
         qvDelete(l);
+    qvDelete(tex);
+}
+
+TEST_F(TexApplyTest, ATexturesLODRangeIsNotAnothersOwn)
+{
+    // Another texture's own LOD object, applied last, is not what applies
+    // to a texture without its own range: the texture LOD of the state is.
+    ztTexture *tex = ztNewTex(NULL);
+    ztEnable(ZTEN_TEXLOD);
+    ztCurGState->texture = tex;
+    ztTexLOD *inForce = ztNewTLOD(NULL), *othersOwn = ztNewTLOD(NULL);
+    ztTLODRange(inForce, -5, 5);
+    ztTLODRange(othersOwn, 1, 2);
+    ztTLODBias(inForce, 0.5f, 0.5f, 0.5f);
+    ztTLODBias(othersOwn, 2, 2, 2);
+    const int own = ZTTLOD_OWN_RANGE | ZTTLOD_OWN_BIAS;
+    float lo = 0, hi = 0, bias = 0;
+    struct Case {
+        const char *what;
+        std::function<void()> step;
+        float lo, hi, bias;
+    } cases[] = {
+        {"the state's", [&] { ztApplyTLOD(inForce); }, -5, 5, 0.5f},
+        {"after another's own", [&] { othersOwn->qv_texApply(own); }, -5, 5, 0.5f},
+        {"that own again", [&] { othersOwn->qv_texApply(own); }, -5, 5, 0.5f},
+        {"the state's again", [&] { ztApplyTLOD(inForce); }, -5, 5, 0.5f},
+        {"none in force", [&] {
+             ztCurGState->texLOD = NULL;
+             othersOwn->qv_texApply(own);
+         }, -1000, 1000, 0},
+    };
+    for (const Case &c : cases) {
+        c.step();
+        tex->getCurLODRange(&lo, &hi);
+        tex->getCurLODBias(&bias, NULL, NULL);
+        EXPECT_EQ(lo, c.lo) << c.what;
+        EXPECT_EQ(hi, c.hi) << c.what;
+        EXPECT_EQ(bias, c.bias) << c.what;
+    }
+    // Its own range when it has one.
+    tex->setLODRange(3, 4);
+    tex->getCurLODRange(&lo, &hi);
+    EXPECT_EQ(lo, 3.0f);
+    EXPECT_EQ(hi, 4.0f);
+    EXPECT_NO_GL_ERROR("LOD queries");
+    qvDelete(othersOwn);
+    qvDelete(inForce);
     qvDelete(tex);
 }
 
