@@ -31,7 +31,13 @@ template <class T> struct qvAttrClass {
 // Words of the mode-call and mode-change blocks.
 enum qvFogCtabWord { QV_STAT_FOGS = 32, QV_STAT_FOG_RAMPS = 33, QV_STAT_COLORTABLES = 34 };
 
-// Compares n floats in order: -1, 0 or 1 at the first difference.
+// Whether a setter's new value is the one held: a NaN is the same as a
+// NaN, and differs from every number.
+inline bool qvSameFloat(float a, float b) { return a == b || (a != a && b != b); }
+
+// Compares n floats in order: -1, 0 or 1 at the first difference. A NaN
+// equals a NaN and orders after every number, so that a value differing
+// only by a NaN is never taken for the same.
 inline int qvCompareFloats(const float *a, const float *b, int n)
 {
     for (int i = 0; i < n; i++) {
@@ -39,6 +45,8 @@ inline int qvCompareFloats(const float *a, const float *b, int n)
             return -1;
         if (a[i] > b[i])
             return 1;
+        if (a[i] != b[i] && !(a[i] != a[i] && b[i] != b[i]))
+            return a[i] != a[i] ? 1 : -1;
     }
     return 0;
 }

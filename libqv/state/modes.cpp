@@ -55,9 +55,13 @@ extern "C" void _ztClear(int flags, const float colour[4])
     if (flags & ZTCL_DEPTH) {
         glClearDepth(1.0);
         if (features & QV_GFX_DEPTH_NOSCISSOR) {
-            glDisable(GL_SCISSOR_TEST);
+            // The whole depth buffer; the scissor test is left as found.
+            GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+            if (scissor)
+                glDisable(GL_SCISSOR_TEST);
             glClear(GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_SCISSOR_TEST);
+            if (scissor)
+                glEnable(GL_SCISSOR_TEST);
         } else {
             mask |= GL_DEPTH_BUFFER_BIT;
         }

@@ -169,7 +169,8 @@ void ztLight::getAmbient(float *r, float *g, float *b) const
 
 void ztLight::setPos(float x, float y, float z, float w)
 {
-    if (position[0] == x && position[1] == y && position[2] == z && position[3] == w)
+    if (qvSameFloat(position[0], x) && qvSameFloat(position[1], y) &&
+        qvSameFloat(position[2], z) && qvSameFloat(position[3], w))
         return;
     qvSetFloats(position, x, y, z, w);
     changeCount++;

@@ -210,7 +210,7 @@ int ztMaterial::getColorMode(int s) const
 
 void ztMaterial::setAlpha(float a)
 {
-    if (a == alpha)
+    if (qvSameFloat(a, alpha))
         return;
     alpha = ambient[3] = diffuse[3] = emission[3] = specular[3] = a;
     qv_changed();
@@ -218,7 +218,7 @@ void ztMaterial::setAlpha(float a)
 
 void ztMaterial::setShininess(float s)
 {
-    if (s == shininess)
+    if (qvSameFloat(s, shininess))
         return;
     if (s > ZTMTL_MAX_SHININESS) {
         ztNotify(ZT_NFY_INFO, ZT_NFY_USAGE,
@@ -232,7 +232,7 @@ void ztMaterial::setShininess(float s)
                  (double)s);
         s = 0.0f;
     }
-    if (s == shininess)
+    if (qvSameFloat(s, shininess))
         return;
     shininess = s;
     qv_refreshSentSpecular();
@@ -262,7 +262,7 @@ void ztMaterial::setColor(int which, float r, float g, float b)
                  which);
         return;
     }
-    if (c[0] == r && c[1] == g && c[2] == b)
+    if (qvSameFloat(c[0], r) && qvSameFloat(c[1], g) && qvSameFloat(c[2], b))
         return;
     qvSet3(c, r, g, b);
     if (which == ZTMTL_SPECULAR)

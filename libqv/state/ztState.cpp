@@ -292,8 +292,12 @@ void ztState::select()
 
 void ztState::qv_select()
 {
-    if (ztCurState == this)
+    if (ztCurState == this) {
+        // The context may have come back (a window selected again after
+        // its context was released): lights destroyed meanwhile go dark.
+        darkenLights(this);
         return;
+    }
     qv_makeCurrent();
     darkenLights(this);
     if (_qvStateHooks.reclaimGLNames)

@@ -446,7 +446,7 @@ TEST_F(LightGL, DestroyedLightsGoDarkAndAreForgotten)
 // A light destroyed while another context is current stays lit in the
 // context that had it on until that context's state is selected again:
 // then its slot goes dark, and the lights still on there stay on. With no
-// context current at all, the state's next load turns it off.
+// context current at all, the state's next load or select turns it off.
 TEST_F(LightGL, ALightDestroyedInAnotherContextGoesDarkThereWhenSelected)
 {
     ztLight *kept = newLight(0.4f), *gone = ztNewLight(NULL);
@@ -477,17 +477,30 @@ TEST_F(LightGL, ALightDestroyedInAnotherContextGoesDarkThereWhenSelected)
     EXPECT_FALSE(slotOn(1)) << "the level below";
     EXPECT_NO_GL_ERROR("selecting the state again");
 
-    // No context current: the light of the current state goes dark at its
-    // next load.
+    // No context current: the light of the current state goes dark when
+    // the state is loaded, or selected although it stayed current (as a
+    // window selected again after its context was released does).
     ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
     ztSelectState(state2);
-    ASSERT_TRUE(glXMakeCurrent(display_, None, nullptr));
+    for (bool load : {true, false}) {
+        SCOPED_TRACE(load ? "load" : "select");
+        ztLight *lit = ztNewLight(NULL);
+        lit->on();
+        int k = slotOf(lit);
+        ASSERT_GE(k, 1);
+        ASSERT_TRUE(glXMakeCurrent(display_, None, nullptr));
+        qvDelete(lit);
+        ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
+        EXPECT_TRUE(slotOn(k));
+        if (load)
+            ztLoadState(state2);
+        else
+            ztSelectState(state2);
+        EXPECT_FALSE(slotOn(k)) << "dark again";
+        EXPECT_TRUE(slotOn(0)) << "the light still on";
+        EXPECT_NO_GL_ERROR("the state again");
+    }
     qvDelete(there);
-    ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
-    EXPECT_TRUE(slotOn(0));
-    ztLoadState(state2);
-    EXPECT_FALSE(slotOn(0)) << "loaded again";
-    EXPECT_NO_GL_ERROR("loading the state again");
 
     qvDelete(state2);
     glXMakeCurrent(display_, window_, context_);

@@ -9,8 +9,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,61 @@ TEST_F(LightingValues, MaterialCompareAndCopy)
     EXPECT_EQ(a->changeCount, before) << "copy between equal materials";
     qvDelete(a);
     qvDelete(b);
+}
+
+// A NaN is a value of its own: it differs from every number in compare
+// (so copy takes it over), equals a NaN, and a setter given the NaN held
+// changes nothing.
+TEST_F(LightingValues, NaNDiffersFromNumbersAndEqualsItself)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *what;
+        std::function<void(ztMemory *, float)> set;
+        std::function<float(const ztMemory *)> get;
+        bool light;
+        bool countsOnce; // setting the same value again leaves the count
+    };
+    const bool mtl = false, lt = true;
+    auto M = [](const ztMemory *o) { return (ztMaterial *)o; };
+    auto L = [](const ztMemory *o) { return (ztLight *)o; };
+    const Case cases[] = {
+        {"material alpha", [&](ztMemory *o, float v) { M(o)->setAlpha(v); },
+         [&](const ztMemory *o) { return M(o)->alpha; }, mtl, true},
+        {"material shininess", [&](ztMemory *o, float v) { M(o)->setShininess(v); },
+         [&](const ztMemory *o) { return M(o)->shininess; }, mtl, true},
+        {"material specular",
+         [&](ztMemory *o, float v) { M(o)->setColor(ZTMTL_SPECULAR, 0, v, 0); },
+         [&](const ztMemory *o) { return M(o)->specular[1]; }, mtl, true},
+        {"light position", [&](ztMemory *o, float v) { L(o)->setPos(0, 0, v, 1); },
+         [&](const ztMemory *o) { return L(o)->position[2]; }, lt, true},
+        {"light ambient",
+         [&](ztMemory *o, float v) { L(o)->setColor(ZTLT_AMBIENT, v, 0, 0); },
+         [&](const ztMemory *o) { return L(o)->ambient[0]; }, lt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto make = [&]() -> ztMemory * {
+            if (c.light)
+                return ztNewLight(NULL);
+            return ztNewMtl(NULL);
+        };
+        ztMemory *a = make(), *b = make();
+        c.set(a, 0.5f);
+        c.set(b, nan);
+        int ab = a->compare(b), ba = b->compare(a);
+        EXPECT_NE(ab, 0) << "a number against a NaN";
+        EXPECT_EQ(ab, -ba) << "the order is kept both ways";
+        int *count = c.light ? &L(b)->changeCount : &M(b)->changeCount;
+        *count = 100;
+        c.set(b, nan);
+        EXPECT_EQ(*count, c.countsOnce ? 100 : 101) << "the same NaN again";
+        EXPECT_EQ(a->copy(b), 1);
+        EXPECT_TRUE(std::isnan(c.get(a))) << "copy takes the NaN over";
+        EXPECT_EQ(a->compare(b), 0) << "a NaN against a NaN";
+        qvDelete(a);
+        qvDelete(b);
+    }
 }
 
 TEST_F(LightingValues, MaterialPrint)

@@ -103,6 +103,13 @@ TEST_F(PixelsGLTest, ClearSetsColourDepthAndStencil)
     EXPECT_TRUE(glOn(GL_SCISSOR_TEST));
     glDisable(GL_SCISSOR_TEST);
     EXPECT_EQ(depthAt(40, 40), 1.0f) << "outside the scissor box as well";
+
+    // The scissor test stays as the clear found it: off stays off.
+    glClearDepth(0.5);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    ztClear(ZTCL_DEPTH, NULL);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << "scissor test left off";
+    EXPECT_EQ(depthAt(40, 40), 1.0f);
     EXPECT_NO_GL_ERROR("clears");
 }
 
