@@ -235,6 +235,25 @@ void expectPlane(const GLfloat *got, const GLfloat *want, const char *what)
         EXPECT_EQ(got[i], want[i]) << what << " element " << i;
 }
 
+// A generator with S eye-linear on p and T on q under the identity.
+ztTexGen *eyeAndIdentityGen(const GLfloat *p, const GLfloat *q)
+{
+    ztTexGen *gen = ztNewTGen(NULL);
+    ztTGenMode(gen, 0, GL_EYE_LINEAR);
+    ztTGenPlane(gen, 0, p[0], p[1], p[2], p[3]);
+    ztTGenMode(gen, 1, ZTTG_EYE_PLANE_IDENT);
+    ztTGenPlane(gen, 1, q[0], q[1], q[2], q[3]);
+    return gen;
+}
+
+void expectModelView(const GLfloat *want, const char *what)
+{
+    GLfloat now[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, now);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(now[i], want[i]) << what << " element " << i;
+}
+
 TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
 {
     // A model-view that is not the identity: OpenGL stores an eye plane
@@ -255,11 +274,7 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     ASSERT_NE(refEye.eye[0], p[0]); // the matrix does change the plane
 
     ztEnable(ZTEN_TEXGEN);
-    ztTexGen *gen = ztNewTGen(NULL);
-    ztTGenMode(gen, 0, GL_EYE_LINEAR);
-    ztTGenPlane(gen, 0, p[0], p[1], p[2], p[3]);
-    ztTGenMode(gen, 1, ZTTG_EYE_PLANE_IDENT);
-    ztTGenPlane(gen, 1, q[0], q[1], q[2], q[3]);
+    ztTexGen *gen = eyeAndIdentityGen(p, q);
     ztTGenMode(gen, 2, GL_OBJECT_LINEAR);
     ztTGenPlane(gen, 2, q[0], q[1], q[2], q[3]);
     ztTGenMode(gen, 3, GL_OBJECT_LINEAR);
@@ -278,10 +293,7 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     EXPECT_EQ(qq.mode, GL_OBJECT_LINEAR);
     expectPlane(qq.object, p, "object plane of a disabled coordinate");
     // The model-view and the matrix mode are as they were.
-    GLfloat now[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, now);
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(now[i], mv[i]) << i;
+    expectModelView(mv, "model-view");
     GLint mm = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mm);
     EXPECT_EQ(mm, GL_MODELVIEW);
@@ -380,25 +392,16 @@ TEST_F(TexApplyTest, GeneratorsUnderTheIdentityKeepAFullModelViewStack)
     EXPECT_NO_GL_ERROR("filling the stack");
 
     ztEnable(ZTEN_TEXGEN);
-    ztTexGen *gen = ztNewTGen(NULL);
-    ztTGenMode(gen, 0, GL_EYE_LINEAR);
-    ztTGenPlane(gen, 0, p[0], p[1], p[2], p[3]);
-    ztTGenMode(gen, 1, ZTTG_EYE_PLANE_IDENT);
-    ztTGenPlane(gen, 1, q[0], q[1], q[2], q[3]);
+    ztTexGen *gen = eyeAndIdentityGen(p, q);
     ztApplyTGen(gen);
     EXPECT_NO_GL_ERROR("generator apply at a full stack");
     expectPlane(readGen(GL_S).eye, refEye.eye, "eye-linear plane");
     expectPlane(readGen(GL_T).eye, refIdent.eye, "eye plane under the identity");
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, max);
-    GLfloat now[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, now);
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(now[i], mv[i]) << "top, element " << i;
+    expectModelView(mv, "top");
     glPopMatrix();
-    glGetFloatv(GL_MODELVIEW_MATRIX, now);
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(now[i], below[i]) << "below the top, element " << i;
+    expectModelView(below, "below the top");
     for (int d = 2; d < max; d++)
         glPopMatrix();
     glLoadIdentity();
