@@ -209,15 +209,24 @@ const GLenum kEyeLine = 0x81F6, kObjectLine = 0x81F7;
 
 // The eye-coordinate modes give their plane or line under an identity
 // model-view: pushed once per apply, popped before an ordinary eye-linear
-// coordinate and at the end.
+// coordinate and at the end. On a full stack nothing can be pushed: the
+// matrix on top is kept aside and loaded back instead.
 struct IdentityModelView {
-    bool pushed = false;
+    bool pushed = false, saved = false;
+    GLfloat top[16];
     void push()
     {
         if (pushed)
             return;
         glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
+        GLint depth = 0, max = 0;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &max);
+        saved = depth >= max;
+        if (saved)
+            glGetFloatv(GL_MODELVIEW_MATRIX, top);
+        else
+            glPushMatrix();
         glLoadIdentity();
         pushed = true;
     }
@@ -226,7 +235,10 @@ struct IdentityModelView {
         if (!pushed)
             return;
         glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        if (saved)
+            glLoadMatrixf(top);
+        else
+            glPopMatrix();
         pushed = false;
     }
 };

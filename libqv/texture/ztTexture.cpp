@@ -296,7 +296,12 @@ int ztTexture::copy(const ztMemory *src)
     // The LOD flags describe this texture's own LOD object, which it keeps.
     const unsigned int ownLOD = ZTTEX_MODE_OWN_BIAS | ZTTEX_MODE_OWN_RANGE;
     modeFlags = (s->modeFlags & ~ownLOD) | (modeFlags & ownLOD);
-    stateFlags = s->stateFlags;
+    // How this texture's own GL object was last formatted, and whether a
+    // file brought this texture, stay its own; its levels are new to it.
+    // Releasing the image after the next format goes with the image.
+    const unsigned int ownState = ZTTEX_STATE_FORMATTED_DETAIL | ZTTEX_STATE_FILE_LEVEL;
+    stateFlags = (s->stateFlags & ~ownState) | (stateFlags & ownState) |
+                 ZTTEX_STATE_LEVELS_CHANGED;
     for (int i = 0; i < 4; i++)
         borderColor[i] = s->borderColor[i];
     borderType = s->borderType;

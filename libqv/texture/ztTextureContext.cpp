@@ -127,7 +127,11 @@ const ztTexLOD *lodInForce(const char *message, bool *ok)
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s", message);
         return NULL;
     }
-    return (g->enTexLOD && g->texLOD) ? g->texLOD : NULL;
+    // A texture's own LOD object, applied last, is not the state's: the
+    // one it replaced is.
+    const ztTexLOD *lod =
+        (g->texOwnLOD != NULL && g->texLOD == g->texOwnLOD) ? g->texStateLOD : g->texLOD;
+    return (g->enTexLOD && lod) ? lod : NULL;
 }
 
 void writeValues(float *const *out, const float *v, int n)

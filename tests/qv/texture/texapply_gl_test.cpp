@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,25 @@ void expectPlane(const GLfloat *got, const GLfloat *want, const char *what)
         EXPECT_EQ(got[i], want[i]) << what << " element " << i;
 }
 
+// A generator with S eye-linear on p and T on q under the identity.
+ztTexGen *eyeAndIdentityGen(const GLfloat *p, const GLfloat *q)
+{
+    ztTexGen *gen = ztNewTGen(NULL);
+    ztTGenMode(gen, 0, GL_EYE_LINEAR);
+    ztTGenPlane(gen, 0, p[0], p[1], p[2], p[3]);
+    ztTGenMode(gen, 1, ZTTG_EYE_PLANE_IDENT);
+    ztTGenPlane(gen, 1, q[0], q[1], q[2], q[3]);
+    return gen;
+}
+
+void expectModelView(const GLfloat *want, const char *what)
+{
+    GLfloat now[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, now);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(now[i], want[i]) << what << " element " << i;
+}
+
 TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
 {
     // A model-view that is not the identity: OpenGL stores an eye plane
@@ -254,11 +274,7 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     ASSERT_NE(refEye.eye[0], p[0]); // the matrix does change the plane
 
     ztEnable(ZTEN_TEXGEN);
-    ztTexGen *gen = ztNewTGen(NULL);
-    ztTGenMode(gen, 0, GL_EYE_LINEAR);
-    ztTGenPlane(gen, 0, p[0], p[1], p[2], p[3]);
-    ztTGenMode(gen, 1, ZTTG_EYE_PLANE_IDENT);
-    ztTGenPlane(gen, 1, q[0], q[1], q[2], q[3]);
+    ztTexGen *gen = eyeAndIdentityGen(p, q);
     ztTGenMode(gen, 2, GL_OBJECT_LINEAR);
     ztTGenPlane(gen, 2, q[0], q[1], q[2], q[3]);
     ztTGenMode(gen, 3, GL_OBJECT_LINEAR);
@@ -277,10 +293,7 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     EXPECT_EQ(qq.mode, GL_OBJECT_LINEAR);
     expectPlane(qq.object, p, "object plane of a disabled coordinate");
     // The model-view and the matrix mode are as they were.
-    GLfloat now[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, now);
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(now[i], mv[i]) << i;
+    expectModelView(mv, "model-view");
     GLint mm = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mm);
     EXPECT_EQ(mm, GL_MODELVIEW);
@@ -353,6 +366,47 @@ TEST_F(TexApplyTest, GeneratorsAgainstPlainOpenGL)
     qvDelete(obj);
     qvDelete(gen);
     EXPECT_EQ(ztGetCurTGen(), nullptr);
+}
+
+TEST_F(TexApplyTest, GeneratorsUnderTheIdentityKeepAFullModelViewStack)
+{
+    // With the model-view stack full nothing can be pushed: the matrix on
+    // top, and those below it, stay the caller's.
+    const GLfloat mv[16] = {0, 1, 0, 0, -2, 0, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
+    const GLfloat below[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 1, 1, 1};
+    const GLfloat p[4] = {1, 2, 3, 4}, q[4] = {-1, 0.5f, 0.25f, 2};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTexGenfv(GL_T, GL_EYE_PLANE, q);
+    const GenState refIdent = readGen(GL_T);
+    glLoadMatrixf(mv);
+    glTexGenfv(GL_S, GL_EYE_PLANE, p);
+    const GenState refEye = readGen(GL_S);
+
+    GLint max = 0, depth = 0;
+    glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &max);
+    glLoadMatrixf(below);
+    for (int d = 1; d < max; d++)
+        glPushMatrix();
+    glLoadMatrixf(mv);
+    EXPECT_NO_GL_ERROR("filling the stack");
+
+    ztEnable(ZTEN_TEXGEN);
+    ztTexGen *gen = eyeAndIdentityGen(p, q);
+    ztApplyTGen(gen);
+    EXPECT_NO_GL_ERROR("generator apply at a full stack");
+    expectPlane(readGen(GL_S).eye, refEye.eye, "eye-linear plane");
+    expectPlane(readGen(GL_T).eye, refIdent.eye, "eye plane under the identity");
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, max);
+    expectModelView(mv, "top");
+    glPopMatrix();
+    expectModelView(below, "below the top");
+    for (int d = 2; d < max; d++)
+        glPopMatrix();
+    glLoadIdentity();
+    EXPECT_NO_GL_ERROR("emptying the stack");
+    qvDelete(gen);
 }
 
 TEST_F(TexApplyTest, GeneratorsSendWhatTheOneInForceDoesNotHold)
@@ -608,6 +662,53 @@ TEST_F(TexApplyTest, LODObjectsSendWhatTheBoundTextureDoesNotHold)
     EXPECT_NO_GL_ERROR("LOD applies");
     for (ztTexLOD *l : {own, a, b, c})
         qvDelete(l);
+    qvDelete(tex);
+}
+
+TEST_F(TexApplyTest, ATexturesLODRangeIsNotAnothersOwn)
+{
+    // Another texture's own LOD object, applied last, is not what applies
+    // to a texture without its own range: the texture LOD of the state is.
+    ztTexture *tex = ztNewTex(NULL);
+    ztEnable(ZTEN_TEXLOD);
+    ztCurGState->texture = tex;
+    ztTexLOD *inForce = ztNewTLOD(NULL), *othersOwn = ztNewTLOD(NULL);
+    ztTLODRange(inForce, -5, 5);
+    ztTLODRange(othersOwn, 1, 2);
+    ztTLODBias(inForce, 0.5f, 0.5f, 0.5f);
+    ztTLODBias(othersOwn, 2, 2, 2);
+    const int own = ZTTLOD_OWN_RANGE | ZTTLOD_OWN_BIAS;
+    float lo = 0, hi = 0, bias = 0;
+    struct Case {
+        const char *what;
+        std::function<void()> step;
+        float lo, hi, bias;
+    } cases[] = {
+        {"the state's", [&] { ztApplyTLOD(inForce); }, -5, 5, 0.5f},
+        {"after another's own", [&] { othersOwn->qv_texApply(own); }, -5, 5, 0.5f},
+        {"that own again", [&] { othersOwn->qv_texApply(own); }, -5, 5, 0.5f},
+        {"the state's again", [&] { ztApplyTLOD(inForce); }, -5, 5, 0.5f},
+        {"none in force", [&] {
+             ztCurGState->texLOD = NULL;
+             othersOwn->qv_texApply(own);
+         }, -1000, 1000, 0},
+    };
+    for (const Case &c : cases) {
+        c.step();
+        tex->getCurLODRange(&lo, &hi);
+        tex->getCurLODBias(&bias, NULL, NULL);
+        EXPECT_EQ(lo, c.lo) << c.what;
+        EXPECT_EQ(hi, c.hi) << c.what;
+        EXPECT_EQ(bias, c.bias) << c.what;
+    }
+    // Its own range when it has one.
+    tex->setLODRange(3, 4);
+    tex->getCurLODRange(&lo, &hi);
+    EXPECT_EQ(lo, 3.0f);
+    EXPECT_EQ(hi, 4.0f);
+    EXPECT_NO_GL_ERROR("LOD queries");
+    qvDelete(othersOwn);
+    qvDelete(inForce);
     qvDelete(tex);
 }
 

@@ -225,3 +225,28 @@ TEST_F(TexLoad, SavingTakesLevelsFromTheTexture)
     EXPECT_TRUE(nc.messages().empty());
     EXPECT_EQ(readFile(path).size(), 52u + 32u);
 }
+
+TEST_F(TexLoad, ACopyOfAFileLevelIsTheApplicationsOwn)
+{
+    // A copy of a level a file brought, set as a level by the
+    // application, stays when another file is loaded into that texture;
+    // the levels that file brought go.
+    const std::string path = put("m.zti", mipmappedFile());
+    Held from, to;
+    ASSERT_EQ(qvLoadZtiImage(from.tex, path.c_str()), 1);
+    auto *mine = new ztTexture;
+    mine->copy(from->getLevel(1));
+    to->setLevel(3, mine);
+    ASSERT_EQ(qvLoadZtiImage(to.tex, path.c_str()), 1);
+    EXPECT_EQ(to->getLevel(3), mine);
+    EXPECT_NE(to->getLevel(1), from->getLevel(1));
+
+    // Copied into, a level the file brought is still the file's.
+    ztTexture *fileLevel = to->getLevel(1);
+    ztMemory::ref(fileLevel); // its address stays its own
+    fileLevel->copy(mine);
+    ASSERT_EQ(qvLoadZtiImage(to.tex, path.c_str()), 1);
+    EXPECT_NE(to->getLevel(1), fileLevel);
+    EXPECT_EQ(to->getLevel(3), mine);
+    ztMemory::unrefDelete(fileLevel);
+}
