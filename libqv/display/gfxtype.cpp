@@ -8,11 +8,12 @@
 #include <ztNotify.h>
 
 #include "display/display.h"
+#include "runtime/envread.h"
 
 #include <GL/gl.h>
 #include <arpa/inet.h>
+#include <climits>
 #include <ctype.h>
-#include <errno.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <stdio.h>
@@ -64,18 +65,8 @@ long long envTex = -1;
 // unset, and, with a warning, when it is not a whole number.
 long long envOverride(const char *name)
 {
-    const char *text = getenv(name);
-    if (text == NULL)
-        return -1;
-    char *end = NULL;
-    errno = 0;
-    long long v = strtoll(text, &end, 0);
-    if (end == text || *end != '\0' || errno == ERANGE) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s=\"%s\" is not a number; ignored", name, text);
-        errno = 0;
-        return -1;
-    }
-    return v;
+    long long v = -1;
+    return qvEnvInteger(name, 0, LLONG_MIN, LLONG_MAX, &v) ? v : -1;
 }
 
 void readEnvOverrides()

@@ -55,7 +55,7 @@ long long pyramidBytes(long long bytes, long long m)
 long long availableMemory(int components)
 {
     long long mb = 0;
-    if (envInteger("_ZTCLIPTEXTURE_MEMORY_MBYTES", 10, 0, 1LL << 40, &mb))
+    if (qvEnvInteger("_ZTCLIPTEXTURE_MEMORY_MBYTES", 10, 0, 1LL << 40, &mb))
         return mb * kMB;
     if (!_ztGfxTypeUndetermined() && components >= 1 && components <= 4 &&
         _ztCurGfxType.texMem[components - 1] > 0)

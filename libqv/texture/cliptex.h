@@ -1,6 +1,4 @@
-// What the clip texture's source files share: environment settings read
-// safely (a value that is not wholly a number in range is ignored with a
-// warning) and small helpers.
+// What the clip texture's source files share: small helpers.
 #ifndef QV_TEXTURE_CLIPTEX_H
 #define QV_TEXTURE_CLIPTEX_H
 
@@ -8,15 +6,9 @@
 #include <ztImageCache.h>
 #include <ztImageTile.h>
 
-namespace qvClip {
+#include "runtime/envread.h"
 
-// The integer value of environment variable `name` in [lo, hi] (base as
-// strtoll takes it; 0: its prefix decides). false when unset or refused
-// (refused with a warning naming the variable).
-bool envInteger(const char *name, int base, long long lo, long long hi, long long *value);
-// The floating-point value of `name` (finite); false when unset or
-// refused with a warning.
-bool envReal(const char *name, double *value);
+namespace qvClip {
 
 // The levels' objects by kind.
 inline ztImageCache *asCache(void *p)

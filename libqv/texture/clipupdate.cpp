@@ -48,7 +48,7 @@ double smoothing(float fadeStep)
     if (coefficient > 0.0)
         return coefficient;
     double v = 0.0;
-    if (envReal("_ZTDTR_FILTER_COEFF", &v) && v <= 0.0) {
+    if (qvEnvReal("_ZTDTR_FILTER_COEFF", &v) && v <= 0.0) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "_ZTDTR_FILTER_COEFF=%g is not in (0, 1]; the default is used", v);
         v = 0.0;

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,49 +40,6 @@ void ztClipTexture::init()
 
 QV_CLASS_INIT(QV_CLASS_CLIP_TEXTURE, ztClipTexture::init)
 
-// ---------------------------------------------------------------- environment
-
-namespace qvClip {
-
-bool envInteger(const char *name, int base, long long lo, long long hi, long long *value)
-{
-    const char *text = getenv(name);
-    if (text == NULL)
-        return false;
-    char *end = NULL;
-    errno = 0;
-    const long long v = strtoll(text, &end, base);
-    const bool whole = end != text && end != NULL && *end == '\0';
-    if (!whole || errno == ERANGE || v < lo || v > hi) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s=\"%s\" is not a number from %lld to %lld; ignored",
-                 name, text, lo, hi);
-        errno = 0;
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-bool envReal(const char *name, double *value)
-{
-    const char *text = getenv(name);
-    if (text == NULL)
-        return false;
-    char *end = NULL;
-    errno = 0;
-    const double v = strtod(text, &end);
-    const bool whole = end != text && end != NULL && *end == '\0';
-    if (!whole || !std::isfinite(v)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s=\"%s\" is not a number; ignored", name, text);
-        errno = 0;
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-} // namespace qvClip
-
 namespace {
 
 const float kUnsetF = ZTTEX_DEFAULT_FLOAT;
@@ -93,7 +49,7 @@ const float kUnsetF = ZTTEX_DEFAULT_FLOAT;
 int defaultDTRMode()
 {
     long long mode = 0;
-    if (envInteger("_ZTDTRMODE", 0, 0, 0xffffffffLL, &mode))
+    if (qvEnvInteger("_ZTDTRMODE", 0, 0, 0xffffffffLL, &mode))
         return (int)(unsigned int)mode;
     return ZT_DTR_LOADTIME | ZT_DTR_RESIDENT | ZT_DTR_SORTREADS;
 }
@@ -106,7 +62,7 @@ void readApplyCount()
         return;
     read = true;
     long long n = 0;
-    if (envInteger("_ZTCLIPTEX_DTR_APPLY_COUNT", 10, INT_MIN, INT_MAX, &n)) {
+    if (qvEnvInteger("_ZTCLIPTEX_DTR_APPLY_COUNT", 10, INT_MIN, INT_MAX, &n)) {
         _ztClipTexDTRApplyCount = (int)n;
         ztNotify(ZT_NFY_INFO, ZT_NFY_PRINTONLY, "_ZTCLIPTEX_DTR_APPLY_COUNT set to %d",
                  _ztClipTexDTRApplyCount);
