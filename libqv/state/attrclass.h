@@ -45,7 +45,7 @@ inline int qvCompareFloats(const float *a, const float *b, int n)
             return -1;
         if (a[i] > b[i])
             return 1;
-        if (a[i] != b[i] && !(a[i] != a[i] && b[i] != b[i]))
+        if (!qvSameFloat(a[i], b[i]))
             return a[i] != a[i] ? 1 : -1;
     }
     return 0;
