@@ -98,8 +98,8 @@ private:
  * while below 128, and the pools of ids given back. */
 extern "C" ZTDLLEXPORT int _ztNodeIdCount;
 extern "C" ZTDLLEXPORT int _ztMiscIdCount;
-extern ZTDLLEXPORT _ztIntList _ztFreeNodeIdList;
-extern ZTDLLEXPORT _ztIntList _ztFreeMiscIdList;
+extern ZTDLLEXPORT _ztIntList &_ztFreeNodeIdList;
+extern ZTDLLEXPORT _ztIntList &_ztFreeMiscIdList;
 
 #else
 typedef struct ztUpdatable ztUpdatable;

@@ -12,8 +12,10 @@
 
 int _ztNodeIdCount = 128;
 int _ztMiscIdCount = 0;
-_ztIntList _ztFreeNodeIdList(1);
-_ztIntList _ztFreeMiscIdList(1);
+// Made once and never released, so that an object destroyed at any time,
+// even while the process exits, can give its id back.
+_ztIntList &_ztFreeNodeIdList = *new _ztIntList(1);
+_ztIntList &_ztFreeMiscIdList = *new _ztIntList(1);
 
 namespace {
 
