@@ -10,36 +10,7 @@
 
 #include <chrono>
 
-// Heap allocations made by this process while counting is on.
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-
-namespace {
-bool counting = false;
-long allocations = 0;
-} // namespace
-
-extern "C" void *malloc(size_t n)
-{
-    if (counting)
-        allocations++;
-    return __libc_malloc(n);
-}
-
-extern "C" void *calloc(size_t n, size_t size)
-{
-    if (counting)
-        allocations++;
-    return __libc_calloc(n, size);
-}
-
-extern "C" void *realloc(void *p, size_t n)
-{
-    if (counting)
-        allocations++;
-    return __libc_realloc(p, n);
-}
+#include "alloccount.h"
 
 namespace {
 
@@ -63,14 +34,14 @@ void timed(benchmark::State &state, _ztHashTable &table, Empty empty)
     fill(table);
     empty();
     double ns = 0;
-    allocations = 0;
+    long allocated = 0;
     for (auto _ : state) {
-        counting = true;
+        long before = allocations;
         fill(table);
         auto start = std::chrono::steady_clock::now();
         empty();
         auto end = std::chrono::steady_clock::now();
-        counting = false;
+        allocated += allocations - before;
         double d = std::chrono::duration<double, std::nano>(end - start).count();
         state.SetIterationTime(d * 1e-9);
         ns += d;
@@ -80,7 +51,7 @@ void timed(benchmark::State &state, _ztHashTable &table, Empty empty)
         smallNs = ns;
     if (smallNs > 0)
         state.counters["x_577"] = ns / smallNs;
-    state.counters["allocs"] = (double)allocations / (double)state.iterations();
+    state.counters["allocs"] = (double)allocated / (double)state.iterations();
 }
 
 void Reset(benchmark::State &state)

@@ -175,8 +175,8 @@ typedef struct ztBuffer ztBuffer;
 
 ZT_EXTERN_C_BEGIN
 
-/* The application buffer (set by configuration), the buffer of the
- * running stage, and the stage client buffers (empty here). */
+/* The application buffer (set by configuration) and the buffer of the
+ * running stage. */
 extern ZTDLLEXPORT ztBuffer *_ztAppBuffer;
 extern ZTDLLEXPORT ztBuffer *_ztCurrentBuffer;
 /* The update list size configuration gives the application buffer. */

@@ -30,17 +30,13 @@ int pick(Rng &rng, int lo, int hi) { return std::uniform_int_distribution<int>(l
 
 // Each family seen through one interface: its element as the model holds
 // it, the empty value, and the operations whose forms differ.
-
-struct Values {
-    typedef _ztIntList List;
-    typedef int Elem;
-    static constexpr const char *name = "ztList";
-    static Elem empty() { return 0; }
-    static Elem make(Rng &rng) { return pick(rng, 1, 6); }
+template <class L, class E>
+struct Ops {
+    typedef L List;
+    typedef E Elem;
     static bool same(Elem a, Elem b) { return a == b; }
     static bool equal(Elem a, Elem b) { return a == b; }
     static bool ignored(Elem) { return false; }
-    static Elem at(const List &l, int i) { return l.elements[i]; }
     static bool setAnswers(List &l, int i, Elem e, Elem previous) { return l.set(i, e) == previous; }
     static void insert(List &l, int i, Elem e) { l.insert(i, e); }
     static int move(List &l, int i, Elem e) { return l.move(i, e); }
@@ -50,9 +46,14 @@ struct Values {
     static int search(const List &l, Elem e) { return l.search(e); }
 };
 
-struct Ids {
-    typedef _ztUpdatableList List;
-    typedef ztUpdatable *Elem;
+struct Values : Ops<_ztIntList, int> {
+    static constexpr const char *name = "ztList";
+    static Elem empty() { return 0; }
+    static Elem make(Rng &rng) { return pick(rng, 1, 6); }
+    static Elem at(const List &l, int i) { return l.elements[i]; }
+};
+
+struct Ids : Ops<_ztUpdatableList, ztUpdatable *> {
     static constexpr const char *name = "ztList";
     static std::vector<ztUpdatable *> pool; // objects of the application buffer
     static Elem empty() { return nullptr; }
@@ -61,8 +62,6 @@ struct Ids {
         int k = pick(rng, 0, (int)pool.size());
         return k == (int)pool.size() ? nullptr : pool[k];
     }
-    static bool same(Elem a, Elem b) { return a == b; }
-    static bool equal(Elem a, Elem b) { return a == b; }
     static bool ignored(Elem e) { return e == nullptr; }
     static Elem at(const List &l, int i)
     {
@@ -74,19 +73,10 @@ struct Ids {
             EXPECT_EQ(l[i], e);
         return e;
     }
-    static bool setAnswers(List &l, int i, Elem e, Elem previous) { return l.set(i, e) == previous; }
-    static void insert(List &l, int i, Elem e) { l.insert(i, e); }
-    static int move(List &l, int i, Elem e) { return l.move(i, e); }
-    static int remove(List &l, Elem e) { return l.remove(e); }
-    static int orderedRemove(List &l, Elem e) { return l.orderedRemove(e); }
-    static void append(List &l, Elem e) { l.append(e); }
-    static int search(const List &l, Elem e) { return l.search(e); }
 };
 std::vector<ztUpdatable *> Ids::pool;
 
-struct Records {
-    typedef _ztDeleteList List;
-    typedef _ztDelUp Elem;
+struct Records : Ops<_ztDeleteList, _ztDelUp> {
     static constexpr const char *name = "SList";
     static Elem empty() { return _ztDelUp::empty(); }
     static Elem make(Rng &rng)
@@ -99,15 +89,12 @@ struct Records {
     {
         return a.object == b.object && a.frame == b.frame && a.pipeMask == b.pipeMask;
     }
-    static bool ignored(const Elem &) { return false; }
     static Elem at(const List &l, int i) { return l.elements[i]; }
     static bool setAnswers(List &l, int i, Elem e, Elem)
     {
         _ztDelUp *stored = l.set(i, e);
         return stored == &l.elements[i];
     }
-    static void insert(List &l, int i, Elem e) { l.insert(i, e); }
-    static int move(List &l, int i, Elem e) { return l.move(i, e); }
     static int remove(List &l, Elem e)
     {
         int i = l.search(e);
@@ -117,8 +104,6 @@ struct Records {
         return 1;
     }
     static int orderedRemove(List &l, Elem e) { return l.orderedRemove(l.search(e)); }
-    static void append(List &l, Elem e) { l.append(e); }
-    static int search(const List &l, Elem e) { return l.search(e); }
 };
 
 template <class F>
