@@ -81,7 +81,7 @@ public:
     void _emptyBucket(_ztHashBucket *bucket);
 
     /* The plain bucket of a key, the mixed placement's first bucket in a
-     * range, and the mixed key. */
+     * range (-1 for an empty range), and the mixed key. */
     int _hashFunc(long key) const;
     static int _hashFunc(long key, int offset, int size);
     static uint32_t _hashKey(long key);

@@ -46,6 +46,8 @@ uint32_t _ztHashTable::_hashKey(long key)
 
 int _ztHashTable::_hashFunc(long key, int offset, int size)
 {
+    if (size < 1)
+        return -1;
     return offset + (int)(_hashKey(key) % (uint32_t)size);
 }
 

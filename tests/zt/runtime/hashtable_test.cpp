@@ -232,6 +232,7 @@ TEST(HashTable, BucketPlacements)
     EXPECT_EQ(bucketValues(m, 362), (std::vector<void *>{a, b}));
     EXPECT_EQ(bucketValues(m, 65), (std::vector<void *>{c, d}));
     EXPECT_EQ(_ztHashTable::_hashFunc(150, 0, 577), 362);
+    EXPECT_EQ(_ztHashTable::_hashFunc(150, 7, 0), -1);
     // Within a sub-range.
     m.merge(0x01020304, 100, 50, e);
     m.merge(65545, 100, 50, a);
