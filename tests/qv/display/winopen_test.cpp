@@ -944,7 +944,8 @@ TEST(WindowOpen, AWindowWhoseXWindowsAreGoneOpensNewOnes)
         adopted->open();
         XSync(d, False);
         char text[128];
-        snprintf(text, sizeof text, "ztWindow::open() - X window 0x%lx of adopted no longer exists.",
+        snprintf(text, sizeof text,
+                 "ztWindow::open() - X window 0x%lx of adopted no longer exists.",
                  (unsigned long)given);
         EXPECT_TRUE(cap.has(text));
         EXPECT_EQ(cap.count(ZT_NFY_WARN), 1u);

@@ -261,13 +261,17 @@ TEST_F(Compiled, EveryChangeToWhatItDrawsBuildsTheListAgain)
         auto setList = [&](int attr, int binding, List &l) {
             return [=, &l](SceneSet &s) { s.set->setAttr(attr, binding, l.ptr(), nullptr); };
         };
-        cases.push_back({"coordinates replaced", setList(ZTGS_COORD3, ZTGS_PER_VERTEX, lists->coords), 1});
-        cases.push_back({"colours bound overall", setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors), 1});
-        cases.push_back({"the same colours again", setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors), 0});
+        cases.push_back({"coordinates replaced",
+                         setList(ZTGS_COORD3, ZTGS_PER_VERTEX, lists->coords), 1});
+        cases.push_back({"colours bound overall",
+                         setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors), 1});
+        cases.push_back({"the same colours again",
+                         setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors), 0});
         if (type != ZTGS_LINES && type != ZTGS_POINTS) {
-            cases.push_back({"own wireframe mode on", call(&ztGeoSet::setDrawMode, ZTGS_DRAW_WIRE, 1), 1});
-            cases.push_back({"own wireframe mode on again", call(&ztGeoSet::setDrawMode, ZTGS_DRAW_WIRE, 1), 0});
-            cases.push_back({"own wireframe mode off", call(&ztGeoSet::setDrawMode, ZTGS_DRAW_WIRE, 0), 1});
+            auto wire = [&](int on) { return call(&ztGeoSet::setDrawMode, ZTGS_DRAW_WIRE, on); };
+            cases.push_back({"own wireframe mode on", wire(1), 1});
+            cases.push_back({"own wireframe mode on again", wire(1), 0});
+            cases.push_back({"own wireframe mode off", wire(0), 1});
         }
 
         ztGeoSet *g = compiled->set;

@@ -183,8 +183,8 @@ TEST_F(Paths, FlatModeIsOpenGLFlatShadingOnEveryPath)
         if (isStripType(type))
             shape = Shape{type, 7, {4, -3, 5, 3, -2, 6, 2}};
         for (int color : {ZTGS_PER_VERTEX, ZTGS_PER_PRIM}) {
-            const std::string what =
-                std::string(typeName(type)) + (color == ZTGS_PER_VERTEX ? " per vertex" : " per primitive");
+            const std::string what = std::string(typeName(type)) +
+                                     (color == ZTGS_PER_VERTEX ? " per vertex" : " per primitive");
             Scene scene = makeScene(shape, color, ZTGS_OFF, false, rng);
             auto packed = makePacked(scene, 1); // colours the packed bytes hold
             packed->set->setDrawMode(ZTGS_DRAW_FLAT, 1);
