@@ -106,14 +106,8 @@ protected:
         LitGLTest::SetUp();
         if (HasFatalFailure())
             return;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, -1, 1, -5, 5);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 0);
+        lighttest::litUnitView();
         glDisable(GL_DEPTH_TEST);
-        ztEnable(ZTEN_LIGHTING);
         model_ = ztNewLModel(NULL);
         model_->setAmbient(0.3f, 0.3f, 0.3f);
         model_->setTwoSide(1);
