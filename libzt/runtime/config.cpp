@@ -62,7 +62,8 @@ int fluxBuffers(const zt::Runtime &rt)
 }
 
 // Without a video clock the rate comes from ZTVIDEORATE, else 60 Hz; a
-// value that is not a rate above 0 is reported and 60 Hz taken.
+// value that is not a rate above 0 (as a float) is reported and 60 Hz
+// taken.
 void fixVideoRate()
 {
     double rate = 0.0;
@@ -75,7 +76,7 @@ void fixVideoRate()
             zt::applyDelayedFrameRate();
             return;
         }
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ZTVIDEORATE=\"%s\" is not a rate above 0; ignored",
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ZTVIDEORATE=\"%s\" is not a video rate; ignored",
                  text);
     }
     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,

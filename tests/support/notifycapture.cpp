@@ -51,4 +51,14 @@ size_t NotifyCapture::count(int severity) const
     return n;
 }
 
+std::vector<std::string> NotifyCapture::lines(int severity) const
+{
+    std::vector<std::string> out;
+    for (const Message &m : messages_)
+        if (m.severity <= severity)
+            out.push_back(std::to_string(m.severity) + "/" + std::to_string(m.errorClass) + " " +
+                          m.text);
+    return out;
+}
+
 } // namespace zttest
