@@ -16,6 +16,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
