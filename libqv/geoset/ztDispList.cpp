@@ -438,6 +438,9 @@ void ztDispList::open()
     stamp++;
     ztCurDList = this;
     gstateTable = ztCurGStateTable;
+    // The geometry state recorded last may have changed since: the next
+    // one is recorded in full.
+    lastGState = NULL;
     bool empty = type == ZTDL_RING ? loadCount(&readCount) == writeCount : writeCount == 0;
     if (empty)
         qv_restartScratch();
