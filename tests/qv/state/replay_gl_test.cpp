@@ -207,10 +207,12 @@ void takeCheckpoint(void *data)
     CheckpointData d;
     memcpy(&d, data, sizeof d);
     const std::string &name = checkpointNames[(size_t)d.index];
-    if (d.fogOn >= 0)
+    if (d.fogOn >= 0) {
         EXPECT_EQ(glIsEnabled(GL_FOG), (GLboolean)d.fogOn) << name;
-    if (d.fogOn == 0)
+    }
+    if (d.fogOn == 0) {
         EXPECT_EQ(ztGetCurFog(), nullptr) << name;
+    }
     taken->push_back({name, snapshot(*scene)});
 }
 
