@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/glx.h>
-
 #include <cstring>
 #include <functional>
 #include <string>
@@ -386,12 +384,7 @@ TEST_F(Replay, ReplayLeavesTheStateOfTheCallsMadeAtOnce)
     }
 
     // A second context on the same window, with a graphics state of its own.
-    GLXContext second = secondContext();
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
-    ztState *state2 = ztNewState(NULL);
-    ztLoadState(state2);
-    {
+    inSecondContext([&](ztState *state2) {
         Scene s;
         scene = &s;
         taken = &replayed;
@@ -405,7 +398,7 @@ TEST_F(Replay, ReplayLeavesTheStateOfTheCallsMadeAtOnce)
         EXPECT_NO_GL_ERROR("replay");
         qvDelete(dl);
         scene = nullptr;
-    }
+    });
     ASSERT_EQ(immediate.size(), replayed.size());
     for (size_t i = 0; i < immediate.size(); i++) {
         ASSERT_EQ(immediate[i].state.size(), replayed[i].state.size());
@@ -418,10 +411,6 @@ TEST_F(Replay, ReplayLeavesTheStateOfTheCallsMadeAtOnce)
             }
     }
     taken = nullptr;
-    qvDelete(state2);
-    glXMakeCurrent(display_, window_, context_);
-    glXDestroyContext(display_, second);
-    ztSelectState(state_);
 }
 
 } // namespace
