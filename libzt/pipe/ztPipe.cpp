@@ -58,16 +58,6 @@ float frameRateOf(int fields)
     return _ztVideoRate > 0.0f && fields > 0 ? _ztVideoRate / (float)fields : 0.0f;
 }
 
-// Copies a display name that fits the pipe's field: false (nothing
-// copied) when it does not.
-bool fitName(char (&dst)[ZT_PIPE_NAME_SIZE], const char *src)
-{
-    if (strlen(src) >= sizeof dst)
-        return false;
-    memcpy(dst, src, strlen(src) + 1);
-    return true;
-}
-
 template <class T>
 T *lookup(const _ztIdList<T> &list, int i)
 {
@@ -222,33 +212,17 @@ void ztPipe::nb_setWSConnectionName(const char *name)
         wsName[0] = '\0';
         return;
     }
-    char copy[ZT_PIPE_NAME_SIZE];
-    if (!fitName(copy, name)) {
+    const size_t length = strlen(name);
+    if (length >= sizeof wsName) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "ztPipe::setWSConnectionName() Connection name of %d characters is too long (at "
                  "most %d).",
-                 (int)strlen(name), ZT_PIPE_NAME_SIZE - 1);
+                 (int)length, ZT_PIPE_NAME_SIZE - 1);
         return;
     }
-    const int s = _ztGetWSConnectionScreen(copy);
-    if (s >= 0) {
-        const int m = _ztGetMaxWSConnectionScreen(copy);
-        if (s > m) {
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
-                     "ztPipe::setWSConnectionName - selected screen %d istoo high - clamping to "
-                     "max %d",
-                     s, m);
-            _ztSetWSConnectionScreen(copy, m, sizeof copy);
-            if (_ztGetWSConnectionScreen(copy) != m) {
-                ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                         "ztPipe::setWSConnectionName() Connection name with screen %d is too "
-                         "long (at most %d).",
-                         m, ZT_PIPE_NAME_SIZE - 1);
-                return;
-            }
-        }
-    }
-    memcpy(wsName, copy, sizeof wsName);
+    memcpy(wsName, name, length + 1);
+    int s = -1;
+    _ztClampWSConnectionScreen("ztPipe", wsName, sizeof wsName, &s);
     nb_setScreen(s);
 }
 

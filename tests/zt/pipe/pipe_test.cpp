@@ -33,15 +33,6 @@ void configure()
     ASSERT_EQ(ztConfig(), 1);
 }
 
-// The messages of a pipe (Debug or more urgent) a call gave.
-Lines pipeLines(const NotifyCapture &cap)
-{
-    Lines out;
-    for (const std::string &l : cap.lines(ZT_NFY_DEBUG))
-        if (l.find("ztPipe") != std::string::npos)
-            out.push_back(l);
-    return out;
-}
 
 // The size of each screen, as xdpyinfo reports it.
 std::vector<std::pair<int, int>> screenSizes(const std::string &display)
@@ -174,7 +165,7 @@ TEST(Pipe, ScreensAndSizesAgreeWithTheServer)
     for (const auto &r : rows) {
         NotifyCapture cap(ZT_NFY_DEBUG);
         r.call();
-        EXPECT_EQ(pipeLines(cap), r.messages) << r.what;
+        EXPECT_EQ(cap.linesWith({"ztPipe"}), r.messages) << r.what;
         EXPECT_EQ(ztGetPipeScreen(pipe), r.screen) << r.what;
         EXPECT_STREQ(ztGetPipeWSConnectionName(pipe), r.named.c_str()) << r.what;
         if (r.size != -2) {
@@ -375,7 +366,7 @@ TEST(Pipe, MultiprocessClipTextures)
              "5/5 ztPipe::nb_addMPClipTexture: slave of clip texture %p (%p) is already attached "
              "to pipe %p\n",
              (void *)master, (void *)k, (void *)pipe);
-    EXPECT_EQ(pipeLines(cap), (Lines{expect[0], expect[1]}));
+    EXPECT_EQ(cap.linesWith({"ztPipe"}), (Lines{expect[0], expect[1]}));
     EXPECT_EQ(ids(pipe).size(), 3u);
 
     // One attached to another pipe is attached through a new slave.

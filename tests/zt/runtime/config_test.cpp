@@ -14,7 +14,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -144,22 +143,16 @@ TEST(Config, PrintsTheProcessStateAboveNotice)
 {
     ztInit();
     ztNotifyLevel(ZT_NFY_INFO);
-    fflush(stderr);
-    FILE *f = tmpfile();
-    const int saved = dup(2);
-    dup2(fileno(f), 2);
-    ztConfig();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    rewind(f);
-    std::stringstream s;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.write(buf, (std::streamsize)n);
-    fclose(f);
-    EXPECT_NE(s.str().find(processState(getpid())), std::string::npos) << s.str();
+    const std::string err = printed([](FILE *f) {
+        fflush(stderr);
+        const int saved = dup(2);
+        dup2(fileno(f), 2);
+        ztConfig();
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    });
+    EXPECT_NE(err.find(processState(getpid())), std::string::npos) << err;
 }
 
 TEST(Config, RefusedBeforeInit)
@@ -262,13 +255,7 @@ TEST(Config, TheProcessCreationCallback)
             EXPECT_EQ(ztGetCreateProcessFunc() == NULL, c.set && c.func == NULL);
             NotifyCapture cap(ZT_NFY_DEBUG);
             ztConfig();
-            Lines got;
-            for (const std::string &l : cap.lines(ZT_NFY_DEBUG))
-                if (l.find("MUSTRUN") != std::string::npos ||
-                    l.find("createProcess") != std::string::npos ||
-                    l.find("told of") != std::string::npos)
-                    got.push_back(l);
-            EXPECT_EQ(got, c.messages);
+            EXPECT_EQ(cap.linesWith({"MUSTRUN", "createProcess", "told of"}), c.messages);
         });
         EXPECT_EQ(outcome, "") << c.name;
     }

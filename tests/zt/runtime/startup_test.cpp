@@ -251,12 +251,7 @@ TEST(Startup, SemaphoreSchemeFromTheEnvironment)
                 unsetenv("_ZT_SEMA_NEW_PARADIGM");
             NotifyCapture cap(ZT_NFY_DEBUG);
             ztInit();
-            Lines got;
-            for (const std::string &l : cap.lines(ZT_NFY_DEBUG))
-                if (l.find("freeRunSema") != std::string::npos ||
-                    l.find("_ZT_SEMA_NEW_PARADIGM") != std::string::npos)
-                    got.push_back(l);
-            EXPECT_EQ(got, c.lines);
+            EXPECT_EQ(cap.linesWith({"freeRunSema", "_ZT_SEMA_NEW_PARADIGM"}), c.lines);
         });
         EXPECT_EQ(outcome, "") << (c.value ? c.value : "(unset)");
     }
