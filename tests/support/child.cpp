@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,31 @@ std::string childOutcome(const std::function<void()> &body)
     if (WIFSIGNALED(status))
         return "killed by signal " + std::to_string(WTERMSIG(status));
     return WEXITSTATUS(status) == 0 ? "" : "failed (exit " + std::to_string(WEXITSTATUS(status)) + ")";
+}
+
+void setEnv(const char *name, const char *value)
+{
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+std::string printed(const std::function<void(FILE *)> &print)
+{
+    FILE *f = tmpfile();
+    if (f == NULL)
+        return "";
+    print(f);
+    fflush(f);
+    rewind(f);
+    std::string s;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
 }
 
 } // namespace zttest

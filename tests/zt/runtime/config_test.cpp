@@ -46,22 +46,6 @@ std::string processState(int pid)
            "-------------------------------------------\n";
 }
 
-// What a stream printed into a temporary file.
-std::string printed(const std::function<void(FILE *)> &print)
-{
-    FILE *f = tmpfile();
-    print(f);
-    fflush(f);
-    rewind(f);
-    std::string s;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
 const std::string assume60 =
     "2/1 No hardware support for VSYNC, frame sync may vary.Assuming 60Hz.\n";
 const std::string mustrun = "2/5 MUSTRUN of stage 1 on CPU -1 not available in Linux.";
@@ -106,7 +90,7 @@ TEST(Config, BuildsTheSingleProcessPipeline)
                                    ZTPROC_SYNC, ZTPROC_LPOINT | 0x1000, 0};
     for (unsigned int s : stages)
         EXPECT_EQ(ztGetStageName(0, s), nullptr) << s;
-    EXPECT_EQ(printed([](FILE *f) { ztPrintProcessState(f); }), processState(pid));
+    EXPECT_EQ(zttest::printed([](FILE *f) { ztPrintProcessState(f); }), processState(pid));
 
     // The model in force, the buffers and the pipe.
     EXPECT_EQ(ztGetMPBitmask(), 0);
@@ -143,7 +127,7 @@ TEST(Config, PrintsTheProcessStateAboveNotice)
 {
     ztInit();
     ztNotifyLevel(ZT_NFY_INFO);
-    const std::string err = printed([](FILE *f) {
+    const std::string err = zttest::printed([](FILE *f) {
         fflush(stderr);
         const int saved = dup(2);
         dup2(fileno(f), 2);
@@ -198,10 +182,7 @@ TEST(Config, VideoRateWithoutAVideoClock)
     };
     for (const auto &c : cases) {
         const std::string outcome = zttest::childOutcome([&] {
-            if (c.videoRate)
-                setenv("ZTVIDEORATE", c.videoRate, 1);
-            else
-                unsetenv("ZTVIDEORATE");
+            zttest::setEnv("ZTVIDEORATE", c.videoRate);
             ztInit();
             c.before();
             NotifyCapture cap(ZT_NFY_WARN);

@@ -245,10 +245,7 @@ TEST(Startup, SemaphoreSchemeFromTheEnvironment)
     };
     for (const auto &c : cases) {
         const std::string outcome = zttest::childOutcome([&] {
-            if (c.value)
-                setenv("_ZT_SEMA_NEW_PARADIGM", c.value, 1);
-            else
-                unsetenv("_ZT_SEMA_NEW_PARADIGM");
+            zttest::setEnv("_ZT_SEMA_NEW_PARADIGM", c.value);
             NotifyCapture cap(ZT_NFY_DEBUG);
             ztInit();
             EXPECT_EQ(cap.linesWith({"freeRunSema", "_ZT_SEMA_NEW_PARADIGM"}), c.lines);
