@@ -152,40 +152,41 @@ private:
     /* Near lower-left, lower-right, upper-right, upper-left, then the
      * far corners in the same order. */
     ztVec3 corners[8];
+    /* The facets again, by columns (normal x, y and z, offset) for the
+     * sphere test: facets 0-3, then 4 and 5 twice over. */
+    alignas(16) float facetColumns[4][8];
+
+public:
+    /* Copies the facets into facetColumns: every change of the facets,
+     * by the frustum or by its polytope, ends with it. */
+    void qv_facetsChanged();
 };
 
 /* The sphere test runs once per node in the cull traversal, so it is
  * inlined into the caller and tests the six facets at once, four lanes
- * at a time: the distance of the centre from each facet is the same sum
- * of products, in the same order and precision, as facet by facet, so
- * every answer is the one a pass over the facets gives. Only a centre
- * outside two or more facets calls out for the edge refinement. */
+ * at a time from their columns: the distance of the centre from each
+ * facet is the same sum of products, in the same order and precision, as
+ * facet by facet, so every answer is the one a pass over the facets
+ * gives. Only a centre outside two or more facets calls out for the edge
+ * refinement. */
 template <bool Masked>
-__attribute__((always_inline)) inline int ztFrustum::qv_sphereTest(const ztSphere *s, unsigned int mask) const
+__attribute__((always_inline)) inline int ztFrustum::qv_sphereTest(const ztSphere *s,
+                                                                   unsigned int mask) const
 {
-    static_assert(sizeof(ztPlane) == 4 * sizeof(float) && sizeof(ztSphere) == 4 * sizeof(float),
-                  "a facet and a sphere are four floats each");
-    const float *f = &facets[0].normal[0];
-    /* Facets 0-3 as columns of normal x, y, z and offset; facets 4 and 5
-     * twice over in the second set of columns. */
-    __m128 a = _mm_unpacklo_ps(_mm_loadu_ps(f), _mm_loadu_ps(f + 4));
-    __m128 b = _mm_unpacklo_ps(_mm_loadu_ps(f + 8), _mm_loadu_ps(f + 12));
-    __m128 c = _mm_unpackhi_ps(_mm_loadu_ps(f), _mm_loadu_ps(f + 4));
-    __m128 d = _mm_unpackhi_ps(_mm_loadu_ps(f + 8), _mm_loadu_ps(f + 12));
-    __m128 g = _mm_unpacklo_ps(_mm_loadu_ps(f + 16), _mm_loadu_ps(f + 20));
-    __m128 h = _mm_unpackhi_ps(_mm_loadu_ps(f + 16), _mm_loadu_ps(f + 20));
+    static_assert(sizeof(ztSphere) == 4 * sizeof(float), "a sphere is four floats");
     const __m128 sv = _mm_loadu_ps(&s->center[0]);
     const __m128 cx = _mm_shuffle_ps(sv, sv, 0x00), cy = _mm_shuffle_ps(sv, sv, 0x55);
     const __m128 cz = _mm_shuffle_ps(sv, sv, 0xaa), r = _mm_shuffle_ps(sv, sv, 0xff);
     /* e = normal . centre - offset */
-    const __m128 e0 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_movelh_ps(a, b), cx),
-                                                       _mm_mul_ps(_mm_movehl_ps(b, a), cy)),
-                                            _mm_mul_ps(_mm_movelh_ps(c, d), cz)),
-                                 _mm_movehl_ps(d, c));
-    const __m128 e1 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_movelh_ps(g, g), cx),
-                                                       _mm_mul_ps(_mm_movehl_ps(g, g), cy)),
-                                            _mm_mul_ps(_mm_movelh_ps(h, h), cz)),
-                                 _mm_movehl_ps(h, h));
+    const float(*col)[8] = facetColumns;
+    const __m128 e0 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(col[0]), cx),
+                                                       _mm_mul_ps(_mm_load_ps(col[1]), cy)),
+                                            _mm_mul_ps(_mm_load_ps(col[2]), cz)),
+                                 _mm_load_ps(col[3]));
+    const __m128 e1 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(col[0] + 4), cx),
+                                                       _mm_mul_ps(_mm_load_ps(col[1] + 4), cy)),
+                                            _mm_mul_ps(_mm_load_ps(col[2] + 4), cz)),
+                                 _mm_load_ps(col[3] + 4));
     const unsigned int live = Masked ? ~mask & 0x3fu : 0x3fu;
     const __m128 zero = _mm_setzero_ps(), nr = _mm_xor_ps(r, _mm_set1_ps(-0.0f));
     /* Facets the sphere lies wholly outside of, facets it reaches across

@@ -870,7 +870,7 @@ template <bool Replay> int ztDispList::qv_runFlatLoop(int (*const *table)(const 
             int op = p->i;
             ++p;
             __builtin_prefetch(p + prefetchCells);
-            if (Replay) {
+            if constexpr (Replay) {
                 // The matrix tokens, the bulk of a list of transforms,
                 // without the call through the table.
                 const DLElt *const a = p;
