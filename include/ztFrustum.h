@@ -91,6 +91,10 @@ public:
     /* Loads the projection (recorded instead when a display list is open). */
     void apply() const;
     void qv_apply() const;
+    /* Copies the facets into the columns the sphere test reads: every
+     * change of the facets, by the frustum or through its polytope, ends
+     * with it. */
+    void qv_facetsChanged();
 
     using ztPolytope::contains;
     /* 0 outside, 1 possibly crossing, 3 certainly crossing, 7 inside. */
@@ -155,11 +159,6 @@ private:
     /* The facets again, by columns (normal x, y and z, offset) for the
      * sphere test: facets 0-3, then 4 and 5 twice over. */
     alignas(16) float facetColumns[4][8];
-
-public:
-    /* Copies the facets into facetColumns: every change of the facets,
-     * by the frustum or by its polytope, ends with it. */
-    void qv_facetsChanged();
 };
 
 /* The sphere test runs once per node in the cull traversal, so it is
@@ -179,14 +178,14 @@ __attribute__((always_inline)) inline int ztFrustum::qv_sphereTest(const ztSpher
     const __m128 cz = _mm_shuffle_ps(sv, sv, 0xaa), r = _mm_shuffle_ps(sv, sv, 0xff);
     /* e = normal . centre - offset */
     const float(*col)[8] = facetColumns;
-    const __m128 e0 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(col[0]), cx),
-                                                       _mm_mul_ps(_mm_load_ps(col[1]), cy)),
-                                            _mm_mul_ps(_mm_load_ps(col[2]), cz)),
-                                 _mm_load_ps(col[3]));
-    const __m128 e1 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(col[0] + 4), cx),
-                                                       _mm_mul_ps(_mm_load_ps(col[1] + 4), cy)),
-                                            _mm_mul_ps(_mm_load_ps(col[2] + 4), cz)),
-                                 _mm_load_ps(col[3] + 4));
+    const __m128 e0 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col[0]), cx),
+                                                       _mm_mul_ps(_mm_loadu_ps(col[1]), cy)),
+                                            _mm_mul_ps(_mm_loadu_ps(col[2]), cz)),
+                                 _mm_loadu_ps(col[3]));
+    const __m128 e1 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col[0] + 4), cx),
+                                                       _mm_mul_ps(_mm_loadu_ps(col[1] + 4), cy)),
+                                            _mm_mul_ps(_mm_loadu_ps(col[2] + 4), cz)),
+                                 _mm_loadu_ps(col[3] + 4));
     const unsigned int live = Masked ? ~mask & 0x3fu : 0x3fu;
     const __m128 zero = _mm_setzero_ps(), nr = _mm_xor_ps(r, _mm_set1_ps(-0.0f));
     /* Facets the sphere lies wholly outside of, facets it reaches across
