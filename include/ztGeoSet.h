@@ -240,9 +240,9 @@ public:
     ztHighlight *getHlight() const { return hlight; }
     void setDecalPlane(ztPlane *p);
     ztPlane *getDecalPlane() const { return decalPlane; }
-    void setLineWidth(float w) { lineWidth = w; }
+    void setLineWidth(float w);
     float getLineWidth() const { return lineWidth; }
-    void setPntSize(float s) { pointSize = s; }
+    void setPntSize(float s);
     float getPntSize() const { return pointSize; }
     void setDrawBin(short bin) { drawBin = bin; }
     int getDrawBin() const { return drawBin; }

@@ -59,6 +59,9 @@ struct ztWindowOpen {
     static void resizeDrawables(ztWindow *w, Display *dsp, bool move);
     static void makeCurrentFailed(ztWindow *t, Display *dsp);
     static bool createNoPortWindow(ztWindow *self, Display *dsp);
+    static bool forgetGone(ztWindow *w, ztXID ztWindow::*use, ztXID ztWindow::*own,
+                           Display *dsp, int screen);
+    static bool forgetGoneXWindows(ztWindow *self, ztWindow *t, Display *dsp);
 };
 
 Display *ztWindowOpen::chooseDisplay(ztWindow *w, bool copyName)
@@ -132,6 +135,49 @@ void ztWindowOpen::makeCurrentFailed(ztWindow *t, Display *dsp)
     t->cxtFailed = 1;
 }
 
+// An X window the window would use again that another client destroyed:
+// one the window made is forgotten, to be made again; one the application
+// gave cannot be, and false says so after the warning.
+bool ztWindowOpen::forgetGone(ztWindow *w, ztXID ztWindow::*use, ztXID ztWindow::*own,
+                              Display *dsp, int screen)
+{
+    const ztXID x = w->*use;
+    if (x == 0 || _ztGetXWindowType(dsp, x, screen) != 0)
+        return true;
+    if (x != w->*own) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+                 "ztWindow::open() - X window 0x%lx of %s no longer exists.", (unsigned long)x,
+                 w->name);
+        return false;
+    }
+    w->*use = w->*own = 0;
+    return true;
+}
+
+// The parent and GL drawable of a window opened before, checked before they
+// are used again. A window whose own are gone makes new ones; one whose
+// given ones are gone is left closed, and its context no longer current.
+bool ztWindowOpen::forgetGoneXWindows(ztWindow *self, ztWindow *t, Display *dsp)
+{
+    const ztXID drawable = t->glDrawable;
+    bool ok = forgetGone(t, &ztWindow::glDrawable, &ztWindow::ownDrawable, dsp, t->screen);
+    if (ok && drawable && t->glDrawable == 0)
+        t->status &= ~(unsigned int)ZTWIN_ST_KIND_MASK;
+    const ztXID parent = self->xWin;
+    ok = ok && forgetGone(self, &ztWindow::xWin, &ztWindow::ownXWin, dsp, t->screen);
+    if (ok && t != self && parent && self->xWin == 0 && t->xWin == parent)
+        t->xWin = 0;
+    if (ok)
+        return true;
+    if (ztCurWindow == t || ztCurWindow == self) {
+        glXMakeCurrent(dsp, None, NULL);
+        ztCurWindow = NULL;
+    }
+    statusSet(self, ZTWIN_ST_CLOSED);
+    statusSet(t, ZTWIN_ST_CLOSED);
+    return false;
+}
+
 // ---------------------------------------------------------------------
 // open
 
@@ -180,6 +226,8 @@ void ztWindow::open()
         screen = t->screen;
         setFullScreen();
     }
+    if (!ztWindowOpen::forgetGoneXWindows(this, t, dsp))
+        return;
 
     // step 7: what the GL drawable is
     bool givenDrawable = t->glDrawable != 0;
@@ -571,7 +619,8 @@ void ztWindow::qv_openNewNoPort(int determineGfxType)
         return;
     // Opened again (after a close, or twice), the window keeps the hidden
     // X window it made and the context it still has.
-    bool reuse = ownXWin && xWin == ownXWin && glDrawable == ownXWin && fbConfig && dpy == dsp;
+    bool reuse = ownXWin && xWin == ownXWin && glDrawable == ownXWin && fbConfig && dpy == dsp &&
+                 _ztGetXWindowType(dsp, ownXWin, screen) != 0;
     dpy = dsp;
     if (screen < 0 || screen >= ScreenCount(dsp))
         screen = (int16_t)DefaultScreen(dsp);

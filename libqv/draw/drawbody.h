@@ -284,14 +284,18 @@ bool qvLightPointDetour(ztGeoSet *g, int slot, char *coords, char *normals, char
 // themselves (it takes the first point's alpha factor).
 constexpr bool qvLightFamily(int f) { return f == QV_FAM_LIGHT_POINTS || f == QV_FAM_RASTER_POINTS; }
 
-// Every routine: the shading prologue, the light-point detour (points),
-// the line width (line and wireframe families), the overall colour and
-// normal, then the family's primitives.
+// Every routine: the shading prologue (flat for a set in the flat draw
+// mode, as on the compiled and vertex-array paths), the light-point
+// detour (points), the line width (line and wireframe families), the
+// overall colour and normal, then the family's primitives.
 template <int F, int S>
 void qvDrawRoutine(ztGeoSet *g, char *coords, char *normals, char *colors, char *texCoords)
 {
     static_assert(qvFamilyHasSlot(F, S), "no such routine");
-    qvShadePrologue<qvShadeKindOf<F, S>()>();
+    if (g->flags & ZTGS_F_FLAT)
+        qvShadePrologue<QV_SHADE_FLAT>();
+    else
+        qvShadePrologue<qvShadeKindOf<F, S>()>();
     if constexpr (F == QV_FAM_POINTS) {
         if (qvLightPointDetour(g, S, coords, normals, colors, texCoords))
             return;

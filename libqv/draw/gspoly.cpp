@@ -21,12 +21,24 @@ struct qvFamily<QV_FAM_TRIS> {
 };
 
 // Each quad a, b, c, d is the triangle strip a, b, d, c: the triangles
-// a-b-d and b-d-c keep the quad's winding.
+// a-b-d and b-d-c keep the quad's winding. Flat-shaded (the set's flat
+// draw mode) quads are GL quads, each in the colour of its last vertex as
+// OpenGL takes it, where the strip would give c's to its second triangle.
 template <>
 struct qvFamily<QV_FAM_QUADS> {
     template <int S>
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
+        if (g->flags & ZTGS_F_FLAT) {
+            glBegin(GL_QUADS);
+            for (int i = g->numPrims; i > 0; --i) {
+                a.prim();
+                qvStripVertices(a, 4);
+                a.advance(4);
+            }
+            glEnd();
+            return;
+        }
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
             glBegin(GL_TRIANGLE_STRIP);

@@ -7,6 +7,7 @@
 
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
+#include "state/attrclass.h"
 #include "state/glnames.h"
 
 #include <limits.h>
@@ -270,8 +271,13 @@ void ztGeoSet::qv_boundChanged()
         flags &= ~ZTGS_F_BOUND_VALID;
 }
 
+// A compiled list is built again on its next draw after any change to
+// what it draws: the primitives, their lengths and sizes, as well as the
+// lists, bindings and modes.
 void ztGeoSet::setNumPrims(int n)
 {
+    if (n != numPrims)
+        glStamp++;
     numPrims = n;
     flags |= ZTGS_F_COUNTS_DIRTY;
     qv_boundChanged();
@@ -284,6 +290,8 @@ void ztGeoSet::setPrimType(int type)
                  type);
         return;
     }
+    if (type != getPrimType())
+        glStamp++;
     primType = (unsigned short)type;
     if (qv::gsIsFlatType(type))
         flags |= ZTGS_F_FLAT;
@@ -311,6 +319,8 @@ void ztGeoSet::setPrimLengths(int *lengths)
     default:
         break;
     }
+    if (lengths != primLengths)
+        glStamp++;
     gsHold(primLengths, lengths);
     flags |= ZTGS_F_COUNTS_DIRTY;
     qv_boundChanged();
@@ -340,16 +350,34 @@ void ztGeoSet::hideStripPrim(int i)
 {
     if (!qv_checkStripIndex("hideStripPrim", i) || primLengths == NULL)
         return;
-    if (primLengths[i] > 0)
+    if (primLengths[i] > 0) {
         primLengths[i] = -primLengths[i];
+        glStamp++;
+    }
 }
 
 void ztGeoSet::unhideStripPrim(int i)
 {
     if (!qv_checkStripIndex("unhideStripPrim", i) || primLengths == NULL)
         return;
-    if (primLengths[i] < 0)
+    if (primLengths[i] < 0) {
         primLengths[i] = primLengths[i] == INT_MIN ? INT_MAX : -primLengths[i];
+        glStamp++;
+    }
+}
+
+void ztGeoSet::setLineWidth(float w)
+{
+    if (!qvSameFloat(w, lineWidth))
+        glStamp++;
+    lineWidth = w;
+}
+
+void ztGeoSet::setPntSize(float s)
+{
+    if (!qvSameFloat(s, pointSize))
+        glStamp++;
+    pointSize = s;
 }
 
 int ztGeoSet::isStripPrimHidden(int i) const

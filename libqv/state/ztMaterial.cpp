@@ -355,7 +355,18 @@ void ztMaterial::qv_apply(int s)
             if (!(s & sd.bit) && *sd.global == this)
                 sd.send = true;
 
+    const int trackedBefore[2] = {trackedMode(st, ZTMTL_FRONT), trackedMode(st, ZTMTL_BACK)};
     _ztConfigColorMode(1);
+
+    // A face not sent now whose colour tracking stopped holds the colour
+    // tracked last: its current material's own values of the parts it
+    // tracked go out again.
+    for (int i = 0; i < 2; i++) {
+        ztMaterial *cur = *sides[i].global;
+        if (!sides[i].send && cur)
+            cur->qv_applyImmediate(i == 0 ? GL_FRONT : GL_BACK, trackedMode(st, sides[i].bit),
+                                   cur, trackedBefore[i]);
+    }
 
     Side &front = sides[0], &back = sides[1];
     int frontMode = trackedMode(st, ZTMTL_FRONT), backMode = trackedMode(st, ZTMTL_BACK);

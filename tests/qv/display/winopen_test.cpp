@@ -5,6 +5,7 @@
 
 #include <qv.h>
 
+#include "support/gltest.h"
 #include "support/notifycapture.h"
 #include "xtools.h"
 
@@ -845,6 +846,115 @@ TEST(WindowOpen, ADestroyedXWindowIsAnEventNotAnExit)
     w->unrefDelete();
     XSync(d, False);
     EXPECT_TRUE(cap.contains("X error: ")) << "the lost window's errors are reported";
+}
+
+// Another client destroys the window's X window (and with it the GL
+// child): opening again, after a close or without one, makes new X windows
+// with a context current on them and reports no X error. A hundred such
+// cycles leave no X window or context behind.
+TEST(WindowOpen, AWindowWhoseXWindowsAreGoneOpensNewOnes)
+{
+    // On a server of its own, so that other tests' windows do not count.
+    zttest::PrivateServer server("-screen 0 640x480x24");
+    ASSERT_TRUE(server.ok());
+    setenv("DISPLAY", server.name().c_str(), 1);
+    qvInit();
+    Display *d = ztGetCurWSConnection();
+    Display *other = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(other, nullptr);
+    const int contexts = liveContexts;
+    const int windows = zttest::countTreeWindows("0x");
+
+    ztWindow *w = new ztWindow();
+    w->setName("lost");
+    w->setOriginSize(0, 0, 32, 24);
+    w->open();
+    ASSERT_TRUE(w->isOpen());
+    for (int i = 0; i < 100; i++) {
+        const bool close = i % 2 == 0;
+        const std::string what =
+            std::string(close ? "closed" : "left open") + ", cycle " + std::to_string(i);
+        const Window parent = w->getWSWindow(), child = w->getWSDrawable();
+        XDestroyWindow(other, parent);
+        XSync(other, False);
+        if (close)
+            w->close();
+        XSync(d, False);
+
+        NotifyCapture cap(ZT_NFY_WARN);
+        w->open();
+        XSync(d, False);
+        ASSERT_TRUE(w->isOpen()) << what;
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u) << what << ": " << cap.messages()[0].text;
+        EXPECT_NE(w->getWSWindow(), parent) << what;
+        EXPECT_NE(w->getWSDrawable(), child) << what;
+        ASSERT_NE(w->getGLCxt(), nullptr) << what;
+        EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt()) << what;
+        EXPECT_EQ(ztGetCurWin(), w) << what;
+        const GLfloat red = (float)(i % 5) / 4.0f;
+        glClearColor(red, 0.5f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GLubyte px[4] = {0, 0, 0, 0};
+        glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(px[0], (GLubyte)(red * 255 + 0.5f)) << what;
+        EXPECT_EQ(px[2], 255) << what;
+        EXPECT_NO_GL_ERROR(what);
+        if (i < 2) {
+            EXPECT_EQ(zttest::mapState(w->getWSWindow()), "IsViewable") << what;
+            EXPECT_EQ(zttest::mapState(w->getWSDrawable()), "IsViewable") << what;
+        }
+    }
+    // The window's own parent, GL child and context, and nothing else.
+    EXPECT_EQ(zttest::countTreeWindows("0x"), windows + 2);
+    EXPECT_EQ(liveContexts, contexts + 1);
+    qvDelete(w);
+    XSync(d, False);
+    EXPECT_EQ(zttest::countTreeWindows("0x"), windows);
+    EXPECT_EQ(liveContexts, contexts);
+
+    // The hidden window of queries makes a new one as well.
+    ztWindow *hidden = ztWindow::openNewNoPort("hidden", -1);
+    ASSERT_TRUE(hidden->isOpen());
+    const Window lost = hidden->getWSWindow();
+    XDestroyWindow(other, lost);
+    XSync(other, False);
+    {
+        NotifyCapture cap(ZT_NFY_WARN);
+        hidden->open();
+        XSync(d, False);
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
+    }
+    EXPECT_TRUE(hidden->isOpen());
+    EXPECT_NE(hidden->getWSWindow(), lost);
+    EXPECT_EQ(glXGetCurrentContext(), hidden->getGLCxt());
+    qvDelete(hidden);
+
+    // A parent the application gave cannot be made again: the window is
+    // left closed, with the warning, and no context current on nothing.
+    Window given = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 20, 20, 0, 0, 0);
+    ztWindow *adopted = new ztWindow();
+    adopted->setName("adopted");
+    adopted->setWSWindow(d, given);
+    adopted->open();
+    ASSERT_TRUE(adopted->isOpen());
+    XDestroyWindow(other, given);
+    XSync(other, False);
+    {
+        NotifyCapture cap(ZT_NFY_WARN);
+        adopted->open();
+        XSync(d, False);
+        char text[128];
+        snprintf(text, sizeof text,
+                 "ztWindow::open() - X window 0x%lx of adopted no longer exists.",
+                 (unsigned long)given);
+        EXPECT_TRUE(cap.has(text));
+        EXPECT_EQ(cap.count(ZT_NFY_WARN), 1u);
+    }
+    EXPECT_FALSE(adopted->isOpen());
+    EXPECT_EQ(ztGetCurWin(), nullptr);
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    qvDelete(adopted);
+    XCloseDisplay(other);
 }
 
 TEST(WindowOpen, QueriesPutBackTheCallersContext)

@@ -43,6 +43,7 @@ int slotOf(bool indexed, int color, int normal, bool tex)
 const char *typeName(int type)
 {
     switch (type) {
+    case ZTGS_POINTS: return "POINTS";
     case ZTGS_TRIS: return "TRIS";
     case ZTGS_QUADS: return "QUADS";
     case ZTGS_POLYS: return "POLYS";

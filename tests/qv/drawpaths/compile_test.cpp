@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <string>
 
 namespace {
@@ -198,48 +199,101 @@ TEST_F(Compiled, DestroyedSetsGiveTheirListsBack)
     EXPECT_NO_GL_ERROR("destroyed sets");
 }
 
-TEST_F(Compiled, ChangedListsOrWireframeModeBuildTheListAgain)
+TEST_F(Compiled, EveryChangeToWhatItDrawsBuildsTheListAgain)
 {
-    // The compiled set and the plain one take the same change; the next
-    // draw of the compiled set builds its list again and draws what the
-    // plain one draws. The same lists given again build nothing.
-    std::mt19937 rng(5);
-    const Scene other = makeScene(shapeFor(ZTGS_TRISTRIPS), ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
-    auto lists = makeSet(other, false, rng);
-    ztGeoSet *g = set_->set;
+    // For each type a compiled set and a plain one take the same change;
+    // the next draw of the compiled set builds its list again and draws
+    // what the plain one draws. A change that leaves the set as it was
+    // builds nothing.
     struct Case {
-        const char *name;
-        std::function<void(ztGeoSet *)> change;
+        std::string name;
+        std::function<void(SceneSet &)> change;
         int builds;
     };
-    auto setList = [](int attr, int binding, char *list) {
-        return [=](ztGeoSet *s) { s->setAttr(attr, binding, list, nullptr); };
-    };
-    const Case cases[] = {
-        {"coordinates replaced", setList(ZTGS_COORD3, ZTGS_PER_VERTEX, lists->coords.ptr()), 1},
-        {"colours replaced", setList(ZTGS_COLOR4, ZTGS_PER_VERTEX, lists->colors.ptr()), 1},
-        {"colours bound overall", setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr()), 1},
-        {"the same colours again", setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors.ptr()), 0},
-        {"own wireframe mode on", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 1); }, 1},
-        {"own wireframe mode on again", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 1); }, 0},
-        {"own wireframe mode off", [](ztGeoSet *s) { s->setDrawMode(ZTGS_DRAW_WIRE, 0); }, 1},
-    };
-    frameOf(g); // built
-    for (const Case &c : cases) {
-        const auto old = frameOf(plain_->set);
-        c.change(g);
-        c.change(plain_->set);
-        const auto want = frameOf(plain_->set);
-        if (c.builds) {
-            ASSERT_GT(differingPixels(want, old), 0) << c.name;
+    for (int type : {ZTGS_TRISTRIPS, ZTGS_TRIFANS, ZTGS_TRIS, ZTGS_LINES, ZTGS_POINTS}) {
+        std::mt19937 rng(5 + type);
+        // Strips with hidden ones and short ones, none empty.
+        const Shape shape = isStripType(type)
+                                ? Shape{type, 10, {-1, 5, -4, 3, 6, -2, 2, 1, 4, 2}}
+                                : shapeFor(type);
+        const Scene scene = makeScene(shape, ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
+        const Scene other = makeScene(shape, ZTGS_PER_VERTEX, ZTGS_OFF, false, rng);
+        auto compiled = makeSet(scene, false, rng);
+        auto plain = makeSet(scene, false, rng);
+        auto lists = makeSet(other, false, rng);
+        const int n = scene.shape.numPrims;
+        std::list<std::vector<int>> lengths; // new length arrays, kept while drawn
+
+        auto call = [](auto method, auto... args) {
+            return [=](SceneSet &s) { (s.set->*method)(args...); };
+        };
+        std::vector<Case> cases = {
+            {"two primitives fewer", call(&ztGeoSet::setNumPrims, n - 2), 1},
+            {"the same count again", call(&ztGeoSet::setNumPrims, n - 2), 0},
+            {"every primitive again", call(&ztGeoSet::setNumPrims, n), 1},
+        };
+        // Another type drawn from the same vertices, then the type back.
+        const int otherType = type == ZTGS_TRISTRIPS ? ZTGS_TRIFANS
+                              : type == ZTGS_TRIFANS ? ZTGS_TRISTRIPS
+                              : type == ZTGS_POINTS  ? ZTGS_LINES
+                                                     : ZTGS_POINTS;
+        cases.push_back({std::string("type ") + typeName(otherType),
+                         call(&ztGeoSet::setPrimType, otherType), 1});
+        cases.push_back({"the type back", call(&ztGeoSet::setPrimType, type), 1});
+        if (isStripType(type)) {
+            cases.push_back({"strip 4 hidden", call(&ztGeoSet::hideStripPrim, 4), 1});
+            cases.push_back({"strip 4 hidden again", call(&ztGeoSet::hideStripPrim, 4), 0});
+            cases.push_back({"strip 4 shown", call(&ztGeoSet::unhideStripPrim, 4), 1});
+            // Strip 4 three vertices shorter, strip 8 three longer.
+            cases.push_back({"a new length array",
+                             [&](SceneSet &s) {
+                                 lengths.push_back(s.lengths);
+                                 lengths.back()[4] -= 3;
+                                 lengths.back()[8] += 3;
+                                 s.set->setPrimLengths(lengths.back().data());
+                             },
+                             1});
         }
-        const GLCalls before = glCalls;
-        EXPECT_EQ(differingPixels(frameOf(g), want), 0) << c.name;
-        EXPECT_EQ(glCalls.newList - before.newList, c.builds) << c.name;
-        EXPECT_EQ(glCalls.callList - before.callList, 1) << c.name;
-        EXPECT_EQ(g->drawIndex, QV_DRAW_OBJECT) << c.name;
+        if (type == ZTGS_LINES)
+            cases.push_back({"line width", call(&ztGeoSet::setLineWidth, 3.0f), 1});
+        if (type == ZTGS_POINTS)
+            cases.push_back({"point size", call(&ztGeoSet::setPntSize, 3.0f), 1});
+        auto setList = [&](int attr, int binding, List &l) {
+            return [=, &l](SceneSet &s) { s.set->setAttr(attr, binding, l.ptr(), nullptr); };
+        };
+        cases.push_back({"coordinates replaced",
+                         setList(ZTGS_COORD3, ZTGS_PER_VERTEX, lists->coords), 1});
+        cases.push_back({"colours bound overall",
+                         setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors), 1});
+        cases.push_back({"the same colours again",
+                         setList(ZTGS_COLOR4, ZTGS_OVERALL, lists->colors), 0});
+        if (type != ZTGS_LINES && type != ZTGS_POINTS) {
+            auto wire = [&](int on) { return call(&ztGeoSet::setDrawMode, ZTGS_DRAW_WIRE, on); };
+            cases.push_back({"own wireframe mode on", wire(1), 1});
+            cases.push_back({"own wireframe mode on again", wire(1), 0});
+            cases.push_back({"own wireframe mode off", wire(0), 1});
+        }
+
+        ztGeoSet *g = compiled->set;
+        g->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+        frameOf(g); // built
+        for (const Case &c : cases) {
+            const std::string what = std::string(typeName(type)) + ", " + c.name;
+            const auto old = frameOf(plain->set);
+            c.change(*compiled);
+            c.change(*plain);
+            const auto want = frameOf(plain->set);
+            if (c.builds) {
+                ASSERT_GT(differingPixels(want, old), 0) << what;
+            }
+            const GLCalls before = glCalls;
+            EXPECT_EQ(differingPixels(frameOf(g), want), 0) << what;
+            EXPECT_EQ(glCalls.newList - before.newList, c.builds) << what;
+            EXPECT_EQ(glCalls.callList - before.callList, 1) << what;
+            EXPECT_EQ(g->drawIndex, QV_DRAW_OBJECT) << what;
+            EXPECT_NO_GL_ERROR(what);
+        }
     }
-    EXPECT_NO_GL_ERROR("changed sets");
 }
 
 // compile() of a set not yet compiled: it takes a GL id and compile

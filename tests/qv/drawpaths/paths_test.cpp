@@ -42,6 +42,44 @@ int maxDifference(const std::vector<unsigned char> &a, const std::vector<unsigne
 
 class Paths : public PathTest {};
 
+// The GL primitive a plain OpenGL program draws a type with.
+GLenum glPrimitive(int type)
+{
+    switch (type) {
+    case ZTGS_LINES: return GL_LINES;
+    case ZTGS_LINESTRIPS: return GL_LINE_STRIP;
+    case ZTGS_TRIS: return GL_TRIANGLES;
+    case ZTGS_QUADS: return GL_QUADS;
+    case ZTGS_TRISTRIPS: return GL_TRIANGLE_STRIP;
+    case ZTGS_TRIFANS: return GL_TRIANGLE_FAN;
+    default: return GL_POLYGON;
+    }
+}
+
+// The scene's colours drawn by plain OpenGL under flat shading: each
+// visible primitive its own glBegin, its per-primitive colour ahead of it,
+// per-vertex colours with their vertices.
+void drawPlainFlat(const Scene &s)
+{
+    glShadeModel(GL_FLAT);
+    int first = 0;
+    for (int i = 0; i < s.shape.numPrims; ++i) {
+        const int n = lengthOf(s.shape, i);
+        if (n > 0) {
+            if (s.color == ZTGS_PER_PRIM)
+                glColor4fv(&s.colors[4 * i]);
+            glBegin(glPrimitive(s.shape.type));
+            for (int k = first; k < first + n; ++k) {
+                if (s.color == ZTGS_PER_VERTEX)
+                    glColor4fv(&s.colors[4 * k]);
+                glVertex3fv(&s.coords[3 * k]);
+            }
+            glEnd();
+        }
+        first += std::abs(n);
+    }
+}
+
 TEST_F(Paths, EveryPathDrawsTheSamePixels)
 {
     const int types[] = {ZTGS_TRIS,   ZTGS_QUADS, ZTGS_TRISTRIPS, ZTGS_TRIFANS,
@@ -128,6 +166,56 @@ TEST_F(Paths, EveryPathDrawsTheSamePixels)
                     EXPECT_NO_GL_ERROR(how);
                 }
             }
+        }
+    }
+}
+
+// The flat draw mode: the set is drawn flat-shaded, each primitive in the
+// colour OpenGL takes for it, whichever path draws it.
+TEST_F(Paths, FlatModeIsOpenGLFlatShadingOnEveryPath)
+{
+    const int types[] = {ZTGS_LINES,   ZTGS_LINESTRIPS, ZTGS_TRIS,  ZTGS_QUADS,
+                         ZTGS_TRISTRIPS, ZTGS_TRIFANS,   ZTGS_POLYS};
+    std::mt19937 rng(31);
+    for (int type : types) {
+        // Hidden primitives and short ones, none empty.
+        Shape shape = shapeFor(type);
+        if (isStripType(type))
+            shape = Shape{type, 7, {4, -3, 5, 3, -2, 6, 2}};
+        for (int color : {ZTGS_PER_VERTEX, ZTGS_PER_PRIM}) {
+            const std::string what = std::string(typeName(type)) +
+                                     (color == ZTGS_PER_VERTEX ? " per vertex" : " per primitive");
+            Scene scene = makeScene(shape, color, ZTGS_OFF, false, rng);
+            auto packed = makePacked(scene, 1); // colours the packed bytes hold
+            packed->set->setDrawMode(ZTGS_DRAW_FLAT, 1);
+
+            resetState(false, false);
+            const auto want = drawn([&] { drawPlainFlat(scene); });
+            ASSERT_GT(litPixels(want), 0) << what;
+            if (color == ZTGS_PER_VERTEX) {
+                auto smooth = makeSet(scene, false, rng);
+                ASSERT_GT(differingPixels(drawFrame(smooth->set, false, false), want), 0) << what;
+            }
+
+            for (bool indexed : {false, true}) {
+                for (bool compiled : {false, true}) {
+                    const std::string how = what + (indexed ? ", indexed" : ", in order") +
+                                            (compiled ? ", compiled" : ", at once");
+                    auto set = makeSet(scene, indexed, rng);
+                    set->set->setDrawMode(ZTGS_DRAW_FLAT, 1);
+                    if (compiled)
+                        set->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+                    for (int draw = 0; draw < 2; ++draw)
+                        EXPECT_EQ(differingPixels(drawFrame(set->set, false, false), want), 0)
+                            << how << ", draw " << draw;
+                    GLint model = 0;
+                    glGetIntegerv(GL_SHADE_MODEL, &model);
+                    EXPECT_EQ(model, GL_FLAT) << how;
+                }
+            }
+            EXPECT_EQ(differingPixels(drawFrame(packed->set, false, false), want), 0)
+                << what << ", vertex arrays";
+            EXPECT_NO_GL_ERROR(what);
         }
     }
 }

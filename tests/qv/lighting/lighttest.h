@@ -54,6 +54,19 @@ inline int slotOf(const ztLight *l)
     return -1;
 }
 
+// Unit square seen head on (depth -5 to 5), cleared to black, lighting on:
+// the view of the tests that compare lit pixels with plain OpenGL.
+inline void litUnitView()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -5, 5);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+    ztEnable(ZTEN_LIGHTING);
+}
+
 // A window with a current context and a loaded ztState.
 class LitGLTest : public zttest::GLWindowTest {
 protected:

@@ -178,13 +178,7 @@ class LitPixels : public lighttest::LitGLTest {};
 
 TEST_F(LitPixels, ToolkitLightingMatchesPlainOpenGL)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -5, 5);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0, 0, 0, 0);
-    ztEnable(ZTEN_LIGHTING);
+    lighttest::litUnitView();
     std::vector<ztObject *> made;
 
     for (const Case &c : kCases) {

@@ -168,11 +168,11 @@ TEST_F(TexFormat, ColourCellsAreDecodedWithTheirChannelCount)
         Texels decoded = src;
         std::fill(decoded.b.begin(), decoded.b.end(), 0);
         ASSERT_EQ(fromCCC(cells.data(), k.w, k.h, ch, GL_UNSIGNED_BYTE, decoded.b.data()), 0);
-        Bytes file(16);
+        Bytes file(16 + cells.size());
         const uint32_t head[4] = {(uint32_t)k.w, (uint32_t)k.h, (uint32_t)k.format,
                                   (uint32_t)cells.size()};
         memcpy(file.data(), head, 16);
-        file.insert(file.end(), cells.begin(), cells.end());
+        std::copy(cells.begin(), cells.end(), file.begin() + 16);
         const std::string path = dir_.path("c" + std::to_string(seed) + ".icc");
         imgtest::writeFile(path, file);
 

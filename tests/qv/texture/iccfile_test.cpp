@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace imgtest;
@@ -20,9 +21,9 @@ namespace {
 Bytes iccBytes(uint32_t w, uint32_t h, uint32_t format, uint32_t dataSize, const Bytes &data)
 {
     const uint32_t head[4] = {w, h, format, dataSize};
-    Bytes b(sizeof head);
+    Bytes b(sizeof head + data.size());
     memcpy(b.data(), head, sizeof head); // host order
-    b.insert(b.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), b.begin() + sizeof head);
     return b;
 }
 
