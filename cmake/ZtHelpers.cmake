@@ -12,3 +12,14 @@ function(zt_glob_sources var)
   list(SORT all)
   set(${var} ${all} PARENT_SCOPE)
 endfunction()
+
+# zt_glob_subsystems(<var> <subsystem>...): every .cpp/.c below the named
+# subsystem folders of the current source folder (a library's own).
+function(zt_glob_subsystems var)
+  set(dirs)
+  foreach(s ${ARGN})
+    list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${s})
+  endforeach()
+  zt_glob_sources(found ${dirs})
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()

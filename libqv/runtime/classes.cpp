@@ -6,66 +6,61 @@
 
 #include <mutex>
 #include <stdlib.h>
+#include <string.h>
 
 static_assert(QV_NUM_CLASSES == QV_NUM_CLASS_TYPES, "one row per class");
 
 namespace {
 
-struct ClassRow {
-    const char *name;
-    int parent; // row index, -1 for a root
-    int fast;   // 1: the class takes a fast-test bit
-};
-
 // In record order: parents first. Sixteen classes take fast-test bits.
-const ClassRow classRows[QV_NUM_CLASSES] = {
-    {"ztMemory", -1, 1},
-    {"ztObject", QV_CLASS_MEMORY, 1},
-    {"ztCycleMemory", QV_CLASS_MEMORY, 0},
-    {"ztCycleBuffer", QV_CLASS_OBJECT, 0},
-    {"ztFluxMemory", QV_CLASS_MEMORY, 1},
-    {"ztFlux", QV_CLASS_OBJECT, 0},
-    {"ztEngine", QV_CLASS_OBJECT, 0},
-    {"ztList", QV_CLASS_OBJECT, 1},
-    {"ztImageTile", QV_CLASS_OBJECT, 0},
-    {"ztQueue", QV_CLASS_OBJECT, 0},
-    {"ztImageCache", QV_CLASS_OBJECT, 1},
-    {"ztTexture", QV_CLASS_OBJECT, 1},
-    {"ztClipTexture", QV_CLASS_TEXTURE, 0},
-    {"ztTexLoad", QV_CLASS_OBJECT, 0},
-    {"ztTexLOD", QV_CLASS_OBJECT, 0},
-    {"ztDispList", QV_CLASS_OBJECT, 0},
-    {"ztGeoSet", QV_CLASS_OBJECT, 1},
-    {"ztGeoState", QV_CLASS_OBJECT, 1},
-    {"ztColortable", QV_CLASS_OBJECT, 1},
-    {"ztFont", QV_CLASS_OBJECT, 0},
-    {"ztMaterial", QV_CLASS_OBJECT, 1},
-    {"ztLight", QV_CLASS_OBJECT, 1},
-    {"ztLightModel", QV_CLASS_OBJECT, 0},
-    {"ztTexEnv", QV_CLASS_OBJECT, 0},
-    {"ztFog", QV_CLASS_OBJECT, 0},
-    {"ztHighlight", QV_CLASS_OBJECT, 0},
-    {"ztLPointState", QV_CLASS_OBJECT, 1},
-    {"ztTexGen", QV_CLASS_OBJECT, 0},
-    {"ztSprite", QV_CLASS_OBJECT, 1},
-    {"ztState", QV_CLASS_OBJECT, 0},
-    {"ztStats", QV_CLASS_OBJECT, 0},
-    {"ztString", QV_CLASS_OBJECT, 1},
-    {"ztVideoChannel", QV_CLASS_OBJECT, 0},
-    {"ztWindow", QV_CLASS_OBJECT, 0},
-    {"ztCalligraphic", QV_CLASS_OBJECT, 0},
-    {"ztPolytope", QV_CLASS_OBJECT, 1},
-    {"ztFrustum", QV_CLASS_POLYTOPE, 1},
-    {"ztMatStack", QV_CLASS_OBJECT, 0},
-    {"ztGenericMatStack", QV_CLASS_OBJECT, 0},
-    {"ztHit", QV_CLASS_OBJECT, 0},
-    {"ztDataPool", QV_CLASS_OBJECT, 0},
-    {"ztFile", QV_CLASS_OBJECT, 0},
+const qvClassRow classRows[QV_NUM_CLASSES] = {
+    {"ztMemory", NULL, 1},
+    {"ztObject", "ztMemory", 1},
+    {"ztCycleMemory", "ztMemory", 0},
+    {"ztCycleBuffer", "ztObject", 0},
+    {"ztFluxMemory", "ztMemory", 1},
+    {"ztFlux", "ztObject", 0},
+    {"ztEngine", "ztObject", 0},
+    {"ztList", "ztObject", 1},
+    {"ztImageTile", "ztObject", 0},
+    {"ztQueue", "ztObject", 0},
+    {"ztImageCache", "ztObject", 1},
+    {"ztTexture", "ztObject", 1},
+    {"ztClipTexture", "ztTexture", 0},
+    {"ztTexLoad", "ztObject", 0},
+    {"ztTexLOD", "ztObject", 0},
+    {"ztDispList", "ztObject", 0},
+    {"ztGeoSet", "ztObject", 1},
+    {"ztGeoState", "ztObject", 1},
+    {"ztColortable", "ztObject", 1},
+    {"ztFont", "ztObject", 0},
+    {"ztMaterial", "ztObject", 1},
+    {"ztLight", "ztObject", 1},
+    {"ztLightModel", "ztObject", 0},
+    {"ztTexEnv", "ztObject", 0},
+    {"ztFog", "ztObject", 0},
+    {"ztHighlight", "ztObject", 0},
+    {"ztLPointState", "ztObject", 1},
+    {"ztTexGen", "ztObject", 0},
+    {"ztSprite", "ztObject", 1},
+    {"ztState", "ztObject", 0},
+    {"ztStats", "ztObject", 0},
+    {"ztString", "ztObject", 1},
+    {"ztVideoChannel", "ztObject", 0},
+    {"ztWindow", "ztObject", 0},
+    {"ztCalligraphic", "ztObject", 0},
+    {"ztPolytope", "ztObject", 1},
+    {"ztFrustum", "ztPolytope", 1},
+    {"ztMatStack", "ztObject", 0},
+    {"ztGenericMatStack", "ztObject", 0},
+    {"ztHit", "ztObject", 0},
+    {"ztDataPool", "ztObject", 0},
+    {"ztFile", "ztObject", 0},
 };
 
 ztType *records[QV_NUM_CLASSES];
 _qvClassInitFunc setUps[QV_NUM_CLASSES];
-bool recordsMade = false;
+qvClassTable table(classRows, QV_NUM_CLASSES, records, setUps, NULL);
 int started = 0;
 
 std::recursive_mutex &tableLock()
@@ -76,44 +71,61 @@ std::recursive_mutex &tableLock()
 
 } // namespace
 
-extern "C" void _qvMakeClassTypes(void)
+void qvClassTable::makeRecords()
 {
-    if (__atomic_load_n(&recordsMade, __ATOMIC_ACQUIRE))
+    if (__atomic_load_n(&made, __ATOMIC_ACQUIRE))
         return;
     std::lock_guard<std::recursive_mutex> guard(tableLock());
-    if (recordsMade)
+    if (made)
         return;
-    for (int i = 0; i < QV_NUM_CLASSES; i++) {
-        const ClassRow &row = classRows[i];
-        ztType *parent = row.parent >= 0 ? records[row.parent] : NULL;
+    if (before)
+        before();
+    for (int i = 0; i < count; i++) {
+        const qvClassRow &row = rows[i];
+        ztType *parent = NULL;
+        if (row.parent) {
+            for (int j = i - 1; j >= 0 && parent == NULL; j--)
+                if (strcmp(rows[j].name, row.parent) == 0)
+                    parent = records[j];
+            if (parent == NULL)
+                parent = ztType::findType(row.parent);
+        }
         records[i] = new ztType(parent, row.name, row.fast);
     }
-    __atomic_store_n(&recordsMade, true, __ATOMIC_RELEASE);
+    __atomic_store_n(&made, true, __ATOMIC_RELEASE);
 }
 
-extern "C" ztType *_qvClassType(int index)
+ztType *qvClassTable::record(int index)
 {
-    if (index < 0 || index >= QV_NUM_CLASSES)
+    if (index < 0 || index >= count)
         return NULL;
-    _qvMakeClassTypes();
+    makeRecords();
     return records[index];
 }
 
-extern "C" void _qvSetClassInit(int index, _qvClassInitFunc fn)
+void qvClassTable::setInit(int index, _qvClassInitFunc fn)
 {
-    if (index >= 0 && index < QV_NUM_CLASSES)
+    if (index >= 0 && index < count)
         setUps[index] = fn;
 }
 
-extern "C" void _qvInitClasses(void)
+void qvClassTable::initClasses()
 {
-    _qvMakeClassTypes();
+    makeRecords();
     // Each set-up runs once however often start-up runs: it finds its
     // record already in place and returns.
-    for (int i = 0; i < QV_NUM_CLASSES; i++)
+    for (int i = 0; i < count; i++)
         if (setUps[i])
             setUps[i]();
 }
+
+extern "C" void _qvMakeClassTypes(void) { table.makeRecords(); }
+
+extern "C" ztType *_qvClassType(int index) { return table.record(index); }
+
+extern "C" void _qvSetClassInit(int index, _qvClassInitFunc fn) { table.setInit(index, fn); }
+
+extern "C" void _qvInitClasses(void) { table.initClasses(); }
 
 extern "C" void qvInit(void)
 {

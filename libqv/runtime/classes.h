@@ -70,12 +70,55 @@ typedef void (*_qvClassInitFunc)(void);
 extern ZTDLLEXPORT void _qvSetClassInit(int index, _qvClassInitFunc fn);
 ZT_EXTERN_C_END
 
-// In a class's source file: QV_CLASS_INIT(QV_CLASS_LIST, ztList::init);
-#define QV_CLASS_INIT(index, fn)                                            \
-    namespace {                                                             \
-    struct qvClassInit_##index {                                            \
-        qvClassInit_##index() { _qvSetClassInit(index, fn); }               \
-    } qvClassInitInstance_##index;                                          \
+// One row of a class table: a class and its parent, named.
+struct qvClassRow {
+    const char *name;
+    const char *parent; // NULL for the root
+    int fast;           // 1: the class takes a fast-test bit
+};
+
+// A registration table: its rows in record order (each parent before its
+// children), the records made from them all at once, and the set-up each
+// class attaches. libqv keeps one; each library built on it keeps its own,
+// whose records follow libqv's. A table is constant-initialised, so set-ups
+// can attach from static constructors in any order.
+class ZTDLLEXPORT qvClassTable {
+public:
+    constexpr qvClassTable(const qvClassRow *rows, int count, ztType **records,
+                           _qvClassInitFunc *setUps, _qvClassInitFunc before)
+        : rows(rows), count(count), records(records), setUps(setUps), before(before),
+          made(false)
+    {
     }
+
+    // Makes every record once: first `before` (the records the table
+    // follows), then the rows in order. A parent is the record of an
+    // earlier row of the same name, else the type of that name.
+    void makeRecords();
+    // Record `index`, made with all the others; NULL outside the table.
+    ztType *record(int index);
+    void setInit(int index, _qvClassInitFunc fn);
+    // Makes the records, then runs the attached set-ups in table order.
+    void initClasses();
+
+private:
+    const qvClassRow *rows;
+    int count;
+    ztType **records;
+    _qvClassInitFunc *setUps;
+    _qvClassInitFunc before;
+    bool made;
+};
+
+// Runs `call` when the library is loaded.
+#define QV_AT_LOAD(name, call)                                              \
+    namespace {                                                             \
+    struct name {                                                           \
+        name() { call; }                                                    \
+    } name##Instance;                                                       \
+    }
+
+// In a class's source file: QV_CLASS_INIT(QV_CLASS_LIST, ztList::init);
+#define QV_CLASS_INIT(index, fn) QV_AT_LOAD(qvClassInit_##index, _qvSetClassInit(index, fn))
 
 #endif

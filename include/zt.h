@@ -1,0 +1,10 @@
+/* The flat C interface of libzt. Compiles as C and as C++. */
+#ifndef ZT_H
+#define ZT_H
+
+#include <ztBase.h>
+#include <ztInit.h>
+#include <ztUpdatable.h>
+#include <ztBuffer.h>
+
+#endif /* ZT_H */

@@ -1,0 +1,26 @@
+// Flat interface of ztBuffer.
+#include <ztBuffer.h>
+
+#include "runtime/capi.h"
+
+extern "C" ztBuffer *ztNewBuffer(void) { return new ztBuffer; }
+
+extern "C" void ztBufferScope(ztBuffer *buffer, ztObject *obj, int flag)
+{
+    ZT_CHECK(buffer, ztBuffer);
+    buffer->setScope(obj, flag);
+}
+
+extern "C" int ztGetBufferScope(ztBuffer *buffer, ztObject *obj)
+{
+    ZT_CHECK(buffer, ztBuffer, -1);
+    return buffer->getScope(obj);
+}
+
+extern "C" void ztSelectBuffer(ztBuffer *buffer)
+{
+    ZT_CHECK(buffer, ztBuffer);
+    buffer->select();
+}
+
+extern "C" ztBuffer *ztGetCurBuffer(void) { return _ztCurrentBuffer; }

@@ -1,0 +1,326 @@
+// The hash table: long random runs against a std::unordered_multimap,
+// the bucket placements of the three rules, refusals, and resets that
+// reuse what they emptied.
+#include <ztHashTable.h>
+
+#include "support/notifycapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+using zttest::NotifyCapture;
+
+namespace {
+
+int sameValue(void *data, void *value) { return data == value; }
+int anyValue(void *, void *) { return 1; }
+
+int cells[8];
+
+std::vector<void *> bucketValues(_ztHashTable &t, int b)
+{
+    std::vector<void *> v;
+    _ztHashBucket *bucket = t.getBucket(b);
+    for (int i = 0; i < bucket->count; i++)
+        v.push_back(bucket->elements[i].value);
+    return v;
+}
+
+class ModelRun {
+public:
+    ModelRun(unsigned int seed, int buckets) : rng(seed), table(buckets), n(buckets)
+    {
+        // Keys that share buckets, the edges of 32 bits, negatives.
+        for (long k : {0L, -1L, 7L, 7L + n, 7L + 2 * n, 0x7fffffffL, -7L, 123456789L,
+                       (long)n - 1, 0x100000007L})
+            keys.push_back(k);
+    }
+
+    void step(int s)
+    {
+        long key = keys[pick(0, (int)keys.size() - 1)];
+        uint32_t k = (uint32_t)key;
+        void *data = &cells[pick(0, 7)];
+        void *value = nullptr;
+        SCOPED_TRACE("step " + std::to_string(s) + " key " + std::to_string(key));
+        switch (pick(0, 8)) {
+        case 0: {
+            int expected = model.count(k) ? 0 : 1;
+            ASSERT_EQ(table.enter(key, data), expected);
+            if (expected)
+                model.emplace(k, data);
+            break;
+        }
+        case 1: {
+            int expected = has(k, data) ? 0 : 1;
+            ASSERT_EQ(table.enter(key, sameValue, data), expected);
+            if (expected)
+                model.emplace(k, data);
+            break;
+        }
+        case 2:
+            ASSERT_EQ(table.find(key, value), model.count(k) ? 1 : 0);
+            if (model.count(k)) {
+                EXPECT_TRUE(has(k, value));
+            }
+            break;
+        case 3:
+            ASSERT_EQ(table.find(key, sameValue, data, value), has(k, data) ? 1 : 0);
+            break;
+        case 4: {
+            // Unique among every value of the key, and among one value.
+            int expected = model.count(k) == 1 ? 1 : 0;
+            ASSERT_EQ(table.findUnique(key, anyValue, nullptr, value), expected);
+            if (expected) {
+                EXPECT_EQ(value, model.find(k)->second);
+            }
+            ASSERT_EQ(table.findUnique(key, sameValue, data, value), pairs(k, data) == 1);
+            break;
+        }
+        case 5: {
+            // The first entry of the key is the one find gives.
+            int expected = table.find(key, value);
+            ASSERT_EQ(table.remove(key), expected);
+            if (expected)
+                erase(k, value);
+            break;
+        }
+        case 6: {
+            int expected = has(k, data) ? 1 : 0;
+            ASSERT_EQ(table.remove(key, sameValue, data), expected);
+            if (expected)
+                erase(k, data);
+            break;
+        }
+        case 7:
+            if (pick(0, 9) == 0) {
+                table.reset();
+                model.clear();
+            }
+            break;
+        default:
+            ASSERT_EQ(table.enter(key, nullptr, data), 1) << "a NULL test matches nothing";
+            model.emplace(k, data);
+            break;
+        }
+        expectSame();
+    }
+
+    std::mt19937 rng;
+    _ztHashTable table;
+    int n;
+
+private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    int pairs(uint32_t k, void *v) const
+    {
+        auto range = model.equal_range(k);
+        return (int)std::count_if(range.first, range.second,
+                                  [v](auto &e) { return e.second == v; });
+    }
+    bool has(uint32_t k, void *v) const { return pairs(k, v) > 0; }
+
+    void erase(uint32_t k, void *v)
+    {
+        auto range = model.equal_range(k);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == v) {
+                model.erase(it);
+                return;
+            }
+    }
+
+    // The values in some order, the buckets in use listed exactly once,
+    // each entry in its key's bucket.
+    void expectSame()
+    {
+        std::multiset<void *> want, got;
+        std::set<int> used;
+        for (auto &e : model) {
+            want.insert(e.second);
+            used.insert((int)(e.first % (uint32_t)n));
+        }
+        const _ztVoidList &values = table.getValues();
+        got.insert(values.elements, values.elements + values.count);
+        ASSERT_EQ(got, want);
+        ASSERT_EQ(table.getNumNonEmpty(), (int)used.size());
+        size_t entries = 0;
+        for (int i = 0; i < table.getNumNonEmpty(); i++) {
+            _ztHashBucket *b = table.getNonEmpty(i);
+            int index = (int)(b - table.getBucket(0));
+            ASSERT_TRUE(used.count(index)) << "bucket " << index;
+            ASSERT_GT(b->count, 0);
+            for (int j = 0; j < b->count; j++)
+                ASSERT_EQ((uint32_t)b->elements[j].key % (uint32_t)n, (uint32_t)index);
+            entries += b->count;
+        }
+        ASSERT_EQ(entries, model.size());
+    }
+
+    std::vector<long> keys;
+    std::unordered_multimap<uint32_t, void *> model;
+};
+
+} // namespace
+
+TEST(HashTable, FollowsTheModel)
+{
+    for (int buckets : {1, 11, 577}) {
+        for (unsigned int seed : {1u, 2u, 3u}) {
+            ModelRun run(seed, buckets);
+            for (int s = 0; s < 3000; s++) {
+                run.step(s);
+                if (::testing::Test::HasFailure())
+                    FAIL() << buckets << " buckets, seed " << seed << " step " << s;
+            }
+        }
+    }
+}
+
+TEST(HashTable, BucketPlacements)
+{
+    NotifyCapture capture;
+    _ztHashTable t;
+    ASSERT_EQ(t.getNumBuckets(), 577);
+    void *a = &cells[0], *b = &cells[1], *c = &cells[2], *d = &cells[3], *e = &cells[4];
+
+    // The plain rule: keys as unsigned 32-bit numbers.
+    EXPECT_EQ(t.enter(0, a), 1);
+    EXPECT_EQ(t.enter(-1, b), 1);
+    EXPECT_EQ(t.enter(7, c), 1);
+    EXPECT_EQ(t.enter(7, d), 0);
+    EXPECT_EQ(bucketValues(t, 0), std::vector<void *>{a});
+    EXPECT_EQ(bucketValues(t, 286), std::vector<void *>{b}) << "4294967295 mod 577";
+    EXPECT_EQ(bucketValues(t, 7), std::vector<void *>{c});
+    void *v = nullptr;
+    EXPECT_EQ(t.find(7, v), 1);
+    EXPECT_EQ(v, c);
+    EXPECT_EQ(t.find(0x100000007L, v), 1) << "only the low 32 bits count";
+    EXPECT_EQ(t.getValues().count, 3);
+
+    // The direct rule: bucket 3 itself; the values do not change.
+    t.add(3, d);
+    EXPECT_EQ(bucketValues(t, 3), std::vector<void *>{d});
+    EXPECT_EQ(t.find(3, v), 1);
+    EXPECT_EQ(v, d);
+    EXPECT_EQ(t.getValues().count, 3);
+
+    // The mixed rule. Keys with four equal bytes mix to 0 and collect in
+    // the first bucket of the range.
+    EXPECT_EQ(_ztHashTable::_hashKey(0), 0u);
+    EXPECT_EQ(_ztHashTable::_hashKey(-1), 0u);
+    EXPECT_EQ(_ztHashTable::_hashKey(0x01020304), 83952131u);
+    _ztHashTable m;
+    m.merge(0, 10, 20, a);
+    m.merge(-1, 10, 20, b);
+    EXPECT_EQ(bucketValues(m, 10), (std::vector<void *>{a, b}));
+    // A key stays in its first bucket while that bucket begins with it;
+    // another key whose first bucket is taken goes to its second.
+    m.merge(0x01020304, a);
+    m.merge(0x01020304, b);
+    m.merge(150, c);
+    m.merge(150, d);
+    EXPECT_EQ(bucketValues(m, 362), (std::vector<void *>{a, b}));
+    EXPECT_EQ(bucketValues(m, 65), (std::vector<void *>{c, d}));
+    EXPECT_EQ(_ztHashTable::_hashFunc(150, 0, 577), 362);
+    EXPECT_EQ(_ztHashTable::_hashFunc(150, 7, 0), -1);
+    // Within a sub-range.
+    m.merge(0x01020304, 100, 50, e);
+    m.merge(65545, 100, 50, a);
+    EXPECT_EQ(bucketValues(m, 131), std::vector<void *>{e});
+    EXPECT_EQ(bucketValues(m, 115), std::vector<void *>{a});
+    EXPECT_EQ(m.getValues().count, 0);
+    EXPECT_TRUE(capture.messages().empty());
+}
+
+TEST(HashTable, SharedKeysAndRefusals)
+{
+    // Several entries share a key, told apart by their names.
+    _ztHashTable t(11);
+    auto sameName = [](void *data, void *value) {
+        return (int)(strcmp((const char *)data, (const char *)value) == 0);
+    };
+    char x[] = "x", y[] = "y", x2[] = "x";
+    EXPECT_EQ(t.enter(42, sameName, x), 1);
+    EXPECT_EQ(t.enter(42, sameName, y), 1);
+    EXPECT_EQ(t.enter(42, sameName, x2), 0);
+    void *v = nullptr;
+    EXPECT_EQ(t.findUnique(42, sameName, x2, v), 1);
+    EXPECT_EQ(v, x);
+    EXPECT_EQ(t.findUnique(42, anyValue, nullptr, v), 0);
+    EXPECT_EQ(t.find(42, nullptr, x, v), 0);
+    EXPECT_EQ(t.remove(42, sameName, x2), 1);
+    EXPECT_EQ(t.find(42, v), 1);
+    EXPECT_EQ(v, y);
+
+    struct Case {
+        const char *name;
+        std::function<void()> call;
+        int errorClass;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"add before the table", [&] { t.add(-1, x); }, ZT_NFY_USAGE,
+         "_ztHashTable::add() Bucket -1 is not within 0 to 10."},
+        {"add past the table", [&] { t.add(11, x); }, ZT_NFY_USAGE,
+         "_ztHashTable::add() Bucket 11 is not within 0 to 10."},
+        {"merge over no bucket", [&] { t.merge(5, 3, 0, x); }, ZT_NFY_USAGE,
+         "_ztHashTable::merge() Bucket range 3 to 2 is not within 0 to 10."},
+        {"merge from before the table", [&] { t.merge(5, -1, 4, x); }, ZT_NFY_USAGE,
+         "_ztHashTable::merge() Bucket range -1 to 2 is not within 0 to 10."},
+        {"merge past the table", [&] { t.merge(5, 9, 4, x); }, ZT_NFY_USAGE,
+         "_ztHashTable::merge() Bucket range 9 to 12 is not within 0 to 10."},
+        {"empty a bucket not in use", [&] { t._emptyBucket(t.getBucket(0)); },
+         ZT_NFY_INTERNAL, "Could not find empty bucket\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotifyCapture capture;
+        c.call();
+        ASSERT_EQ(capture.messages().size(), 1u);
+        EXPECT_EQ(capture.messages()[0].severity, ZT_NFY_WARN);
+        EXPECT_EQ(capture.messages()[0].errorClass, c.errorClass);
+        EXPECT_EQ(capture.messages()[0].text, c.text);
+        EXPECT_EQ(t.getNumNonEmpty(), 1);
+        EXPECT_EQ(t.getValues().count, 1);
+    }
+}
+
+TEST(HashTable, ResetVisitsOnlyTheBucketsInUse)
+{
+    _ztHashTable t(40000);
+    void *v = nullptr;
+    EXPECT_EQ(t.enter(7, &cells[0]), 1);
+    EXPECT_EQ(t.remove(7), 1);
+    EXPECT_EQ(t.getNumNonEmpty(), 0) << "an emptied bucket leaves the list";
+
+    for (int k = 0; k < 500; k++)
+        t.enter(k * 7919, &cells[k % 8]);
+    t.enter(3, &cells[0]);
+    t.merge(3 * 7919, &cells[1]);
+    std::vector<_ztHashElt *> arrays;
+    for (int i = 0; i < t.getNumBuckets(); i++)
+        arrays.push_back(t.getBucket(i)->elements);
+    int used = t.getNumNonEmpty();
+    t.reset();
+    EXPECT_EQ(t.getNumNonEmpty(), 0);
+    EXPECT_EQ(t.getValues().count, 0);
+    EXPECT_EQ(t.find(7919, v), 0);
+    // Refilled to the same shape, the table reuses every entry array.
+    for (int k = 0; k < 500; k++)
+        t.enter(k * 7919, &cells[k % 8]);
+    t.enter(3, &cells[0]);
+    t.merge(3 * 7919, &cells[1]);
+    EXPECT_EQ(t.getNumNonEmpty(), used);
+    for (int i = 0; i < t.getNumBuckets(); i++)
+        ASSERT_EQ(t.getBucket(i)->elements, arrays[i]) << "bucket " << i;
+}
