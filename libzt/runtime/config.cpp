@@ -20,45 +20,17 @@ int _ztAppPID = 0;
 
 namespace {
 
-// Cycle-buffer copies the mode needs (its light-point bit aside).
-int cycleBufferCopies(const zt::Runtime &rt)
+// Flux buffers: one, as no stage holds a frame of its own; the older
+// count (asked for through the environment) comes to the same.
+int fluxBuffers()
 {
-    const int pipes = rt.numDrawPipes;
-    int copies;
-    switch (_ztPlineConfig & ~ZTMP_FORK_LPOINT) {
-    case ZTMP_FORK_CULL: copies = 2 * pipes + 1; break;
-    case ZTMP_FORK_DRAW: copies = 3 * pipes + 1; break;
-    case ZTMP_FORK_CULL | ZTMP_FORK_DRAW: copies = 4 * pipes + 1; break;
-    default: copies = 1; break;
+    if (getenv("_ZT_OLD_ZTFLUX_DEFAULT_NUM_BUFFERS") != NULL) {
+        ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
+                 "Not using new ZTFLUX_DEFAULT_NUM_BUFFERS calculation: %d", 1);
+        ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
+                 "Using old ZTFLUX_DEFAULT_NUM_BUFFERS calculation: %d", 1);
     }
-    return copies + (rt.forkIsect ? 1 : 0);
-}
-
-// Flux buffers: one per stage that may hold a frame of its own.
-int fluxBuffers(const zt::Runtime &rt)
-{
-    const int mode = _ztPlineConfig & ~ZTMP_FORK_LPOINT;
-    int n = (_ztMPBitmask & ZTMP_FORK_DRAW) ? 2 : 1;
-    n += (_ztMPBitmask & ZTMP_FORK_CULL) ? 1 : 0;
-    n += rt.forkIsect + rt.forkCompute;
-    if (n > 1)
-        n++;
-    if (mode == ZTMP_FORK_DRAW)
-        n++;
-    if (getenv("_ZT_OLD_ZTFLUX_DEFAULT_NUM_BUFFERS") == NULL)
-        return n;
-    ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
-             "Not using new ZTFLUX_DEFAULT_NUM_BUFFERS calculation: %d", n);
-    if (mode == ZTMP_FORK_CULL || mode == ZTMP_FORK_DRAW)
-        n = rt.numDrawPipes + 2;
-    else if (mode == (ZTMP_FORK_CULL | ZTMP_FORK_DRAW))
-        n = rt.numDrawPipes + 3;
-    else
-        n = 1;
-    n += rt.forkIsect + rt.forkCompute;
-    ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "Using old ZTFLUX_DEFAULT_NUM_BUFFERS calculation: %d",
-             n);
-    return n;
+    return 1;
 }
 
 // Without a video clock the rate comes from ZTVIDEORATE, else 60 Hz; a
@@ -105,81 +77,53 @@ extern "C" int ztConfig(void)
         return -1;
     }
     _ztConfiged = 1;
-    rt.numCPUs = 1;
     ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "Linux: Forcing numCPUs to 1 [%s:%d]", "ztProcess", 2213);
 
-    // With one processor for one pipe every stage runs in the
-    // application's process.
-    if (_ztPlineConfig == ZTMP_DEFAULT)
-        _ztPlineConfig = ZTMP_APP_CULL_DRAW;
-    rt.cullDirect = (_ztPlineConfig & ZTMP_FORK_DRAW) ? 0 : 1;
-    _ztMPBitmask = _ztPlineConfig | (rt.forkIsect ? ZTMP_FORK_ISECT : 0) |
-                   (rt.forkDBase ? ZTMP_FORK_DBASE : 0) | (rt.forkLPoint ? ZTMP_FORK_LPOINT : 0) |
-                   (rt.forkCompute ? ZTMP_FORK_COMPUTE : 0) | (rt.forkSync ? ZTMP_FORK_SYNC : 0);
+    // One processor for one pipe: every stage runs in the application's
+    // process, whatever model was asked for.
+    _ztPlineConfig = ZTMP_APP_CULL_DRAW;
+    _ztMPBitmask = _ztPlineConfig;
     _ztASDConfig();
-
     rt.numCullDrawBuffers = _ztRingFlag ? 1 : 3;
-    rt.totalPipes = rt.numDrawPipes + (rt.forkIsect ? 1 : 0);
-    rt.isectPipe = rt.forkIsect ? rt.totalPipes - 1 : -1;
-    rt.numProcs = 1 + rt.forkIsect + rt.forkDBase + rt.forkCompute;
 
-    // The registry, the application process first.
     rt.procs.clear();
-    rt.procs.reserve((size_t)rt.numProcs + 4);
     _ztAppPID = (int)getpid();
-    unsigned int appStages = ZTPROC_APP;
-    appStages |= rt.forkIsect ? 0 : ZTPROC_ISECT;
-    appStages |= rt.forkDBase ? 0 : ZTPROC_DBASE;
-    appStages |= rt.forkSync ? 0 : ZTPROC_SYNC;
-    appStages |= rt.forkCompute ? 0 : ZTPROC_COMPUTE;
-    appStages |= rt.forkLPoint ? 0 : ZTPROC_LPOINT;
-    appStages |= (_ztMPBitmask & ZTMP_FORK_DRAW) ? 0 : ZTPROC_DRAW;
-    appStages |= (_ztMPBitmask & ZTMP_FORK_CULL) ? 0 : ZTPROC_CULL;
-    zt::addProcess(_ztAppPID, -1, appStages);
-    zt::callCreateProcessFunc(rt.numDrawPipes > 1 ? -1 : 0, ZTPROC_APP, _ztAppPID);
+    zt::addProcess(_ztAppPID, -1, zt::appStages);
+    zt::callCreateProcessFunc(0, ZTPROC_APP, _ztAppPID);
     zt::makeProcState();
     zt::makeStageTable();
 
-    rt.numCBuf = cycleBufferCopies(rt);
+    rt.numCBuf = 1;
     rt.cBufRefCounts.assign((size_t)rt.numCBuf, 0);
     ztCycleBuffer::config(rt.numCBuf);
-    ztFlux::setDefaultNumBuffers(fluxBuffers(rt));
+    ztFlux::setDefaultNumBuffers(fluxBuffers());
 
-    rt.numBuffers = rt.forkIsect + ((_ztMPBitmask & ZTMP_FORK_CULL) ? rt.numDrawPipes : 0);
-    rt.pipes = new _ztPipePList(rt.numDrawPipes);
-    _ztAppBuffer = new ztBuffer(NULL, rt.numBuffers, _ztUpdateListSize, 1);
+    // The application buffer has no client buffers.
+    const int pipes = rt.numDrawPipes;
+    rt.pipes = new _ztPipePList(pipes);
+    _ztAppBuffer = new ztBuffer(NULL, 0, _ztUpdateListSize, 1);
     _ztCurrentBuffer = _ztAppBuffer;
     _ztBufferList = new _ztVoidList(1);
-
-    rt.lastPipeFrame.assign((size_t)rt.totalPipes, -1);
-    rt.lastPipeCount.assign((size_t)rt.totalPipes, 0);
-    rt.drawDone.assign((size_t)rt.numDrawPipes, 1);
+    rt.lastPipeFrame.assign((size_t)pipes, -1);
+    rt.lastPipeCount.assign((size_t)pipes, 0);
+    rt.drawDone.assign((size_t)pipes, 1);
     rt.asyncDeleteList = new _ztVoidList(1);
     rt.deleteList = new _ztVoidList(1);
 
-    // The pipe.
-    rt.pipeNum = 0;
-    _ztCurDrawBuffer = new ztBuffer *[(size_t)rt.totalPipes]();
-    ztPipe *pipe = new ztPipe(_ztAppBuffer, rt.semaArena);
-    _ztCurrentPipe = pipe;
+    // The pipe, with the phase chosen before.
+    ztPipe *pipe = new ztPipe(_ztAppBuffer, _ztSemaArena);
     rt.pipes->append(pipe);
+    _ztCurrentPipe = pipe;
     pipe->zt_setPhase(rt.mpPhase & 0xf);
-    rt.cullThreadsActive = 0;
+    pipe->zt_setFrameCount(rt.frameCount);
+    _ztCurDrawBuffer = new ztBuffer *[(size_t)pipes]();
     _ztCurDrawBuffer[0] = _ztAppBuffer;
-    rt.lpointThreadsActive = 0;
-
-    _ztCurrentBuffer = _ztAppBuffer;
-    _ztCurrentPipe = zt::pipe(0);
-    for (int p = 0; p < rt.pipes->count; p++)
-        zt::pipe(p)->zt_setFrameCount(rt.frameCount);
     installChildExitHandler();
 
     if (!rt.vclockAvail)
         fixVideoRate();
     if (ztGetNotifyLevel() > ZT_NFY_NOTICE)
         ztPrintProcessState(stderr);
-    if (_ztMPBitmask & ZTMP_FORK_CULL)
-        rt.pipeNum = -1;
     _qvInitSprocFunc(_ztSproc);
     _qvInitForkFunc(_ztFork);
     return 1;

@@ -105,26 +105,22 @@ extern "C" int ztInit(void)
     rt.appVClockInited = 0;
     ztInitArenas();
     _ztInitClasses();
-    rt.semaArena = _ztSemaArena;
     rt.numDrawPipes = 1;
     rt.clockPID = ztInitClock(0.0);
-    ztInitState(rt.semaArena);
+    ztInitState(_ztSemaArena);
 
     _ztRingFlag = 0;
     rt.numCullDrawBuffers = 3;
-    rt.cullDirect = 0;
     rt.delayedFrameRate = -1.0f;
     _ztVideoRate = -1.0f;
     _ztSwapRate = -1.0f;
     _ztKavelStatsEnable = 0;
-    rt.forkIsect = rt.forkDBase = rt.forkLPoint = rt.forkSync = rt.forkCompute = 0;
     _ztPlineConfig = -1;
     rt.createProcessFunc = defaultCreateProcess;
     rt.miscCPU = -1;
     rt.frameCount = 0;
     rt.mpPhase = ZTPHASE_FREE_RUN;
     rt.autoCull = rt.extrapView = 0;
-    rt.numQuorbGroups = 0;
     _ztVideoBoundary = -1.0;
     rt.vsyncArgs[0] = 2;
     rt.vsyncArgs[1] = 1;
@@ -133,8 +129,6 @@ extern "C" int ztInit(void)
     _ztUpdateListSize = 1021;
     _ztNameTable = new _ztHashTable(_ztNodeNameTableSize);
     _ztLODStateNameTable = new _ztHashTable(_ztLODStateNameTableSize);
-    memset(rt.numCullThreads, 0, sizeof rt.numCullThreads);
-    memset(rt.numLPointThreads, 0, sizeof rt.numLPointThreads);
 
     rt.vclockAvail = (_ztGetGlxType() & 0x2) ? 1 : 0;
     readSemaParadigm();

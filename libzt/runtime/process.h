@@ -16,9 +16,6 @@ class ztPipe;
 
 namespace zt {
 
-// Most pipes and threads per pipe the process model counts.
-constexpr int maxPipes = 32;
-
 // One process of the pipeline (registered, never removed).
 struct ProcRecord {
     int pid;
@@ -27,20 +24,22 @@ struct ProcRecord {
     char name[80];
 };
 
+// The stages the application process runs: all of them, here.
+constexpr unsigned int appStages = ZTPROC_APP | ZTPROC_CULL | ZTPROC_DRAW | ZTPROC_ISECT |
+                                   ZTPROC_DBASE | ZTPROC_SYNC | ZTPROC_LPOINT | ZTPROC_COMPUTE;
+
+// Here every stage runs in the application's process: no stage is
+// forked, one pipe is drawn, and no clock, sync or thread process exists.
 struct Runtime {
     // ---- start-up ----
     int inited = 0;
     int appVClockInited = 0;
     int vclockAvail = 1;      // the display offers a video clock
     int semaNewParadigm = 1;  // free-run semaphore scheme (one process: no effect)
-    void *semaArena = NULL;
     int numDrawPipes = 1;
     int clockPID = 0;
-    int syncPID = 0;
     int numCullDrawBuffers = 3;
-    int cullDirect = 0;
     float delayedFrameRate = -1.0f;  // asked for while the video rate was unknown
-    int forkIsect = 0, forkDBase = 0, forkLPoint = 0, forkSync = 0, forkCompute = 0;
     ztProcessFuncType createProcessFunc = NULL;
     int miscCPU = -1;
     int frameCount = 0;
@@ -48,20 +47,12 @@ struct Runtime {
     int autoCull = 0;
     int extrapView = 0;
     int cullSkipped = 0;  // kept by a cull stage of its own: 0 here
-    int numQuorbGroups = 0;
-    int quorbPipes[maxPipes] = {};
     int vsyncArgs[2] = {2, 1};  // fields per frame, field remainder
-    int numCullThreads[maxPipes] = {};
-    int numLPointThreads[maxPipes] = {};
 
     // ---- configuration ----
-    int numCPUs = 1;
-    int totalPipes = 1;
-    int isectPipe = -1;
-    int numProcs = 1;
+    // Cycle-buffer copies and what each is held by.
     int numCBuf = 1;
     std::vector<int> cBufRefCounts;
-    int numBuffers = 0;  // client buffers
     _ztPipePList *pipes = NULL;
     // Per pipe number: last frame drawn (-1), frames drawn, draw done.
     std::vector<int> lastPipeFrame, lastPipeCount, drawDone;
@@ -69,8 +60,6 @@ struct Runtime {
     // pipes to draw a later frame.
     _ztVoidList *asyncDeleteList = NULL;
     _ztVoidList *deleteList = NULL;
-    int pipeNum = 0;  // the pipe number of the calling stage
-    int cullThreadsActive = 0, lpointThreadsActive = 0;
     // The registry, the application process first.
     std::vector<ProcRecord *> procs;
 };

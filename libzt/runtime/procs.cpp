@@ -32,26 +32,18 @@ struct Slot {
     zt::ProcRecord *rec = NULL;
 };
 
-// One pipe's cull or light-point processes: the stage's own and one per
-// extra thread.
-struct PipeSlots {
-    char name[40] = "";
-    int numThreads = 0;
-    Slot slot;
-    std::vector<Slot> threads;
-};
-
+// The processes of a per-pipe stage, one per pipe (no pipe has extra
+// cull or light-point threads here).
 struct Group {
     char name[40] = "";
-    std::vector<PipeSlots> pipes;
+    std::vector<Slot> pipes;
 };
 
 enum { SLOT_APP, SLOT_ISECT, SLOT_DBASE, SLOT_CLOCK, SLOT_COMPUTE, SLOT_SYNC, NUM_NAMED };
 
 struct ProcState {
     Slot named[NUM_NAMED];
-    Group cull, lpoint;
-    std::vector<Slot> draw;
+    Group cull, draw, lpoint;
 };
 
 ProcState *procState = NULL;
@@ -68,39 +60,21 @@ void format(char (&buf)[N], const char *fmt, ...)
     va_end(args);
 }
 
-void makeGroup(Group &g, const char *name, const int *threads, int pipes)
+void makeGroup(Group &g, const char *name, int pipes)
 {
     format(g.name, "%s", name);
     g.pipes.resize((size_t)pipes);
-    for (int p = 0; p < pipes; p++) {
-        PipeSlots &ps = g.pipes[(size_t)p];
-        format(ps.name, "%s Pipe:%d", name, p);
-        ps.numThreads = threads[p];
-        format(ps.slot.name, "%s", ps.name);
-        ps.threads.resize((size_t)(threads[p] > 0 ? threads[p] : 0));
-        for (size_t t = 0; t < ps.threads.size(); t++)
-            format(ps.threads[t].name, "%s Thread:%d", ps.name, (int)t);
-    }
+    for (int p = 0; p < pipes; p++)
+        format(g.pipes[(size_t)p].name, "%s Pipe:%d", name, p);
 }
 
-// The slot of a cull or light-point process (thread in bits 12-15), or
-// NULL for a pipe or thread the record does not have.
+// The slot of a pipe's process of the group (NULL for a pipe the record
+// does not have, or a thread).
 Slot *pipeSlot(Group &g, int pipe, unsigned int stage)
 {
-    if (pipe < 0 || pipe >= (int)g.pipes.size())
+    if (pipe < 0 || pipe >= (int)g.pipes.size() || (stage & ZTPROC_THREAD_MASK))
         return NULL;
-    PipeSlots &ps = g.pipes[(size_t)pipe];
-    int thread = (int)((stage & ZTPROC_THREAD_MASK) >> ZTPROC_THREAD_SHIFT);
-    if (thread == 0)
-        return &ps.slot;
-    return thread < (int)ps.threads.size() ? &ps.threads[(size_t)thread] : NULL;
-}
-
-Slot *drawSlot(int pipe)
-{
-    if (pipe < 0 || pipe >= (int)procState->draw.size())
-        return NULL;
-    return &procState->draw[(size_t)pipe];
+    return &g.pipes[(size_t)pipe];
 }
 
 // The process state's slots of each stage of a new process take it.
@@ -118,7 +92,7 @@ void fillSlots(zt::ProcRecord *rec)
         if (rec->stage & n.stage)
             slots.push_back(&procState->named[n.slot]);
     if (rec->stage & ZTPROC_DRAW)
-        slots.push_back(drawSlot(rec->pipe));
+        slots.push_back(pipeSlot(procState->draw, rec->pipe, rec->stage));
     if (rec->stage & ZTPROC_CULL)
         slots.push_back(pipeSlot(procState->cull, rec->pipe, rec->stage));
     if (rec->stage & ZTPROC_LPOINT)
@@ -144,18 +118,9 @@ void printSlot(FILE *f, const Slot &s) { fprintf(f, "Proc: %s\tpid:%d\n", s.name
 void printGroup(FILE *f, const Group &g)
 {
     fprintf(f, "Pipe Proc: %s\tPipes:%d\n", g.name, (int)g.pipes.size());
-    for (const PipeSlots &ps : g.pipes) {
+    for (const Slot &s : g.pipes) {
         fputc('\t', f);
-        if (ps.numThreads <= 1) {
-            printSlot(f, ps.slot);
-            continue;
-        }
-        fprintf(f, "Thread Proc: %s\tThreads:%d\n", ps.name, ps.numThreads);
-        printSlot(f, ps.slot);
-        for (const Slot &t : ps.threads) {
-            fputs("\t\t", f);
-            printSlot(f, t);
-        }
+        printSlot(f, s);
     }
 }
 
@@ -226,26 +191,22 @@ zt::ProcRecord *zt::addProcess(int pid, int pipe, unsigned int stage)
 
 void zt::makeProcState()
 {
-    const Runtime &rt = runtime;
     procState = new ProcState;
     static const char *const names[NUM_NAMED] = {"APP", "ISECT", "DBASE", "CLOCK", "COMPUTE", "SYNC"};
-    const int pids[NUM_NAMED] = {_ztAppPID, _ztAppPID, _ztAppPID, rt.clockPID, _ztAppPID, rt.syncPID};
     for (int i = 0; i < NUM_NAMED; i++) {
         format(procState->named[i].name, "%s", names[i]);
-        procState->named[i].pid = pids[i];
+        // The clock and sync processes do not exist here.
+        procState->named[i].pid = i == SLOT_CLOCK || i == SLOT_SYNC ? 0 : _ztAppPID;
     }
-    makeGroup(procState->cull, "CULL", rt.numCullThreads, rt.numDrawPipes);
-    makeGroup(procState->lpoint, "LPOINT", rt.numLPointThreads, rt.numDrawPipes);
-    procState->draw.resize((size_t)rt.numDrawPipes);
-    for (int p = 0; p < rt.numDrawPipes; p++)
-        format(procState->draw[(size_t)p].name, "DRAW Pipe:%d", p);
+    makeGroup(procState->cull, "CULL", runtime.numDrawPipes);
+    makeGroup(procState->draw, "DRAW", runtime.numDrawPipes);
+    makeGroup(procState->lpoint, "LPOINT", runtime.numDrawPipes);
 }
 
 /* ---------------- process model ---------------- */
 
 extern "C" int ztMultiprocess(int mode)
 {
-    zt::Runtime &rt = zt::runtime;
     if (!beforeConfig("ztMultiprocess"))
         return -1;
     if (mode != ZTMP_APP_CULL_DRAW && mode != ZTMP_DEFAULT) {
@@ -253,15 +214,9 @@ extern "C" int ztMultiprocess(int mode)
                  mode);
         mode = ZTMP_APP_CULL_DRAW;
     }
-    if (mode == ZTMP_DEFAULT) {
-        _ztPlineConfig = ZTMP_DEFAULT;
+    if (mode == ZTMP_DEFAULT)
         _ztRingFlag = 0;
-        rt.forkSync = rt.forkDBase = rt.forkLPoint = 0;
-        return 1;
-    }
-    rt.forkIsect = rt.forkDBase = rt.forkLPoint = rt.forkSync = rt.forkCompute = 0;
-    rt.cullDirect = 1;
-    _ztPlineConfig = ZTMP_APP_CULL_DRAW;
+    _ztPlineConfig = mode;
     return 1;
 }
 
@@ -271,15 +226,11 @@ extern "C" int ztGetMPBitmask(void)
 {
     if (_ztMPBitmask == -1)
         return -1;
-    int bits = _ztMPBitmask | (_ztRingFlag ? 0x10000 : 0);
-    if (!(_ztMPBitmask & ZTMP_FORK_DRAW) && !zt::runtime.cullDirect)
-        bits |= ZTMP_CULL_DL_DRAW;
-    return bits;
+    return _ztMPBitmask | (_ztRingFlag ? 0x10000 : 0);
 }
 
 extern "C" int ztMultipipe(int pipes)
 {
-    zt::Runtime &rt = zt::runtime;
     if (pipes < 1) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztMultipipe() Number of pipes must be > 0");
         return 0;
@@ -294,18 +245,9 @@ extern "C" int ztMultipipe(int pipes)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "Linux: Use of ztPipes other than pipe 0 will fail\n");
         return 0;
     }
-    rt.numDrawPipes = 1;
-    int sum = 0;
-    for (int g = 0; g < rt.numQuorbGroups; g++)
-        sum += rt.quorbPipes[g];
-    if (sum <= rt.numDrawPipes)
-        return 1;
-    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-             "ztMultipipe() Specified number of pipes, %d, is less than the total number of "
-             "quorbpipes, %d. Defaulting to %d pipes",
-             pipes, sum, sum);
-    rt.numDrawPipes = sum;
-    return 0;
+    // No quorbpipe group is ever formed to ask for more.
+    zt::runtime.numDrawPipes = 1;
+    return 1;
 }
 
 extern "C" int ztGetMultipipe(void) { return zt::runtime.numDrawPipes; }
@@ -321,18 +263,7 @@ extern "C" int ztQuorbpipe(int pipes)
     return 0;
 }
 
-extern "C" int ztGetQuorbpipe(ztPipe *pipe)
-{
-    const zt::Runtime &rt = zt::runtime;
-    const int id = pipe ? pipe->zt_getztId() : -1;
-    int sum = 0;
-    for (int g = 0; g < rt.numQuorbGroups; g++) {
-        sum += rt.quorbPipes[g];
-        if (sum > id)
-            return rt.quorbPipes[g];
-    }
-    return 0;
-}
+extern "C" int ztGetQuorbpipe(ztPipe *) { return 0; }
 
 extern "C" int ztMultithread(int, unsigned int, int)
 {
@@ -344,13 +275,10 @@ extern "C" int ztGetMultithread(int pipe, unsigned int stage)
 {
     if (!beforeConfig("ztGetMultithread"))
         return -1;
-    if (pipe < 0 || pipe >= zt::maxPipes)
+    // No pipe has extra cull or light-point threads.
+    if (pipe < 0 || pipe >= 32 || (stage != ZTPROC_CULL && stage != ZTPROC_LPOINT))
         return -1;
-    if (stage == ZTPROC_CULL)
-        return zt::runtime.numCullThreads[pipe];
-    if (stage == ZTPROC_LPOINT)
-        return zt::runtime.numLPointThreads[pipe];
-    return -1;
+    return 0;
 }
 
 /* ---------------- process queries ---------------- */
@@ -369,7 +297,7 @@ extern "C" int ztGetPID(int pipe, unsigned int stage)
     if (stage == ZTPROC_APP)
         return rt.procs[0]->pid;
     if (stage == ZTPROC_SYNC)
-        return rt.syncPID;
+        return 0; // no sync process
     std::lock_guard<std::mutex> guard(zt::globalLock());
     const bool anyPipe = (stage & (ZTPROC_APP | ZTPROC_ISECT | ZTPROC_DBASE)) != 0;
     for (const zt::ProcRecord *r : rt.procs)
@@ -385,10 +313,6 @@ extern "C" unsigned int ztGetStage(int pid, int *pipe)
         return 0;
     if (pid <= 0)
         pid = (int)getpid();
-    if (pid == rt.clockPID)
-        return ZTPROC_CLOCK;
-    if (pid == rt.syncPID)
-        return ZTPROC_SYNC;
     unsigned int stage = 0;
     int where = -1;
     {
@@ -424,7 +348,7 @@ extern "C" const char *ztGetStageName(int pipe, unsigned int stage)
     case ZTPROC_DBASE: s = &procState->named[SLOT_DBASE]; break;
     case ZTPROC_COMPUTE: s = &procState->named[SLOT_COMPUTE]; break;
     case ZTPROC_CLOCK: s = &procState->named[SLOT_CLOCK]; break;
-    case ZTPROC_DRAW: s = drawSlot(pipe); break;
+    case ZTPROC_DRAW: s = pipeSlot(procState->draw, pipe, stage); break;
     default:
         if (stage & ZTPROC_LPOINT)
             s = pipeSlot(procState->lpoint, pipe, stage);
@@ -447,11 +371,7 @@ extern "C" void ztPrintProcessState(FILE *f)
     for (const Slot &s : procState->named)
         printSlot(f, s);
     printGroup(f, procState->cull);
-    fprintf(f, "Pipe Proc: %s\tPipes:%d\n", "DRAW", (int)procState->draw.size());
-    for (const Slot &s : procState->draw) {
-        fputc('\t', f);
-        printSlot(f, s);
-    }
+    printGroup(f, procState->draw);
     printGroup(f, procState->lpoint);
     fputs("-------------------------------------------\n", f);
 }

@@ -1,6 +1,8 @@
 // The stage table: one entry per stage (per pipe for cull, draw and light
 // points), each with a configuration callback that runs once in its
-// stage, in the first frame at or after the frame of its request.
+// stage, in the first frame at or after the frame of its request. Every
+// stage runs in the application's process, so the frame loop runs them
+// all.
 #include <ztInit.h>
 #include <ztNotify.h>
 #include <ztPipe.h>
@@ -20,8 +22,7 @@ struct StageEntry {
     int pipe;
     ztStageFuncType stageFunc;
     ztPipeFuncType pipeFunc;
-    int requestFrame;  // -1: no run pending
-    int inApp;         // runs in the application's process
+    int requestFrame; // -1: no run pending
     int passPipe;
 };
 
@@ -29,9 +30,9 @@ std::vector<StageEntry> stages;
 
 constexpr unsigned int perPipeStages = ZTPROC_CULL | ZTPROC_DRAW | ZTPROC_LPOINT;
 
-StageEntry entry(unsigned int stage, int pipe, int inApp)
+StageEntry entry(unsigned int stage, int pipe)
 {
-    return StageEntry{stage, pipe, NULL, NULL, -1, inApp, 0};
+    return StageEntry{stage, pipe, NULL, NULL, -1, 0};
 }
 
 // A pipe outside the configured pipes means every pipe (-1).
@@ -75,22 +76,13 @@ void run(StageEntry &e)
 
 void zt::makeStageTable()
 {
-    const Runtime &rt = runtime;
-    const int mode = _ztPlineConfig;
+    // Every stage runs in the application's process.
     stages.clear();
-    stages.push_back(entry(ZTPROC_APP, -1, 1));
-    stages.push_back(entry(ZTPROC_DBASE, -1, !rt.forkDBase));
-    stages.push_back(entry(ZTPROC_ISECT, -1, !rt.forkIsect));
-    stages.push_back(entry(ZTPROC_COMPUTE, -1, !rt.forkCompute));
-    for (int p = 0; p < rt.numDrawPipes; p++) {
-        stages.push_back(entry(ZTPROC_CULL, p, !(mode & ZTMP_FORK_CULL)));
-        for (int t = 1; t < rt.numCullThreads[p]; t++)
-            stages.push_back(entry(((unsigned int)t << ZTPROC_THREAD_SHIFT) | ZTPROC_CULL, p, 0));
-        stages.push_back(entry(ZTPROC_DRAW, p, !(mode & (ZTMP_FORK_CULL | ZTMP_FORK_DRAW))));
-        stages.push_back(entry(ZTPROC_LPOINT, p, !(mode & ZTMP_FORK_LPOINT)));
-        for (int t = 1; t < rt.numLPointThreads[p]; t++)
-            stages.push_back(entry(((unsigned int)t << ZTPROC_THREAD_SHIFT) | ZTPROC_LPOINT, p, 0));
-    }
+    for (unsigned int stage : {ZTPROC_APP, ZTPROC_DBASE, ZTPROC_ISECT, ZTPROC_COMPUTE})
+        stages.push_back(entry(stage, -1));
+    for (int p = 0; p < runtime.numDrawPipes; p++)
+        for (unsigned int stage : {ZTPROC_CULL, ZTPROC_DRAW, ZTPROC_LPOINT})
+            stages.push_back(entry(stage, p));
 }
 
 void zt::setStageFunc(int pipe, unsigned int stage, ztStageFuncType stageFunc,
@@ -153,6 +145,5 @@ extern "C" void _ztRunStageConfigFunc(int pipe, unsigned int stage)
 extern "C" void _ztRunStageConfigFuncs(void)
 {
     for (StageEntry &e : stages)
-        if (e.inApp)
-            run(e);
+        run(e);
 }
