@@ -21,7 +21,7 @@ ztPipe *_ztCurrentPipe = NULL;
 ztPipeHooks _ztPipeHooks = {};
 
 // Shared by every copy of a pipe: what its draw stage hands back to its
-// application stage, and the rendezvous semaphores of locked pipes.
+// application stage.
 struct _ztPipeUpstream {
     std::mutex lock;
     double afterSwap = 0.0;
@@ -29,7 +29,6 @@ struct _ztPipeUpstream {
     int width = -1, height = -1;
     float load = 0.0f;
     char name[ZT_PIPE_NAME_SIZE] = "";
-    int rendezvous[2] = {};
     int copies = 1;
 };
 

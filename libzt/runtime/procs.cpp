@@ -157,20 +157,13 @@ zt::ProcRecord *zt::addProcess(int pid, int pipe, unsigned int stage)
 {
     if (ProcRecord *known = findProcess(pid))
         return known;
-    ProcRecord *rec = new ProcRecord{pid, stage, pipe, ""};
-    {
-        std::lock_guard<std::mutex> guard(globalLock());
-        if (!runtime.procs.empty())
-            runtime.procs[0]->stage &= ~stage;
-        runtime.procs.push_back(rec);
-    }
-    // The name, cut to fit.
+    // The name says the stages, cut to fit.
     std::string name = "PID:" + std::to_string(pid) + " ";
     static const struct {
         unsigned int bit;
         const char *text;
-    } words[] = {{ZTPROC_APP, "APP "},         {ZTPROC_CLOCK, "CLOCK "}, {ZTPROC_ISECT, "ISECT "},
-                 {ZTPROC_DBASE, "DBASE "},     {ZTPROC_COMPUTE, "COMPUTE "}, {ZTPROC_SYNC, "SYNC "}};
+    } words[] = {{ZTPROC_APP, "APP "},     {ZTPROC_CLOCK, "CLOCK "},     {ZTPROC_ISECT, "ISECT "},
+                 {ZTPROC_DBASE, "DBASE "}, {ZTPROC_COMPUTE, "COMPUTE "}, {ZTPROC_SYNC, "SYNC "}};
     for (const auto &w : words)
         if (stage & w.bit)
             name += w.text;
@@ -185,7 +178,14 @@ zt::ProcRecord *zt::addProcess(int pid, int pipe, unsigned int stage)
         name += "LPOINT " + threadText;
     if (stage & ZTPROC_DRAW)
         name += "DRAW ";
+    ProcRecord *rec = new ProcRecord{pid, stage, pipe, ""};
     format(rec->name, "%s", name.c_str());
+
+    // The application process gives up the stages another takes over.
+    std::lock_guard<std::mutex> guard(globalLock());
+    if (!runtime.procs.empty())
+        runtime.procs[0]->stage &= ~stage;
+    runtime.procs.push_back(rec);
     return rec;
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <stdio.h>
@@ -264,6 +265,17 @@ TEST(Config, AForkedStageIsRegistered)
     EXPECT_STREQ(ztGetStageName(0, ZTPROC_DBASE), ztGetPIDName(child));
     EXPECT_EQ(ztGetPID(-1, ZTPROC_DBASE), child);
     waitpid(child, NULL, 0);
+
+    // A name that says every stage is cut to 79 characters.
+    const int threads = _qvFork(INT_MIN, 0xf000 | 0x1ff);
+    if (threads == 0)
+        _exit(0);
+    const std::string full = "PID:" + std::to_string(threads) +
+                             " APP CLOCK ISECT DBASE COMPUTE SYNC Pipe:-2147483648 CULL Thread:15 "
+                             "LPOINT Thread:15 DRAW ";
+    EXPECT_EQ(std::string(ztGetPIDName(threads)), full.substr(0, 79));
+    EXPECT_EQ(ztGetStage(0, NULL), 0u) << "the application process gave up every stage";
+    waitpid(threads, NULL, 0);
 }
 
 // ztConfig and libqv's share-group process calls create no process: every
