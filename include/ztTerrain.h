@@ -393,6 +393,9 @@ private:
     void freePaging();
     void freeLayout();
     bool blockHolds(long long block, const uint16_t tile[2]) const;
+    /* Whether face f's children are resident; `edges` gets the VALID bits
+     * of its resident refinement vertices. */
+    int residency(int f, int *edges) const;
     int cellIndex(int lod, int x, int y) const;
     int blockOf(const TerrainTile *tile) const;
     void servicePageQ();

@@ -341,22 +341,17 @@ bool ztTerrain::blockHolds(long long block, const uint16_t tile[2]) const
            slots[block][0] == tile[0] && slots[block][1] == tile[1];
 }
 
-int ztTerrain::pageFace(int f)
+int ztTerrain::residency(int f, int *edges) const
 {
+    *edges = 0;
     if (faces == NULL || f < 0 || f >= numFaces)
         return 0;
     const ztTerrainFace &face = faces[f];
     const ztTerrainTileKey *key = tileKeys && f < layoutFaces ? &tileKeys[f] : NULL;
     for (int i = 0; i < 3; i++) {
         const int r = face.ref[i];
-        const bool resident =
-            r == -1 || (key && vertsPerTile > 0 && blockHolds(r / vertsPerTile, key->ref[i]));
-        if (faceFlags != NULL) {
-            if (resident)
-                faceFlags[f] |= (unsigned short)(ZTASD_FACE_VALID0 << i);
-            else
-                faceFlags[f] &= (unsigned short)~(ZTASD_FACE_VALID0 << i);
-        }
+        if (r == -1 || (key && vertsPerTile > 0 && blockHolds(r / vertsPerTile, key->ref[i])))
+            *edges |= ZTASD_FACE_VALID0 << i;
     }
     for (int c : face.child)
         if (c != -1)
@@ -364,23 +359,24 @@ int ztTerrain::pageFace(int f)
     return 1;
 }
 
+int ztTerrain::pageFace(int f)
+{
+    int edges;
+    const int children = residency(f, &edges);
+    if (faceFlags != NULL && f >= 0 && f < numFaces) {
+        const unsigned short all = ZTASD_FACE_VALID0 | ZTASD_FACE_VALID1 | ZTASD_FACE_VALID2;
+        faceFlags[f] = (unsigned short)((faceFlags[f] & ~all) | edges);
+    }
+    return children;
+}
+
 int ztTerrain::areChildrenPagedIn(int f) const
 {
     if (!paging)
         return 1;
-    if (faces == NULL || f < 0 || f >= numFaces)
-        return 0;
-    const ztTerrainFace &face = faces[f];
-    const ztTerrainTileKey *key = tileKeys && f < layoutFaces ? &tileKeys[f] : NULL;
-    for (int i = 0; i < 3; i++) {
-        const int r = face.ref[i];
-        if (r != -1 && !(key && vertsPerTile > 0 && blockHolds(r / vertsPerTile, key->ref[i])))
-            return 0;
-    }
-    for (int c : face.child)
-        if (c != -1)
-            return key && facesPerTile > 0 && blockHolds(c / facesPerTile, key->child);
-    return 1;
+    int edges;
+    const int children = residency(f, &edges);
+    return children && edges == (ZTASD_FACE_VALID0 | ZTASD_FACE_VALID1 | ZTASD_FACE_VALID2);
 }
 
 /* ---------------- tile files ---------------- */

@@ -222,6 +222,30 @@ bool ztTerrain::allocFaceArrays(int n)
     return false;
 }
 
+namespace {
+
+// Takes `data` as the array of `size` entries (releasing the old array)
+// and makes its work arrays; when they cannot be had, warns and leaves
+// the data out.
+template <class T, class Make>
+void keepArray(T *&array, int &count, void *data, int size, const char *what, Make make)
+{
+    ztMemory::ref(data);
+    ztMemory::unrefDelete(array);
+    array = (T *)data;
+    count = size;
+    if (make(std::max(size, 0)))
+        return;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+             "ztTerrain::setAttr() cannot allocate the work arrays of %d %s; the %s are left out.",
+             size, what, what);
+    ztMemory::unrefDelete(array);
+    array = NULL;
+    count = 0;
+}
+
+} // namespace
+
 void ztTerrain::setAttr(int which, int kinds, int size, void *data)
 {
     switch (which) {
@@ -238,37 +262,15 @@ void ztTerrain::setAttr(int which, int kinds, int size, void *data)
         return;
     }
     case ZTASD_ATTR_VERTICES:
-        ztMemory::ref(data);
-        ztMemory::unrefDelete(verts);
-        verts = (ztTerrainVert *)data;
-        numVerts = size;
         dropVertexArrays();
-        if (!allocVertexArrays(std::max(size, 0))) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                     "ztTerrain::setAttr() cannot allocate the work arrays of %d vertices; "
-                     "the vertices are left out.",
-                     size);
-            ztMemory::unrefDelete(verts);
-            verts = NULL;
-            numVerts = 0;
-        }
+        keepArray(verts, numVerts, data, size, "vertices",
+                  [this](int n) { return allocVertexArrays(n); });
         evalPass = 0;
         break;
     case ZTASD_ATTR_FACES:
-        ztMemory::ref(data);
-        ztMemory::unrefDelete(faces);
-        faces = (ztTerrainFace *)data;
-        numFaces = size;
         dropFaceArrays();
-        if (!allocFaceArrays(std::max(size, 0))) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                     "ztTerrain::setAttr() cannot allocate the work arrays of %d faces; "
-                     "the faces are left out.",
-                     size);
-            ztMemory::unrefDelete(faces);
-            faces = NULL;
-            numFaces = 0;
-        }
+        keepArray(faces, numFaces, data, size, "faces",
+                  [this](int n) { return allocFaceArrays(n); });
         // Boxes and groups made for another number of faces go.
         if (faceBoxes != NULL && numFaceBoxes != numFaces) {
             if (ztMemory::getMemory(faceBoxes) != NULL)

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -303,23 +302,6 @@ void setPaging(ztTerrain *t, Paged &pg, const char *prefix)
 }
 
 /* ---------------- files and the oracle ---------------- */
-
-Scratch::Scratch()
-{
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zt-terrain-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == NULL)
-        ADD_FAILURE() << "mkdtemp " << pattern;
-    dir_ = name.data();
-}
-
-Scratch::~Scratch()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
 
 void writeBytes(const std::string &path, const void *data, size_t size)
 {

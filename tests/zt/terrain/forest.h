@@ -10,6 +10,8 @@
 
 #include <ztTerrain.h>
 
+#include "support/tempdir.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,17 +78,7 @@ void setPaging(ztTerrain *terrain, Paged &paged, const char *prefix);
 
 // ---- the oracle and tile files ----
 
-// A folder under $TMPDIR (or /tmp), removed at the end.
-class Scratch {
-public:
-    Scratch();
-    ~Scratch();
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
-    const std::string &dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
+using Scratch = zttest::TempDir;
 
 // Writes faces.bin and verts.bin of the arrays into the folder.
 void dump(const Scratch &dir, const ztTerrainFace *faces, int numFaces,

@@ -102,6 +102,31 @@ std::string captured()
     return testing::internal::GetCapturedStdout();
 }
 
+// Lays the terrain out, its printed lines dropped.
+void configure(ztTerrain *t)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(t->configPaging(), 1);
+    captured();
+}
+
+// Empty tiles of threeLODs(), and terrains paging them.
+struct EmptyTiles {
+    Scratch dir;
+    Params params = threeLODs();
+    std::string prefix = dir.path("t");
+
+    EmptyTiles() { writeEmptyTiles(dir, params, prefix); }
+    TerrainPtr terrain(bool laidOut)
+    {
+        TerrainPtr t = newTerrain();
+        params.apply(t.get(), 1, 1, prefix.c_str());
+        if (laidOut)
+            configure(t.get());
+        return t;
+    }
+};
+
 } // namespace
 
 TEST(TerrainPaging, LayoutAndItsLines)
@@ -224,9 +249,7 @@ TEST(TerrainPaging, TileArithmetic)
     Params p = threeLODs();
     TerrainPtr t = newTerrain();
     p.apply(t.get(), 1, 1, "x");
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(t->configPaging(), 1);
-    captured();
+    configure(t.get());
 
     // cachemap: the signed remainder by the cache dimension, the tile
     // itself where the dimension is 0 (LOD 3 is outside the layout).
@@ -293,10 +316,7 @@ TEST(TerrainPaging, TileArithmetic)
 
 TEST(TerrainPaging, InitialWindow)
 {
-    Scratch dir;
-    Params base = threeLODs();
-    const std::string prefix = dir.path("t");
-    writeEmptyTiles(dir, base, prefix);
+    EmptyTiles tiles;
     struct Case {
         const char *env; // NULL: unset
         const char *lod1, *lod2;
@@ -319,12 +339,7 @@ TEST(TerrainPaging, InitialWindow)
             setenv("ZTPAGELODS", c.env, 1);
         else
             unsetenv("ZTPAGELODS");
-        Params p = base;
-        TerrainPtr t = newTerrain();
-        p.apply(t.get(), 1, 1, prefix.c_str());
-        testing::internal::CaptureStdout();
-        ASSERT_EQ(t->configPaging(), 1);
-        captured();
+        TerrainPtr t = tiles.terrain(true);
         // The window of the smallest tiles, wherever the eye is.
         t->setEyePoint(ztVec3(35, 35, 0), ztVec3(0, 0, 0));
         NotifyCapture notes(ZT_NFY_WARN);
@@ -352,15 +367,8 @@ TEST(TerrainPaging, InitialWindow)
 TEST(TerrainPaging, RequestsFollowTheEye)
 {
     unsetenv("ZTPAGELODS");
-    Scratch dir;
-    Params p = threeLODs();
-    const std::string prefix = dir.path("t");
-    writeEmptyTiles(dir, p, prefix);
-    TerrainPtr t = newTerrain();
-    p.apply(t.get(), 1, 1, prefix.c_str());
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(t->configPaging(), 1);
-    captured();
+    EmptyTiles tiles;
+    TerrainPtr t = tiles.terrain(true);
     t->initPaging(1);
     const std::string none4 = "- - - - ", none16 = "- - - - - - - - - - - - - - - - ";
     EXPECT_EQ(blocks(t.get(), 1), none4);
@@ -459,12 +467,8 @@ TEST(TerrainPaging, SortingKeepsTheNewestRequestOfACell)
 TEST(TerrainPaging, PageTilesBeforeConfiguration)
 {
     unsetenv("ZTPAGELODS");
-    Scratch dir;
-    Params p = threeLODs();
-    const std::string prefix = dir.path("t");
-    writeEmptyTiles(dir, p, prefix);
-    TerrainPtr t = newTerrain();
-    p.apply(t.get(), 1, 1, prefix.c_str());
+    EmptyTiles tiles;
+    TerrainPtr t = tiles.terrain(false);
     t->initPaging(1); // no layout yet: nothing is read
     NotifyCapture notes(ZT_NFY_WARN);
     testing::internal::CaptureStdout();
@@ -499,9 +503,7 @@ struct PagedForest {
         t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, (int)attrs.lods.size(), attrs.lods.data());
         t->setNumBaseFaces(attrs.baseFaces);
         setPaging(t.get(), paged, prefix.c_str());
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(t->configPaging(), 1);
-        captured();
+        configure(t.get());
         setenv("ZTPAGELODS", "3", 1);
         t->initPaging(1);
         unsetenv("ZTPAGELODS");
