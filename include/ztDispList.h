@@ -371,8 +371,9 @@ public:
         qv_endCmd();
     }
     /* A token holding one pointer of an object the list keeps a
-     * reference on until the token is first replayed (or the list is
-     * reset, copied over or destroyed): texture loads. */
+     * reference on: a texture load until the token is first replayed, a
+     * nested list until a ring reads the token; either until the list is
+     * reset, copied over or destroyed. */
     void qv_recordReferenced(int opcode, void *obj, int extraCell);
     /* The object of such a token, and whether it still holds its
      * reference (the reference mark is the low bit of the cell). */

@@ -355,6 +355,9 @@ private:
     int alignPending;
     int dtrMode;
     int texRegChanged;
+    /* Pieces the texture-region update in progress left out: 0x1 outside
+     * the memory region, 0x2 not set up otherwise. */
+    int piecesLeftOut;
 };
 
 #endif /* __cplusplus */

@@ -171,10 +171,12 @@ struct qvAttrs {
 // The walk over the strips of a set (strips, fans, line strips,
 // polygons). A visible strip sends its per-primitive attributes, then
 // body(length, i) its primitives; a hidden one (negative length) sends
-// nothing. Either way the strip owns its entries and every cursor steps
-// over them: |length| vertices, one per-primitive entry, and per-vertex
-// colours and normals for all its vertices, or in a FLAT_ family
-// (Drop 1 for line strips, 2 for triangles) one per segment or triangle,
+// nothing, and neither does one of no vertices: after an empty glBegin /
+// glEnd pair the driver may drop the next strip without an error. Either
+// way the strip owns its entries and every cursor steps over them:
+// |length| vertices, one per-primitive entry, and per-vertex colours and
+// normals for all its vertices, or in a FLAT_ family (Drop 1 for line
+// strips, 2 for triangles) one per segment or triangle,
 // max(|length| - Drop, 0), so that no strip moves a cursor backwards.
 template <int Drop, int S, typename Body>
 inline void qvWalkStrips(const ztGeoSet *g, qvAttrs<S> &a, Body body)
@@ -183,7 +185,7 @@ inline void qvWalkStrips(const ztGeoSet *g, qvAttrs<S> &a, Body body)
     const int count = g->numPrims;
     for (int i = 0; i < count; ++i) {
         int n = len[i];
-        if (n >= 0) {
+        if (n > 0) {
             a.prim();
             body(n, i);
         } else {

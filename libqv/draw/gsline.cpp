@@ -39,8 +39,7 @@ struct qvFamily<QV_FAM_FLAT_LINESTRIPS> {
     {
         qvWalkStrips<1>(g, a, [&](int n, int) {
             glBegin(GL_LINE_STRIP);
-            if (n > 0)
-                a.textured(0);
+            a.textured(0);
             for (int k = 1; k < n; ++k) {
                 a.flatEntry(k - 1);
                 a.textured(k);

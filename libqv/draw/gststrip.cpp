@@ -139,8 +139,7 @@ struct qvFamily<QV_FAM_WF_TRIFANS> {
     {
         qvWalkStrips<0>(g, a, [&](int n, int) {
             glBegin(GL_LINE_STRIP);
-            if (n > 0)
-                a.vertex(0);
+            a.vertex(0);
             for (int j = 1; j + 1 < n; ++j) {
                 a.vertex(j);
                 a.vertex(j + 1);
@@ -166,8 +165,7 @@ struct qvFamily<QV_FAM_FLAT_WF_TRIFANS> {
                 a.textured(j);
                 a.textured(j + 1);
             }
-            if (n > 0)
-                a.textured(0);
+            a.textured(0);
             glEnd();
         });
     }

@@ -30,7 +30,7 @@ int (*const ztDispList::dlSwitch[DL_NUM_HANDLED])(const DLElt *) = {
 // A nested list replays from its own read position (one in GL mode calls
 // its GL display list); one being replayed already (a list drawn inside
 // itself) is skipped with a warning.
-ZTDL_HANDLER(DRAWDL, ((ztDispList *)a[0].p)->qv_drawNested())
+ZTDL_HANDLER(DRAWDL, ((ztDispList *)qv_referencedObject(a))->qv_drawNested())
 ZTDL_HANDLER(DRAWGLOBJ, glCallList((GLuint)a[0].i))
 
 int _qvDLDataCells(const DLElt *a, int opcode)

@@ -252,7 +252,7 @@ ZTDL_COPY(CLEAR)
 // container, or is being preprocessed already, is skipped.
 int ztDispList::qv_preprocessDL_DRAWDL(const DLElt *a)
 {
-    ztDispList *nested = (ztDispList *)a[0].p;
+    ztDispList *nested = (ztDispList *)qv_referencedObject(a);
     if (nested == ztCurDList)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s", recursivePreprocess);
     else

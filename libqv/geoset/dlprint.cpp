@@ -75,10 +75,12 @@ struct Printer {
             fprintf(f, "%sDL Command %s: %s\n", p, n,
                     DumpAddr(ztDispList::qv_referencedObject(a)).text);
             return;
-        case DL_DRAWDL:
-            fprintf(f, "%sDL Command %s: %s\n", p, n, DumpAddr(a[0].p).text);
-            list((const ztDispList *)a[0].p);
+        case DL_DRAWDL: {
+            const void *nested = ztDispList::qv_referencedObject(a);
+            fprintf(f, "%sDL Command %s: %s\n", p, n, DumpAddr(nested).text);
+            list((const ztDispList *)nested);
             return;
+        }
         case DL_DRAW_GSET_GSTATE: case DL_DRAW_GSET:
             fprintf(f, "%sDL Command %s:\n", p, n);
             if (a[0].p != NULL)

@@ -53,7 +53,23 @@ inline void storeCount(int *c, int v) { __atomic_store_n(c, v, __ATOMIC_RELEASE)
 // Tokens whose first argument cell may hold a reference on its object.
 inline bool mayHoldRef(int opcode)
 {
-    return opcode == DL_APPLYTLOAD || opcode == DL_APPLYTLOAD_PARTIAL;
+    return opcode == DL_APPLYTLOAD || opcode == DL_APPLYTLOAD_PARTIAL || opcode == DL_DRAWDL;
+}
+
+// Releases the reference a token holds, once. A nested list is only let
+// go: its owner deletes it, and a list drawn into others and kept by its
+// owner without a reference of its own must outlive them.
+void releaseToken(const DLElt *t)
+{
+    if (t->i != DL_DRAWDL) {
+        ztDispList::qv_releaseReferenced(t + 1);
+        return;
+    }
+    if (!ztDispList::qv_holdsReference(t + 1))
+        return;
+    DLElt *c = const_cast<DLElt *>(t + 1);
+    c->p = ztDispList::qv_referencedObject(c);
+    ztMemory::unref(c->p);
 }
 
 // Walks the written tokens of a flat list from (chunk, pos) to its write
@@ -422,6 +438,9 @@ void ztDispList::open()
     stamp++;
     ztCurDList = this;
     gstateTable = ztCurGStateTable;
+    // The geometry state recorded last may have changed since: the next
+    // one is recorded in full.
+    lastGState = NULL;
     bool empty = type == ZTDL_RING ? loadCount(&readCount) == writeCount : writeCount == 0;
     if (empty)
         qv_restartScratch();
@@ -614,7 +633,7 @@ void ztDispList::qv_releaseHeld()
         return;
     auto release = [](const DLElt *t) {
         if (mayHoldRef(t->i))
-            qv_releaseReferenced(t + 1);
+            releaseToken(t);
     };
     if (type == ZTDL_RING)
         walkRing(this, release);
@@ -805,7 +824,8 @@ int ztDispList::draw()
             warnRecursive();
             return -1;
         }
-        cur->qv_recordPointer(DL_DRAWDL, this);
+        // Held while the token is: deleting this list then is refused.
+        cur->qv_recordReferenced(DL_DRAWDL, this, 0);
         cur->qv_invalidateState();
         return -1;
     }
@@ -933,6 +953,9 @@ int ztDispList::qv_runRing()
             return ZTDL_END_OF_LIST;
         }
         if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
+            // A token read from a ring is gone, and so is what it held.
+            if (op == DL_DRAWDL)
+                releaseToken(p - 1);
             p += step;
         } else if (op == DL_SKIPWORDS) {
             p = end;

@@ -16,5 +16,8 @@ void qvRemoveLiveState(ztState *s);
 // A destroyed geometry state: no state keeps it as the last applied one,
 // and no saved level keeps its post callback pending.
 void qvForgetGState(const ztGeoState *g);
+// A geometry state changed: every context that applied it last, and the
+// display list recording, apply it in full the next time.
+void qvGStateChanged(const ztGeoState *g);
 
 #endif

@@ -594,10 +594,11 @@ void switchFeature(ztGeoState *g, unsigned long long t, bool on)
         }
         break;
     case ZTSTATE_ENFOG:
-        if (!on)
-            glDisable(GL_FOG);
-        else if (g->fog)
+        // Fog enabled without a fog fogs nothing; forced, OpenGL is told.
+        if (on && g->fog)
             glEnable(GL_FOG);
+        else if (!on || qvForcing)
+            glDisable(GL_FOG);
         break;
     case ZTSTATE_ENWIREFRAME:
         g->shadeFlags &= ~0x20;

@@ -246,6 +246,7 @@ void ztGeoState::setMode(unsigned long long token, int value)
         return;
     }
     modifiedMask |= token;
+    qvGStateChanged(this);
 }
 
 static int modeOf(const ztGeoState *g, unsigned long long token)
@@ -328,7 +329,9 @@ void ztGeoState::setVal(unsigned long long token, float value)
         modifiedMask |= ZTSTATE_FOGSCALE;
     } else {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztGeoState::setVal() Unknown mode 0x%llx.", token);
+        return;
     }
+    qvGStateChanged(this);
 }
 
 float ztGeoState::getVal(unsigned long long token) const
@@ -386,6 +389,7 @@ void ztGeoState::setMultiVal(unsigned long long token, const float *values)
     }
     memcpy(fogOffset, values, sizeof fogOffset);
     modifiedMask |= ZTSTATE_FOGOFFSET;
+    qvGStateChanged(this);
 }
 
 int ztGeoState::getMultiVal(unsigned long long token, float *values) const
@@ -486,6 +490,7 @@ void ztGeoState::setAttr(unsigned long long token, void *attr)
         return;
     }
     int bit = qvTokenBit(token);
+    qvGStateChanged(this);
     if (token == ZTSTATE_LIGHTS) {
         qv_setLights((ztLight **)attr);
         return;
@@ -549,6 +554,7 @@ void ztGeoState::setInherit(unsigned long long mask)
 {
     modifiedMask &= ~mask;
     qv_updateUncached();
+    qvGStateChanged(this);
 }
 
 void ztGeoState::setFuncs(ztGStateFuncType pre, ztGStateFuncType post, void *data)
@@ -557,6 +563,7 @@ void ztGeoState::setFuncs(ztGStateFuncType pre, ztGStateFuncType post, void *dat
     postFunc = post;
     funcData = data;
     qv_updateUncached();
+    qvGStateChanged(this);
 }
 
 void ztGeoState::getFuncs(ztGStateFuncType *pre, ztGStateFuncType *post, void **data) const
@@ -724,6 +731,7 @@ int ztGeoState::copy(const ztMemory *src)
                     dropRef(s->lights[i]);
         modifiedMask &= ~ZTSTATE_LIGHTS;
     }
+    qvGStateChanged(this);
     return 1;
 }
 

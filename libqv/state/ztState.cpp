@@ -3,6 +3,7 @@
 // state, overrides) with its preprocess forms; the live-state registry
 // through which destroyed objects are forgotten.
 #include <ztState.h>
+#include <ztDispList.h>
 #include <ztModes.h>
 #include <ztNotify.h>
 
@@ -88,6 +89,15 @@ void qvRemoveLiveState(ztState *s)
 {
     std::vector<ztState *> &v = liveStates();
     v.erase(std::remove(v.begin(), v.end(), s), v.end());
+}
+
+void qvGStateChanged(const ztGeoState *g)
+{
+    for (ztState *s : liveStates())
+        if (s->curGState == g)
+            s->curGState = NULL;
+    if (ztCurDList != NULL && ztCurDList->lastGState == g)
+        ztCurDList->lastGState = NULL;
 }
 
 void qvForgetGState(const ztGeoState *g)
@@ -399,7 +409,8 @@ namespace {
 // Applies the values of level src for the tokens of mask, bits 0..last
 // (the alpha reference alone and the highlight are not reapplied). A NULL
 // attribute is skipped, or, with nullClears, cleared in the global state;
-// a NULL texture matrix is applied as the identity.
+// a NULL texture matrix is applied as the identity. A NULL fog replacing
+// a fog turns OpenGL's fog off: fog enabled without a fog fogs nothing.
 void reapply(const ztGeoState *src, unsigned long long mask, int last, bool gl, bool nullClears)
 {
     for (int bit = 0; bit <= last; bit++) {
@@ -410,8 +421,11 @@ void reapply(const ztGeoState *src, unsigned long long mask, int last, bool gl, 
             qvApplyTokenValue(src, bit, gl);
         } else if (qvGetAttrField(src, bit) != NULL || t == ZTSTATE_TEXMAT) {
             qvApplyAttrValue(src, bit, gl);
-        } else if (nullClears && ztCurGState) {
-            qvSetAttrField(ztCurGState, bit, NULL);
+        } else if (ztCurGState) {
+            if (gl && t == ZTSTATE_FOG && ztCurGState->fog != NULL)
+                glDisable(GL_FOG);
+            if (nullClears)
+                qvSetAttrField(ztCurGState, bit, NULL);
         }
     }
 }

@@ -77,9 +77,12 @@ void ztImageCache::setupLoad(int doLoads, float *cost, int tileS, int tileT, int
     if (texels != NULL && w > 0 && h > 0)
         *texels += w * h;
     // A piece whose tile is not resident (its grid slot holds another
-    // tile or none) or whose texels are not in the image loads nothing.
+    // tile or none) or whose texels are not in the image loads nothing,
+    // and the update leaves it out of the loaded region.
     if (!inCurMemRegion(tileS, tileT, 0) || w <= 0 || h <= 0 || s0 < 0 || t0 < 0 ||
         s1 > imageSize[0] || t1 > imageSize[1]) {
+        if (doLoads)
+            piecesLeftOut |= 0x1;
         ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL,
                  "Warning: failed trying to load texregion outside of memregion. Cache size %d X "
                  "%d\n",
@@ -95,17 +98,24 @@ void ztImageCache::setupLoad(int doLoads, float *cost, int tileS, int tileT, int
     }
     if (cost != NULL)
         *cost += pieceCost(w, h);
-    if (!doLoads || loadUpdates == NULL)
+    if (!doLoads)
         return;
+    if (loadUpdates == NULL) {
+        piecesLeftOut |= 0x2;
+        return;
+    }
     ztImageTile *tile = qv_getCurCacheTile(tileS, tileT, 0);
     if (tile == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "Warning tile that should be resident is NULL - (%d,%d,%d)", tileS, tileT, 0);
+        piecesLeftOut |= 0x2;
         return;
     }
     ztTexLoad *load = qv_getUsedTexLoad();
-    if (load == NULL)
+    if (load == NULL) {
+        piecesLeftOut |= 0x2;
         return;
+    }
     tile->ref(); // given back when the load is recycled
     load->setSrc(tile);
     load->setSrcOrg(s0, t0, 0);
@@ -220,6 +230,7 @@ void ztImageCache::updateTexRegion()
     int tile[3], off[2];
     protoTile->getSize(&tile[0], &tile[1], &tile[2]);
     offsets(off);
+    piecesLeftOut = 0;
     setupLoads(1, NULL, curTexRegOrg[0], curTexRegOrg[1], curTexRegOrg[0] + curTexRegSize[0],
                curTexRegOrg[1] + curTexRegSize[1], newTexRegOrg[0], newTexRegOrg[1],
                newTexRegOrg[0] + newTexRegSize[0], newTexRegOrg[1] + newTexRegSize[1], tile[0],
@@ -233,6 +244,23 @@ void ztImageCache::updateTexRegion()
     for (int a = 0; a < 3; a++) {
         curTexRegOrg[a] = newTexRegOrg[a];
         curTexRegSize[a] = newTexRegSize[a];
+    }
+    // Texels left out were not loaded: the current region keeps only what
+    // the resident tiles cover (nothing after any other failure), so that
+    // a later update loads the rest.
+    if (piecesLeftOut != 0) {
+        const bool rResident = curMemRegOrg[2] <= 0 && curMemRegOrg[2] + curMemRegSize[2] > 0;
+        for (int a = 0; a < 2; a++) {
+            const long long lo = (long long)curMemRegOrg[a] * tile[a];
+            const long long hi = lo + (long long)curMemRegSize[a] * tile[a];
+            const long long s0 = curTexRegOrg[a] > lo ? curTexRegOrg[a] : lo;
+            const long long end = (long long)curTexRegOrg[a] + curTexRegSize[a];
+            const long long s1 = end < hi ? end : hi;
+            const bool keep = s1 > s0 && rResident && !(piecesLeftOut & 0x2);
+            curTexRegOrg[a] = keep ? (int)s0 : newTexRegOrg[a];
+            curTexRegSize[a] = keep ? (int)(s1 - s0) : 0;
+        }
+        piecesLeftOut = 0;
     }
 }
 

@@ -102,18 +102,17 @@ long format(const char *pattern, int nargs, const int *codes, const Values *valu
         conv[k] = '\0';
         conversions++;
         p++;
-        if (out == NULL)
-            continue;
-        // The rest of the buffer, or a zero-sized write that only counts.
-        const size_t at = (size_t)len < cap ? (size_t)len : cap - 1;
-        const size_t room = (size_t)len < cap ? cap - (size_t)len : 0;
-        char *dst = room > 0 ? out + at : out;
+        // Written into the rest of the buffer, or only counted (a
+        // zero-sized write) without a buffer or room in it; without values
+        // the conversion counts as 0 or an empty string.
+        const size_t room = out != NULL && (size_t)len < cap ? cap - (size_t)len : 0;
+        char *dst = room > 0 ? out + len : NULL;
         int n;
         if (isString) {
-            const char *s = code == 9 ? values->server : values->cacheName;
+            const char *s = values == NULL ? "" : code == 9 ? values->server : values->cacheName;
             n = snprintf(dst, room, conv, s ? s : "");
         } else {
-            const int v = code >= 0 ? values->ints[code] : 0;
+            const int v = code >= 0 && values != NULL ? values->ints[code] : 0;
             if (c == 'd' || c == 'i')
                 n = snprintf(dst, room, conv, v);
             else

@@ -19,8 +19,9 @@ struct Values {
 
 // Walks `pattern` with `nargs` argument codes. With `out` the name is
 // written there (cut to cap - 1 characters, always terminated); without
-// it the pattern is only checked. Answers the length of the whole name,
-// or -1 when the pattern is refused (*why then says why).
+// it the pattern is checked and the name only counted. `values` may be
+// NULL (every conversion then 0 or empty). Answers the length of the
+// whole name, or -1 when the pattern is refused (*why then says why).
 long format(const char *pattern, int nargs, const int *codes, const Values *values, char *out,
             size_t cap, const char **why);
 

@@ -153,6 +153,7 @@ ztImageCache::ztImageCache()
     alignPending = 1;
     dtrMode = 0;
     texRegChanged = 0;
+    piecesLeftOut = 0;
 }
 
 // The grid capacity: at least 1 per dimension; the grid itself is the

@@ -1,5 +1,6 @@
 /* Display lists through the flat interface, from C: record callbacks and
- * control commands, replay, append and reset. No OpenGL is needed. */
+ * control commands, replay, append and reset, and nested lists held. No
+ * OpenGL is needed. */
 #include <qv.h>
 
 #include <string.h>
@@ -58,6 +59,16 @@ int main(void)
     ztDListCallback(add, sizeof v, &v);
     if (sum != 13 || ztDrawDList(NULL) != -1)
         return 11;
+
+    /* A list drawn by another cannot be deleted while the other holds it. */
+    ztOpenDList(other);
+    ztDrawDList(dl);
+    ztCloseDList();
+    if (qvDelete(dl) != 0 || ztGetRef(dl) != 1)
+        return 12;
+    ztResetDList(other);
+    if (ztGetRef(dl) != 0)
+        return 13;
     qvDelete(dl);
     qvDelete(other);
     return 0;

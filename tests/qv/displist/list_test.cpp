@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -328,9 +329,93 @@ TEST_F(DispList, NestedListsReplayFromTheirOwnPositionAndCyclesAreSkipped)
     cap.clear();
     EXPECT_EQ(drawLog(outer), (V{1, 11, 2})) << "inner reaches its DRAWDL of outer";
     EXPECT_TRUE(cap.has("ztDispList::draw() - Recursive display list"));
+    // Each holds the other: the cycle is broken before they go.
+    EXPECT_EQ(outer->getRef(), 1);
+    EXPECT_EQ(inner->getRef(), 1);
+    inner->reset();
     delete ring;
-    delete inner;
     delete outer;
+    delete inner;
+}
+
+// A list drawn by another is held while the other holds its token:
+// deleting it is refused (before, the next draw of the outer list read the
+// freed list), and the reference goes when the outer list is reset, copied
+// over or destroyed, or when its ring reads the token or drops it unread.
+// The owner's list survives every release: only its owner deletes it.
+TEST_F(DispList, NestedListsAreHeldWhileTheirTokensAre)
+{
+    zttest::NotifyCapture cap;
+    const char *const ways[] = {"reset", "copied over", "destroyed", "read by its ring",
+                                "dropped by its ring", "ring destroyed"};
+    for (const char *way : ways) {
+        SCOPED_TRACE(way);
+        const std::string w = way;
+        const bool ring = w.find("ring") != std::string::npos;
+        ztDispList *inner = new ztDispList(ZTDL_FLAT, 100);
+        inner->ref(); // its owner
+        inner->open();
+        mark(7);
+        ztDispList::close();
+
+        if (w == "dropped by its ring")
+            dltest::refuseBlocksAbove = (100 + ZTDL_SPARE_CELLS) * sizeof(DLElt);
+        ztDispList *outer = new ztDispList(ring ? ZTDL_RING : ZTDL_FLAT, 100);
+        outer->open();
+        inner->draw();
+        inner->draw();
+        // A ring that cannot grow drops its unread tokens, these among them.
+        for (int k = 0; w == "dropped by its ring" && k < 40; k++)
+            mark(1);
+        ztDispList::close();
+        dltest::refuseBlocksAbove = 0;
+        if (w == "dropped by its ring") {
+            EXPECT_TRUE(cap.contains("cells is full; its unread tokens are dropped."));
+            EXPECT_EQ(inner->getRef(), 1) << "the dropped tokens let it go";
+        } else {
+            EXPECT_EQ(inner->getRef(), 3) << "one reference per token";
+            EXPECT_EQ(qvDelete(inner), 0) << "refused while held";
+            EXPECT_EQ(qvUnrefDelete(inner), 0) << "the owner lets go; the list stays";
+            EXPECT_EQ(inner->getRef(), 2);
+            inner->ref(); // the owner again
+        }
+
+        if (w == "reset") {
+            EXPECT_EQ(drawLog(outer), (V{7, 7})) << "replayed from the held list";
+            EXPECT_EQ(drawLog(outer), (V{7, 7}));
+            EXPECT_EQ(inner->getRef(), 3) << "a flat list keeps its tokens after replay";
+            outer->reset();
+        } else if (w == "copied over") {
+            ztDispList *copy = new ztDispList(ZTDL_FLAT, 68);
+            ztDispList *appended = new ztDispList(ZTDL_RING, 100);
+            copy->copy(outer);
+            appended->append(outer);
+            EXPECT_EQ(inner->getRef(), 7) << "copies hold their own";
+            EXPECT_EQ(drawLog(copy), (V{7, 7}));
+            EXPECT_EQ(drawLog(appended), (V{7, 7}));
+            EXPECT_EQ(inner->getRef(), 5) << "the ring read its tokens";
+            delete appended;
+            delete copy;
+            EXPECT_EQ(inner->getRef(), 3);
+            ztDispList *empty = new ztDispList(ZTDL_FLAT, 100);
+            outer->copy(empty);
+            delete empty;
+        } else if (w == "destroyed" || w == "ring destroyed") {
+            delete outer;
+            outer = nullptr;
+        } else if (w == "read by its ring") {
+            EXPECT_EQ(drawLog(outer), (V{7, 7}));
+        }
+        EXPECT_EQ(inner->getRef(), 1) << "only the owner holds it";
+        EXPECT_EQ(inner->getType(), ztDispList::getClassType()) << "and it is still there";
+        if (outer != nullptr) {
+            const V left = drawLog(outer);
+            EXPECT_EQ(std::count(left.begin(), left.end(), 7), 0) << "nothing of it left";
+            delete outer;
+        }
+        EXPECT_EQ(inner->getRef(), 1);
+        EXPECT_EQ(qvUnrefDelete(inner), 1) << "its owner deletes it";
+    }
 }
 
 TEST_F(DispList, AppendCopiesWrittenCellsOrWholeChunks)

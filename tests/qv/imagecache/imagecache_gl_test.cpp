@@ -251,6 +251,93 @@ TEST_F(ImageCacheGL, MovingCentreKeepsTheRegionLoaded)
     }
 }
 
+// The image as its tile files hold it, read here without the cache.
+TileImage readBack(const TileImage &written)
+{
+    TileImage img = written;
+    std::fill(img.image.begin(), img.image.end(), 0);
+    const size_t tileBytes = (size_t)img.ts * img.tt * 3;
+    for (int t = 0; t < img.tilesT(); t++)
+        for (int s = 0; s < img.tilesS(); s++) {
+            FILE *f = fopen(img.fileOf(s, t).c_str(), "rb");
+            EXPECT_NE(f, nullptr) << img.fileOf(s, t);
+            if (f == nullptr)
+                continue;
+            // The tiles of a file one after another, s fastest.
+            const long at = (long)(((t % img.ft) * img.fs + s % img.fs) * tileBytes);
+            std::vector<unsigned char> b(tileBytes);
+            EXPECT_EQ(fseek(f, at, SEEK_SET), 0);
+            EXPECT_EQ(fread(b.data(), 1, b.size(), f), b.size());
+            fclose(f);
+            for (int y = 0; y < img.tt; y++)
+                memcpy(&img.image[(((size_t)t * img.tt + y) * img.w + (size_t)s * img.ts) * 3],
+                       &b[(size_t)y * img.ts * 3], (size_t)img.ts * 3);
+        }
+    return img;
+}
+
+// Random moves of both regions, each on its own: jumps larger than the
+// regions, origins off the image on either side, the texture region
+// wrapping round the texture, and steps where the texture region leaves
+// the memory region (warned, its texels not loaded). After every update
+// each texel of the current texture region is the image's texel, and a
+// region left out of one update is loaded by a later one.
+TEST_F(ImageCacheGL, RandomMovesKeepEveryLoadedTexelRight)
+{
+    const struct {
+        const char *name;
+        int imgW, imgH, tileS, tileT, filesS, filesT, texW, texH, memS, memT;
+    } configs[] = {
+        {"texture smaller than the image", 256, 128, 16, 16, 1, 1, 64, 64, 5, 4},
+        {"two by two tiles a file", 128, 128, 16, 16, 2, 2, 64, 64, 4, 4},
+        {"texture as large as the image", 64, 64, 16, 8, 1, 1, 64, 64, 3, 6},
+    };
+    for (const auto &k : configs) {
+        SCOPED_TRACE(k.name);
+        imgtest::TempDir dir;
+        const TileImage written =
+            writeTiles(dir, k.imgW, k.imgH, k.tileS, k.tileT, k.filesS, k.filesT, 41);
+        const TileImage img = readBack(written);
+        ztImageCache *c = cacheInto(written, k.texW, k.texH, k.memS, k.memT);
+        const unsigned seed = 4100 + (unsigned)k.imgW + (unsigned)k.tileT;
+        std::mt19937 rng(seed);
+        auto pick = [&](int lo, int hi) { return lo + (int)(rng() % (unsigned)(hi - lo + 1)); };
+        int warned = 0, regrown = 0;
+        long long lastArea = 0;
+        bool leftOut = false;
+        for (int step = 0; step < 120; step++) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step));
+            // Mostly the memory region around the texture region, as a
+            // cache is driven; else each anywhere, off the image included.
+            const int regW = pick(8, k.texW), regH = pick(8, k.texH);
+            const int tx = pick(-k.imgW / 2, k.imgW + k.imgW / 2);
+            const int ty = pick(-k.imgH / 2, k.imgH + k.imgH / 2);
+            c->setTexRegionOrg(tx, ty, 0);
+            c->setTexRegionSize(regW, regH, 1);
+            if (rng() % 3 == 0)
+                c->setMemRegionOrg(pick(-4, written.tilesS() + 2), pick(-4, written.tilesT() + 2), 0);
+            else
+                c->setMemRegionOrg((tx + regW / 2) / k.tileS - k.memS / 2,
+                                   (ty + regH / 2) / k.tileT - k.memT / 2, 0);
+            NotifyCapture cap;
+            c->apply();
+            EXPECT_NO_GL_ERROR("apply");
+            const bool warnedNow =
+                cap.contains("failed trying to load texregion outside of memregion");
+            warned += warnedNow;
+            EXPECT_EQ(holdsRegion(c, img), "") << (warnedNow ? "(a warned step)" : "");
+            // Where the loaded region grew back after a step left texels out.
+            const long long area = curTexRegion(c).area();
+            regrown += leftOut && !warnedNow && area > lastArea;
+            leftOut = warnedNow;
+            lastArea = area;
+        }
+        EXPECT_GT(warned, 10) << "steps that left the memory region";
+        EXPECT_GT(regrown, 0) << "steps that loaded what an earlier one left out";
+        drop(c);
+    }
+}
+
 TEST_F(ImageCacheGL, DynamicTextureResolutionShrinksTheRegion)
 {
     imgtest::TempDir dir, dir2, dir3;

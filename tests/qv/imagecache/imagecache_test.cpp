@@ -12,6 +12,7 @@
 #include <qvInit.h>
 
 #include "support/notifycapture.h"
+#include "texture/tilename.h"
 #include "tilefiles.h"
 
 #include <GL/gl.h>
@@ -671,6 +672,45 @@ TEST_F(ImageCache, TileNamesComeFromParsedPatterns)
 }
 
 // ---------------------------------------------------------------- read queues
+
+// The formatter asked without a buffer answers the length of the whole
+// name, conversions included, as with one; with a buffer too small it
+// writes what fits and still answers the whole length.
+TEST(TileNameFormat, LengthWithoutABufferIsTheLengthWritten)
+{
+    qvTileName::Values v = {};
+    for (int i = 0; i < 14; i++)
+        v.ints[i] = 7 * i * i - 40 * i + 3;
+    v.server = "server-a";
+    v.cacheName = "level03";
+    const struct {
+        const char *pattern;
+        std::vector<int> codes;
+    } cases[] = {
+        {"%s%s.%d.r%03d.c%03d.raw888", {9, 10, 0, 4, 3}},
+        {"%d_%d_%d-%d_%d_%d-%d_%d_%d-%d_%d_%d", {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13}},
+        {"%-12s|%+05d|% d|%#x|%#o|%X|%u|%i", {10, 3, 4, 0, 0, 0, 1, 6}},
+        {"%s%%%d", {10, 3}},
+        {"%s.%d.%x", {10}},
+        {"fixed.raw", {}},
+        {"%200s|%-5s|%255d", {9, 10, 2}},
+        {"", {}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.pattern);
+        const int n = (int)k.codes.size();
+        const int *codes = k.codes.empty() ? nullptr : k.codes.data();
+        char buf[1024];
+        const long written = qvTileName::format(k.pattern, n, codes, &v, buf, sizeof buf, nullptr);
+        ASSERT_GE(written, 0);
+        EXPECT_EQ(written, (long)strlen(buf));
+        EXPECT_EQ(qvTileName::format(k.pattern, n, codes, &v, nullptr, 0, nullptr), written);
+        char small[6];
+        EXPECT_EQ(qvTileName::format(k.pattern, n, codes, &v, small, sizeof small, nullptr),
+                  written);
+        EXPECT_EQ(std::string(small), std::string(buf).substr(0, sizeof small - 1));
+    }
+}
 
 // The read priority of tile (s, t) of 10 x 10 texels, centre (cs, ct).
 int priorityOf(int s, int t, int cs, int ct, int level, bool depthFirst)

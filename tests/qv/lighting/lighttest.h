@@ -102,6 +102,24 @@ protected:
         return c;
     }
 
+    // Runs fn(state) in a second context on the same window, current with
+    // a graphics state of its own; then the test's context and state are
+    // current again.
+    template <typename F>
+    void inSecondContext(F fn)
+    {
+        GLXContext second = secondContext();
+        ASSERT_NE(second, nullptr);
+        ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
+        ztState *state2 = ztNewState(NULL);
+        ztLoadState(state2);
+        fn(state2);
+        qvDelete(state2);
+        glXMakeCurrent(display_, window_, context_);
+        glXDestroyContext(display_, second);
+        ztSelectState(state_);
+    }
+
     ztState *state_ = nullptr;
 };
 

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/glx.h>
-
 #include <string>
 #include <vector>
 
@@ -173,12 +171,7 @@ TEST_F(RecordedLighting, ReplayLeavesTheStateOfTheCallsMadeAtOnce)
     }
 
     // A second context on the same window, with a graphics state of its own.
-    GLXContext second = secondContext();
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(glXMakeCurrent(display_, window_, second));
-    ztState *state2 = ztNewState(NULL);
-    ztLoadState(state2);
-    {
+    inSecondContext([&](ztState *) {
         Scene s;
         ztDispList *dl = new ztDispList(ZTDL_FLAT, 1000);
         dl->open();
@@ -192,15 +185,10 @@ TEST_F(RecordedLighting, ReplayLeavesTheStateOfTheCallsMadeAtOnce)
         EXPECT_NO_GL_ERROR("replay");
         replayed = snapshot(s);
         qvDelete(dl);
-    }
+    });
     ASSERT_EQ(immediate.size(), replayed.size());
     for (size_t i = 0; i < immediate.size(); i++)
         EXPECT_EQ(immediate[i], replayed[i]) << "snapshot entry " << i;
-
-    qvDelete(state2);
-    glXMakeCurrent(display_, window_, context_);
-    glXDestroyContext(display_, second);
-    ztSelectState(state_);
 }
 
 // Outside a geometry state's record, a material or light model already
