@@ -1,92 +1,48 @@
 // The frustum sphere test (plain and masked) against a plain six-plane
 // test, over a million spheres: wholly inside, wholly outside one facet,
 // or mixed (spread over and around the frustum, many near its edges and
-// corners). Compare the times of
-// one run as ratios: FrustumSphere/N and FrustumSphereMasked/N against
-// PlainSixPlanes/N for the same N.
-#include <qv.h>
-
+// corners). The column "x_plain" is each case's time per sphere divided
+// by PlainSixPlanes' on the same set in the same run.
 #include <benchmark/benchmark.h>
 
-#include <random>
-#include <vector>
+#include <chrono>
+
+#include "spheresets.h"
 
 namespace {
 
-const int kSpheres = 1000000;
+double plainNs[3]; // per sphere, of the plain test on each set, this run
 
-enum Mix { kInside = 0, kOutside = 1, kMixed = 2 };
-
-// The plain test: one pass over the six planes, out at the first plane the
-// sphere lies wholly outside of; 7 inside all, else 1.
-int plainSixPlanes(const ztPlane *planes, const ztSphere &s)
+// Runs `test` over the set named by the argument; records its time per
+// sphere as the plain test's (baseline) or reports the ratio to it.
+template <typename Test>
+void overSet(benchmark::State &state, Test test, bool baseline = false)
 {
-    int code = 7;
-    for (int i = 0; i < 6; i++) {
-        float e = planes[i].normal.dot(s.center) - planes[i].offset;
-        if (e > s.radius)
-            return 0;
-        if (e > -s.radius)
-            code = 1;
+    const int mix = (int)state.range(0);
+    const std::vector<ztSphere> &spheres = sphereSets().spheres[mix];
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        int sum = 0;
+        for (const ztSphere &s : spheres)
+            sum += test(s);
+        benchmark::DoNotOptimize(sum);
     }
-    return code;
-}
-
-struct Scene {
-    ztFrustum *frustum;
-    std::vector<ztSphere> spheres[3];
-
-    Scene()
-    {
-        qvInit();
-        frustum = new ztFrustum;
-        frustum->setNearFar(1, 100);
-        ztPlane planes[6];
-        for (int i = 0; i < 6; i++)
-            frustum->getFacet(i, &planes[i]);
-        std::mt19937 rng(1);
-        auto uni = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-        for (int mix = 0; mix < 3; mix++) {
-            std::vector<ztSphere> &out = spheres[mix];
-            out.reserve(kSpheres);
-            while ((int)out.size() < kSpheres) {
-                ztSphere s;
-                float y = uni(-20, 120), span = std::max(y, 1.0f) * 0.6f;
-                s.center.set(uni(-span, span), y, uni(-span, span));
-                s.radius = uni(0.05f, 3);
-                int code = frustum->contains(&s);
-                // Outside: beyond one facet's plane, so that both tests
-                // answer 0 (the edge refinement's extra outside answers
-                // are part of the mixed set).
-                bool keep = mix == kMixed ||
-                            (mix == kInside ? code == 7 : code == 0 && plainSixPlanes(planes, s) == 0);
-                if (keep)
-                    out.push_back(s);
-            }
-        }
-    }
-};
-
-Scene &scene()
-{
-    static Scene s;
-    return s;
+    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                    .count() /
+                ((double)state.iterations() * (double)spheres.size());
+    if (baseline)
+        plainNs[mix] = ns;
+    else if (plainNs[mix] > 0)
+        state.counters["x_plain"] = ns / plainNs[mix];
+    state.SetItemsProcessed(state.iterations() * (int64_t)spheres.size());
 }
 
 void PlainSixPlanes(benchmark::State &state)
 {
-    Scene &sc = scene();
     ztPlane planes[6];
     for (int i = 0; i < 6; i++)
-        sc.frustum->getFacet(i, &planes[i]);
-    const std::vector<ztSphere> &spheres = sc.spheres[state.range(0)];
-    for (auto _ : state) {
-        int sum = 0;
-        for (const ztSphere &s : spheres)
-            sum += plainSixPlanes(planes, s);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)spheres.size());
+        sphereSets().frustum->getFacet(i, &planes[i]);
+    overSet(state, [&planes](const ztSphere &s) { return plainSixPlanes(planes, s); }, true);
 }
 
 // The same plain test reading the planes where the frustum keeps them, as
@@ -94,41 +50,20 @@ void PlainSixPlanes(benchmark::State &state)
 // where the planes live rather than what the test does.
 void PlainSixPlanesOnFacets(benchmark::State &state)
 {
-    Scene &sc = scene();
-    const std::vector<ztSphere> &spheres = sc.spheres[state.range(0)];
-    for (auto _ : state) {
-        int sum = 0;
-        for (const ztSphere &s : spheres)
-            sum += plainSixPlanes(sc.frustum->qv_getFacets(), s);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)spheres.size());
+    const ztFrustum *f = sphereSets().frustum;
+    overSet(state, [f](const ztSphere &s) { return plainSixPlanes(f->qv_getFacets(), s); });
 }
 
 void FrustumSphere(benchmark::State &state)
 {
-    Scene &sc = scene();
-    const std::vector<ztSphere> &spheres = sc.spheres[state.range(0)];
-    for (auto _ : state) {
-        int sum = 0;
-        for (const ztSphere &s : spheres)
-            sum += sc.frustum->contains(&s);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)spheres.size());
+    const ztFrustum *f = sphereSets().frustum;
+    overSet(state, [f](const ztSphere &s) { return f->contains(&s); });
 }
 
 void FrustumSphereMasked(benchmark::State &state)
 {
-    Scene &sc = scene();
-    const std::vector<ztSphere> &spheres = sc.spheres[state.range(0)];
-    for (auto _ : state) {
-        int sum = 0;
-        for (const ztSphere &s : spheres)
-            sum += sc.frustum->qv_contains(&s, 0);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)spheres.size());
+    const ztFrustum *f = sphereSets().frustum;
+    overSet(state, [f](const ztSphere &s) { return f->qv_contains(&s, 0); });
 }
 
 // 0: wholly inside, 1: wholly outside, 2: mixed.

@@ -449,8 +449,10 @@ protected:
 
 private:
     int qv_replay(int (ztDispList::*run)(), const char *refusal);
-    /* The flat interpreter through a handler table. */
+    /* The flat interpreter through a handler table; replaying through
+     * dlSwitch, it runs the matrix tokens in place. */
     int qv_runFlatWith(int (*const *table)(const DLElt *));
+    template <bool Replay> int qv_runFlatLoop(int (*const *table)(const DLElt *));
     int qv_runFlat();
     int qv_runPreprocess();
     int qv_runRing();

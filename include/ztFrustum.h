@@ -13,6 +13,8 @@
 #include <ztVec3.h>
 
 #ifdef __cplusplus
+#include <xmmintrin.h>
+
 class ztFrustum;
 #else
 typedef struct ztFrustum ztFrustum;
@@ -89,16 +91,23 @@ public:
     /* Loads the projection (recorded instead when a display list is open). */
     void apply() const;
     void qv_apply() const;
+    /* Copies the facets into the columns the sphere test reads: every
+     * change of the facets, by the frustum or through its polytope, ends
+     * with it. */
+    void qv_facetsChanged();
 
     using ztPolytope::contains;
     /* 0 outside, 1 possibly crossing, 3 certainly crossing, 7 inside. */
-    int contains(const ztSphere *s) const { return qv_sphereTest<false>(s, 0); }
+    __attribute__((always_inline)) int contains(const ztSphere *s) const
+    {
+        return qv_sphereTest<false>(s, 0);
+    }
     /* The box test over the facets whose mask bit is clear: 0, 1 or 7. */
     int qv_contains(const ztBox *b, unsigned int mask) const;
     /* The sphere test over the facets whose mask bit is clear; answers
      * other than 0 carry in bits 24-29 the skipped facets and those the
      * sphere lies wholly inside. */
-    int qv_contains(const ztSphere *s, unsigned int mask) const
+    __attribute__((always_inline)) int qv_contains(const ztSphere *s, unsigned int mask) const
     {
         return qv_sphereTest<true>(s, mask);
     }
@@ -125,7 +134,8 @@ protected:
     int qv_sphereEdge(const ztSphere *s, unsigned int outMask) const;
 
 private:
-    template <bool Masked> int qv_sphereTest(const ztSphere *s, unsigned int mask) const;
+    template <bool Masked>
+    __attribute__((always_inline)) int qv_sphereTest(const ztSphere *s, unsigned int mask) const;
     /* Type, distances, window centre, fields of view and aspect. */
     void qv_copyShape(const ztFrustum *src);
     void qv_setEdges(float left, float right, float bottom, float top);
@@ -146,47 +156,64 @@ private:
     /* Near lower-left, lower-right, upper-right, upper-left, then the
      * far corners in the same order. */
     ztVec3 corners[8];
+    /* The facets again, by columns (normal x, y and z, offset) for the
+     * sphere test: facets 0-3, then 4 and 5 twice over. */
+    alignas(16) float facetColumns[4][8];
 };
 
-/* The sphere test runs once per node in the cull traversal, so its pass
- * over the facets is inlined into the caller: one pass, out at the first
- * facet the sphere lies wholly outside of; only a centre outside two or
- * more facets calls out for the edge refinement. */
+/* The sphere test runs once per node in the cull traversal, so it is
+ * inlined into the caller and tests the six facets at once, four lanes
+ * at a time from their columns: the distance of the centre from each
+ * facet is the same sum of products, in the same order and precision, as
+ * facet by facet, so every answer is the one a pass over the facets
+ * gives. Only a centre outside two or more facets calls out for the edge
+ * refinement. */
 template <bool Masked>
-inline int ztFrustum::qv_sphereTest(const ztSphere *s, unsigned int mask) const
+__attribute__((always_inline)) inline int ztFrustum::qv_sphereTest(const ztSphere *s,
+                                                                   unsigned int mask) const
 {
-    const float cx = s->center[0], cy = s->center[1], cz = s->center[2], r = s->radius;
-    const ztPlane *f = facets;
-    /* Facets the sphere reaches across. */
-    unsigned int touched = 0;
-#pragma GCC unroll 6
-    for (int i = 0; i < 6; i++) {
-        if (Masked && (mask & (1u << i)))
-            continue;
-        float e = f[i].normal[0] * cx + f[i].normal[1] * cy + f[i].normal[2] * cz - f[i].offset;
-        if (e > r)
-            return ZTVOL_OUTSIDE;
-        touched |= (unsigned int)(e > -r) << i;
+    static_assert(sizeof(ztSphere) == 4 * sizeof(float), "a sphere is four floats");
+    const __m128 sv = _mm_loadu_ps(&s->center[0]);
+    const __m128 cx = _mm_shuffle_ps(sv, sv, 0x00), cy = _mm_shuffle_ps(sv, sv, 0x55);
+    const __m128 cz = _mm_shuffle_ps(sv, sv, 0xaa), r = _mm_shuffle_ps(sv, sv, 0xff);
+    /* e = normal . centre - offset */
+    const float(*col)[8] = facetColumns;
+    const __m128 e0 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col[0]), cx),
+                                                       _mm_mul_ps(_mm_loadu_ps(col[1]), cy)),
+                                            _mm_mul_ps(_mm_loadu_ps(col[2]), cz)),
+                                 _mm_loadu_ps(col[3]));
+    const __m128 e1 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col[0] + 4), cx),
+                                                       _mm_mul_ps(_mm_loadu_ps(col[1] + 4), cy)),
+                                            _mm_mul_ps(_mm_loadu_ps(col[2] + 4), cz)),
+                                 _mm_loadu_ps(col[3] + 4));
+    const unsigned int live = Masked ? ~mask & 0x3fu : 0x3fu;
+    const __m128 zero = _mm_setzero_ps(), nr = _mm_xor_ps(r, _mm_set1_ps(-0.0f));
+    /* Facets the sphere lies wholly outside of, facets it reaches across
+     * and, of those, facets its centre lies outside of. */
+    const unsigned int out = ((unsigned int)_mm_movemask_ps(_mm_cmpgt_ps(e0, r)) |
+                              (unsigned int)_mm_movemask_ps(_mm_cmpgt_ps(e1, r)) << 4) &
+                             live;
+    const unsigned int touched = ((unsigned int)_mm_movemask_ps(_mm_cmpgt_ps(e0, nr)) |
+                                  (unsigned int)_mm_movemask_ps(_mm_cmpgt_ps(e1, nr)) << 4) &
+                                 live;
+    const unsigned int centreOut = ((unsigned int)_mm_movemask_ps(_mm_cmpgt_ps(e0, zero)) |
+                                    (unsigned int)_mm_movemask_ps(_mm_cmpgt_ps(e1, zero)) << 4) &
+                                   touched;
+    /* An empty sphere, or one beyond a facet, is outside. */
+    const bool kept = (out == 0) & !(s->radius < 0);
+    /* The skipped facets and those the sphere is wholly inside. */
+    const int facetBits = Masked ? (int)(((mask | ~touched) & 0x3fu) << ZTFRUST_MASK_SHIFT) : 0;
+    /* Only a kept sphere whose centre lies outside two or more facets
+     * needs the edge refinement. */
+    const unsigned int edge = centreOut & (0u - (unsigned int)kept);
+    if (__builtin_expect((edge & (edge - 1)) != 0, 0)) {
+        const int code = qv_sphereEdge(s, edge);
+        return code == ZTVOL_OUTSIDE ? ZTVOL_OUTSIDE : code | facetBits;
     }
-    if (r < 0)
-        return ZTVOL_OUTSIDE;
-    int code = ZTVOL_POSSIBLE | ZTVOL_CERTAIN | ZTVOL_INSIDE;
-    if (touched) {
-        /* Facets the centre lies outside of: only a centre outside two or
-         * more needs the edge refinement. */
-        unsigned int outMask = 0;
-        for (unsigned int t = touched; t; t &= t - 1) {
-            int i = __builtin_ctz(t);
-            float e = f[i].normal[0] * cx + f[i].normal[1] * cy + f[i].normal[2] * cz - f[i].offset;
-            outMask |= (unsigned int)(e > 0) << i;
-        }
-        code = ZTVOL_POSSIBLE | ZTVOL_CERTAIN;
-        if ((outMask & (outMask - 1)) != 0 && (code = qv_sphereEdge(s, outMask)) == 0)
-            return ZTVOL_OUTSIDE;
-    }
-    if (Masked) /* the skipped facets and those the sphere is wholly inside */
-        code |= (int)(((mask | ~touched) & 0x3fu) << ZTFRUST_MASK_SHIFT);
-    return code;
+    const int code = (touched ? ZTVOL_POSSIBLE | ZTVOL_CERTAIN
+                              : ZTVOL_POSSIBLE | ZTVOL_CERTAIN | ZTVOL_INSIDE) |
+                     facetBits;
+    return code & (0 - (int)kept);
 }
 
 #endif /* __cplusplus */

@@ -90,9 +90,12 @@ public:
     virtual int isOfType(ztType *type) const;
     virtual int isExactType(ztType *type) const;
     virtual ztMemory &operator=(const ztMemory &src);
-    virtual int ref();
-    virtual int unref();
-    virtual int unrefGetRef();
+    /* The count operations of every block are these (final): a call on
+     * any block is inlined, and only a fluxed block, the lock counting
+     * mode or a count at its limit leaves the fast path. */
+    virtual int ref() final;
+    virtual int unref() final;
+    virtual int unrefGetRef() final;
     virtual int unrefDelete();
     virtual int checkDelete();
     virtual void destroy();
@@ -164,14 +167,74 @@ private:
     {
         return __atomic_load_n(&qv_arenaCount, __ATOMIC_RELAXED);
     }
+    /* The atomic counting mode on a block that is not fluxed. */
+    bool qv_countsAtomically() const;
     int qv_refSlow();
     int qv_unrefSlow();
     int qv_unrefGetRefSlow();
+    /* The atomic mode's operations: 1, or 0 when the count was at its
+     * limit; the new count, or -1 when it was 0. */
+    int qv_atomicRef();
+    int qv_atomicUnref(const char *op);
+    /* A count that was at its limit (16777215) or at 0 is put back, with
+     * the warning; answer 0 and -1. */
+    int qv_refWrapped();
+    int qv_unrefEmpty(const char *op);
 
     ztType *qv_type;
     uint32_t qv_arenaCount;
     uint32_t qv_size;
 };
+
+/* The counting mode: -1 until the first count operation chooses it from
+ * _ZT_OLD_REFCOUNTING, then 0 (atomic) or 1 (lock). */
+extern ZTDLLEXPORT int _qvRefCountMode;
+
+inline bool ztMemory::qv_countsAtomically() const
+{
+    return ((qv_size & ZT_MEMORY_FLUXED) |
+            (uint32_t)__atomic_load_n(&_qvRefCountMode, __ATOMIC_RELAXED)) == 0;
+}
+
+/* In the atomic mode a count operation is one fetch-and-add on the count
+ * field: an add that carries out of bit 31 leaves the arena byte alone,
+ * so a wrap or an underflow is undone by the opposite add. */
+inline int ztMemory::qv_atomicRef()
+{
+    uint32_t old = __atomic_fetch_add(&qv_arenaCount, 1u << ZT_MEMORY_COUNT_SHIFT,
+                                      __ATOMIC_RELAXED);
+    if (__builtin_expect(old >= (uint32_t)ZT_MEMORY_MAX_REF << ZT_MEMORY_COUNT_SHIFT, 0))
+        return qv_refWrapped();
+    return 1;
+}
+
+inline int ztMemory::qv_atomicUnref(const char *op)
+{
+    uint32_t old = __atomic_fetch_sub(&qv_arenaCount, 1u << ZT_MEMORY_COUNT_SHIFT,
+                                      __ATOMIC_ACQ_REL);
+    if (__builtin_expect(old < 1u << ZT_MEMORY_COUNT_SHIFT, 0))
+        return qv_unrefEmpty(op);
+    return (int)(old >> ZT_MEMORY_COUNT_SHIFT) - 1;
+}
+
+inline int ztMemory::ref()
+{
+    return __builtin_expect(qv_countsAtomically(), 1) ? qv_atomicRef() : qv_refSlow();
+}
+
+inline int ztMemory::unref()
+{
+    if (__builtin_expect(!qv_countsAtomically(), 0))
+        return qv_unrefSlow();
+    qv_atomicUnref("unref");
+    return 1;
+}
+
+inline int ztMemory::unrefGetRef()
+{
+    return __builtin_expect(qv_countsAtomically(), 1) ? qv_atomicUnref("unrefGetRef")
+                                                      : qv_unrefGetRefSlow();
+}
 
 /* Rounds a byte offset up to the 16-byte data alignment. */
 constexpr size_t _ztMemoryRoundUp(size_t n) { return (n + 15) & ~(size_t)15; }

@@ -181,8 +181,10 @@ void copyName(char *dst, const char *src)
 {
     if (src == NULL)
         src = "";
-    strncpy(dst, src, 255);
-    dst[255] = '\0';
+    // At most 255 characters, the rest of the 256 bytes zero.
+    size_t n = strnlen(src, 255);
+    memcpy(dst, src, n);
+    memset(dst + n, 0, 256 - n);
 }
 
 // A new share or swap group list in the arena of `owner`.

@@ -6,9 +6,11 @@
 #include <ztState.h>
 
 #include "display/statscount.h"
+#include "geoset/dlhandlers.h"
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
 #include "state/glnames.h"
+#include "state/xformops.h"
 
 #include <GL/gl.h>
 #include <limits.h>
@@ -876,14 +878,35 @@ int ztDispList::qv_runFlat() { return qv_runFlatWith(dlSwitch); }
 
 int ztDispList::qv_runFlatWith(int (*const *table)(const DLElt *))
 {
+    return table == dlSwitch ? qv_runFlatLoop<true>(table) : qv_runFlatLoop<false>(table);
+}
+
+template <bool Replay> int ztDispList::qv_runFlatLoop(int (*const *table)(const DLElt *))
+{
     const DLElt *p = readPos;
     for (;;) {
         const DLElt *limit = readChunk == tailChunk ? writePos : readChunk->end;
         while (p < limit) {
             int op = p->i;
             ++p;
+            __builtin_prefetch(p + prefetchCells);
+            if constexpr (Replay) {
+                // The matrix tokens, the bulk of a list of transforms,
+                // without the call through the table.
+                const DLElt *const a = p;
+                switch (op) {
+#define QV_DL_MATRIX_CASE(name, ...)                                        \
+    case DL_##name:                                                         \
+        __VA_ARGS__;                                                        \
+        p += ZTDL_CELLS_##name;                                             \
+        continue;
+                    QV_DL_MATRIX_TOKENS(QV_DL_MATRIX_CASE)
+#undef QV_DL_MATRIX_CASE
+                default:
+                    break;
+                }
+            }
             if ((unsigned)op < (unsigned)DL_NUM_HANDLED) {
-                __builtin_prefetch(p + prefetchCells);
                 const int step = table[op](p);
                 if (__builtin_expect(step >= 0, 1)) {
                     p += step;

@@ -72,6 +72,7 @@ ztFrustum::ztFrustum() : ztPolytope(6)
     aspect = 1;
     for (ztVec3 &c : corners)
         c.set(0, 0, 0);
+    qv_facetsChanged();
     makeSimple(45);
 }
 
@@ -195,6 +196,18 @@ void ztFrustum::qv_calc(int mode)
         for (int i = 0; i < 4; i++)
             corners[4 + i].set(corners[i][0] * s, f, corners[i][2] * s);
     }
+    qv_facetsChanged();
+}
+
+void ztFrustum::qv_facetsChanged()
+{
+    for (int lane = 0; lane < 8; lane++) {
+        const int i = lane < 6 ? lane : lane - 2;
+        const ztPlane p = facets != NULL && i < capacity ? facets[i] : ztPlane{};
+        for (int k = 0; k < 3; k++)
+            facetColumns[k][lane] = p.normal[k];
+        facetColumns[3][lane] = p.offset;
+    }
 }
 
 void ztFrustum::getNearFar(float *n, float *f) const
@@ -278,6 +291,7 @@ void ztFrustum::orthoXform(const ztFrustum *src, const ztMatrix &m)
     qv_copyShape(src);
     for (int i = 0; i < 6; i++)
         facets[i].orthoXform(&src->facets[i], m);
+    qv_facetsChanged();
     eye.xformPt(src->eye, m);
     for (int i = 0; i < 8; i++)
         corners[i].xformPt(src->corners[i], m);
@@ -474,6 +488,7 @@ int ztFrustum::copy(const ztMemory *src)
     eye = o->eye;
     for (int i = 0; i < 6; i++)
         facets[i] = o->facets[i];
+    qv_facetsChanged();
     for (int i = 0; i < 8; i++)
         corners[i] = o->corners[i];
     return 1;

@@ -1,5 +1,6 @@
 // Polytopes: convex volumes given by their facet planes.
 #include <ztPolytope.h>
+#include <ztFrustum.h>
 #include <ztMatrix.h>
 #include <ztNotify.h>
 
@@ -19,6 +20,17 @@ void ztPolytope::init()
 }
 
 QV_CLASS_INIT(QV_CLASS_POLYTOPE, ztPolytope::init)
+
+namespace {
+
+// A frustum keeps its facets by columns as well, for its sphere test.
+void facetsChanged(ztPolytope *p)
+{
+    if (p->isOfType(ztFrustum::getClassType()))
+        static_cast<ztFrustum *>(p)->qv_facetsChanged();
+}
+
+} // namespace
 
 void ztPolytope::qv_construct(int n, int used)
 {
@@ -85,6 +97,7 @@ int ztPolytope::setFacet(int i, const ztPlane *p)
     facets[i] = *p;
     if (count < i + 1)
         count = i + 1;
+    facetsChanged(this);
     return 1;
 }
 
@@ -110,6 +123,7 @@ int ztPolytope::removeFacet(int i)
     }
     memmove((void *)(facets + i), facets + i + 1, (size_t)(count - i - 1) * sizeof(ztPlane));
     count--;
+    facetsChanged(this);
     return 1;
 }
 
@@ -120,6 +134,7 @@ void ztPolytope::orthoXform(const ztPolytope *src, const ztMatrix &m)
     count = src->count;
     for (int i = 0; i < count; i++)
         facets[i].orthoXform(&src->facets[i], m);
+    facetsChanged(this);
 }
 
 int ztPolytope::contains(const ztVec3 &p) const { return qvfacets::containsPt(facets, count, p); }
@@ -161,6 +176,7 @@ int ztPolytope::copy(const ztMemory *src)
     if (o->capacity > 0)
         memcpy((void *)facets, o->facets, (size_t)o->capacity * sizeof(ztPlane));
     count = o->count;
+    facetsChanged(this);
     return 1;
 }
 

@@ -725,6 +725,13 @@ bool ztFlux::qv_addBuffer()
 // first for a grouped flux; answers its index.
 int ztFlux::qv_claim(int index, bool grouped, int findMask, int makeMask)
 {
+    if (qv_singleBuffer()) {
+        // Both choices take the one buffer, restamped; it has no older
+        // buffer to copy from.
+        buffers[0].frame = fluxFrame;
+        buffers[0].flags = 0;
+        return 0;
+    }
     int i = grouped ? qv_findDataByMask(index, findMask) : -1;
     if (i < 0)
         i = qv_makeWritableData(index, makeMask);

@@ -18,6 +18,7 @@ static inline ztMemory *findBlock(const void *p);
 ztType *ztMemory::classType = NULL;
 _qvFluxOwnerFuncType _qvFluxOwnerFunc = NULL;
 void *ztRefLock = NULL;
+int _qvRefCountMode = -1;
 
 namespace {
 
@@ -34,23 +35,19 @@ struct Pending {
 };
 thread_local Pending pending = {NULL, 0, 0};
 
-// Counting mode: -1 until the first count operation, then 0 (atomic) or
-// 1 (lock), from _ZT_OLD_REFCOUNTING.
-int refMode = -1;
-
 int chooseRefMode()
 {
     const char *env = getenv("_ZT_OLD_REFCOUNTING");
     int mode = 0;
     if (env != NULL)
         mode = (*env == '\0') ? 1 : (strtol(env, NULL, 10) != 0);
-    __atomic_store_n(&refMode, mode, __ATOMIC_RELAXED);
+    __atomic_store_n(&_qvRefCountMode, mode, __ATOMIC_RELAXED);
     return mode;
 }
 
 inline int countMode()
 {
-    int mode = __atomic_load_n(&refMode, __ATOMIC_RELAXED);
+    int mode = __atomic_load_n(&_qvRefCountMode, __ATOMIC_RELAXED);
     return mode < 0 ? chooseRefMode() : mode;
 }
 
@@ -73,35 +70,6 @@ void reportWrap(bool lockMode)
     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
              "ztMemory::ref() Reference count has wrapped! Clamping to %d\n",
              ZT_MEMORY_MAX_REF);
-}
-
-// ---- atomic mode: one fetch-and-add on the count field ----
-// An add that carries out of bit 31 leaves the arena byte alone, so a
-// wrap or an underflow is undone by the opposite add.
-
-inline int atomicRef(uint32_t *word)
-{
-    uint32_t old = __atomic_fetch_add(word, countOne, __ATOMIC_RELAXED);
-    if (__builtin_expect(old >= countMaxWord, 0)) {
-        __atomic_fetch_sub(word, countOne, __ATOMIC_RELAXED);
-        reportWrap(false);
-        return 0;
-    }
-    return 1;
-}
-
-// Answers the new count, or -1 when the count was already 0.
-inline int atomicUnref(uint32_t *word, const char *op)
-{
-    uint32_t old = __atomic_fetch_sub(word, countOne, __ATOMIC_ACQ_REL);
-    if (__builtin_expect(old < countOne, 0)) {
-        __atomic_fetch_add(word, countOne, __ATOMIC_RELAXED);
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztMemory::%s() Attempt to unreference memory with %d reference count.",
-                 op, 0);
-        return -1;
-    }
-    return (int)((old >> ZT_MEMORY_COUNT_SHIFT) - 1);
 }
 
 // ---- lock mode: the count changes under ztRefLock when it exists ----
@@ -484,13 +452,19 @@ int ztMemory::print(unsigned int, unsigned int, const char *prefix, FILE *file) 
 
 /* ---------------- reference counting ---------------- */
 
-int ztMemory::ref()
+int ztMemory::qv_refWrapped()
 {
-    if (__builtin_expect(((qv_size & ZT_MEMORY_FLUXED) |
-                          (uint32_t)__atomic_load_n(&refMode, __ATOMIC_RELAXED)) != 0,
-                         0))
-        return qv_refSlow();
-    return atomicRef(&qv_arenaCount);
+    __atomic_fetch_sub(&qv_arenaCount, countOne, __ATOMIC_RELAXED);
+    reportWrap(false);
+    return 0;
+}
+
+int ztMemory::qv_unrefEmpty(const char *op)
+{
+    __atomic_fetch_add(&qv_arenaCount, countOne, __ATOMIC_RELAXED);
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+             "ztMemory::%s() Attempt to unreference memory with %d reference count.", op, 0);
+    return -1;
 }
 
 int ztMemory::qv_refSlow()
@@ -499,17 +473,7 @@ int ztMemory::qv_refSlow()
         if (ztMemory *owner = qv_fluxOwner())
             return owner->ref();
     }
-    return countMode() == 0 ? atomicRef(&qv_arenaCount) : lockRef(&qv_arenaCount);
-}
-
-int ztMemory::unref()
-{
-    if (__builtin_expect(((qv_size & ZT_MEMORY_FLUXED) |
-                          (uint32_t)__atomic_load_n(&refMode, __ATOMIC_RELAXED)) != 0,
-                         0))
-        return qv_unrefSlow();
-    atomicUnref(&qv_arenaCount, "unref");
-    return 1;
+    return countMode() == 0 ? qv_atomicRef() : lockRef(&qv_arenaCount);
 }
 
 int ztMemory::qv_unrefSlow()
@@ -519,19 +483,10 @@ int ztMemory::qv_unrefSlow()
             return owner->unref();
     }
     if (countMode() == 0) {
-        atomicUnref(&qv_arenaCount, "unref");
+        qv_atomicUnref("unref");
         return 1;
     }
     return lockUnref(&qv_arenaCount);
-}
-
-int ztMemory::unrefGetRef()
-{
-    if (__builtin_expect(((qv_size & ZT_MEMORY_FLUXED) |
-                          (uint32_t)__atomic_load_n(&refMode, __ATOMIC_RELAXED)) != 0,
-                         0))
-        return qv_unrefGetRefSlow();
-    return atomicUnref(&qv_arenaCount, "unrefGetRef");
 }
 
 int ztMemory::qv_unrefGetRefSlow()
@@ -541,7 +496,7 @@ int ztMemory::qv_unrefGetRefSlow()
             return owner->unrefGetRef();
     }
     if (countMode() == 0)
-        return atomicUnref(&qv_arenaCount, "unrefGetRef");
+        return qv_atomicUnref("unrefGetRef");
     lockUnref(&qv_arenaCount);
     return (int)(qv_loadArenaCount() >> ZT_MEMORY_COUNT_SHIFT);
 }

@@ -13,16 +13,7 @@
 
 /* ---------------- matrices ---------------- */
 
-ZTDL_HANDLER(PUSHMATID, qv::pushIdentMatrix())
-ZTDL_HANDLER(SCALE, qv::scale(a[0].f, a[1].f, a[2].f))
-ZTDL_HANDLER(TRANS, qv::translate(a[0].f, a[1].f, a[2].f))
-// An axis outside 0..2 is refused with a warning.
-ZTDL_HANDLER(ROT, qv::rotate(a[0].i, a[1].f))
-ZTDL_HANDLER(PUSHMAT, qv::pushMatrix())
-ZTDL_HANDLER(POPMAT, qv::popMatrix())
-// Sixteen floats packed two per cell lie as a ztMatrix does.
-ZTDL_HANDLER(MULTMAT, qv::multMatrix(&a[0].f))
-ZTDL_HANDLER(LOADMAT, qv::loadMatrix(&a[0].f))
+QV_DL_MATRIX_TOKENS(ZTDL_HANDLER)
 ZTDL_HANDLER(MODELMAT, _ztModelMat((const ztMatrix *)a))
 ZTDL_HANDLER(INVMODELMAT, _ztInvModelMat((const ztMatrix *)a))
 ZTDL_HANDLER(VIEWMAT, _ztViewMat((const ztMatrix *)a))

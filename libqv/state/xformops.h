@@ -82,4 +82,19 @@ inline void multMatrix(const float *m)
 
 } // namespace qv
 
+// The matrix tokens and what each does at draw time, `a` being its first
+// argument cell: their handlers are made from this list, and the flat
+// interpreter runs the same operations in place of a call through the
+// handler table. An axis outside 0..2 is refused with a warning; sixteen
+// floats packed two per cell lie as a ztMatrix does.
+#define QV_DL_MATRIX_TOKENS(X)                                              \
+    X(PUSHMATID, qv::pushIdentMatrix())                                     \
+    X(SCALE, qv::scale(a[0].f, a[1].f, a[2].f))                             \
+    X(TRANS, qv::translate(a[0].f, a[1].f, a[2].f))                         \
+    X(ROT, qv::rotate(a[0].i, a[1].f))                                      \
+    X(PUSHMAT, qv::pushMatrix())                                            \
+    X(POPMAT, qv::popMatrix())                                              \
+    X(MULTMAT, qv::multMatrix(&a[0].f))                                     \
+    X(LOADMAT, qv::loadMatrix(&a[0].f))
+
 #endif

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,100 @@ TEST_F(Tokens, MatrixTokensMoveTheVersionAsTheirRowsSay)
     ident.makeIdent();
     EXPECT_TRUE(m.equal(ident));
     EXPECT_NO_GL_ERROR("matrix tokens");
+    delete dl;
+}
+
+// Replay runs the matrix tokens in place: over long random runs of them,
+// mixed with tokens that go through the table, a list leaves what its
+// handlers leave called one by one from the table: the modelview matrix
+// and its depth, the matrix version, the transform counts and the
+// warnings.
+TEST_F(Tokens, MatrixTokensReplayedInPlaceDoWhatTheirHandlersDo)
+{
+    struct Outcome {
+        ztMatrix modelView;
+        GLint depth = 0;
+        int versions = 0;
+        float xform[8] = {};
+        std::vector<std::string> warnings;
+    };
+    std::mt19937 rng(7);
+    auto uni = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 1 << 16);
+    for (int run = 0; run < 8; run++) {
+        const bool counting = run % 2 == 1;
+        dl->reset();
+        dl->open();
+        int depth = 0;
+        for (int t = 0; t < 400; t++) {
+            ztMatrix m;
+            for (int i = 0; i < 4; i++)
+                for (int j = 0; j < 4; j++)
+                    m.mat[i][j] = uni(-2, 2);
+            switch (rng() % 10) {
+            case 0:
+                if (depth < 20) {
+                    ztPushMatrix();
+                    depth++;
+                }
+                break;
+            case 1:
+                if (depth < 20) {
+                    ztPushIdentMatrix();
+                    depth++;
+                }
+                break;
+            case 2:
+                if (depth > 0) {
+                    ztPopMatrix();
+                    depth--;
+                }
+                break;
+            case 3: ztScale(uni(-2, 2), uni(-2, 2), uni(-2, 2)); break;
+            case 4: ztTranslate(uni(-9, 9), uni(-9, 9), uni(-9, 9)); break;
+            case 5: ztRotate((int)(rng() % 5) - 1, uni(-360, 360)); break; // -1 and 3 are refused
+            case 6: ztMultMatrix(&m); break;
+            case 7: ztLoadMatrix(&m); break;
+            case 8: dltest::mark(t); break;
+            default: ztShadeModel(rng() % 2 ? ZTSM_FLAT : ZTSM_GOURAUD); break;
+            }
+        }
+        ztDispList::close();
+
+        auto replay = [&](const std::function<void()> &run) {
+            Outcome o;
+            _ztStateCounters counters = {nullptr, nullptr, nullptr, o.xform};
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            ztCurStateStats = counting ? &counters : nullptr;
+            zttest::NotifyCapture capture(ZT_NFY_WARN);
+            const int before = state_->matrixVersion;
+            run();
+            o.versions = state_->matrixVersion - before;
+            ztCurStateStats = nullptr;
+            for (const zttest::Message &m : capture.messages())
+                o.warnings.push_back(m.text);
+            glGetFloatv(GL_MODELVIEW_MATRIX, &o.modelView.mat[0][0]);
+            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &o.depth);
+            for (GLint d = o.depth; d > 1; d--)
+                glPopMatrix();
+            return o;
+        };
+        Outcome inPlace = replay([&] { EXPECT_EQ(dl->draw(), ZTDL_END_OF_LIST); });
+        Outcome byTable = replay([&] {
+            for (const DLElt *p = dl->headChunk->cells; p < dl->writePos;
+                 p += ztDispList::qv_tokenLength(p))
+                ztDispList::dlSwitch[p->i](p + 1);
+        });
+        EXPECT_EQ(memcmp(&inPlace.modelView, &byTable.modelView, sizeof(ztMatrix)), 0)
+            << "run " << run;
+        EXPECT_EQ(inPlace.depth, byTable.depth) << "run " << run;
+        EXPECT_EQ(inPlace.versions, byTable.versions) << "run " << run;
+        EXPECT_GT(inPlace.versions, 0) << "run " << run;
+        EXPECT_EQ(memcmp(inPlace.xform, byTable.xform, sizeof inPlace.xform), 0) << "run " << run;
+        EXPECT_EQ(inPlace.warnings, byTable.warnings) << "run " << run;
+        EXPECT_NO_GL_ERROR("matrix tokens");
+    }
     delete dl;
 }
 

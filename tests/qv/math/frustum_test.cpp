@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <vector>
 
 using namespace zttest;
 
@@ -343,6 +344,156 @@ TEST_F(Frustum, MaskedTestsSkipTheFacetsTheyAreTold)
     ztBox empty = emptyBox();
     EXPECT_EQ(f->qv_contains(&empty, 0), 0);
     EXPECT_EQ(f->qv_contains(&empty, all), 0); // no facet tested: still empty
+}
+
+// The sphere test as a pass over the facets, one at a time, in the words
+// of its definition: the answers of the inlined test must be these, bit
+// for bit, whatever the sphere, the frustum and the mask.
+int sphereByFacets(const ztFrustum *f, const ztSphere &s, unsigned mask, bool masked)
+{
+    static const signed char edgeStart[49] = {
+        -1, -1, -1, -1, -1, 0,  1,  -1, -1, 4,  5,  -1, -1, -1, -1, -1, -1,
+        0,  1,  -1, 0,  -1, -1, -1, 4,  -1, -1, -1, -1, -1, -1, -1, -1, 3,
+        2,  -1, 3,  -1, -1, -1, 7,  -1, -1, -1, -1, -1, -1, -1, -1,
+    };
+    const ztPlane *facets = f->qv_getFacets();
+    const float r = s.radius;
+    unsigned touched = 0, listed = 0;
+    for (int i = 0; i < 6; i++) {
+        if (masked && (mask & (1u << i)))
+            continue;
+        float e = facets[i].normal.dot(s.center) - facets[i].offset;
+        if (e > r)
+            return 0;
+        if (e > -r) {
+            touched |= 1u << i;
+            if (e > 0)
+                listed |= 1u << i;
+        }
+    }
+    if (r < 0)
+        return 0;
+    int code = 7;
+    if (touched) {
+        code = 3;
+        if (__builtin_popcount(listed) >= 2) {
+            int k = listed < 49 ? edgeStart[listed] : -1;
+            if (__builtin_popcount(listed) > 3 || !_ztCull2 || k < 0) {
+                code = 1;
+            } else {
+                ztVec3 corner[8];
+                f->getNear(corner[0], corner[1], corner[3], corner[2]);
+                f->getFar(corner[4], corner[5], corner[7], corner[6]);
+                int first = __builtin_ctz(listed), second = __builtin_ctz(listed & (listed - 1));
+                ztVec3 g = facets[first].normal + facets[second].normal;
+                float B = g.dot(s.center - corner[k]), V = g.dot(g);
+                if (B < 0 || r * V > 2 * B)
+                    code = 3;
+                else if (V * r * r <= B * B)
+                    return 0;
+                else
+                    code = 1;
+            }
+        }
+    }
+    if (masked)
+        code |= (int)(((mask | ~touched) & 0x3fu) << ZTFRUST_MASK_SHIFT);
+    return code;
+}
+
+TEST_F(Frustum, SphereTestAnswersAsAPassOverTheFacets)
+{
+    const float inf = INFINITY, nan = NAN;
+    ztMatrix turn;
+    turn.makeRot(30, 1, 2, 3);
+    turn.postTrans(turn, 5, -7, 2);
+    struct Shape {
+        const char *what;
+        std::function<void(ztFrustum *)> make;
+        bool moved = false; // its spheres are moved as it was
+    } shapes[] = {
+        {"default", [](ztFrustum *) {}},
+        {"off-centre", [](ztFrustum *g) { g->setNearFar(2, 60); g->makePersp(-0.5f, 2, -1, 0.3f); }},
+        {"orthographic", [](ztFrustum *g) { g->setNearFar(1, 15); g->makeOrtho(-3, 4, -2, 2); }},
+        {"moved to the world", [&turn](ztFrustum *g) {
+             ztFrustum *src = new ztFrustum;
+             src->setNearFar(0.5f, 80);
+             g->orthoXform(src, turn);
+             src->checkDelete();
+         }, true},
+        {"a facet set apart", [](ztFrustum *g) {
+             ztPlane tilted;
+             tilted.normal.set(0.1f, 0.9f, 0.3f);
+             tilted.normal.normalize();
+             tilted.offset = 40;
+             g->setFacet(ZTFRUST_FAR, &tilted);
+         }},
+        {"a facet of NaN", [nan](ztFrustum *g) {
+             ztPlane broken;
+             broken.normal.set(nan, 0, 1);
+             broken.offset = 3;
+             g->setFacet(ZTFRUST_TOP, &broken);
+         }},
+    };
+    std::mt19937 rng(42);
+    auto uni = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    int mismatches = 0;
+    for (const Shape &shape : shapes) {
+        ztFrustum *g = new ztFrustum;
+        shape.make(g);
+        const ztPlane *facets = g->qv_getFacets();
+        ztVec3 corner[8];
+        g->getNear(corner[0], corner[1], corner[3], corner[2]);
+        g->getFar(corner[4], corner[5], corner[7], corner[6]);
+        std::vector<ztSphere> spheres;
+        for (int k = 0; k < 1500; k++) {
+            // Around the frustum, many near its corners.
+            ztVec3 c = k % 3 == 0 ? corner[k % 8] + ztVec3(uni(-2, 2), uni(-2, 2), uni(-2, 2))
+                                  : ztVec3(uni(-60, 60), uni(-20, 100), uni(-60, 60));
+            if (shape.moved)
+                c.xformPt(c, turn);
+            spheres.push_back(sphere(c[0], c[1], c[2], uni(0, 1) < 0.5f ? uni(0, 3) : uni(0, 40)));
+            // Radii exactly at a facet's distance, either side, and a hair
+            // beyond: every comparison meets its boundary.
+            float e = facets[k % 6].normal.dot(c) - facets[k % 6].offset;
+            for (float r : {e, -e, std::nextafter(e, inf), std::nextafter(-e, -inf), std::fabs(e)})
+                spheres.push_back(sphere(c[0], c[1], c[2], r));
+        }
+        for (int k = 0; k < 8; k++)
+            for (float r : {0.0f, -0.0f, -1.0f, 1e-30f, 1e30f, inf, -inf, nan})
+                spheres.push_back(sphere(corner[k][0], corner[k][1], corner[k][2], r));
+        for (float v : {nan, inf, -inf, 3e38f, -3e38f})
+            for (int axis = 0; axis < 3; axis++) {
+                ztVec3 c(0, 20, 0);
+                c[axis] = v;
+                spheres.push_back(sphere(c[0], c[1], c[2], 5));
+                spheres.push_back(sphere(c[0], c[1], c[2], inf));
+            }
+        for (int cull2 = 0; cull2 < 2; cull2++) {
+            _ztCull2 = cull2;
+            for (size_t k = 0; k < spheres.size(); k++) {
+                const ztSphere &s = spheres[k];
+                int want = sphereByFacets(g, s, 0, false);
+                int got[2] = {g->contains(&s), ztFrustContainsSphere(g, &s)};
+                for (int answer : got)
+                    if (answer != want && ++mismatches <= 10)
+                        ADD_FAILURE() << shape.what << ", sphere " << k << " (" << s.center[0]
+                                      << ", " << s.center[1] << ", " << s.center[2] << " r "
+                                      << s.radius << "), cull2 " << cull2 << ": " << answer
+                                      << ", a pass over the facets answers " << want;
+                for (unsigned mask = 0; mask < 64; mask++) {
+                    int wantMasked = sphereByFacets(g, s, mask, true);
+                    int gotMasked = g->qv_contains(&s, mask);
+                    if (gotMasked != wantMasked && ++mismatches <= 10)
+                        ADD_FAILURE() << shape.what << ", sphere " << k << ", mask " << mask
+                                      << ", cull2 " << cull2 << ": " << gotMasked
+                                      << ", a pass over the facets answers " << wantMasked;
+                }
+            }
+        }
+        g->checkDelete();
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(Frustum, RecommendNear)

@@ -145,6 +145,51 @@ TEST_F(Flux, OneBufferRunsTheWholeProtocolEveryFrame)
     f->destroy();
 }
 
+// One buffer is claimed for each frame the same way whatever the flux's
+// modes and group, by a write or by a change of its sources: restamped
+// with the frame, its data left as it was (there is nothing older to copy).
+TEST_F(Flux, OneBufferIsClaimedAlikeInEveryMode)
+{
+    const unsigned int g = ztFlux::getNamedSyncGroup("one buffer");
+    ztFlux::enableSyncGroup(g);
+    struct Case {
+        const char *what;
+        int mode;       // set on the flux, or -1
+        bool grouped;
+        bool bySources; // claimed by srcChanged rather than getWritableData
+        int flags;      // of the claimed buffer
+    } cases[] = {
+        {"plain", -1, false, false, 0},
+        {"copy previous", ZTFLUX_COPY_PREVIOUS, false, false, 0},
+        {"grouped", -1, true, false, 0},
+        {"grouped, copy previous", ZTFLUX_COPY_PREVIOUS, true, false, 0},
+        {"sources changed", -1, false, true, ZTFLUX_BUF_DIRTY},
+        {"grouped, sources changed", ZTFLUX_COPY_PREVIOUS, true, true, ZTFLUX_BUF_DIRTY},
+    };
+    for (const Case &c : cases) {
+        ztFlux *f = new ztFlux(sizeof(int), 1);
+        if (c.mode >= 0)
+            f->setMode(c.mode, 1);
+        if (c.grouped)
+            f->setSyncGroup(g);
+        void *only = f->getBufferData(0);
+        *(int *)only = 5;
+        for (int frame = 3; frame < 6; frame++) {
+            ztFlux::setFrame(frame);
+            if (c.bySources)
+                f->srcChanged();
+            else
+                EXPECT_EQ(f->getWritableData(), only) << c.what;
+            EXPECT_EQ(f->getNumBuffers(ZTFLUX_NUM_BUFFERS_ACTUAL), 1) << c.what;
+            EXPECT_EQ(f->getBufferFrame(0), frame) << c.what;
+            EXPECT_EQ(f->getBufferFlags(0), c.flags) << c.what;
+            EXPECT_EQ(*(int *)only, 5) << c.what;
+        }
+        f->destroy();
+    }
+    ztFlux::disableSyncGroup(g);
+}
+
 TEST_F(Flux, SingleWriteRefusesASecondWriteAfterCompletion)
 {
     ztFlux *f = new ztFlux(sizeof(int), 1);
