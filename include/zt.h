@@ -8,5 +8,9 @@
 #include <ztPipe.h>
 #include <ztUpdatable.h>
 #include <ztBuffer.h>
+#include <ztNode.h>
+#include <ztGroup.h>
+#include <ztPath.h>
+#include <ztTraverser.h>
 
 #endif /* ZT_H */
