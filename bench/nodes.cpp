@@ -6,6 +6,7 @@
 // the same run) follows the depth, not the size. "allocs" counts heap
 // allocations per change and clean after warm-up, which must be 0.
 #include <zt.h>
+#include <ztNotify.h>
 
 #include <benchmark/benchmark.h>
 
