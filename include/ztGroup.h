@@ -105,6 +105,9 @@ private:
     /* Marks the group dirty with the bits a new child brings. */
     void zt_childAdded(const ztNode *child);
     bool zt_currentHolds(const ztNode *child) const;
+    /* `change` made at once on behalf of the current buffer, or refused
+     * with warnings that name `op`. */
+    int zt_onBehalfOfBuffer(ztNode *child, const char *op, int (ztGroup::*change)(ztNode *));
     bool zt_childHas(uint64_t bit) const;
 };
 

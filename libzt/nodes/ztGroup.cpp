@@ -183,33 +183,29 @@ bool ztGroup::zt_currentHolds(const ztNode *child) const
            _ztIdLookup(_ztCurrentBuffer, child->zt_getztId()) != NULL;
 }
 
-int ztGroup::nb_bufferAddChild(ztNode *child)
+int ztGroup::zt_onBehalfOfBuffer(ztNode *child, const char *op,
+                                 int (ztGroup::*change)(ztNode *))
 {
     if (zt_isBadChild(child)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztBufferAddChild() Bad child %p.", (void *)child);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Bad child %p.", op, (void *)child);
         return 0;
     }
     if (!zt_currentHolds(child)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztBufferAddChild() Bad current ztBuffer %p\n",
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Bad current ztBuffer %p\n", op,
                  (void *)_ztCurrentBuffer);
         return 0;
     }
-    return nb_addChild(child);
+    return (this->*change)(child);
+}
+
+int ztGroup::nb_bufferAddChild(ztNode *child)
+{
+    return zt_onBehalfOfBuffer(child, "ztBufferAddChild", &ztGroup::nb_addChild);
 }
 
 int ztGroup::nb_bufferRemoveChild(ztNode *child)
 {
-    if (zt_isBadChild(child)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztBufferRemoveChild() Bad child %p.",
-                 (void *)child);
-        return 0;
-    }
-    if (!zt_currentHolds(child)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztBufferRemoveChild() Bad current ztBuffer %p\n",
-                 (void *)_ztCurrentBuffer);
-        return 0;
-    }
-    return nb_removeChild(child);
+    return zt_onBehalfOfBuffer(child, "ztBufferRemoveChild", &ztGroup::nb_removeChild);
 }
 
 /* ---------------- bound and cleaning ---------------- */

@@ -93,10 +93,7 @@ TEST(Group, ChildOperationsAndRefusals)
     for (const auto &row : rows) {
         NotifyCapture cap(ZT_NFY_WARN);
         EXPECT_EQ(row.call(), row.answer) << row.what;
-        Lines expected;
-        if (!row.warning.empty())
-            expected.push_back("2/1 " + row.warning);
-        EXPECT_EQ(cap.lines(), expected) << row.what;
+        EXPECT_EQ(cap.lines(), zttest::usageWarning(row.warning)) << row.what;
     }
     // b, a, a, b: two entries each, two parent entries each.
     EXPECT_EQ(childIds(g), (std::vector<int>{b->zt_getztId(), a->zt_getztId(), a->zt_getztId(),

@@ -112,10 +112,7 @@ TEST(Names, Table)
     for (const Row &row : rows) {
         NotifyCapture cap(ZT_NFY_WARN);
         EXPECT_EQ(row.run(), row.expect) << row.what;
-        zttest::Lines expected;
-        if (!row.warning.empty())
-            expected.push_back("2/1 " + row.warning);
-        EXPECT_EQ(cap.lines(), expected) << row.what;
+        EXPECT_EQ(cap.lines(), zttest::usageWarning(row.warning)) << row.what;
     }
 }
 

@@ -177,10 +177,7 @@ TEST(Node, MasksAndModes)
     for (const auto &row : rows) {
         NotifyCapture cap(ZT_NFY_WARN);
         EXPECT_EQ(row.call(), row.answer) << row.what;
-        Lines expected;
-        if (!row.warning.empty())
-            expected.push_back("2/1 " + row.warning);
-        EXPECT_EQ(cap.lines(), expected) << row.what;
+        EXPECT_EQ(cap.lines(), zttest::usageWarning(row.warning)) << row.what;
     }
 }
 

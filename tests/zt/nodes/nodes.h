@@ -72,6 +72,13 @@ inline ztSphere sphere(float x, float y, float z, float r)
     return s;
 }
 
+// The captured lines of the one usage warning `text`, or of none when it
+// is empty.
+inline Lines usageWarning(const std::string &text)
+{
+    return text.empty() ? Lines{} : Lines{"2/1 " + text};
+}
+
 // "%p" of a pointer, as the messages print it.
 inline std::string ptr(const void *p)
 {

@@ -148,18 +148,18 @@ TEST(Traverser, RootsAndPaths)
     const struct {
         ztNode *at;
         int answer;
-        const char *warning;
+        std::string warning;
     } rows[] = {
-        {a, -1, NULL},
-        {childless, -1, NULL},
-        {NULL, -1, NULL},
+        {a, -1, ""},
+        {childless, -1, ""},
+        {NULL, -1, ""},
         {mid, 0, "Bad ztPath! Defaulting to child 0"},
     };
     for (const auto &r : rows) {
         trav.zt_setPath(pathOf({top, a, a}), 0);
         NotifyCapture cap(ZT_NFY_WARN);
         EXPECT_EQ(trav.zt_nextInPath(r.at), r.answer);
-        EXPECT_EQ(cap.lines(), r.warning ? Lines{std::string("2/1 ") + r.warning} : Lines{});
+        EXPECT_EQ(cap.lines(), zttest::usageWarning(r.warning));
     }
 
     // An empty or NULL path is refused: the traverser is unchanged.
