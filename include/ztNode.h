@@ -227,6 +227,9 @@ public:
     ztNode *nb_clone(int mode);
     /* The clone made from `buffer`'s copies (_ztCloneBuffer set meanwhile). */
     ztNode *nb_bufferClone(int mode, ztBuffer *buffer);
+    /* The virtual nb_flatten run with a traverser of ZTTRAV_MAX_DEPTH
+     * levels; the mode is not used. */
+    int nb_flatten(int mode);
 
     /* ---- overrides ---- */
     void zt_applyUpdate(const ztUpdatable *src, int code) override;
@@ -315,6 +318,7 @@ extern ZTDLLEXPORT void ztNodeBSphere(ztNode *node, const ztSphere *sphere, int 
 extern ZTDLLEXPORT int ztGetNodeBSphere(ztNode *node, ztSphere *sphere);
 extern ZTDLLEXPORT ztNode *ztClone(ztNode *node, int mode);
 extern ZTDLLEXPORT ztNode *ztBufferClone(ztNode *node, int mode, ztBuffer *buffer);
+extern ZTDLLEXPORT int ztFlatten(ztNode *node, int mode);
 
 ZT_EXTERN_C_END
 

@@ -128,6 +128,12 @@ extern "C" ztNode *ztClone(ztNode *node, int mode)
     return node->nb_clone(mode);
 }
 
+extern "C" int ztFlatten(ztNode *node, int mode)
+{
+    ZT_RESOLVE(node, ztNode, -1);
+    return node->nb_flatten(mode);
+}
+
 // Cloned from the buffer's copies: the node as given, not resolved.
 extern "C" ztNode *ztBufferClone(ztNode *node, int mode, ztBuffer *buffer)
 {

@@ -523,6 +523,12 @@ ztNode *ztNode::nb_bufferClone(int, ztBuffer *buffer)
 
 ztNode *ztNode::nb_clone() { return this; }
 
+int ztNode::nb_flatten(int)
+{
+    ztTraverser trav;
+    return nb_flatten(&trav);
+}
+
 void ztNode::zt_applyUpdate(const ztUpdatable *from, int code)
 {
     const ztNode *src = static_cast<const ztNode *>(from);

@@ -129,13 +129,14 @@ int main(void)
     ztGetNodeBSphere(NULL, &got);
     ztClone(NULL, 0);
     ztBufferClone(NULL, 0, NULL);
+    ztFlatten(NULL, 0);
     ztGetTravChan(NULL);
     ztGetTravNode(NULL);
     ztGetTravMat(NULL, &m);
     ztGetTravMatD(NULL, &md);
     ztGetTravIndex(NULL);
     ztGetTravPath(NULL);
-    if (nullObjects != 34 || otherWarnings != 0) {
+    if (nullObjects != 35 || otherWarnings != 0) {
         fprintf(stderr, "%d NULL objects reported, %d other warnings\n", nullObjects,
                 otherWarnings);
         return 12;

@@ -63,6 +63,7 @@ TEST(NodesCapi, NullObjects)
          [&] { return ztGetNodeBSphere(n, &s) == -1 && s.radius == 4.0f; }},
         {"ztClone", "ztNode", [&] { return ztClone(n, 0) == NULL; }},
         {"ztBufferClone", "ztNode", [&] { return ztBufferClone(n, 0, _ztAppBuffer) == NULL; }},
+        {"ztFlatten", "ztNode", [&] { return ztFlatten(n, 0) == -1; }},
         {"ztGetTravChan", "ztTraverser", [&] { return ztGetTravChan(t) == NULL; }},
         {"ztGetTravNode", "ztTraverser", [&] { return ztGetTravNode(t) == NULL; }},
         {"ztGetTravMat", "ztTraverser",
@@ -138,7 +139,7 @@ TEST(NodesCapi, FlatFunctionsAreExported)
         "ztNodeTravFuncs", "ztGetNodeTravFuncs", "ztNodeTravData", "ztGetNodeTravData",
         "ztNodeTravMode", "ztGetNodeTravMode", "ztNodeBufferMode", "ztGetNodeBufferMode",
         "ztGetParent", "ztGetNumParents", "ztNodeBSphere", "ztGetNodeBSphere", "ztClone",
-        "ztBufferClone", "ztNewPath", "ztGetPathClassType", "ztGetTravChan", "ztGetTravNode",
+        "ztBufferClone", "ztFlatten", "ztNewPath", "ztGetPathClassType", "ztGetTravChan", "ztGetTravNode",
         "ztGetTravMat", "ztGetTravMatD", "ztGetTravIndex", "ztGetTravPath",
     };
     for (const char *n : names)

@@ -288,7 +288,8 @@ TEST(Node, ClonesAndFlatten)
     ztTraverser trav;
     EXPECT_EQ(n->nb_flatten(&trav), 1);
     EXPECT_EQ(trav.node, n);
-    EXPECT_EQ(cap.lines(), Lines{"2/5 Flatten not implemented yet for this node type ztNode\n"});
+    EXPECT_EQ(ztFlatten(n, 0), 1);
+    EXPECT_EQ(cap.lines(), Lines(2, "2/5 Flatten not implemented yet for this node type ztNode\n"));
 }
 
 // The preparation pass settles a new node's bound and caches.
