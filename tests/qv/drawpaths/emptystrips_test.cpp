@@ -96,17 +96,11 @@ TEST_F(EmptyStrips, DrawWhatPlainOpenGLDrawsForTheOtherStrips)
                         << what << ": one primitive per strip with vertices";
                     EXPECT_NO_GL_ERROR(what + ", at once");
 
-                    // Compiled, a flat routine's strips bring their colours
-                    // and normals in at their third vertex, which makes
-                    // Mesa's list compiler overrun its vertex store (with
-                    // or without empty strips): those stay drawn at once.
-                    if (!(isFlatType(type) && varying)) {
-                        set->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
-                        for (int draw = 0; draw < 2; ++draw)
-                            EXPECT_EQ(differingPixels(drawFrame(set->set, lit, b.tex), want), 0)
-                                << what << ", compiled, draw " << draw;
-                        EXPECT_NO_GL_ERROR(what + ", compiled");
-                    }
+                    set->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+                    for (int draw = 0; draw < 2; ++draw)
+                        EXPECT_EQ(differingPixels(drawFrame(set->set, lit, b.tex), want), 0)
+                            << what << ", compiled, draw " << draw;
+                    EXPECT_NO_GL_ERROR(what + ", compiled");
 
                     if (packed) {
                         EXPECT_EQ(differingPixels(drawFrame(packed->set, lit, b.tex), want), 0)
