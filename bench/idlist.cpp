@@ -28,9 +28,8 @@ struct Objects {
     std::vector<ztUpdatable *> plain;
     Objects()
     {
-        _ztInitClasses();
-        _ztConfiged = 1;
-        _ztAppBuffer = _ztCurrentBuffer = new ztBuffer(NULL, 0, _ztUpdateListSize, 1);
+        ztInit();
+        ztConfig();
         for (int i = 0; i < numObjects; i++) {
             Item *item = new Item(_ztAppBuffer);
             list.append(item);

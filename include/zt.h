@@ -4,6 +4,8 @@
 
 #include <ztBase.h>
 #include <ztInit.h>
+#include <ztProcess.h>
+#include <ztPipe.h>
 #include <ztUpdatable.h>
 #include <ztBuffer.h>
 

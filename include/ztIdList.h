@@ -102,6 +102,7 @@ public:
             zt_insert(i, obj->zt_getztId());
     }
     int move(int i, T *obj) { return obj ? zt_move(i, obj->zt_getztId()) : -1; }
+    int moveId(int i, int id) { return zt_move(i, id); }
     void append(T *obj)
     {
         if (obj)

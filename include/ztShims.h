@@ -24,6 +24,10 @@ extern ZTDLLEXPORT int _qvSproc(int stage, unsigned int flags,
                                 void *stackBase, int stackSize);
 extern ZTDLLEXPORT int _qvFork(int stage, unsigned int flags);
 
+/* Chooses the stack settings not yet chosen: ZTSPROCSTACKBASE ("0x" and
+ * an address) and ZTSPROCSTACKSIZE (decimal), each 0 when unset or
+ * unreadable; a size of 0 stands for the process's stack limit. */
+extern ZTDLLEXPORT void _qvChooseSprocStack(void);
 /* Stored stack base (all-ones until chosen) and size (-1 until chosen). */
 extern ZTDLLEXPORT void *_ztSprocStackBase(void *p);
 extern ZTDLLEXPORT void *_ztGetSprocStackBase(void);

@@ -80,6 +80,13 @@ extern ZTDLLEXPORT int _ztGetMaxWSConnectionScreen(const char *name);
 /* Rewrites the screen suffix of `name` in place; `size` is the size of the
  * buffer holding it (the result is cut to fit). */
 extern ZTDLLEXPORT void _ztSetWSConnectionScreen(char *name, int screen, size_t size);
+/* The screen the display name in `name` (a buffer of `size` bytes) then
+ * carries (-1: none): one beyond the display's last screen is rewritten
+ * to the last, with the Debug notice "<cls>::setWSConnectionName -
+ * selected screen %d istoo high - clamping to max %d". `asked` (when not
+ * NULL) receives the screen the name asked for. */
+extern ZTDLLEXPORT int _ztClampWSConnectionScreen(const char *cls, char *name, size_t size,
+                                                  int *asked);
 
 /* Frame-buffer attribute list editing. */
 extern ZTDLLEXPORT void _ztCopyFBConfigAttrs(int *dst, const int *src);

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Fuzzes an image file reader with libFuzzer (clang, AddressSanitizer and
+# Fuzzes a file reader with libFuzzer (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer), starting from its seed files in tests/data.
 # Findings land in build/fuzz/ as crash-* (or leak-*, timeout-*) files.
 #
 #   bash scripts/fuzz.sh [target] [seconds, default 120] [more libFuzzer options]
 #
-# Targets (tests/qv/texture/<target>_fuzz.cpp):
+# Targets (tests/qv/texture/<target>_fuzz.cpp, tests/zt/terrain/asd_fuzz.cpp):
 #   rgbimage  the run-length RGB image library alone (the default)
 #   zti       the raw texture image reader, with a write and read back
 #   icc       the colour-cell texture reader, with a decode
 #   rgbtex    the texture reader of RGB image files, with a write and read back
+#   asd       the terrain's tile file reader, into a paged terrain
 # For example, a million inputs of the .zti reader:
 #   bash scripts/fuzz.sh zti 3600 -runs=1000000
 set -euo pipefail
@@ -18,9 +19,9 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd) target=$1; shift ;;
   ''|[0-9]*) ;;
-  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex)" >&2; exit 2 ;;
+  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -28,6 +29,7 @@ shift || true
 case "$target" in
   zti) seeds=tests/data/zti-seeds ;;
   icc) seeds=tests/data/icc-seeds ;;
+  asd) seeds=tests/data/asd-seeds ;;
   *) seeds=tests/data/rgbimage-seeds ;;
 esac
 
@@ -42,18 +44,26 @@ if [ "$target" = rgbimage ]; then
           libqv/texture/rgbimage.cpp tests/qv/texture/rgbimage_fuzz.cpp \
           -o "$out/rgbimage_fuzz"
 else
-  # The texture readers need the library: an instrumented libqv.so, built
-  # with CMake (on two cores) and kept between runs.
+  # The other readers need the libraries: an instrumented libqv.so (and
+  # libzt.so for the terrain), built with CMake (on two cores) and kept
+  # between runs.
   lib=$out/lib
   cmake -S . -B "$lib" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         "-DCMAKE_CXX_FLAGS=-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
         "-DCMAKE_C_FLAGS=-g -O1 -fsanitize=address,undefined" \
         -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
-  cmake --build "$lib" -j 2 --target qv
-  clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-          "tests/qv/texture/${target}_fuzz.cpp" "$lib/libqv/libqv.so" \
-          -Wl,-rpath,"$root/$lib/libqv" -o "$out/${target}_fuzz"
+  if [ "$target" = asd ]; then
+    cmake --build "$lib" -j 2 --target qv zt
+    clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+            tests/zt/terrain/asd_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
+  else
+    cmake --build "$lib" -j 2 --target qv
+    clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+            "tests/qv/texture/${target}_fuzz.cpp" "$lib/libqv/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libqv" -o "$out/${target}_fuzz"
+  fi
 fi
 
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"

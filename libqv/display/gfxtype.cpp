@@ -390,15 +390,21 @@ extern "C" int _ztGfxTypeUndetermined(void) { return _ztCurGfxType.gfx == -1; }
 
 extern "C" void _ztResetGfxType(void) { _ztCurGfxType.gfx = -1; }
 
-extern "C" int _ztGetGLXSupport(void *display)
+// GLX on the display (none without a display), with the warning that
+// there is none.
+static bool glxSupport(Display *dsp)
 {
-    Display *dsp = display ? (Display *)display : ztGetCurWSConnection();
     int ev, err;
     if (dsp && glXQueryExtension(dsp, &err, &ev))
-        return 1;
+        return true;
     ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
              "ztGetGfxType: couldn't get GL extesion from X. No OpenGL/X support.");
-    return 0;
+    return false;
+}
+
+extern "C" int _ztGetGLXSupport(void *display)
+{
+    return glxSupport(display ? (Display *)display : ztGetCurWSConnection());
 }
 
 extern "C" int _ztGetLocalHwType(void) { return 0; }
@@ -487,8 +493,9 @@ extern "C" int _ztGetGfxType(void)
 
     _ztGfxType local;
     memset(&local, 0, sizeof local);
+    // No connection counts as no GLX.
     Display *dsp = ztGetCurWSConnection();
-    bool glx = dsp && _ztGetGLXSupport(dsp);
+    bool glx = glxSupport(dsp);
     if (!glx)
         memset(&_ztCurGfxType, 0, sizeof _ztCurGfxType);
     // Anything called during determination sees a determined record

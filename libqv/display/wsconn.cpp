@@ -244,6 +244,25 @@ extern "C" void _ztSetWSConnectionScreen(char *name, int screen, size_t size)
     }
 }
 
+extern "C" int _ztClampWSConnectionScreen(const char *cls, char *name, size_t size, int *asked)
+{
+    const int s = _ztGetWSConnectionScreen(name);
+    if (asked)
+        *asked = s;
+    if (s < 0)
+        return s;
+    const int m = _ztGetMaxWSConnectionScreen(name);
+    if (s <= m)
+        return s;
+    ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
+             "%s::setWSConnectionName - selected screen %d istoo high - clamping to max %d", cls, s,
+             m);
+    // The last screen has no more digits than the one asked for: the name
+    // never grows.
+    _ztSetWSConnectionScreen(name, m, size);
+    return m;
+}
+
 // ---------------------------------------------------------------------
 // GL initialisation
 

@@ -560,21 +560,7 @@ void ztWindow::setScreen(int s)
 void ztWindow::setWSConnectionName(const char *n)
 {
     copyName(connName, n);
-    int maxScreen;
-    if (ztCurXDisplay && strcmp(DisplayString(ztCurXDisplay), connName) == 0)
-        maxScreen = ScreenCount(ztCurXDisplay) - 1;
-    else
-        maxScreen = _ztGetMaxWSConnectionScreen(connName);
-    int s = _ztGetWSConnectionScreen(connName);
-    if (s > maxScreen) {
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
-                 "ztWindow::setWSConnectionName - selected screen %d istoo high - clamping to "
-                 "max %d",
-                 s, maxScreen);
-        _ztSetWSConnectionScreen(connName, maxScreen, sizeof connName);
-        s = maxScreen;
-    }
-    screen = (int16_t)s;
+    screen = (int16_t)_ztClampWSConnectionScreen("ztWindow", connName, sizeof connName, NULL);
     status |= ZTWIN_ST_CONN_NAME;
     changeMask |= 0x202;
 }

@@ -45,20 +45,24 @@ extern "C" int _qvSproc(int stage, unsigned int flags, ztProcEntryFuncType entry
 {
     if (sprocHook)
         return sprocHook(stage, flags, entry, arg, stackBase, stackSize);
+    _qvChooseSprocStack();
+    return 0;
+}
 
-    if (stackBase == NULL && _qvSprocStackBase == unchosenBase) {
+extern "C" void _qvChooseSprocStack(void)
+{
+    if (_qvSprocStackBase == unchosenBase) {
         void *base = NULL;
         const char *env = getenv("ZTSPROCSTACKBASE");
         if (env == NULL || sscanf(env, "0x%p", &base) != 1)
             base = NULL;
         _qvSprocStackBase = base;
     }
-    if (stackSize == 0 && _qvSprocStackSize == -1) {
+    if (_qvSprocStackSize == -1) {
         const char *env = getenv("ZTSPROCSTACKSIZE");
         // 0 stands for the process's stack resource limit.
         _qvSprocStackSize = env ? (int)strtol(env, NULL, 10) : 0;
     }
-    return 0;
 }
 
 extern "C" int _qvFork(int stage, unsigned int flags)
@@ -88,14 +92,14 @@ extern "C" unsigned int _qvGetFrameCount(void)
 {
     // Looked up by name in the process so that libqv records no need of
     // the scene library; a program without it reads frame 0.
-    typedef unsigned int (*FrameCountFunc)(void);
+    typedef int (*FrameCountFunc)(void);
     static FrameCountFunc fn = NULL;
     static bool looked = false;
     if (!looked) {
         fn = (FrameCountFunc)dlsym(RTLD_DEFAULT, "ztGetFrameCount");
         looked = fn != NULL;
     }
-    return fn ? fn() : 0u;
+    return fn ? (unsigned int)fn() : 0u;
 }
 
 /* ---------------- locks, semaphores, arenas ---------------- */

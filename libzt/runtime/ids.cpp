@@ -22,12 +22,6 @@ namespace {
 // Node ids and, once 0 to 127 are used up, every other id come from here.
 constexpr int firstNodeId = 128;
 
-std::mutex &globalLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 // The node counter's next id, never the deleted stamp.
 int nextNodeId()
 {
@@ -43,6 +37,12 @@ int popLast(_ztIntList &pool) { return pool.elements[--pool.count]; }
 bool isNode(const ztMemory *obj) { return obj->isOfType(_ztClassType(ZT_CLASS_NODE)) != 0; }
 
 } // namespace
+
+std::mutex &zt::globalLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 int zt::takeId(int node)
 {
@@ -100,7 +100,7 @@ void ztBuffer::zt_destroyUpdatable(ztUpdatable *obj, int free)
             idTable[id] = NULL;
     }
     if (free) {
-        std::lock_guard<std::mutex> guard(globalLock());
+        std::lock_guard<std::mutex> guard(zt::globalLock());
         (node ? _ztFreeNodeIdList : _ztFreeMiscIdList).append(id);
     }
 }

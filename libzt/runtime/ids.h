@@ -4,9 +4,14 @@
 
 #include <ztBase.h>
 
+#include <mutex>
+
 class ztUpdatable;
 
 namespace zt {
+
+// The global lock: id allocation, the process registry, the stage table.
+ZT_HIDDEN std::mutex &globalLock();
 
 // A new id: from the node space when `node` is set.
 ZT_HIDDEN int takeId(int node);

@@ -46,7 +46,9 @@ int main(void)
         return 5;
 
     /* What configuration allows. */
-    _ztConfiged = 1;
+    if (ztInit() != 1 || ztConfig() != 1)
+        return 9;
+    warnings = 0;
     buffer = ztNewBuffer();
     if (buffer == NULL)
         return 6;
@@ -54,5 +56,5 @@ int main(void)
     if (ztGetCurBuffer() != buffer || ztGetBufferScope(buffer, NULL) != 0)
         return 7;
     ztBufferScope(buffer, NULL, 1);
-    return warnings == 4 ? 0 : 8;
+    return warnings == 0 ? 0 : 8;
 }

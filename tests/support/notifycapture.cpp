@@ -51,4 +51,24 @@ size_t NotifyCapture::count(int severity) const
     return n;
 }
 
+std::vector<std::string> NotifyCapture::lines(int severity) const { return linesWith({""}, severity); }
+
+std::vector<std::string> NotifyCapture::linesWith(const std::vector<std::string> &parts,
+                                                  int severity) const
+{
+    std::vector<std::string> out;
+    for (const Message &m : messages_) {
+        if (m.severity > severity)
+            continue;
+        for (const std::string &part : parts) {
+            if (m.text.find(part) != std::string::npos) {
+                out.push_back(std::to_string(m.severity) + "/" + std::to_string(m.errorClass) +
+                              " " + m.text);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace zttest

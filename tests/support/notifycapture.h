@@ -30,6 +30,12 @@ public:
     // True when some captured message's text contains `part`.
     bool contains(const std::string &part) const;
     size_t count(int severity) const;
+    // The messages of `severity` or a more urgent one, each as
+    // "<severity>/<class> <text>", for exact comparison.
+    std::vector<std::string> lines(int severity = ZT_NFY_WARN) const;
+    // The same of the messages whose text contains one of `parts`.
+    std::vector<std::string> linesWith(const std::vector<std::string> &parts,
+                                       int severity = ZT_NFY_DEBUG) const;
 
 private:
     static void record(ztNotifyData *data);

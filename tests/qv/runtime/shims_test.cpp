@@ -72,7 +72,7 @@ TEST(Sproc, InstalledHooksReceiveTheArguments)
 
 // Defined by the test program so that libqv's run-time lookup finds it, as
 // it finds the scene library's in an application.
-extern "C" unsigned int ztGetFrameCount(void) { return 77; }
+extern "C" int ztGetFrameCount(void) { return 77; }
 
 TEST(FrameCount, LibqvFindsTheFrameCounterInTheProcess)
 {

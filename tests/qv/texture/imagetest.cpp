@@ -14,19 +14,6 @@ std::vector<std::string> recorded;
 void record(char *message) { recorded.emplace_back(message); }
 } // namespace
 
-TempDir::TempDir()
-{
-    const char *base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/ztimg.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr)
-        ADD_FAILURE() << "mkdtemp failed";
-    dir_ = buf.data();
-}
-
-TempDir::~TempDir() { run("rm -rf '" + dir_ + "'"); }
-
 ImageErrors::ImageErrors()
 {
     recorded.clear();

@@ -5,6 +5,8 @@
 
 #include <ztRGBImage.h>
 
+#include "support/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,16 +18,7 @@ namespace imgtest {
 
 using Bytes = std::vector<unsigned char>;
 
-// A folder under $TMPDIR (or /tmp), removed with its files at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
+using TempDir = zttest::TempDir;
 
 // Installs a handler that records the image library's messages, and
 // restores the default when it goes.

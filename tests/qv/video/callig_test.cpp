@@ -7,6 +7,7 @@
 #include <qv.h>
 
 #include "fakelpb.h"
+#include "support/child.h"
 #include "support/notifycapture.h"
 
 #include <errno.h>
@@ -28,16 +29,7 @@ constexpr int partitionBytes = 131056; // (0x100000 - 72) / 8, a multiple of 8
 
 std::string printed(const ztCalligraphic *c, unsigned int level)
 {
-    FILE *f = tmpfile();
-    c->print(level, 0, "> ", f);
-    std::string s;
-    rewind(f);
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
+    return zttest::printed([&](FILE *f) { c->print(level, 0, "> ", f); });
 }
 
 int64_t partitionWord(const zttest::LPBRequest &r, int c)

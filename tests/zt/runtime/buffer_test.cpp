@@ -17,11 +17,12 @@ using zttest::Thing;
 
 TEST(Buffer, Construction)
 {
-    ztBuffer *app = zttest::makeAppBuffer();
+    ztBuffer *app = zttest::configure();
     EXPECT_EQ(ztGetCurBuffer(), app);
     EXPECT_EQ(app->idTable.count, 1024);
     EXPECT_EQ(app->idTable.capacity, 1024);
-    for (int i = 0; i < 1024; i++)
+    EXPECT_EQ(app->idTable[0], ztGetPipe(0)) << "configuration's pipe";
+    for (int i = 1; i < 1024; i++)
         ASSERT_EQ(app->idTable[i], nullptr) << i;
     EXPECT_EQ(app->create, 1);
     EXPECT_EQ(app->clientIndex, -1);
@@ -74,7 +75,7 @@ TEST(Buffer, Construction)
 
 TEST(Buffer, ScopeAndTheKindLists)
 {
-    ztBuffer *app = zttest::makeAppBuffer();
+    ztBuffer *app = zttest::configure();
     ztBuffer *user = ztNewBuffer();
     ASSERT_NE(user, nullptr);
     Thing *t = Thing::make();
@@ -118,7 +119,7 @@ TEST(Buffer, ScopeAndTheKindLists)
 
 TEST(Buffer, FlatFunctionsRefuseNull)
 {
-    zttest::makeAppBuffer();
+    zttest::configure();
     ztBuffer *current = ztGetCurBuffer();
     NotifyCapture capture;
     ztBufferScope(nullptr, nullptr, 1);
@@ -145,7 +146,7 @@ TEST(Buffer, UserBuffersComeAndGo)
         EXPECT_EQ(capture.messages()[0].text, "Cannot create ztBuffer before ztConfig.");
         EXPECT_EQ(capture.messages()[0].errorClass, ZT_NFY_USAGE);
     }
-    ztBuffer *app = zttest::makeAppBuffer();
+    ztBuffer *app = zttest::configure();
     ztBuffer *a = ztNewBuffer(), *b = ztNewBuffer();
     ASSERT_EQ(app->registeredBuffers.count, 2);
     EXPECT_EQ(app->registeredBuffers[0], a);
@@ -178,7 +179,7 @@ TEST(Buffer, UserBuffersComeAndGo)
 
 TEST(Buffer, PreparationPass)
 {
-    ztBuffer *app = zttest::makeAppBuffer();
+    ztBuffer *app = zttest::configure();
     static std::vector<int> prepared;
     _ztNodePrepareFunc = [](ztUpdatable *node) { prepared.push_back(node->zt_getztId()); };
 

@@ -71,11 +71,12 @@ void run(const char *name, const std::vector<Step> &steps)
 
 TEST(Ids, AssignmentAndReuse)
 {
-    zttest::makeAppBuffer();
+    zttest::configure();
     const int stamp = ZT_DELETED_ID;
+    // Configuration's pipe holds misc id 0.
     run("two spaces, reuse per kind, last in first out",
-        {{'m', 0, 0},   {'n', 0, 128}, {'m', 0, 1},   {'n', 0, 129}, {'n', 0, 130},
-         {'d', 1, -1},  {'n', 0, 128}, {'d', 0, -1},  {'n', 0, 131}, {'m', 0, 0},
+        {{'m', 0, 1},   {'n', 0, 128}, {'m', 0, 2},   {'n', 0, 129}, {'n', 0, 130},
+         {'d', 1, -1},  {'n', 0, 128}, {'d', 0, -1},  {'n', 0, 131}, {'m', 0, 1},
          {'d', 3, -1},  {'d', 4, -1},  {'n', 0, 130}, {'n', 0, 129}, {'n', 0, 132}});
     run("the misc space spills into the node counter",
         {{'M', 127, 0}, {'m', 0, 127}, {'m', 0, 133}, {'n', 0, 134}, {'m', 0, 135},
@@ -88,12 +89,12 @@ TEST(Ids, AssignmentAndReuse)
 
 TEST(Ids, ObjectsAndCopies)
 {
-    ztBuffer *app = zttest::makeAppBuffer();
+    ztBuffer *app = zttest::configure();
     Thing *a = Thing::make();
     EXPECT_EQ(a->getType(), Thing::type());
     EXPECT_NE(a->isOfType(ztUpdatable::getClassType()), 0);
     EXPECT_EQ(app->idTable[a->zt_getztId()], a);
-    EXPECT_EQ(app->newIdList.search(a->zt_getztId()), 0);
+    EXPECT_NE(app->newIdList.search(a->zt_getztId()), -1);
 
     // A copy keeps the id and is entered in its own buffer; its user data
     // comes along.
@@ -149,7 +150,7 @@ TEST(Ids, ConstructionRefusedBeforeConfiguration)
 
 TEST(Ids, ResolutionFallsBackToTheApplicationBuffer)
 {
-    ztBuffer *app = zttest::makeAppBuffer();
+    ztBuffer *app = zttest::configure();
     _ztNodeIdCount = 2000;
     Thing *far = Thing::makeNode();
     Thing *near = Thing::makeNode();
@@ -182,7 +183,7 @@ TEST(Ids, ResolutionFallsBackToTheApplicationBuffer)
 
 TEST(Ids, DestroyedObjectsResolveToNothing)
 {
-    zttest::makeAppBuffer();
+    zttest::configure();
     Thing *a = Thing::make();
     Thing *b = Thing::makeNode();
     int idA = a->zt_getztId();

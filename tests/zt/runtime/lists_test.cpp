@@ -297,7 +297,7 @@ TEST(Lists, RecordListsFollowTheModel) { runModel<Records>(); }
 
 TEST(Lists, IdListsFollowTheModel)
 {
-    zttest::makeAppBuffer();
+    zttest::configure();
     for (int k = 0; k < 5; k++)
         Ids::pool.push_back(k % 2 ? Thing::makeNode() : Thing::make());
     runModel<Ids>();
@@ -455,7 +455,7 @@ TEST(Lists, RefusalsAreWarned)
 
 TEST(Lists, IdListsResolveThroughTheBuffers)
 {
-    ztBuffer *app = zttest::makeAppBuffer();
+    ztBuffer *app = zttest::configure();
     Thing *a = Thing::make(), *b = Thing::makeNode();
     _ztUpdatableList l(1);
     EXPECT_EQ(l.set(3, a), nullptr);

@@ -1,11 +1,11 @@
-// Small updatable classes of the tests' own and the application buffer
-// that configuration would make: objects are made through the arena form,
-// in buffers built directly.
+// Small updatable classes of the tests' own, and the configured library
+// they live in: objects are made through the arena form.
 #ifndef ZT_TESTS_ZT_RUNTIME_UPDATABLES_H
 #define ZT_TESTS_ZT_RUNTIME_UPDATABLES_H
 
 #include <ztBuffer.h>
 #include <ztInit.h>
+#include <ztNotify.h>
 #include <ztUpdatable.h>
 
 #include "runtime/classes.h"
@@ -62,14 +62,16 @@ public:
     std::vector<int> listCalls; // the `add` of each zt_updateBufferList
 };
 
-// Registers the classes and makes the application buffer current, as
-// start-up and configuration do.
-inline ztBuffer *makeAppBuffer()
+// Starts and configures the library quietly: its application buffer is
+// current, and the pipe configuration makes holds the first id of the
+// other objects (0).
+inline ztBuffer *configure()
 {
-    _ztInitClasses();
-    _ztConfiged = 1;
-    _ztAppBuffer = new ztBuffer(NULL, 0, _ztUpdateListSize, 1);
-    _ztCurrentBuffer = _ztAppBuffer;
+    const int level = ztGetNotifyLevel();
+    ztNotifyLevel(ZT_NFY_FATAL);
+    ztInit();
+    ztConfig();
+    ztNotifyLevel(level);
     return _ztAppBuffer;
 }
 

@@ -1,0 +1,452 @@
+/* Terrain meshes: the data of one continuous level-of-detail terrain.
+ *
+ * The mesh is a forest of triangles. Each base face (level 0) is the root
+ * of a tree; a refined face is replaced by its (up to four) children, one
+ * level deeper, whose ids are larger than their parent's. Each edge of a
+ * face may carry a refinement vertex, the vertex that splits it in the
+ * children. A vertex is displayed at v0 + w * vd: weight 0 places it at its
+ * final position, weight 1 on the coarser surface. Per-vertex attribute
+ * records (chosen by the faces' cornerAttr and refAttr) and an overall
+ * record carry normals, colours and texture coordinates, each as a base
+ * value and a delta morphed with the same weight.
+ *
+ * A large terrain lives in tile files (".asd") paged into a fixed layout
+ * of blocks around the eye: see the paging section of ztTerrain.
+ *
+ * The three records are byte-exact on every platform (36, 76 and 8
+ * bytes, host byte order): they are also the records of tile files.
+ *
+ * Compiles as C and as C++ (in C a ztTerrain is an opaque struct). */
+#ifndef ZT_TERRAIN_H
+#define ZT_TERRAIN_H
+
+#include <ztBase.h>
+#include <ztBox.h>
+#include <ztObject.h>
+#include <ztVec3.h>
+
+#include <stdint.h>
+#include <stdio.h>
+
+/* What setAttr installs and getAttr answers. */
+#define ZTASD_ATTR_LOD_RANGES 1
+#define ZTASD_ATTR_VERTICES   2
+#define ZTASD_ATTR_FACES      32
+#define ZTASD_ATTR_OVERALL    64
+#define ZTASD_ATTR_PER_VERTEX 128
+
+/* Attribute kinds (the kind bits of setAttr, the morph-attribute mask).
+ * A record holds, for each kind it carries and in this order, a base
+ * value and a delta: normal 3 + 3, colour 4 + 4, texture coordinate
+ * 2 + 2 floats. */
+#define ZTASD_NORMALS   4
+#define ZTASD_COLORS    8
+#define ZTASD_TEXCOORDS 16
+
+/* Evaluation methods. */
+#define ZTASD_EVAL_DIST     1
+#define ZTASD_EVAL_DIST2    2
+#define ZTASD_EVAL_CALLBACK 3
+
+/* LOD ranges a terrain holds at most; faces have levels 0 to 49. */
+#define ZTASD_MAX_LODS 50
+
+/* Face mode bits (ztTerrainFace.m). */
+#define ZTASD_FACE_NODRAW  0x1 /* the output draws nothing for the face */
+#define ZTASD_FACE_NOQUERY 0x2 /* queries ignore the face and its children */
+
+/* Face flag bits of paging: the refinement vertex of edge i lies in a
+ * resident tile. */
+#define ZTASD_FACE_VALID0 0x100
+#define ZTASD_FACE_VALID1 0x200
+#define ZTASD_FACE_VALID2 0x400
+
+#ifdef __cplusplus
+class ztTerrain;
+class ztGeoSet;
+class ztGeoState;
+class ztPolytope;
+class ztFlux;
+class ztQueue;
+class ztList;
+struct ztQueueSortFuncData;
+#else
+typedef struct ztTerrain ztTerrain;
+#endif
+
+ZT_EXTERN_C_BEGIN
+
+/* A vertex (36 bytes). */
+typedef struct ztTerrainVert {
+    ztVec3 v0;        /* final position */
+    ztVec3 vd;        /* morph delta: coarse position minus final position */
+    int32_t nbr[2];   /* the faces owning it as a refinement vertex, -1 none */
+    int32_t reserved; /* carried unchanged */
+} ztTerrainVert;
+
+/* A face (76 bytes). Edge i runs from corner i to corner (i + 1) mod 3. */
+typedef struct ztTerrainFace {
+    int32_t level;         /* 0 for a base face, parent's + 1 below */
+    int32_t tsid;          /* triangle-strip id */
+    int32_t vert[3];       /* corner vertex ids */
+    int32_t cornerAttr[3]; /* per-vertex attribute record of corner i */
+    int32_t ref[3];        /* refinement vertex of edge i, -1 when none */
+    int32_t refAttr[3];    /* attribute record of that refinement vertex */
+    int32_t child[4];      /* child face ids (larger than this face's), -1 */
+    uint16_t gsid;         /* geometry-state index */
+    uint16_t m;            /* ZTASD_FACE_NODRAW, ZTASD_FACE_NOQUERY */
+} ztTerrainFace;
+
+/* The switch range and the morph range of one level (8 bytes). */
+typedef struct ztTerrainLODRange {
+    float range;
+    float morph;
+} ztTerrainLODRange;
+
+/* The tiles a face's neighbours must have resident (16 bytes in a tile
+ * file): for each refinement vertex the tile (x, y) its block must hold,
+ * then the tile its children's block must hold. */
+typedef struct ztTerrainTileKey {
+    uint16_t ref[3][2];
+    uint16_t child[2];
+} ztTerrainTileKey;
+
+/* A paging request: one tile of one LOD and the cache cell it maps to. */
+typedef struct TerrainTile {
+    ztTerrain *owner;
+    int16_t x, y;   /* tile */
+    int16_t cx, cy; /* cache cell */
+    int32_t lod;
+} TerrainTile;
+
+/* The evaluation parameters (kept in a flux). */
+typedef struct ztTerrainParams {
+    int32_t morphAttrs;  /* kinds given per-vertex output arrays, -1 unset */
+    int32_t evalMethod;  /* ZTASD_EVAL_* */
+    int32_t maxMorphDepth; /* faces of this level or deeper are not refined */
+    float depthFloor;    /* lower bound of the deepest level's weights */
+    int32_t numLODs;     /* valid LOD ranges, at most ZTASD_MAX_LODS */
+    int32_t clipRings;   /* 1 once clip rings are enabled */
+    ztTerrainLODRange lods[ZTASD_MAX_LODS];
+} ztTerrainParams;
+
+/* The output of one frame's evaluations, handed to the terrain node. */
+typedef struct ztASDDataList {
+    int32_t changeCount; /* the terrain's general change counter */
+    int32_t treeCursor;  /* next tree record to update in place */
+    int32_t numEvals;    /* evaluations written this frame */
+    int32_t numGSets;    /* geosets in the list so far this frame */
+    ztList *gsets;       /* this frame's output geosets */
+    ztList *treeRecords; /* pointers to {kind, value} pairs */
+    int32_t spare;
+} ztASDDataList;
+
+/* Method 3's weight of a refinement vertex of a face being refined. */
+typedef float (*ztTerrainEvalFuncType)(ztTerrain *terrain, ztVec3 eye, int face, int vertex);
+
+ZT_EXTERN_C_END
+
+#ifdef __cplusplus
+
+/* One output geoset of the pool and what was allocated for it. */
+struct ztTerrainPooledGSet {
+    ztGeoSet *gset;
+    int capacity[4];            /* index entries: coords, normals, colours, texture */
+    void *lists[4];             /* 65000 entries each, or NULL */
+    unsigned short *index[4];
+    int *stripLengths;
+    int stripCapacity;
+};
+
+/* The output flux's record. */
+struct ztTerrainOutput {
+    ztList *pool;          /* ztTerrainPooledGSet records */
+    ztASDDataList *entry;  /* the current output entry */
+    int gstateChange;      /* geometry-state change count of the last evaluation */
+};
+
+/* One (clip ring, geometry state) group of output faces: blocks of at
+ * most 9000 face ids, each ended by -1. */
+struct ztTerrainFaceGroup {
+    int lastCount; /* faces in the last block */
+    int numBlocks; /* blocks in use */
+    int **blocks;  /* room for face count / 9000 + 10 blocks */
+};
+
+/* The breadth-first queue and output list of refinement. */
+struct ztTerrainCursor {
+    int read;        /* queue read index in faceList */
+    int write;       /* queue write index */
+    int numOut;      /* output faces at the front of faceList */
+    int sortedTo;    /* output faces already sorted by strip id */
+    int visited;     /* faces taken this frame */
+    int prevVisited; /* faces taken in the previous frame */
+    float loadRatio; /* share of the previous frame a partial pass takes */
+};
+
+class ZTDLLEXPORT ztTerrain : public ztObject {
+public:
+    /* In the arena the object is made in (NULL: the heap):
+     *     ztTerrain *t = new (arena) ztTerrain; */
+    ztTerrain();
+    ~ztTerrain() override;
+
+    /* Registers the type "ztTerrain" under ztObject once; the first
+     * terrain made calls it. */
+    static void init();
+    static ztType *getClassType() { return classType; }
+
+    using ztObject::compare;
+    using ztObject::print;
+    /* ztObject's comparison, then the order of the addresses. */
+    int compare(const ztMemory *other) const override;
+    /* "%sztTerrain: %p" and the face tree of every base face; answers 1.
+     * A NULL file is the standard error stream. */
+    int print(unsigned int which, unsigned int verbose, const char *prefix,
+              FILE *file) const override;
+
+    /* ---- data ----
+     * setAttr takes a reference on `data` (LOD ranges are copied and the
+     * reference given back); installing an array again releases the old
+     * one. The forest is checked before anything walks it (zt_checkForest):
+     * a bad one is refused with one warning and evaluates as a terrain
+     * without data. */
+    void setAttr(int which, int kinds, int size, void *data);
+    void getAttr(int which, int *kinds, int *size, void **data) const;
+    void setNumBaseFaces(int n);
+    int getNumBaseFaces() const { return numBaseFaces; }
+    /* 1 when the forest is usable; checks it once after every change of
+     * data, warning once when it is refused. */
+    int zt_checkForest();
+
+    /* ---- parameters (in a flux: a setter claims this frame's record) ---- */
+    void setMorphAttrs(int mask);
+    int getMorphAttrs() const;
+    void setEvalMethod(int method);
+    int getEvalMethod() const;
+    void setMaxMorphDepth(int depth, float floor);
+    void getMaxMorphDepth(int *depth, float *floor) const;
+    void enableClipRings();
+    /* Ends the frame's parameter writes; an unset morph-attribute mask
+     * becomes the kinds bound per vertex. */
+    void update();
+    /* The readable record (what getters answer). */
+    const ztTerrainParams *getParams() const;
+    /* The evaluation's copy of the parameters, taken at its start. */
+    void zt_takeSnapshot();
+    const ztTerrainParams &getSnapshot() const { return snapshot; }
+
+    void setLoadRatio(float ratio) { cursor.loadRatio = ratio; }
+    float getLoadRatio() const { return cursor.loadRatio; }
+    void setEvalFunc(ztTerrainEvalFuncType fn) { evalFunc = fn; }
+    ztTerrainEvalFuncType getEvalFunc() const { return evalFunc; }
+    void setGStates(ztGeoState **array);
+    void setNumGStates(int n);
+    ztGeoState **getGStates() const { return gstates; }
+    int getNumGStates() const { return numGStates; }
+    void setClipRings(float *radii);
+    void setNumClipRings(int n);
+    void setRingBoxes(ztBox *boxes) { ringBoxes = boxes; }
+    float *getClipRings() const { return clipRings; }
+    int getNumClipRings() const { return numClipRings; }
+    /* The eye in terrain coordinates (the second point is not used). */
+    void setEyePoint(const ztVec3 &eye, const ztVec3 &eye2);
+    const ztVec3 &getEyePoint() const { return eye; }
+    void setPtope(const ztPolytope *p);
+    void getPtope(ztPolytope *p) const;
+
+    /* ---- bounds ----
+     * A face box holds every corner at both ends of its morph and the
+     * boxes of its descendants. */
+    void setFaceBBoxes(ztBox *boxes);
+    ztBox *getFaceBBoxes();
+    void getFaceBBox(ztBox *box, int id);
+    void setFaceBBox(const ztBox *box, int id);
+    void setBBox(const ztBox *box);
+    void getBBox(ztBox *box);
+    /* Moves the terrain by m: positions, deltas, face boxes and per-vertex
+     * normals (by the inverse transpose). */
+    void flatten(const ztMatrix &m);
+
+    /* ---- output pool ---- */
+    ztGeoSet *getNewGSet(int n, int binding, int primType);
+    void resetMorphGSets() { poolCursor = 0; }
+    ztASDDataList *getOutputList() const;
+
+    /* ---- preprocessing ----
+     * The walks follow only children with larger ids, never deeper than
+     * ZTASD_MAX_LODS levels. */
+    void reconfig();
+    void preprocessFaceNeighbors();
+    void DFSCalcRefVertNeighbors(int f);
+    void preprocessVertexMorphLevels();
+    void DFSVertexMorphLevel(int f, int level);
+    void getFaceNeighbors(int f, int out[3]) const;
+    int getVertexMorphLevel(int v) const;
+    /* Orders the output faces added since the last sort by strip id. */
+    void SortFacesForTStripping();
+    /* Makes the (clip ring, geometry state) groups for the current counts,
+     * releasing the old ones. */
+    void zt_rebuildFaceGroups();
+    void groupFaces();
+    int locateRing(int face, const float *dist2, int n, const ztTerrainLODRange *lodSq) const;
+    const ztTerrainFaceGroup *getFaceGroups(int *count) const;
+    void printTree(FILE *file, int f, int depth) const;
+    static void printFace(const ztTerrainFace *face);
+    static void printVert(const ztTerrainVert *vert);
+
+    /* ---- paging ----
+     * The parameters point into the application's arrays, one entry per
+     * LOD: nothing is copied. */
+    void setPageSize(short (*size)[2]) { pageSize = size; }
+    short (*getPageSize() const)[2] { return pageSize; }
+    void setTotalTiles(short (*tiles)[2]) { totalTiles = tiles; }
+    short (*getTotalTiles() const)[2] { return totalTiles; }
+    void setTileSize(float (*size)[2]) { tileSize = size; }
+    float (*getTileSize() const)[2] { return tileSize; }
+    void setOrigin(ztVec3 *origins) { tileOrigin = origins; }
+    ztVec3 *getOrigin() const { return tileOrigin; }
+    void setPageFname(char *prefix) { pageFname = prefix; }
+    char *getPageFname() const { return pageFname; }
+    void setMaxTileMemSize(int faces, int verts);
+    void getMaxTileMemSize(int *faces, int *verts) const;
+
+    /* Lays out one block per cache cell; allocates the arrays when the
+     * terrain has no faces yet. Answers 1, or 0 when refused. */
+    int configPaging();
+    void cachemap(const short tile[2], short cell[2], int lod) const;
+    void locateTile(short tiles[][2], const ztVec3 &eye) const;
+    int tileInMemory(short tiles[][2], int dx, int dy, short last[][2], int lod) const;
+    int pageOverlaps(short tiles[][2], int dx, int dy, short last[][2], int n) const;
+    /* Reads one tile into its block: 1 when read, else 0 (a bad file
+     * leaves its block empty and untouched, with one warning). */
+    int readfile(TerrainTile *tile);
+    void validateTile(TerrainTile *tile);
+    void invalidateTile(TerrainTile *tile);
+    /* Refinement's residency check: sets the VALID bits of face f and
+     * answers whether its children are resident. */
+    int pageFace(int f);
+    int areChildrenPagedIn(int f) const;
+    void initPaging(int n);
+    /* Requests the tiles that enter the window around the eye and reads
+     * them at once. */
+    void pageTiles();
+    static void sortPageQFunc(ztQueueSortFuncData *data);
+    static int TerrainPaging(void *tile);
+
+    int isPaging() const { return paging; }
+    void getCacheDim(int lod, unsigned short dim[2]) const;
+    void getLastTile(int lod, short tile[2]) const;
+    /* First face and vertex of a cell's block, -1 outside the layout. */
+    int getFaceBase(int lod, int x, int y) const;
+    int getVertBase(int lod, int x, int y) const;
+    /* The tile block k holds: 1, or 0 when empty or outside the table. */
+    int getBlockTile(int block, unsigned short tile[2]) const;
+    const ztTerrainTileKey *getTileKeys() const { return tileKeys; }
+    ztQueue *getPageQ() const { return pageQ; }
+    ztQueue *getFreeHolderQ() const { return freeQ; }
+
+    /* ---- evaluation state, shared with refinement, output and queries ---- */
+    ztTerrainVert *verts;
+    ztTerrainFace *faces;
+    float *perVertexAttrs;
+    float *overallAttrs;
+    int numVerts, numFaces, numPerVertex;
+    int binding[3];        /* normals, colours, texture coordinates: 0, 64, 128 */
+    int vertexStride, overallStride;
+    int vertexOffset[3], overallOffset[3];
+
+    float *vertDist2;
+    unsigned short *vertOutIndex;
+    float *vertWeight;
+    unsigned char *vertFlags;
+    unsigned short *vertStamp;
+    int *vertMorphLevel;
+    unsigned char *vertMask;
+    int maskInUse;
+    int *faceList;         /* numFaces + 1 entries */
+    unsigned short *faceFlags;
+    unsigned short *faceStamp;
+    unsigned short *faceChildCount;
+    ztTerrainCursor cursor;
+    unsigned short evalPass, outPass;
+    ztTerrainLODRange lodSq[ZTASD_MAX_LODS];
+
+    unsigned short gstateChange; /* geometry-state change count */
+    int lodChanged;              /* the LOD count changed */
+    int changeCount;             /* general change counter */
+
+protected:
+    static ztType *classType;
+
+private:
+    ztTerrainParams *params() const;
+    ztTerrainParams *writable();
+    ztTerrainOutput *output() const;
+    void dropVertexArrays();
+    void dropFaceArrays();
+    bool allocVertexArrays(int n);
+    bool allocFaceArrays(int n);
+    void computeFaceBoxes();
+    void releaseGStates();
+    void freeFaceGroups();
+    void freePaging();
+    void freeLayout();
+    bool blockHolds(long long block, const uint16_t tile[2]) const;
+    /* Whether face f's children are resident; `edges` gets the VALID bits
+     * of its resident refinement vertices. */
+    int residency(int f, int *edges) const;
+    int cellIndex(int lod, int x, int y) const;
+    int blockOf(const TerrainTile *tile) const;
+    void servicePageQ();
+    void printSubtree(FILE *file, int f, int depth, unsigned char *walks) const;
+
+    int numBaseFaces;
+    int forestState;       /* 0 unchecked, 1 usable, -1 refused */
+    ztGeoState **gstates;
+    int numGStates;
+    int poolCursor;
+    ztVec3 eye;
+    ztPolytope *ptope;
+    ztFlux *paramFlux;
+    ztTerrainParams *writeParams;
+    ztTerrainParams snapshot;
+    ztTerrainEvalFuncType evalFunc;
+    float *clipRings;
+    int numClipRings;
+    ztBox *ringBoxes;
+    ztTerrainFaceGroup *groups;
+    int groupRings, groupStates, groupRoom; /* what the groups were made for */
+    int gsidWarned;
+    ztFlux *outFlux;
+    float *defaultColor, *defaultNormal;
+    unsigned short *oneIndex;
+    ztBox *faceBoxes;
+    int numFaceBoxes;
+    ztBox bbox;
+    int bboxSet;
+
+    /* paging */
+    short (*pageSize)[2];
+    short (*totalTiles)[2];
+    float (*tileSize)[2];
+    ztVec3 *tileOrigin;
+    char *pageFname;
+    int facesPerTile, vertsPerTile;
+    unsigned short cacheDim[ZTASD_MAX_LODS][2];
+    short lastTile[ZTASD_MAX_LODS][2];
+    int lodCells[ZTASD_MAX_LODS + 1]; /* first cell of each LOD */
+    int *faceBaseTable, *vertBaseTable;
+    int layoutFaces, layoutVerts;
+    ztTerrainTileKey *tileKeys;
+    uint16_t (*slots)[2];
+    int numSlots;
+    int paging;
+    ztQueue *pageQ, *freeQ;
+    int holdersMade;
+    unsigned char *tileScratch;
+};
+
+#endif /* __cplusplus */
+
+#endif /* ZT_TERRAIN_H */

@@ -1,0 +1,371 @@
+#include "forest.h"
+
+#include <ztInit.h>
+#include <ztMemory.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace terraintest {
+
+namespace {
+
+float height(float x, float y)
+{
+    return 0.4f * std::sin(1.3f * x) * std::cos(0.9f * y) + 0.15f * x - 0.05f * y;
+}
+
+ztTerrainFace makeFace(int level, int tsid, int a, int b, int c, int gsid)
+{
+    ztTerrainFace f = {};
+    f.level = level;
+    f.tsid = tsid;
+    const int corners[3] = {a, b, c};
+    for (int i = 0; i < 3; i++) {
+        f.vert[i] = f.cornerAttr[i] = corners[i];
+        f.ref[i] = -1;
+    }
+    for (int &c : f.child)
+        c = -1;
+    f.gsid = (uint16_t)gsid;
+    return f;
+}
+
+// What a block holds until a tile fills it.
+ztTerrainFace emptyFace()
+{
+    ztTerrainFace f = {};
+    for (int i = 0; i < 3; i++)
+        f.ref[i] = -1;
+    for (int &c : f.child)
+        c = -1;
+    f.m = ZTASD_FACE_NODRAW | ZTASD_FACE_NOQUERY;
+    return f;
+}
+
+} // namespace
+
+TerrainPtr newTerrain()
+{
+    _ztInitClasses();
+    return TerrainPtr(new ((void *)NULL) ztTerrain);
+}
+
+Forest buildGrid(const Grid &g)
+{
+    Forest fr;
+    auto addVert = [&fr](float x, float y, const ztVec3 *coarse) {
+        ztTerrainVert v = {};
+        v.v0.set(x, y, height(x, y));
+        if (coarse != NULL)
+            v.vd.sub(*coarse, v.v0);
+        v.nbr[0] = v.nbr[1] = -1;
+        fr.verts.push_back(v);
+        return (int)fr.verts.size() - 1;
+    };
+    const int n = g.quads + 1;
+    for (int j = 0; j < n; j++)
+        for (int i = 0; i < n; i++)
+            addVert(i * g.size, j * g.size, NULL);
+    std::vector<int> level;
+    for (int j = 0; j < g.quads; j++)
+        for (int i = 0; i < g.quads; i++) {
+            const int q = j * g.quads + i;
+            const int p00 = j * n + i, p10 = p00 + 1, p01 = p00 + n, p11 = p01 + 1;
+            // One strip of two: the second face's third corner extends it.
+            fr.faces.push_back(makeFace(0, 4 * q, p00, p10, p01, q % g.gstates));
+            fr.faces.push_back(makeFace(0, 4 * q + 1, p01, p10, p11, q % g.gstates));
+            level.push_back(2 * q);
+            level.push_back(2 * q + 1);
+        }
+    fr.baseFaces = (int)fr.faces.size();
+    std::map<std::pair<int, int>, int> mids;
+    auto mid = [&](int a, int b) {
+        const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+        auto it = mids.find(key);
+        if (it != mids.end())
+            return it->second;
+        ztVec3 coarse;
+        coarse.add(fr.verts[a].v0, fr.verts[b].v0);
+        coarse *= 0.5f;
+        const int v = addVert(coarse[0], coarse[1], &coarse);
+        mids[key] = v;
+        return v;
+    };
+    for (int k = 0; k + 1 < g.levels; k++) {
+        std::vector<int> next;
+        for (size_t p = 0; p < level.size(); p++) {
+            const int f = level[p];
+            const int a = fr.faces[f].vert[0], b = fr.faces[f].vert[1], c = fr.faces[f].vert[2];
+            const int m[3] = {mid(a, b), mid(b, c), mid(c, a)};
+            const int gsid = fr.faces[f].gsid, t = 8 * (int)p;
+            // Corner children and the centre; a strip runs over the first,
+            // the centre and the third, the second stands alone.
+            const ztTerrainFace kids[4] = {makeFace(k + 1, t, a, m[0], m[2], gsid),
+                                           makeFace(k + 1, t + 5, m[0], b, m[1], gsid),
+                                           makeFace(k + 1, t + 2, m[2], m[1], c, gsid),
+                                           makeFace(k + 1, t + 1, m[2], m[0], m[1], gsid)};
+            for (int i = 0; i < 4; i++) {
+                fr.faces[f].child[i] = (int)fr.faces.size();
+                next.push_back((int)fr.faces.size());
+                fr.faces.push_back(kids[i]);
+            }
+            for (int i = 0; i < 3; i++)
+                fr.faces[f].ref[i] = fr.faces[f].refAttr[i] = m[i];
+        }
+        level = next;
+    }
+    fr.numGStates = g.gstates;
+
+    // One record per vertex: normal, colour and texture coordinate pairs.
+    static const int widths[3] = {6, 8, 4};
+    fr.kinds = g.kinds;
+    for (int k = 0; k < 3; k++)
+        if (g.kinds & (ZTASD_NORMALS << k))
+            fr.stride += widths[k];
+    for (const ztTerrainVert &v : fr.verts) {
+        const float x = v.v0[0], y = v.v0[1];
+        ztVec3 normal(-0.52f * std::cos(1.3f * x) - 0.15f, 0.36f * std::sin(0.9f * y) + 0.05f,
+                      1.0f);
+        normal.normalize();
+        const bool moving = v.vd[2] != 0.0f;
+        const float values[3][8] = {
+            {normal[0], normal[1], normal[2], moving ? 0.05f : 0.0f, moving ? -0.03f : 0.0f, 0.0f},
+            {0.1f * x, 0.1f * y, 0.5f, 1.0f, 0.1f, 0.0f, -0.1f, 0.0f},
+            {x, y, 0.01f, 0.02f}};
+        for (int k = 0; k < 3; k++)
+            if (g.kinds & (ZTASD_NORMALS << k))
+                fr.records.insert(fr.records.end(), values[k], values[k] + widths[k]);
+    }
+    fr.overall = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.2f, 0.4f, 0.6f, 1.0f,
+                  0.1f, 0.1f, 0.1f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f};
+    for (int k = 0; k < g.levels; k++)
+        fr.lods.push_back({64.0f / (float)(1 << k), 16.0f / (float)(1 << k)});
+    return fr;
+}
+
+namespace {
+
+void *block(const void *data, size_t bytes)
+{
+    void *p = ztMalloc((unsigned int)std::max<size_t>(bytes, 1), NULL);
+    if (bytes)
+        memcpy(p, data, bytes);
+    return p;
+}
+
+} // namespace
+
+void install(ztTerrain *t, const Forest &fr)
+{
+    t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, (int)fr.lods.size(), (void *)fr.lods.data());
+    const int all = ZTASD_NORMALS | ZTASD_COLORS | ZTASD_TEXCOORDS;
+    if (fr.kinds != all) {
+        // The overall record carries every kind; it binds those the
+        // records do not.
+        t->setAttr(ZTASD_ATTR_OVERALL, all & ~fr.kinds, 1,
+                   block(fr.overall.data(), fr.overall.size() * sizeof(float)));
+    }
+    if (fr.kinds != 0)
+        t->setAttr(ZTASD_ATTR_PER_VERTEX, fr.kinds, (int)(fr.records.size() / fr.stride),
+                   block(fr.records.data(), fr.records.size() * sizeof(float)));
+    t->setAttr(ZTASD_ATTR_VERTICES, 0, (int)fr.verts.size(),
+               block(fr.verts.data(), fr.verts.size() * sizeof(ztTerrainVert)));
+    t->setAttr(ZTASD_ATTR_FACES, 0, (int)fr.faces.size(),
+               block(fr.faces.data(), fr.faces.size() * sizeof(ztTerrainFace)));
+    t->setNumBaseFaces(fr.baseFaces);
+}
+
+Paged layOut(const Forest &fr, const Grid &g)
+{
+    Paged pg;
+    const int lods = g.levels;
+    const float width = g.quads * g.size;
+    std::vector<int> cellStart(lods + 1, 0);
+    for (int k = 0; k < lods; k++) {
+        const short n = (short)(1 << k), page = (short)std::max(1, n / 2);
+        pg.pageSize.insert(pg.pageSize.end(), {page, page});
+        pg.totalTiles.insert(pg.totalTiles.end(), {n, n});
+        pg.tileSize.insert(pg.tileSize.end(), {width / n, width / n});
+        pg.origin.push_back(ztVec3(0.0f, 0.0f, 0.0f));
+        cellStart[k + 1] = cellStart[k] + n * n;
+    }
+    const int cells = cellStart[lods];
+    auto cellAt = [&](int k, const ztVec3 &p) {
+        const int n = 1 << k;
+        const float s = width / n;
+        const int x = std::min(std::max((int)std::floor(p[0] / s), 0), n - 1);
+        const int y = std::min(std::max((int)std::floor(p[1] / s), 0), n - 1);
+        return cellStart[k] + x * n + y;
+    };
+    auto centre = [&](int f) {
+        ztVec3 c(0.0f, 0.0f, 0.0f);
+        for (int v : fr.faces[f].vert)
+            c += fr.verts[v].v0;
+        return c * (1.0f / 3.0f);
+    };
+    // Cells of faces and vertices: base faces and the grid in LOD 0's
+    // only cell; children under their parent's centre; a refinement vertex
+    // with the children of the first face that owns it.
+    std::vector<int> faceCell(fr.faces.size(), 0), vertCell(fr.verts.size(), -1);
+    for (size_t f = 0; f < fr.faces.size(); f++) {
+        const ztTerrainFace &face = fr.faces[f];
+        if (face.child[0] == -1)
+            continue;
+        const int c = cellAt(face.level + 1, centre((int)f));
+        for (int kid : face.child)
+            faceCell[kid] = c;
+        for (int r : face.ref)
+            if (vertCell[r] < 0)
+                vertCell[r] = c;
+    }
+    for (int &c : vertCell)
+        if (c < 0)
+            c = 0;
+    std::vector<int> faceCount(cells, 0), vertCount(cells, 0);
+    std::vector<int> faceId(fr.faces.size()), vertId(fr.verts.size());
+    for (size_t f = 0; f < fr.faces.size(); f++)
+        faceId[f] = faceCount[faceCell[f]]++;
+    for (size_t v = 0; v < fr.verts.size(); v++)
+        vertId[v] = vertCount[vertCell[v]]++;
+    pg.facesPerTile = *std::max_element(faceCount.begin(), faceCount.end());
+    pg.vertsPerTile = *std::max_element(vertCount.begin(), vertCount.end());
+    for (size_t f = 0; f < fr.faces.size(); f++)
+        faceId[f] += faceCell[f] * pg.facesPerTile;
+    for (size_t v = 0; v < fr.verts.size(); v++)
+        vertId[v] += vertCell[v] * pg.vertsPerTile;
+
+    Forest &out = pg.forest;
+    out = fr;
+    out.faces.assign((size_t)cells * pg.facesPerTile, emptyFace());
+    ztTerrainVert none = {};
+    none.nbr[0] = none.nbr[1] = -1;
+    out.verts.assign((size_t)cells * pg.vertsPerTile, none);
+    ztTerrainTileKey unused;
+    memset(&unused, 0xFF, sizeof unused);
+    pg.keys.assign(out.faces.size(), unused);
+    auto tileOf = [&](int cell, uint16_t tile[2]) {
+        int k = 0;
+        while (cellStart[k + 1] <= cell)
+            k++;
+        const int n = 1 << k, i = cell - cellStart[k];
+        tile[0] = (uint16_t)(i / n);
+        tile[1] = (uint16_t)(i % n);
+    };
+    for (size_t v = 0; v < fr.verts.size(); v++)
+        out.verts[vertId[v]] = fr.verts[v];
+    for (size_t f = 0; f < fr.faces.size(); f++) {
+        ztTerrainFace face = fr.faces[f];
+        ztTerrainTileKey &key = pg.keys[faceId[f]];
+        for (int i = 0; i < 3; i++) {
+            face.vert[i] = vertId[face.vert[i]];
+            if (face.ref[i] != -1) {
+                tileOf(vertCell[face.ref[i]], key.ref[i]);
+                face.ref[i] = vertId[face.ref[i]];
+            }
+        }
+        for (int &c : face.child)
+            if (c != -1)
+                c = faceId[c];
+        if (face.child[0] != -1)
+            tileOf(faceCell[fr.faces[f].child[0]], key.child);
+        out.faces[faceId[f]] = face;
+    }
+    for (int k = 0; k < lods; k++) {
+        const int n = 1 << k;
+        for (int x = 0; x < n; x++)
+            for (int y = 0; y < n; y++) {
+                const int c = cellStart[k] + x * n + y;
+                pg.tiles.push_back({k, x, y, c * pg.facesPerTile, faceCount[c],
+                                    c * pg.vertsPerTile, vertCount[c]});
+            }
+    }
+    return pg;
+}
+
+void setPaging(ztTerrain *t, Paged &pg, const char *prefix)
+{
+    t->setPageSize((short(*)[2])pg.pageSize.data());
+    t->setTotalTiles((short(*)[2])pg.totalTiles.data());
+    t->setTileSize((float(*)[2])pg.tileSize.data());
+    t->setOrigin(pg.origin.data());
+    t->setPageFname((char *)prefix);
+    t->setMaxTileMemSize(pg.facesPerTile, pg.vertsPerTile);
+}
+
+/* ---------------- files and the oracle ---------------- */
+
+void writeBytes(const std::string &path, const void *data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char *)data, (std::streamsize)size);
+    if (!out)
+        ADD_FAILURE() << "cannot write " << path;
+}
+
+std::vector<unsigned char> readBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+void dump(const Scratch &dir, const ztTerrainFace *faces, int numFaces,
+          const ztTerrainVert *verts, int numVerts)
+{
+    writeBytes(dir.path("faces.bin"), faces, (size_t)numFaces * sizeof *faces);
+    writeBytes(dir.path("verts.bin"), verts, (size_t)numVerts * sizeof *verts);
+}
+
+std::vector<std::string> oracle(const std::string &args)
+{
+    const std::string command = "/usr/bin/python3 " ZT_TERRAIN_ORACLE " " + args;
+    std::vector<std::string> lines;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == NULL) {
+        ADD_FAILURE() << "cannot run " << command;
+        return lines;
+    }
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        text.append(buf, n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << command << " (python3-numpy for /usr/bin/python3: scripts/setup.sh)";
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void writeTiles(const Scratch &dir, const Paged &pg, const std::string &prefix)
+{
+    const Forest &fr = pg.forest;
+    dump(dir, fr.faces.data(), (int)fr.faces.size(), fr.verts.data(), (int)fr.verts.size());
+    writeBytes(dir.path("keys.bin"), pg.keys.data(), pg.keys.size() * sizeof(ztTerrainTileKey));
+    std::ofstream table(dir.path("tiles.txt"));
+    for (const Tile &t : pg.tiles)
+        table << t.lod << ' ' << t.x << ' ' << t.y << ' ' << t.faceBase << ' ' << t.numFaces << ' '
+              << t.vertBase << ' ' << t.numVerts << '\n';
+    table.close();
+    oracle("tiles " + dir.dir() + " " + std::to_string(fr.baseFaces) + " " + dir.dir() + " " +
+           prefix);
+}
+
+std::vector<float> floats(const std::string &line)
+{
+    std::vector<float> out;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        out.push_back(std::strtof(word.c_str(), NULL));
+    return out;
+}
+
+} // namespace terraintest

@@ -1,0 +1,100 @@
+// The terrain tests' forest builder and helpers: a height field on a grid
+// of quads, each split into two base faces and every face into four
+// children down to a number of levels; refinement vertices at the edge
+// midpoints of the height field, their deltas reaching the parent edge's
+// midpoint; strip ids as the emission chains them; one attribute record
+// per vertex; geometry states by quad. The same forest can be laid out in
+// tiles, as a paged terrain holds it.
+#ifndef ZT_TESTS_ZT_TERRAIN_FOREST_H
+#define ZT_TESTS_ZT_TERRAIN_FOREST_H
+
+#include <ztTerrain.h>
+
+#include "support/tempdir.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace terraintest {
+
+// A terrain on the heap, made after the library's classes are registered
+// as start-up registers them.
+struct TerrainDelete {
+    void operator()(ztTerrain *t) const { delete t; }
+};
+using TerrainPtr = std::unique_ptr<ztTerrain, TerrainDelete>;
+TerrainPtr newTerrain();
+
+struct Forest {
+    std::vector<ztTerrainFace> faces;
+    std::vector<ztTerrainVert> verts;
+    std::vector<float> records; // per-vertex records, `stride` floats each
+    int stride = 0;
+    int kinds = 0;              // kinds the records carry
+    std::vector<float> overall; // the overall record (normal, colour, texture)
+    std::vector<ztTerrainLODRange> lods;
+    int baseFaces = 0;
+    int numGStates = 1;
+};
+
+struct Grid {
+    int quads = 2;      // quads along each axis
+    int levels = 3;     // levels of faces (LOD ranges)
+    float size = 1.0f;  // side of a quad
+    int gstates = 1;    // geometry states, given to quads in turn
+    int kinds = ZTASD_NORMALS | ZTASD_COLORS | ZTASD_TEXCOORDS;
+};
+
+Forest buildGrid(const Grid &grid);
+
+// Installs the forest's arrays (copied into memory blocks the terrain
+// owns), LOD ranges and base face count.
+void install(ztTerrain *terrain, const Forest &forest);
+
+// A forest laid out in tiles: level k's faces in LOD k's tiles (2^k by
+// 2^k of them, each as wide as the grid over 2^k), children with the tile
+// under their parent's centre, a refinement vertex with the children that
+// made it. `forest` holds the whole layout, unused slots holding what an
+// empty block holds.
+struct Tile {
+    int lod, x, y;
+    int faceBase, numFaces, vertBase, numVerts;
+};
+struct Paged {
+    Forest forest;
+    std::vector<ztTerrainTileKey> keys;
+    std::vector<Tile> tiles;
+    int facesPerTile = 0, vertsPerTile = 0;
+    std::vector<short> pageSize, totalTiles; // (x, y) per LOD
+    std::vector<float> tileSize;
+    std::vector<ztVec3> origin;
+};
+Paged layOut(const Forest &forest, const Grid &grid);
+
+// Sets the terrain's paging parameters from a layout (the arrays stay
+// the layout's).
+void setPaging(ztTerrain *terrain, Paged &paged, const char *prefix);
+
+// ---- the oracle and tile files ----
+
+using Scratch = zttest::TempDir;
+
+// Writes faces.bin and verts.bin of the arrays into the folder.
+void dump(const Scratch &dir, const ztTerrainFace *faces, int numFaces,
+          const ztTerrainVert *verts, int numVerts);
+void writeBytes(const std::string &path, const void *data, size_t size);
+std::vector<unsigned char> readBytes(const std::string &path);
+
+// Runs terrain_oracle.py with the arguments; its output lines.
+std::vector<std::string> oracle(const std::string &args);
+
+// Writes the layout's tile files into the folder with the oracle.
+void writeTiles(const Scratch &dir, const Paged &paged, const std::string &prefix);
+
+// Face boxes as text lines: six floats.
+std::vector<float> floats(const std::string &line);
+
+} // namespace terraintest
+
+#endif

@@ -1,0 +1,708 @@
+// Tile paging over tiles written by Python's struct: the layout and its
+// printed lines, the tile arithmetic, the initial window with and without
+// ZTPAGELODS, requests that follow the eye and their duplicate removal,
+// the residency checks, a paged terrain against the same forest given
+// whole, and damaged tiles.
+#include "forest.h"
+
+#include <ztList.h>
+#include <ztQueue.h>
+
+#include "support/notifycapture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <stdlib.h>
+
+using namespace terraintest;
+using zttest::NotifyCapture;
+
+namespace {
+
+// Per-LOD paging parameters kept alive for the terrain, which points
+// into them.
+struct Params {
+    std::vector<short> page, total;
+    std::vector<float> size;
+    std::vector<ztVec3> origin;
+
+    void add(short px, short py, short tx, short ty, float sx, float sy)
+    {
+        page.insert(page.end(), {px, py});
+        total.insert(total.end(), {tx, ty});
+        size.insert(size.end(), {sx, sy});
+        origin.push_back(ztVec3(0.0f, 0.0f, 0.0f));
+    }
+    void apply(ztTerrain *t, int faces, int verts, const char *prefix)
+    {
+        t->setPageSize((short(*)[2])page.data());
+        t->setTotalTiles((short(*)[2])total.data());
+        t->setTileSize((float(*)[2])size.data());
+        t->setOrigin(origin.data());
+        t->setPageFname((char *)prefix);
+        t->setMaxTileMemSize(faces, verts);
+        std::vector<ztTerrainLODRange> lods(page.size() / 2, {10.0f, 1.0f});
+        t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, (int)lods.size(), lods.data());
+    }
+};
+
+// LOD 0: one tile; LOD 1: 4 by 4 tiles of 10 units, window 1 (cache 2 by
+// 2); LOD 2: 8 by 8 of 5 units, window 2 (cache 4 by 4).
+Params threeLODs()
+{
+    Params p;
+    p.add(1, 1, 1, 1, 40, 40);
+    p.add(1, 1, 4, 4, 10, 10);
+    p.add(2, 2, 8, 8, 5, 5);
+    return p;
+}
+
+// Empty tiles (no faces, no vertices) for every tile of every LOD.
+void writeEmptyTiles(const Scratch &dir, const Params &p, const std::string &prefix)
+{
+    dump(dir, NULL, 0, NULL, 0);
+    writeBytes(dir.path("keys.bin"), "", 0);
+    std::ofstream table(dir.path("tiles.txt"));
+    for (size_t lod = 0; lod < p.total.size() / 2; lod++)
+        for (int x = 0; x < p.total[2 * lod]; x++)
+            for (int y = 0; y < p.total[2 * lod + 1]; y++)
+                table << lod << ' ' << x << ' ' << y << " 0 0 0 0\n";
+    table.close();
+    oracle("tiles " + dir.dir() + " 0 " + dir.dir() + " " + prefix);
+}
+
+// The tile each block of a LOD holds, as "x,y" or "-" for an empty block,
+// cell by cell (column, then row).
+std::string blocks(ztTerrain *t, int lod)
+{
+    unsigned short dim[2];
+    t->getCacheDim(lod, dim);
+    std::string out;
+    for (int x = 0; x < dim[0]; x++)
+        for (int y = 0; y < dim[1]; y++) {
+            int faces = 0;
+            t->getMaxTileMemSize(&faces, NULL);
+            unsigned short tile[2];
+            const int block = t->getFaceBase(lod, x, y) / faces;
+            out += t->getBlockTile(block, tile)
+                       ? std::to_string(tile[0]) + "," + std::to_string(tile[1])
+                       : std::string("-");
+            out += ' ';
+        }
+    return out;
+}
+
+std::string captured()
+{
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// Lays the terrain out, its printed lines dropped.
+void configure(ztTerrain *t)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(t->configPaging(), 1);
+    captured();
+}
+
+// Empty tiles of threeLODs(), and terrains paging them.
+struct EmptyTiles {
+    Scratch dir;
+    Params params = threeLODs();
+    std::string prefix = dir.path("t");
+
+    EmptyTiles() { writeEmptyTiles(dir, params, prefix); }
+    TerrainPtr terrain(bool laidOut)
+    {
+        TerrainPtr t = newTerrain();
+        params.apply(t.get(), 1, 1, prefix.c_str());
+        if (laidOut)
+            configure(t.get());
+        return t;
+    }
+};
+
+} // namespace
+
+TEST(TerrainPaging, LayoutAndItsLines)
+{
+    struct Case {
+        const char *what;
+        Params params;
+        int faces, verts;
+        const char *dims;
+        const char *lines;
+    };
+    Params two, wide;
+    two.add(1, 1, 1, 1, 1, 1);
+    two.add(1, 2, 4, 3, 1, 1);
+    wide.add(3, 3, 2, 5, 1, 1);
+    const Case cases[] = {
+        {"two LODs", two, 5, 7, "1x1 2x3",
+         "fmem[0][0][0] = 0\nfmem[1][0][0] = 5\nfmem[1][0][1] = 10\nfmem[1][0][2] = 15\n"
+         "fmem[1][1][0] = 20\nfmem[1][1][1] = 25\nfmem[1][1][2] = 30\n"
+         "total 35 faces and 49 vertsin memory\n"},
+        {"fewer tiles than the window", wide, 2, 3, "2x5",
+         "fmem[0][0][0] = 0\nfmem[0][0][1] = 2\nfmem[0][0][2] = 4\nfmem[0][0][3] = 6\n"
+         "fmem[0][0][4] = 8\nfmem[0][1][0] = 10\nfmem[0][1][1] = 12\nfmem[0][1][2] = 14\n"
+         "fmem[0][1][3] = 16\nfmem[0][1][4] = 18\ntotal 20 faces and 30 vertsin memory\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Params p = c.params;
+        TerrainPtr t = newTerrain();
+        p.apply(t.get(), c.faces, c.verts, "x");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(t->configPaging(), 1);
+        EXPECT_EQ(captured(), c.lines);
+        std::string dims;
+        for (size_t lod = 0; lod < p.page.size() / 2; lod++) {
+            unsigned short d[2];
+            t->getCacheDim((int)lod, d);
+            dims += (lod ? " " : "") + std::to_string(d[0]) + "x" + std::to_string(d[1]);
+            for (int x = 0; x < d[0]; x++)
+                for (int y = 0; y < d[1]; y++)
+                    EXPECT_EQ(t->getVertBase((int)lod, x, y) / c.verts,
+                              t->getFaceBase((int)lod, x, y) / c.faces);
+        }
+        EXPECT_EQ(dims, c.dims);
+        // Every block empty, holding faces that draw nothing and lead
+        // nowhere, empty boxes and unused keys.
+        ztBox *boxes = t->getFaceBBoxes();
+        for (int f = 0; f < t->numFaces; f++) {
+            const ztTerrainFace &face = t->faces[f];
+            EXPECT_EQ(face.m, ZTASD_FACE_NODRAW | ZTASD_FACE_NOQUERY);
+            EXPECT_EQ(face.ref[1], -1);
+            EXPECT_EQ(face.child[3], -1);
+            EXPECT_GT(boxes[f].min[0], boxes[f].max[0]);
+            EXPECT_EQ(t->getTileKeys()[f].child[1], 0xFFFF);
+        }
+        EXPECT_EQ(t->verts[t->numVerts - 1].nbr[1], -1);
+        unsigned short tile[2];
+        for (int b = 0; b < t->numFaces / c.faces; b++)
+            EXPECT_EQ(t->getBlockTile(b, tile), 0);
+        EXPECT_EQ(t->getFaceBase(0, 9, 0), -1);
+        t->setNumBaseFaces(1);
+        EXPECT_EQ(t->zt_checkForest(), 1);
+    }
+}
+
+TEST(TerrainPaging, LayoutsThatAreRefused)
+{
+    struct Case {
+        const char *what;
+        short page, total;
+        int faces, verts;
+        bool installed; // faces of its own, fewer than the layout's
+        const char *warning;
+    };
+    const Case cases[] = {
+        {"no faces per tile", 1, 2, 0, 4, false,
+         "ztTerrain::configPaging() a tile holds 0 faces and 4 vertices; both must be at least 1."},
+        {"no vertices per tile", 1, 2, 4, -1, false,
+         "ztTerrain::configPaging() a tile holds 4 faces and -1 vertices; both must be at least 1."},
+        {"negative page size", -1, 2, 4, 4, false,
+         "ztTerrain::configPaging() LOD 1 has page size (-1, -1) and (2, 2) tiles; none may be "
+         "negative."},
+        {"negative tile count", 1, -3, 4, 4, false,
+         "ztTerrain::configPaging() LOD 1 has page size (1, 1) and (-3, -3) tiles; none may be "
+         "negative."},
+        {"beyond 32-bit ids", 16000, 32000, 3, 1, false,
+         "ztTerrain::configPaging() the layout's 3072000003 faces and 1024000001 vertices are "
+         "not 1 to 2147483647."},
+        {"installed faces too few", 1, 2, 4, 4, true,
+         "ztTerrain::configPaging() the terrain's 10 faces and 9 vertices do not hold the "
+         "layout's 20 and 20."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Params p;
+        p.add(1, 1, 1, 1, 1, 1);
+        p.add(c.page, c.page, c.total, c.total, 1, 1);
+        TerrainPtr t = newTerrain();
+        if (c.installed)
+            install(t.get(), buildGrid(Grid{1, 2}));
+        p.apply(t.get(), c.faces, c.verts, "x");
+        NotifyCapture notes(ZT_NFY_WARN);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(t->configPaging(), 0);
+        EXPECT_EQ(captured(), "");
+        ASSERT_EQ(notes.messages().size(), 1u);
+        EXPECT_EQ(notes.messages()[0].text, c.warning);
+        unsigned short d[2];
+        t->getCacheDim(0, d);
+        EXPECT_EQ(d[0], 0);
+    }
+    TerrainPtr bare = newTerrain();
+    NotifyCapture notes(ZT_NFY_WARN);
+    EXPECT_EQ(bare->configPaging(), 0);
+    EXPECT_TRUE(notes.has("ztTerrain::configPaging() page sizes and tile counts must be set first."));
+}
+
+TEST(TerrainPaging, TileArithmetic)
+{
+    Params p = threeLODs();
+    TerrainPtr t = newTerrain();
+    p.apply(t.get(), 1, 1, "x");
+    configure(t.get());
+
+    // cachemap: the signed remainder by the cache dimension, the tile
+    // itself where the dimension is 0 (LOD 3 is outside the layout).
+    struct Map {
+        int lod;
+        short tile[2], cell[2];
+    } maps[] = {{1, {7, 2}, {1, 0}}, {2, {7, 9}, {3, 1}}, {2, {-5, 4}, {-1, 0}},
+                {3, {7, 15}, {7, 15}}, {0, {3, 0}, {0, 0}}};
+    for (const Map &m : maps) {
+        short cell[2];
+        t->cachemap(m.tile, cell, m.lod);
+        EXPECT_EQ(cell[0], m.cell[0]) << m.lod << " " << m.tile[0];
+        EXPECT_EQ(cell[1], m.cell[1]) << m.lod << " " << m.tile[1];
+    }
+
+    // locateTile: (eye - origin) / size toward zero, -1 for a size of 0,
+    // held to 16 bits.
+    p.origin[1] = ztVec3(-20.0f, 5.0f, 0.0f);
+    p.size[4] = 0.0f;
+    struct Locate {
+        ztVec3 eye;
+        short tiles[3][2];
+    } locates[] = {
+        {ztVec3(12, 7, 0), {{0, 0}, {3, 0}, {-1, 1}}},
+        {ztVec3(-24.5f, 4, 0), {{0, 0}, {0, 0}, {-1, 0}}},
+        {ztVec3(-100, -100, 0), {{-2, -2}, {-8, -10}, {-1, -20}}},
+        {ztVec3(1e9f, -1e9f, 0), {{32767, -32768}, {32767, -32768}, {-1, -32768}}},
+    };
+    for (const Locate &l : locates) {
+        short tiles[ZTASD_MAX_LODS][2];
+        t->locateTile(tiles, l.eye);
+        for (int lod = 0; lod < 3; lod++)
+            for (int a = 0; a < 2; a++)
+                EXPECT_EQ(tiles[lod][a], l.tiles[lod][a])
+                    << "eye " << l.eye[0] << " LOD " << lod << " axis " << a;
+    }
+
+    // tileInMemory: nothing to load outside the grid; a tile of the grid
+    // outside the open window last +- page is not in memory.
+    short eye[ZTASD_MAX_LODS][2] = {{0, 0}, {2, 2}, {4, 4}};
+    short last[ZTASD_MAX_LODS][2] = {{0, 0}, {2, 2}, {4, 4}};
+    struct InMemory {
+        int lod, dx, dy;
+        short last[2];
+        int answer;
+    } cases[] = {
+        {1, 0, 0, {2, 2}, 1},    {1, -1, -1, {2, 2}, 0},  {1, 1, 0, {2, 2}, 0},
+        {1, 2, 0, {2, 2}, 1},    {1, -3, 0, {2, 2}, 1},   {2, 1, 1, {4, 4}, 1},
+        {2, -2, 1, {4, 4}, 0},   {2, 0, 0, {-30000, -30000}, 0}, {2, 4, 0, {4, 4}, 1},
+    };
+    for (const InMemory &c : cases) {
+        last[c.lod][0] = c.last[0];
+        last[c.lod][1] = c.last[1];
+        EXPECT_EQ(t->tileInMemory(eye, c.dx, c.dy, last, c.lod), c.answer)
+            << c.lod << " " << c.dx << " " << c.dy;
+    }
+    short moved[ZTASD_MAX_LODS][2] = {{0, 0}, {5, 9}, {9, 9}};
+    EXPECT_EQ(t->pageOverlaps(moved, 2, 2, last, 3), 0);
+    EXPECT_EQ(t->pageOverlaps(moved, 4, 2, last, 3), 1);
+    short lastSeen[2];
+    t->getLastTile(1, lastSeen);
+    EXPECT_EQ(lastSeen[0], -30000);
+}
+
+TEST(TerrainPaging, InitialWindow)
+{
+    EmptyTiles tiles;
+    struct Case {
+        const char *env; // NULL: unset
+        const char *lod1, *lod2;
+        bool warned;
+    };
+    const Case cases[] = {
+        {NULL, "- - - - ", "- - - - - - - - - - - - - - - - ", false},
+        {"3", "0,0 0,1 1,0 1,1 ",
+         "0,0 0,1 0,2 0,3 1,0 1,1 1,2 1,3 2,0 2,1 2,2 2,3 3,0 3,1 3,2 3,3 ", false},
+        {"2", "0,0 0,1 1,0 1,1 ", "- - - - - - - - - - - - - - - - ", false},
+        {"0", "- - - - ", "- - - - - - - - - - - - - - - - ", false},
+        {"12", "0,0 0,1 1,0 1,1 ",
+         "0,0 0,1 0,2 0,3 1,0 1,1 1,2 1,3 2,0 2,1 2,2 2,3 3,0 3,1 3,2 3,3 ", false},
+        {"two", "- - - - ", "- - - - - - - - - - - - - - - - ", true},
+        {"-2", "- - - - ", "- - - - - - - - - - - - - - - - ", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.env ? c.env : "unset");
+        if (c.env)
+            setenv("ZTPAGELODS", c.env, 1);
+        else
+            unsetenv("ZTPAGELODS");
+        TerrainPtr t = tiles.terrain(true);
+        // The window of the smallest tiles, wherever the eye is.
+        t->setEyePoint(ztVec3(35, 35, 0), ztVec3(0, 0, 0));
+        NotifyCapture notes(ZT_NFY_WARN);
+        t->initPaging(1);
+        EXPECT_EQ(t->isPaging(), 1);
+        EXPECT_EQ(blocks(t.get(), 0), c.env && !strcmp(c.env, "0") ? "- " : "0,0 ");
+        EXPECT_EQ(blocks(t.get(), 1), c.lod1);
+        EXPECT_EQ(blocks(t.get(), 2), c.lod2);
+        EXPECT_EQ(notes.messages().size(), c.warned ? 1u : 0u);
+        // With ZTPAGELODS set nothing is paged per frame.
+        testing::internal::CaptureStdout();
+        t->pageTiles();
+        EXPECT_EQ(captured().empty(), c.env != NULL);
+    }
+    unsetenv("ZTPAGELODS");
+    TerrainPtr off = newTerrain();
+    off->initPaging(0);
+    EXPECT_EQ(off->isPaging(), 1);
+    EXPECT_EQ(off->getPageQ(), nullptr);
+    testing::internal::CaptureStdout();
+    off->pageTiles();
+    EXPECT_EQ(captured(), "pageQ is NULL in readfile\n");
+}
+
+TEST(TerrainPaging, RequestsFollowTheEye)
+{
+    unsetenv("ZTPAGELODS");
+    EmptyTiles tiles;
+    TerrainPtr t = tiles.terrain(true);
+    t->initPaging(1);
+    const std::string none4 = "- - - - ", none16 = "- - - - - - - - - - - - - - - - ";
+    EXPECT_EQ(blocks(t.get(), 1), none4);
+
+    struct Step {
+        float x, y;
+        const char *printed;
+        const char *lod1, *lod2;
+        short last1[2], last2[2];
+    };
+    const Step steps[] = {
+        // LOD 1 tile (0, 0): its window is that tile alone in the grid; LOD
+        // 2 tile (1, 1): tiles 0 to 2 on each axis.
+        {5, 5,
+         "Added tileHolder: 1\nAdded tileHolder: 2\nAdded tileHolder: 3\nAdded tileHolder: 4\n"
+         "Added tileHolder: 5\nAdded tileHolder: 6\nAdded tileHolder: 7\nAdded tileHolder: 8\n"
+         "Added tileHolder: 9\nAdded tileHolder: 10\n",
+         "0,0 - - - ", "0,0 0,1 0,2 - 1,0 1,1 1,2 - 2,0 2,1 2,2 - - - - - ", {0, 0}, {1, 1}},
+        // The same tiles: nothing moves.
+        {6, 6, "", "0,0 - - - ", "0,0 0,1 0,2 - 1,0 1,1 1,2 - 2,0 2,1 2,2 - - - - - ",
+         {0, 0}, {1, 1}},
+        // LOD 1 tile (2, 0): tiles (1, 0) and (2, 0) enter, (2, 0) in the
+        // cell of (0, 0); LOD 2 tile (5, 1): columns 3 to 6 enter. The ten
+        // holders come back and four more are made.
+        {25, 5,
+         "Added tileHolder: 11\nAdded tileHolder: 12\nAdded tileHolder: 13\n"
+         "Added tileHolder: 14\n",
+         "2,0 - 1,0 - ", "4,0 4,1 4,2 - 5,0 5,1 5,2 - 6,0 6,1 6,2 - 3,0 3,1 3,2 - ", {2, 0},
+         {5, 1}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.x);
+        t->setEyePoint(ztVec3(s.x, s.y, 0), ztVec3(0, 0, 0));
+        testing::internal::CaptureStdout();
+        t->pageTiles();
+        EXPECT_EQ(captured(), s.printed);
+        EXPECT_EQ(blocks(t.get(), 1), s.lod1);
+        EXPECT_EQ(blocks(t.get(), 2), s.lod2);
+        short last[2];
+        t->getLastTile(1, last);
+        EXPECT_EQ(last[0], s.last1[0]);
+        EXPECT_EQ(last[1], s.last1[1]);
+        t->getLastTile(2, last);
+        EXPECT_EQ(last[0], s.last2[0]);
+        EXPECT_EQ(last[1], s.last2[1]);
+        // Every request was read and its holder is free again.
+        EXPECT_EQ(t->getPageQ()->getNum(), 0);
+    }
+    EXPECT_EQ(t->getFreeHolderQ()->getNum(), 14);
+    EXPECT_EQ(blocks(t.get(), 0), "0,0 ");
+}
+
+TEST(TerrainPaging, SortingKeepsTheNewestRequestOfACell)
+{
+    TerrainPtr t = newTerrain();
+    t->initPaging(0);
+    Params p = threeLODs();
+    p.apply(t.get(), 1, 1, "x");
+    t->initPaging(1);
+    // Requests in the order made: (LOD, tile, cell).
+    const TerrainTile made[] = {
+        {t.get(), 0, 0, 0, 0, 2}, {t.get(), 4, 1, 0, 1, 2}, {t.get(), 1, 1, 1, 1, 1},
+        {t.get(), 3, 1, 1, 1, 1}, {t.get(), 8, 1, 0, 1, 2}, {t.get(), 1, 1, 1, 1, 2},
+    };
+    ztList *list = new ((void *)NULL) ztList(sizeof(void *), 2);
+    for (const TerrainTile &m : made) {
+        TerrainTile *holder = (TerrainTile *)ztMalloc(sizeof(TerrainTile), NULL);
+        *holder = m;
+        list->add(holder);
+    }
+    NotifyCapture notes(ZT_NFY_WARN);
+    ztQueueSortFuncData data = {list, 0, 0, 5, 0, 3, 10};
+    ztTerrain::sortPageQFunc(&data);
+    // Newest first; the older requests for cells (1, 1) of LOD 1 and (0, 1)
+    // of LOD 2 go back to the free holders.
+    const short want[][2] = {{1, 1}, {8, 1}, {3, 1}, {0, 0}};
+    ASSERT_EQ(list->getNum(), 4);
+    for (int i = 0; i < 4; i++) {
+        const TerrainTile *kept = (const TerrainTile *)list->get(i);
+        EXPECT_EQ(kept->x, want[i][0]) << i;
+        EXPECT_EQ(kept->y, want[i][1]) << i;
+    }
+    ASSERT_EQ(notes.messages().size(), 4u);
+    EXPECT_EQ(notes.messages()[0].text, "Removing ztTerrain tile:4\n");
+    EXPECT_EQ(notes.messages()[1].errorClass, ZT_NFY_MORE);
+    EXPECT_EQ(notes.messages()[1].text, "c[0]:0 c[1]:1 lod:2");
+    EXPECT_EQ(notes.messages()[2].text, "Removing ztTerrain tile:3\n");
+    EXPECT_EQ(notes.messages()[3].text, "c[0]:1 c[1]:1 lod:1");
+    EXPECT_EQ(t->getFreeHolderQ()->getNum(), 2);
+    for (int i = 0; i < list->getNum(); i++)
+        ztFree(list->get(i));
+    delete list;
+    EXPECT_EQ(ztTerrain::TerrainPaging(NULL), 0);
+}
+
+TEST(TerrainPaging, PageTilesBeforeConfiguration)
+{
+    unsetenv("ZTPAGELODS");
+    EmptyTiles tiles;
+    TerrainPtr t = tiles.terrain(false);
+    t->initPaging(1); // no layout yet: nothing is read
+    NotifyCapture notes(ZT_NFY_WARN);
+    testing::internal::CaptureStdout();
+    t->pageTiles();
+    const std::string printed = captured();
+    EXPECT_TRUE(notes.has(
+        "faces are NULL. call ztASDConfig() after all the attributes are specified.\n"));
+    EXPECT_NE(printed.find("total 21 faces and 21 vertsin memory\n"), std::string::npos);
+    EXPECT_EQ(blocks(t.get(), 1), "0,0 - - - ");
+}
+
+namespace {
+
+// The builder's forest laid out in tiles and written by the oracle.
+struct PagedForest {
+    Grid grid{2, 3, 1.0f, 2};
+    Forest whole = buildGrid(grid);
+    Paged paged = layOut(whole, grid);
+    Scratch dir;
+    std::string prefix = dir.path("f");
+
+    PagedForest() { writeTiles(dir, paged, prefix); }
+
+    // A paged terrain with every tile read.
+    TerrainPtr load()
+    {
+        TerrainPtr t = newTerrain();
+        Forest attrs = paged.forest;
+        t->setAttr(ZTASD_ATTR_PER_VERTEX, attrs.kinds, (int)(attrs.records.size() / attrs.stride),
+                   ztMalloc((unsigned)(attrs.records.size() * sizeof(float)), NULL));
+        memcpy(t->perVertexAttrs, attrs.records.data(), attrs.records.size() * sizeof(float));
+        t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, (int)attrs.lods.size(), attrs.lods.data());
+        t->setNumBaseFaces(attrs.baseFaces);
+        setPaging(t.get(), paged, prefix.c_str());
+        configure(t.get());
+        setenv("ZTPAGELODS", "3", 1);
+        t->initPaging(1);
+        unsetenv("ZTPAGELODS");
+        return t;
+    }
+};
+
+} // namespace
+
+TEST(TerrainPaging, FullyResidentIsTheForestGivenWhole)
+{
+    PagedForest pf;
+    TerrainPtr paged = pf.load();
+    TerrainPtr whole = newTerrain();
+    install(whole.get(), pf.paged.forest);
+    whole->reconfig();
+    ASSERT_EQ(whole->zt_checkForest(), 1);
+    ASSERT_EQ(paged->zt_checkForest(), 1);
+    ASSERT_EQ(paged->numFaces, whole->numFaces);
+    ASSERT_EQ(paged->numVerts, whole->numVerts);
+    for (int f = 0; f < whole->numFaces; f++)
+        EXPECT_EQ(memcmp(&paged->faces[f], &whole->faces[f], sizeof(ztTerrainFace)), 0)
+            << "face " << f;
+    for (int v = 0; v < whole->numVerts; v++)
+        EXPECT_EQ(memcmp(&paged->verts[v], &whole->verts[v], sizeof(ztTerrainVert)), 0)
+            << "vertex " << v;
+    const ztBox *a = paged->getFaceBBoxes(), *b = whole->getFaceBBoxes();
+    for (const Tile &tile : pf.paged.tiles)
+        for (int f = tile.faceBase; f < tile.faceBase + tile.numFaces; f++)
+            EXPECT_EQ(memcmp(&a[f], &b[f], sizeof(ztBox)), 0) << "box " << f;
+    ztBox boxA, boxB;
+    paged->getBBox(&boxA);
+    whole->getBBox(&boxB);
+    EXPECT_EQ(memcmp(&boxA, &boxB, sizeof boxA), 0);
+    // Neighbours come from the owners the tiles carry.
+    for (int f = 0; f < whole->numFaces; f++) {
+        int x[3], y[3];
+        paged->getFaceNeighbors(f, x);
+        whole->getFaceNeighbors(f, y);
+        EXPECT_EQ(memcmp(x, y, sizeof x), 0) << f;
+    }
+}
+
+TEST(TerrainPaging, ResidencyChecks)
+{
+    PagedForest pf;
+    TerrainPtr t = pf.load();
+    const int nf = t->numFaces, fpt = pf.paged.facesPerTile, vpt = pf.paged.vertsPerTile;
+    // The forest's own view: a face needs the block of each refinement
+    // vertex and of its children.
+    auto expect = [&](int emptied) {
+        for (int f = 0; f < nf; f++) {
+            const ztTerrainFace &face = t->faces[f];
+            int mask = 0;
+            bool children = face.child[0] == -1 || face.child[0] / fpt != emptied;
+            for (int i = 0; i < 3; i++)
+                if (face.ref[i] == -1 || face.ref[i] / vpt != emptied)
+                    mask |= ZTASD_FACE_VALID0 << i;
+            t->faceFlags[f] = 0;
+            EXPECT_EQ(t->pageFace(f), children ? 1 : 0) << f;
+            EXPECT_EQ(t->faceFlags[f], mask) << f;
+            EXPECT_EQ(t->areChildrenPagedIn(f), children && mask == 0x700 ? 1 : 0) << f;
+        }
+    };
+    expect(-1);
+    // LOD 2's tile (1, 2) leaves: what lies in its block is not resident.
+    unsigned short dim[2];
+    t->getCacheDim(2, dim);
+    short cell[2];
+    const short tile[2] = {1, 2};
+    t->cachemap(tile, cell, 2);
+    TerrainTile request = {t.get(), 1, 2, cell[0], cell[1], 2};
+    t->invalidateTile(&request);
+    const int block = t->getFaceBase(2, cell[0], cell[1]) / fpt;
+    expect(block);
+    int affected = 0;
+    for (int f = 0; f < nf; f++)
+        affected += !t->areChildrenPagedIn(f);
+    EXPECT_GT(affected, 0);
+    // Read again, it is back.
+    EXPECT_EQ(t->readfile(&request), 1);
+    expect(-1);
+}
+
+TEST(TerrainPaging, DamagedTilesLeaveTheirBlockEmpty)
+{
+    PagedForest pf;
+    TerrainPtr t = pf.load();
+    const Paged &pg = pf.paged;
+    // LOD 1's tile (1, 0): its faces and vertices.
+    const Tile *tile = NULL;
+    for (const Tile &x : pg.tiles)
+        if (x.lod == 1 && x.x == 1 && x.y == 0)
+            tile = &x;
+    ASSERT_NE(tile, nullptr);
+    ASSERT_GT(tile->numFaces, 1);
+    const std::string name = pf.prefix + "01001000.asd";
+    const std::vector<unsigned char> good = readBytes(name);
+    const int F = tile->numFaces, V = tile->numVerts, fb = tile->faceBase, vb = tile->vertBase;
+    ASSERT_EQ(good.size(), 8u + 100u * F + 36u * V + 16u * F);
+    const size_t faces = 8, boxes = 8 + 76 * F, verts = 8 + 100 * F, keys = 8 + 100 * F + 36 * V;
+    auto put = [](std::vector<unsigned char> &b, size_t at, int32_t v) { memcpy(&b[at], &v, 4); };
+    const int lastFace = (int)pg.forest.faces.size() - 1, lastVert = (int)pg.forest.verts.size() - 1;
+    char text[160];
+    struct Case {
+        std::string what;
+        std::function<void(std::vector<unsigned char> &)> damage; // empty: no file
+        std::string why;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"missing", nullptr, "cannot be opened"});
+    for (const auto &cut : {std::make_pair(size_t(5), "counts"), std::make_pair(faces + 70, "faces"),
+                            std::make_pair(boxes + 24, "face boxes"),
+                            std::make_pair(verts + 36 * V - 1, "vertices"),
+                            std::make_pair(keys + 15, "tile keys")})
+        cases.push_back({std::string("cut in its ") + cut.second,
+                         [cut](std::vector<unsigned char> &b) { b.resize(cut.first); },
+                         std::string("is cut short in its ") + cut.second});
+    snprintf(text, sizeof text, "face count -1 is not in 0 to %d", pg.facesPerTile);
+    cases.push_back({"negative face count", [&](auto &b) { put(b, 0, -1); }, text});
+    snprintf(text, sizeof text, "face count %d is not in 0 to %d", pg.facesPerTile + 1,
+             pg.facesPerTile);
+    cases.push_back({"face count above capacity", [&](auto &b) { put(b, 0, pg.facesPerTile + 1); }, text});
+    snprintf(text, sizeof text, "vertex count -7 is not in 0 to %d", pg.vertsPerTile);
+    cases.push_back({"negative vertex count", [&](auto &b) { put(b, 4, -7); }, text});
+    snprintf(text, sizeof text, "face %d vert[1] %d is not in 0 to %d", fb + 1, lastVert + 1,
+             lastVert);
+    cases.push_back({"corner outside the layout", [&](auto &b) { put(b, faces + 76 + 12, lastVert + 1); },
+                     text});
+    snprintf(text, sizeof text, "face %d ref[0] -5 is not -1 or in 0 to %d", fb, lastVert);
+    cases.push_back({"refinement vertex -5", [&](auto &b) { put(b, faces + 32, -5); }, text});
+    snprintf(text, sizeof text, "face %d child[2] %d is not -1 or in %d to %d", fb, fb - 1, fb + 1,
+             lastFace);
+    cases.push_back({"child before its parent", [&](auto &b) { put(b, faces + 56 + 8, fb - 1); },
+                     text});
+    snprintf(text, sizeof text, "face %d child[0] %d is not -1 or in %d to %d", fb, lastFace + 1,
+             fb + 1, lastFace);
+    cases.push_back({"child outside the layout", [&](auto &b) { put(b, faces + 56, lastFace + 1); },
+                     text});
+    snprintf(text, sizeof text, "face %d level 77 is not in 0 to 49", fb + F - 1);
+    cases.push_back({"bad level", [&](auto &b) { put(b, faces + 76 * (F - 1), 77); }, text});
+    snprintf(text, sizeof text, "face %d cornerAttr[2] -1 is not in 0 to %d", fb,
+             (int)(pg.forest.records.size() / pg.forest.stride) - 1);
+    cases.push_back({"record outside the records", [&](auto &b) { put(b, faces + 28, -1); }, text});
+    snprintf(text, sizeof text, "vertex %d nbr[1] %d is not -1 or in 0 to %d", vb, lastFace + 1,
+             lastFace);
+    cases.push_back({"owner outside the layout", [&](auto &b) { put(b, verts + 28, lastFace + 1); },
+                     text});
+
+    const size_t nf = (size_t)t->numFaces, nv = (size_t)t->numVerts;
+    short cell[2];
+    const short at[2] = {1, 0};
+    t->cachemap(at, cell, 1);
+    TerrainTile request = {t.get(), 1, 0, cell[0], cell[1], 1};
+    const int block = t->getFaceBase(1, cell[0], cell[1]) / pg.facesPerTile;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bad = good;
+        if (c.damage) {
+            c.damage(bad);
+            writeBytes(name, bad.data(), bad.size());
+        } else {
+            remove(name.c_str());
+        }
+        const std::vector<ztTerrainFace> facesBefore(t->faces, t->faces + nf);
+        const std::vector<ztTerrainVert> vertsBefore(t->verts, t->verts + nv);
+        const std::vector<ztBox> boxesBefore(t->getFaceBBoxes(), t->getFaceBBoxes() + nf);
+        const std::vector<ztTerrainTileKey> keysBefore(t->getTileKeys(), t->getTileKeys() + nf);
+        NotifyCapture notes(ZT_NFY_WARN);
+        EXPECT_EQ(t->readfile(&request), 0);
+        ASSERT_EQ(notes.messages().size(), 1u);
+        EXPECT_EQ(notes.messages()[0].text,
+                  "ztTerrain: tile file " + name + " " + c.why + "; the tile is not read.");
+        unsigned short holds[2];
+        EXPECT_EQ(t->getBlockTile(block, holds), 0);
+        EXPECT_EQ(memcmp(facesBefore.data(), t->faces, nf * sizeof(ztTerrainFace)), 0);
+        EXPECT_EQ(memcmp(vertsBefore.data(), t->verts, nv * sizeof(ztTerrainVert)), 0);
+        EXPECT_EQ(memcmp(boxesBefore.data(), t->getFaceBBoxes(), nf * sizeof(ztBox)), 0);
+        EXPECT_EQ(memcmp(keysBefore.data(), t->getTileKeys(), nf * sizeof(ztTerrainTileKey)), 0);
+        // The good file reads again.
+        writeBytes(name, good.data(), good.size());
+        EXPECT_EQ(t->readfile(&request), 1);
+        EXPECT_EQ(t->getBlockTile(block, holds), 1);
+    }
+
+    // Names that do not fit, negative tiles and cells outside the layout
+    // read nothing.
+    NotifyCapture notes(ZT_NFY_WARN);
+    const std::string longPrefix(1100, 'p');
+    t->setPageFname((char *)longPrefix.c_str());
+    EXPECT_EQ(t->readfile(&request), 0);
+    EXPECT_TRUE(notes.has("ztTerrain::readfile() the file name of LOD 1 tile (1, 0) is longer than "
+                          "1023 bytes; the tile is not read."));
+    t->setPageFname((char *)pf.prefix.c_str());
+    notes.clear();
+    TerrainTile negative = {t.get(), -1, 0, 0, 0, 1}, outside = {t.get(), 1, 0, 5, 0, 1},
+                noLOD = {t.get(), 0, 0, 0, 0, 7};
+    EXPECT_EQ(t->readfile(&negative), 0);
+    EXPECT_EQ(t->readfile(&outside), 0);
+    EXPECT_EQ(t->readfile(&noLOD), 0);
+    EXPECT_TRUE(notes.messages().empty());
+}

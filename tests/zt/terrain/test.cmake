@@ -1,0 +1,5 @@
+# The terrain tests run their oracle script (numpy) and read the tile
+# reader's fuzz seeds.
+target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
+  ZT_TERRAIN_ORACLE="${CMAKE_CURRENT_SOURCE_DIR}/zt/terrain/terrain_oracle.py"
+  ZT_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
