@@ -15,11 +15,6 @@ namespace {
 using namespace drawtest;
 using namespace pathtest;
 
-struct Bindings {
-    int color, normal;
-    bool tex;
-};
-
 struct Kind {
     int type;
     bool wire;
@@ -61,14 +56,6 @@ std::vector<Shape> shapesFor(int type)
     return shapes;
 }
 
-std::string lengthsText(const Shape &s)
-{
-    std::string t = "{";
-    for (size_t i = 0; i < s.lengths.size(); ++i)
-        t += (i ? "," : "") + std::to_string(s.lengths[i]);
-    return t + "}";
-}
-
 // Every flat family (filled strips and fans, their outlines, line strips)
 // with each per-vertex binding, compiled through each way the toolkit
 // defines a GL list, twice each: the pixels drawn at once, no GL error.
@@ -90,11 +77,8 @@ TEST_F(FlatLists, EveryGLListDrawsWhatTheSetDrawsAtOnce)
                 // Indexing changes which elements are read, not the calls.
                 const bool indexed = caseNo++ % 2;
                 const std::string what = std::string(typeName(k.type)) +
-                                         (k.wire ? " outlined " : " ") + lengthsText(shape) +
-                                         " colour " + std::to_string(b.color) + " normal " +
-                                         std::to_string(b.normal) +
-                                         (b.tex ? " textured" : "") +
-                                         (indexed ? " indexed" : " in order");
+                                         (k.wire ? " outlined " : " ") +
+                                         lengthsText(shape.lengths) + bindingsText(b, indexed);
                 const bool lit = b.normal != ZTGS_OFF;
                 const Scene scene = makeScene(shape, b.color, b.normal, b.tex, rng);
                 auto once = makeSet(scene, indexed, rng);
@@ -113,8 +97,8 @@ TEST_F(FlatLists, EveryGLListDrawsWhatTheSetDrawsAtOnce)
                             set->set->setDrawMode(ZTGS_DRAW_WIRE, 1);
                         std::vector<unsigned char> got;
                         if (way == 0) {
+                            // Compiled by the draw, which calls the list.
                             set->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
-                            drawFrame(set->set, lit, b.tex);
                             got = drawFrame(set->set, lit, b.tex);
                         } else {
                             got = drawnFromList(set->set, way == 1, lit, b.tex);
