@@ -329,6 +329,9 @@ private:
     uint64_t *zt_binDescriptor(int bin) const;
     uint64_t *zt_newBinDescriptor(int bin);
     template <class F> void zt_forShared(unsigned int bit, F f);
+    /* A perspective or orthographic frustum of the given extents, on the
+     * channel and its projection group. */
+    void zt_makeFrust(int ortho, float l, float r, float b, float t);
     ztPipeWindow *zt_getPWin() const;
     /* The pixel size the channel's frustum follows: its pipe window's,
      * else its pipe's screen's while the window has none; 0 without a

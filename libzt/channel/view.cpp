@@ -226,26 +226,22 @@ void ztChannel::nb_setAutoAspect(int which)
     zt_forShared(ZTCHAN_SHARE_PROJECTION, set);
 }
 
-void ztChannel::nb_makePersp(float l, float r, float b, float t)
-{
-    auto make = [=](ztChannel *c) {
-        c->baseFrust->makePersp(l, r, b, t);
-        c->autoAspect = ZTCHAN_AUTO_ASPECT_NONE;
-        c->zt_calcFrust();
-    };
-    make(this);
-    zt_forShared(ZTCHAN_SHARE_PROJECTION, make);
-}
+void ztChannel::nb_makePersp(float l, float r, float b, float t) { zt_makeFrust(0, l, r, b, t); }
 
-void ztChannel::nb_makeOrtho(float l, float r, float b, float t)
+void ztChannel::nb_makeOrtho(float l, float r, float b, float t) { zt_makeFrust(1, l, r, b, t); }
+
+void ztChannel::zt_makeFrust(int ortho, float l, float r, float b, float t)
 {
-    auto make = [=](ztChannel *c) {
-        c->baseFrust->makeOrtho(l, r, b, t);
+    auto shape = [=](ztChannel *c) {
+        if (ortho)
+            c->baseFrust->makeOrtho(l, r, b, t);
+        else
+            c->baseFrust->makePersp(l, r, b, t);
         c->autoAspect = ZTCHAN_AUTO_ASPECT_NONE;
         c->zt_calcFrust();
     };
-    make(this);
-    zt_forShared(ZTCHAN_SHARE_PROJECTION, make);
+    shape(this);
+    zt_forShared(ZTCHAN_SHARE_PROJECTION, shape);
 }
 
 void ztChannel::nb_makeSimple(float fov)
