@@ -355,3 +355,49 @@ TEST(ChannelView, CullPolytopeReplacesTheFrustum)
     EXPECT_EQ(chan->nb_getCullPtope(&got, ZTCHAN_WORLD_SPACE), 0);
     EXPECT_NE(chan->nb_contains(ztVec3(0, 10, 0)), 0);
 }
+
+// The double-precision forms keep single precision, saying so each time.
+TEST(ChannelView, DoublePrecisionFormsWarnAndConvert)
+{
+    zttest::configure();
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    NotifyCapture cap(ZT_NFY_DEBUG);
+    chan->nb_setViewD(ztVec3d(1.0000001, 2, 3), ztVec3d(90, 0, 0));
+    ztVec3d xyz, hpr;
+    chan->nb_getViewD(xyz, hpr);
+    EXPECT_EQ(xyz[0], (double)1.0000001f);
+    EXPECT_EQ(hpr[0], 90.0);
+    ztMatrix4d m;
+    m.makeTrans(4, 5, 6);
+    chan->nb_setViewMatD(m);
+    chan->nb_getViewMatD(m);
+    EXPECT_EQ(m.mat[3][2], 6.0);
+    const std::string p = "2/5 ztChannel::nb_";
+    EXPECT_EQ(cap.lines(ZT_NFY_DEBUG),
+              (std::vector<std::string>{p + "setViewD: converting to SP (this is wrong)",
+                                        p + "getViewD: converting from SP (this is wrong)",
+                                        p + "setViewMatD: converting to SP (this is wrong)",
+                                        p + "getViewMatD: converting from SP (this is wrong)"}));
+}
+
+// The world frustum can be set apart from the view until the next view or
+// frustum change; the eye-space frustum stays.
+TEST(ChannelView, OrthoXformSetsTheWorldFrustumOnly)
+{
+    zttest::configure();
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztFrustum src;
+    src.makeOrtho(-1, 1, -1, 1);
+    ztMatrix m;
+    m.makeTrans(0, 50, 0);
+    chan->nb_orthoXform(&src, m);
+    EXPECT_EQ(chan->nb_getFrustType(), ZTFRUST_ORTHO);
+    EXPECT_NE(chan->nb_contains(ztVec3(0, 60, 0)), 0);
+    EXPECT_EQ(chan->nb_contains(ztVec3(0, 20, 0)), 0);
+    ztFrustum base;
+    chan->nb_getBaseFrust(&base);
+    EXPECT_EQ(base.getFrustType(), ZTFRUST_SYMMETRIC);
+    chan->nb_setView(ztVec3(0, 0, 0), ztVec3(0, 0, 0));
+    EXPECT_EQ(chan->nb_getFrustType(), ZTFRUST_SYMMETRIC);
+    EXPECT_NE(chan->nb_contains(ztVec3(0, 20, 0)), 0);
+}
