@@ -6,6 +6,8 @@
 #include <ztInit.h>
 #include <ztProcess.h>
 #include <ztPipe.h>
+#include <ztChannel.h>
+#include <ztLODState.h>
 #include <ztUpdatable.h>
 #include <ztBuffer.h>
 #include <ztNode.h>
