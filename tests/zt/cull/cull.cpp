@@ -1,0 +1,61 @@
+#include "zt/cull/cull.h"
+
+namespace culltest {
+
+std::vector<std::string> billboardCalls;
+
+ztGeoSet *quad(float x0, float y0, float x1, float y1, float z, const float rgba[4],
+               ztGeoState *gstate)
+{
+    float *coords = static_cast<float *>(ztMemory::malloc(12 * sizeof(float), NULL));
+    const float c[12] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z};
+    for (int i = 0; i < 12; i++)
+        coords[i] = c[i];
+    float *color = static_cast<float *>(ztMemory::malloc(4 * sizeof(float), NULL));
+    for (int i = 0; i < 4; i++)
+        color[i] = rgba[i];
+    float *normal = static_cast<float *>(ztMemory::malloc(3 * sizeof(float), NULL));
+    normal[0] = normal[1] = 0;
+    normal[2] = 1;
+    ztGeoSet *gs = new ztGeoSet;
+    gs->setPrimType(ZTGS_QUADS);
+    gs->setNumPrims(1);
+    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+    gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, color, NULL);
+    gs->setAttr(ZTGS_NORMAL3, ZTGS_OVERALL, normal, NULL);
+    gs->setGState(gstate ? gstate : new ztGeoState);
+    return gs;
+}
+
+namespace {
+
+FakeBillboard *fake(ztBillboard *b) { return reinterpret_cast<FakeBillboard *>(b); }
+
+} // namespace
+
+void installBillboardHooks()
+{
+    billboardCalls.clear();
+    _ztCullHooks.bboardNumGSets = [](ztBillboard *b) { return (int)fake(b)->gsets.size(); };
+    _ztCullHooks.bboardGSet = [](ztBillboard *b, int i) { return fake(b)->gsets[i]; };
+    _ztCullHooks.bboardPos = [](ztBillboard *b, int i, ztVec3 &pos) {
+        pos = i < (int)fake(b)->positions.size() ? fake(b)->positions[i] : ztVec3(0, 0, 0);
+    };
+    _ztCullHooks.bboardBegin = [](ztBillboard *b) {
+        billboardCalls.push_back("begin");
+        fake(b)->sprite->begin();
+    };
+    _ztCullHooks.bboardDraw = [](ztBillboard *b, int i, _ztCuller *, ztVec3 *) {
+        billboardCalls.push_back("draw " + std::to_string(i));
+        fake(b)->gsets[i]->draw();
+        if (i == (int)fake(b)->gsets.size() - 1)
+            ztSprite::end();
+    };
+    _ztCullHooks.bboardDrawInto = [](ztBillboard *b, ztGeoState *gs, ztDispList *dl,
+                                     ztStatsValGeom *stats, int i, _ztCuller *, ztVec3 *) {
+        billboardCalls.push_back("into " + std::to_string(i));
+        fake(b)->gsets[i]->qv_draw(gs, dl, stats);
+    };
+}
+
+} // namespace culltest

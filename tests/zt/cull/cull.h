@@ -1,0 +1,116 @@
+// What the culler tests share: the configured library with a channel, a
+// node whose cull visit runs the test's own steps on the culler, small
+// geometry, the tokens a display list holds, and stand-in billboards and
+// light sources through the culler's hooks.
+#ifndef ZT_TESTS_ZT_CULL_CULL_H
+#define ZT_TESTS_ZT_CULL_CULL_H
+
+#include <zt.h>
+#include <ztCuller.h>
+#include <ztDispList.h>
+#include <ztGeoSet.h>
+#include <ztGeoState.h>
+#include <ztSprite.h>
+
+#include "cull/hooks.h"
+#include "support/dlcells.h"
+#include "support/notifycapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace culltest {
+
+typedef std::vector<std::string> Names;
+
+inline void configure()
+{
+    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+    ASSERT_EQ(ztInit(), 1);
+    ASSERT_EQ(ztConfig(), 1);
+}
+
+// A node whose cull visit is the test's function.
+class Visit : public ztNode {
+public:
+    explicit Visit(std::function<int(_ztCuller *)> f) : ztNode(_ztCurrentBuffer), visit(f) {}
+    ztUpdatable *zt_bufferClone(ztBuffer *) override { return NULL; }
+    int nb_cull(int mode, int parentResult, _ztCuller *culler) override
+    {
+        cullMode = mode;
+        parent = parentResult;
+        return visit(culler);
+    }
+    void nb_clean(uint64_t bits, float *) override { cleanBits = bits; }
+
+    std::function<int(_ztCuller *)> visit;
+    int cullMode = -1;
+    int parent = -1;
+    uint64_t cleanBits = 0;
+};
+
+// A new channel of pipe 0 whose culler culls and draws for it.
+inline ztChannel *newChannel()
+{
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    chan->zt_getCuller()->setChans(chan, chan);
+    return chan;
+}
+
+// Culls `visit` with the channel's culler into a new display list, which
+// it answers (the culler's answer in *result).
+inline ztDispList *cullInto(ztChannel *chan, std::function<int(_ztCuller *)> visit,
+                            int *result = nullptr)
+{
+    _ztCuller *culler = chan->zt_getCuller();
+    Visit *root = new Visit(visit);
+    culler->zt_setRoot(root);
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+    dl->open();
+    const int r = culler->nb_cull();
+    ztDispList::close();
+    if (result)
+        *result = r;
+    return dl;
+}
+
+// The token names of a list, with the name of the set drawn after each
+// draw token ("DRAW_GSET_GSTATE a") when `names` knows it.
+inline Names tokens(const ztDispList *dl,
+                    const std::vector<std::pair<const void *, std::string>> &names = {})
+{
+    Names out;
+    for (const std::vector<uint64_t> &t : zttest::dlCells(dl)) {
+        std::string name = ztDispList::qv_getCmdString((int)t[0]);
+        for (size_t k = 1; k < t.size(); k++)
+            for (const auto &n : names)
+                if ((const void *)(uintptr_t)t[k] == n.first)
+                    name += " " + n.second;
+        out.push_back(name);
+    }
+    return out;
+}
+
+// A quad in the plane z = `z` over [x0, x1] x [y0, y1], of one colour
+// (with normals +Z), drawn with `gstate` (a new empty one when NULL).
+ztGeoSet *quad(float x0, float y0, float x1, float y1, float z, const float rgba[4],
+               ztGeoState *gstate = nullptr);
+
+// The stand-in billboards: a list of geometry sets; the hooks record what
+// the culler asks of them.
+struct FakeBillboard {
+    std::vector<ztGeoSet *> gsets;
+    std::vector<ztVec3> positions;
+    ztSprite *sprite;
+};
+void installBillboardHooks();
+inline ztBillboard *asBillboard(FakeBillboard *b) { return reinterpret_cast<ztBillboard *>(b); }
+// What the billboard hooks saw: "begin", "draw i", "into i".
+extern std::vector<std::string> billboardCalls;
+
+} // namespace culltest
+
+#endif
