@@ -1,8 +1,33 @@
 #include "zt/cull/cull.h"
 
+#include "support/tempdir.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdio.h>
+
 namespace culltest {
 
 std::vector<std::string> billboardCalls;
+
+namespace {
+
+struct Kept {
+    std::vector<void *> objects;
+    ~Kept()
+    {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            ztMemory::unrefDelete(*it);
+    }
+} kept;
+
+} // namespace
+
+void keepObject(void *obj)
+{
+    ztMemory::ref(obj);
+    kept.objects.push_back(obj);
+}
 
 ztGeoSet *quad(float x0, float y0, float x1, float y1, float z, const float rgba[4],
                ztGeoState *gstate)
@@ -17,13 +42,13 @@ ztGeoSet *quad(float x0, float y0, float x1, float y1, float z, const float rgba
     float *normal = static_cast<float *>(ztMemory::malloc(3 * sizeof(float), NULL));
     normal[0] = normal[1] = 0;
     normal[2] = 1;
-    ztGeoSet *gs = new ztGeoSet;
+    ztGeoSet *gs = made(new ztGeoSet);
     gs->setPrimType(ZTGS_QUADS);
     gs->setNumPrims(1);
     gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
     gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, color, NULL);
     gs->setAttr(ZTGS_NORMAL3, ZTGS_OVERALL, normal, NULL);
-    gs->setGState(gstate ? gstate : new ztGeoState);
+    gs->setGState(gstate ? gstate : made(new ztGeoState));
     return gs;
 }
 
@@ -32,6 +57,40 @@ namespace {
 FakeBillboard *fake(ztBillboard *b) { return reinterpret_cast<FakeBillboard *>(b); }
 
 } // namespace
+
+std::map<std::string, std::vector<double>> oracle(const std::string &mode,
+                                                  const std::vector<std::string> &lines)
+{
+    std::map<std::string, std::vector<double>> answers;
+    zttest::TempDir dir;
+    {
+        std::ofstream out(dir.path("cases.txt"));
+        for (const std::string &line : lines)
+            out << line << '\n';
+    }
+    const std::string command =
+        "/usr/bin/python3 " ZT_CULL_ORACLE " " + mode + " " + dir.path("cases.txt");
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == NULL) {
+        ADD_FAILURE() << "cannot run " << command;
+        return answers;
+    }
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        text.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0) << command << " (python3-numpy: scripts/setup.sh)";
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        fields >> name;
+        std::vector<double> &v = answers[name];
+        for (double x; fields >> x;)
+            v.push_back(x);
+    }
+    return answers;
+}
 
 void installBillboardHooks()
 {

@@ -12,6 +12,7 @@
 #include <ztGeoState.h>
 #include <ztSprite.h>
 
+#include "cull/cull.h"
 #include "cull/hooks.h"
 #include "support/dlcells.h"
 #include "support/notifycapture.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,15 @@ inline void configure()
     zttest::NotifyCapture quiet(ZT_NFY_FATAL);
     ASSERT_EQ(ztInit(), 1);
     ASSERT_EQ(ztConfig(), 1);
+}
+
+// Objects of the toolkit the tests make: each is referenced here and
+// released when the process ends, whoever else held it meanwhile.
+void keepObject(void *obj);
+template <class T> T *made(T *obj)
+{
+    keepObject(obj);
+    return obj;
 }
 
 // A node whose cull visit is the test's function.
@@ -68,7 +79,7 @@ inline ztDispList *cullInto(ztChannel *chan, std::function<int(_ztCuller *)> vis
     _ztCuller *culler = chan->zt_getCuller();
     Visit *root = new Visit(visit);
     culler->zt_setRoot(root);
-    ztDispList *dl = new ztDispList(ZTDL_FLAT, 256);
+    ztDispList *dl = made(new ztDispList(ZTDL_FLAT, 256));
     dl->open();
     const int r = culler->nb_cull();
     ztDispList::close();
@@ -77,14 +88,20 @@ inline ztDispList *cullInto(ztChannel *chan, std::function<int(_ztCuller *)> vis
     return dl;
 }
 
-// The token names of a list, with the name of the set drawn after each
-// draw token ("DRAW_GSET_GSTATE a") when `names` knows it.
+// The token names of a list, with the names of the objects `names` knows
+// after the tokens that hold them ("DRAW a"). A set's draw is "DRAW"
+// whether its geometry state is recorded with it or was the last one;
+// the geometry state saved before each set drawn is left out.
 inline Names tokens(const ztDispList *dl,
                     const std::vector<std::pair<const void *, std::string>> &names = {})
 {
     Names out;
     for (const std::vector<uint64_t> &t : zttest::dlCells(dl)) {
         std::string name = ztDispList::qv_getCmdString((int)t[0]);
+        if (name == "SAVEGS")
+            continue;
+        if (name == "DRAW_GSET_GSTATE" || name == "DRAW_GSET")
+            name = "DRAW";
         for (size_t k = 1; k < t.size(); k++)
             for (const auto &n : names)
                 if ((const void *)(uintptr_t)t[k] == n.first)
@@ -110,6 +127,11 @@ void installBillboardHooks();
 inline ztBillboard *asBillboard(FakeBillboard *b) { return reinterpret_cast<ztBillboard *>(b); }
 // What the billboard hooks saw: "begin", "draw i", "into i".
 extern std::vector<std::string> billboardCalls;
+
+// The oracle script's answers (cull_oracle.py `mode`) to the case lines,
+// by case name.
+std::map<std::string, std::vector<double>> oracle(const std::string &mode,
+                                                  const std::vector<std::string> &lines);
 
 } // namespace culltest
 
