@@ -44,6 +44,30 @@ template <class T> T *made(T *obj)
     return obj;
 }
 
+// Objects whose hash keys land in buckets of their own in a table (or
+// range) of n buckets: a first bucket no other key's first or second
+// bucket is. Grouping by such keys is the order they were met in.
+template <class T> std::vector<T *> separate(int count, int n = 1021)
+{
+    std::vector<T *> objs;
+    std::vector<int> used;
+    while ((int)objs.size() < count) {
+        T *obj = made(new T);
+        const uint32_t mixed = _ztHashTable::_hashKey(ztCullPtrKey(obj));
+        const int first = (int)(mixed % (uint32_t)n);
+        const int second = (int)((mixed * 16381u) % (uint32_t)n);
+        bool clash = false;
+        for (int b : used)
+            clash = clash || b == first || b == second;
+        if (clash)
+            continue;
+        used.push_back(first);
+        used.push_back(second);
+        objs.push_back(obj);
+    }
+    return objs;
+}
+
 // A node whose cull visit is the test's function.
 class Visit : public ztNode {
 public:

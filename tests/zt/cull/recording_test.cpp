@@ -45,29 +45,6 @@ ztGeoState *transparent()
     return gs;
 }
 
-// Geometry states whose keys never share a bucket of a table of n
-// buckets: the quick tables' grouping is then the order states were met.
-std::vector<ztGeoState *> separateStates(int count, int n = 1021)
-{
-    std::vector<ztGeoState *> states;
-    std::vector<int> used;
-    while ((int)states.size() < count) {
-        ztGeoState *gs = made(new ztGeoState);
-        const uint32_t mixed = _ztHashTable::_hashKey(ztCullPtrKey(gs));
-        const int first = (int)(mixed % (uint32_t)n);
-        const int second = (int)((mixed * 16381u) % (uint32_t)n);
-        bool clash = false;
-        for (int b : used)
-            clash = clash || b == first || b == second;
-        if (clash)
-            continue;
-        used.push_back(first);
-        used.push_back(second);
-        states.push_back(gs);
-    }
-    return states;
-}
-
 struct Case {
     const char *name;
     std::function<void(ztChannel *)> setup;
@@ -88,7 +65,7 @@ TEST(CullRecording, TransitionsCallbacksModesAndBins)
     scale2.makeScale(2, 2, 2);
     ztGeoSet *a = quad(0, 0, 1, 1, 0, grey), *b = quad(0, 0, 1, 1, 0, grey),
              *c = quad(0, 0, 1, 1, 0, grey);
-    std::vector<ztGeoState *> gst = separateStates(2);
+    std::vector<ztGeoState *> gst = separate<ztGeoState>(2);
     ztGeoSet *s1 = quad(0, 0, 1, 1, 0, grey, gst[0]), *s2 = quad(0, 0, 1, 1, 0, grey, gst[1]),
              *s3 = quad(0, 0, 1, 1, 0, grey, gst[0]);
     ztGeoSet *o1 = ordered(1), *o2 = ordered(2), *o3 = ordered(3), *o4 = ordered(4);

@@ -19,27 +19,6 @@ const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
 const int stateBin = 6;
 const uint64_t END = ZTSORT_END_OF_TOKENS;
 
-// Objects whose keys land in buckets of their own: a first bucket no
-// other key's first or second bucket is, in a table (or range) of n.
-template <class T> std::vector<T *> separate(int count, int n)
-{
-    std::vector<T *> objs;
-    std::vector<int> used;
-    while ((int)objs.size() < count) {
-        T *obj = made(new T);
-        const uint32_t mixed = _ztHashTable::_hashKey(ztCullPtrKey(obj));
-        const int first = (int)(mixed % (uint32_t)n);
-        const int second = (int)((mixed * 16381u) % (uint32_t)n);
-        if (std::find(used.begin(), used.end(), first) != used.end() ||
-            std::find(used.begin(), used.end(), second) != used.end())
-            continue;
-        used.push_back(first);
-        used.push_back(second);
-        objs.push_back(obj);
-    }
-    return objs;
-}
-
 // The sets drawn into a list, by name.
 Names drawn(const ztDispList *dl, const std::vector<std::pair<const void *, std::string>> &names)
 {
