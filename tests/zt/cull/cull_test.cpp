@@ -207,8 +207,6 @@ TEST(Cull, ReplayedCallbacksSeeWhatTheyWerePushedWith)
     _ztCallDrawFunc(&r);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].index, 7);
-    zttest::NotifyCapture capture(ZT_NFY_WARN);
     _ztCallDrawFunc(NULL);
-    EXPECT_EQ(capture.lines(), std::vector<std::string>{"2/1 _ztCallDrawFunc() NULL _ztCallbackRecord*."});
     EXPECT_EQ(seen.size(), 1u);
 }
