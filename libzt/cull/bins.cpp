@@ -98,8 +98,12 @@ int _ztCuller::zt_getGSetState(ztGeoSet *g, ztBillboard *b, int i, ztString *s)
             level->bboards->append(ztCullIntPtr(i));
         } else if (s) {
             level->strings->merge(key, s);
+        } else if (gstate == level->lastGState) {
+            level->lastBucket->append({(int32_t)(uint32_t)key, g});
         } else {
             level->gsets->merge(key, g);
+            level->lastGState = gstate;
+            level->lastBucket = ztCullMergedBucket(level->gsets, key);
         }
         return 1;
     }
@@ -230,6 +234,7 @@ void _ztCuller::popQuick()
                 static_cast<ztGeoSet *>(bucket->elements[k].value)->draw();
         }
         t->reset();
+        level->lastGState = NULL;
     }
     if (level->bboards && level->bboards->count > 0)
         zt_drawQuickBillboards(level);

@@ -23,6 +23,10 @@ struct _ztCuller::Level : public ztStruct {
     _ztHashTable *gsets = NULL;    // geometry sets by geometry state
     _ztVoidList *bboards = NULL;   // (geometry state, billboard, index) triples
     _ztHashTable *strings = NULL;  // strings by geometry state
+    // The bucket the last set of `gsets` went into, with its geometry
+    // state: sets of one state culled in a row go straight there.
+    ztGeoState *lastGState = NULL;
+    _ztHashBucket *lastBucket = NULL;
 
     ~Level();
     void makeQuick();
@@ -33,6 +37,18 @@ inline long ztCullPtrKey(const void *p)
 {
     const uintptr_t u = (uintptr_t)p;
     return (long)(uint32_t)(u ^ (u >> 32));
+}
+
+// The bucket merge(key, ...) put the key's entries in: its first bucket
+// when that begins with the key, else its second.
+inline _ztHashBucket *ztCullMergedBucket(_ztHashTable *t, long key)
+{
+    const uint32_t mixed = _ztHashTable::_hashKey(key);
+    const uint32_t n = (uint32_t)t->getNumBuckets();
+    _ztHashBucket *first = t->getBucket((int)(mixed % n));
+    if (first->count > 0 && first->elements[0].key == (int32_t)(uint32_t)key)
+        return first;
+    return t->getBucket((int)((mixed * 16381u) % n));
 }
 
 // Ints kept in pointer lists and hash values.
