@@ -4,6 +4,7 @@
 #include "zt/cull/cull.h"
 
 #include <ztModes.h>
+#include <ztString.h>
 
 #include <map>
 
@@ -79,10 +80,20 @@ TEST(CullRecording, TransitionsCallbacksModesAndBins)
     bin9->setDrawBin(9);
     FakeBillboard bb{{ordered(1)}, {}, made(new ztSprite)};
     ztGeoSet *afterBB = ordered(2);
+    FakeBillboard opaqueBB{{quad(0, 0, 1, 1, 0, grey), quad(0, 0, 1, 1, 0, grey)}, {},
+                           made(new ztSprite)};
+    ztString *str = made(new ztString), *clearStr = made(new ztString);
+    str->setGState(made(new ztGeoState));
+    clearStr->setGState(tr);
+    ztGeoSet *indexed = quad(0, 0, 1, 1, 0, grey);
+    indexed->setGStateIndex(3);
+    static ztPlane plane;
     const std::vector<std::pair<const void *, std::string>> names = {
         {a, "a"}, {b, "b"}, {c, "c"}, {s1, "s1"}, {s2, "s2"}, {s3, "s3"}, {o1, "o1"},
         {o2, "o2"}, {o3, "o3"}, {o4, "o4"}, {t1, "t1"}, {t2, "t2"}, {t3, "t3"},
         {bin2, "bin2"}, {bin9, "bin9"}, {bb.gsets[0], "bb0"}, {afterBB, "w"},
+        {opaqueBB.gsets[0], "ob0"}, {opaqueBB.gsets[1], "ob1"}, {str, "str"},
+        {clearStr, "clearStr"}, {indexed, "indexed"}, {&plane, "plane"},
         {(void *)aPre, "aPre"}, {(void *)aPost, "aPost"}, {(void *)bPre, "bPre"},
         {(void *)bPost, "bPost"}, {(void *)cPre, "cPre"}, {(void *)cPost, "cPost"}};
     const Names xf = {"PUSHMAT", "MULTMAT", "MODELMAT", "GLNORMALIZE"};
@@ -290,6 +301,42 @@ TEST(CullRecording, TransitionsCallbacksModesAndBins)
            // its record then names.
            {"PUSHMAT", "MODELMAT", "GLNORMALIZE", "BEGINSPRITE", "DRAW bb0", "ENDSPRITE",
             "DRAW w", "POPMAT", "MODELMAT", "ENDFRAME"}}}},
+        {"an opaque billboard's sets go to the quick list: one sprite around them",
+         nullptr,
+         [&](_ztCuller *cu) {
+             cu->add(asBillboard(&opaqueBB));
+             return 0;
+         },
+         {"BEGINSPRITE", "DRAW ob0", "DRAW ob1", "ENDSPRITE"},
+         {{0, end}, {1, end}}},
+        {"strings: an opaque one when its level closes, a transparent one in bin 1",
+         nullptr,
+         [&](_ztCuller *cu) {
+             cu->nb_addString(clearStr, 0);
+             cu->nb_addString(str, 0);
+             return 0;
+         },
+         {"DRAWSTRING str"},
+         {{0, end}, {1, {"DRAWSTRING clearStr", "ENDFRAME"}}}},
+        {"a set whose state is an index into no table is drawn at once",
+         nullptr,
+         [&](_ztCuller *cu) {
+             cu->add(indexed);
+             cu->add(a);
+             return 0;
+         },
+         {"DRAW indexed", "DRAW a"},
+         {{0, end}, {1, end}}},
+        {"a decal layer on a reference plane: the plane with the mode, cleared with it",
+         [](ztChannel *ch) { ch->nb_setTravMode(ZTTRAV_CULL, 5); },
+         [&](_ztCuller *cu) {
+             cu->pushDecal(ZTDECAL_LAYER | ZTDECAL_PLANE, &plane);
+             cu->add(a);
+             cu->popDecal();
+             return 0;
+         },
+         {"DECAL", "DECALPLANE plane", "DRAW a", "DECAL", "DECALPLANE"},
+         {{0, end}, {1, end}}},
         {"a billboard drawn at once: its sprite begun and ended around its sets",
          [](ztChannel *ch) { ch->nb_setTravMode(ZTTRAV_CULL, 5); },
          [&](_ztCuller *cu) {
