@@ -427,3 +427,153 @@ TEST(PipeWindow, CopiesShareTheirStateAndFreeItOnce)
     w->zt_updateOpenStatus();
     EXPECT_EQ(served, 2) << "served once the copy is gone";
 }
+
+// Every flat function refuses a NULL pipe window with its own message and
+// answers its neutral value, storing nothing through its pointers.
+TEST(PipeWindow, FlatInterfaceRefusesNull)
+{
+    zttest::startLibrary();
+    int v[4] = {11, 12, 13, 14};
+    auto unchanged = [&] { return v[0] == 11 && v[1] == 12 && v[2] == 13 && v[3] == 14; };
+    const struct {
+        const char *name;
+        std::function<bool()> neutral;
+    } calls[] = {
+        {"ztPWinName", [&] { return ztPWinName(NULL, NULL), true; }},
+        {"ztGetPWinName", [&] { return ztGetPWinName(NULL) == NULL; }},
+        {"ztPWinWSConnectionName", [&] { return ztPWinWSConnectionName(NULL, NULL), true; }},
+        {"ztGetPWinWSConnectionName", [&] { return ztGetPWinWSConnectionName(NULL) == NULL; }},
+        {"ztPWinMode", [&] { return ztPWinMode(NULL, 1, 1), true; }},
+        {"ztGetPWinMode", [&] { return ztGetPWinMode(NULL, 1) == -1; }},
+        {"ztPWinType", [&] { return ztPWinType(NULL, 1), true; }},
+        {"ztGetPWinType", [&] { return ztGetPWinType(NULL) == 0u; }},
+        {"ztGetPWinCurState", [&] { return ztGetPWinCurState(NULL) == NULL; }},
+        {"ztPWinAspect", [&] { return ztPWinAspect(NULL, 1, 1), true; }},
+        {"ztGetPWinAspect", [&] { ztGetPWinAspect(NULL, &v[0], &v[1]); return unchanged(); }},
+        {"ztPWinOriginSize", [&] { return ztPWinOriginSize(NULL, 1, 1, 1, 1), true; }},
+        {"ztPWinOrigin", [&] { return ztPWinOrigin(NULL, 1, 1), true; }},
+        {"ztGetPWinOrigin", [&] { ztGetPWinOrigin(NULL, &v[0], &v[1]); return unchanged(); }},
+        {"ztGetPWinScreenOrigin", [&] { ztGetPWinScreenOrigin(NULL, &v[0], &v[1]); return unchanged(); }},
+        {"ztPWinSize", [&] { return ztPWinSize(NULL, 1, 1), true; }},
+        {"ztGetPWinSize", [&] { ztGetPWinSize(NULL, &v[0], &v[1]); return unchanged(); }},
+        {"ztPWinFullScreen", [&] { return ztPWinFullScreen(NULL), true; }},
+        {"ztGetPWinCurOriginSize", [&] { ztGetPWinCurOriginSize(NULL, &v[0], &v[1], &v[2], &v[3]); return unchanged(); }},
+        {"ztGetPWinCurScreenOriginSize", [&] { ztGetPWinCurScreenOriginSize(NULL, &v[0], &v[1], &v[2], &v[3]); return unchanged(); }},
+        {"ztPWinOverlayWin", [&] { return ztPWinOverlayWin(NULL, NULL), true; }},
+        {"ztGetPWinOverlayWin", [&] { return ztGetPWinOverlayWin(NULL) == NULL; }},
+        {"ztPWinStatsWin", [&] { return ztPWinStatsWin(NULL, NULL), true; }},
+        {"ztGetPWinStatsWin", [&] { return ztGetPWinStatsWin(NULL) == NULL; }},
+        {"ztPWinScreen", [&] { return ztPWinScreen(NULL, 1), true; }},
+        {"ztGetPWinScreen", [&] { return ztGetPWinScreen(NULL) == -1; }},
+        {"ztPWinShare", [&] { return ztPWinShare(NULL, 1), true; }},
+        {"ztGetPWinShare", [&] { return ztGetPWinShare(NULL) == 0u; }},
+        {"ztPWinWSWindow", [&] { return ztPWinWSWindow(NULL, NULL, 1), true; }},
+        {"ztGetPWinWSWindow", [&] { return ztGetPWinWSWindow(NULL) == 0ul; }},
+        {"ztPWinWSDrawable", [&] { return ztPWinWSDrawable(NULL, NULL, 1), true; }},
+        {"ztGetPWinWSDrawable", [&] { return ztGetPWinWSDrawable(NULL) == 0ul; }},
+        {"ztGetPWinCurWSDrawable", [&] { return ztGetPWinCurWSDrawable(NULL) == 0ul; }},
+        {"ztPWinFBConfigData", [&] { return ztPWinFBConfigData(NULL, NULL), true; }},
+        {"ztGetPWinFBConfigData", [&] { return ztGetPWinFBConfigData(NULL) == NULL; }},
+        {"ztPWinFBConfigAttrs", [&] { ztPWinFBConfigAttrs(NULL, &v[0]); return unchanged(); }},
+        {"ztGetPWinFBConfigAttrs", [&] { return ztGetPWinFBConfigAttrs(NULL) == NULL; }},
+        {"ztPWinFBConfig", [&] { return ztPWinFBConfig(NULL, NULL), true; }},
+        {"ztGetPWinFBConfig", [&] { return ztGetPWinFBConfig(NULL) == NULL; }},
+        {"ztPWinFBConfigId", [&] { return ztPWinFBConfigId(NULL, 1), true; }},
+        {"ztGetPWinFBConfigId", [&] { return ztGetPWinFBConfigId(NULL) == -1; }},
+        {"ztPWinIndex", [&] { return ztPWinIndex(NULL, 1), true; }},
+        {"ztGetPWinIndex", [&] { return ztGetPWinIndex(NULL) == -1; }},
+        {"ztGetPWinSelect", [&] { return ztGetPWinSelect(NULL) == NULL; }},
+        {"ztPWinGLCxt", [&] { return ztPWinGLCxt(NULL, NULL), true; }},
+        {"ztGetPWinGLCxt", [&] { return ztGetPWinGLCxt(NULL) == NULL; }},
+        {"ztPWinSwapBarrier", [&] { return ztPWinSwapBarrier(NULL, 1), true; }},
+        {"ztGetPWinSwapBarrier", [&] { return ztGetPWinSwapBarrier(NULL) == -1; }},
+        {"ztPWinList", [&] { return ztPWinList(NULL, NULL), true; }},
+        {"ztGetPWinList", [&] { return ztGetPWinList(NULL) == NULL; }},
+        {"ztAttachPWinWin", [&] { return ztAttachPWinWin(NULL, NULL) == -1; }},
+        {"ztDetachPWinWin", [&] { return ztDetachPWinWin(NULL, NULL) == -1; }},
+        {"ztAttachPWin", [&] { return ztAttachPWin(NULL, NULL) == -1; }},
+        {"ztDetachPWin", [&] { return ztDetachPWin(NULL, NULL) == -1; }},
+        {"ztAttachPWinSwapGroup", [&] { return ztAttachPWinSwapGroup(NULL, NULL), true; }},
+        {"ztAttachPWinWinSwapGroup", [&] { return ztAttachPWinWinSwapGroup(NULL, NULL), true; }},
+        {"ztDetachPWinSwapGroup", [&] { return ztDetachPWinSwapGroup(NULL), true; }},
+        {"ztSelectPWin", [&] { return ztSelectPWin(NULL) == NULL; }},
+        {"ztSwapPWinBuffers", [&] { return ztSwapPWinBuffers(NULL), true; }},
+        {"ztChoosePWinFBConfig", [&] { return ztChoosePWinFBConfig(NULL, &v[0]) == NULL && unchanged(); }},
+        {"ztIsPWinOpen", [&] { return ztIsPWinOpen(NULL) == -1; }},
+        {"ztIsManagedPWin", [&] { return ztIsManagedPWin(NULL) == -1; }},
+        {"ztPWinInSwapGroup", [&] { return ztPWinInSwapGroup(NULL) == -1; }},
+        {"ztQueryPWin", [&] { return ztQueryPWin(NULL, 1, &v[0]) == -1 && unchanged(); }},
+        {"ztMQueryPWin", [&] { return ztMQueryPWin(NULL, &v[0], &v[1]) == -1 && unchanged(); }},
+        {"ztGetPWinPipe", [&] { return ztGetPWinPipe(NULL) == NULL; }},
+        {"ztGetPWinPipeIndex", [&] { return ztGetPWinPipeIndex(NULL) == -1; }},
+        {"ztPWinConfigFunc", [&] { return ztPWinConfigFunc(NULL, NULL), true; }},
+        {"ztGetPWinConfigFunc", [&] { return ztGetPWinConfigFunc(NULL) == NULL; }},
+        {"ztGetPWinChanIndex", [&] { return ztGetPWinChanIndex(NULL, NULL) == -1; }},
+        {"ztConfigPWin", [&] { return ztConfigPWin(NULL), true; }},
+        {"ztOpenPWin", [&] { return ztOpenPWin(NULL), true; }},
+        {"ztClosePWin", [&] { return ztClosePWin(NULL), true; }},
+        {"ztClosePWinGL", [&] { return ztClosePWinGL(NULL), true; }},
+        {"ztRemoveChan", [&] { return ztRemoveChan(NULL, NULL) == -1; }},
+        {"ztAddChan", [&] { return ztAddChan(NULL, NULL) == -1; }},
+        {"ztInsertChan", [&] { return ztInsertChan(NULL, 1, NULL), true; }},
+        {"ztMoveChan", [&] { return ztMoveChan(NULL, 1, NULL) == -1; }},
+        {"ztGetChan", [&] { return ztGetChan(NULL, 1) == NULL; }},
+        {"ztGetNumChans", [&] { return ztGetNumChans(NULL) == -1; }},
+        {"ztPWinAddPVChan", [&] { return ztPWinAddPVChan(NULL, NULL) == -1; }},
+        {"ztPWinPVChan", [&] { return ztPWinPVChan(NULL, 1, NULL), true; }},
+        {"ztPWinRemovePVChan", [&] { return ztPWinRemovePVChan(NULL, NULL), true; }},
+        {"ztPWinRemovePVChanIndex", [&] { return ztPWinRemovePVChanIndex(NULL, 1), true; }},
+        {"ztGetPWinPVChan", [&] { return ztGetPWinPVChan(NULL, 1) == NULL; }},
+        {"ztGetPWinPVChanId", [&] { return ztGetPWinPVChanId(NULL, 1) == NULL; }},
+        {"ztGetPWinPosPVChan", [&] { return ztGetPWinPosPVChan(NULL, 1, 1) == NULL; }},
+        {"ztGetPWinPVChanIndex", [&] { return ztGetPWinPVChanIndex(NULL, NULL) == -1; }},
+        {"ztGetPWinNumPVChans", [&] { return ztGetPWinNumPVChans(NULL) == -1; }},
+        {"ztBindPWinPVChans", [&] { return ztBindPWinPVChans(NULL), true; }},
+        {"ztUnbindPWinPVChans", [&] { return ztUnbindPWinPVChans(NULL), true; }},
+    };
+    for (const auto &c : calls) {
+        NotifyCapture cap(ZT_NFY_DEBUG);
+        EXPECT_TRUE(c.neutral()) << c.name;
+        EXPECT_EQ(cap.lines(ZT_NFY_DEBUG),
+                  Lines{"2/1 " + std::string(c.name) + "() NULL ztPipeWindow*."})
+            << c.name;
+    }
+    // A pipe window is made only for a pipe.
+    NotifyCapture cap(ZT_NFY_DEBUG);
+    EXPECT_EQ(ztNewPWin(NULL), nullptr);
+    EXPECT_EQ(cap.lines(ZT_NFY_DEBUG), Lines{"2/1 ztNewPWin() NULL ztPipe*."});
+}
+
+// Every flat function of pipe windows is in libzt's dynamic symbol table.
+TEST(PipeWindow, FlatFunctionsAreExported)
+{
+    const std::string table = zttest::run("nm -D --defined-only " ZT_LIBZT_PATH);
+    ASSERT_FALSE(table.empty());
+    const char *names[] = {
+        "ztNewPWin", "ztGetPWinClassType", "ztPWinName", "ztGetPWinName",
+        "ztPWinWSConnectionName", "ztGetPWinWSConnectionName", "ztPWinMode", "ztGetPWinMode",
+        "ztPWinType", "ztGetPWinType", "ztGetPWinCurState", "ztPWinAspect", "ztGetPWinAspect",
+        "ztPWinOriginSize", "ztPWinOrigin", "ztGetPWinOrigin", "ztGetPWinScreenOrigin",
+        "ztPWinSize", "ztGetPWinSize", "ztPWinFullScreen", "ztGetPWinCurOriginSize",
+        "ztGetPWinCurScreenOriginSize", "ztPWinOverlayWin", "ztGetPWinOverlayWin",
+        "ztPWinStatsWin", "ztGetPWinStatsWin", "ztPWinScreen", "ztGetPWinScreen", "ztPWinShare",
+        "ztGetPWinShare", "ztPWinWSWindow", "ztGetPWinWSWindow", "ztPWinWSDrawable",
+        "ztGetPWinWSDrawable", "ztGetPWinCurWSDrawable", "ztPWinFBConfigData",
+        "ztGetPWinFBConfigData", "ztPWinFBConfigAttrs", "ztGetPWinFBConfigAttrs",
+        "ztPWinFBConfig", "ztGetPWinFBConfig", "ztPWinFBConfigId", "ztGetPWinFBConfigId",
+        "ztPWinIndex", "ztGetPWinIndex", "ztGetPWinSelect", "ztPWinGLCxt", "ztGetPWinGLCxt",
+        "ztPWinSwapBarrier", "ztGetPWinSwapBarrier", "ztPWinList", "ztGetPWinList",
+        "ztAttachPWinWin", "ztDetachPWinWin", "ztAttachPWin", "ztDetachPWin",
+        "ztAttachPWinSwapGroup", "ztAttachPWinWinSwapGroup", "ztDetachPWinSwapGroup",
+        "ztSelectPWin", "ztSwapPWinBuffers", "ztChoosePWinFBConfig", "ztIsPWinOpen",
+        "ztIsManagedPWin", "ztPWinInSwapGroup", "ztQueryPWin", "ztMQueryPWin", "ztGetPWinPipe",
+        "ztGetPWinPipeIndex", "ztPWinConfigFunc", "ztGetPWinConfigFunc", "ztGetPWinChanIndex",
+        "ztConfigPWin", "ztOpenPWin", "ztClosePWin", "ztClosePWinGL", "ztRemoveChan", "ztAddChan",
+        "ztInsertChan", "ztMoveChan", "ztGetChan", "ztGetNumChans", "ztPWinAddPVChan",
+        "ztPWinPVChan", "ztPWinRemovePVChan", "ztPWinRemovePVChanIndex", "ztGetPWinPVChan",
+        "ztGetPWinPVChanId", "ztGetPWinPosPVChan", "ztGetPWinPVChanIndex", "ztGetPWinNumPVChans",
+        "ztBindPWinPVChans", "ztUnbindPWinPVChans",
+    };
+    for (const char *n : names)
+        EXPECT_NE(table.find(std::string(" T ") + n + "\n"), std::string::npos) << n;
+}
