@@ -24,6 +24,53 @@ char ofontName[256] = "";
 // The context the font's lists were made in.
 GLXContext fontContext = NULL;
 
+// Whether character c of a one-byte font has no pixels (a space, or a
+// character the font lacks); *advance is how far it moves the pen.
+bool blank(const XFontStruct *font, int c, int *advance)
+{
+    *advance = 0;
+    if (font->min_byte1 != 0 || font->max_byte1 != 0)
+        return false;
+    if (c < (int)font->min_char_or_byte2 || c > (int)font->max_char_or_byte2)
+        return true;
+    const XCharStruct &m =
+        font->per_char ? font->per_char[c - (int)font->min_char_or_byte2] : font->max_bounds;
+    *advance = m.width;
+    return m.rbearing <= m.lbearing || m.ascent + m.descent <= 0;
+}
+
+// The lists of the characters: each run of characters with pixels made at
+// once from the X font; a blank character gets a list that only moves the
+// raster position, drawn as a bitmap of one unset pixel (the GL reports an
+// error for a bitmap without pixels, and the error would stay set for the
+// application to find).
+void makeCharLists(const XFontStruct *font, unsigned int base)
+{
+    static const GLubyte unset[4] = {0, 0, 0, 0};
+    const int end = firstChar + numChars;
+    int advance;
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    for (int c = firstChar; c < end;) {
+        if (blank(font, c, &advance)) {
+            glNewList(base + (unsigned int)c, GL_COMPILE);
+            if (advance != 0)
+                glBitmap(1, 1, 0.0f, 0.0f, (GLfloat)advance, 0.0f, unset);
+            glEndList();
+            c++;
+            continue;
+        }
+        int run = c;
+        while (run < end && !blank(font, run, &advance))
+            run++;
+        glXUseXFont(font->fid, c, run - c, (int)(base + (unsigned int)c));
+        c = run;
+    }
+    glPopClientAttrib();
+}
+
 } // namespace
 
 extern "C" unsigned int _ztMakeRasterFont(const char *name)
@@ -60,7 +107,7 @@ extern "C" unsigned int _ztMakeRasterFont(const char *name)
                  name);
         return 0;
     }
-    glXUseXFont(font->fid, firstChar, numChars, (int)(ztFontBase + firstChar));
+    makeCharLists(font, ztFontBase);
     // The lists hold the bitmaps: the X font is no longer needed.
     XFreeFont(dsp, font);
     return ztFontBase;
