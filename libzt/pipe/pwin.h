@@ -77,6 +77,11 @@ struct ztPWinOps {
     static void leave(ztPipeWindow *pw);
     static bool holds(const ztPipeWindow *pw, ztXID id);
     static bool markLost(ztPipeWindow *pw, ztXID id);
+    // Moves the members of group m (but p) into group l, whose list each
+    // pipe window among them takes in `field` (with change bit `dirty` and
+    // update `update`, stamped with t's change frame); releases m.
+    static void mergeGroup(ztList *l, ztList *m, const ztPipeWindow *p, const ztPipeWindow *t,
+                           ztList *ztPipeWindow::*field, unsigned int dirty, int update);
     // Takes a window out of a share or swap list and releases its
     // reference on the list.
     static void leaveList(ztList *&list, ztPipeWindow *pw);

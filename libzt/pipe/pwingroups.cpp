@@ -44,7 +44,7 @@ void postInApp(ztPipeWindow *pw, int a, int b)
 }
 
 // Whether `list` (possibly NULL) holds e.
-bool holds(const ztList *list, const void *e) { return list && list->search(e) >= 0; }
+bool inList(const ztList *list, const void *e) { return list && list->search(e) >= 0; }
 
 // Whether this copy's list and src's differ in a way that calls for
 // bringing them together.
@@ -54,6 +54,26 @@ bool differs(const ztList *mine, const ztList *src)
 }
 
 } // namespace
+
+void ztPWinOps::mergeGroup(ztList *l, ztList *m, const ztPipeWindow *p, const ztPipeWindow *t,
+                           ztList *ztPipeWindow::*field, unsigned int dirty, int update)
+{
+    m->ref(); // kept while its members move over
+    for (int i = 0; i < m->num; i++) {
+        void *e = m->array[i];
+        if (e == p || inList(l, e))
+            continue;
+        l->add(e);
+        if (!isPWin(e))
+            continue;
+        ztPipeWindow *o = static_cast<ztPipeWindow *>(e);
+        moveTo(o->*field, l);
+        o->changeFrame = t->changeFrame;
+        o->changeBits |= dirty;
+        postInApp(o, ZTPWIN_UPDATE_WINDOW, update);
+    }
+    m->unrefDelete();
+}
 
 void ztPWinOps::leaveList(ztList *&list, ztPipeWindow *pw)
 {
@@ -112,25 +132,12 @@ int ztPipeWindow::zt_attach(ztPipeWindow *other)
     if (t == p)
         return 0;
     if (ztList *l = t->shareList) {
-        if (holds(l, p))
+        if (inList(l, p))
             return 0;
         if (ztList *m = p->shareList) {
             t->catchUp();
-            m->ref(); // kept while its members move over
-            for (int i = 0; i < m->num; i++) {
-                void *e = m->array[i];
-                if (e == p || holds(l, e))
-                    continue;
-                l->add(e);
-                if (!isPWin(e))
-                    continue;
-                ztPipeWindow *o = static_cast<ztPipeWindow *>(e);
-                moveTo(o->shareList, l);
-                o->changeFrame = t->changeFrame;
-                o->changeBits |= ZTPWIN_DIRTY_SHARE;
-                postInApp(o, ZTPWIN_UPDATE_WINDOW, ZTPWIN_UPDATE_SHARE);
-            }
-            m->unrefDelete();
+            ztPWinOps::mergeGroup(l, m, p, t, &ztPipeWindow::shareList, ZTPWIN_DIRTY_SHARE,
+                                  ZTPWIN_UPDATE_SHARE);
         }
         moveTo(p->shareList, l);
         l->add(p);
@@ -155,7 +162,7 @@ int ztPipeWindow::zt_attach(ztPipeWindow *other)
 
 int ztPipeWindow::zt_detachWin(ztWindow *other)
 {
-    if (!holds(shareList, other))
+    if (!inList(shareList, other))
         return 0;
     shareList->fastRemove(other);
     if (shareList->num == 0) {
@@ -172,7 +179,7 @@ int ztPipeWindow::zt_detach(ztPipeWindow *other)
     if (shareList == NULL || shareList->num == 0 || other == NULL || other == this)
         return 0;
     ztPipeWindow *p = ztPWinOps::appCopy(other);
-    if (p == this || !holds(shareList, p))
+    if (p == this || !inList(shareList, p))
         return 0;
     shareList->fastRemove(p);
     moveTo(p->shareList, NULL);
@@ -196,10 +203,10 @@ void ztPipeWindow::zt_syncShareLists(ztList *list)
         void *e = list->array[i];
         if (isPWin(e)) {
             ztPipeWindow *pw = ztPWinOps::appCopy(static_cast<ztPipeWindow *>(e));
-            if (!holds(shareList, pw))
+            if (!inList(shareList, pw))
                 zt_attach(pw);
         } else if (ztMemory::isOfType(e, ztWindow::getClassType())) {
-            if (!holds(shareList, e))
+            if (!inList(shareList, e))
                 zt_attachWin(static_cast<ztWindow *>(e));
         } else {
             break;
@@ -226,27 +233,16 @@ void ztPipeWindow::zt_attachSwapGroup(ztPipeWindow *other)
     if (l && m) {
         if (l == m)
             return;
-        if (holds(l, p)) {
+        if (inList(l, p)) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL,
                      "ztPipeWindow::attachswapGroup: window: %s %p conected to %s %p but groups "
                      "not the same!",
                      pc->win->getName(), (void *)pc->win, t->win->getName(), (void *)t->win);
             return;
         }
-        m->ref(); // kept while its members move over
-        for (int i = 0; i < m->num; i++) {
-            void *e = m->array[i];
-            if (e == p || holds(l, e))
-                continue;
-            l->add(e);
-            if (!isPWin(e))
-                continue;
-            ztPipeWindow *o = static_cast<ztPipeWindow *>(e);
-            moveTo(o->swapList, l);
-            o->changeFrame = t->changeFrame;
-            o->changeBits |= ZTPWIN_DIRTY_SWAP;
-            postInApp(o, ZTPWIN_UPDATE_WINDOW, ZTPWIN_UPDATE_SWAP);
-        }
+        m->ref(); // kept while pc leaves it
+        ztPWinOps::mergeGroup(l, m, p, t, &ztPipeWindow::swapList, ZTPWIN_DIRTY_SWAP,
+                              ZTPWIN_UPDATE_SWAP);
         moveTo(pc->swapList, NULL);
         m->unrefDelete();
     }
@@ -309,10 +305,10 @@ void ztPipeWindow::zt_syncSwapLists(ztList *list)
         void *e = list->array[i];
         if (isPWin(e)) {
             ztPipeWindow *pw = ztPWinOps::appCopy(static_cast<ztPipeWindow *>(e));
-            if (!holds(swapList, pw))
+            if (!inList(swapList, pw))
                 zt_attachSwapGroup(pw);
         } else if (ztMemory::isOfType(e, ztWindow::getClassType())) {
-            if (!holds(swapList, e))
+            if (!inList(swapList, e))
                 zt_attachWinSwapGroup(static_cast<ztWindow *>(e));
         } else {
             ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL,

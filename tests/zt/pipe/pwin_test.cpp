@@ -8,6 +8,7 @@
 
 #include "pipe/hooks.h"
 #include "pwinframe.h"
+#include "support/child.h"
 #include "support/notifycapture.h"
 #include "xtools.h"
 
@@ -67,16 +68,7 @@ std::vector<ztPipeVideoChannel *> pvchansOf(ztPipeWindow *pw)
 
 std::string printed(const ztPipeWindow *pw, const char *prefix)
 {
-    FILE *f = tmpfile();
-    pw->print(0, 0, prefix, f);
-    rewind(f);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
+    return zttest::printed([&](FILE *f) { pw->print(0, 0, prefix, f); });
 }
 
 } // namespace
