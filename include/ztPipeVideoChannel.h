@@ -3,9 +3,9 @@
  * ztVideoChannel that does the video-output work. Every pipe window
  * starts with one, at position 0 of its list.
  *
- * What is built so far: construction and copies, the owning pipe and the
- * attached pipe window, the video channel's screen, id and X window, its
- * binding, and the settings a later dynamic-resolution stage reads.
+ * Here: construction and copies, the owning pipe and the attached pipe
+ * window, the video channel's screen, id and X window, its binding, and
+ * the settings dynamic video resolution reads (not run here).
  *
  * Compiles as C and as C++ (in C a ztPipeVideoChannel is an opaque
  * struct). */
