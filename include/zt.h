@@ -6,6 +6,9 @@
 #include <ztInit.h>
 #include <ztProcess.h>
 #include <ztPipe.h>
+#include <ztPipeVideoChannel.h>
+#include <ztPipeWindow.h>
+#include <ztRasterFont.h>
 #include <ztChannel.h>
 #include <ztLODState.h>
 #include <ztUpdatable.h>

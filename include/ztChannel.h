@@ -27,6 +27,7 @@
 #include <ztLODState.h>
 #include <ztMatrix.h>
 #include <ztMatrix4d.h>
+#include <ztNode.h>
 #include <ztPipe.h>
 #include <ztPolytope.h>
 #include <ztSphere.h>
@@ -35,11 +36,9 @@
 #include <ztVec3.h>
 #include <ztVec3d.h>
 
-/* Traversal selectors: the masks, modes and callbacks of a channel. A
- * mode of 0 turns the stage off for the channel. */
-#define ZTTRAV_APP        1
-#define ZTTRAV_CULL       2
-#define ZTTRAV_DRAW       3
+/* Traversal selectors: the masks, modes and callbacks of a channel are
+ * those of ZTTRAV_APP, ZTTRAV_CULL and ZTTRAV_DRAW (ztNode.h) and these.
+ * A mode of 0 turns the stage off for the channel. */
 #define ZTTRAV_LPOINT     4
 #define ZTTRAV_MULTIPASS  5 /* a mode word only */
 #define ZTTRAV_POSTLPOINT 6 /* a callback only */
@@ -159,6 +158,9 @@ public:
     float nb_getMaxPixScale() const { return maxPixScale; }
     int nb_getCalligEnable() const { return calligEnable; }
     ztCalligraphic *nb_getCallig() const { return callig; }
+    /* The channel's board: its own when set, else that of the video
+     * channel it is displayed on; NULL for none. */
+    ztCalligraphic *nb_getCurCallig() const;
     unsigned int nb_getShare() const { return share; }
 
     /* ---- view ---- */
@@ -447,6 +449,7 @@ extern ZTDLLEXPORT float ztGetChanMinPixScale(const ztChannel *chan);
 extern ZTDLLEXPORT float ztGetChanMaxPixScale(const ztChannel *chan);
 extern ZTDLLEXPORT int ztGetChanCalligEnable(const ztChannel *chan);
 extern ZTDLLEXPORT ztCalligraphic *ztGetChanCallig(const ztChannel *chan);
+extern ZTDLLEXPORT ztCalligraphic *ztGetChanCurCallig(const ztChannel *chan);
 extern ZTDLLEXPORT unsigned int ztGetChanShare(const ztChannel *chan);
 
 /* ---- view ---- */

@@ -86,6 +86,12 @@ extern "C" ztCalligraphic *ztGetChanCallig(const ztChannel *chan)
     return chan->nb_getCallig();
 }
 
+extern "C" ztCalligraphic *ztGetChanCurCallig(const ztChannel *chan)
+{
+    ZT_CHAN(NULL);
+    return chan->nb_getCurCallig();
+}
+
 extern "C" unsigned int ztGetChanShare(const ztChannel *chan)
 {
     ZT_CHAN(0);

@@ -11,7 +11,6 @@
 #include <ztProcess.h>
 
 #include "channel/chan.h"
-#include "pipe/hooks.h"
 #include "runtime/classes.h"
 
 #include <string.h>
@@ -38,6 +37,10 @@ const unsigned int funcShareBits[7] = {0,
                                        ZTCHAN_SHARE_LPOINT_FUNC,
                                        0,
                                        ZTCHAN_SHARE_POSTLPOINT_FUNC};
+
+// A scene is a node, and nodes derive from ztUpdatable alone: both share
+// one address.
+ztUpdatable *sceneObject(ztScene *scene) { return reinterpret_cast<ztUpdatable *>(scene); }
 
 bool funcSelector(int which) { return (which >= 1 && which <= 4) || which == 6; }
 bool modeSelector(int which) { return which >= 1 && which <= 5; }
@@ -685,7 +688,7 @@ unsigned int ztChannel::nb_getTravMask(int which) const
 // Takes a reference on the new scene, releases the old one.
 static void setSceneOf(ztChannel *chan, int &field, ztScene *newScene)
 {
-    ztUpdatable *s = zt_updatable(newScene);
+    ztUpdatable *s = sceneObject(newScene);
     if (s)
         ztMemory::ref(s);
     if (ztUpdatable *old = _ztChanAppOrCurrent(field))
@@ -702,7 +705,7 @@ void ztChannel::nb_setScene(ztScene *newScene)
 
 ztScene *ztChannel::nb_getScene() const
 {
-    return zt_element<ztScene>(_ztChanAppOrCurrent(scene));
+    return reinterpret_cast<ztScene *>(_ztChanAppOrCurrent(scene));
 }
 
 void ztChannel::nb_setGState(ztGeoState *gs)

@@ -5,6 +5,7 @@
 #include <ztHashTable.h>
 #include <ztInit.h>
 #include <ztMemory.h>
+#include <ztNode.h>
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
@@ -125,19 +126,7 @@ int ztLODState::zt_isActive() const
 
 /* ---------------- names ---------------- */
 
-int ztLODState::zt_getNameKey(const char *s)
-{
-    if (s == NULL)
-        return -1;
-    uint32_t h = 0;
-    for (const unsigned char *p = (const unsigned char *)s; *p; p++) {
-        h = (h << 4) + *p;
-        const uint32_t g = h & 0xf0000000u;
-        if (g)
-            h ^= g >> 24;
-    }
-    return (int)(h & 0x7fffffffu);
-}
+int ztLODState::zt_getNameKey(const char *s) { return ztNode::zt_getNameKey(s); }
 
 void ztLODState::zt_removeName()
 {

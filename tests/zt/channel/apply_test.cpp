@@ -1,6 +1,7 @@
 // A channel's projection in OpenGL: after nb_apply the projection matrix
 // equals the one glFrustum or glOrtho makes of the same extents, whatever
-// the view, for a table of frusta swept in one window.
+// the view, for a table of frusta (in pipe windows of other shapes too)
+// swept in one window.
 #include <zt.h>
 
 #include "support/gltest.h"
@@ -47,6 +48,19 @@ TEST_F(ChannelApply, ProjectionEqualsGLFrustumOrOrtho)
          {false, -0.1f, 0.3f, -0.2f, 0.05f, 0.5, 20}},
         {"orthographic", [](ztChannel *c) { c->nb_makeOrtho(-4, 2, -1, 3); c->nb_setNearFar(-5, 5); },
          {true, -4, 2, -1, 3, -5, 5}},
+        {"in a window twice as wide as high",
+         [](ztChannel *c) {
+             ztPipeWindow *pw = ztNewPWin(ztGetPipe(0));
+             ztPWinSize(pw, 200, 100);
+             ztAddChan(pw, c);
+         },
+         {false, -t45, t45, -t45 / 2, t45 / 2, 1, 1000}},
+        {"vertical kept in that window",
+         [](ztChannel *c) {
+             ztAddChan(ztGetPipePWin(ztGetPipe(0), 0), c);
+             c->nb_setFOV(-1, 30);
+         },
+         {false, -2 * t30, 2 * t30, -t30, t30, 1, 1000}},
     };
     for (const Row &row : rows) {
         ztChannel *chan = ztNewChan(ztGetPipe(0));

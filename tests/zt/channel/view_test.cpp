@@ -58,6 +58,24 @@ const ViewCase noWindowCases[] = {
     {"snapped", "fov", 45, -1, 0, 0, 1, 1000, 0, 0, -1, {1e-8f, 2, -5e-8f}, {9e-8f, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
 };
 
+// In pipe windows of several sizes: the frustum follows the window's
+// aspect as the auto aspect says, and the pixel quantities its size.
+const ViewCase windowCases[] = {
+    {"1024x768", "fov", 45, -1, 0, 0, 1, 1000, 1024, 768, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"512x768", "fov", 45, -1, 0, 0, 1, 1000, 512, 768, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"vertical-800x600", "fov", 0, 30, 0, 0, 2, 300, 800, 600, -1, {1, 2, 3}, {20, 10, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"both-1280x1024", "fov", 60, 40, 0, 0, 1, 1000, 1280, 1024, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"simple-640x480", "simple", 60, 0, 0, 0, 1, 500, 640, 480, -1, {0, -5, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"auto-vertical-300x900", "fov", 50, -1, 0, 0, 1, 1000, 300, 900, 1, {0, 0, 0}, {45, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"auto-horizontal-after-both", "fov", 50, 50, 0, 0, 1, 1000, 1600, 900, 2, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"neither-333x777", "fov", 0, 0, 0, 0, 1, 1000, 333, 777, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {30, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"ortho-400x200", "ortho", -2, 2, -1, 1, 1, 100, 400, 200, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"ortho-auto-400x300", "ortho", -2, 2, -1, 1, 1, 100, 400, 300, 2, {5, 5, 5}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"offcentre-1920x1080", "persp", -1, 3, -0.5f, 2, 2, 300, 1920, 1080, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "mat", {1, 1, 0}, 30},
+    {"offcentre-auto-1920x1080", "persp", -1, 3, -0.5f, 2, 2, 300, 1920, 1080, 1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+    {"one-pixel", "fov", 45, -1, 0, 0, 1, 1000, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "hpr", {0, 0, 1}, 0},
+};
+
 void writeCase(std::ostream &out, const ViewCase &c)
 {
     out << c.name << ' ' << c.kind << ' ' << c.a << ' ' << c.b << ' ' << c.c << ' ' << c.d << ' '
@@ -115,6 +133,11 @@ std::vector<std::vector<double>> oracle(const std::vector<ViewCase> &cases)
 ztChannel *applyCase(const ViewCase &c)
 {
     ztChannel *chan = ztNewChan(ztGetPipe(0));
+    if (c.W > 0) {
+        ztPipeWindow *pw = ztNewPWin(ztGetPipe(0));
+        ztPWinSize(pw, c.W, c.H);
+        ztAddChan(pw, chan);
+    }
     chan->nb_setNearFar(c.n, c.f);
     const std::string kind = c.kind;
     if (kind == "fov")
@@ -215,6 +238,12 @@ TEST(ChannelView, MatricesFrustaAndPlanesAgreeWithNumpy)
 {
     zttest::configure();
     expectCases(std::vector<ViewCase>(std::begin(noWindowCases), std::end(noWindowCases)));
+}
+
+TEST(ChannelView, AutoAspectAndPixelQuantitiesInWindowsAgreeWithNumpy)
+{
+    zttest::configure();
+    expectCases(std::vector<ViewCase>(std::begin(windowCases), std::end(windowCases)));
 }
 
 // Components below 1e-7 in magnitude are stored as 0, of the view and of
