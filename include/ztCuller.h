@@ -269,6 +269,8 @@ private:
     _ztXformState &xformState(int i) { return xformStates[i]; }
     const ztVec3 *zt_eyeOf(int xformIndex);
     bool zt_pushXformLevel();
+    template <class M>
+    void zt_pushXformOf(const M &m, float scale, int needsNormalize, int translateOnly);
     /* The new top of the mode stack, a copy of the one below; NULL when
      * the push is refused. */
     _ztModeState *zt_pushModeLevel();

@@ -219,6 +219,22 @@ void _ztCuller::popSort()
 
 /* ---------------- quick tables ---------------- */
 
+namespace {
+
+// Draws a quick table's geometry sets or strings, bucket by bucket in the
+// order the buckets were first used, and empties it.
+template <class T> void drawQuick(_ztHashTable *t)
+{
+    for (int n = 0; n < t->getNumNonEmpty(); n++) {
+        const _ztHashBucket *bucket = t->getNonEmpty(n);
+        for (int k = 0; k < bucket->count; k++)
+            static_cast<T *>(bucket->elements[k].value)->draw();
+    }
+    t->reset();
+}
+
+} // namespace
+
 void _ztCuller::popQuick()
 {
     if (sortLevel < 0 || levels[sortLevel] == NULL)
@@ -227,13 +243,7 @@ void _ztCuller::popQuick()
     if (level->gsets && level->gsets->getNumNonEmpty() > 0) {
         if (dirty)
             zt_flushStackState();
-        _ztHashTable *t = level->gsets;
-        for (int n = 0; n < t->getNumNonEmpty(); n++) {
-            const _ztHashBucket *bucket = t->getNonEmpty(n);
-            for (int k = 0; k < bucket->count; k++)
-                static_cast<ztGeoSet *>(bucket->elements[k].value)->draw();
-        }
-        t->reset();
+        drawQuick<ztGeoSet>(level->gsets);
         level->lastGState = NULL;
     }
     if (level->bboards && level->bboards->count > 0)
@@ -241,13 +251,7 @@ void _ztCuller::popQuick()
     if (level->strings && level->strings->getNumNonEmpty() > 0) {
         if (dirty)
             zt_flushStackState();
-        _ztHashTable *t = level->strings;
-        for (int n = 0; n < t->getNumNonEmpty(); n++) {
-            const _ztHashBucket *bucket = t->getNonEmpty(n);
-            for (int k = 0; k < bucket->count; k++)
-                static_cast<ztString *>(bucket->elements[k].value)->draw();
-        }
-        t->reset();
+        drawQuick<ztString>(level->strings);
     }
 }
 

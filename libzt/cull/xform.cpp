@@ -62,40 +62,52 @@ void _ztCuller::zt_pushedXform(int depthBefore, float scale, int needsNormalize)
     pushSort();
 }
 
-void _ztCuller::pushXform(const ztMatrix &m, float scale, int needsNormalize, int translateOnly)
+namespace {
+
+// The stack operations of a transform in its own precision.
+void load(ztGenericMatStack &s, const ztMatrix &m) { s.load4f(m); }
+void load(ztGenericMatStack &s, const ztMatrix4d &m) { s.load4d(m); }
+void preTrans(ztGenericMatStack &s, const ztMatrix &m)
+{
+    s.preTransf(m.mat[3][0], m.mat[3][1], m.mat[3][2]);
+}
+void preTrans(ztGenericMatStack &s, const ztMatrix4d &m)
+{
+    s.preTransd(m.mat[3][0], m.mat[3][1], m.mat[3][2]);
+}
+void preMult(ztGenericMatStack &s, const ztMatrix &m) { s.preMult4f(m); }
+void preMult(ztGenericMatStack &s, const ztMatrix4d &m) { s.preMult4d(m); }
+
+} // namespace
+
+template <class M>
+void _ztCuller::zt_pushXformOf(const M &m, float scale, int needsNormalize, int translateOnly)
 {
     if (!zt_pushXformLevel())
         return;
     const int d = matDepth;
     // The first transform replaces the base entry (the whole matrix).
     if (d == 0) {
-        matStack.load4f(m);
+        load(matStack, m);
     } else {
         matStack.push();
         if (translateOnly)
-            matStack.preTransf(m.mat[3][0], m.mat[3][1], m.mat[3][2]);
+            preTrans(matStack, m);
         else
-            matStack.preMult4f(m);
+            preMult(matStack, m);
     }
     zt_pushedXform(d, scale, needsNormalize);
+}
+
+void _ztCuller::pushXform(const ztMatrix &m, float scale, int needsNormalize, int translateOnly)
+{
+    zt_pushXformOf(m, scale, needsNormalize, translateOnly);
 }
 
 void _ztCuller::pushXformd(const ztMatrix4d &m, float scale, int needsNormalize,
                            int translateOnly)
 {
-    if (!zt_pushXformLevel())
-        return;
-    const int d = matDepth;
-    if (d == 0) {
-        matStack.load4d(m);
-    } else {
-        matStack.push();
-        if (translateOnly)
-            matStack.preTransd(m.mat[3][0], m.mat[3][1], m.mat[3][2]);
-        else
-            matStack.preMult4d(m);
-    }
-    zt_pushedXform(d, scale, needsNormalize);
+    zt_pushXformOf(m, scale, needsNormalize, translateOnly);
 }
 
 void _ztCuller::popXform()

@@ -1,14 +1,21 @@
 #include "zt/cull/cull.h"
 
 #include "support/tempdir.h"
+#include "xtools.h"
 
 #include <fstream>
 #include <sstream>
-#include <stdio.h>
 
 namespace culltest {
 
 std::vector<std::string> billboardCalls;
+std::vector<Seen> seen;
+
+int recordSeen(ztTraverser *trav, void *data)
+{
+    seen.push_back({ztGetTravChan(trav), ztGetTravNode(trav), data, ztGetTravIndex(trav)});
+    return 0;
+}
 
 namespace {
 
@@ -61,7 +68,6 @@ FakeBillboard *fake(ztBillboard *b) { return reinterpret_cast<FakeBillboard *>(b
 std::map<std::string, std::vector<double>> oracle(const std::string &mode,
                                                   const std::vector<std::string> &lines)
 {
-    std::map<std::string, std::vector<double>> answers;
     zttest::TempDir dir;
     {
         std::ofstream out(dir.path("cases.txt"));
@@ -70,17 +76,8 @@ std::map<std::string, std::vector<double>> oracle(const std::string &mode,
     }
     const std::string command =
         "/usr/bin/python3 " ZT_CULL_ORACLE " " + mode + " " + dir.path("cases.txt");
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == NULL) {
-        ADD_FAILURE() << "cannot run " << command;
-        return answers;
-    }
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        text.append(buf, n);
-    EXPECT_EQ(pclose(pipe), 0) << command << " (python3-numpy: scripts/setup.sh)";
-    std::istringstream in(text);
+    std::istringstream in(zttest::run(command));
+    std::map<std::string, std::vector<double>> answers;
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         std::string name;
@@ -89,6 +86,7 @@ std::map<std::string, std::vector<double>> oracle(const std::string &mode,
         for (double x; fields >> x;)
             v.push_back(x);
     }
+    EXPECT_EQ(answers.size(), lines.size()) << command << " (python3-numpy: scripts/setup.sh)";
     return answers;
 }
 

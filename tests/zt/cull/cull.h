@@ -152,6 +152,17 @@ inline ztBillboard *asBillboard(FakeBillboard *b) { return reinterpret_cast<ztBi
 // What the billboard hooks saw: "begin", "draw i", "into i".
 extern std::vector<std::string> billboardCalls;
 
+// What recorded draw callbacks saw: recordSeen, as a callback, appends
+// the channel, node, data and index its traverser gives.
+struct Seen {
+    ztChannel *chan;
+    ztNode *node;
+    void *data;
+    int index;
+};
+extern std::vector<Seen> seen;
+int recordSeen(ztTraverser *trav, void *data);
+
 // The oracle script's answers (cull_oracle.py `mode`) to the case lines,
 // by case name.
 std::map<std::string, std::vector<double>> oracle(const std::string &mode,

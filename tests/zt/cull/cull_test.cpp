@@ -10,20 +10,6 @@ namespace {
 
 const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
 
-struct Seen {
-    ztChannel *chan;
-    ztNode *node;
-    void *data;
-    int index;
-};
-std::vector<Seen> seen;
-
-int record(ztTraverser *trav, void *data)
-{
-    seen.push_back({ztGetTravChan(trav), ztGetTravNode(trav), data, ztGetTravIndex(trav)});
-    return 0;
-}
-
 } // namespace
 
 TEST(Cull, RootChannelAndSorting)
@@ -173,11 +159,11 @@ TEST(Cull, ReplayedCallbacksSeeWhatTheyWerePushedWith)
     int dataA = 0, dataB = 0;
     Visit *child = new Visit([](_ztCuller *) { return 0; });
     ztDispList *dl = cullInto(cullChan, [&](_ztCuller *cu) {
-        cu->pushFunc(record, record, &dataA);
+        cu->pushFunc(recordSeen, recordSeen, &dataA);
         ztNode *parent = cu->node;
         cu->node = child;
         cu->index = 3;
-        cu->pushFunc(record, NULL, &dataB);
+        cu->pushFunc(recordSeen, NULL, &dataB);
         cu->popFunc();
         cu->node = parent;
         cu->index = -1;
@@ -203,7 +189,7 @@ TEST(Cull, ReplayedCallbacksSeeWhatTheyWerePushedWith)
 
     // Without a list open a callback runs at once.
     seen.clear();
-    _ztCallbackRecord r = {record, drawChan, child, &dataB, 7};
+    _ztCallbackRecord r = {recordSeen, drawChan, child, &dataB, 7};
     _ztCallDrawFunc(&r);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].index, 7);

@@ -116,13 +116,6 @@ std::string firstDifference(const std::vector<zttest::Rgba> &got,
     return "";
 }
 
-struct Seen {
-    ztChannel *chan;
-    ztNode *node;
-    void *data;
-    int index;
-};
-std::vector<Seen> seen;
 bool recording = false;
 
 // Draw callbacks that draw a small square of their own.
@@ -141,7 +134,7 @@ void square(float x, float y, float r, float g, float b)
 int preSquare(ztTraverser *trav, void *data)
 {
     if (recording)
-        seen.push_back({ztGetTravChan(trav), ztGetTravNode(trav), data, ztGetTravIndex(trav)});
+        recordSeen(trav, data);
     square(-0.1f, -0.1f, 0.4f, 0.4f, 0.4f);
     return 0;
 }
@@ -149,7 +142,7 @@ int preSquare(ztTraverser *trav, void *data)
 int postSquare(ztTraverser *trav, void *data)
 {
     if (recording)
-        seen.push_back({ztGetTravChan(trav), ztGetTravNode(trav), data, ztGetTravIndex(trav)});
+        recordSeen(trav, data);
     square(0.05f, 0.05f, 0.2f, 0.6f, 0.6f);
     return 0;
 }

@@ -33,6 +33,18 @@ std::vector<std::string> warnings(const zttest::NotifyCapture &capture)
     return capture.lines(ZT_NFY_WARN);
 }
 
+// The 64 outermost levels (those a snapshot holds) each entered once and
+// left once, innermost first.
+std::vector<std::string> outerSixtyFour()
+{
+    std::vector<std::string> want;
+    for (int i = 0; i < 64; i++)
+        want.push_back("+" + std::to_string(i));
+    for (int i = 63; i >= 0; i--)
+        want.push_back("-" + std::to_string(i));
+    return want;
+}
+
 } // namespace
 
 TEST(CullStacks, TransformsBeyond256)
@@ -90,14 +102,7 @@ TEST(CullStacks, DrawCallbacksBeyond512AndSnapshotsBeyond64)
                   "2/1 _ztCuller::pushSort stack overflow. Hierarchy deeper than 512",
                   "2/2 Maximum draw function stack depth of 512 exceeded\n",
                   "2/2 Draw callback stack size of 64 is exceeded\n"}));
-    // The levels a snapshot holds (the 64 outermost) are each entered
-    // once and left once, innermost first.
-    std::vector<std::string> want;
-    for (int i = 0; i < 64; i++)
-        want.push_back("+" + std::to_string(i));
-    for (int i = 63; i >= 0; i--)
-        want.push_back("-" + std::to_string(i));
-    EXPECT_EQ(callbacks(dl), want);
+    EXPECT_EQ(callbacks(dl), outerSixtyFour());
 }
 
 TEST(CullStacks, SixtyFiveCallbackLevelsAboveASet)
@@ -120,12 +125,7 @@ TEST(CullStacks, SixtyFiveCallbackLevelsAboveASet)
     });
     EXPECT_EQ(warnings(capture),
               std::vector<std::string>{"2/2 Draw callback stack size of 64 is exceeded\n"});
-    std::vector<std::string> want;
-    for (int i = 0; i < 64; i++)
-        want.push_back("+" + std::to_string(i));
-    for (int i = 63; i >= 0; i--)
-        want.push_back("-" + std::to_string(i));
-    EXPECT_EQ(callbacks(dl), want);
+    EXPECT_EQ(callbacks(dl), outerSixtyFour());
 }
 
 TEST(CullStacks, ModesBeyond512)

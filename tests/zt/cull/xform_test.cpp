@@ -20,24 +20,27 @@ struct Push {
     int normalize;
 };
 
-ztMatrix4d euler(double h, double p, double r, double x, double y, double z)
+// A rotation or scale placed at (x, y, z).
+ztMatrix4d placed(ztMatrix4d m, double x, double y, double z)
 {
-    ztMatrix4d m;
-    m.makeEuler(h, p, r);
     m.mat[3][0] = x;
     m.mat[3][1] = y;
     m.mat[3][2] = z;
     return m;
 }
 
+ztMatrix4d euler(double h, double p, double r, double x, double y, double z)
+{
+    ztMatrix4d m;
+    m.makeEuler(h, p, r);
+    return placed(m, x, y, z);
+}
+
 ztMatrix4d scaled(double sx, double sy, double sz, double x, double y, double z)
 {
     ztMatrix4d m;
     m.makeScale(sx, sy, sz);
-    m.mat[3][0] = x;
-    m.mat[3][1] = y;
-    m.mat[3][2] = z;
-    return m;
+    return placed(m, x, y, z);
 }
 
 ztMatrix toFloat(const ztMatrix4d &d)
