@@ -291,6 +291,9 @@ private:
                    _ztVoidList *out);
     long zt_tokenKey(const _ztGStateState *g, uint64_t token) const;
     void zt_emit(_ztGSetState *r, ztDispList *dl, ztStatsValGeom *stats, ztBillboard *&sprite);
+    _ztVoidList *zt_binOutput(int bin) const;
+    /* Gives a bin's records and groups back to their pools and empties it. */
+    void zt_recycle(int bin);
     void zt_baseContext();
     void zt_drawQuickBillboards(Level *level);
 

@@ -188,8 +188,7 @@ void _ztCuller::popSort()
                 r->xformIndex = xform;
                 r->snapshotIndex = snap;
             }
-        _ztVoidList *out = bin < binOutput.count ? static_cast<_ztVoidList *>(binOutput[bin])
-                                                  : NULL;
+        _ztVoidList *out = zt_binOutput(bin);
         if (out == NULL) {
             out = new _ztVoidList(1);
             binOutput.set(bin, out);

@@ -179,45 +179,59 @@ void _ztCuller::zt_emit(_ztGSetState *r, ztDispList *dl, ztStatsValGeom *stats,
         r->string->qv_draw(r->gstate, dl);
 }
 
+_ztVoidList *_ztCuller::zt_binOutput(int bin) const
+{
+    return bin >= 0 && bin < binOutput.count ? static_cast<_ztVoidList *>(binOutput[bin]) : NULL;
+}
+
+void _ztCuller::zt_recycle(int bin)
+{
+    _ztVoidList *out = zt_binOutput(bin);
+    if (out == NULL)
+        return;
+    for (int i = 0; i < out->count; i++) {
+        if (binGrouped[bin]) {
+            _ztGStateState *g = static_cast<_ztGStateState *>((*out)[i]);
+            for (int k = 0; k < g->records.count; k++)
+                recordPool.append(g->records[k]);
+            g->records.count = 0;
+            groupPool.append(g);
+        } else {
+            recordPool.append((*out)[i]);
+        }
+    }
+    out->count = 0;
+}
+
 int _ztCuller::nb_drawBin(int bin)
 {
-    _ztVoidList *out = bin >= 0 && bin < binOutput.count
-                           ? static_cast<_ztVoidList *>(binOutput[bin])
-                           : NULL;
+    _ztVoidList *out = zt_binOutput(bin);
     if (out == NULL || out->count == 0)
         return 0;
     ztDispList *dl = ztCurDList;
     ztStatsValGeom *stats = ztCurGeomStats;
     ztBillboard *sprite = NULL;
     const int n = out->count;
-    _ztGSetState **records = reinterpret_cast<_ztGSetState **>(out->elements);
     if (binGrouped[bin]) {
         for (int i = 0; i < n; i++) {
-            _ztGStateState *g = static_cast<_ztGStateState *>((*out)[i]);
-            for (int k = 0; k < g->records.count; k++) {
-                _ztGSetState *r = static_cast<_ztGSetState *>(g->records[k]);
-                zt_emit(r, dl, stats, sprite);
-                recordPool.append(r);
-            }
-            g->records.count = 0;
+            const _ztGStateState *g = static_cast<_ztGStateState *>((*out)[i]);
+            for (int k = 0; k < g->records.count; k++)
+                zt_emit(static_cast<_ztGSetState *>(g->records[k]), dl, stats, sprite);
         }
-        for (int i = 0; i < n; i++)
-            groupPool.append((*out)[i]);
     } else {
+        _ztGSetState **records = reinterpret_cast<_ztGSetState **>(out->elements);
         const int64_t mode = zt_binMode(bin);
         if (mode == ZTSORT_FRONT_TO_BACK || mode == ZTSORT_BACK_TO_FRONT)
             zt_qsortRangeBin(records, 0, n);
         else if (mode == ZTSORT_DRAW_ORDER)
             zt_qsortDrawOrderBin(records, 0, n);
-        for (int i = 0; i < n; i++) {
+        for (int i = 0; i < n; i++)
             zt_emit(records[i], dl, stats, sprite);
-            recordPool.append(records[i]);
-        }
     }
     zt_baseContext();
     if (sprite)
         ztSprite::end();
-    out->count = 0;
+    zt_recycle(bin);
     return n;
 }
 

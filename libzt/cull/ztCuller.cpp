@@ -219,6 +219,9 @@ int _ztCuller::nb_cull()
     chan->nb_getViewMat(viewMat);
     worldEye.set(viewMat.mat[3][0], viewMat.mat[3][1], viewMat.mat[3][2]);
     nb_reset();
+    // What an earlier cull binned and no draw took is not this cull's.
+    for (int bin = 0; bin < binOutput.count; bin++)
+        zt_recycle(bin);
     const int mode = chan->nb_getTravMode(ZTTRAV_CULL);
     sortAllowed = sortEnable = (mode & 2) ? 1 : 0;
 

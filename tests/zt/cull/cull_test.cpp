@@ -1,6 +1,6 @@
 // The cull itself: what it asks of the root and the channel, a missing
 // root, sorting allowed by the channel, a walk that stops with levels
-// open, light sources, and the recorded draw callbacks replayed with the
+// open and a cull never drawn, light sources, and the recorded draw callbacks replayed with the
 // channel, node, data and index they were pushed with.
 #include "zt/cull/cull.h"
 
@@ -72,7 +72,7 @@ TEST(Cull, RootChannelAndSorting)
     EXPECT_EQ(culler->getSortEnable(), 1);
 }
 
-TEST(Cull, AStoppedWalkDrawsWhatItCulled)
+TEST(Cull, WhatACullBinsIsDrawnOnceAndByItsOwnDraw)
 {
     configure();
     ztChannel *chan = newChannel();
@@ -113,6 +113,15 @@ TEST(Cull, AStoppedWalkDrawsWhatItCulled)
         return 0;
     });
     EXPECT_EQ(tokens(dl), Names{});
+    culler->nb_draw(1);
+    EXPECT_EQ(tokens(chan->zt_getBinDList(1)), Names{"ENDFRAME"});
+
+    // A cull whose bins no draw took leaves nothing to the next one.
+    cullInto(chan, [&](_ztCuller *cu) {
+        cu->add(clear);
+        return 0;
+    });
+    cullInto(chan, [](_ztCuller *) { return 0; });
     culler->nb_draw(1);
     EXPECT_EQ(tokens(chan->zt_getBinDList(1)), Names{"ENDFRAME"});
 }
