@@ -131,22 +131,8 @@ void ztLODState::zt_removeName() { names.remove(name, this); }
 
 int ztLODState::nb_setName(const char *newName)
 {
-    // The copy comes first: the new name may be the old one's memory.
-    char *copy = _ztNames::copy(newName);
-    if (newName && copy == NULL)
-        return 0;
-    if (name) {
-        zt_removeName();
-        ztMemory::unrefDelete(name);
-        name = NULL;
-        zt_addUpdate(UPDATE_NAME);
-    }
-    if (copy == NULL)
-        return 1;
-    name = copy;
-    zt_addUpdate(UPDATE_NAME);
     bool held;
-    const int unique = names.enter(name, this, &held);
+    const int unique = names.rename(name, newName, this, UPDATE_NAME, &held);
     if (held) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztNodeName(%s) ???\n", name);
         return -1;

@@ -102,22 +102,8 @@ void ztNode::zt_removeName() { names.remove(name, this); }
 
 int ztNode::nb_setName(const char *newName)
 {
-    // The copy comes first: the new name may be the old one's memory.
-    char *copy = _ztNames::copy(newName);
-    if (newName && copy == NULL)
-        return 0;
-    if (name) {
-        zt_removeName();
-        ztMemory::unrefDelete(name);
-        name = NULL;
-        zt_addUpdate(UPDATE_NAME);
-    }
-    if (copy == NULL)
-        return 1;
-    name = copy;
-    zt_addUpdate(UPDATE_NAME);
     bool held;
-    return names.enter(name, this, &held);
+    return names.rename(name, newName, this, UPDATE_NAME, &held);
 }
 
 ztNode *ztNode::nb_lookup(const char *path, ztType *type)

@@ -6,6 +6,7 @@
 #define ZT_RUNTIME_NAMES_H
 
 #include <ztHashTable.h>
+#include <ztMemory.h>
 
 #include <mutex>
 
@@ -27,6 +28,31 @@ struct _ztNames {
     int enter(const char *name, void *obj, bool *held) const;
     // The one object that has the name; NULL for none or several.
     void *find(const char *name) const;
+
+    // Gives obj, whose name is `name`, the name newName (NULL: none): the
+    // new name is copied first (it may be the old one's memory), the old
+    // one leaves the table and is released, the new one is entered; each
+    // change records update `code` on obj. Answers as enter does, and 0
+    // when memory is short.
+    template <class T>
+    int rename(char *&name, const char *newName, T *obj, int code, bool *held) const
+    {
+        *held = false;
+        char *c = copy(newName);
+        if (newName && c == NULL)
+            return 0;
+        if (name) {
+            remove(name, obj);
+            ztMemory::unrefDelete(name);
+            name = NULL;
+            obj->zt_addUpdate(code);
+        }
+        if (c == NULL)
+            return 1;
+        name = c;
+        obj->zt_addUpdate(code);
+        return enter(name, obj, held);
+    }
 };
 
 #endif
