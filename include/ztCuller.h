@@ -162,9 +162,10 @@ public:
     ztChannel *getDrawChan() const { return drawChan; }
     /* Takes the global graphics state, multisampling and GL overrides. */
     void copyGlobalState();
-    /* Culls the root (zt_setRoot) for the cull channel: 2 when the walk
-     * stopped, else 0; -1 with no root or no channel. The display list
-     * open meanwhile receives what is drawn at once and the opaque bin. */
+    /* Culls the root (zt_setRoot) for the cull channel and answers the
+     * root's visit result; -1 with no root or no channel. The display
+     * list open meanwhile receives what is drawn at once and the opaque
+     * bin. */
     int nb_cull();
     /* Records every bin of the draw order into its own display list
      * (record 1) or draws them into whatever is open (record 0). */
