@@ -1,7 +1,11 @@
 #include "forest.h"
 
+#include <ztGeoSet.h>
+#include <ztGeoState.h>
 #include <ztInit.h>
+#include <ztList.h>
 #include <ztMemory.h>
+#include <ztPolytope.h>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +370,199 @@ std::vector<float> floats(const std::string &line)
     for (std::string word; in >> word;)
         out.push_back(std::strtof(word.c_str(), NULL));
     return out;
+}
+
+/* ---------------- evaluations ---------------- */
+
+ztPlane plane(float nx, float ny, float nz, float offset)
+{
+    ztVec3 n(nx, ny, nz);
+    const float length = n.length();
+    ztPlane p;
+    p.normal = n * (1.0f / length);
+    p.offset = offset / length;
+    return p;
+}
+
+void evaluateFrame(ztTerrain *t, const std::vector<View> &views, int pieces)
+{
+    t->update();
+    t->beginMesh();
+    for (const View &v : views) {
+        ztPolytope ptope;
+        for (size_t i = 0; i < v.planes.size(); i++)
+            ptope.setFacet((int)i, &v.planes[i]);
+        t->setPtope(&ptope);
+        t->setEyePoint(v.eye, v.eye);
+        for (int piece = 0; piece < pieces; piece++)
+            t->evaluateMesh(piece, pieces, v.scale);
+    }
+    t->endMesh();
+}
+
+std::vector<std::pair<int, int>> treeRecords(ztTerrain *t)
+{
+    std::vector<std::pair<int, int>> out;
+    const ztASDDataList *entry = t->getOutputList();
+    for (int i = 0; entry != NULL && i < entry->treeRecords->num; i++) {
+        const int32_t *r = (const int32_t *)entry->treeRecords->array[i];
+        out.push_back({r[0], r[1]});
+    }
+    return out;
+}
+
+std::vector<OutGSet> evaluationGSets(ztTerrain *t, int k)
+{
+    const auto records = treeRecords(t);
+    const ztASDDataList *entry = t->getOutputList();
+    std::vector<OutGSet> out;
+    int eval = -1;
+    for (size_t i = 0; i < records.size(); i++) {
+        if (records[i].first == 3) {
+            eval++;
+            int rings = records[i].second;
+            for (int r = 0; r < rings && i + 2 < records.size(); r++, i += 2)
+                for (int g = 0; eval == k && g < records[i + 1].second; g++) {
+                    const int at = records[i + 2].second + g;
+                    EXPECT_LT(at, entry->gsets->num);
+                    if (at < entry->gsets->num)
+                        out.push_back({(ztGeoSet *)entry->gsets->array[at], r});
+                }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void put(std::string &out, const void *data, size_t size)
+{
+    out.append((const char *)data, size);
+}
+
+void putInt(std::string &out, int v) { put(out, &v, sizeof v); }
+
+// A list's entries as the geoset uses them: its index list (or 0..n-1)
+// and the values up to the largest index.
+void putList(std::string &out, const float *values, int width, const unsigned short *index,
+             int entries)
+{
+    int count = 0;
+    for (int i = 0; i < entries; i++)
+        count = std::max(count, (index ? index[i] : i) + 1);
+    putInt(out, count);
+    put(out, values, (size_t)count * width * sizeof(float));
+    putInt(out, entries);
+    for (int i = 0; i < entries; i++)
+        putInt(out, index ? index[i] : i);
+}
+
+} // namespace
+
+std::string checkSurface(ztTerrain *t, const View &view, int k)
+{
+    Scratch dir;
+    dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
+    writeBytes(dir.path("boxes.bin"), t->getFaceBBoxes(), (size_t)t->numFaces * sizeof(ztBox));
+    writeBytes(dir.path("records.bin"), t->perVertexAttrs,
+               t->perVertexAttrs ? (size_t)t->numPerVertex * t->vertexStride * sizeof(float) : 0);
+    writeBytes(dir.path("overall.bin"), t->overallAttrs,
+               t->overallAttrs ? (size_t)t->overallStride * sizeof(float) : 0);
+    std::string state;
+    for (int f = 0; f < t->numFaces; f++) {
+        int output = -1, visited = -1;
+        float w[3] = {-1, -1, -1};
+        t->getFaceState(f, &output, &visited, w);
+        putInt(state, visited);
+        putInt(state, output);
+        put(state, w, sizeof w);
+    }
+    writeBytes(dir.path("state.bin"), state.data(), state.size());
+
+    std::string gsets;
+    ztGeoState **gstates = t->getGStates();
+    for (const OutGSet &o : evaluationGSets(t, k)) {
+        ztGeoSet *g = o.gset;
+        const int prims = g->getNumPrims();
+        putInt(gsets, prims);
+        int entries = 0;
+        for (int i = 0; i < prims; i++) {
+            putInt(gsets, g->getPrimLength(i));
+            entries += g->getPrimLength(i);
+        }
+        void *list;
+        unsigned short *index;
+        g->getAttrLists(ZTGS_COORD3, &list, &index);
+        putInt(gsets, entries);
+        std::string coords;
+        int count = 0;
+        for (int i = 0; i < entries; i++) {
+            putInt(gsets, index[i]);
+            count = std::max(count, index[i] + 1);
+        }
+        putInt(gsets, count);
+        put(gsets, list, (size_t)count * 3 * sizeof(float));
+        putInt(gsets, o.ring);
+        int gstate = -1;
+        for (int i = 0; gstates && i < t->getNumGStates(); i++)
+            if (g->getGState() == gstates[i])
+                gstate = i;
+        putInt(gsets, gstate);
+        ztBox bound;
+        putInt(gsets, g->getBound(&bound) == 1);
+        put(gsets, &bound, sizeof bound);
+        const int attrs[3] = {ZTGS_NORMAL3, ZTGS_COLOR4, ZTGS_TEXCOORD2};
+        const int widths[3] = {3, 4, 2};
+        for (int a = 0; a < 3; a++) {
+            const int binding = g->getAttrBind(attrs[a]);
+            putInt(gsets, binding);
+            g->getAttrLists(attrs[a], &list, &index);
+            if (binding == ZTGS_OFF || list == NULL) {
+                putInt(gsets, 0);
+                putInt(gsets, 0);
+            } else {
+                putList(gsets, (const float *)list, widths[a], index,
+                        binding == ZTGS_OVERALL ? 1 : entries);
+            }
+        }
+    }
+    writeBytes(dir.path("gsets.bin"), gsets.data(), gsets.size());
+
+    const ztTerrainParams &p = t->getSnapshot();
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int v = 0; v < t->numVerts; v++) {
+        x0 = std::min(x0, t->verts[v].v0[0]);
+        y0 = std::min(y0, t->verts[v].v0[1]);
+        x1 = std::max(x1, t->verts[v].v0[0]);
+        y1 = std::max(y1, t->verts[v].v0[1]);
+    }
+    std::ofstream params(dir.path("params.txt"));
+    params.precision(9);
+    params << "method " << p.evalMethod << "\nscale " << view.scale << "\neye " << view.eye[0]
+           << ' ' << view.eye[1] << ' ' << view.eye[2] << "\nlods";
+    for (int i = 0; i < p.numLODs; i++)
+        params << ' ' << p.lods[i].range << ' ' << p.lods[i].morph;
+    params << "\ndepth " << p.maxMorphDepth << ' ' << p.depthFloor << "\nplanes "
+           << view.planes.size();
+    for (const ztPlane &pl : view.planes)
+        params << ' ' << pl.normal[0] << ' ' << pl.normal[1] << ' ' << pl.normal[2] << ' '
+               << pl.offset;
+    params << "\nmask " << p.morphAttrs << "\nbind " << t->binding[0] << ' ' << t->binding[1]
+           << ' ' << t->binding[2] << "\nstride " << t->vertexStride << ' ' << t->vertexOffset[0]
+           << ' ' << t->vertexOffset[1] << ' ' << t->vertexOffset[2] << "\nostride "
+           << t->overallStride << ' ' << t->overallOffset[0] << ' ' << t->overallOffset[1] << ' '
+           << t->overallOffset[2] << "\nwhole " << (view.planes.empty() ? 1 : 0) << "\nbase "
+           << t->getNumBaseFaces() << "\ndomain " << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1
+           << '\n';
+    params.close();
+    std::string summary;
+    for (const std::string &line : oracle("surface " + dir.dir())) {
+        if (line.compare(0, 5, "FAIL ") == 0)
+            ADD_FAILURE() << line;
+        else
+            summary = line;
+    }
+    return summary;
 }
 
 } // namespace terraintest

@@ -95,6 +95,37 @@ void writeTiles(const Scratch &dir, const Paged &paged, const std::string &prefi
 // Face boxes as text lines: six floats.
 std::vector<float> floats(const std::string &line);
 
+// ---- evaluations ----
+
+// One channel's view: the eye and the planes of the view polytope (none:
+// everything is in view), in terrain coordinates, and the LOD scale.
+struct View {
+    ztVec3 eye;
+    std::vector<ztPlane> planes;
+    float scale = 1.0f;
+};
+// The plane n . p = offset (n made unit), inside towards -n.
+ztPlane plane(float nx, float ny, float nz, float offset);
+
+// One frame: beginMesh, an evaluation per view (in `pieces` calls),
+// endMesh.
+void evaluateFrame(ztTerrain *terrain, const std::vector<View> &views, int pieces = 1);
+
+// The geosets the output entry gives evaluation k, ring by ring.
+struct OutGSet {
+    ztGeoSet *gset;
+    int ring;
+};
+std::vector<OutGSet> evaluationGSets(ztTerrain *terrain, int k);
+
+// The tree records of the output entry, {kind, value} in order.
+std::vector<std::pair<int, int>> treeRecords(ztTerrain *terrain);
+
+// Checks evaluation k (the last of its frame: the face states are its)
+// with the oracle: positions, values, winding, shared edges, the view.
+// Its FAIL lines fail the test; answers its summary line.
+std::string checkSurface(ztTerrain *terrain, const View &view, int k);
+
 } // namespace terraintest
 
 #endif

@@ -9,6 +9,8 @@ writes tile files with struct.
     terrain_oracle.py flatten DIR STRIDE M..  moved vertices, boxes, normals
     terrain_oracle.py print DIR BASE HEAD     the printed face tree
     terrain_oracle.py tiles DIR BASE OUT PREFIX   tile files of DIR/tiles.txt
+    terrain_oracle.py weights DIR             distance weights of every vertex
+    terrain_oracle.py surface DIR             checks an evaluation's output
 
 Needs numpy (Debian's python3-numpy for /usr/bin/python3)."""
 import os
@@ -198,6 +200,316 @@ def tiles(folder, base, out, prefix):
                 tile.write(data)
 
 
+# ---- refinement and output ----
+
+def read_params(folder):
+    """params.txt: one `name values...` line per parameter."""
+    params = {}
+    with open(os.path.join(folder, "params.txt")) as text:
+        for line in text:
+            words = line.split()
+            if words:
+                params[words[0]] = words[1:]
+    return params
+
+
+def f32(values):
+    return np.array([float(v) for v in values], dtype=np.float32)
+
+
+def distance_weights(faces, verts, params):
+    """Each vertex's weight by the distance rule of its morph level (the
+    level of a face owning it, plus one): 0 for vertices no face owns.
+    Float32 throughout, in the library's order of operations."""
+    method = int(params["method"][0])
+    scale = np.float32(params["scale"][0])
+    eye = f32(params["eye"])
+    lods = f32(params["lods"]).reshape(-1, 2)
+    depth = int(params["depth"][0])
+    floor = np.float32(params["depth"][1])
+    lin = np.zeros((50, 2), dtype=np.float32)
+    lin[:len(lods)] = lods * scale
+    sq = lin * lin
+    owner = np.where(verts["nbr"][:, 0] != -1, verts["nbr"][:, 0], verts["nbr"][:, 1])
+    level = np.where(owner != -1, faces["level"][np.maximum(owner, 0)] + 1, 0)
+    d = verts["v0"] - eye
+    d2 = (d[:, 0] * d[:, 0] + d[:, 1] * d[:, 1]) + d[:, 2] * d[:, 2]
+    idx = np.minimum(level, 49)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        if method == 1:
+            t = lin[idx, 0] - np.sqrt(d2)
+            w = np.where(t >= lin[idx, 1], np.float32(0), np.float32(1) - t / lin[idx, 1])
+        else:
+            t = sq[idx, 0] - d2
+            w = np.where(t >= sq[idx, 1], np.float32(0), np.float32(1) - t / sq[idx, 1])
+        w = np.where(d2 >= sq[idx, 0], np.float32(1), w).astype(np.float32)
+    w = np.where((level - 1 == depth - 1) & (w < floor), floor, w)
+    w = np.where(np.isnan(w), np.float32(1), np.clip(w, 0, 1)).astype(np.float32)
+    return np.where(level > 0, w, np.float32(0)).astype(np.float32), level
+
+
+def weights(folder):
+    faces, verts = load(folder)
+    w, _ = distance_weights(faces, verts, read_params(folder))
+    for x in w:
+        print(repr(float(x)))
+
+
+class Reader:
+    def __init__(self, path):
+        self.data = open(path, "rb").read()
+        self.at = 0
+
+    def take(self, dtype, n):
+        a = np.frombuffer(self.data, dtype=dtype, count=n, offset=self.at)
+        self.at += a.nbytes
+        return a
+
+    def int(self):
+        return int(self.take("=i4", 1)[0])
+
+    def done(self):
+        return self.at >= len(self.data)
+
+
+WIDTH = (3, 4, 2)
+OFF, OVERALL, PER_VERTEX = 0, 1, 3
+
+
+def read_gsets(folder):
+    r = Reader(os.path.join(folder, "gsets.bin"))
+    gsets = []
+    while not r.done():
+        g = {}
+        n = r.int()
+        g["lengths"] = r.take("=i4", n)
+        g["index"] = r.take("=i4", r.int())
+        g["coords"] = r.take("=f4", 3 * r.int()).reshape(-1, 3)
+        g["ring"] = r.int()
+        g["gstate"] = r.int()
+        g["static"] = r.int()
+        g["bound"] = r.take("=f4", 6)
+        g["kinds"] = []
+        for k in range(3):
+            binding = r.int()
+            values = r.take("=f4", WIDTH[k] * r.int()).reshape(-1, WIDTH[k])
+            index = r.take("=i4", r.int())
+            g["kinds"].append((binding, values, index))
+        gsets.append(g)
+    return gsets
+
+
+def strip_triangles(lengths):
+    """Positions (into the index list) of every triangle's corners under
+    the strip rule: every second triangle with its first two turned."""
+    tris = []
+    at = 0
+    for n in lengths:
+        for j in range(n - 2):
+            a, b, c = at + j, at + j + 1, at + j + 2
+            tris.append((b, a, c) if j % 2 else (a, b, c))
+        at += n
+    return tris
+
+
+def morph(base, delta, w):
+    """base + w * delta in float32; exactly base where w is 0."""
+    w = np.float32(w)
+    return base.copy() if w == 0 else (base + w * delta).astype(np.float32)
+
+
+def box_planes(boxes, planes):
+    """Per face and plane, as the library tests a box against a plane:
+    0 outside, 3 crossing, 7 inside (float32, x + y + z order)."""
+    result = np.full((len(boxes), len(planes)), 3, dtype=np.int32)
+    lo, hi = boxes[:, :3], boxes[:, 3:]
+    for i, (nx, ny, nz, off) in enumerate(planes):
+        n = np.array([nx, ny, nz], dtype=np.float32)
+        near = np.where(n >= 0, lo, hi)
+        far = np.where(n >= 0, hi, lo)
+        dn = (near[:, 0] * n[0] + near[:, 1] * n[1]) + near[:, 2] * n[2]
+        df = (far[:, 0] * n[0] + far[:, 1] * n[1]) + far[:, 2] * n[2]
+        result[dn > off, i] = 0
+        result[(dn <= off) & (df <= off), i] = 7
+        result[lo[:, 0] > hi[:, 0], i] = 0
+    return result
+
+
+def surface(folder):
+    """Checks one evaluation's geosets against the forest: every shown
+    vertex where the distance rule (or a coarse face's hold) puts it, every
+    kind's values, the winding, the edges shared by two triangles, and the
+    faces dropped by the view."""
+    faces, verts = load(folder)
+    params = read_params(folder)
+    records = np.fromfile(os.path.join(folder, "records.bin"), dtype="=f4")
+    overall = np.fromfile(os.path.join(folder, "overall.bin"), dtype="=f4")
+    state = np.fromfile(os.path.join(folder, "state.bin"),
+                        dtype=np.dtype([("visited", "=i4"), ("output", "=i4"),
+                                        ("w", "=f4", 3)]))
+    boxes = np.fromfile(os.path.join(folder, "boxes.bin"), dtype="=f4").reshape(-1, 6)
+    gsets = read_gsets(folder)
+    fails = []
+
+    def fail(what):
+        if len(fails) < 20:
+            fails.append(what)
+
+    w_np, _ = distance_weights(faces, verts, params)
+    output = np.nonzero(state["output"])[0]
+    held = set()
+    for f in output:
+        held.update(int(r) for r in faces[f]["ref"] if r != -1)
+    expected_w = w_np.copy()
+    for v in held:
+        expected_w[v] = 1
+    # Shown weights of the corners of output faces, as the queries read them.
+    for f in output:
+        for i, v in enumerate(faces[f]["vert"]):
+            if state[f]["w"][i] != expected_w[v]:
+                fail("face %d corner %d weight %r, not %r" % (f, v, float(state[f]["w"][i]),
+                                                             float(expected_w[v])))
+    ids = {}
+    for v, p in enumerate(verts["v0"]):
+        ids[(float(p[0]), float(p[1]))] = v
+
+    mask = int(params["mask"][0])
+    bindings = [int(b) for b in params["bind"]]
+    stride = int(params["stride"][0])
+    offsets = [int(o) for o in params["stride"][1:]]
+    ooffsets = [int(o) for o in params["ostride"][1:]]
+    records = records.reshape(-1, stride) if stride else records.reshape(0, 1)
+    defaults = (np.array([0, 0, 1], dtype=np.float32),
+                np.array([0.8, 0.8, 0.8, 1], dtype=np.float32), None)
+    digits = []
+    for k in range(3):
+        if not mask & (4 << k):
+            digits.append(0)
+        else:
+            digits.append(2 if bindings[k] == 128 else 1 if bindings[k] == 64 else 0)
+
+    shown = {}
+    edges = {}
+    area = 0.0
+    tris_total = 0
+    border = f32(params["domain"])
+    for gi, g in enumerate(gsets):
+        index, coords = g["index"], g["coords"]
+        for k in range(3):
+            binding = g["kinds"][k][0]
+            if mask & (4 << k):
+                want = PER_VERTEX if digits[k] else OFF
+            else:
+                want = OVERALL if bindings[k] == 64 or k < 2 else OFF
+            if binding != want:
+                fail("gset %d kind %d bound %d, not %d" % (gi, k, binding, want))
+        if g["static"]:
+            lo, hi = g["bound"][:3], g["bound"][3:]
+            if len(coords) and ((coords < lo).any() or (coords > hi).any()):
+                fail("gset %d bound does not hold its vertices" % gi)
+        for pos in range(len(index)):
+            c = coords[index[pos]]
+            v = ids.get((float(c[0]), float(c[1])))
+            if v is None:
+                fail("gset %d entry %d at (%r, %r) is no vertex" % (gi, pos, c[0], c[1]))
+                continue
+            w = expected_w[v]
+            want = morph(verts["v0"][v], verts["vd"][v], w)
+            if not np.array_equal(c, want):
+                fail("gset %d vertex %d at %r, not %r (w %r)" % (gi, v, c.tolist(),
+                                                                 want.tolist(), float(w)))
+            if v in shown and not np.array_equal(shown[v], c):
+                fail("vertex %d shown at %r and %r" % (v, shown[v].tolist(), c.tolist()))
+            shown[v] = c
+            for k in range(3):
+                binding, values, kindex = g["kinds"][k]
+                if binding == OFF:
+                    continue
+                value = values[kindex[pos]] if binding == PER_VERTEX else values[0]
+                if digits[k] == 2:
+                    pair = records[v, offsets[k]:offsets[k] + 2 * WIDTH[k]]
+                    want = morph(pair[:WIDTH[k]], pair[WIDTH[k]:], w)
+                elif digits[k] == 1:
+                    pair = overall[ooffsets[k]:ooffsets[k] + 2 * WIDTH[k]]
+                    want = morph(pair[:WIDTH[k]], pair[WIDTH[k]:], w)
+                elif bindings[k] == 64:
+                    want = overall[ooffsets[k]:ooffsets[k] + WIDTH[k]]
+                else:
+                    want = defaults[k]
+                if not np.array_equal(value, want):
+                    fail("gset %d vertex %d kind %d %r, not %r" % (gi, v, k, value.tolist(),
+                                                                  want.tolist()))
+        for a, b, c in strip_triangles(g["lengths"]):
+            tri = [ids.get((float(coords[index[p]][0]), float(coords[index[p]][1])))
+                   for p in (a, b, c)]
+            if None in tri:
+                continue
+            tris_total += 1
+            p = [verts["v0"][v].astype(np.float64) for v in tri]
+            twice = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - \
+                    (p[1][1] - p[0][1]) * (p[2][0] - p[0][0])
+            if twice <= 0:
+                fail("gset %d triangle %r does not face up" % (gi, tri))
+            area += twice / 2
+            for e in ((tri[0], tri[1]), (tri[1], tri[2]), (tri[2], tri[0])):
+                edges.setdefault((min(e), max(e)), []).append(e)
+
+    whole = int(params["whole"][0])
+
+    def on_border(v):
+        x, y = verts["v0"][v][0], verts["v0"][v][1]
+        return x == border[0] or y == border[1] or x == border[2] or y == border[3]
+
+    for key, uses in edges.items():
+        a, b = key
+        along_border = on_border(a) and on_border(b) and (
+            verts["v0"][a][0] == verts["v0"][b][0] or verts["v0"][a][1] == verts["v0"][b][1])
+        if len(uses) > 2 or (len(uses) == 2 and uses[0] == uses[1]):
+            fail("edge %r used %r" % (key, uses))
+        elif whole and len(uses) != (1 if along_border else 2):
+            fail("edge %r used %d times" % (key, len(uses)))
+    if whole:
+        domain = float(border[2] - border[0]) * float(border[3] - border[1])
+        if abs(area - domain) > 1e-4 * domain:
+            fail("triangles cover %r of %r" % (area, domain))
+
+    # The view: a visited face outside a plane is dropped with its
+    # descendants; one inside them all is output or refined.
+    planes = f32(params["planes"][1:]).reshape(-1, 4)
+    tests = box_planes(boxes, planes) if len(planes) else np.full((len(faces), 0), 7)
+    outside = (tests == 0).any(axis=1)
+    visited = state["visited"] == 1
+    for f in np.nonzero(visited)[0]:
+        kids = [int(c) for c in faces[f]["child"] if c != -1]
+        kids_seen = any(visited[c] for c in kids)
+        if outside[f] and (state["output"][f] or kids_seen):
+            fail("face %d outside the view is not dropped" % f)
+        if not outside[f] and not state["output"][f] and not kids_seen:
+            fail("face %d in view is neither output nor refined" % f)
+    for f in np.nonzero(~visited)[0]:
+        if f < int(params["base"][0]):
+            fail("base face %d not visited" % f)
+
+    # Against a plain distance walk of the whole view.
+    depth = int(params["depth"][0])
+    plain = 0
+    todo = list(range(int(params["base"][0])))
+    while todo:
+        f = todo.pop()
+        if outside[f]:
+            continue
+        kids = [int(c) for c in faces[f]["child"] if c != -1]
+        refs = [int(r) for r in faces[f]["ref"] if r != -1]
+        if kids and faces[f]["level"] < depth and any(w_np[r] < 1 for r in refs):
+            todo.extend(kids)
+        else:
+            plain += 1
+    for line in fails:
+        print("FAIL " + line)
+    print("faces %d triangles %d geosets %d plain %d" % (len(output), tris_total, len(gsets),
+                                                         plain))
+
+
 def main(argv):
     command, folder = argv[1], argv[2]
     if command == "bounds":
@@ -210,6 +522,10 @@ def main(argv):
         print_tree(folder, int(argv[3]), argv[4])
     elif command == "tiles":
         tiles(folder, int(argv[3]), argv[4], argv[5])
+    elif command == "weights":
+        weights(folder)
+    elif command == "surface":
+        surface(folder)
     else:
         sys.exit("terrain_oracle.py: unknown command " + command)
 
