@@ -82,7 +82,8 @@ void ztTerrain::beginMesh()
     zt_takeSnapshot();
     outRecord = (ztTerrainOutput *)outFlux->getWritableData();
     outEntry = outRecord ? outRecord->entry : NULL;
-    if (!bboxSet)
+    // The whole box, once there is something to bound.
+    if (!bboxSet && faces != NULL && numFaces > 0)
         setBBox(NULL);
     resetMorphGSets();
     placeRingBoxes();

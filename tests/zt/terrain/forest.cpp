@@ -172,12 +172,12 @@ void install(ztTerrain *t, const Forest &fr)
 {
     t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, (int)fr.lods.size(), (void *)fr.lods.data());
     const int all = ZTASD_NORMALS | ZTASD_COLORS | ZTASD_TEXCOORDS;
-    if (fr.kinds != all) {
-        // The overall record carries every kind; it binds those the
-        // records do not.
-        t->setAttr(ZTASD_ATTR_OVERALL, all & ~fr.kinds, 1,
+    // The overall record carries every kind; by default it binds those the
+    // records do not.
+    const int overall = fr.overallKinds >= 0 ? fr.overallKinds : all & ~fr.kinds;
+    if (overall != 0)
+        t->setAttr(ZTASD_ATTR_OVERALL, overall, 1,
                    block(fr.overall.data(), fr.overall.size() * sizeof(float)));
-    }
     if (fr.kinds != 0)
         t->setAttr(ZTASD_ATTR_PER_VERTEX, fr.kinds, (int)(fr.records.size() / fr.stride),
                    block(fr.records.data(), fr.records.size() * sizeof(float)));
@@ -293,6 +293,15 @@ Paged layOut(const Forest &fr, const Grid &g)
             }
     }
     return pg;
+}
+
+void giveStates(ztTerrain *t, int n)
+{
+    ztGeoState **states = (ztGeoState **)ztCalloc((unsigned)n, sizeof(ztGeoState *), NULL);
+    for (int i = 0; i < n; i++)
+        states[i] = new ztGeoState;
+    t->setGStates(states);
+    t->setNumGStates(n);
 }
 
 void setPaging(ztTerrain *t, Paged &pg, const char *prefix)
@@ -457,7 +466,48 @@ void putList(std::string &out, const float *values, int width, const unsigned sh
         putInt(out, index ? index[i] : i);
 }
 
+void writeParams(const Scratch &dir, ztTerrain *t, const View &view)
+{
+    const ztTerrainParams &p = t->getSnapshot();
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int v = 0; v < t->numVerts; v++) {
+        x0 = std::min(x0, t->verts[v].v0[0]);
+        y0 = std::min(y0, t->verts[v].v0[1]);
+        x1 = std::max(x1, t->verts[v].v0[0]);
+        y1 = std::max(y1, t->verts[v].v0[1]);
+    }
+    std::ofstream params(dir.path("params.txt"));
+    params.precision(9);
+    params << "method " << p.evalMethod << "\nscale " << view.scale << "\neye " << view.eye[0]
+           << ' ' << view.eye[1] << ' ' << view.eye[2] << "\nlods";
+    for (int i = 0; i < p.numLODs; i++)
+        params << ' ' << p.lods[i].range << ' ' << p.lods[i].morph;
+    params << "\ndepth " << p.maxMorphDepth << ' ' << p.depthFloor << "\nplanes "
+           << view.planes.size();
+    for (const ztPlane &pl : view.planes)
+        params << ' ' << pl.normal[0] << ' ' << pl.normal[1] << ' ' << pl.normal[2] << ' '
+               << pl.offset;
+    params << "\nmask " << p.morphAttrs << "\nbind " << t->binding[0] << ' ' << t->binding[1]
+           << ' ' << t->binding[2] << "\nstride " << t->vertexStride << ' ' << t->vertexOffset[0]
+           << ' ' << t->vertexOffset[1] << ' ' << t->vertexOffset[2] << "\nostride "
+           << t->overallStride << ' ' << t->overallOffset[0] << ' ' << t->overallOffset[1] << ' '
+           << t->overallOffset[2] << "\nwhole " << (view.planes.empty() ? 1 : 0) << "\nbase "
+           << t->getNumBaseFaces() << "\ndomain " << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1
+           << '\n';
+}
+
 } // namespace
+
+std::vector<float> numpyWeights(ztTerrain *t, const View &view)
+{
+    Scratch dir;
+    dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
+    writeParams(dir, t, view);
+    std::vector<float> out;
+    for (const std::string &line : oracle("weights " + dir.dir()))
+        out.push_back(std::strtof(line.c_str(), NULL));
+    return out;
+}
 
 std::string checkSurface(ztTerrain *t, const View &view, int k)
 {
@@ -475,6 +525,7 @@ std::string checkSurface(ztTerrain *t, const View &view, int k)
         t->getFaceState(f, &output, &visited, w);
         putInt(state, visited);
         putInt(state, output);
+        putInt(state, visited ? t->faceFlags[f] : 0);
         put(state, w, sizeof w);
     }
     writeBytes(dir.path("state.bin"), state.data(), state.size());
@@ -528,33 +579,7 @@ std::string checkSurface(ztTerrain *t, const View &view, int k)
     }
     writeBytes(dir.path("gsets.bin"), gsets.data(), gsets.size());
 
-    const ztTerrainParams &p = t->getSnapshot();
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (int v = 0; v < t->numVerts; v++) {
-        x0 = std::min(x0, t->verts[v].v0[0]);
-        y0 = std::min(y0, t->verts[v].v0[1]);
-        x1 = std::max(x1, t->verts[v].v0[0]);
-        y1 = std::max(y1, t->verts[v].v0[1]);
-    }
-    std::ofstream params(dir.path("params.txt"));
-    params.precision(9);
-    params << "method " << p.evalMethod << "\nscale " << view.scale << "\neye " << view.eye[0]
-           << ' ' << view.eye[1] << ' ' << view.eye[2] << "\nlods";
-    for (int i = 0; i < p.numLODs; i++)
-        params << ' ' << p.lods[i].range << ' ' << p.lods[i].morph;
-    params << "\ndepth " << p.maxMorphDepth << ' ' << p.depthFloor << "\nplanes "
-           << view.planes.size();
-    for (const ztPlane &pl : view.planes)
-        params << ' ' << pl.normal[0] << ' ' << pl.normal[1] << ' ' << pl.normal[2] << ' '
-               << pl.offset;
-    params << "\nmask " << p.morphAttrs << "\nbind " << t->binding[0] << ' ' << t->binding[1]
-           << ' ' << t->binding[2] << "\nstride " << t->vertexStride << ' ' << t->vertexOffset[0]
-           << ' ' << t->vertexOffset[1] << ' ' << t->vertexOffset[2] << "\nostride "
-           << t->overallStride << ' ' << t->overallOffset[0] << ' ' << t->overallOffset[1] << ' '
-           << t->overallOffset[2] << "\nwhole " << (view.planes.empty() ? 1 : 0) << "\nbase "
-           << t->getNumBaseFaces() << "\ndomain " << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1
-           << '\n';
-    params.close();
+    writeParams(dir, t, view);
     std::string summary;
     for (const std::string &line : oracle("surface " + dir.dir())) {
         if (line.compare(0, 5, "FAIL ") == 0)

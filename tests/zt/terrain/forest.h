@@ -33,6 +33,7 @@ struct Forest {
     int stride = 0;
     int kinds = 0;              // kinds the records carry
     std::vector<float> overall; // the overall record (normal, colour, texture)
+    int overallKinds = -1;      // kinds bound overall; -1: those the records lack
     std::vector<ztTerrainLODRange> lods;
     int baseFaces = 0;
     int numGStates = 1;
@@ -71,6 +72,9 @@ struct Paged {
     std::vector<ztVec3> origin;
 };
 Paged layOut(const Forest &forest, const Grid &grid);
+
+// Gives the terrain n geometry states (an array it holds).
+void giveStates(ztTerrain *terrain, int n);
 
 // Sets the terrain's paging parameters from a layout (the arrays stay
 // the layout's).
@@ -120,6 +124,10 @@ std::vector<OutGSet> evaluationGSets(ztTerrain *terrain, int k);
 
 // The tree records of the output entry, {kind, value} in order.
 std::vector<std::pair<int, int>> treeRecords(ztTerrain *terrain);
+
+// numpy's distance weight of every vertex (the rule of its morph level)
+// for the terrain's parameters, the view's eye and scale.
+std::vector<float> numpyWeights(ztTerrain *terrain, const View &view);
 
 // Checks evaluation k (the last of its frame: the face states are its)
 // with the oracle: positions, values, winding, shared edges, the view.

@@ -302,20 +302,21 @@ def read_gsets(folder):
 def strip_triangles(lengths):
     """Positions (into the index list) of every triangle's corners under
     the strip rule: every second triangle with its first two turned."""
-    tris = []
-    at = 0
-    for n in lengths:
-        for j in range(n - 2):
-            a, b, c = at + j, at + j + 1, at + j + 2
-            tris.append((b, a, c) if j % 2 else (a, b, c))
-        at += n
-    return tris
+    lengths = np.asarray(lengths, dtype=np.int64)
+    count = np.maximum(lengths - 2, 0)
+    starts = np.concatenate([[0], np.cumsum(lengths)[:-1]]) if len(lengths) else lengths
+    first = np.repeat(starts, count)
+    j = np.arange(int(count.sum())) - np.repeat(np.cumsum(count) - count, count)
+    a, b = first + j, first + j + 1
+    odd = j % 2 == 1
+    return np.stack([np.where(odd, b, a), np.where(odd, a, b), first + j + 2], axis=1)
 
 
-def morph(base, delta, w):
-    """base + w * delta in float32; exactly base where w is 0."""
-    w = np.float32(w)
-    return base.copy() if w == 0 else (base + w * delta).astype(np.float32)
+def morph_rows(pairs, width, w):
+    """base + w * delta per row in float32; exactly base where w is 0."""
+    base, delta = pairs[:, :width], pairs[:, width:2 * width]
+    w = w.astype(np.float32)[:, None]
+    return np.where(w == 0, base, (base + w * delta).astype(np.float32))
 
 
 def box_planes(boxes, planes):
@@ -346,7 +347,7 @@ def surface(folder):
     overall = np.fromfile(os.path.join(folder, "overall.bin"), dtype="=f4")
     state = np.fromfile(os.path.join(folder, "state.bin"),
                         dtype=np.dtype([("visited", "=i4"), ("output", "=i4"),
-                                        ("w", "=f4", 3)]))
+                                        ("flags", "=i4"), ("w", "=f4", 3)]))
     boxes = np.fromfile(os.path.join(folder, "boxes.bin"), dtype="=f4").reshape(-1, 6)
     gsets = read_gsets(folder)
     fails = []
@@ -357,21 +358,29 @@ def surface(folder):
 
     w_np, _ = distance_weights(faces, verts, params)
     output = np.nonzero(state["output"])[0]
-    held = set()
-    for f in output:
-        held.update(int(r) for r in faces[f]["ref"] if r != -1)
+    # A coarse face holds the refinement vertices of its edges at weight 1.
+    refs = faces["ref"][output].reshape(-1)
     expected_w = w_np.copy()
-    for v in held:
-        expected_w[v] = 1
+    expected_w[refs[refs != -1]] = 1
     # Shown weights of the corners of output faces, as the queries read them.
-    for f in output:
-        for i, v in enumerate(faces[f]["vert"]):
-            if state[f]["w"][i] != expected_w[v]:
-                fail("face %d corner %d weight %r, not %r" % (f, v, float(state[f]["w"][i]),
-                                                             float(expected_w[v])))
-    ids = {}
-    for v, p in enumerate(verts["v0"]):
-        ids[(float(p[0]), float(p[1]))] = v
+    corners = faces["vert"][output]
+    bad = np.nonzero(state["w"][output] != expected_w[corners])
+    for f, i in zip(output[bad[0]][:5], bad[1][:5]):
+        fail("face %d corner %d weight %r, not %r" % (f, i, float(state[f]["w"][i]),
+                                                     float(expected_w[faces[f]["vert"][i]])))
+    # Vertices by their place in x, y (deltas move them only in z).
+    def xy_keys(points):
+        bits = np.ascontiguousarray(points[:, :2], dtype=np.float32).view(np.uint32)
+        return (bits[:, 0].astype(np.uint64) << np.uint64(32)) | bits[:, 1].astype(np.uint64)
+
+    keys_of_verts = xy_keys(verts["v0"])
+    order = np.argsort(keys_of_verts, kind="stable")
+    sorted_keys = keys_of_verts[order]
+
+    def vertex_ids(points):
+        keys = xy_keys(points)
+        at = np.minimum(np.searchsorted(sorted_keys, keys), len(sorted_keys) - 1)
+        return np.where(sorted_keys[at] == keys, order[at], -1)
 
     mask = int(params["mask"][0])
     bindings = [int(b) for b in params["bind"]]
@@ -388,11 +397,8 @@ def surface(folder):
         else:
             digits.append(2 if bindings[k] == 128 else 1 if bindings[k] == 64 else 0)
 
-    shown = {}
-    edges = {}
-    area = 0.0
-    tris_total = 0
-    border = f32(params["domain"])
+    shown = np.full((len(verts), 3), np.nan, dtype=np.float32)
+    all_tris = []
     for gi, g in enumerate(gsets):
         index, coords = g["index"], g["coords"]
         for k in range(3):
@@ -407,71 +413,81 @@ def surface(folder):
             lo, hi = g["bound"][:3], g["bound"][3:]
             if len(coords) and ((coords < lo).any() or (coords > hi).any()):
                 fail("gset %d bound does not hold its vertices" % gi)
-        for pos in range(len(index)):
-            c = coords[index[pos]]
-            v = ids.get((float(c[0]), float(c[1])))
-            if v is None:
-                fail("gset %d entry %d at (%r, %r) is no vertex" % (gi, pos, c[0], c[1]))
+        if not len(index):
+            continue
+        placed = vertex_ids(coords)
+        ids = placed[index]
+        for pos in np.nonzero(ids < 0)[0][:5]:
+            fail("gset %d entry %d at %r is no vertex" % (gi, pos, coords[index[pos]].tolist()))
+        ok = ids >= 0
+        ids, entries = ids[ok], np.nonzero(ok)[0]
+        w = expected_w[ids]
+        want = morph_rows(np.concatenate([verts["v0"][ids], verts["vd"][ids]], axis=1), 3, w)
+        got = coords[index[entries]]
+        for e in np.nonzero((got != want).any(axis=1))[0][:5]:
+            fail("gset %d vertex %d at %r, not %r (w %r)" % (gi, ids[e], got[e].tolist(),
+                                                             want[e].tolist(), float(w[e])))
+        # One place per vertex across every geoset.
+        seen = ~np.isnan(shown[ids, 0])
+        for e in np.nonzero(seen & (shown[ids] != got).any(axis=1))[0][:5]:
+            fail("vertex %d shown at %r and %r" % (ids[e], shown[ids[e]].tolist(),
+                                                   got[e].tolist()))
+        shown[ids] = got
+        for k in range(3):
+            binding, values, kindex = g["kinds"][k]
+            if binding == OFF:
                 continue
-            w = expected_w[v]
-            want = morph(verts["v0"][v], verts["vd"][v], w)
-            if not np.array_equal(c, want):
-                fail("gset %d vertex %d at %r, not %r (w %r)" % (gi, v, c.tolist(),
-                                                                 want.tolist(), float(w)))
-            if v in shown and not np.array_equal(shown[v], c):
-                fail("vertex %d shown at %r and %r" % (v, shown[v].tolist(), c.tolist()))
-            shown[v] = c
-            for k in range(3):
-                binding, values, kindex = g["kinds"][k]
-                if binding == OFF:
-                    continue
-                value = values[kindex[pos]] if binding == PER_VERTEX else values[0]
-                if digits[k] == 2:
-                    pair = records[v, offsets[k]:offsets[k] + 2 * WIDTH[k]]
-                    want = morph(pair[:WIDTH[k]], pair[WIDTH[k]:], w)
-                elif digits[k] == 1:
-                    pair = overall[ooffsets[k]:ooffsets[k] + 2 * WIDTH[k]]
-                    want = morph(pair[:WIDTH[k]], pair[WIDTH[k]:], w)
-                elif bindings[k] == 64:
-                    want = overall[ooffsets[k]:ooffsets[k] + WIDTH[k]]
-                else:
-                    want = defaults[k]
-                if not np.array_equal(value, want):
-                    fail("gset %d vertex %d kind %d %r, not %r" % (gi, v, k, value.tolist(),
-                                                                  want.tolist()))
-        for a, b, c in strip_triangles(g["lengths"]):
-            tri = [ids.get((float(coords[index[p]][0]), float(coords[index[p]][1])))
-                   for p in (a, b, c)]
-            if None in tri:
-                continue
-            tris_total += 1
-            p = [verts["v0"][v].astype(np.float64) for v in tri]
-            twice = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - \
-                    (p[1][1] - p[0][1]) * (p[2][0] - p[0][0])
-            if twice <= 0:
-                fail("gset %d triangle %r does not face up" % (gi, tri))
-            area += twice / 2
-            for e in ((tri[0], tri[1]), (tri[1], tri[2]), (tri[2], tri[0])):
-                edges.setdefault((min(e), max(e)), []).append(e)
+            value = values[kindex[entries]] if binding == PER_VERTEX else \
+                np.repeat(values[:1], len(entries), axis=0)
+            width = WIDTH[k]
+            if digits[k] == 2:
+                pairs = records[ids, offsets[k]:offsets[k] + 2 * width]
+                want = morph_rows(pairs, width, w)
+            elif digits[k] == 1:
+                pair = overall[ooffsets[k]:ooffsets[k] + 2 * width]
+                want = morph_rows(np.repeat(pair[None, :], len(ids), axis=0), width, w)
+            elif bindings[k] == 64:
+                want = np.repeat(overall[None, ooffsets[k]:ooffsets[k] + width], len(ids), axis=0)
+            else:
+                want = np.repeat(defaults[k][None, :], len(ids), axis=0)
+            for e in np.nonzero((value != want).any(axis=1))[0][:5]:
+                fail("gset %d vertex %d kind %d %r, not %r" % (gi, ids[e], k, value[e].tolist(),
+                                                              want[e].tolist()))
+        tris = placed[index[strip_triangles(g["lengths"])]]
+        all_tris.append(tris[(tris >= 0).all(axis=1)])
 
+    tris = np.concatenate(all_tris) if all_tris else np.zeros((0, 3), dtype=np.int64)
+    p = verts["v0"][:, :2].astype(np.float64)
+    a, b, c = p[tris[:, 0]], p[tris[:, 1]], p[tris[:, 2]]
+    twice = (b[:, 0] - a[:, 0]) * (c[:, 1] - a[:, 1]) - (b[:, 1] - a[:, 1]) * (c[:, 0] - a[:, 0])
+    for t in np.nonzero(twice <= 0)[0][:5]:
+        fail("triangle %r does not face up" % tris[t].tolist())
+    area = float(twice.sum()) / 2
+
+    # Edges: each direction once, each edge at most twice.
+    directed = np.concatenate([tris[:, [0, 1]], tris[:, [1, 2]], tris[:, [2, 0]]])
+    pairs, counts = np.unique(directed, axis=0, return_counts=True)
+    for e in np.nonzero(counts > 1)[0][:5]:
+        fail("edge %r used %d times in one direction" % (pairs[e].tolist(), counts[e]))
+    undirected = np.sort(directed, axis=1)
+    keys, uses = np.unique(undirected, axis=0, return_counts=True)
+    border = f32(params["domain"])
     whole = int(params["whole"][0])
+    if whole and len(keys):
+        va, vb = verts["v0"][keys[:, 0]], verts["v0"][keys[:, 1]]
 
-    def on_border(v):
-        x, y = verts["v0"][v][0], verts["v0"][v][1]
-        return x == border[0] or y == border[1] or x == border[2] or y == border[3]
+        def on_border(v):
+            return (v[:, 0] == border[0]) | (v[:, 1] == border[1]) | \
+                (v[:, 0] == border[2]) | (v[:, 1] == border[3])
 
-    for key, uses in edges.items():
-        a, b = key
-        along_border = on_border(a) and on_border(b) and (
-            verts["v0"][a][0] == verts["v0"][b][0] or verts["v0"][a][1] == verts["v0"][b][1])
-        if len(uses) > 2 or (len(uses) == 2 and uses[0] == uses[1]):
-            fail("edge %r used %r" % (key, uses))
-        elif whole and len(uses) != (1 if along_border else 2):
-            fail("edge %r used %d times" % (key, len(uses)))
-    if whole:
+        along = on_border(va) & on_border(vb) & ((va[:, 0] == vb[:, 0]) | (va[:, 1] == vb[:, 1]))
+        for e in np.nonzero(uses != np.where(along, 1, 2))[0][:5]:
+            fail("edge %r used %d times" % (keys[e].tolist(), uses[e]))
         domain = float(border[2] - border[0]) * float(border[3] - border[1])
         if abs(area - domain) > 1e-4 * domain:
             fail("triangles cover %r of %r" % (area, domain))
+    elif len(uses) and uses.max() > 2:
+        fail("an edge is used %d times" % uses.max())
 
     # The view: a visited face outside a plane is dropped with its
     # descendants; one inside them all is output or refined.
@@ -479,34 +495,42 @@ def surface(folder):
     tests = box_planes(boxes, planes) if len(planes) else np.full((len(faces), 0), 7)
     outside = (tests == 0).any(axis=1)
     visited = state["visited"] == 1
-    for f in np.nonzero(visited)[0]:
-        kids = [int(c) for c in faces[f]["child"] if c != -1]
-        kids_seen = any(visited[c] for c in kids)
-        if outside[f] and (state["output"][f] or kids_seen):
-            fail("face %d outside the view is not dropped" % f)
-        if not outside[f] and not state["output"][f] and not kids_seen:
-            fail("face %d in view is neither output nor refined" % f)
-    for f in np.nonzero(~visited)[0]:
-        if f < int(params["base"][0]):
-            fail("base face %d not visited" % f)
+    kids = faces["child"]
+    kids_seen = ((kids >= 0) & visited[np.maximum(kids, 0)]).any(axis=1)
+    out = state["output"] == 1
+    for f in np.nonzero(visited & outside & (out | kids_seen))[0][:5]:
+        fail("face %d outside the view is not dropped" % f)
+    for f in np.nonzero(visited & ~outside & ~out & ~kids_seen)[0][:5]:
+        fail("face %d in view is neither output nor refined" % f)
+    # Planes known to hold a face in view, and all of them.
+    inside = ((tests == 7) * (1 << np.arange(len(planes)))).sum(axis=1)
+    every = (1 << len(planes)) - 1
+    flags = state["flags"]
+    wrong = visited & ~outside & (((flags & 0x80) != 0) != (inside == every)) | \
+        (visited & ~outside & ((flags & every) != inside))
+    for f in np.nonzero(wrong)[0][:5]:
+        fail("face %d flags %#x, inside planes %#x" % (f, flags[f], inside[f]))
+    base = int(params["base"][0])
+    for f in np.nonzero(~visited[:base])[0][:5]:
+        fail("base face %d not visited" % f)
 
     # Against a plain distance walk of the whole view.
     depth = int(params["depth"][0])
     plain = 0
-    todo = list(range(int(params["base"][0])))
+    todo = list(range(base))
     while todo:
         f = todo.pop()
         if outside[f]:
             continue
-        kids = [int(c) for c in faces[f]["child"] if c != -1]
-        refs = [int(r) for r in faces[f]["ref"] if r != -1]
-        if kids and faces[f]["level"] < depth and any(w_np[r] < 1 for r in refs):
-            todo.extend(kids)
+        kid = [int(c) for c in faces[f]["child"] if c != -1]
+        ref = [int(r) for r in faces[f]["ref"] if r != -1]
+        if kid and faces[f]["level"] < depth and any(w_np[r] < 1 for r in ref):
+            todo.extend(kid)
         else:
             plain += 1
     for line in fails:
         print("FAIL " + line)
-    print("faces %d triangles %d geosets %d plain %d" % (len(output), tris_total, len(gsets),
+    print("faces %d triangles %d geosets %d plain %d" % (len(output), len(tris), len(gsets),
                                                          plain))
 
 

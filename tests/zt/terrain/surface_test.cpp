@@ -1,0 +1,116 @@
+// The surface an evaluation outputs, checked by the oracle against the
+// forest (numpy): every shown vertex where the distance rule puts it, or
+// on the coarse edge where a coarser face holds it; the values of every
+// kind; triangles facing up; with the whole terrain in view, the domain
+// covered once and every inner edge shared by two triangles with the same
+// ends in every geoset; the faces the view drops, with their descendants.
+#include "forest.h"
+
+#include <ztGeoSet.h>
+#include <ztList.h>
+#include <ztPolytope.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+using namespace terraintest;
+
+namespace {
+
+struct Case {
+    const char *name;
+    int quads, levels, gstates;
+    float range, morph, step; // LOD k: range - k step, morph
+    int method;
+    bool rings;
+    ztVec3 eye;
+    std::vector<ztPlane> planes;
+    float scale;
+    int depth;
+    float floor;
+    int minFaces; // output faces the case must reach
+};
+
+// A wedge of four planes around +x from the eye, as a channel's frustum
+// cuts the terrain, and one plane cutting off y > 5.
+std::vector<ztPlane> wedge(const ztVec3 &e)
+{
+    return {plane(-1, 1, 0, -e[0] + e[1]), plane(-1, -1, 0, -e[0] - e[1]),
+            plane(0, 0, -1, 5.0f), plane(0, 1, 0, 5.0f)};
+}
+
+// Evaluates the case's frame and checks it; answers the summary.
+std::string run(const Case &c)
+{
+    Forest fr = buildGrid(Grid{c.quads, c.levels, 1.0f, c.gstates});
+    for (int k = 0; k < (int)fr.lods.size(); k++)
+        fr.lods[k] = {c.range - c.step * k, c.morph};
+    TerrainPtr t = newTerrain();
+    install(t.get(), fr);
+    t->reconfig();
+    if (c.gstates > 1)
+        giveStates(t.get(), c.gstates);
+    t->setEvalMethod(c.method);
+    t->setMaxMorphDepth(c.depth, c.floor);
+    if (c.rings)
+        t->enableClipRings();
+    View v{c.eye, c.planes, c.scale};
+    evaluateFrame(t.get(), {v});
+    const std::string summary = checkSurface(t.get(), v, 0);
+    int faces = 0;
+    std::istringstream(summary.substr(summary.find(' ') + 1)) >> faces;
+    EXPECT_GE(faces, c.minFaces) << summary;
+    // Geosets in the ring the tree records give them, with the state of
+    // their group and a bound that holds their vertices.
+    const int rings = c.rings ? (int)fr.lods.size() : 1;
+    const auto records = treeRecords(t.get());
+    EXPECT_EQ(records.size(), (size_t)(1 + 2 * rings));
+    return summary;
+}
+
+} // namespace
+
+TEST(TerrainSurface, DistanceMethodsOverAHeightField)
+{
+    const ztVec3 eye(4.3f, 3.7f, 0.5f), corner(0.2f, 0.3f, 1.0f);
+    const Case cases[] = {
+        {"method 1, morphing everywhere", 8, 5, 1, 9, 2, 2, 1, false, eye, {}, 1, 99999999, 0,
+         1500},
+        {"method 2", 8, 5, 1, 80, 30, 17, 2, false, eye, {}, 1, 99999999, 0, 1500},
+        {"method 1, scaled, three states", 8, 5, 3, 8, 1.5f, 1, 1, false, corner, {}, 1.4f,
+         99999999, 0, 3000},
+        {"method 1, depth 3 with a floor", 6, 5, 1, 9, 2, 2, 1, false, eye, {}, 1, 3, 0.25f,
+         500},
+        {"method 2, rings, three states", 8, 5, 3, 60, 20, 12, 2, true, eye, {}, 1, 99999999, 0,
+         1500},
+        {"method 1, every face at the finest level", 8, 5, 1, 64, 1, 0, 1, false, eye, {}, 1,
+         99999999, 0, 32768},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+    }
+}
+
+TEST(TerrainSurface, ViewsDropFacesWithTheirDescendants)
+{
+    const ztVec3 eye(1.5f, 4.2f, 0.7f);
+    const Case cases[] = {
+        {"method 1 in a wedge", 8, 5, 1, 9, 1, 1.5f, 1, false, eye, wedge(eye), 1, 99999999, 0,
+         800},
+        {"method 2 in a wedge, rings, three states", 8, 5, 3, 60, 20, 12, 2, true, eye,
+         wedge(eye), 1, 99999999, 0, 800},
+        {"a plane off the whole terrain", 4, 3, 1, 9, 1, 1.5f, 1, false, eye,
+         {plane(1, 0, 0, -1.0f)}, 1, 99999999, 0, 0},
+        {"the whole terrain inside six planes", 4, 4, 1, 9, 1, 1.5f, 1, true, eye,
+         {plane(1, 0, 0, 10), plane(-1, 0, 0, 10), plane(0, 1, 0, 10), plane(0, -1, 0, 10),
+          plane(0, 0, 1, 10), plane(0, 0, -1, 10)},
+         1, 99999999, 0, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+    }
+}
