@@ -149,8 +149,8 @@ Forest buildGrid(const Grid &g)
             if (g.kinds & (ZTASD_NORMALS << k))
                 fr.records.insert(fr.records.end(), values[k], values[k] + widths[k]);
     }
-    fr.overall = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.2f, 0.4f, 0.6f, 1.0f,
-                  0.1f, 0.1f, 0.1f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f};
+    fr.overall = {0.0f, 0.0f, 1.0f, 0.1f, -0.05f, 0.0f, 0.2f, 0.4f, 0.6f, 1.0f,
+                  0.1f, 0.1f, 0.1f, 0.0f, 0.5f, 0.5f, 0.25f, -0.5f};
     for (int k = 0; k < g.levels; k++)
         fr.lods.push_back({64.0f / (float)(1 << k), 16.0f / (float)(1 << k)});
     return fr;
@@ -509,9 +509,11 @@ std::vector<float> numpyWeights(ztTerrain *t, const View &view)
     return out;
 }
 
-std::string checkSurface(ztTerrain *t, const View &view, int k)
+void SurfaceCheck::add(ztTerrain *t, const View &view, int k, const std::string &name)
 {
-    Scratch dir;
+    dirs_.emplace_back(new Scratch);
+    names_.push_back(name);
+    const Scratch &dir = *dirs_.back();
     dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
     writeBytes(dir.path("boxes.bin"), t->getFaceBBoxes(), (size_t)t->numFaces * sizeof(ztBox));
     writeBytes(dir.path("records.bin"), t->perVertexAttrs,
@@ -580,14 +582,39 @@ std::string checkSurface(ztTerrain *t, const View &view, int k)
     writeBytes(dir.path("gsets.bin"), gsets.data(), gsets.size());
 
     writeParams(dir, t, view);
-    std::string summary;
-    for (const std::string &line : oracle("surface " + dir.dir())) {
-        if (line.compare(0, 5, "FAIL ") == 0)
+}
+
+std::vector<std::string> SurfaceCheck::run()
+{
+    std::string args = "surface";
+    for (const auto &dir : dirs_)
+        args += " " + dir->dir();
+    // Each line starts with the number of its evaluation.
+    std::vector<std::string> summaries(dirs_.size());
+    for (const std::string &line : oracle(args)) {
+        const bool failed = line.compare(0, 5, "FAIL ") == 0;
+        std::istringstream in(line.substr(failed ? 5 : 0));
+        size_t i = 0;
+        in >> i;
+        std::string rest;
+        std::getline(in, rest);
+        if (i >= summaries.size())
             ADD_FAILURE() << line;
+        else if (failed)
+            ADD_FAILURE() << names_[i] << ":" << rest;
         else
-            summary = line;
+            summaries[i] = rest.substr(rest.empty() ? 0 : 1);
     }
-    return summary;
+    dirs_.clear();
+    names_.clear();
+    return summaries;
+}
+
+std::string checkSurface(ztTerrain *t, const View &view, int k)
+{
+    SurfaceCheck check;
+    check.add(t, view, k, "evaluation " + std::to_string(k));
+    return check.run()[0];
 }
 
 } // namespace terraintest

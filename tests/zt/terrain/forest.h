@@ -129,9 +129,22 @@ std::vector<std::pair<int, int>> treeRecords(ztTerrain *terrain);
 // for the terrain's parameters, the view's eye and scale.
 std::vector<float> numpyWeights(ztTerrain *terrain, const View &view);
 
-// Checks evaluation k (the last of its frame: the face states are its)
-// with the oracle: positions, values, winding, shared edges, the view.
-// Its FAIL lines fail the test; answers its summary line.
+// Checks evaluations with the oracle, in one run of it: positions,
+// values, winding, shared edges, the view. Each is evaluation k of its
+// terrain's frame, the last of the frame (the face states are its), and
+// is written out when added. Failures fail the test, with the name.
+class SurfaceCheck {
+public:
+    void add(ztTerrain *terrain, const View &view, int k, const std::string &name);
+    // The oracle's summary of each evaluation added since the last run.
+    std::vector<std::string> run();
+
+private:
+    std::vector<std::unique_ptr<Scratch>> dirs_;
+    std::vector<std::string> names_;
+};
+
+// The same for one evaluation; answers its summary.
 std::string checkSurface(ztTerrain *terrain, const View &view, int k);
 
 } // namespace terraintest

@@ -41,8 +41,8 @@ std::vector<ztPlane> wedge(const ztVec3 &e)
             plane(0, 0, -1, 5.0f), plane(0, 1, 0, 5.0f)};
 }
 
-// Evaluates the case's frame and checks it; answers the summary.
-std::string run(const Case &c)
+// Evaluates the case's frame and adds it to the check.
+void add(SurfaceCheck &check, const Case &c)
 {
     Forest fr = buildGrid(Grid{c.quads, c.levels, 1.0f, c.gstates});
     for (int k = 0; k < (int)fr.lods.size(); k++)
@@ -58,16 +58,21 @@ std::string run(const Case &c)
         t->enableClipRings();
     View v{c.eye, c.planes, c.scale};
     evaluateFrame(t.get(), {v});
-    const std::string summary = checkSurface(t.get(), v, 0);
-    int faces = 0;
-    std::istringstream(summary.substr(summary.find(' ') + 1)) >> faces;
-    EXPECT_GE(faces, c.minFaces) << summary;
-    // Geosets in the ring the tree records give them, with the state of
-    // their group and a bound that holds their vertices.
     const int rings = c.rings ? (int)fr.lods.size() : 1;
-    const auto records = treeRecords(t.get());
-    EXPECT_EQ(records.size(), (size_t)(1 + 2 * rings));
-    return summary;
+    EXPECT_EQ(treeRecords(t.get()).size(), (size_t)(1 + 2 * rings)) << c.name;
+    check.add(t.get(), v, 0, c.name);
+}
+
+// Runs the check; each case's output reaches its count of faces.
+template <size_t N>
+void run(SurfaceCheck &check, const Case (&cases)[N])
+{
+    const std::vector<std::string> summaries = check.run();
+    for (size_t i = 0; i < N && i < summaries.size(); i++) {
+        int faces = 0;
+        std::istringstream(summaries[i].substr(summaries[i].find(' ') + 1)) >> faces;
+        EXPECT_GE(faces, cases[i].minFaces) << cases[i].name << ": " << summaries[i];
+    }
 }
 
 } // namespace
@@ -88,10 +93,10 @@ TEST(TerrainSurface, DistanceMethodsOverAHeightField)
         {"method 1, every face at the finest level", 8, 5, 1, 64, 1, 0, 1, false, eye, {}, 1,
          99999999, 0, 32768},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        run(c);
-    }
+    SurfaceCheck check;
+    for (const Case &c : cases)
+        add(check, c);
+    run(check, cases);
 }
 
 TEST(TerrainSurface, ViewsDropFacesWithTheirDescendants)
@@ -109,8 +114,8 @@ TEST(TerrainSurface, ViewsDropFacesWithTheirDescendants)
           plane(0, 0, 1, 10), plane(0, 0, -1, 10)},
          1, 99999999, 0, 100},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        run(c);
-    }
+    SurfaceCheck check;
+    for (const Case &c : cases)
+        add(check, c);
+    run(check, cases);
 }

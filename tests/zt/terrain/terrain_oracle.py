@@ -10,7 +10,7 @@ writes tile files with struct.
     terrain_oracle.py print DIR BASE HEAD     the printed face tree
     terrain_oracle.py tiles DIR BASE OUT PREFIX   tile files of DIR/tiles.txt
     terrain_oracle.py weights DIR             distance weights of every vertex
-    terrain_oracle.py surface DIR             checks an evaluation's output
+    terrain_oracle.py surface DIR..           checks evaluations' output
 
 Needs numpy (Debian's python3-numpy for /usr/bin/python3)."""
 import os
@@ -336,7 +336,7 @@ def box_planes(boxes, planes):
     return result
 
 
-def surface(folder):
+def surface(folder, number):
     """Checks one evaluation's geosets against the forest: every shown
     vertex where the distance rule (or a coarse face's hold) puts it, every
     kind's values, the winding, the edges shared by two triangles, and the
@@ -529,9 +529,9 @@ def surface(folder):
         else:
             plain += 1
     for line in fails:
-        print("FAIL " + line)
-    print("faces %d triangles %d geosets %d plain %d" % (len(output), len(tris), len(gsets),
-                                                         plain))
+        print("FAIL %d %s" % (number, line))
+    print("%d faces %d triangles %d geosets %d plain %d" % (number, len(output), len(tris),
+                                                            len(gsets), plain))
 
 
 def main(argv):
@@ -549,7 +549,8 @@ def main(argv):
     elif command == "weights":
         weights(folder)
     elif command == "surface":
-        surface(folder)
+        for number, each in enumerate(argv[2:]):
+            surface(each, number)
     else:
         sys.exit("terrain_oracle.py: unknown command " + command)
 
