@@ -420,6 +420,34 @@ std::vector<std::pair<int, int>> treeRecords(ztTerrain *t)
     return out;
 }
 
+std::string outputBytes(ztTerrain *t)
+{
+    std::string out;
+    const ztASDDataList *entry = t->getOutputList();
+    const int attrs[4] = {ZTGS_COORD3, ZTGS_NORMAL3, ZTGS_COLOR4, ZTGS_TEXCOORD2};
+    const int widths[4] = {3, 3, 4, 2};
+    for (int i = 0; entry != NULL && i < entry->gsets->num; i++) {
+        ztGeoSet *g = (ztGeoSet *)entry->gsets->array[i];
+        int entries = 0;
+        for (int p = 0; p < g->getNumPrims(); p++) {
+            const int n = g->getPrimLength(p);
+            out.append((const char *)&n, sizeof n);
+            entries += n;
+        }
+        for (int a = 0; a < 4; a++) {
+            if (g->getAttrBind(attrs[a]) != ZTGS_PER_VERTEX)
+                continue;
+            void *list;
+            unsigned short *index;
+            g->getAttrLists(attrs[a], &list, &index);
+            for (int e = 0; e < entries; e++)
+                out.append((const char *)((const float *)list + widths[a] * index[e]),
+                           widths[a] * sizeof(float));
+        }
+    }
+    return out;
+}
+
 std::vector<OutGSet> evaluationGSets(ztTerrain *t, int k)
 {
     const auto records = treeRecords(t);

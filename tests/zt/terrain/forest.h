@@ -8,6 +8,7 @@
 #ifndef ZT_TESTS_ZT_TERRAIN_FOREST_H
 #define ZT_TESTS_ZT_TERRAIN_FOREST_H
 
+#include <ztPlane.h>
 #include <ztTerrain.h>
 
 #include "support/tempdir.h"
@@ -121,6 +122,10 @@ struct OutGSet {
     int ring;
 };
 std::vector<OutGSet> evaluationGSets(ztTerrain *terrain, int k);
+
+// Every geoset of the frame as bytes: strip lengths, then per entry its
+// coordinates and the values of each kind bound per vertex.
+std::string outputBytes(ztTerrain *terrain);
 
 // The tree records of the output entry, {kind, value} in order.
 std::vector<std::pair<int, int>> treeRecords(ztTerrain *terrain);

@@ -388,6 +388,12 @@ def surface(folder, number):
     offsets = [int(o) for o in params["stride"][1:]]
     ooffsets = [int(o) for o in params["ostride"][1:]]
     records = records.reshape(-1, stride) if stride else records.reshape(0, 1)
+    # The record of each vertex, as the faces name it for their corners and
+    # refinement vertices (one record per vertex in these forests).
+    record_of = np.zeros(len(verts), dtype=np.int64)
+    record_of[faces["vert"].reshape(-1)] = faces["cornerAttr"].reshape(-1)
+    has_ref = faces["ref"].reshape(-1) != -1
+    record_of[faces["ref"].reshape(-1)[has_ref]] = faces["refAttr"].reshape(-1)[has_ref]
     defaults = (np.array([0, 0, 1], dtype=np.float32),
                 np.array([0.8, 0.8, 0.8, 1], dtype=np.float32), None)
     digits = []
@@ -441,7 +447,7 @@ def surface(folder, number):
                 np.repeat(values[:1], len(entries), axis=0)
             width = WIDTH[k]
             if digits[k] == 2:
-                pairs = records[ids, offsets[k]:offsets[k] + 2 * width]
+                pairs = records[record_of[ids], offsets[k]:offsets[k] + 2 * width]
                 want = morph_rows(pairs, width, w)
             elif digits[k] == 1:
                 pair = overall[ooffsets[k]:ooffsets[k] + 2 * width]
