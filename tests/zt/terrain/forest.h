@@ -1,15 +1,12 @@
-// The terrain tests' forest builder and helpers: a height field on a grid
-// of quads, each split into two base faces and every face into four
-// children down to a number of levels; refinement vertices at the edge
-// midpoints of the height field, their deltas reaching the parent edge's
-// midpoint; strip ids as the emission chains them; one attribute record
-// per vertex; geometry states by quad. The same forest can be laid out in
-// tiles, as a paged terrain holds it.
+// The terrain tests' helpers: the grid forest laid out in tiles, as a
+// paged terrain holds it; files and the numpy oracle; frames evaluated
+// for views, and their output read back and checked.
 #ifndef ZT_TESTS_ZT_TERRAIN_FOREST_H
 #define ZT_TESTS_ZT_TERRAIN_FOREST_H
 
+#include "grid.h"
+
 #include <ztPlane.h>
-#include <ztTerrain.h>
 
 #include "support/tempdir.h"
 
@@ -18,41 +15,6 @@
 #include <vector>
 
 namespace terraintest {
-
-// A terrain on the heap, made after the library's classes are registered
-// as start-up registers them.
-struct TerrainDelete {
-    void operator()(ztTerrain *t) const { delete t; }
-};
-using TerrainPtr = std::unique_ptr<ztTerrain, TerrainDelete>;
-TerrainPtr newTerrain();
-
-struct Forest {
-    std::vector<ztTerrainFace> faces;
-    std::vector<ztTerrainVert> verts;
-    std::vector<float> records; // per-vertex records, `stride` floats each
-    int stride = 0;
-    int kinds = 0;              // kinds the records carry
-    std::vector<float> overall; // the overall record (normal, colour, texture)
-    int overallKinds = -1;      // kinds bound overall; -1: those the records lack
-    std::vector<ztTerrainLODRange> lods;
-    int baseFaces = 0;
-    int numGStates = 1;
-};
-
-struct Grid {
-    int quads = 2;      // quads along each axis
-    int levels = 3;     // levels of faces (LOD ranges)
-    float size = 1.0f;  // side of a quad
-    int gstates = 1;    // geometry states, given to quads in turn
-    int kinds = ZTASD_NORMALS | ZTASD_COLORS | ZTASD_TEXCOORDS;
-};
-
-Forest buildGrid(const Grid &grid);
-
-// Installs the forest's arrays (copied into memory blocks the terrain
-// owns), LOD ranges and base face count.
-void install(ztTerrain *terrain, const Forest &forest);
 
 // A forest laid out in tiles: level k's faces in LOD k's tiles (2^k by
 // 2^k of them, each as wide as the grid over 2^k), children with the tile
@@ -73,9 +35,6 @@ struct Paged {
     std::vector<ztVec3> origin;
 };
 Paged layOut(const Forest &forest, const Grid &grid);
-
-// Gives the terrain n geometry states (an array it holds).
-void giveStates(ztTerrain *terrain, int n);
 
 // Sets the terrain's paging parameters from a layout (the arrays stay
 // the layout's).
