@@ -539,11 +539,8 @@ private:
     /* refinement and output */
     template <int Method, bool Masked>
     void refine(int piece, int pieces);
-    template <int Method>
-    float weigh(const ztTerrainLODRange &lin, const ztTerrainLODRange &sq, int face, int vertex);
     void nextPass();
     void placeRingBoxes();
-    void touchVertex(int v);
     void retireTreeRecords(int from);
     template <int N, int C, int T>
     void drawFaces(ztGeoSet *gset);

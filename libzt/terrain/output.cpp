@@ -59,7 +59,7 @@ void ztTerrain::drawFaces(ztGeoSet *gset)
             continue;
         for (int i = 0; i < 3; i++) {
             const int v = face.vert[i];
-            place(v, face.cornerAttr[i], i, (vertFlags[v] & vertPinned) ? 1.0f : vertWeight[v]);
+            place(v, face.cornerAttr[i], i, shownWeight(vertFlags[v], vertWeight[v]));
         }
         // Refinement vertices sit on the coarse edge; a split one cuts it.
         int mask = 0;
@@ -266,7 +266,7 @@ void ztTerrain::getFaceState(int face, int *output, int *visited, float weights[
             out = 1;
             for (int i = 0; i < 3; i++) {
                 const int v = faces[face].vert[i];
-                w[i] = (vertFlags[v] & vertPinned) ? 1.0f : vertWeight[v];
+                w[i] = shownWeight(vertFlags[v], vertWeight[v]);
             }
         }
     }

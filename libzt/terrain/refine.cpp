@@ -46,6 +46,53 @@ inline float eyeDist2(const ztVec3 &eye, const ztTerrainVert &v)
     return dx * dx + dy * dy + dz * dz;
 }
 
+// The weight of a vertex at squared distance d2 by distance (method 1)
+// and in squared units (method 2): 1 from the switch range on, 0 within
+// the switch range less the morph range, linear between.
+inline float distanceRule(const ztTerrainLODRange &lin, const ztTerrainLODRange &sq, float d2)
+{
+    if (d2 >= sq.range)
+        return 1.0f;
+    const float t = lin.range - sqrtf(d2);
+    if (t >= lin.morph)
+        return 0.0f;
+    return 1.0f - t / lin.morph;
+}
+
+inline float squaredRule(const ztTerrainLODRange &sq, float d2)
+{
+    if (d2 >= sq.range)
+        return 1.0f;
+    const float t = sq.range - d2;
+    if (t >= sq.morph)
+        return 0.0f;
+    return 1.0f - t / sq.morph;
+}
+
+// A face with refinement vertices and no children cannot refine: its edge
+// vertices are evaluated, coarse and at weight 1. Answers whether it is
+// such a face.
+inline bool insetNeighbor(const ztTerrainFace &face, unsigned short *stamp, unsigned char *flags,
+                          float *weight, unsigned short pass)
+{
+    if ((face.ref[0] & face.ref[1] & face.ref[2]) == -1 ||
+        (face.child[0] & face.child[1] & face.child[2] & face.child[3]) != -1)
+        return false;
+    const unsigned char inset = vertEvaluated | vertCoarse | vertOne;
+    for (int r : face.ref) {
+        if (r == -1)
+            continue;
+        if (stamp[r] != pass) {
+            stamp[r] = pass;
+            flags[r] = inset;
+        } else {
+            flags[r] |= inset;
+        }
+        weight[r] = 1.0f;
+    }
+    return true;
+}
+
 } // namespace
 
 /* ---------------- frame bracket ---------------- */
@@ -177,14 +224,6 @@ void ztTerrain::nextPass()
     evalPass++;
 }
 
-void ztTerrain::touchVertex(int v)
-{
-    if (vertStamp[v] != evalPass) {
-        vertStamp[v] = evalPass;
-        vertFlags[v] = 0;
-    }
-}
-
 void ztTerrain::PrepMeshForCull()
 {
     if (faceList == NULL || vertStamp == NULL || !zt_checkForest())
@@ -230,24 +269,9 @@ void ztTerrain::PrepMeshForCull()
 
 int ztTerrain::InsetNeighbor(int f, int *canRefine)
 {
-    const ztTerrainFace &face = faces[f];
-    if (face.ref[0] == -1 && face.ref[1] == -1 && face.ref[2] == -1)
+    if (!insetNeighbor(faces[f], vertStamp, vertFlags, vertWeight, evalPass))
         return 0;
-    for (int c : face.child)
-        if (c != -1)
-            return 0;
     *canRefine = 0;
-    for (int r : face.ref) {
-        if (r == -1)
-            continue;
-        if (vertStamp[r] != evalPass) {
-            vertStamp[r] = evalPass;
-            vertFlags[r] = vertEvaluated | vertCoarse | vertOne;
-        } else {
-            vertFlags[r] |= vertEvaluated | vertCoarse | vertOne;
-        }
-        vertWeight[r] = 1.0f;
-    }
     return 1;
 }
 
@@ -257,35 +281,14 @@ float ztTerrain::distEval(const ztTerrainLODRange &lin, const ztTerrainLODRange 
 {
     const float d2 = eyeDist2(eye, verts[v]);
     vertDist2[v] = d2;
-    if (d2 >= sq.range)
-        return 1.0f;
-    const float t = lin.range - sqrtf(d2);
-    if (t >= lin.morph)
-        return 0.0f;
-    return 1.0f - t / lin.morph;
+    return distanceRule(lin, sq, d2);
 }
 
 float ztTerrain::dist2Eval(const ztTerrainLODRange &, const ztTerrainLODRange &sq, int v)
 {
     const float d2 = eyeDist2(eye, verts[v]);
     vertDist2[v] = d2;
-    if (d2 >= sq.range)
-        return 1.0f;
-    const float t = sq.range - d2;
-    if (t >= sq.morph)
-        return 0.0f;
-    return 1.0f - t / sq.morph;
-}
-
-template <int Method>
-float ztTerrain::weigh(const ztTerrainLODRange &lin, const ztTerrainLODRange &sq, int f, int v)
-{
-    if (Method == ZTASD_EVAL_DIST)
-        return distEval(lin, sq, v);
-    if (Method == ZTASD_EVAL_DIST2)
-        return dist2Eval(lin, sq, v);
-    // Without a function nothing is known: the coarse surface.
-    return evalFunc ? evalFunc(this, eye, f, v) : 1.0f;
+    return squaredRule(sq, d2);
 }
 
 /* ---------------- the traversal ---------------- */
@@ -313,18 +316,32 @@ void ztTerrain::refine(int piece, int pieces)
     const ztTerrainLODRange *lin = &noRange, *sq = &noRange;
     long long taken = 0;
 
-    while (cursor.read != cursor.write && taken < budget) {
-        const int f = faceList[cursor.read++];
+    // The walk works on copies of the fields it uses: its stores through
+    // int and char pointers could otherwise change any of them.
+    const unsigned short pass = evalPass;
+    const ztTerrainFace *const fc = faces;
+    const ztTerrainVert *const vx = verts;
+    int *const list = faceList;
+    unsigned short *const fStamp = faceStamp, *const fFlags = faceFlags, *const vStamp = vertStamp;
+    unsigned char *const vFlags = vertFlags;
+    const unsigned char *const vMask = vertMask;
+    float *const vWeight = vertWeight, *const vDist2 = vertDist2;
+    const ztVec3 at = eye;
+    const int nf = numFaces;
+    const bool pages = paging != 0;
+    // Distances are kept for the clip rings, which place faces by them.
+    const bool rings = numClipRings > 0;
+    int read = cursor.read, write = cursor.write, out = cursor.numOut;
+
+    while (read != write && taken < budget) {
+        const int f = list[read++];
         taken++;
-        if (f < 0 || f >= numFaces)
+        if (f < 0 || f >= nf)
             break;
-        if (faceStamp[f] != evalPass) {
-            faceStamp[f] = evalPass;
-            faceFlags[f] = 0;
-        }
-        const int childrenResident = paging ? pageFace(f) : 1;
-        unsigned short &flags = faceFlags[f];
-        const ztTerrainFace &face = faces[f];
+        // Every face in the queue was stamped when it was queued.
+        const int childrenResident = pages ? pageFace(f) : 1;
+        unsigned short flags = fFlags[f];
+        const ztTerrainFace &face = fc[f];
 
         // Culling: planes known to hold the face are not tested again, a
         // face inside all of them not at all.
@@ -338,10 +355,11 @@ void ztTerrain::refine(int piece, int pieces)
                     flags |= (unsigned short)(1u << i);
                 result &= r;
             }
-            if (result == 0)
-                continue;
             if (result & 4)
                 flags |= faceInside;
+            fFlags[f] = flags;
+            if (result == 0)
+                continue;
         }
 
         if (face.level != level) {
@@ -349,58 +367,54 @@ void ztTerrain::refine(int piece, int pieces)
             const bool ranged = level + 1 < ZTASD_MAX_LODS;
             lin = ranged ? &lodLin[level + 1] : &noRange;
             sq = ranged ? &lodSq[level + 1] : &noRange;
+            cursor.numOut = out;
             SortFacesForTStripping();
         }
 
-        // A face with a corner on the edge of a coarser face output in this
-        // pass stays: its children would meet that face with two levels
-        // between them.
-        int canRefine = level < depth;
-        for (int v : face.vert)
-            if (vertStamp[v] == evalPass && (vertFlags[v] & vertCoarse))
-                canRefine = 0;
+        bool canRefine = level < depth;
         bool needRefine = false;
-        if (!InsetNeighbor(f, &canRefine)) {
+        if (insetNeighbor(face, vStamp, vFlags, vWeight, pass)) {
+            canRefine = false;
+        } else {
             for (int i = 0; i < 3; i++) {
-                if (paging && !(flags & (ZTASD_FACE_VALID0 << i))) {
-                    canRefine = 0;
+                if (pages && !(flags & (ZTASD_FACE_VALID0 << i))) {
+                    canRefine = false;
                     continue;
                 }
                 const int r = face.ref[i];
                 if (r == -1)
                     continue;
-                if (vertStamp[r] == evalPass && (vertFlags[r] & vertCoarse)) {
-                    canRefine = 0;
-                    const int next = face.ref[(i + 1) % 3];
-                    if (next != -1) {
-                        touchVertex(next);
-                        vertFlags[next] |= vertEvaluated;
-                        vertWeight[next] = 1.0f;
-                    }
-                    break;
-                }
                 float w;
-                const bool stale = vertStamp[r] != evalPass;
-                if (stale || !(vertFlags[r] & vertEvaluated)) {
+                const bool stale = vStamp[r] != pass;
+                if (stale || !(vFlags[r] & vertEvaluated)) {
                     if (stale) {
-                        vertStamp[r] = evalPass;
-                        vertFlags[r] = vertEvaluated;
+                        vStamp[r] = pass;
+                        vFlags[r] = vertEvaluated;
                     } else {
-                        vertFlags[r] |= vertEvaluated;
+                        vFlags[r] |= vertEvaluated;
                     }
-                    if (Masked && (vertMask[r] & 2)) {
-                        w = vertWeight[r];
+                    if (Masked && (vMask[r] & 2)) {
+                        w = vWeight[r];
                     } else {
-                        w = weigh<Method>(*lin, *sq, f, r);
+                        if (Method == ZTASD_EVAL_CALLBACK) {
+                            // Without a function nothing is known: the coarse surface.
+                            w = evalFunc ? evalFunc(this, at, f, r) : 1.0f;
+                        } else {
+                            const float d2 = eyeDist2(at, vx[r]);
+                            if (rings)
+                                vDist2[r] = d2;
+                            w = Method == ZTASD_EVAL_DIST ? distanceRule(*lin, *sq, d2)
+                                                          : squaredRule(*sq, d2);
+                        }
                         if (level == floorLevel && w < floor)
                             w = floor;
                         w = clampWeight(w);
-                        vertWeight[r] = w;
+                        vWeight[r] = w;
                     }
                 } else {
-                    w = vertWeight[r];
+                    w = vWeight[r];
                 }
-                unsigned char &vf = vertFlags[r];
+                unsigned char vf = vFlags[r];
                 if (w == 0.0f)
                     vf |= vertZero;
                 else if (w == 1.0f)
@@ -409,40 +423,49 @@ void ztTerrain::refine(int piece, int pieces)
                     needRefine = true;
                 if (!(vf & vertZero))
                     vf |= vertCoarse;
+                vFlags[r] = vf;
             }
         }
 
+        // A face with a corner on the edge of a coarser face output in this
+        // pass, or still morphing, stays: its children would meet the coarser
+        // face with two levels between them.
+        if (canRefine && needRefine)
+            for (int v : face.vert)
+                if (vStamp[v] == pass && (vFlags[v] & vertCoarse))
+                    canRefine = false;
+
+        // The edge vertices were evaluated above, or held by the inset face.
         if (canRefine && needRefine && childrenResident) {
             // Each face is queued once per pass, however many parents list it.
             for (int c : face.child) {
-                if (c == -1 || faceStamp[c] == evalPass)
+                if (c == -1 || fStamp[c] == pass)
                     continue;
-                faceFlags[c] = flags;
-                faceStamp[c] = evalPass;
-                faceList[cursor.write++] = c;
+                fFlags[c] = flags;
+                fStamp[c] = pass;
+                list[write++] = c;
             }
             for (int i = 0; i < 3; i++) {
                 const int r = face.ref[i];
-                if (r == -1 || (paging && !(flags & (ZTASD_FACE_VALID0 << i))))
+                if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
                     continue;
-                touchVertex(r);
-                vertFlags[r] |= vertSplit;
+                vFlags[r] |= vertSplit;
             }
         } else {
-            faceList[cursor.numOut++] = f;
-            // A split edge vertex of a face output unrefined is shown on the
-            // coarse edge by every geoset of the evaluation.
+            list[out++] = f;
+            // The face holds its edge vertices on the coarse surface: one a
+            // neighbour splits is shown there by every geoset.
             for (int i = 0; i < 3; i++) {
                 const int r = face.ref[i];
-                if (r == -1 || (paging && !(flags & (ZTASD_FACE_VALID0 << i))))
+                if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
                     continue;
-                touchVertex(r);
-                vertFlags[r] |= vertCoarse;
-                if (vertFlags[r] & vertSplit)
-                    vertFlags[r] |= vertPinned;
+                vFlags[r] |= vertCoarse | vertHeld;
             }
         }
     }
+    cursor.read = read;
+    cursor.write = write;
+    cursor.numOut = out;
     cursor.visited += (int)std::min<long long>(taken, INT_MAX - (long long)cursor.visited);
     if (last) {
         faceList[cursor.numOut] = -1;

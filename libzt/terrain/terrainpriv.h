@@ -41,7 +41,14 @@ constexpr unsigned char vertCoarse = 4;    // on an edge of a face output unrefi
 constexpr unsigned char vertZero = 8;      // weight exactly 0
 constexpr unsigned char vertOne = 16;      // weight exactly 1
 constexpr unsigned char vertPlaced = 32;   // in the geoset its stamp names
-constexpr unsigned char vertPinned = 64;   // split, and shown at weight 1: a coarse face holds it
+constexpr unsigned char vertHeld = 64;     // on an edge of a face output unrefined
+
+// The weight a vertex is shown with: a split vertex held by a coarse face
+// sits on the coarse edge, for every face that uses it.
+inline float shownWeight(unsigned char flags, float weight)
+{
+    return (flags & (vertSplit | vertHeld)) == (vertSplit | vertHeld) ? 1.0f : weight;
+}
 
 // faceFlags bits, valid while the face's stamp is the pass's: box inside
 // plane i (1 << i), inside every plane, output in the pass.
