@@ -57,13 +57,12 @@ void ztTerrain::drawFaces(ztGeoSet *gset)
         const ztTerrainFace &face = faces[f];
         if (face.m & ZTASD_FACE_NODRAW)
             continue;
+        // Each corner, then the vertex of the edge it starts: refinement
+        // vertices sit on the coarse edge, and a split one cuts it.
+        int mask = 0;
         for (int i = 0; i < 3; i++) {
             const int v = face.vert[i];
             place(v, face.cornerAttr[i], i, shownWeight(vertFlags[v], vertWeight[v]));
-        }
-        // Refinement vertices sit on the coarse edge; a split one cuts it.
-        int mask = 0;
-        for (int i = 0; i < 3; i++) {
             const int r = face.ref[i];
             if (r == -1 || (paging && !(faceFlags[f] & (ZTASD_FACE_VALID0 << i))))
                 continue;
