@@ -6,7 +6,14 @@
 #include <ztInit.h>
 #include <ztProcess.h>
 #include <ztPipe.h>
+#include <ztPipeVideoChannel.h>
+#include <ztPipeWindow.h>
+#include <ztRasterFont.h>
 #include <ztUpdatable.h>
 #include <ztBuffer.h>
+#include <ztNode.h>
+#include <ztGroup.h>
+#include <ztPath.h>
+#include <ztTraverser.h>
 
 #endif /* ZT_H */

@@ -151,6 +151,17 @@ struct qvAttrs {
     }
     // FLAT_ families: the per-vertex colour and normal cursors hold one
     // entry per segment or triangle; entry j is sent by flatEntry(j).
+    //
+    // A driver fault in compiled lists: Mesa's list compiler overruns its
+    // vertex store in glEndList when a colour or normal first comes in
+    // after a primitive's first vertex, which is where most of these
+    // families send them. So while a GL display list is being defined
+    // (qvDefiningGLList), flat line strips, filled strips and fans and
+    // outlined strips send a strip's first entry with the first vertex of
+    // each primitive as well (outlined fans send every entry ahead of its
+    // outline already). Under flat shading GL takes a segment's or
+    // triangle's colour and normal from its last vertex: the pixels are
+    // those drawn at once, when nothing extra is sent.
     void flatEntry(int j) const
     {
         if constexpr (c == ZTGS_PER_VERTEX)

@@ -31,14 +31,18 @@ struct qvFamily<QV_FAM_LINESTRIPS> {
 // The per-vertex colours and normals hold one entry per segment, sent
 // with the vertex that ends it (vertex k carries entry k - 1, the one GL
 // takes for the segment under flat shading); a strip's first vertex goes
-// without them.
+// without them, except into a GL display list, where it carries entry 0
+// too (see qvAttrs::flatEntry).
 template <>
 struct qvFamily<QV_FAM_FLAT_LINESTRIPS> {
     template <int S>
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
+        const bool intoList = qvDefiningGLList();
         qvWalkStrips<1>(g, a, [&](int n, int) {
             glBegin(GL_LINE_STRIP);
+            if (intoList && n > 1)
+                a.flatEntry(0);
             a.textured(0);
             for (int k = 1; k < n; ++k) {
                 a.flatEntry(k - 1);

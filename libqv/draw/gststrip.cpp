@@ -42,12 +42,16 @@ private:
 // A line or strip through vertices from, from + step, ... below n of a
 // flat-shaded strip: vertex k >= 2 carries the entry of triangle k - 2,
 // the one that ends there; vertices 0 and 1 go without, except that
-// vertex 1 carries entry 0 when lead says so.
+// vertex 1 carries entry 0 when lead says so. Into a GL display list
+// (intoList) the first vertex sent carries entry 0 too whenever the strip
+// sends one (see qvAttrs::flatEntry).
 template <int S>
 inline void qvFlatStrip(const qvAttrs<S> &a, GLenum prim, int n, int from, int step,
-                        bool lead)
+                        bool lead, bool intoList)
 {
     glBegin(prim);
+    if (intoList && (n > 2 || lead))
+        a.flatEntry(0);
     int k = from;
     for (; k < 2 && k < n; k += step) {
         if (k == 1 && lead)
@@ -82,7 +86,9 @@ struct qvFamily<QV_FAM_FLAT_TRISTRIPS> {
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
         const GLenum prim = qvStripPrimitive(g);
-        qvWalkStrips<2>(g, a, [&](int n, int) { qvFlatStrip(a, prim, n, 0, 1, false); });
+        const bool intoList = qvDefiningGLList();
+        qvWalkStrips<2>(g, a,
+                        [&](int n, int) { qvFlatStrip(a, prim, n, 0, 1, false, intoList); });
     }
 };
 
@@ -122,10 +128,12 @@ struct qvFamily<QV_FAM_FLAT_WF_TRISTRIPS> {
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
         qvNextTriangle ahead(g);
+        const bool intoList = qvDefiningGLList();
         qvWalkStrips<2>(g, a, [&](int n, int i) {
-            qvFlatStrip(a, GL_LINE_STRIP, n, 0, 2, false);
-            qvFlatStrip(a, GL_LINE_STRIP, n, 1, 2, false);
-            qvFlatStrip(a, GL_LINE_STRIP, n, 0, 1, n > 2 || (n == 2 && ahead.after(i)));
+            qvFlatStrip(a, GL_LINE_STRIP, n, 0, 2, false, intoList);
+            qvFlatStrip(a, GL_LINE_STRIP, n, 1, 2, false, intoList);
+            qvFlatStrip(a, GL_LINE_STRIP, n, 0, 1, n > 2 || (n == 2 && ahead.after(i)),
+                        intoList);
         });
     }
 };
@@ -151,7 +159,8 @@ struct qvFamily<QV_FAM_WF_TRIFANS> {
 };
 
 // The same line, each triangle's entry sent before the centre that opens
-// its outline; the closing centre carries none.
+// its outline (so with the line's first vertex: nothing more is sent into
+// a GL display list); the closing centre carries none.
 template <>
 struct qvFamily<QV_FAM_FLAT_WF_TRIFANS> {
     template <int S>

@@ -70,7 +70,7 @@ char *gsTableColors(const ztGeoSet *g, char *own)
 
 bool gsGLListBeingBuilt()
 {
-    if (ztCurGLDList != 0 || _ztBuildingGSetObject)
+    if (qvDefiningGLList())
         return true;
     GLint name = 0;
     glGetIntegerv(GL_LIST_INDEX, &name);

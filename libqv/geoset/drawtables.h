@@ -5,6 +5,7 @@
 #ifndef QV_GEOSET_DRAWTABLES_H
 #define QV_GEOSET_DRAWTABLES_H
 
+#include <ztDispList.h>
 #include <ztGeoSet.h>
 #include <GL/gl.h>
 
@@ -51,6 +52,17 @@ extern ZTDLLEXPORT const GLenum *_ztGLPrimTypes;
 // Non-zero while a set's GL list is being compiled: the shading functions
 // then leave GL and the global GeoState alone.
 extern ZTDLLEXPORT int _ztBuildingGSetObject;
+
+// Non-zero while a display list's GL list is compiled from its cells.
+extern ZT_HIDDEN int qvCompilingDispList;
+
+// Whether the draw routines now send their calls into a GL display list
+// the toolkit defines: a set's compiled list, a display list in GL mode
+// or a display-list compile.
+inline bool qvDefiningGLList()
+{
+    return _ztBuildingGSetObject || ztCurGLDList != 0 || qvCompilingDispList;
+}
 
 // The size and alpha-factor arrays of the raster light-point draw in
 // progress, read by the raster-point routines.

@@ -7,6 +7,7 @@
 
 #include "display/statscount.h"
 #include "geoset/dlhandlers.h"
+#include "geoset/drawtables.h"
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
 #include "state/glnames.h"
@@ -25,6 +26,8 @@ extern "C" {
 ZTDLLEXPORT ztDispList *ztCurDList = NULL;
 ZTDLLEXPORT int ztCurGLDList = 0;
 }
+
+int qvCompilingDispList = 0;
 
 namespace {
 
@@ -1022,7 +1025,9 @@ int ztDispList::compile()
     glNewList(name, GL_COMPILE);
     // A list in GL mode would call the GL list being defined: its cells
     // are replayed, as for any other list.
+    ++qvCompilingDispList;
     int r = type == ZTDL_RING ? qv_drawRing() : qv_drawFlat();
+    --qvCompilingDispList;
     glEndList();
     return r;
 }

@@ -16,30 +16,15 @@ using namespace pathtest;
 
 const std::vector<int> kLengths[] = {{3, 0, 4}, {0, 3, 4}, {3, 4, 0}, {0, 0, 3}};
 
-struct Bindings {
-    int color, normal;
-    bool tex;
-};
-
 const Bindings kBindings[] = {{ZTGS_PER_VERTEX, ZTGS_PER_VERTEX, true},
                               {ZTGS_PER_PRIM, ZTGS_OVERALL, false},
                               {ZTGS_OVERALL, ZTGS_PER_PRIM, true},
                               {ZTGS_PER_VERTEX, ZTGS_OFF, false},
                               {ZTGS_OFF, ZTGS_OFF, false}};
 
-std::string lengthsText(const std::vector<int> &l)
-{
-    std::string s = "{";
-    for (size_t i = 0; i < l.size(); ++i)
-        s += (i ? "," : "") + std::to_string(l[i]);
-    return s + "}";
-}
-
 std::string describe(int type, const std::vector<int> &lengths, const Bindings &b, bool indexed)
 {
-    return std::string(typeName(type)) + " " + lengthsText(lengths) + " colour " +
-           std::to_string(b.color) + " normal " + std::to_string(b.normal) +
-           (b.tex ? " textured" : "") + (indexed ? " indexed" : " in order");
+    return std::string(typeName(type)) + " " + lengthsText(lengths) + bindingsText(b, indexed);
 }
 
 int nonEmpty(const std::vector<int> &lengths)
@@ -96,17 +81,11 @@ TEST_F(EmptyStrips, DrawWhatPlainOpenGLDrawsForTheOtherStrips)
                         << what << ": one primitive per strip with vertices";
                     EXPECT_NO_GL_ERROR(what + ", at once");
 
-                    // Compiled, a flat routine's strips bring their colours
-                    // and normals in at their third vertex, which makes
-                    // Mesa's list compiler overrun its vertex store (with
-                    // or without empty strips): those stay drawn at once.
-                    if (!(isFlatType(type) && varying)) {
-                        set->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
-                        for (int draw = 0; draw < 2; ++draw)
-                            EXPECT_EQ(differingPixels(drawFrame(set->set, lit, b.tex), want), 0)
-                                << what << ", compiled, draw " << draw;
-                        EXPECT_NO_GL_ERROR(what + ", compiled");
-                    }
+                    set->set->setDrawMode(ZTGS_DRAW_COMPILE, 1);
+                    for (int draw = 0; draw < 2; ++draw)
+                        EXPECT_EQ(differingPixels(drawFrame(set->set, lit, b.tex), want), 0)
+                            << what << ", compiled, draw " << draw;
+                    EXPECT_NO_GL_ERROR(what + ", compiled");
 
                     if (packed) {
                         EXPECT_EQ(differingPixels(drawFrame(packed->set, lit, b.tex), want), 0)

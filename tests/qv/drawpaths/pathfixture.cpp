@@ -16,6 +16,20 @@ bool listNormals(int f) { return f >= 3 && f <= 12 && f % 3 == 0; }
 
 } // namespace
 
+std::string bindingsText(const Bindings &b, bool indexed)
+{
+    return " colour " + std::to_string(b.color) + " normal " + std::to_string(b.normal) +
+           (b.tex ? " textured" : "") + (indexed ? " indexed" : " in order");
+}
+
+std::string lengthsText(const std::vector<int> &lengths)
+{
+    std::string s = "{";
+    for (size_t i = 0; i < lengths.size(); ++i)
+        s += (i ? "," : "") + std::to_string(lengths[i]);
+    return s + "}";
+}
+
 PackedSet::~PackedSet()
 {
     if (set)

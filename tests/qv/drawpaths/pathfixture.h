@@ -10,9 +10,22 @@
 #include <ztGeoSet.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pathtest {
+
+// The colour, normal and texture-coordinate bindings of a case.
+struct Bindings {
+    int color, normal;
+    bool tex;
+};
+
+// A case's bindings and indexing as its failures name them
+// (" colour 3 normal 2 textured indexed").
+std::string bindingsText(const Bindings &b, bool indexed);
+// Strip lengths as "{3,0,4}".
+std::string lengthsText(const std::vector<int> &lengths);
 
 // OpenGL calls made so far by the process (glcalls.cpp).
 struct GLCalls {

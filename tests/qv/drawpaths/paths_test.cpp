@@ -19,16 +19,9 @@ namespace {
 using namespace drawtest;
 using namespace pathtest;
 
-struct Bindings {
-    int color, normal;
-    bool tex;
-};
-
 std::string describe(int type, const Bindings &b, bool indexed)
 {
-    return std::string(typeName(type)) + " colour " + std::to_string(b.color) + " normal " +
-           std::to_string(b.normal) + (b.tex ? " textured" : "") +
-           (indexed ? " indexed" : " in order");
+    return typeName(type) + bindingsText(b, indexed);
 }
 
 // The largest difference of one channel between two frames.

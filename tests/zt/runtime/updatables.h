@@ -64,7 +64,8 @@ public:
 
 // Starts and configures the library quietly: its application buffer is
 // current, and the pipe configuration makes holds the first id of the
-// other objects (0).
+// other objects (0). Things from the node space are no nodes, so the
+// nodes' own preparation of new objects is left out.
 inline ztBuffer *configure()
 {
     const int level = ztGetNotifyLevel();
@@ -72,6 +73,7 @@ inline ztBuffer *configure()
     ztInit();
     ztConfig();
     ztNotifyLevel(level);
+    _ztNodePrepareFunc = NULL;
     return _ztAppBuffer;
 }
 

@@ -1,0 +1,132 @@
+/* Groups: nodes holding an ordered list of child nodes, the base of every
+ * container node. The list holds ids (duplicates allowed), resolved
+ * through the current buffer; the group holds one reference on the child
+ * per entry, and the child lists the group among its parents once per
+ * entry. A child change marks the group's bound and caches dirty up to the
+ * root; cleaning recomputes the bound around the children's.
+ *
+ * Child operations answer 1 when done and 0 when refused (with a warning
+ * for bad arguments). A node that takes no parent (a scene) is refused as
+ * a child; a group refuses only itself, so a graph may hold cycles: the
+ * walks over children stop at ZTTRAV_MAX_DEPTH levels with one warning.
+ *
+ * Compiles as C and as C++ (in C a ztGroup is an opaque struct). */
+#ifndef ZT_GROUP_H
+#define ZT_GROUP_H
+
+#include <ztNode.h>
+
+#ifdef __cplusplus
+
+class ZTDLLEXPORT ztGroup : public ztNode {
+public:
+    /* Update code of the child list. */
+    enum { UPDATE_CHILDREN = 73 };
+
+    /* A group without children in the current buffer, or in `buffer`. */
+    ztGroup();
+    explicit ztGroup(ztBuffer *buffer);
+    /* The copy of src for `buffer`: src's children and bound, the bound
+     * made static (a copy takes its bound from src's updates). */
+    ztGroup(const ztGroup *src, ztBuffer *buffer);
+    ~ztGroup() override;
+
+    static void init();
+    static ztType *getClassType() { return classType; }
+
+    /* ---- children ---- */
+    /* Child i, the application buffer's copy first; out of range: warning
+     * and NULL. */
+    ztNode *nb_getChild(int i) const;
+    int nb_getNumChildren() const { return children.count; }
+    /* Index of the first entry of node, or -1 (also for NULL). */
+    int nb_searchChild(const ztNode *node) const { return children.search(node); }
+    /* The id of child i; out of range: warning and 0. */
+    int zt_getChildRef(int i) const;
+    /* Child i's copy in the current buffer, else in the application
+     * buffer; NULL when neither holds it. i must be below the count. */
+    ztNode *zt_child(int i) const;
+
+    /* ---- bound and cleaning ---- */
+    /* The sphere around the children's spheres (empty without children;
+     * children no buffer holds are left out). */
+    void zt_calcChildBSphere(ztSphere *sphere) const;
+    /* Cleans the children that carry any of the bits, last child first. */
+    void zt_cleanChildren(uint64_t bits, float *stats);
+
+    /* ---- copies ---- */
+    /* Mode 1: the node part; any other mode (a buffer copy): the child
+     * list and the bound, which becomes static. */
+    void zt_copy(const ztGroup *src, int mode);
+    /* Adds a clone of each child of this group to dst, in order: each
+     * child's own clone, or, in a buffer clone (_ztCloneBuffer set and not
+     * current), the clone of the clone buffer's copy of it. */
+    void zt_cloneChildren(ztGroup *dst);
+
+    /* ---- overrides ---- */
+    ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
+    void zt_applyUpdate(const ztUpdatable *src, int code) override;
+    int needsApp() override;
+    int needsASD() override;
+    void nb_clean(uint64_t bits, float *stats) override;
+    using ztNode::nb_clone;
+    /* A new group in the current buffer: the node part, then a clone of
+     * every child. */
+    ztNode *nb_clone() override;
+    /* The path's components matched group by group: a named group that
+     * matches the first component searches its children for the rest; any
+     * other group asks its children for the whole name. */
+    ztNode *nb_find(const char *name, ztType *type) override;
+
+    /* ---- virtual operations after ztNode's, in slot order ---- */
+    /* Stores child at index (index == count appends), releasing the node
+     * that was there. Refused without a message. */
+    virtual int nb_setChild(int index, ztNode *child);
+    virtual int nb_addChild(ztNode *child);
+    /* index 0 to count; later children move up. */
+    virtual int nb_insertChild(int index, ztNode *child);
+    /* The first entry of child; 0 without a message when absent. */
+    virtual int nb_removeChild(ztNode *child);
+    /* The first entry of oldChild becomes newChild. */
+    virtual int nb_replaceChild(ztNode *oldChild, ztNode *newChild);
+    /* nb_addChild or nb_removeChild on behalf of the current buffer, done
+     * at once when it holds both the group and the child; otherwise
+     * refused with a warning. */
+    virtual int nb_bufferAddChild(ztNode *child);
+    virtual int nb_bufferRemoveChild(ztNode *child);
+
+    ztNodeList children;
+
+protected:
+    static ztType *classType;
+
+private:
+    bool zt_isBadChild(const ztNode *child) const;
+    /* Marks the group dirty with the bits a new child brings. */
+    void zt_childAdded(const ztNode *child);
+    bool zt_currentHolds(const ztNode *child) const;
+    /* `change` made at once on behalf of the current buffer, or refused
+     * with warnings that name `op`. */
+    int zt_onBehalfOfBuffer(ztNode *child, const char *op, int (ztGroup::*change)(ztNode *));
+    bool zt_childHas(uint64_t bit) const;
+};
+
+#endif /* __cplusplus */
+
+ZT_EXTERN_C_BEGIN
+
+extern ZTDLLEXPORT ztGroup *ztNewGroup(void);
+extern ZTDLLEXPORT ztType *ztGetGroupClassType(void);
+extern ZTDLLEXPORT int ztAddChild(ztGroup *group, ztNode *child);
+extern ZTDLLEXPORT int ztInsertChild(ztGroup *group, int index, ztNode *child);
+extern ZTDLLEXPORT int ztRemoveChild(ztGroup *group, ztNode *child);
+extern ZTDLLEXPORT int ztReplaceChild(ztGroup *group, ztNode *oldChild, ztNode *newChild);
+extern ZTDLLEXPORT int ztBufferAddChild(ztGroup *group, ztNode *child);
+extern ZTDLLEXPORT int ztBufferRemoveChild(ztGroup *group, ztNode *child);
+extern ZTDLLEXPORT ztNode *ztGetChild(const ztGroup *group, int i);
+extern ZTDLLEXPORT int ztGetNumChildren(const ztGroup *group);
+extern ZTDLLEXPORT int ztSearchChild(const ztGroup *group, const ztNode *child);
+
+ZT_EXTERN_C_END
+
+#endif /* ZT_GROUP_H */

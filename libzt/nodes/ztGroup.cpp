@@ -1,0 +1,376 @@
+// Groups: the child list and its operations, the bound around the
+// children, cleaning, copies and clones.
+#include <ztGroup.h>
+#include <ztNotify.h>
+#include <ztTraverser.h>
+
+#include "nodes/walk.h"
+#include "runtime/classes.h"
+
+#include <string.h>
+#include <vector>
+
+ztType *ztGroup::classType = NULL;
+
+namespace {
+
+thread_local zt::WalkDepth cleanWalk("ztGroup::nb_clean()", "cleaned");
+thread_local zt::WalkDepth cloneWalk("ztGroup::nb_clone()", "cloned");
+thread_local zt::WalkDepth findWalk("ztGroup::nb_find()", "searched");
+
+// What a change of the child list marks dirty on the group.
+constexpr uint64_t childChange =
+    ztNode::SUBTREE_DIRTY | ztNode::BOUND_DIRTY | ztNode::LSOURCES_DIRTY | ztNode::CACHES_DIRTY;
+
+} // namespace
+
+void ztGroup::init()
+{
+    if (classType)
+        return;
+    ztNode::init();
+    classType = _ztClassType(ZT_CLASS_GROUP);
+}
+
+ZT_CLASS_INIT(ZT_CLASS_GROUP, ztGroup::init)
+
+ztGroup::ztGroup() : ztGroup(_ztCurrentBuffer) {}
+
+ztGroup::ztGroup(ztBuffer *buffer) : ztNode(buffer), children(2)
+{
+    if (classType == NULL)
+        init();
+    setType(classType);
+}
+
+ztGroup::ztGroup(const ztGroup *src, ztBuffer *buffer) : ztNode(src, buffer), children(2)
+{
+    setType(classType);
+    zt_copy(src, 0);
+}
+
+ztGroup::~ztGroup() = default;
+
+/* ---------------- children ---------------- */
+
+ztNode *ztGroup::zt_child(int i) const { return zt::resolveNode(children.getId(i)); }
+
+ztNode *ztGroup::nb_getChild(int i) const
+{
+    if (i < 0 || i >= children.count) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztGetChild() index %ld out of range %ld,%ld.\n",
+                 (long)i, 0L, (long)children.count - 1);
+        return NULL;
+    }
+    return children.getApp(i);
+}
+
+int ztGroup::zt_getChildRef(int i) const
+{
+    if (i < 0 || i >= children.count) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztGetChildRef() index %ld out of range %ld,%ld.\n",
+                 (long)i, 0L, (long)children.count - 1);
+        return 0;
+    }
+    return children.getId(i);
+}
+
+// NULL, or the group itself (any buffer's copy of it), cannot be a child.
+bool ztGroup::zt_isBadChild(const ztNode *child) const
+{
+    return child == NULL || child->zt_getztId() == zt_getztId();
+}
+
+void ztGroup::zt_childAdded(const ztNode *child)
+{
+    zt_dirty((((child->flags >> 8) & 0x7f) << 8) | childChange);
+    zt_addUpdate(UPDATE_CHILDREN);
+}
+
+int ztGroup::nb_addChild(ztNode *child)
+{
+    if (zt_isBadChild(child)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztAddChild: Bad child %p.", (void *)child);
+        return 0;
+    }
+    if (child->zt_addParent(this) <= 0) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztAddChild: Child %p is root node.", (void *)child);
+        return 0;
+    }
+    children.append(child);
+    zt_childAdded(child);
+    return 1;
+}
+
+int ztGroup::nb_insertChild(int index, ztNode *child)
+{
+    if (index < 0 || index > children.count) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztInsertChild: Bad index %ld.", (long)index);
+        return 0;
+    }
+    if (zt_isBadChild(child)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztInsertChild: Bad child %p", (void *)child);
+        return 0;
+    }
+    if (child->zt_addParent(this) <= 0) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztInsertChild: Child %p is root node.",
+                 (void *)child);
+        return 0;
+    }
+    children.insert(index, child);
+    zt_childAdded(child);
+    return 1;
+}
+
+int ztGroup::nb_setChild(int index, ztNode *child)
+{
+    if (zt_isBadChild(child) || index < 0 || index > children.count)
+        return 0;
+    if (child->zt_addParent(this) <= 0)
+        return 0;
+    const int previous = index < children.count ? children.getId(index) : -1;
+    children.set(index, child);
+    if (previous >= 0)
+        if (ztNode *old = zt::resolveNode(previous))
+            old->zt_removeParent(this);
+    zt_childAdded(child);
+    return 1;
+}
+
+int ztGroup::nb_removeChild(ztNode *child)
+{
+    if (zt_isBadChild(child)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztRemoveChild: Bad child %p.", (void *)child);
+        return 0;
+    }
+    if (!children.orderedRemove(child))
+        return 0;
+    child->zt_removeParent(this);
+    zt_dirty(childChange);
+    zt_addUpdate(UPDATE_CHILDREN);
+    return 1;
+}
+
+int ztGroup::nb_replaceChild(ztNode *oldChild, ztNode *newChild)
+{
+    if (zt_isBadChild(oldChild)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Bad old child %p.", (void *)oldChild);
+        return 0;
+    }
+    if (zt_isBadChild(newChild)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Bad new child %p.", (void *)newChild);
+        return 0;
+    }
+    const int i = children.search(oldChild);
+    if (i < 0)
+        return 0;
+    if (newChild->zt_addParent(this) <= 0) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Child %p is root node.",
+                 (void *)newChild);
+        return 0;
+    }
+    oldChild->zt_removeParent(this);
+    children.set(i, newChild);
+    zt_childAdded(newChild);
+    return 1;
+}
+
+// Whether the current buffer holds both the group and the child, so that
+// a change on its behalf can be made at once.
+bool ztGroup::zt_currentHolds(const ztNode *child) const
+{
+    return _ztIdLookup(_ztCurrentBuffer, zt_getztId()) != NULL &&
+           _ztIdLookup(_ztCurrentBuffer, child->zt_getztId()) != NULL;
+}
+
+int ztGroup::zt_onBehalfOfBuffer(ztNode *child, const char *op,
+                                 int (ztGroup::*change)(ztNode *))
+{
+    if (zt_isBadChild(child)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Bad child %p.", op, (void *)child);
+        return 0;
+    }
+    if (!zt_currentHolds(child)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Bad current ztBuffer %p\n", op,
+                 (void *)_ztCurrentBuffer);
+        return 0;
+    }
+    return (this->*change)(child);
+}
+
+int ztGroup::nb_bufferAddChild(ztNode *child)
+{
+    return zt_onBehalfOfBuffer(child, "ztBufferAddChild", &ztGroup::nb_addChild);
+}
+
+int ztGroup::nb_bufferRemoveChild(ztNode *child)
+{
+    return zt_onBehalfOfBuffer(child, "ztBufferRemoveChild", &ztGroup::nb_removeChild);
+}
+
+/* ---------------- bound and cleaning ---------------- */
+
+void ztGroup::zt_calcChildBSphere(ztSphere *sphere) const
+{
+    // The children's spheres are gathered into storage kept for the next
+    // bound, so that a steady scene allocates nothing.
+    thread_local std::vector<const ztSphere *> spheres;
+    spheres.clear();
+    for (int i = 0; i < children.count; i++)
+        if (const ztNode *child = zt_child(i))
+            spheres.push_back(&child->bound);
+    if (spheres.empty())
+        sphere->makeEmpty();
+    else if (spheres.size() == 1)
+        *sphere = *spheres[0];
+    else
+        sphere->around(spheres.data(), (int)spheres.size());
+}
+
+void ztGroup::zt_cleanChildren(uint64_t bits, float *stats)
+{
+    zt::WalkLevel level(cleanWalk);
+    if (!level)
+        return;
+    for (int i = children.count - 1; i >= 0; i--) {
+        ztNode *child = zt_child(i);
+        if (child && (child->flags & bits))
+            child->nb_clean(bits, stats);
+    }
+}
+
+void ztGroup::nb_clean(uint64_t bits, float *stats)
+{
+    if (!(flags & bits))
+        return;
+    if (stats)
+        stats[ZTSTATS_NODE_GROUP] += 1.0f;
+    zt_cleanChildren(bits, stats);
+    uint64_t rest = bits;
+    if (bits & (SUBTREE_DIRTY | BOUND_DIRTY)) {
+        if ((flags & BOUND_DIRTY) && !(flags & STATIC_BOUND)) {
+            zt_calcChildBSphere(&bound);
+            zt_addUpdate(UPDATE_BOUND);
+        }
+        flags &= ~(SUBTREE_DIRTY | BOUND_DIRTY);
+        rest &= ~(SUBTREE_DIRTY | BOUND_DIRTY);
+    }
+    if (bits & CACHES_DIRTY) {
+        if (flags & CACHES_DIRTY) {
+            flags = needsApp() ? flags | NEEDS_APP : flags & ~NEEDS_APP;
+            flags = needsASD() ? flags | NEEDS_ASD : flags & ~NEEDS_ASD;
+            flags &= ~CACHES_DIRTY;
+        }
+        rest &= ~CACHES_DIRTY;
+    }
+    ztNode::nb_clean(rest, NULL);
+}
+
+// Whether a child carries `bit`.
+bool ztGroup::zt_childHas(uint64_t bit) const
+{
+    for (int i = 0; i < children.count; i++) {
+        const ztNode *child = zt_child(i);
+        if (child && (child->flags & bit))
+            return true;
+    }
+    return false;
+}
+
+int ztGroup::needsApp() { return ztNode::needsApp() || zt_childHas(NEEDS_APP); }
+
+int ztGroup::needsASD() { return ztNode::needsASD() || zt_childHas(NEEDS_ASD); }
+
+/* ---------------- copies and clones ---------------- */
+
+void ztGroup::zt_copy(const ztGroup *src, int mode)
+{
+    if (mode == 1) {
+        ztNode::zt_copy(src, 1);
+        return;
+    }
+    children = src->children;
+    bound = src->bound;
+    flags |= STATIC_BOUND;
+}
+
+ztUpdatable *ztGroup::zt_bufferClone(ztBuffer *buffer) { return new ztGroup(this, buffer); }
+
+void ztGroup::zt_applyUpdate(const ztUpdatable *src, int code)
+{
+    if (code == UPDATE_CHILDREN)
+        children = static_cast<const ztGroup *>(src)->children;
+    else
+        ztNode::zt_applyUpdate(src, code);
+}
+
+ztNode *ztGroup::nb_clone()
+{
+    ztGroup *clone = new ztGroup();
+    if (clone == NULL)
+        return NULL;
+    clone->zt_copy(this, 1);
+    zt_cloneChildren(clone);
+    return clone;
+}
+
+void ztGroup::zt_cloneChildren(ztGroup *dst)
+{
+    zt::WalkLevel level(cloneWalk);
+    if (!level)
+        return;
+    ztBuffer *current = _ztCurrentBuffer;
+    if (_ztCloneBuffer == NULL || _ztCloneBuffer == current || current == NULL) {
+        for (int i = 0; i < children.count; i++)
+            if (ztNode *child = zt_child(i))
+                if (ztNode *clone = child->nb_clone())
+                    dst->nb_addChild(clone);
+        return;
+    }
+    // A buffer clone: each child is cloned from the clone buffer's copy,
+    // entered in the current buffer meanwhile; the entry the current
+    // buffer had is put back afterwards.
+    for (int i = 0; i < children.count; i++) {
+        const int id = children.getId(i);
+        ztUpdatable *copy = _ztIdLookup(_ztCloneBuffer, id);
+        if (copy == NULL) {
+            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                     "ztBufferClone() Child %d of group %p (name = %s) is not found in ztBuffer "
+                     "%p.\n",
+                     i, (void *)this, name ? name : "", (void *)_ztCloneBuffer);
+            return;
+        }
+        ztUpdatable *held = _ztIdLookup(current, id);
+        current->zt_setId(id, copy);
+        ztNode *clone = static_cast<ztNode *>(copy)->nb_clone();
+        if (clone)
+            dst->nb_addChild(clone);
+        current->zt_setId(id, held);
+    }
+}
+
+ztNode *ztGroup::nb_find(const char *path, ztType *type)
+{
+    if (path == NULL || type == NULL)
+        return ztNode::nb_find(path, type);
+    const char *below = path;
+    if (name) {
+        const char *p = path;
+        while (*p == '/')
+            p++;
+        const size_t length = strcspn(p, "/");
+        if (length == strlen(name) && strncmp(p, name, length) == 0) {
+            if (p[length] != '/')
+                return isOfType(type) != 0 ? this : NULL;
+            below = p + length + 1;
+        }
+    }
+    zt::WalkLevel level(findWalk);
+    if (!level)
+        return NULL;
+    for (int i = 0; i < children.count; i++)
+        if (ztNode *child = zt_child(i))
+            if (ztNode *found = child->nb_find(below, type))
+                return found;
+    return NULL;
+}

@@ -1,0 +1,148 @@
+// The flat interface of nodes, groups, traversers and paths: each function
+// with a NULL object reports it and answers its neutral value, and every
+// function is in libzt's dynamic symbol table.
+#include "nodes.h"
+#include "xtools.h"
+
+#include <functional>
+
+using zttest::Lines;
+using zttest::NotifyCapture;
+
+TEST(NodesCapi, NullObjects)
+{
+    zttest::configure();
+    ztNode *n = NULL;
+    ztGroup *g = NULL;
+    ztTraverser *t = NULL;
+    ztNode *leaf = zttest::Leaf::make();
+    ztTravFuncType pre = NULL, post = NULL;
+    ztSphere s = zttest::sphere(1, 2, 3, 4);
+    ztMatrix m;
+    m.makeScale(2, 2, 2);
+    ztMatrix4d md;
+    md.makeScale(3, 3, 3);
+    const struct {
+        const char *name;
+        const char *cls;
+        std::function<bool()> neutral;
+    } calls[] = {
+        {"ztAddChild", "ztGroup", [&] { return ztAddChild(g, leaf) == -1; }},
+        {"ztInsertChild", "ztGroup", [&] { return ztInsertChild(g, 0, leaf) == -1; }},
+        {"ztRemoveChild", "ztGroup", [&] { return ztRemoveChild(g, leaf) == -1; }},
+        {"ztReplaceChild", "ztGroup", [&] { return ztReplaceChild(g, leaf, leaf) == -1; }},
+        {"ztBufferAddChild", "ztGroup", [&] { return ztBufferAddChild(g, leaf) == -1; }},
+        {"ztBufferRemoveChild", "ztGroup", [&] { return ztBufferRemoveChild(g, leaf) == -1; }},
+        {"ztGetChild", "ztGroup", [&] { return ztGetChild(g, 0) == NULL; }},
+        {"ztGetNumChildren", "ztGroup", [&] { return ztGetNumChildren(g) == -1; }},
+        {"ztSearchChild", "ztGroup", [&] { return ztSearchChild(g, leaf) == -1; }},
+        {"ztNodeTravMask", "ztNode",
+         [&] { return ztNodeTravMask(n, 0, 1, ZTTRAV_SET_SELF, ZTBITOP_SET), true; }},
+        {"ztGetNodeTravMask", "ztNode", [&] { return ztGetNodeTravMask(n, 0) == 0; }},
+        {"ztFindNode", "ztNode",
+         [&] { return ztFindNode(n, "a", ztGetNodeClassType()) == NULL; }},
+        {"ztNodeName", "ztNode", [&] { return ztNodeName(n, "a") == 0; }},
+        {"ztGetNodeName", "ztNode", [&] { return ztGetNodeName(n) == NULL; }},
+        {"ztNodeTravFuncs", "ztNode", [&] { return ztNodeTravFuncs(n, 0, NULL, NULL), true; }},
+        {"ztGetNodeTravFuncs", "ztNode",
+         [&] {
+             pre = post = (ztTravFuncType)1;
+             ztGetNodeTravFuncs(n, 0, &pre, &post);
+             return pre == (ztTravFuncType)1 && post == (ztTravFuncType)1;
+         }},
+        {"ztNodeTravData", "ztNode", [&] { return ztNodeTravData(n, 0, &s), true; }},
+        {"ztGetNodeTravData", "ztNode", [&] { return ztGetNodeTravData(n, 0) == NULL; }},
+        {"ztNodeTravMode", "ztNode", [&] { return ztNodeTravMode(n, ZTTRAV_CULL, 0, 1), true; }},
+        {"ztGetNodeTravMode", "ztNode", [&] { return ztGetNodeTravMode(n, ZTTRAV_CULL, 0) == -1; }},
+        {"ztNodeBufferMode", "ztNode", [&] { return ztNodeBufferMode(n, 0, 1), true; }},
+        {"ztGetNodeBufferMode", "ztNode", [&] { return ztGetNodeBufferMode(n, 0) == -1; }},
+        {"ztGetParent", "ztNode", [&] { return ztGetParent(n, 0) == NULL; }},
+        {"ztGetNumParents", "ztNode", [&] { return ztGetNumParents(n) == -1; }},
+        {"ztNodeBSphere", "ztNode", [&] { return ztNodeBSphere(n, &s, ZTNODE_BOUND_STATIC), true; }},
+        {"ztGetNodeBSphere", "ztNode",
+         [&] { return ztGetNodeBSphere(n, &s) == -1 && s.radius == 4.0f; }},
+        {"ztClone", "ztNode", [&] { return ztClone(n, 0) == NULL; }},
+        {"ztBufferClone", "ztNode", [&] { return ztBufferClone(n, 0, _ztAppBuffer) == NULL; }},
+        {"ztFlatten", "ztNode", [&] { return ztFlatten(n, 0) == -1; }},
+        {"ztGetTravChan", "ztTraverser", [&] { return ztGetTravChan(t) == NULL; }},
+        {"ztGetTravNode", "ztTraverser", [&] { return ztGetTravNode(t) == NULL; }},
+        {"ztGetTravMat", "ztTraverser",
+         [&] {
+             ztGetTravMat(t, &m);
+             return m[0][0] == 2.0f;
+         }},
+        {"ztGetTravMatD", "ztTraverser",
+         [&] {
+             ztGetTravMatD(t, &md);
+             return md[0][0] == 3.0;
+         }},
+        {"ztGetTravIndex", "ztTraverser", [&] { return ztGetTravIndex(t) == -1; }},
+        {"ztGetTravPath", "ztTraverser", [&] { return ztGetTravPath(t) == NULL; }},
+    };
+    for (const auto &c : calls) {
+        NotifyCapture cap(ZT_NFY_DEBUG);
+        EXPECT_TRUE(c.neutral()) << c.name;
+        EXPECT_EQ(cap.lines(ZT_NFY_DEBUG),
+                  Lines{"2/1 " + std::string(c.name) + "() NULL " + c.cls + "*."})
+            << c.name;
+    }
+    EXPECT_EQ(leaf->nb_getNumParents(), 0);
+}
+
+// A destroyed node resolves to nothing: the call answers its neutral value
+// after the resolution's warning.
+TEST(NodesCapi, DestroyedObjects)
+{
+    zttest::configure();
+    ztGroup *g = ztNewGroup();
+    _ztAppBuffer->zt_destroyUpdatable(g, 1);
+    NotifyCapture cap(ZT_NFY_WARN);
+    EXPECT_EQ(ztGetNumChildren(g), -1);
+    EXPECT_EQ(cap.lines(), Lines{"2/1 Attempt to access deleted object."});
+}
+
+// Creators refuse before configuration; the class types are the
+// registered ones.
+TEST(NodesCapi, CreatorsAndClassTypes)
+{
+    {
+        NotifyCapture cap(ZT_NFY_WARN);
+        EXPECT_EQ(ztNewGroup(), nullptr);
+        EXPECT_EQ(cap.lines(), Lines{"2/1 Cannot create libzt object before ztConfig."});
+    }
+    zttest::configure();
+    EXPECT_STREQ(ztGetGroupClassType()->getName(), "ztGroup");
+    EXPECT_STREQ(ztGetNodeClassType()->getName(), "ztNode");
+    EXPECT_STREQ(ztGetPathClassType()->getName(), "ztPath");
+    EXPECT_EQ(ztGetGroupClassType()->getParent(), ztGetNodeClassType());
+    EXPECT_EQ(ztGetPathClassType()->getParent(), ztGetListClassType());
+    ztGroup *g = ztNewGroup();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->isExactType(ztGetGroupClassType()));
+    EXPECT_TRUE(ztIsOfType(g, ztGetNodeClassType()));
+    ztPath *p = ztNewPath();
+    EXPECT_TRUE(ztIsExactType(p, ztGetPathClassType()));
+    EXPECT_GE(p->getArrayLen(), 4);
+    EXPECT_EQ(p->getEltSize(), (int)sizeof(void *));
+    p->destroy();
+}
+
+TEST(NodesCapi, FlatFunctionsAreExported)
+{
+    const std::string table = zttest::run("nm -D --defined-only " ZT_LIBZT_PATH);
+    ASSERT_FALSE(table.empty());
+    const char *names[] = {
+        "ztNewGroup", "ztGetGroupClassType", "ztAddChild", "ztInsertChild", "ztRemoveChild",
+        "ztReplaceChild", "ztBufferAddChild", "ztBufferRemoveChild", "ztGetChild",
+        "ztGetNumChildren", "ztSearchChild", "ztGetNodeClassType", "ztNodeTravMask",
+        "ztGetNodeTravMask", "ztFindNode", "ztLookupNode", "ztNodeName", "ztGetNodeName",
+        "ztNodeTravFuncs", "ztGetNodeTravFuncs", "ztNodeTravData", "ztGetNodeTravData",
+        "ztNodeTravMode", "ztGetNodeTravMode", "ztNodeBufferMode", "ztGetNodeBufferMode",
+        "ztGetParent", "ztGetNumParents", "ztNodeBSphere", "ztGetNodeBSphere", "ztClone",
+        "ztBufferClone", "ztFlatten", "ztNewPath", "ztGetPathClassType", "ztGetTravChan", "ztGetTravNode",
+        "ztGetTravMat", "ztGetTravMatD", "ztGetTravIndex", "ztGetTravPath",
+    };
+    for (const char *n : names)
+        EXPECT_NE(table.find(std::string(" T ") + n + "\n"), std::string::npos) << n;
+    EXPECT_NE(table.find(" B _ztCloneBuffer\n"), std::string::npos);
+}

@@ -1,0 +1,146 @@
+// Node names: the name table's keys, naming and renaming, lookups by name
+// and by path, and the names that find nothing, in one table run in order.
+#include "nodes.h"
+
+#include <functional>
+#include <map>
+
+using zttest::Leaf;
+using zttest::NotifyCapture;
+
+namespace {
+
+struct Row {
+    const char *what;
+    std::function<std::string()> run;
+    std::string expect;
+    std::string warning; // the one Warning expected, or ""
+};
+
+std::string hex(long v)
+{
+    char text[32];
+    snprintf(text, sizeof text, v < 0 ? "%ld" : "0x%lx", v);
+    return text;
+}
+
+} // namespace
+
+TEST(Names, Table)
+{
+    zttest::configure();
+    ztType *nodeType = ztGetNodeClassType();
+    ztType *groupType = ztGetGroupClassType();
+    Leaf *n1 = Leaf::make(), *n2 = Leaf::make(), *leaf = Leaf::make(), *deep = Leaf::make();
+    Leaf *gone = Leaf::make(), *empty = Leaf::make(), *longName = Leaf::make();
+    ztGroup *top = ztNewGroup(), *mid = ztNewGroup();
+    ztAddChild(top, leaf);
+    ztAddChild(top, (ztNode *)mid);
+    ztAddChild(mid, deep);
+    ztNodeName((ztNode *)top, "top");
+    ztNodeName((ztNode *)mid, "mid");
+    ztNodeName(leaf, "leaf");
+    ztNodeName(deep, "deep");
+
+    std::map<const ztNode *, std::string> labels = {
+        {NULL, "NULL"},       {n1, "n1"},     {n2, "n2"},     {leaf, "leaf"},
+        {deep, "deep"},       {empty, "empty"}, {longName, "long"},
+        {(ztNode *)top, "top"}, {(ztNode *)mid, "mid"}};
+    auto label = [&labels](const ztNode *n) {
+        auto it = labels.find(n);
+        return it == labels.end() ? std::string("?") : it->second;
+    };
+    auto lookup = [&label](const char *name, ztType *type) {
+        return label(ztLookupNode(name, type));
+    };
+    auto named = [](ztNode *n, const char *name) { return std::to_string(ztNodeName(n, name)); };
+    const std::string name255(255, 'x'), name256(256, 'y');
+
+    const Row rows[] = {
+        {"key of abc", [] { return hex(ztNode::zt_getNameKey("abc")); }, "0x6783", ""},
+        {"key of abcdefgh", [] { return hex(ztNode::zt_getNameKey("abcdefgh")); }, "0x789abaa8",
+         ""},
+        {"key of the empty name", [] { return hex(ztNode::zt_getNameKey("")); }, "0x0", ""},
+        {"key of NULL", [] { return hex(ztNode::zt_getNameKey(NULL)); }, "-1", ""},
+        {"the first a", [&] { return named(n1, "a"); }, "1", ""},
+        {"a second a", [&] { return named(n2, "a"); }, "0", ""},
+        {"a shared name finds nothing", [&] { return lookup("a", nodeType); }, "NULL", ""},
+        {"the second renamed b", [&] { return named(n2, "b"); }, "1", ""},
+        {"a finds the first", [&] { return lookup("a", nodeType); }, "n1", ""},
+        {"b finds the second", [&] { return lookup("b", nodeType); }, "n2", ""},
+        {"a node's own name again", [&] { return named(n1, "a"); }, "1", ""},
+        {"and it finds the node", [&] { return lookup("a", nodeType); }, "n1", ""},
+        {"its own name's memory", [&] { return named(n1, ztGetNodeName(n1)); }, "1", ""},
+        {"and it finds the node", [&] { return lookup("a", nodeType); }, "n1", ""},
+        {"NULL removes the name", [&] { return named(n1, NULL); }, "1", ""},
+        {"which finds nothing", [&] { return lookup("a", nodeType); }, "NULL", ""},
+        {"and is no name", [&] { return std::string(ztGetNodeName(n1) ? "named" : "unnamed"); },
+         "unnamed", ""},
+        {"by name", [&] { return lookup("leaf", nodeType); }, "leaf", ""},
+        {"by path", [&] { return lookup("top/leaf", nodeType); }, "leaf", ""},
+        {"by a path of three", [&] { return lookup("top/mid/deep", nodeType); }, "deep", ""},
+        {"below an unmatched group", [&] { return lookup("top/deep", nodeType); }, "deep", ""},
+        {"a missing component", [&] { return lookup("top/none", nodeType); }, "NULL", ""},
+        {"a group by type", [&] { return lookup("top", groupType); }, "top", ""},
+        {"a leaf is no group", [&] { return lookup("leaf", groupType); }, "NULL", ""},
+        {"the path below a group", [&] { return label(ztFindNode((ztNode *)top, "mid/deep", nodeType)); },
+         "deep", ""},
+        {"a leading slash", [&] { return lookup("/top", nodeType); }, "NULL", ""},
+        {"the empty name", [&] { return named(empty, ""); }, "1", ""},
+        {"is a name too", [&] { return lookup("", nodeType); }, "empty", ""},
+        {"255 characters", [&] { return named(longName, name255.c_str()); }, "1", ""},
+        {"are found", [&] { return lookup(name255.c_str(), nodeType); }, "long", ""},
+        {"256 characters", [&] { return lookup(name256.c_str(), nodeType); }, "NULL",
+         "ztNode::lookup(): Name component of 256 characters is too long (at most 255)."},
+        {"256 characters before a slash",
+         [&] { return lookup((name256 + "/leaf").c_str(), nodeType); }, "NULL",
+         "ztNode::lookup(): Name component of 256 characters is too long (at most 255)."},
+        {"a NULL name", [&] { return lookup(NULL, nodeType); }, "NULL",
+         "ztNode::lookup(): Null name."},
+        {"a NULL type", [&] { return lookup("top", NULL); }, "NULL",
+         "ztNode::lookup(): Null type."},
+        {"a NULL type to find", [&] { return label(ztFindNode((ztNode *)top, "mid", NULL)); },
+         "NULL", "ztNode::find(): Null type."},
+        {"a destroyed node leaves the table",
+         [&] {
+             ztNodeName(gone, "gone");
+             _ztAppBuffer->zt_destroyUpdatable(gone, 1);
+             return lookup("gone", nodeType);
+         },
+         "NULL", ""},
+    };
+    for (const Row &row : rows) {
+        NotifyCapture cap(ZT_NFY_WARN);
+        EXPECT_EQ(row.run(), row.expect) << row.what;
+        EXPECT_EQ(cap.lines(), zttest::usageWarning(row.warning)) << row.what;
+    }
+}
+
+// Buffer copies share the name block (one reference each); a clone takes
+// the name into the table as a node of its own.
+TEST(Names, CopiesShareAndClonesEnter)
+{
+    zttest::configure();
+    Leaf *leaf = Leaf::make();
+    ztNodeName(leaf, "shared");
+    const char *block = leaf->nb_getName();
+    EXPECT_EQ(ztGetRef(block), 1);
+    ztBuffer *user = ztNewBuffer();
+    Leaf *copy = static_cast<Leaf *>(leaf->zt_bufferClone(user));
+    EXPECT_EQ(copy->nb_getName(), block);
+    EXPECT_EQ(ztGetRef(block), 2);
+    EXPECT_EQ(ztLookupNode("shared", ztGetNodeClassType()), leaf);
+    user->zt_destroyUpdatable(copy, 0);
+    EXPECT_EQ(ztGetRef(block), 1);
+    EXPECT_EQ(ztLookupNode("shared", ztGetNodeClassType()), leaf);
+
+    ztGroup *group = ztNewGroup();
+    ztNodeName((ztNode *)group, "twice");
+    ztNode *clone = ztClone((ztNode *)group, 0);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_STREQ(ztGetNodeName(clone), "twice");
+    EXPECT_NE(ztGetNodeName(clone), ztGetNodeName((ztNode *)group));
+    EXPECT_EQ(ztLookupNode("twice", ztGetNodeClassType()), nullptr);
+    EXPECT_EQ(ztNodeName(clone, "once"), 1);
+    EXPECT_EQ(ztLookupNode("twice", ztGetNodeClassType()), (ztNode *)group);
+}
