@@ -193,7 +193,6 @@ struct ztTerrainCursor {
     int visited;     /* faces taken this frame */
     int prevVisited; /* faces taken in the previous frame */
     int numPrims;    /* strips of the geoset being written */
-    int numGSets;    /* geosets written by the evaluation */
     float loadRatio; /* share of the previous frame a partial pass takes */
 };
 
@@ -548,7 +547,10 @@ private:
     void emitFace(int p, int f, int mask, int *stripOpen, long long *expected,
                   const ztTerrainSlots &slots);
     void bindKinds(ztGeoSet *gset, const int digits[3]);
-    void treeFailed(const char *who);
+    /* Stops writing the frame's tree records (warning, when `who` is
+     * given, that `who` could not allocate one); the next frame makes
+     * them again. */
+    void dropTree(const char *who);
 
     int numBaseFaces;
     int forestState;       /* 0 unchecked, 1 usable, -1 refused */

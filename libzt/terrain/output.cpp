@@ -105,10 +105,12 @@ ztTerrain::DrawRoutine ztTerrain::drawRoutine(int code)
 
 /* ---------------- the output stage ---------------- */
 
-void ztTerrain::treeFailed(const char *who)
+void ztTerrain::dropTree(const char *who)
 {
-    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztTerrain::%s() cannot allocate a tree record.", who);
-    // The next frame builds the records again.
+    if (who != NULL)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztTerrain::%s() cannot allocate a tree record.",
+                 who);
+    // The frame's entry is left as it is; the next frame builds it again.
     if (outRecord != NULL)
         outRecord->rings = 0;
     outEntry = NULL;
@@ -134,8 +136,10 @@ void ztTerrain::EVTRT_Draw()
     if (faceList == NULL || faces == NULL)
         return;
     groupFaces();
-    if (groups == NULL)
+    if (groups == NULL) {
+        dropTree(NULL);
         return;
+    }
     const int states = groupStates, rings = groupRings;
 
     // Tree records: a pair per ring, appended or updated in place.
@@ -151,7 +155,7 @@ void ztTerrain::EVTRT_Draw()
             if (pair[0] == NULL || pair[1] == NULL) {
                 ztMemory::free(pair[0]);
                 ztMemory::free(pair[1]);
-                treeFailed("EVTRT_Draw");
+                dropTree("EVTRT_Draw");
                 break;
             }
             pair[0][0] = 1;
@@ -163,7 +167,7 @@ void ztTerrain::EVTRT_Draw()
         } else {
             const int at = outEntry->treeCursor + 2 * r;
             if (at + 1 >= records->num) {
-                treeFailed("EVTRT_Draw");
+                dropTree(NULL);
                 break;
             }
             ((int32_t *)records->array[at])[1] = n;
@@ -243,7 +247,6 @@ void ztTerrain::EVTRT_Draw()
                 }
                 if (outEntry != NULL)
                     outEntry->gsets->add(gset);
-                cursor.numGSets++;
             }
         }
     curFaces = faceList;

@@ -254,9 +254,7 @@ void ztTerrain::PrepMeshForCull()
     if (treeAppend) {
         int32_t *record = (int32_t *)allocArray(1, 2 * sizeof(int32_t), getArena());
         if (record == NULL) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                     "ztTerrain::PrepMeshForCull() cannot allocate a tree record.");
-            outEntry = NULL;
+            dropTree("PrepMeshForCull");
             return;
         }
         record[0] = 3;

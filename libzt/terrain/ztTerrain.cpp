@@ -59,7 +59,7 @@ ztTerrain::ztTerrain()
       vertexOffset{0, 0, 0}, overallOffset{0, 0, 0}, vertDist2(NULL), vertOutIndex(NULL),
       vertWeight(NULL), vertFlags(NULL), vertStamp(NULL), vertMorphLevel(NULL), vertMask(NULL),
       maskInUse(0), faceList(NULL), faceFlags(NULL), faceStamp(NULL), faceChildCount(NULL),
-      cursor{0, 0, 0, 0, 0, 0, 0, 0, 0.5f}, evalPass(0), outPass(0), lodLin{}, lodSq{},
+      cursor{0, 0, 0, 0, 0, 0, 0, 0.5f}, evalPass(0), outPass(0), lodLin{}, lodSq{},
       gstateChange(1),
       lodChanged(1), changeCount(0), numBaseFaces(0), forestState(0), gstates(NULL),
       numGStates(0), poolCursor(0), eye(0.0f, 0.0f, 0.0f), writeParams(NULL), evalFunc(NULL),

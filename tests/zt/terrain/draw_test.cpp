@@ -2,42 +2,28 @@
 // pixels of their triangles drawn by plain OpenGL, in the same order.
 #include "forest.h"
 
-#include "support/gltest.h"
+#include "support/toolkitwindow.h"
 
-#include <qvInit.h>
 #include <ztGeoSet.h>
-#include <ztGeoState.h>
 #include <ztList.h>
-#include <ztState.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace terraintest;
 
 namespace {
 
-class TerrainDraw : public zttest::GLWindowTest {
+class TerrainDraw : public zttest::ToolkitWindowTest {
 protected:
     void SetUp() override
     {
-        if (!qvIsInited())
-            qvInit();
-        GLWindowTest::SetUp();
+        ToolkitWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        state_ = ztNewState(nullptr);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glClearColor(0, 0, 0, 0);
-        const GLfloat dir[4] = {0.3f, 0.4f, 1.0f, 0.0f};
-        const GLfloat white[4] = {1, 1, 1, 1}, dim[4] = {0.2f, 0.2f, 0.2f, 1};
-        glLightfv(GL_LIGHT0, GL_POSITION, dir);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-        glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
-        glEnable(GL_LIGHT0);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
         // The 4 by 4 terrain fills the window, seen from above.
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -48,18 +34,9 @@ protected:
 
     void reset(bool lit)
     {
-        glShadeModel(GL_SMOOTH);
-        ztCurGState->shadeModel = GL_SMOOTH;
-        ztCurGState->shadeFlags = 0;
+        resetShading(lit);
         glColor4f(1, 1, 1, 1);
         glNormal3f(0, 0, 1);
-        if (lit) {
-            glEnable(GL_LIGHTING);
-            glEnable(GL_COLOR_MATERIAL);
-        } else {
-            glDisable(GL_LIGHTING);
-            glDisable(GL_COLOR_MATERIAL);
-        }
     }
 
     std::vector<zttest::Rgba> drawn(const std::function<void()> &draw)
@@ -68,8 +45,6 @@ protected:
         draw();
         return readAll();
     }
-
-    ztState *state_ = nullptr;
 };
 
 // One value of a geoset's kind for entry e: per vertex through its index

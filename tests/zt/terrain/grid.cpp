@@ -18,6 +18,8 @@ float height(float x, float y)
     return 0.4f * std::sin(1.3f * x) * std::cos(0.9f * y) + 0.15f * x - 0.05f * y;
 }
 
+} // namespace
+
 ztTerrainFace makeFace(int level, int tsid, int a, int b, int c, int gsid)
 {
     ztTerrainFace f = {};
@@ -33,8 +35,6 @@ ztTerrainFace makeFace(int level, int tsid, int a, int b, int c, int gsid)
     f.gsid = (uint16_t)gsid;
     return f;
 }
-
-} // namespace
 
 TerrainPtr newTerrain()
 {

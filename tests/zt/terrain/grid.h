@@ -45,6 +45,10 @@ struct Grid {
 
 Forest buildGrid(const Grid &grid);
 
+// A face of the level and strip id over corners a, b, c (each its own
+// attribute record), with no refinement vertices or children.
+ztTerrainFace makeFace(int level, int tsid, int a, int b, int c, int gsid = 0);
+
 // Installs the forest's arrays (copied into memory blocks the terrain
 // owns), LOD ranges and base face count.
 void install(ztTerrain *terrain, const Forest &forest);

@@ -64,17 +64,7 @@ struct Hand {
     }
     int face(int level, int tsid, int a, int b, int c)
     {
-        ztTerrainFace f = {};
-        f.level = level;
-        f.tsid = tsid;
-        const int corners[3] = {a, b, c};
-        for (int i = 0; i < 3; i++) {
-            f.vert[i] = f.cornerAttr[i] = corners[i];
-            f.ref[i] = f.refAttr[i] = -1;
-        }
-        for (int &c : f.child)
-            c = -1;
-        faces.push_back(f);
+        faces.push_back(makeFace(level, tsid, a, b, c));
         return (int)faces.size() - 1;
     }
     // Refinement vertices at the edge midpoints.

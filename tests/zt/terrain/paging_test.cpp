@@ -509,6 +509,15 @@ struct PagedForest {
         unsetenv("ZTPAGELODS");
         return t;
     }
+
+    // The same layout given whole, not paged.
+    TerrainPtr unpaged()
+    {
+        TerrainPtr t = newTerrain();
+        install(t.get(), paged.forest);
+        t->reconfig();
+        return t;
+    }
 };
 
 } // namespace
@@ -517,9 +526,7 @@ TEST(TerrainPaging, FullyResidentIsTheForestGivenWhole)
 {
     PagedForest pf;
     TerrainPtr paged = pf.load();
-    TerrainPtr whole = newTerrain();
-    install(whole.get(), pf.paged.forest);
-    whole->reconfig();
+    TerrainPtr whole = pf.unpaged();
     ASSERT_EQ(whole->zt_checkForest(), 1);
     ASSERT_EQ(paged->zt_checkForest(), 1);
     ASSERT_EQ(paged->numFaces, whole->numFaces);
@@ -711,9 +718,7 @@ TEST(TerrainPaging, EveryTileResidentGivesTheOutputOfTheWholeForest)
 {
     PagedForest pf;
     TerrainPtr paged = pf.load();
-    TerrainPtr whole = newTerrain();
-    install(whole.get(), pf.paged.forest);
-    whole->reconfig();
+    TerrainPtr whole = pf.unpaged();
     ASSERT_EQ(paged->isPaging(), 1);
     const View views[] = {{ztVec3(0.6f, 1.3f, 0.3f), {}, 0.05f},
                           {ztVec3(1.7f, 0.2f, 0.5f), {plane(-1, 0, 0, -0.5f)}, 0.04f}};
@@ -767,9 +772,7 @@ TEST(TerrainPaging, AMissingTileStopsRefinementWithoutCracks)
     // Read again, the tile's faces refine.
     EXPECT_EQ(t->readfile(&request), 1);
     evaluateFrame(t.get(), {view});
-    TerrainPtr whole = newTerrain();
-    install(whole.get(), pf.paged.forest);
-    whole->reconfig();
+    TerrainPtr whole = pf.unpaged();
     evaluateFrame(whole.get(), {view});
     EXPECT_TRUE(outputBytes(t.get()) == outputBytes(whole.get()));
 }
