@@ -382,37 +382,34 @@ void ztTerrain::refine(int piece, int pieces)
                 const int r = face.ref[i];
                 if (r == -1)
                     continue;
+                // Stale flags read as cleared; a weight is evaluated once a pass.
+                unsigned char vf = 0;
+                if (vStamp[r] != pass)
+                    vStamp[r] = pass;
+                else
+                    vf = vFlags[r];
                 float w;
-                const bool stale = vStamp[r] != pass;
-                if (stale || !(vFlags[r] & vertEvaluated)) {
-                    if (stale) {
-                        vStamp[r] = pass;
-                        vFlags[r] = vertEvaluated;
-                    } else {
-                        vFlags[r] |= vertEvaluated;
-                    }
-                    if (Masked && (vMask[r] & 2)) {
-                        w = vWeight[r];
-                    } else {
-                        if (Method == ZTASD_EVAL_CALLBACK) {
-                            // Without a function nothing is known: the coarse surface.
-                            w = evalFunc ? evalFunc(this, at, f, r) : 1.0f;
-                        } else {
-                            const float d2 = eyeDist2(at, vx[r]);
-                            if (rings)
-                                vDist2[r] = d2;
-                            w = Method == ZTASD_EVAL_DIST ? distanceRule(*lin, *sq, d2)
-                                                          : squaredRule(*sq, d2);
-                        }
-                        if (level == floorLevel && w < floor)
-                            w = floor;
-                        w = clampWeight(w);
-                        vWeight[r] = w;
-                    }
-                } else {
+                if (vf & vertEvaluated) {
                     w = vWeight[r];
+                } else if (Masked && (vMask[r] & 2)) {
+                    w = vWeight[r];
+                } else {
+                    if (Method == ZTASD_EVAL_CALLBACK) {
+                        // Without a function nothing is known: the coarse surface.
+                        w = evalFunc ? evalFunc(this, at, f, r) : 1.0f;
+                    } else {
+                        const float d2 = eyeDist2(at, vx[r]);
+                        if (rings)
+                            vDist2[r] = d2;
+                        w = Method == ZTASD_EVAL_DIST ? distanceRule(*lin, *sq, d2)
+                                                      : squaredRule(*sq, d2);
+                    }
+                    if (level == floorLevel && w < floor)
+                        w = floor;
+                    w = clampWeight(w);
+                    vWeight[r] = w;
                 }
-                unsigned char vf = vFlags[r];
+                vf |= vertEvaluated;
                 if (w == 0.0f)
                     vf |= vertZero;
                 else if (w == 1.0f)
