@@ -15,19 +15,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 #include "alloccount.h"
 #include "cullscene.h"
+#include "sidebyside.h"
 
 namespace {
 
 using namespace cullbench;
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // The cells of the tokens a list holds.
 long cells(const ztDispList *dl)
@@ -83,20 +78,8 @@ void CullAndRecord(benchmark::State &state)
     record();
     const long frameAllocations = allocations - before;
 
-    double spent[2] = {0, 0}; // culler, direct
-    int round = 0;
-    for (auto _ : state) {
-        for (int pass = 0; pass < 2; pass++) {
-            const int which = (pass + round) & 1;
-            const auto t0 = std::chrono::steady_clock::now();
-            if (which == 0)
-                cull();
-            else
-                record();
-            spent[which] += seconds(std::chrono::steady_clock::now() - t0);
-        }
-        round++;
-    }
+    double spent[2]; // culler, direct
+    alternate(state, cull, record, spent);
     long culled = cells(cull.sceneList);
     for (int p = 0; p < cull.chan->zt_getNumBinsDrawn(); p++)
         culled += cells(cull.chan->zt_getBinDList(cull.chan->zt_getBinDrawn(p)));

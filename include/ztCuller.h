@@ -278,8 +278,9 @@ private:
     void zt_pushedXform(int depthBefore, float scale, int needsNormalize);
     /* Snapshots. */
     _ztFuncState *snapshot(int i) const;
-    void zt_leaveFuncLevel(const _ztFuncState &e);
-    void zt_enterFuncLevel(const _ztFuncState &e);
+    /* Brings the list to a callback level's context and records `func`
+     * (its pre- or post-callback) with the level's record. */
+    void zt_funcLevel(const _ztFuncState &e, ztTravFuncType func);
     /* Bins. */
     Level *zt_level(int l);
     _ztVoidList *zt_levelRecords(Level *level, int bin);

@@ -24,38 +24,21 @@
 #include <osgUtil/RenderStage>
 #include <osgUtil/StateGraph>
 
-#include <chrono>
 #include <vector>
 
 #include "cullscene.h"
+#include "sidebyside.h"
 #include "spheresets.h"
 
 namespace {
-
-double seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // Runs `ours` and `theirs` once per iteration, alternately first, and
 // reports each one's time per item and their ratio.
 template <typename Ours, typename Theirs>
 void sideBySide(benchmark::State &state, double items, Ours ours, Theirs theirs)
 {
-    double spent[2] = {0, 0}; // ours, theirs
-    int round = 0;
-    for (auto _ : state) {
-        for (int pass = 0; pass < 2; pass++) {
-            const int which = (pass + round) & 1;
-            auto t0 = std::chrono::steady_clock::now();
-            if (which == 0)
-                ours();
-            else
-                theirs();
-            spent[which] += seconds(std::chrono::steady_clock::now() - t0);
-        }
-        round++;
-    }
+    double spent[2]; // ours, theirs
+    alternate(state, ours, theirs, spent);
     const double n = (double)state.iterations() * items;
     state.counters["ns"] = spent[0] * 1e9 / n;
     state.counters["osg_ns"] = spent[1] * 1e9 / n;

@@ -90,22 +90,12 @@ void _ztCuller::zt_applyState(int xform, int snap, const _ztModeState *m)
         zt_applyModes(m);
 }
 
-void _ztCuller::zt_leaveFuncLevel(const _ztFuncState &e)
+void _ztCuller::zt_funcLevel(const _ztFuncState &e, ztTravFuncType func)
 {
     zt_applyFuncState(e);
-    if (e.post) {
+    if (func) {
         _ztCallbackRecord record = e.record;
-        record.func = e.post;
-        ztDispList::callback(_ztCallDrawFunc, (int)sizeof record, &record);
-    }
-}
-
-void _ztCuller::zt_enterFuncLevel(const _ztFuncState &e)
-{
-    zt_applyFuncState(e);
-    if (e.pre) {
-        _ztCallbackRecord record = e.record;
-        record.func = e.pre;
+        record.func = func;
         ztDispList::callback(_ztCallDrawFunc, (int)sizeof record, &record);
     }
 }
@@ -119,19 +109,19 @@ void _ztCuller::zt_applyFuncs(int target)
 
     // Leave the levels the target does not share, innermost first.
     while (k >= c || (k >= 0 && from[k].serial != to[k].serial)) {
-        zt_leaveFuncLevel(from[k]);
+        zt_funcLevel(from[k], from[k].post);
         k--;
     }
     for (int j = 0; j < k; j++) {
         if (from[j].serial != to[j].serial) {
             for (; k >= 0; k--)
-                zt_leaveFuncLevel(from[k]);
+                zt_funcLevel(from[k], from[k].post);
             break;
         }
     }
     // Enter the target's own levels, outermost first.
     for (int j = k + 1; j < c; j++)
-        zt_enterFuncLevel(to[j]);
+        zt_funcLevel(to[j], to[j].pre);
     appliedSnapshot = curSnapshot = target;
 }
 
