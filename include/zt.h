@@ -8,6 +8,7 @@
 #include <ztPipe.h>
 #include <ztUpdatable.h>
 #include <ztBuffer.h>
+#include <ztUpdateQueue.h>
 #include <ztNode.h>
 #include <ztGroup.h>
 #include <ztPath.h>

@@ -57,9 +57,6 @@ void fixVideoRate()
     zt::applyDelayedFrameRate();
 }
 
-// The handler told of ended child processes comes with exit handling.
-void installChildExitHandler() {}
-
 } // namespace
 
 // Terrain evaluation comes with the terrain node.
@@ -107,7 +104,8 @@ extern "C" int ztConfig(void)
     rt.lastPipeFrame.assign((size_t)pipes, -1);
     rt.lastPipeCount.assign((size_t)pipes, 0);
     rt.drawDone.assign((size_t)pipes, 1);
-    rt.asyncDeleteList = new _ztVoidList(1);
+    if (rt.asyncDeleteList == NULL)
+        rt.asyncDeleteList = new _ztVoidList(1);
     rt.deleteList = new _ztVoidList(1);
 
     // The pipe, with the phase chosen before.
@@ -118,7 +116,7 @@ extern "C" int ztConfig(void)
     pipe->zt_setFrameCount(rt.frameCount);
     _ztCurDrawBuffer = new ztBuffer *[(size_t)pipes]();
     _ztCurDrawBuffer[0] = _ztAppBuffer;
-    installChildExitHandler();
+    zt::installChildExitHandler();
 
     if (!rt.vclockAvail)
         fixVideoRate();
