@@ -6,6 +6,9 @@
 #include <ztInit.h>
 #include <ztProcess.h>
 #include <ztPipe.h>
+#include <ztPipeVideoChannel.h>
+#include <ztPipeWindow.h>
+#include <ztRasterFont.h>
 #include <ztUpdatable.h>
 #include <ztBuffer.h>
 #include <ztUpdateQueue.h>

@@ -101,6 +101,7 @@ public:
         if (obj)
             zt_insert(i, obj->zt_getztId());
     }
+    void insertId(int i, int id) { zt_insert(i, id); }
     int move(int i, T *obj) { return obj ? zt_move(i, obj->zt_getztId()) : -1; }
     int moveId(int i, int id) { return zt_move(i, id); }
     void append(T *obj)

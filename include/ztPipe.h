@@ -92,10 +92,21 @@ public:
      * a full-screen default pipe window when the pipe has none. */
     void zt_appInit();
     ztXDisplay *zt_getAppWSConnection() const { return appDisplay; }
+    /* The connection the pipe's windows live on becomes the application
+     * connection, which the frame's X-event pass reads. */
+    void zt_setAppWSConnection(ztXDisplay *dsp);
     /* The screen size for the pipe's first pipe window, asked when one is
      * to open (application side) and when it has opened (draw side). */
     void zt_initScreenApp();
     void zt_initScreenDraw();
+    /* A pipe window has opened in the draw stage: the pipe takes its
+     * screen. */
+    void zt_addOpenPWin(ztPipeWindow *pwin);
+    /* Whether a pipe window selected X input on the application
+     * connection, so that the frame's X-event pass reads it; a pipe window
+     * selecting raises the count. */
+    int zt_haveXEvents() const { return eventWindows > 0; }
+    void zt_selectXEvents();
 
     /* ---- pipe windows, channels ---- */
     void zt_addPWin(ztPipeWindow *pwin);

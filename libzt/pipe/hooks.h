@@ -1,13 +1,13 @@
-// What a pipe needs of the objects it lists, gathered in one place so
-// that the pipe-window and multiprocess clip-texture classes can come
-// later without the pipe naming them: each class fills its entries when
-// it loads. A NULL entry does nothing (answers -1, NULL or 0): until its
-// class exists no such object can be in a pipe's lists.
+// What pipes and pipe windows need of the channels and multiprocess clip
+// textures they list, gathered in one place so that those classes can
+// come later without the pipe naming them: each class fills its entries
+// when it loads. A NULL entry does nothing (answers -1, NULL or 0): until
+// its class exists no such object can be in a list.
 //
-// The classes a pipe lists (pipe windows, channels, multiprocess clip
-// textures) derive from ztUpdatable alone, so an object of them and its
-// updatable part share one address; zt_element and zt_updatable convert
-// between the two where the class is not known here.
+// The classes listed (channels, multiprocess clip textures) derive from
+// ztUpdatable alone, so an object of them and its updatable part share
+// one address; zt_element and zt_updatable convert between the two where
+// the class is not known here.
 #ifndef ZT_PIPE_HOOKS_H
 #define ZT_PIPE_HOOKS_H
 
@@ -15,16 +15,15 @@
 #include <ztPipe.h>
 
 struct ztPipeHooks {
-    // ---- pipe windows ----
-    // Tells a pipe window its position in its pipe's list.
-    void (*setPipeIndex)(ztUpdatable *pwin, int index);
-    // The screen of the window a pipe window draws into (-1: none yet).
-    int (*windowScreen)(ztUpdatable *pwin);
-    // Binds (1) or unbinds (0) a pipe window's video channels.
-    void (*bindPVChans)(ztUpdatable *pwin, int bind);
-    // Makes the pipe's default pipe window: full-screen on the pipe's
-    // screen, named "Ondra Zentro", holding every channel of the pipe.
-    void (*fullScreen)(ztPipe *pipe);
+    // ---- channels ----
+    // The pipe a channel belongs to (NULL: none).
+    ztPipe *(*chanPipe)(ztUpdatable *chan);
+    // Moves a channel into a pipe window, or out of every one (NULL): it
+    // leaves the pipe window that holds it (through that window's
+    // zt_removeChan) and recomputes its frustum.
+    void (*chanSetPWin)(ztUpdatable *chan, ztPipeWindow *pwin);
+    // Recomputes a channel's frustum from its pipe window's size.
+    void (*chanCalcFrust)(ztUpdatable *chan);
 
     // ---- multiprocess clip textures ----
     // The pipe a texture is attached to (NULL: none), and setting it.

@@ -3,6 +3,7 @@
 // incremental state, the texture-load budget and the frame timing the
 // frame runtime gives it.
 #include <ztPipe.h>
+#include <ztPipeWindow.h>
 #include <ztBuffer.h>
 #include <ztDispList.h>
 #include <ztInit.h>
@@ -19,6 +20,9 @@
 ztType *ztPipe::classType = NULL;
 ztPipe *_ztCurrentPipe = NULL;
 ztPipeHooks _ztPipeHooks = {};
+
+// The name of the pipe window a pipe makes when the application made none.
+static const char *const defaultPWinName = "Ondra Zentro";
 
 // Shared by every copy of a pipe: what its draw stage hands back to its
 // application stage.
@@ -304,24 +308,59 @@ void ztPipe::nb_setSize(int w, int h)
     height = h;
 }
 
+// The pipe's default pipe window: full-screen on the pipe's screen,
+// holding every channel of the pipe, opened when its configure request is
+// served in the draw stage.
+static void fullScreen(ztPipe *pipe)
+{
+    ztPipeWindow *pwin = new ztPipeWindow(pipe);
+    if (pwin == NULL)
+        return;
+    pwin->nb_setName(defaultPWinName);
+    if (pipe->nb_getScreen() >= 0)
+        pwin->nb_setScreen(pipe->nb_getScreen());
+    pwin->nb_setFullScreen();
+    pwin->nb_config();
+    for (int i = 0; i < pipe->nb_getNumChans(); i++)
+        if (ztChannel *chan = pipe->nb_getChan(i))
+            pwin->nb_addChan(chan);
+}
+
 void ztPipe::zt_appInit()
 {
+    // The application connection is the one the pipe's windows open on, so
+    // that their X events reach the event pass: the current display for a
+    // pipe that names none or the same one; otherwise a shared connection
+    // by the pipe's name, which becomes current, so that the pipe's
+    // windows (which take the pipe's name) open on it.
     const char *current = ztGetWSConnectionName(ztCurXDisplay);
-    if (current == NULL)
-        appDisplay = wsName[0] ? ztOpenWSConnection(wsName, 0) : ztGetCurWSConnection();
-    else if (strcmp(current, wsName) == 0)
-        appDisplay = ztCurXDisplay;
+    if (wsName[0] == '\0' || (current && strcmp(current, wsName) == 0))
+        appDisplay = ztGetCurWSConnection();
     else
-        appDisplay = ztOpenWSConnection(wsName, 0);
-    if (pwins.count == 0 && _ztPipeHooks.fullScreen)
-        _ztPipeHooks.fullScreen(this);
+        appDisplay = ztOpenWSConnection(wsName, 1);
+    if (pwins.count == 0)
+        fullScreen(this);
 }
+
+void ztPipe::zt_setAppWSConnection(ztXDisplay *dsp)
+{
+    appDisplay = dsp;
+    zt_addUpdate(UPDATE_SCREEN);
+}
+
+void ztPipe::zt_selectXEvents()
+{
+    eventWindows++;
+    zt_addUpdate(UPDATE_PWINS);
+}
+
+void ztPipe::zt_addOpenPWin(ztPipeWindow *) { zt_initScreenDraw(); }
 
 // The screen of the window the first pipe window draws into, or -1.
 static int firstWindowScreen(const _ztPipeWindowList &pwins)
 {
-    ztUpdatable *first = pwins.count ? _ztIdLookup(_ztCurrentBuffer, pwins.getId(0)) : NULL;
-    return first && _ztPipeHooks.windowScreen ? _ztPipeHooks.windowScreen(first) : -1;
+    const ztPipeWindow *first = pwins.get(0);
+    return first ? first->zt_getPRWin()->getScreen() : -1;
 }
 
 void ztPipe::zt_initScreenApp()
@@ -361,18 +400,16 @@ void ztPipe::zt_initScreenDraw()
 
 void ztPipe::zt_renumberPWins(int from, int to)
 {
-    if (_ztPipeHooks.setPipeIndex == NULL)
-        return;
     for (int i = from; i <= to; i++)
-        if (ztUpdatable *pw = _ztIdLookup(_ztCurrentBuffer, pwins.getId(i)))
-            _ztPipeHooks.setPipeIndex(pw, i);
+        if (ztPipeWindow *pw = pwins.get(i))
+            pw->zt_setPipeIndex(i);
 }
 
 void ztPipe::zt_addPWin(ztPipeWindow *pwin)
 {
     if (pwin == NULL)
         return;
-    const int id = zt_updatable(pwin)->zt_getztId();
+    const int id = pwin->zt_getztId();
     if (pwins.search(id) >= 0)
         return;
     pwins.appendId(id);
@@ -384,7 +421,7 @@ int ztPipe::zt_movePWin(int index, ztPipeWindow *pwin)
 {
     if (pwin == NULL)
         return -1;
-    const int id = zt_updatable(pwin)->zt_getztId();
+    const int id = pwin->zt_getztId();
     const int old = pwins.search(id);
     if (pwins.moveId(index, id) < 0)
         return -1;
@@ -395,13 +432,13 @@ int ztPipe::zt_movePWin(int index, ztPipeWindow *pwin)
 
 int ztPipe::nb_movePWin(int index, ztPipeWindow *pwin)
 {
-    ztUpdatable *copy = zt_indexUpdatable(_ztCurrentBuffer, zt_updatable(pwin));
+    ztUpdatable *copy = zt_indexUpdatable(_ztCurrentBuffer, pwin);
     if (copy == NULL)
         return -1;
-    return zt_movePWin(index, zt_element<ztPipeWindow>(copy));
+    return zt_movePWin(index, static_cast<ztPipeWindow *>(copy));
 }
 
-ztPipeWindow *ztPipe::nb_getPWin(int i) const { return lookup(pwins, i); }
+ztPipeWindow *ztPipe::nb_getPWin(int i) const { return pwins.get(i); }
 
 int ztPipe::zt_addChan(ztChannel *chan)
 {
@@ -425,18 +462,16 @@ ztChannel *ztPipe::nb_getChan(int i) const { return lookup(chans, i); }
 
 void ztPipe::nb_bindPVChans()
 {
-    if (_ztPipeHooks.bindPVChans)
-        for (int i = 0; i < pwins.count; i++)
-            if (ztUpdatable *pw = _ztIdLookup(_ztCurrentBuffer, pwins.getId(i)))
-                _ztPipeHooks.bindPVChans(pw, 1);
+    for (int i = 0; i < pwins.count; i++)
+        if (ztPipeWindow *pw = pwins.get(i))
+            pw->nb_bindPVChans();
 }
 
 void ztPipe::nb_unbindPVChans()
 {
-    if (_ztPipeHooks.bindPVChans)
-        for (int i = 0; i < pwins.count; i++)
-            if (ztUpdatable *pw = _ztIdLookup(_ztCurrentBuffer, pwins.getId(i)))
-                _ztPipeHooks.bindPVChans(pw, 0);
+    for (int i = 0; i < pwins.count; i++)
+        if (ztPipeWindow *pw = pwins.get(i))
+            pw->nb_unbindPVChans();
 }
 
 /* ---------------- multiprocess clip textures ---------------- */

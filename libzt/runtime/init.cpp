@@ -12,6 +12,7 @@
 #include <ztModes.h>
 #include <ztNotify.h>
 #include <ztPipe.h>
+#include <ztRasterFont.h>
 #include <ztState.h>
 #include <ztTexEnv.h>
 #include <ztWSConnection.h>
@@ -192,10 +193,6 @@ extern "C" void _ztInitGfxModes(void)
     ztShadeModel(GL_SMOOTH);
     _ztMakeRasterFont(NULL);
 }
-
-// The raster font of the statistics display comes with the pipe windows
-// that draw it.
-extern "C" void _ztMakeRasterFont(const char *) {}
 
 /* ---------------- pipes ---------------- */
 

@@ -99,9 +99,6 @@ ZT_HIDDEN void installChildExitHandler();
 
 // Per pipe number: the buffer its draw stage draws from.
 extern "C" ZTDLLEXPORT ztBuffer **_ztCurDrawBuffer;
-// The raster font of the statistics display, made for the window being
-// opened (NULL: the default font).
-extern "C" ZTDLLEXPORT void _ztMakeRasterFont(const char *name);
 // Sets up terrain evaluation for the configured pipeline.
 extern "C" ZTDLLEXPORT void _ztASDConfig(void);
 

@@ -6,6 +6,7 @@
 #include <qv.h>
 
 #include "support/gltest.h"
+#include "glxcontexts.h"
 #include "support/notifycapture.h"
 #include "xtools.h"
 
@@ -18,30 +19,6 @@
 #include <stdlib.h>
 
 using zttest::NotifyCapture;
-
-// Live GLX contexts, counted where libqv creates and destroys them (the
-// test program's definitions come first in the process's symbol lookup).
-static int liveContexts = 0;
-
-extern "C" GLXContext glXCreateContext(Display *dpy, XVisualInfo *vis, GLXContext share,
-                                       Bool direct)
-{
-    typedef GLXContext (*Fn)(Display *, XVisualInfo *, GLXContext, Bool);
-    static Fn next = (Fn)dlsym(RTLD_NEXT, "glXCreateContext");
-    GLXContext c = next(dpy, vis, share, direct);
-    if (c)
-        liveContexts++;
-    return c;
-}
-
-extern "C" void glXDestroyContext(Display *dpy, GLXContext ctx)
-{
-    typedef void (*Fn)(Display *, GLXContext);
-    static Fn next = (Fn)dlsym(RTLD_NEXT, "glXDestroyContext");
-    if (ctx)
-        liveContexts--;
-    next(dpy, ctx);
-}
 
 // Calls that make a context current or send X events, counted the same way.
 static int makeCurrentCalls = 0;
@@ -342,14 +319,14 @@ TEST(WindowOpen, CloseUnmapsAndReopenReusesTheXWindows)
     Window child = w->getWSDrawable();
     int before = zttest::countTreeWindows("\"zt-reopen\"");
     EXPECT_EQ(before, 2);
-    int contexts = liveContexts;
+    int contexts = zttest::liveGLXContexts();
 
     w->close();
     EXPECT_FALSE(w->isOpen());
     EXPECT_EQ(w->qv_getStatus() & ZTWIN_ST_OPEN_MASK, (unsigned)ZTWIN_ST_CLOSED);
     EXPECT_EQ(ztGetCurWin(), nullptr);
     EXPECT_EQ(w->getGLCxt(), nullptr);
-    EXPECT_EQ(liveContexts, contexts - 1);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts - 1);
     EXPECT_EQ(zttest::mapState(parent), "IsUnMapped");
 
     w->open();
@@ -359,7 +336,7 @@ TEST(WindowOpen, CloseUnmapsAndReopenReusesTheXWindows)
     EXPECT_EQ(zttest::mapState(parent), "IsViewable");
     EXPECT_EQ(zttest::mapState(child), "IsViewable");
     EXPECT_EQ(zttest::countTreeWindows("\"zt-reopen\""), before);
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
     EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
 
     // closeGL keeps the parent; select opens again.
@@ -382,7 +359,7 @@ TEST(WindowOpen, AHundredOpenCloseCyclesLeakNoWindowOrContext)
     setenv("DISPLAY", server.name().c_str(), 1);
     qvInit();
     ztGetCurWSConnection();
-    int contexts = liveContexts;
+    int contexts = zttest::liveGLXContexts();
     int windows = zttest::countTreeWindows("0x");
 
     ztWindow *kept = new ztWindow();
@@ -406,13 +383,13 @@ TEST(WindowOpen, AHundredOpenCloseCyclesLeakNoWindowOrContext)
         ztQueryFeature(ZTQFTR_TEXTURE, &a);
         ASSERT_NE(a, -1);
     }
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
     // Only the kept window's parent and GL child remain.
     EXPECT_EQ(zttest::countTreeWindows("0x"), windows + 2);
     qvDelete(kept);
     XSync(ztGetCurWSConnection(), False);
     EXPECT_EQ(zttest::countTreeWindows("0x"), windows);
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
     EXPECT_TRUE(liveVisuals->empty()) << liveVisuals->size() << " visuals never freed";
 }
 
@@ -442,12 +419,12 @@ TEST(WindowOpen, ShareGroupsShareGLObjectsAndContexts)
     c->setShare(0x282);
     c->attach(e);
     EXPECT_EQ(e->getGLCxt(), c->getGLCxt());
-    int contexts = liveContexts;
+    int contexts = zttest::liveGLXContexts();
     e->setOriginSize(40, 40, 32, 32);
     e->open();
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
     e->closeGL();
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
     EXPECT_NE(c->getGLCxt(), nullptr);
     c->select();
     EXPECT_EQ(glXGetCurrentContext(), c->getGLCxt());
@@ -464,7 +441,7 @@ TEST(WindowOpen, AContextInUseOutlivesTheWindowThatMadeIt)
     // its share group sharing the context, or a copy) keeps it whatever
     // becomes of the other: no context is destroyed twice or while in use.
     qvInit();
-    int contexts = liveContexts;
+    int contexts = zttest::liveGLXContexts();
     NotifyCapture cap;
     struct Case {
         const char *name;
@@ -492,7 +469,7 @@ TEST(WindowOpen, AContextInUseOutlivesTheWindowThatMadeIt)
             user->open();
         }
         ASSERT_EQ(user->getGLCxt(), maker->getGLCxt());
-        EXPECT_EQ(liveContexts, contexts + 1);
+        EXPECT_EQ(zttest::liveGLXContexts(), contexts + 1);
         ztWindow *survivor;
         if (c.creatorFirst) {
             qvDelete(maker);
@@ -502,7 +479,7 @@ TEST(WindowOpen, AContextInUseOutlivesTheWindowThatMadeIt)
             qvDelete(user);
             survivor = maker;
         }
-        EXPECT_EQ(liveContexts, contexts + 1);
+        EXPECT_EQ(zttest::liveGLXContexts(), contexts + 1);
         EXPECT_EQ(survivor->select(), survivor);
         EXPECT_EQ(glXGetCurrentContext(), survivor->getGLCxt());
         glClear(GL_COLOR_BUFFER_BIT);
@@ -510,7 +487,7 @@ TEST(WindowOpen, AContextInUseOutlivesTheWindowThatMadeIt)
         survivor->closeGL();
         qvDelete(survivor);
         XSync(ztGetCurWSConnection(), False);
-        EXPECT_EQ(liveContexts, contexts);
+        EXPECT_EQ(zttest::liveGLXContexts(), contexts);
         EXPECT_FALSE(cap.contains("X error: ")) << "a context was used or destroyed after its end";
     }
 }
@@ -523,13 +500,13 @@ TEST(WindowOpen, WhatNoUserCanTakeOverGoesWithItsLastUser)
     // go once the copy, their last user, is gone.
     qvInit();
     Display *d = ztGetCurWSConnection();
-    int contexts = liveContexts;
+    int contexts = zttest::liveGLXContexts();
     NotifyCapture cap;
     ztWindow *maker = openWin("zt-orphan-maker", 0, 0, 32, 32);
     ztWindow *user = openWin("zt-orphan-user", 40, 0, 32, 32);
     ASSERT_TRUE(maker->isOpen() && user->isOpen());
     Window parent = maker->getWSWindow(), child = maker->getWSDrawable();
-    EXPECT_EQ(liveContexts, contexts + 2);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts + 2);
     user->copy(maker);
     ASSERT_EQ(user->getGLCxt(), maker->getGLCxt());
     maker->select();
@@ -542,7 +519,7 @@ TEST(WindowOpen, WhatNoUserCanTakeOverGoesWithItsLastUser)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     user->unrefDelete();
     XSync(d, False);
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
     EXPECT_NE(zttest::xwininfo(parent).find("No such window"), std::string::npos);
     EXPECT_NE(zttest::xwininfo(child).find("No such window"), std::string::npos);
     EXPECT_FALSE(cap.contains("X error: "));
@@ -555,7 +532,7 @@ TEST(WindowOpen, AContextTakenAwayIsNotLostWhenTheWindowOpensAgain)
     // made before goes then, and nothing is left once the window is gone.
     qvInit();
     Display *d = ztGetCurWSConnection();
-    int contexts = liveContexts;
+    int contexts = zttest::liveGLXContexts();
     NotifyCapture cap;
     struct Case {
         const char *name;
@@ -575,7 +552,7 @@ TEST(WindowOpen, AContextTakenAwayIsNotLostWhenTheWindowOpensAgain)
         if (c.noPort)
             w->ref();
         ASSERT_TRUE(w->isOpen());
-        EXPECT_EQ(liveContexts, contexts + 1);
+        EXPECT_EQ(zttest::liveGLXContexts(), contexts + 1);
         GLXContext app = NULL;
         if (replaced) {
             int attrs[] = {GLX_RGBA, None};
@@ -590,10 +567,10 @@ TEST(WindowOpen, AContextTakenAwayIsNotLostWhenTheWindowOpensAgain)
         w->open();
         ASSERT_TRUE(w->isOpen());
         EXPECT_EQ(glXGetCurrentContext(), w->getGLCxt());
-        EXPECT_EQ(liveContexts, contexts + 1) << "one context for one window";
+        EXPECT_EQ(zttest::liveGLXContexts(), contexts + 1) << "one context for one window";
         w->unrefDelete();
         XSync(d, False);
-        EXPECT_EQ(liveContexts, contexts);
+        EXPECT_EQ(zttest::liveGLXContexts(), contexts);
         EXPECT_FALSE(cap.contains("X error: "));
     }
 }
@@ -604,7 +581,7 @@ TEST(WindowOpen, ClosingTheConnectionClosesItsWindowsFirst)
     // everything they hold there first; they open again on the next one.
     qvInit();
     Display *d = ztGetCurWSConnection();
-    int contexts = liveContexts;
+    int contexts = zttest::liveGLXContexts();
     ztWindow *shown = openWin("zt-conn-open", 0, 0, 32, 32);
     ztWindow *hidden = openWin("zt-conn-closed", 40, 0, 32, 32);
     ztWindow *noPort = ztWindow::openNewNoPort("zt-conn-noport", -1);
@@ -617,7 +594,7 @@ TEST(WindowOpen, ClosingTheConnectionClosesItsWindowsFirst)
     EXPECT_FALSE(noPort->isOpen());
     EXPECT_EQ(ztGetCurWin(), nullptr);
     EXPECT_EQ(glXGetCurrentContext(), nullptr);
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
     EXPECT_TRUE(cap.has("ztCloseWSConnection() - windows still open on the display are closed "
                         "first."));
     for (ztWindow *w : {shown, hidden, noPort}) {
@@ -636,19 +613,19 @@ TEST(WindowOpen, ClosingTheConnectionClosesItsWindowsFirst)
             EXPECT_EQ(zttest::mapState(w->getWSDrawable()), "IsViewable");
         }
     }
-    EXPECT_EQ(liveContexts, contexts + 3);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts + 3);
     shown->unrefDelete();
     hidden->unrefDelete();
     qvDelete(noPort);
     XSync(ztGetCurWSConnection(), False);
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
     EXPECT_FALSE(cap.contains("X error: "));
 }
 
 TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
 {
     qvInit();
-    int contexts = liveContexts;
+    int contexts = zttest::liveGLXContexts();
     ztWindow *np = ztWindow::openNewNoPort("zt-noport", -1);
     ASSERT_NE(np, nullptr);
     EXPECT_TRUE(np->isOpen());
@@ -660,27 +637,27 @@ TEST(WindowOpen, NoPortWindowIsHiddenCurrentAndGoesWithItsObject)
     EXPECT_EQ(zttest::xwininfoField(x, "Width"), 1);
     EXPECT_EQ(glXGetCurrentContext(), np->getGLCxt());
     EXPECT_FALSE(_ztGfxTypeUndetermined());
-    EXPECT_EQ(liveContexts, contexts + 1);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts + 1);
     // Opened again, after a close or while open, it keeps its X window
     // and makes no context more than it holds.
     for (int i = 0; i < 3; i++) {
         np->close();
         EXPECT_FALSE(np->isOpen());
-        EXPECT_EQ(liveContexts, contexts);
+        EXPECT_EQ(zttest::liveGLXContexts(), contexts);
         np->open();
         ASSERT_TRUE(np->isOpen());
         EXPECT_EQ(np->select(), np);
         np->open();
         EXPECT_EQ(np->getWSWindow(), x);
         EXPECT_EQ(np->getWSDrawable(), x);
-        EXPECT_EQ(liveContexts, contexts + 1);
+        EXPECT_EQ(zttest::liveGLXContexts(), contexts + 1);
         EXPECT_EQ(glXGetCurrentContext(), np->getGLCxt());
     }
     EXPECT_EQ(zttest::mapState(x), "IsUnMapped");
     qvDelete(np);
     XSync(ztGetCurWSConnection(), False);
     EXPECT_EQ(ztGetCurWin(), nullptr);
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
     EXPECT_NE(zttest::xwininfo(x).find("No such window"), std::string::npos);
 }
 
@@ -862,7 +839,7 @@ TEST(WindowOpen, AWindowWhoseXWindowsAreGoneOpensNewOnes)
     Display *d = ztGetCurWSConnection();
     Display *other = XOpenDisplay(server.name().c_str());
     ASSERT_NE(other, nullptr);
-    const int contexts = liveContexts;
+    const int contexts = zttest::liveGLXContexts();
     const int windows = zttest::countTreeWindows("0x");
 
     ztWindow *w = new ztWindow();
@@ -906,11 +883,11 @@ TEST(WindowOpen, AWindowWhoseXWindowsAreGoneOpensNewOnes)
     }
     // The window's own parent, GL child and context, and nothing else.
     EXPECT_EQ(zttest::countTreeWindows("0x"), windows + 2);
-    EXPECT_EQ(liveContexts, contexts + 1);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts + 1);
     qvDelete(w);
     XSync(d, False);
     EXPECT_EQ(zttest::countTreeWindows("0x"), windows);
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
 
     // The hidden window of queries makes a new one as well.
     ztWindow *hidden = ztWindow::openNewNoPort("hidden", -1);
@@ -972,7 +949,7 @@ TEST(WindowOpen, QueriesPutBackTheCallersContext)
     GLXContext cx = glXCreateContext(d, vi, NULL, True);
     ASSERT_TRUE(glXMakeCurrent(d, mine, cx));
 
-    int contexts = liveContexts;
+    int contexts = zttest::liveGLXContexts();
     int a = -1;
     EXPECT_TRUE(_ztGfxTypeUndetermined());
     _ztGetGfxType(); // no window current: a hidden one for the duration
@@ -983,7 +960,7 @@ TEST(WindowOpen, QueriesPutBackTheCallersContext)
     EXPECT_EQ(glXGetCurrentContext(), cx);
     EXPECT_EQ(glXGetCurrentDrawable(), mine);
     EXPECT_EQ(ztGetCurWin(), nullptr);
-    EXPECT_EQ(liveContexts, contexts);
+    EXPECT_EQ(zttest::liveGLXContexts(), contexts);
 
     // A window queried while another context is current, or none, answers
     // from its own context and puts back what was current.

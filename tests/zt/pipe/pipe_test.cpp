@@ -1,6 +1,6 @@
 // The pipe configuration makes: its screen and size against what the X
 // server reports, display names, its lists of pipe windows, channels and
-// multiprocess clip textures (through stand-ins of those classes), its
+// multiprocess clip textures (through stand-ins of the last two), its
 // copies and updates, and its flat interface.
 #include <zt.h>
 
@@ -53,7 +53,7 @@ std::vector<std::pair<int, int>> screenSizes(const std::string &display)
 }
 
 // A stand-in for the objects a pipe lists: an updatable with what the
-// pipe asks of pipe windows and multiprocess clip textures.
+// pipe asks of channels and multiprocess clip textures.
 class Item : public ztUpdatable {
 public:
     Item() : ztUpdatable(_ztCurrentBuffer) {}
@@ -62,9 +62,6 @@ public:
     static Item *make() { return new ((void *)NULL) Item; }
     static Item *of(ztUpdatable *u) { return static_cast<Item *>(u); }
 
-    int pipeIndex = -1;
-    int screen = -1;
-    std::vector<int> binds;
     ztPipe *pipe = NULL;
     _ztMPClipTextureList slaves{1};
     float own = -1.0f, fraction = 1.0f, current = -1.0f;
@@ -76,10 +73,6 @@ std::vector<std::string> hookCalls;
 
 void installHooks()
 {
-    _ztPipeHooks.setPipeIndex = [](ztUpdatable *u, int i) { Item::of(u)->pipeIndex = i; };
-    _ztPipeHooks.windowScreen = [](ztUpdatable *u) { return Item::of(u)->screen; };
-    _ztPipeHooks.bindPVChans = [](ztUpdatable *u, int on) { Item::of(u)->binds.push_back(on); };
-    _ztPipeHooks.fullScreen = [](ztPipe *) { hookCalls.push_back("fullScreen"); };
     _ztPipeHooks.mpctPipe = [](ztUpdatable *u) { return Item::of(u)->pipe; };
     _ztPipeHooks.mpctSetPipe = [](ztUpdatable *u, ztPipe *p) { Item::of(u)->pipe = p; };
     _ztPipeHooks.mpctSlaves = [](ztUpdatable *u) {
@@ -102,7 +95,6 @@ void installHooks()
     };
 }
 
-ztPipeWindow *asPWin(Item *i) { return zt_element<ztPipeWindow>(i); }
 ztChannel *asChan(Item *i) { return zt_element<ztChannel>(i); }
 ztMPClipTexture *asMPCT(Item *i) { return zt_element<ztMPClipTexture>(i); }
 
@@ -239,17 +231,20 @@ TEST(Pipe, ListsOfPipeWindowsAndChannels)
     configure();
     installHooks();
     ztPipe *pipe = ztGetPipe(0);
-    Item *a = Item::make(), *b = Item::make(), *c = Item::make(), *d = Item::make();
-    for (Item *i : {a, b, c, a})
-        pipe->zt_addPWin(asPWin(i));
+    ztPipe *other = new ztPipe(_ztAppBuffer, NULL);
+    ztPipeWindow *a = new ztPipeWindow(pipe), *b = new ztPipeWindow(pipe),
+                 *c = new ztPipeWindow(pipe), *d = new ztPipeWindow(other);
+    pipe->zt_addPWin(a);
     auto order = [&] {
-        std::vector<Item *> v;
+        std::vector<ztPipeWindow *> v;
         for (int i = 0; i < ztGetPipeNumPWins(pipe); i++)
-            v.push_back((Item *)ztGetPipePWin(pipe, i));
+            v.push_back(ztGetPipePWin(pipe, i));
         return v;
     };
-    auto indexes = [&] { return std::vector<int>{a->pipeIndex, b->pipeIndex, c->pipeIndex}; };
-    EXPECT_EQ(order(), (std::vector<Item *>{a, b, c}));
+    auto indexes = [&] {
+        return std::vector<int>{a->nb_getPipeIndex(), b->nb_getPipeIndex(), c->nb_getPipeIndex()};
+    };
+    EXPECT_EQ(order(), (std::vector<ztPipeWindow *>{a, b, c}));
     EXPECT_EQ(indexes(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(ztGetPipePWin(pipe, 3), nullptr);
     EXPECT_EQ(ztGetPipePWin(pipe, -1), nullptr);
@@ -257,9 +252,9 @@ TEST(Pipe, ListsOfPipeWindowsAndChannels)
     const struct {
         const char *what;
         int index;
-        Item *pwin;
+        ztPipeWindow *pwin;
         int answer;
-        std::vector<Item *> order;
+        std::vector<ztPipeWindow *> order;
         std::vector<int> indexes; // of a, b, c
         Lines messages;
     } moves[] = {
@@ -269,55 +264,45 @@ TEST(Pipe, ListsOfPipeWindowsAndChannels)
          {"2/2 ztList::move() - index of 3 is beyond max of 2"}},
         {"a negative index", -1, a, -1, {a, b, c}, {0, 1, 2},
          {"2/1 ztList::move() - index of -1 is negative"}},
-        {"a window of no list", 0, d, -1, {a, b, c}, {0, 1, 2}, {}},
+        {"a window of another pipe", 0, d, -1, {a, b, c}, {0, 1, 2}, {}},
         {"the middle one last", 2, b, 2, {a, c, b}, {0, 2, 1}, {}},
     };
     for (const auto &m : moves) {
         NotifyCapture cap(ZT_NFY_WARN);
-        EXPECT_EQ(ztMovePWin(pipe, m.index, asPWin(m.pwin)), m.answer) << m.what;
+        EXPECT_EQ(ztMovePWin(pipe, m.index, m.pwin), m.answer) << m.what;
         EXPECT_EQ(order(), m.order) << m.what;
         EXPECT_EQ(indexes(), m.indexes) << m.what;
         EXPECT_EQ(cap.lines(), m.messages) << m.what;
     }
 
-    ztBindPipeVChans(pipe);
-    ztUnbindPipePVChans(pipe);
-    for (Item *i : {a, b, c})
-        EXPECT_EQ(i->binds, (std::vector<int>{1, 0}));
-
     // Channels: registered once, in order; the last takes a removed one's
     // place.
-    EXPECT_EQ(pipe->zt_addChan(asChan(a)), 0);
-    EXPECT_EQ(pipe->zt_addChan(asChan(b)), 1);
-    EXPECT_EQ(pipe->zt_addChan(asChan(a)), 0);
-    EXPECT_EQ(pipe->zt_addChan(asChan(c)), 2);
-    EXPECT_EQ(pipe->zt_removeChan(asChan(a)), 1);
-    EXPECT_EQ(pipe->zt_removeChan(asChan(a)), 0);
+    Item *x = Item::make(), *y = Item::make(), *z = Item::make();
+    EXPECT_EQ(pipe->zt_addChan(asChan(x)), 0);
+    EXPECT_EQ(pipe->zt_addChan(asChan(y)), 1);
+    EXPECT_EQ(pipe->zt_addChan(asChan(x)), 0);
+    EXPECT_EQ(pipe->zt_addChan(asChan(z)), 2);
+    EXPECT_EQ(pipe->zt_removeChan(asChan(x)), 1);
+    EXPECT_EQ(pipe->zt_removeChan(asChan(x)), 0);
     ASSERT_EQ(ztGetPipeNumChans(pipe), 2);
-    EXPECT_EQ((Item *)ztGetPipeChan(pipe, 0), c);
-    EXPECT_EQ((Item *)ztGetPipeChan(pipe, 1), b);
+    EXPECT_EQ((Item *)ztGetPipeChan(pipe, 0), z);
+    EXPECT_EQ((Item *)ztGetPipeChan(pipe, 1), y);
 
-    // The first frame: a pipe without windows makes its default one; the
-    // screen size for a pipe window to open comes from its first window.
-    ztPipe *other = new ztPipe(_ztAppBuffer, NULL);
-    hookCalls.clear();
-    other->zt_appInit();
-    pipe->zt_appInit();
-    EXPECT_EQ(hookCalls, Lines{"fullScreen"});
-    EXPECT_NE(pipe->zt_getAppWSConnection(), nullptr);
-    other->zt_initScreenApp();
-    EXPECT_EQ(other->nb_getScreen(), -1) << "no window";
-    Item *w = Item::make();
-    w->screen = 0;
-    other->zt_addPWin(asPWin(w));
-    other->zt_initScreenApp();
-    EXPECT_EQ(other->nb_getScreen(), 0);
+    // The screen size for a pipe window to open comes from the pipe's
+    // first window.
+    ztPipe *third = new ztPipe(_ztAppBuffer, NULL);
+    third->zt_initScreenApp();
+    EXPECT_EQ(third->nb_getScreen(), -1) << "no window";
+    ztPipeWindow *w = new ztPipeWindow(third);
+    w->zt_getPRWin()->setScreen(0);
+    third->zt_initScreenApp();
+    EXPECT_EQ(third->nb_getScreen(), 0);
     int sw, sh;
-    other->nb_getSize(&sw, &sh);
+    third->nb_getSize(&sw, &sh);
     EXPECT_EQ(sw, DisplayWidth(ztCurXDisplay, 0));
     EXPECT_EQ(sh, DisplayHeight(ztCurXDisplay, 0));
-    other->zt_initScreenDraw();
-    EXPECT_EQ(other->nb_getScreen(), 0);
+    third->zt_initScreenDraw();
+    EXPECT_EQ(third->nb_getScreen(), 0);
 }
 
 TEST(Pipe, MultiprocessClipTextures)
@@ -406,9 +391,9 @@ TEST(Pipe, CopiesTakeTheUpdates)
     configure();
     ztPipe *pipe = ztGetPipe(0);
     ztBuffer *user = new ((void *)NULL) ztBuffer(NULL, 0, 0, 1);
-    Item *chan = Item::make(), *pwin = Item::make(), *mpct = Item::make();
+    Item *chan = Item::make(), *mpct = Item::make();
     pipe->zt_addChan(asChan(chan));
-    pipe->zt_addPWin(asPWin(pwin));
+    new ztPipeWindow(pipe);
     ztPipe *copy = static_cast<ztPipe *>(pipe->zt_bufferClone(user));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->zt_getztId(), pipe->zt_getztId());

@@ -1,0 +1,230 @@
+// The raster font: strings drawn with it against the same strings drawn by
+// the X server with the same X font, and the font made once per name.
+#include <gtest/gtest.h>
+
+#include <zt.h>
+
+#include "pwinframe.h"
+#include "support/notifycapture.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <string>
+#include <vector>
+
+using zttest::NotifyCapture;
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+const char *const defaultFont = "-*-courier-bold-r-normal--12-*-*-*-m-70-iso8859-1";
+const int W = 200, H = 24;
+const int penX = 3, penY = 7; // where strings start, from the bottom left
+
+void expectNoGLError(const char *what) {
+    const GLenum e = glGetError();
+    EXPECT_EQ(e, (GLenum)GL_NO_ERROR) << what << ": GL error 0x" << std::hex << e;
+}
+
+// An open pipe window of W x H whose context draws in window pixels.
+ztPipeWindow *openWindow() {
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinName(pw, "zt-rasterfont");
+    ztPWinOriginSize(pw, 0, 0, W, H);
+    ztOpenPWin(pw);
+    if (ztIsPWinOpen(pw) != 1)
+        return NULL;
+    expectNoGLError("open");
+    ztSelectPWin(pw);
+    glViewport(0, 0, W, H);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, W, 0, H, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (GLenum cap : {GL_DEPTH_TEST, GL_LIGHTING, GL_TEXTURE_2D, GL_FOG, GL_BLEND, GL_DITHER,
+                       GL_ALPHA_TEST, GL_SCISSOR_TEST, GL_CULL_FACE})
+        glDisable(cap);
+    expectNoGLError("window set-up");
+    return pw;
+}
+
+// The lit pixels of the window, row 0 at the top.
+std::vector<bool> drawnByGL(const std::string &s) {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    _ztDrawStringPos(s.c_str(), (float)penX, (float)penY, 0.0f);
+    glFinish();
+    std::vector<unsigned char> rgb((size_t)W * H * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<bool> lit((size_t)W * H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            lit[(size_t)(H - 1 - y) * W + x] = rgb[((size_t)y * W + x) * 3] > 127;
+    return lit;
+}
+
+// The same string drawn by the X server into a pixmap with the X font.
+std::vector<bool> drawnByX(Display *dsp, XFontStruct *font, const std::string &s) {
+    const int screen = DefaultScreen(dsp);
+    Pixmap pm =
+        XCreatePixmap(dsp, RootWindow(dsp, screen), W, H, (unsigned)DefaultDepth(dsp, screen));
+    GC gc = XCreateGC(dsp, pm, 0, NULL);
+    XSetFont(dsp, gc, font->fid);
+    XSetForeground(dsp, gc, BlackPixel(dsp, screen));
+    XFillRectangle(dsp, pm, gc, 0, 0, W, H);
+    XSetForeground(dsp, gc, WhitePixel(dsp, screen));
+    // The raster position is on the baseline row.
+    XDrawString(dsp, pm, gc, penX, H - 1 - penY, s.c_str(), (int)s.size());
+    XImage *img = XGetImage(dsp, pm, 0, 0, W, H, AllPlanes, ZPixmap);
+    std::vector<bool> lit((size_t)W * H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            lit[(size_t)y * W + x] = XGetPixel(img, x, y) != BlackPixel(dsp, screen);
+    XDestroyImage(img);
+    XFreeGC(dsp, gc);
+    XFreePixmap(dsp, pm);
+    return lit;
+}
+
+int count(const std::vector<bool> &v) {
+    int n = 0;
+    for (bool b : v)
+        n += b;
+    return n;
+}
+
+} // namespace
+
+// Pixel for pixel, a string drawn with the raster font is the string the X
+// server draws with the same font. Bytes without a character (control
+// codes, codes above 128) draw nothing and call no list but the font's,
+// even when the application made lists right after the font's.
+TEST(RasterFont, StringsMatchXDrawString) {
+    zttest::startLibrary();
+    ASSERT_NE(openWindow(), nullptr);
+    ASSERT_NE(ztFontBase, 0u) << "made when the window's context was set up";
+    Display *dsp = ztCurXDisplay;
+
+    // A list of the application's, right after the font's, that would
+    // light the whole window if a string called it.
+    const GLuint mine = glGenLists(1);
+    EXPECT_GE(mine, ztFontBase + 256);
+    glNewList(mine, GL_COMPILE);
+    glRecti(0, 0, W, H);
+    glEndList();
+    expectNoGLError("the application's list");
+
+    const struct {
+        const char *what;
+        std::string drawn;    // by the raster font
+        std::string expected; // by the X server
+    } cases[] = {
+        {"a word", "Hello", "Hello"},
+        {"every character", " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+         " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+        {"the rest", "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~",
+         "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"},
+        {"control codes draw nothing",
+         "A\x01\x1f"
+         "B",
+         "AB"},
+        {"codes above 128 draw nothing",
+         "A\x81\xe9\xff"
+         "B",
+         "AB"},
+        {"an empty string", "", ""},
+        {"spaces", "a b  c", "a b  c"},
+    };
+    // The default font, and one whose space has no pixels.
+    for (const char *name : {defaultFont, "fixed"}) {
+        ASSERT_NE(_ztMakeRasterFont(name), 0u) << name;
+        XFontStruct *font = XLoadQueryFont(dsp, name);
+        ASSERT_NE(font, nullptr) << name << ": the 75-dpi fonts are installed";
+        for (const auto &c : cases) {
+            const std::string what = std::string(name) + ", " + c.what;
+            const std::vector<bool> gl = drawnByGL(c.drawn);
+            expectNoGLError(what.c_str());
+            const std::vector<bool> x = drawnByX(dsp, font, c.expected);
+            EXPECT_EQ(count(gl), count(x)) << what;
+            int differ = 0;
+            for (size_t i = 0; i < gl.size(); i++)
+                differ += gl[i] != x[i];
+            EXPECT_EQ(differ, 0) << what;
+            if (!c.expected.empty()) {
+                EXPECT_GT(count(x), 0) << what;
+            }
+        }
+        XFreeFont(dsp, font);
+    }
+}
+
+// The font is made once per name; a font the server lacks is refused and
+// the font made before stays in use.
+TEST(RasterFont, FontsAreMadeOncePerName) {
+    zttest::startLibrary();
+    ASSERT_NE(openWindow(), nullptr);
+    const unsigned int base = ztFontBase;
+    ASSERT_NE(base, 0u);
+    GLint depth = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    const std::string display = DisplayString(ztCurXDisplay);
+    const std::string longName(300, 'f');
+    const struct {
+        const char *what;
+        const char *name;
+        bool same;    // answers the font in use
+        bool refused; // answers 0
+        Lines messages;
+    } rows[] = {
+        {"the default font again", NULL, true, false, {}},
+        {"its name", defaultFont, true, false, {}},
+        {"a font the server lacks",
+         "-zt-no-such-font-*",
+         false,
+         true,
+         {"2/2 _ztMakeRasterFont - couldn't find font -zt-no-such-font-* at display " + display +
+          ".\n"}},
+        {"a name too long",
+         longName.c_str(),
+         false,
+         true,
+         {"2/1 _ztMakeRasterFont - font name of 300 characters is too long (at most 255).\n"}},
+        {"another font", "fixed", false, false, {}},
+        {"the same other font", "fixed", true, false, {}},
+        {"the default font after another", NULL, false, false, {}},
+    };
+    unsigned int inUse = base;
+    for (const auto &r : rows) {
+        NotifyCapture cap(ZT_NFY_WARN);
+        const unsigned int answer = _ztMakeRasterFont(r.name);
+        expectNoGLError(r.what);
+        EXPECT_EQ(cap.lines(), r.messages) << r.what;
+        if (r.refused) {
+            EXPECT_EQ(answer, 0u) << r.what;
+            EXPECT_EQ(ztFontBase, inUse) << r.what << ": the font made before stays";
+            continue;
+        }
+        EXPECT_NE(answer, 0u) << r.what;
+        EXPECT_EQ(answer, ztFontBase) << r.what;
+        if (r.same) {
+            EXPECT_EQ(answer, inUse) << r.what;
+        }
+        EXPECT_TRUE(glIsList(ztFontBase + 'A')) << r.what;
+        inUse = ztFontBase;
+        // Strings push and pop the list attributes, an empty one too.
+        _ztDrawString("");
+        _ztCharPos(1, 1, 0);
+        _ztDrawString("Zentro");
+        GLint after = -1;
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &after);
+        EXPECT_EQ(after, depth) << r.what;
+        expectNoGLError(r.what);
+    }
+}
