@@ -269,7 +269,6 @@ TEST(Merge, OtherContainersAndRefusals)
     EXPECT_EQ(client->zt_addMergeUpdate(10, geode, gset), -1);
     delete client;
     _ztSetMergeOps(ZT_MERGE_GEODE, NULL);
-    _ztSetMergeOps(ZT_MERGE_PWIN, NULL);
     ztSelectBuffer(_ztAppBuffer);
     gset->checkDelete();
     str->checkDelete();
