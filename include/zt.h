@@ -9,6 +9,8 @@
 #include <ztPipeVideoChannel.h>
 #include <ztPipeWindow.h>
 #include <ztRasterFont.h>
+#include <ztChannel.h>
+#include <ztLODState.h>
 #include <ztUpdatable.h>
 #include <ztBuffer.h>
 #include <ztUpdateQueue.h>

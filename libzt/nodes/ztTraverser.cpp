@@ -2,6 +2,7 @@
 // the balanced matrix stack and the write indentation.
 #include <ztTraverser.h>
 #include <ztBuffer.h>
+#include <ztChannel.h>
 #include <ztGroup.h>
 #include <ztNotify.h>
 
@@ -71,11 +72,7 @@ void ztTraverser::zt_resetStatsCounts()
 
 ztChannel *ztTraverser::getChan() const
 {
-    // A channel derives from ztUpdatable alone: both share one address.
-    if (chan == NULL)
-        return NULL;
-    const int id = reinterpret_cast<const ztUpdatable *>(chan)->zt_getztId();
-    return reinterpret_cast<ztChannel *>(appCopyFirst(id));
+    return chan ? static_cast<ztChannel *>(appCopyFirst(chan->zt_getztId())) : NULL;
 }
 
 ztNode *ztTraverser::getNode() const

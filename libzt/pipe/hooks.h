@@ -1,13 +1,13 @@
-// What pipes and pipe windows need of the channels and multiprocess clip
-// textures they list, gathered in one place so that those classes can
-// come later without the pipe naming them: each class fills its entries
-// when it loads. A NULL entry does nothing (answers -1, NULL or 0): until
-// its class exists no such object can be in a list.
+// What a pipe needs of the multiprocess clip textures it lists, gathered
+// in one place so that their class can come later without the pipe
+// naming it: the class fills its entries when it loads. A NULL entry does
+// nothing (answers -1, NULL or 0): until the class exists no such object
+// can be in a list.
 //
-// The classes listed (channels, multiprocess clip textures) derive from
-// ztUpdatable alone, so an object of them and its updatable part share
-// one address; zt_element and zt_updatable convert between the two where
-// the class is not known here.
+// The classes a pipe lists derive from ztUpdatable alone, so an object of
+// them and its updatable part share one address; zt_element and
+// zt_updatable convert between the two where the class is not known
+// here.
 #ifndef ZT_PIPE_HOOKS_H
 #define ZT_PIPE_HOOKS_H
 
@@ -15,17 +15,6 @@
 #include <ztPipe.h>
 
 struct ztPipeHooks {
-    // ---- channels ----
-    // The pipe a channel belongs to (NULL: none).
-    ztPipe *(*chanPipe)(ztUpdatable *chan);
-    // Moves a channel into a pipe window, or out of every one (NULL): it
-    // leaves the pipe window that holds it (through that window's
-    // zt_removeChan) and recomputes its frustum.
-    void (*chanSetPWin)(ztUpdatable *chan, ztPipeWindow *pwin);
-    // Recomputes a channel's frustum from its pipe window's size.
-    void (*chanCalcFrust)(ztUpdatable *chan);
-
-    // ---- multiprocess clip textures ----
     // The pipe a texture is attached to (NULL: none), and setting it.
     ztPipe *(*mpctPipe)(ztUpdatable *mpct);
     void (*mpctSetPipe)(ztUpdatable *mpct, ztPipe *pipe);

@@ -2,12 +2,12 @@
 // the wrapped window, the channel list and the pipe-video-channel list.
 #include <ztPipeWindow.h>
 #include <ztBuffer.h>
+#include <ztChannel.h>
 #include <ztNotify.h>
 #include <ztPipe.h>
 #include <ztPipeVideoChannel.h>
 #include <ztVideoChannel.h>
 
-#include "pipe/hooks.h"
 #include "pipe/pwin.h"
 #include "runtime/classes.h"
 
@@ -461,19 +461,16 @@ void ztPipeWindow::nb_swapBuffers()
 
 void ztPipeWindow::calcChannelFrusta()
 {
-    if (_ztPipeHooks.chanCalcFrust == NULL)
-        return;
     for (int i = 0; i < chans.count; i++)
-        if (ztUpdatable *ch = _ztIdLookup(_ztCurrentBuffer, chans.getId(i)))
-            _ztPipeHooks.chanCalcFrust(ch);
+        if (ztChannel *ch = chans.get(i))
+            ch->zt_calcFrust();
 }
 
 // Whether a channel belongs to the window's pipe; warns with `refusal`
 // when it does not.
 bool ztPWinOps::samePipe(const ztPipeWindow *pw, ztChannel *chan, const char *refusal)
 {
-    ztUpdatable *ch = zt_updatable(chan);
-    const ztPipe *pipe = _ztPipeHooks.chanPipe ? _ztPipeHooks.chanPipe(ch) : NULL;
+    const ztPipe *pipe = chan->nb_getPipe();
     if (pipe && pipe->zt_getztId() == pw->pipeId)
         return true;
     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s", refusal);
@@ -490,14 +487,7 @@ static ztChannel *currentChan(ztChannel *chan)
 {
     if (chan == NULL)
         return NULL;
-    return zt_element<ztChannel>(zt_indexUpdatable(_ztCurrentBuffer, zt_updatable(chan)));
-}
-
-// Moves a channel into this window, out of the one that held it.
-static void moveChanHere(ztPipeWindow *pw, ztChannel *chan)
-{
-    if (_ztPipeHooks.chanSetPWin)
-        _ztPipeHooks.chanSetPWin(zt_updatable(chan), pw);
+    return static_cast<ztChannel *>(zt_indexUpdatable(_ztCurrentBuffer, chan));
 }
 
 int ztPipeWindow::nb_addChan(ztChannel *chan)
@@ -507,7 +497,7 @@ int ztPipeWindow::nb_addChan(ztChannel *chan)
         return -1;
     if (!ztPWinOps::samePipe(this, chan, addChanRefusal))
         return -1;
-    moveChanHere(this, chan);
+    chan->zt_setPWin(this);
     return zt_addChan(chan, 1);
 }
 
@@ -515,7 +505,7 @@ int ztPipeWindow::zt_addChan(ztChannel *chan, int check)
 {
     if (check && !ztPWinOps::samePipe(this, chan, addChanRefusal))
         return -1;
-    chans.appendId(zt_updatable(chan)->zt_getztId());
+    chans.appendId(chan->zt_getztId());
     zt_addUpdate(ZTPWIN_UPDATE_CHANNELS);
     return chans.count - 1;
 }
@@ -525,7 +515,7 @@ void ztPipeWindow::nb_insertChan(int index, ztChannel *chan)
     chan = currentChan(chan);
     if (chan == NULL || !ztPWinOps::samePipe(this, chan, insertChanRefusal))
         return;
-    moveChanHere(this, chan);
+    chan->zt_setPWin(this);
     zt_insertChan(index, chan, 1);
 }
 
@@ -533,7 +523,7 @@ void ztPipeWindow::zt_insertChan(int index, ztChannel *chan, int check)
 {
     if (check && !ztPWinOps::samePipe(this, chan, insertChanRefusal))
         return;
-    const int id = zt_updatable(chan)->zt_getztId();
+    const int id = chan->zt_getztId();
     if (index < 0 || index >= chans.count)
         chans.appendId(id);
     else if (chans.search(id) < 0)
@@ -553,7 +543,7 @@ int ztPipeWindow::zt_moveChan(int index, ztChannel *chan, int check)
 {
     if (check && !ztPWinOps::samePipe(this, chan, insertChanRefusal))
         return -1;
-    const int moved = chans.moveId(index, zt_updatable(chan)->zt_getztId());
+    const int moved = chans.moveId(index, chan->zt_getztId());
     if (moved >= 0)
         zt_addUpdate(ZTPWIN_UPDATE_CHANNELS);
     return moved;
@@ -565,15 +555,14 @@ int ztPipeWindow::nb_removeChan(ztChannel *chan)
     if (chan == NULL)
         return 0;
     const int here = zt_getChanIndex(chan) >= 0;
-    if (_ztPipeHooks.chanSetPWin)
-        _ztPipeHooks.chanSetPWin(zt_updatable(chan), NULL);
+    chan->zt_setPWin(NULL);
     return here;
 }
 
 int ztPipeWindow::zt_removeChan(ztChannel *chan)
 {
     chan = currentChan(chan);
-    if (chan == NULL || !chans.remove(zt_updatable(chan)->zt_getztId()))
+    if (chan == NULL || !chans.remove(chan->zt_getztId()))
         return 0;
     zt_addUpdate(ZTPWIN_UPDATE_CHANNELS);
     return 1;
@@ -593,7 +582,7 @@ ztChannel *ztPipeWindow::nb_getChan(int index) const
 {
     if (!chanInRange(chans, index))
         return NULL;
-    return zt_element<ztChannel>(_ztIdLookup(_ztCurrentBuffer, chans.getId(index)));
+    return chans.get(index);
 }
 
 int ztPipeWindow::zt_getChanRef(int index) const
@@ -608,7 +597,7 @@ int ztPipeWindow::nb_getChanIndex(ztChannel *chan) const
 
 int ztPipeWindow::zt_getChanIndex(const ztChannel *chan) const
 {
-    return chan ? chans.search(zt_updatable(chan)->zt_getztId()) : -1;
+    return chan ? chans.search(chan->zt_getztId()) : -1;
 }
 
 /* ---------------- pipe video channels ---------------- */

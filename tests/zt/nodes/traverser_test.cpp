@@ -98,9 +98,10 @@ TEST(Traverser, NodeAndChannelResolveThroughTheApplicationBuffer)
     EXPECT_EQ(trav.getNode(), nullptr);
     _ztAppBuffer->zt_setId(n->zt_getztId(), n);
 
-    // Any updatable stands for the channel here: the pipe.
-    trav.chan = reinterpret_cast<ztChannel *>(ztGetPipe(0));
-    EXPECT_EQ(ztGetTravChan(&trav), trav.chan);
+    // The channel likewise: the application buffer's copy first.
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    trav.chan = static_cast<ztChannel *>(chan->zt_bufferClone(user));
+    EXPECT_EQ(ztGetTravChan(&trav), chan);
 }
 
 TEST(Traverser, RootsAndPaths)

@@ -1,12 +1,11 @@
-// Pipe windows as objects: construction and attributes, the channel list
-// (through stand-in channels), the list of pipe video channels, share and
-// swap groups, buffer copies, and the flat interface.
+// Pipe windows as objects: construction and attributes, the channel list,
+// the list of pipe video channels, share and swap groups, buffer copies,
+// and the flat interface.
 #include <gtest/gtest.h>
 
 #include <zt.h>
 #include <ztVideoChannel.h>
 
-#include "pipe/hooks.h"
 #include "pwinframe.h"
 #include "support/child.h"
 #include "support/notifycapture.h"
@@ -23,38 +22,13 @@ namespace {
 
 typedef std::vector<std::string> Lines;
 
-// A stand-in channel: what pipe windows ask of channels.
-class Chan : public ztUpdatable {
-public:
-    explicit Chan(ztPipe *p) : ztUpdatable(_ztCurrentBuffer), pipe(p) {}
-    ztUpdatable *zt_bufferClone(ztBuffer *) override { return NULL; }
-    static Chan *make(ztPipe *p) { return new ((void *)NULL) Chan(p); }
-    static Chan *of(ztUpdatable *u) { return static_cast<Chan *>(u); }
-    ztChannel *chan() { return zt_element<ztChannel>(this); }
+typedef std::vector<ztChannel *> Chans;
 
-    ztPipe *pipe;
-    ztPipeWindow *pwin = NULL;
-    int frusta = 0;
-};
-
-void installChannelHooks()
+Chans chansOf(ztPipeWindow *pw)
 {
-    _ztPipeHooks.chanPipe = [](ztUpdatable *u) { return Chan::of(u)->pipe; };
-    _ztPipeHooks.chanSetPWin = [](ztUpdatable *u, ztPipeWindow *pw) {
-        Chan *c = Chan::of(u);
-        if (c->pwin)
-            c->pwin->zt_removeChan(c->chan());
-        c->pwin = pw;
-        c->frusta++;
-    };
-    _ztPipeHooks.chanCalcFrust = [](ztUpdatable *u) { Chan::of(u)->frusta++; };
-}
-
-std::vector<Chan *> chansOf(ztPipeWindow *pw)
-{
-    std::vector<Chan *> v;
+    Chans v;
     for (int i = 0; i < ztGetNumChans(pw); i++)
-        v.push_back(Chan::of(zt_updatable(pw->nb_getChan(i))));
+        v.push_back(ztGetChan(pw, i));
     return v;
 }
 
@@ -154,18 +128,18 @@ TEST(PipeWindow, ConstructionAndAttributes)
 }
 
 // Channels move into a window only when they belong to its pipe: a refused
-// call changes nothing.
+// call changes nothing. The channel and the window agree on where it is.
 TEST(PipeWindow, ChannelOperations)
 {
     zttest::startLibrary();
-    installChannelHooks();
     ztPipe *pipe = ztGetPipe(0);
     ztPipe *otherPipe = new ztPipe(_ztAppBuffer, NULL);
+    // Made before the windows: a new channel joins the pipe's first one.
+    ztChannel *c1 = ztNewChan(pipe), *c2 = ztNewChan(pipe), *c3 = ztNewChan(pipe),
+              *c4 = ztNewChan(pipe), *cx = ztNewChan(otherPipe);
     ztPipeWindow *w = ztNewPWin(pipe), *v = ztNewPWin(pipe), *o = ztNewPWin(otherPipe);
-    Chan *c1 = Chan::make(pipe), *c2 = Chan::make(pipe), *c3 = Chan::make(pipe),
-         *c4 = Chan::make(pipe), *cx = Chan::make(otherPipe);
-    ASSERT_EQ(ztAddChan(o, cx->chan()), 0);
-    ASSERT_EQ(ztAddChan(v, c4->chan()), 0);
+    ASSERT_EQ(ztAddChan(o, cx), 0);
+    ASSERT_EQ(ztAddChan(v, c4), 0);
     const std::string mismatch = "2/1 ztAddPipeWinChan - ztPipes of ztPipeWin and ztChannel do "
                                  "not match.";
     const std::string mismatchInsert = "2/1 ztAddPWinChan() ztPipes of ztPipeWin and ztChannel "
@@ -174,35 +148,32 @@ TEST(PipeWindow, ChannelOperations)
         const char *what;
         std::function<int()> call;
         int answer;
-        std::vector<Chan *> order; // of w
+        Chans order; // of w
         Lines messages;
     } rows[] = {
-        {"add", [=] { return ztAddChan(w, c1->chan()); }, 0, {c1}, {}},
-        {"add a second", [=] { return ztAddChan(w, c2->chan()); }, 1, {c1, c2}, {}},
-        {"add a third", [=] { return ztAddChan(w, c3->chan()); }, 2, {c1, c2, c3}, {}},
-        {"add a channel of another pipe", [=] { return ztAddChan(w, cx->chan()); }, -1,
-         {c1, c2, c3}, {mismatch}},
+        {"add", [=] { return ztAddChan(w, c1); }, 0, {c1}, {}},
+        {"add a second", [=] { return ztAddChan(w, c2); }, 1, {c1, c2}, {}},
+        {"add a third", [=] { return ztAddChan(w, c3); }, 2, {c1, c2, c3}, {}},
+        {"add a channel of another pipe", [=] { return ztAddChan(w, cx); }, -1, {c1, c2, c3},
+         {mismatch}},
         {"add NULL", [=] { return ztAddChan(w, NULL); }, -1, {c1, c2, c3}, {}},
-        {"remove the first", [=] { return ztRemoveChan(w, c1->chan()); }, 1, {c3, c2}, {}},
-        {"remove it again", [=] { return ztRemoveChan(w, c1->chan()); }, 0, {c3, c2}, {}},
-        {"insert at 0", [=] { return ztInsertChan(w, 0, c1->chan()), 0; }, 0, {c1, c3, c2}, {}},
-        {"insert beyond the count", [=] { return ztInsertChan(w, 9, c4->chan()), 0; }, 0,
+        {"remove the first", [=] { return ztRemoveChan(w, c1); }, 1, {c3, c2}, {}},
+        {"remove it again", [=] { return ztRemoveChan(w, c1); }, 0, {c3, c2}, {}},
+        {"insert at 0", [=] { return ztInsertChan(w, 0, c1), 0; }, 0, {c1, c3, c2}, {}},
+        {"insert beyond the count", [=] { return ztInsertChan(w, 9, c4), 0; }, 0,
          {c1, c3, c2, c4}, {}},
-        {"insert a channel of another pipe", [=] { return ztInsertChan(w, 0, cx->chan()), 0; },
-         0, {c1, c3, c2, c4}, {mismatchInsert}},
-        {"move the last first", [=] { return ztMoveChan(w, 0, c4->chan()); }, 0,
-         {c4, c1, c3, c2}, {}},
-        {"move to the last place", [=] { return ztMoveChan(w, 3, c4->chan()); }, 3,
-         {c1, c3, c2, c4}, {}},
-        {"move beyond the count", [=] { return ztMoveChan(w, 4, c1->chan()); }, -1,
-         {c1, c3, c2, c4}, {"2/2 ztList::move() - index of 4 is beyond max of 3"}},
-        {"move a channel of another pipe", [=] { return ztMoveChan(w, 0, cx->chan()); }, -1,
+        {"insert a channel of another pipe", [=] { return ztInsertChan(w, 0, cx), 0; }, 0,
+         {c1, c3, c2, c4}, {mismatchInsert}},
+        {"move the last first", [=] { return ztMoveChan(w, 0, c4); }, 0, {c4, c1, c3, c2}, {}},
+        {"move to the last place", [=] { return ztMoveChan(w, 3, c4); }, 3, {c1, c3, c2, c4}, {}},
+        {"move beyond the count", [=] { return ztMoveChan(w, 4, c1); }, -1, {c1, c3, c2, c4},
+         {"2/2 ztList::move() - index of 4 is beyond max of 3"}},
+        {"move a channel of another pipe", [=] { return ztMoveChan(w, 0, cx); }, -1,
          {c1, c3, c2, c4}, {mismatchInsert}},
         {"move NULL", [=] { return ztMoveChan(w, 0, NULL); }, -1, {c1, c3, c2, c4}, {}},
-        {"the channel at the count",
-         [=] { return ztGetChan(w, 4) == NULL ? 0 : 1; }, 0, {c1, c3, c2, c4},
-         {"2/1 ztGetPipeWinChan() index 4 out of range 0,3.\n"}},
-        {"the index of a channel", [=] { return ztGetPWinChanIndex(w, c2->chan()); }, 2,
+        {"the channel at the count", [=] { return ztGetChan(w, 4) == NULL ? 0 : 1; }, 0,
+         {c1, c3, c2, c4}, {"2/1 ztGetPipeWinChan() index 4 out of range 0,3.\n"}},
+        {"the index of a channel", [=] { return ztGetPWinChanIndex(w, c2); }, 2,
          {c1, c3, c2, c4}, {}},
     };
     for (const auto &r : rows) {
@@ -210,28 +181,33 @@ TEST(PipeWindow, ChannelOperations)
         EXPECT_EQ(r.call(), r.answer) << r.what;
         EXPECT_EQ(chansOf(w), r.order) << r.what;
         EXPECT_EQ(cap.lines(), r.messages) << r.what;
-        for (Chan *c : r.order)
-            EXPECT_EQ(c->pwin, w) << r.what;
-        EXPECT_EQ(cx->pwin, o) << r.what << ": a refused channel stays where it was";
-        EXPECT_EQ(chansOf(o), std::vector<Chan *>{cx}) << r.what;
+        for (size_t i = 0; i < r.order.size(); i++) {
+            EXPECT_EQ(ztGetChanPWin(r.order[i]), w) << r.what;
+            EXPECT_EQ(ztGetChanPWinIndex(r.order[i]), (int)i) << r.what;
+        }
+        EXPECT_EQ(ztGetChanPWin(cx), o) << r.what << ": a refused channel stays where it was";
+        EXPECT_EQ(chansOf(o), Chans{cx}) << r.what;
     }
-    EXPECT_EQ(chansOf(v), std::vector<Chan *>{}) << "c4 left its former window";
+    EXPECT_EQ(chansOf(v), Chans{}) << "c4 left its former window";
 
     // A channel of another window of the pipe leaves that one.
-    ASSERT_EQ(ztAddChan(v, c1->chan()), 0);
-    EXPECT_EQ(chansOf(w), (std::vector<Chan *>{c4, c3, c2}));
-    EXPECT_EQ(ztRemoveChan(w, c1->chan()), 0);
-    EXPECT_EQ(c1->pwin, nullptr);
-    EXPECT_EQ(chansOf(v), std::vector<Chan *>{});
+    ASSERT_EQ(ztAddChan(v, c1), 0);
+    EXPECT_EQ(chansOf(w), (Chans{c4, c3, c2}));
+    EXPECT_EQ(ztRemoveChan(w, c1), 0);
+    EXPECT_EQ(ztGetChanPWin(c1), nullptr);
+    EXPECT_EQ(ztGetChanPWinIndex(c1), -1);
+    EXPECT_EQ(chansOf(v), Chans{});
 
-    // A new positive size recomputes every channel's frustum.
-    std::vector<int> before;
-    for (Chan *c : {c4, c3, c2})
-        before.push_back(c->frusta);
+    // A new positive size recomputes every channel's frustum: its aspect
+    // follows the window; the same size again recomputes nothing.
     ztPWinSize(w, 100, 50);
+    for (ztChannel *c : chansOf(w)) {
+        EXPECT_EQ(ztGetChanAspect(c), 2.0f);
+        ztChanAspect(c, 0, 5.0f); // stored only
+    }
     ztPWinSize(w, 100, 50);
-    for (size_t i = 0; i < before.size(); i++)
-        EXPECT_EQ(chansOf(w)[i]->frusta, before[i] + 1);
+    for (ztChannel *c : chansOf(w))
+        EXPECT_EQ(ztGetChanAspect(c), 5.0f);
 }
 
 // The window's list of pipe video channels, whose entries may be empty:

@@ -1,0 +1,534 @@
+/* Channels: one view of a scene. A channel places a frustum in the world
+ * with a view matrix, draws into a rectangle of one of its pipe's
+ * windows, calls its stage callbacks (APP, CULL, DRAW, LPOINT,
+ * POSTLPOINT) with the traversal modes and masks those stages read,
+ * keeps its level-of-detail and stress state, and owns the sort bins its
+ * culled geometry goes into.
+ *
+ * Eye coordinates look along +Y with +Z up; a view matrix maps the eye
+ * into the world with row vectors (its second row is the direction the
+ * eye looks, its fourth row the eye's position). Angles are in degrees.
+ *
+ * Every setter works on the current buffer's copy and recomputes what
+ * depends on it at once; under the channel's share mask a setter also
+ * changes the other channels of its share group.
+ *
+ * Compiles as C and as C++ (in C a ztChannel is an opaque struct). */
+#ifndef ZT_CHANNEL_H
+#define ZT_CHANNEL_H
+
+#include <ztBase.h>
+#include <ztBox.h>
+#include <ztCalligraphic.h>
+#include <ztCylinder.h>
+#include <ztFrustum.h>
+#include <ztGeoState.h>
+#include <ztList.h>
+#include <ztLODState.h>
+#include <ztMatrix.h>
+#include <ztMatrix4d.h>
+#include <ztNode.h>
+#include <ztPipe.h>
+#include <ztPolytope.h>
+#include <ztSphere.h>
+#include <ztType.h>
+#include <ztUpdatable.h>
+#include <ztVec3.h>
+#include <ztVec3d.h>
+
+/* Traversal selectors: the masks, modes and callbacks of a channel are
+ * those of ZTTRAV_APP, ZTTRAV_CULL and ZTTRAV_DRAW (ztNode.h) and these.
+ * A mode of 0 turns the stage off for the channel. */
+#define ZTTRAV_LPOINT     4
+#define ZTTRAV_MULTIPASS  5 /* a mode word only */
+#define ZTTRAV_POSTLPOINT 6 /* a callback only */
+
+/* Flags of a channel. */
+#define ZTCHAN_F_OFFSETS    0x1   /* view offsets are set */
+#define ZTCHAN_F_CULL_PTOPE 0x2   /* a cull polytope replaces the frustum in culling */
+#define ZTCHAN_F_MULTIPASS  0x4   /* a light of the last cull needs passes of its own */
+#define ZTCHAN_F_SHADOWS    0x8   /* a shadow-casting light was met in the last cull */
+#define ZTCHAN_F_LOD_STATE  0x100 /* the channel's LOD state is not neutral */
+#define ZTCHAN_F_STRESSED   0x200 /* the stress multiplier is above 1 */
+
+/* Which frustum extent follows the viewport's aspect ratio. */
+#define ZTCHAN_AUTO_ASPECT_NONE       0
+#define ZTCHAN_AUTO_ASPECT_VERTICAL   1 /* the vertical extent is kept */
+#define ZTCHAN_AUTO_ASPECT_HORIZONTAL 2 /* the horizontal extent is kept */
+
+/* Spaces of ztGetChanCullPtope. */
+#define ZTCHAN_EYE_SPACE   0
+#define ZTCHAN_WORLD_SPACE 1
+
+/* Share bits: what the channels of a share group keep equal. */
+#define ZTCHAN_SHARE_PROJECTION      0x1
+#define ZTCHAN_SHARE_VIEW            0x2
+#define ZTCHAN_SHARE_NEARFAR         0x4
+#define ZTCHAN_SHARE_SCENE           0x10
+#define ZTCHAN_SHARE_STRESS          0x20
+#define ZTCHAN_SHARE_LOD             0x40
+#define ZTCHAN_SHARE_EARTHSKY        0x80
+#define ZTCHAN_SHARE_LOCKED_PIPES    0x100
+#define ZTCHAN_SHARE_VIEW_OFFSETS    0x200
+#define ZTCHAN_SHARE_STATS_MODE      0x400
+#define ZTCHAN_SHARE_APP_FUNC        0x1000
+#define ZTCHAN_SHARE_CULL_FUNC       0x2000
+#define ZTCHAN_SHARE_DRAW_FUNC       0x4000
+#define ZTCHAN_SHARE_VIEWPORT        0x8000
+#define ZTCHAN_SHARE_SWAP_GROUP      0x10000
+#define ZTCHAN_SHARE_CULL_PTOPE      0x20000
+#define ZTCHAN_SHARE_GSTATE          0x40000
+#define ZTCHAN_SHARE_LPOINT_FUNC     0x100000
+#define ZTCHAN_SHARE_POSTLPOINT_FUNC 0x200000
+#define ZTCHAN_SHARE_DEFAULT         0x3875F7
+
+/* Sort bins: the answer of ztGetChanBinSort for a bin without a sort,
+ * the word that ends a bin's sort tokens, how many tokens a bin keeps,
+ * and the light-point bin (bin 0 is opaque, bin 1 transparent). */
+#define ZTSORT_NO_SORT       (-99)
+#define ZTSORT_END_OF_TOKENS (~(uint64_t)0)
+#define ZTSORT_MAX_TOKENS    62
+#define ZTSORT_LPSTATE_BIN   2
+
+#ifdef __cplusplus
+class ztChannel;
+class ztScene;
+class ztDispList;
+#else
+#ifndef ZT_SCENE_TYPEDEF
+#define ZT_SCENE_TYPEDEF
+typedef struct ztScene ztScene;
+#endif
+#endif
+
+ZT_EXTERN_C_BEGIN
+/* A stage callback: the channel and its channel data. */
+typedef void (*ztChanFuncType)(ztChannel *chan, void *data);
+ZT_EXTERN_C_END
+
+#ifdef __cplusplus
+
+#include <ztIdList.h>
+#include <ztValueList.h>
+
+/* Storage every copy of a channel shares; the last copy frees it. */
+struct _ztChanShared;
+
+class ZTDLLEXPORT ztChannel : public ztUpdatable {
+public:
+    /* A channel of `pipe` in the current buffer, entered in its list of
+     * objects updated every frame; it joins the pipe and, when the pipe
+     * has pipe windows, the first of them. */
+    explicit ztChannel(ztPipe *pipe);
+    /* The same in `buffer`, not entered in that list. */
+    ztChannel(ztBuffer *buffer, ztPipe *pipe);
+    /* A buffer's copy of src: src's id and settings; the sort bins, the
+     * stress and load records and the lights are src's own. */
+    ztChannel(const ztChannel *src, ztBuffer *buffer);
+    /* The last copy leaves its pipe and pipe window and frees what the
+     * copies share. */
+    ~ztChannel() override;
+    ztChannel(const ztChannel &) = delete;
+    ztChannel &operator=(const ztChannel &) = delete;
+
+    static void init();
+    static ztType *getClassType() { return classType; }
+    /* The default callback of a selector (NULL for one without). */
+    static ztChanFuncType zt_getDefaultFunc(int which);
+
+    /* ---- virtual operations ---- */
+    void zt_copyToDraw(const ztUpdatable *src) override;
+    ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
+    void zt_applyUpdate(const ztUpdatable *src, int code) override;
+    void zt_updateBufferList(ztBuffer *buffer, int add) override;
+
+    /* ---- where the channel draws ---- */
+    /* Resolved in the application buffer when it holds them, else in
+     * the current buffer; NULL for none. */
+    ztPipe *nb_getPipe() const;
+    ztPipeWindow *nb_getPWin() const;
+    /* The channel's position in its pipe window's list (-1: none). */
+    int nb_getPWinIndex() const;
+    int nb_getPWinPVChanIndex() const { return pwinPVChanIndex; }
+    void nb_getViewport(float *l, float *r, float *b, float *t) const;
+    int nb_getProjMode() const { return projMode; }
+    float nb_getPixScale() const { return pixScale; }
+    float nb_getMinPixScale() const { return minPixScale; }
+    float nb_getMaxPixScale() const { return maxPixScale; }
+    int nb_getCalligEnable() const { return calligEnable; }
+    ztCalligraphic *nb_getCallig() const { return callig; }
+    /* The channel's board: its own when set, else that of the video
+     * channel it is displayed on; NULL for none. */
+    ztCalligraphic *nb_getCurCallig() const;
+    unsigned int nb_getShare() const { return share; }
+
+    /* ---- view ---- */
+    /* Components whose magnitude is below 1e-7 are stored as 0. */
+    void nb_setView(const ztVec3 &xyz, const ztVec3 &hpr);
+    void nb_getView(ztVec3 &xyz, ztVec3 &hpr) const;
+    void nb_setViewMat(const ztMatrix &m);
+    void nb_getViewMat(ztMatrix &m) const { m = viewMat; }
+    /* The view matrix with the view offsets applied in eye space first. */
+    void nb_getOffsetViewMat(ztMatrix &m) const { m = offsetViewMat; }
+    /* Single precision is kept: each call warns that it converts. */
+    void nb_setViewD(const ztVec3d &xyz, const ztVec3d &hpr);
+    void nb_getViewD(ztVec3d &xyz, ztVec3d &hpr) const;
+    void nb_setViewMatD(const ztMatrix4d &m);
+    void nb_getViewMatD(ztMatrix4d &m) const;
+    /* An eye displaced and turned relative to the view. */
+    void nb_setViewOffsets(const ztVec3 &xyz, const ztVec3 &hpr);
+    void nb_getViewOffsets(ztVec3 &xyz, ztVec3 &hpr) const;
+
+    /* ---- frustum ---- */
+    /* A field of view outside (0, 180) is not given: with one given the
+     * other follows the viewport's aspect; with neither, 45 degrees
+     * vertically. */
+    void nb_setFOV(float horiz, float vert);
+    void zt_setFOV(float horiz, float vert);
+    /* The world frustum's fields of view (0 for an orthographic one). */
+    void nb_getFOV(float *horiz, float *vert) const;
+    void nb_setNearFar(float n, float f);
+    void nb_getNearFar(float *n, float *f) const;
+    void nb_setAspect(int which, float widthToHeight);
+    float nb_getAspect() const;
+    void nb_setAutoAspect(int which);
+    int nb_getAutoAspect() const { return autoAspect; }
+    /* Extents at the near plane; auto aspect goes off. */
+    void nb_makePersp(float l, float r, float b, float t);
+    void nb_makeOrtho(float l, float r, float b, float t);
+    void nb_makeSimple(float fov);
+    /* The world frustum becomes src moved by m, until the next view or
+     * frustum change. */
+    void nb_orthoXform(const ztFrustum *src, const ztMatrix &m);
+    int nb_getFrustType() const;
+    /* The world frustum's near and far corners: lower-left, lower-right,
+     * upper-left, upper-right. */
+    void nb_getNear(ztVec3 &ll, ztVec3 &lr, ztVec3 &ul, ztVec3 &ur) const;
+    void nb_getFar(ztVec3 &ll, ztVec3 &lr, ztVec3 &ul, ztVec3 &ur) const;
+    int nb_getEye(ztVec3 &eye) const;
+    /* The world frustum's facets. */
+    void nb_getPtope(ztPolytope *dst) const;
+    void nb_getBaseFrust(ztFrustum *dst) const;
+    /* Loads the channel's projection (recorded while a display list is
+     * open). */
+    void nb_apply() const;
+
+    /* ---- cull volume ---- */
+    /* A polytope in eye space that culls in place of the frustum; NULL
+     * goes back to the frustum. */
+    void nb_setCullPtope(const ztPolytope *ptope);
+    /* Copies the cull volume of ZTCHAN_EYE_SPACE or ZTCHAN_WORLD_SPACE
+     * (the frustum when no polytope is set): 1 when a polytope is set. */
+    int nb_getCullPtope(ztPolytope *dst, int space) const;
+    int nb_contains(const ztVec3 &p) const;
+    int nb_contains(const ztSphere *s) const;
+    int nb_contains(const ztBox *b) const;
+    int nb_contains(const ztCylinder *c) const;
+    /* The culler's tests: the cull polytope when set, else the world
+     * frustum over the facets whose mask bit is clear. */
+    int zt_cull(const ztSphere *s, unsigned int mask) const;
+    int zt_cull(const ztBox *b, unsigned int mask) const;
+
+    /* ---- derived view quantities, for culling and LOD ---- */
+    const ztFrustum *zt_getBaseFrust() const { return baseFrust; }
+    const ztFrustum *zt_getViewFrust() const { return viewFrust; }
+    void zt_getViewPoint(ztVec3 &p) const;
+    const ztVec3 &zt_getOffsetViewVec() const { return offsetViewVec; }
+    const ztVec3 &zt_getLODViewPoint() const { return lodViewPoint; }
+    /* Holds until the next view computation. */
+    void zt_setLODViewPoint(const ztVec3 &p) { lodViewPoint = p; }
+    float zt_getNearPixDist() const { return nearPixDist; }
+    float zt_getLODFovFactorSq() const { return lodFovFactorSq; }
+    float zt_getLODRangeScaleSq() const { return lodRangeScaleSq; }
+    float zt_getNearPixDistSq() const { return nearPixDistSq; }
+    /* The frustum follows the pipe window's size and the viewport. */
+    void zt_calcFrust();
+    void zt_calcAutoAspect();
+    void zt_calcViewFrust();
+    void zt_calcView();
+
+    /* ---- channel data ---- */
+    /* A block of the channel's own (the size rounded up to 4 bytes),
+     * replaced when the size differs from the stored one. */
+    void *nb_allocChanData(int size);
+    /* The caller's block: the channel never frees it. */
+    void nb_setChanData(void *data, unsigned int size);
+    void *nb_getChanData() const { return chanData; }
+    unsigned int nb_getChanDataSize() const { return chanDataSize; }
+    /* Hands the data to the other stages' copies this frame. */
+    void nb_passChanData();
+
+    /* ---- stages ---- */
+    /* Selectors 1-4 and 6; NULL restores the default. */
+    void nb_setTravFunc(int which, ztChanFuncType func);
+    ztChanFuncType nb_getTravFunc(int which) const;
+    /* Selectors 1-5. */
+    void nb_setTravMode(int which, int mode);
+    int nb_getTravMode(int which) const;
+    /* Selectors 1-4 (0 is accepted and ignored). */
+    void nb_setTravMask(int which, unsigned int mask);
+    unsigned int nb_getTravMask(int which) const;
+    void nb_setScene(ztScene *scene);
+    ztScene *nb_getScene() const;
+    void nb_setGState(ztGeoState *gstate);
+    ztGeoState *nb_getGState() const { return gstate; }
+    void nb_setGStateTable(ztList *table);
+    ztList *nb_getGStateTable() const { return gstateTable; }
+
+    /* ---- stress ---- */
+    /* Low and high are stored in order; the frame fraction is the
+     * channel's own, the rest is shared. */
+    void nb_setStressFilter(float frac, float low, float high, float scale, float max);
+    void nb_getStressFilter(float *frac, float *low, float *high, float *scale,
+                            float *max) const;
+    /* The stress of the next stress computation. */
+    void nb_setStress(float s);
+    float nb_getStress() const { return stress; }
+    float nb_getLoad() const { return load; }
+
+    /* ---- sort bins ---- */
+    /* A bin's sort and its tokens (mode 1 only, up to the first
+     * ZTSORT_END_OF_TOKENS or ZTSORT_MAX_TOKENS). */
+    void nb_setBinSort(int bin, int sortType, const uint64_t *sortOrders);
+    /* The sort, ZTSORT_NO_SORT for a bin without one; the tokens and
+     * ZTSORT_END_OF_TOKENS go to sortOrders (room for
+     * ZTSORT_MAX_TOKENS + 1). */
+    int nb_getBinSort(int bin, uint64_t *sortOrders) const;
+    /* A bin's draw order: bins are drawn by ascending order, a bin
+     * placed later behind those of its order; a negative order draws
+     * the bin's geometry at once in the cull. */
+    void nb_setBinOrder(int bin, int order);
+    int nb_getBinOrder(int bin) const;
+    /* A bin number no bin of the draw order uses, 3 or more. */
+    int nb_getFreeBin() const;
+    /* The culler's side: a bin's sort descriptor (NULL: none), the draw
+     * order, and recording into a bin's own display list. */
+    const uint64_t *zt_getBinSortOrders(int bin) const;
+    int zt_getNumBinsDrawn() const;
+    int zt_getBinDrawn(int i) const;
+    void zt_openBin(int bin);
+    void zt_closeBin() const;
+    ztDispList *zt_getBinDList(int bin) const;
+
+    /* ---- pipe window ---- */
+    /* Moves the channel out of its pipe window into `pwin` (NULL: none). */
+    void zt_setPWin(ztPipeWindow *pwin);
+
+    /* ---- share group ---- */
+    int zt_getNumGroup() const { return shareGroup.count; }
+    ztChannel *zt_getGroup(int i) const { return shareGroup.get(i); }
+    /* The channels of the share group (not the channel itself). */
+    _ztChannelList &zt_getShareGroup() { return shareGroup; }
+
+protected:
+    static ztType *classType;
+
+private:
+    void zt_construct(ztBuffer *buffer, ztPipe *pipe);
+    void zt_copyChanData(const ztChannel *src);
+    void zt_freeChanData();
+    void zt_initSortBins();
+    uint64_t *zt_binDescriptor(int bin) const;
+    uint64_t *zt_newBinDescriptor(int bin);
+    template <class F> void zt_forShared(unsigned int bit, F f);
+    /* A perspective or orthographic frustum of the given extents, on the
+     * channel and its projection group. */
+    void zt_makeFrust(int ortho, float l, float r, float b, float t);
+    ztPipeWindow *zt_getPWin() const;
+    /* The pixel size the channel's frustum follows: its pipe window's,
+     * else its pipe's screen's while the window has none; 0 without a
+     * pipe window or a known size. */
+    int zt_getPixelSize(int *w, int *h) const;
+    void zt_joinFirstPWin(ztPipe *pipe);
+    void zt_leavePWin();
+
+    unsigned int flags;
+    int parentPipe;
+    int parentPWin;
+    int pwinPVChanIndex;
+    int projMode;
+    float pixScale;
+    float minPixScale;
+    float maxPixScale;
+    ztVec3 viewXYZ;
+    ztVec3 viewHPR;
+    ztMatrix viewMat;
+    ztMatrix offsetViewMat;
+    ztVec3 lodViewPoint;
+    ztVec3 viewOffsetXYZ;
+    ztVec3 viewOffsetHPR;
+    ztMatrix viewOffsetMat;
+    ztVec3 offsetViewVec;
+    ztFrustum *baseFrust;
+    ztFrustum *viewFrust;
+    ztPolytope *cullPtope;
+    ztPolytope *worldCullPtope;
+    float fovH;
+    float fovV;
+    int autoAspect;
+    float nearPixDist;
+    float viewport[4];
+    float viewportSize[2];
+    float outputViewport[4];
+    float outputViewportSize[2];
+    float lodScale;
+    float lodFovFactorSq;
+    float lodFovWeight;
+    float lodRangeScaleSq;
+    float lodStressMult;
+    float lodStressMultSq;
+    float lodStressPixLimitSq;
+    float nearPixDistSq;
+    float lodFade;
+    float lodFadeSq;
+    float lodFadeInvHalf;
+    ztLODState *lodState;
+    ztList *lodStateList;
+    float load;
+    float prevLoad;
+    float stressLow;
+    float stressHigh;
+    float stressMax;
+    float stressFrac;
+    float stressScale;
+    float stress;
+    int stressManual;
+    int stressFrame;
+    _ztChannelList shareGroup;
+    _ztChannelList asdGroup;
+    unsigned int share;
+    unsigned int travMask[5];
+    int travMode[6];
+    ztChanFuncType travFunc[7];
+    ztGeoState *gstate;
+    ztList *gstateTable;
+    void *chanData;
+    unsigned int chanDataSize;
+    int chanDataFrame;
+    int chanDataOwned;
+    int appFrame;
+    int statsRequestFrame;
+    int statsMode;
+    float drawTimes[4];
+    float drawStartTime;
+    float drawEndTime;
+    int drawStats;
+    int statsToDraw;
+    int frameStats;
+    _ztVoidList binDLists;
+    int esky;
+    int scene;
+    ztCalligraphic *callig;
+    int calligEnable;
+    _ztChanShared *shared;
+};
+
+#endif /* __cplusplus */
+
+ZT_EXTERN_C_BEGIN
+
+/* ---- the object ---- */
+/* NULL before ztConfig, and for a NULL pipe (with a warning). */
+extern ZTDLLEXPORT ztChannel *ztNewChan(ztPipe *pipe);
+extern ZTDLLEXPORT ztType *ztGetChanClassType(void);
+extern ZTDLLEXPORT ztPipe *ztGetChanPipe(const ztChannel *chan);
+extern ZTDLLEXPORT ztPipeWindow *ztGetChanPWin(const ztChannel *chan);
+extern ZTDLLEXPORT int ztGetChanPWinIndex(const ztChannel *chan);
+extern ZTDLLEXPORT int ztGetChanPWinPVChanIndex(const ztChannel *chan);
+extern ZTDLLEXPORT void ztGetChanViewport(const ztChannel *chan, float *l, float *r, float *b,
+                                          float *t);
+extern ZTDLLEXPORT int ztGetChanProjMode(const ztChannel *chan);
+extern ZTDLLEXPORT float ztGetChanPixScale(const ztChannel *chan);
+extern ZTDLLEXPORT float ztGetChanMinPixScale(const ztChannel *chan);
+extern ZTDLLEXPORT float ztGetChanMaxPixScale(const ztChannel *chan);
+extern ZTDLLEXPORT int ztGetChanCalligEnable(const ztChannel *chan);
+extern ZTDLLEXPORT ztCalligraphic *ztGetChanCallig(const ztChannel *chan);
+extern ZTDLLEXPORT ztCalligraphic *ztGetChanCurCallig(const ztChannel *chan);
+extern ZTDLLEXPORT unsigned int ztGetChanShare(const ztChannel *chan);
+
+/* ---- view ---- */
+extern ZTDLLEXPORT void ztChanView(ztChannel *chan, const ztVec3 *xyz, const ztVec3 *hpr);
+extern ZTDLLEXPORT void ztGetChanView(const ztChannel *chan, ztVec3 *xyz, ztVec3 *hpr);
+extern ZTDLLEXPORT void ztChanViewD(ztChannel *chan, const ztVec3d *xyz, const ztVec3d *hpr);
+extern ZTDLLEXPORT void ztGetChanViewD(const ztChannel *chan, ztVec3d *xyz, ztVec3d *hpr);
+extern ZTDLLEXPORT void ztChanViewMat(ztChannel *chan, const ztMatrix *m);
+extern ZTDLLEXPORT void ztGetChanViewMat(const ztChannel *chan, ztMatrix *m);
+extern ZTDLLEXPORT void ztChanViewMatD(ztChannel *chan, const ztMatrix4d *m);
+extern ZTDLLEXPORT void ztGetChanViewMatD(const ztChannel *chan, ztMatrix4d *m);
+extern ZTDLLEXPORT void ztGetChanOffsetViewMat(const ztChannel *chan, ztMatrix *m);
+extern ZTDLLEXPORT void ztChanViewOffsets(ztChannel *chan, const ztVec3 *xyz, const ztVec3 *hpr);
+extern ZTDLLEXPORT void ztGetChanViewOffsets(const ztChannel *chan, ztVec3 *xyz, ztVec3 *hpr);
+
+/* ---- frustum ---- */
+extern ZTDLLEXPORT void ztChanFOV(ztChannel *chan, float horiz, float vert);
+extern ZTDLLEXPORT void ztGetChanFOV(const ztChannel *chan, float *horiz, float *vert);
+extern ZTDLLEXPORT void ztChanNearFar(ztChannel *chan, float n, float f);
+extern ZTDLLEXPORT void ztGetChanNearFar(const ztChannel *chan, float *n, float *f);
+extern ZTDLLEXPORT void ztChanAspect(ztChannel *chan, int which, float widthToHeight);
+extern ZTDLLEXPORT float ztGetChanAspect(const ztChannel *chan);
+extern ZTDLLEXPORT void ztChanAutoAspect(ztChannel *chan, int which);
+extern ZTDLLEXPORT int ztGetChanAutoAspect(const ztChannel *chan);
+extern ZTDLLEXPORT void ztMakePerspChan(ztChannel *chan, float l, float r, float b, float t);
+extern ZTDLLEXPORT void ztMakeOrthoChan(ztChannel *chan, float l, float r, float b, float t);
+extern ZTDLLEXPORT void ztMakeSimpleChan(ztChannel *chan, float fov);
+extern ZTDLLEXPORT void ztOrthoXformChan(ztChannel *chan, const ztFrustum *src, const ztMatrix *m);
+extern ZTDLLEXPORT int ztGetChanFrustType(const ztChannel *chan);
+extern ZTDLLEXPORT void ztGetChanNear(const ztChannel *chan, ztVec3 *ll, ztVec3 *lr, ztVec3 *ul,
+                                      ztVec3 *ur);
+extern ZTDLLEXPORT void ztGetChanFar(const ztChannel *chan, ztVec3 *ll, ztVec3 *lr, ztVec3 *ul,
+                                     ztVec3 *ur);
+extern ZTDLLEXPORT int ztGetChanEye(const ztChannel *chan, ztVec3 *eye);
+extern ZTDLLEXPORT void ztGetChanPtope(const ztChannel *chan, ztPolytope *dst);
+extern ZTDLLEXPORT void ztGetChanBaseFrust(const ztChannel *chan, ztFrustum *dst);
+extern ZTDLLEXPORT void ztApplyChan(ztChannel *chan);
+
+/* ---- cull volume ---- */
+/* A NULL polytope goes back to the frustum. */
+extern ZTDLLEXPORT void ztChanCullPtope(ztChannel *chan, const ztPolytope *ptope);
+extern ZTDLLEXPORT int ztGetChanCullPtope(const ztChannel *chan, ztPolytope *dst, int space);
+extern ZTDLLEXPORT int ztChanContainsPt(const ztChannel *chan, const ztVec3 *p);
+extern ZTDLLEXPORT int ztChanContainsSphere(const ztChannel *chan, const ztSphere *s);
+extern ZTDLLEXPORT int ztChanContainsBox(const ztChannel *chan, const ztBox *b);
+extern ZTDLLEXPORT int ztChanContainsCyl(const ztChannel *chan, const ztCylinder *c);
+
+/* ---- channel data ---- */
+extern ZTDLLEXPORT void *ztAllocChanData(ztChannel *chan, int size);
+extern ZTDLLEXPORT void ztChanData(ztChannel *chan, void *data, unsigned int size);
+extern ZTDLLEXPORT void *ztGetChanData(const ztChannel *chan);
+extern ZTDLLEXPORT unsigned int ztGetChanDataSize(const ztChannel *chan);
+extern ZTDLLEXPORT void ztPassChanData(ztChannel *chan);
+
+/* ---- stages ---- */
+extern ZTDLLEXPORT void ztChanTravFunc(ztChannel *chan, int which, ztChanFuncType func);
+extern ZTDLLEXPORT ztChanFuncType ztGetChanTravFunc(const ztChannel *chan, int which);
+extern ZTDLLEXPORT void ztChanTravMode(ztChannel *chan, int which, int mode);
+extern ZTDLLEXPORT int ztGetChanTravMode(const ztChannel *chan, int which);
+extern ZTDLLEXPORT void ztChanTravMask(ztChannel *chan, int which, unsigned int mask);
+extern ZTDLLEXPORT unsigned int ztGetChanTravMask(const ztChannel *chan, int which);
+extern ZTDLLEXPORT void ztChanScene(ztChannel *chan, ztScene *scene);
+extern ZTDLLEXPORT ztScene *ztGetChanScene(const ztChannel *chan);
+extern ZTDLLEXPORT void ztChanGState(ztChannel *chan, ztGeoState *gstate);
+extern ZTDLLEXPORT ztGeoState *ztGetChanGState(const ztChannel *chan);
+extern ZTDLLEXPORT void ztChanGStateTable(ztChannel *chan, ztList *table);
+extern ZTDLLEXPORT ztList *ztGetChanGStateTable(const ztChannel *chan);
+
+/* ---- stress ---- */
+extern ZTDLLEXPORT void ztChanStressFilter(ztChannel *chan, float frac, float low, float high,
+                                           float scale, float max);
+extern ZTDLLEXPORT void ztGetChanStressFilter(const ztChannel *chan, float *frac, float *low,
+                                              float *high, float *scale, float *max);
+extern ZTDLLEXPORT void ztChanStress(ztChannel *chan, float stress);
+extern ZTDLLEXPORT float ztGetChanStress(const ztChannel *chan);
+extern ZTDLLEXPORT float ztGetChanLoad(const ztChannel *chan);
+
+/* ---- sort bins ---- */
+extern ZTDLLEXPORT void ztChanBinSort(ztChannel *chan, int bin, int sortType,
+                                      const uint64_t *sortOrders);
+extern ZTDLLEXPORT int ztGetChanBinSort(const ztChannel *chan, int bin, uint64_t *sortOrders);
+extern ZTDLLEXPORT void ztChanBinOrder(ztChannel *chan, int bin, int order);
+extern ZTDLLEXPORT int ztGetChanBinOrder(const ztChannel *chan, int bin);
+extern ZTDLLEXPORT int ztGetChanFreeBin(const ztChannel *chan);
+
+ZT_EXTERN_C_END
+
+#endif /* ZT_CHANNEL_H */

@@ -1,0 +1,407 @@
+// A channel's view and frustum: the view and its offsets, the frustum's
+// shape, the world frustum and cull polytope derived from them, the
+// pixel quantities of LOD, and the containment tests.
+#include <ztChannel.h>
+#include <ztCoord.h>
+#include <ztNotify.h>
+
+#include "channel/chan.h"
+
+#include <math.h>
+
+namespace {
+
+const float snapLimit = 1e-7f;
+const float piDegrees = 3.1415927f / 180.0f;
+
+float snap(float v) { return fabsf(v) < snapLimit ? 0.0f : v; }
+
+void snap(ztVec3 &v)
+{
+    for (int i = 0; i < 3; i++)
+        v[i] = snap(v[i]);
+}
+
+// tan(degrees / 2), rounded to single precision.
+float halfTan(float degrees) { return tanf(degrees * 0.5f * piDegrees); }
+
+// A field of view is given when it is above 0 and below 180.
+bool fovGiven(float fov) { return fov > 0.0f && !(fov >= 180.0f); }
+
+} // namespace
+
+/* ---------------- view ---------------- */
+
+void ztChannel::nb_setView(const ztVec3 &xyz, const ztVec3 &hpr)
+{
+    viewXYZ = xyz;
+    viewHPR = hpr;
+    snap(viewXYZ);
+    snap(viewHPR);
+    ztCoord c;
+    c.xyz = viewXYZ;
+    c.hpr = viewHPR;
+    viewMat.makeCoord(&c);
+    zt_calcView();
+    zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *m) {
+        m->viewXYZ = viewXYZ;
+        m->viewHPR = viewHPR;
+        m->viewMat = viewMat;
+        m->zt_calcView();
+    });
+}
+
+void ztChannel::nb_getView(ztVec3 &xyz, ztVec3 &hpr) const
+{
+    xyz = viewXYZ;
+    hpr = viewHPR;
+}
+
+void ztChannel::nb_setViewMat(const ztMatrix &m)
+{
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            viewMat.mat[i][j] = snap(m.mat[i][j]);
+    ztCoord c;
+    viewMat.getOrthoCoord(&c);
+    viewXYZ = c.xyz;
+    viewHPR = c.hpr;
+    zt_calcView();
+    zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *member) {
+        member->viewXYZ = viewXYZ;
+        member->viewHPR = viewHPR;
+        member->viewMat = m;
+        member->zt_calcView();
+    });
+}
+
+void ztChannel::nb_setViewD(const ztVec3d &xyz, const ztVec3d &hpr)
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+             "ztChannel::nb_setViewD: converting to SP (this is wrong)");
+    nb_setView(ztVec3((float)xyz[0], (float)xyz[1], (float)xyz[2]),
+               ztVec3((float)hpr[0], (float)hpr[1], (float)hpr[2]));
+}
+
+void ztChannel::nb_getViewD(ztVec3d &xyz, ztVec3d &hpr) const
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+             "ztChannel::nb_getViewD: converting from SP (this is wrong)");
+    xyz.set(viewXYZ[0], viewXYZ[1], viewXYZ[2]);
+    hpr.set(viewHPR[0], viewHPR[1], viewHPR[2]);
+}
+
+void ztChannel::nb_setViewMatD(const ztMatrix4d &m)
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+             "ztChannel::nb_setViewMatD: converting to SP (this is wrong)");
+    ztMatrix f;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            f.mat[i][j] = (float)m.mat[i][j];
+    nb_setViewMat(f);
+}
+
+void ztChannel::nb_getViewMatD(ztMatrix4d &m) const
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+             "ztChannel::nb_getViewMatD: converting from SP (this is wrong)");
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            m.mat[i][j] = viewMat.mat[i][j];
+}
+
+void ztChannel::nb_setViewOffsets(const ztVec3 &xyz, const ztVec3 &hpr)
+{
+    const bool none = xyz[0] == 0.0f && xyz[1] == 0.0f && xyz[2] == 0.0f && hpr[0] == 0.0f &&
+                      hpr[1] == 0.0f && hpr[2] == 0.0f;
+    if (none)
+        flags &= ~ZTCHAN_F_OFFSETS;
+    else
+        flags |= ZTCHAN_F_OFFSETS;
+    viewOffsetXYZ = xyz;
+    viewOffsetHPR = hpr;
+    snap(viewOffsetXYZ);
+    snap(viewOffsetHPR);
+    viewOffsetMat.makeEuler(viewOffsetHPR[0], viewOffsetHPR[1], viewOffsetHPR[2]);
+    viewOffsetMat.setRow(3, viewOffsetXYZ);
+    zt_calcView();
+    zt_addUpdate(ZTCHAN_UPDATE_OFFSETS);
+    zt_forShared(ZTCHAN_SHARE_VIEW_OFFSETS, [&](ztChannel *m) {
+        m->viewOffsetXYZ = viewOffsetXYZ;
+        m->viewOffsetHPR = viewOffsetHPR;
+        m->flags = (m->flags & ~ZTCHAN_F_OFFSETS) | (flags & ZTCHAN_F_OFFSETS);
+        m->viewOffsetMat = viewOffsetMat;
+        m->zt_calcView();
+        m->zt_addUpdate(ZTCHAN_UPDATE_OFFSETS);
+    });
+}
+
+void ztChannel::nb_getViewOffsets(ztVec3 &xyz, ztVec3 &hpr) const
+{
+    xyz = viewOffsetXYZ;
+    hpr = viewOffsetHPR;
+}
+
+void ztChannel::zt_getViewPoint(ztVec3 &p) const { offsetViewMat.getRow(3, p); }
+
+/* ---------------- frustum shape ---------------- */
+
+void ztChannel::nb_setFOV(float horiz, float vert)
+{
+    zt_setFOV(horiz, vert);
+    zt_forShared(ZTCHAN_SHARE_PROJECTION, [&](ztChannel *m) { m->zt_setFOV(horiz, vert); });
+}
+
+void ztChannel::zt_setFOV(float horiz, float vert)
+{
+    if (horiz == fovH && vert == fovV)
+        return;
+    fovH = horiz;
+    fovV = vert;
+    const bool h = fovGiven(horiz), v = fovGiven(vert);
+    if (h && v) {
+        float n, f;
+        baseFrust->getNearFar(&n, &f);
+        const float th = halfTan(horiz), tv = halfTan(vert);
+        baseFrust->makePersp(-n * th, n * th, -n * tv, n * tv);
+        autoAspect = ZTCHAN_AUTO_ASPECT_NONE;
+    } else if (h) {
+        autoAspect = ZTCHAN_AUTO_ASPECT_HORIZONTAL;
+        baseFrust->makeSimple(fovH);
+    } else if (v) {
+        autoAspect = ZTCHAN_AUTO_ASPECT_VERTICAL;
+        baseFrust->makeSimple(fovV);
+    } else {
+        fovV = 45.0f;
+        autoAspect = ZTCHAN_AUTO_ASPECT_VERTICAL;
+        baseFrust->makeSimple(45.0f);
+    }
+    zt_calcFrust();
+}
+
+void ztChannel::nb_getFOV(float *horiz, float *vert) const { viewFrust->getFOV(horiz, vert); }
+
+void ztChannel::nb_setNearFar(float n, float f)
+{
+    float cn, cf;
+    baseFrust->getNearFar(&cn, &cf);
+    if (!(n == cn && f == cf)) {
+        baseFrust->setNearFar(n, f);
+        zt_calcFrust();
+    }
+    zt_forShared(ZTCHAN_SHARE_NEARFAR, [&](ztChannel *m) {
+        float mn, mf;
+        m->baseFrust->getNearFar(&mn, &mf);
+        if (!(n == mn && f == mf)) {
+            m->baseFrust->setNearFar(n, f);
+            m->zt_calcFrust();
+        }
+    });
+}
+
+void ztChannel::nb_getNearFar(float *n, float *f) const { viewFrust->getNearFar(n, f); }
+
+void ztChannel::nb_setAspect(int which, float widthToHeight)
+{
+    baseFrust->setAspect(which, widthToHeight);
+    zt_calcViewFrust();
+    zt_forShared(ZTCHAN_SHARE_PROJECTION, [&](ztChannel *m) {
+        m->baseFrust->setAspect(which, widthToHeight);
+        m->zt_calcViewFrust();
+    });
+}
+
+float ztChannel::nb_getAspect() const { return viewFrust->getAspect(); }
+
+void ztChannel::nb_setAutoAspect(int which)
+{
+    auto set = [which](ztChannel *c) {
+        if (c->autoAspect != which) {
+            c->autoAspect = which;
+            c->zt_calcFrust();
+        }
+    };
+    set(this);
+    zt_forShared(ZTCHAN_SHARE_PROJECTION, set);
+}
+
+void ztChannel::nb_makePersp(float l, float r, float b, float t) { zt_makeFrust(0, l, r, b, t); }
+
+void ztChannel::nb_makeOrtho(float l, float r, float b, float t) { zt_makeFrust(1, l, r, b, t); }
+
+void ztChannel::zt_makeFrust(int ortho, float l, float r, float b, float t)
+{
+    auto shape = [=](ztChannel *c) {
+        if (ortho)
+            c->baseFrust->makeOrtho(l, r, b, t);
+        else
+            c->baseFrust->makePersp(l, r, b, t);
+        c->autoAspect = ZTCHAN_AUTO_ASPECT_NONE;
+        c->zt_calcFrust();
+    };
+    shape(this);
+    zt_forShared(ZTCHAN_SHARE_PROJECTION, shape);
+}
+
+void ztChannel::nb_makeSimple(float fov)
+{
+    auto make = [fov](ztChannel *c) {
+        c->fovH = c->fovV = fov;
+        c->baseFrust->makeSimple(fov);
+        c->zt_calcFrust();
+    };
+    make(this);
+    zt_forShared(ZTCHAN_SHARE_PROJECTION, make);
+}
+
+void ztChannel::nb_orthoXform(const ztFrustum *src, const ztMatrix &m)
+{
+    viewFrust->orthoXform(src, m);
+    zt_addUpdate(ZTCHAN_UPDATE_FRUST);
+}
+
+int ztChannel::nb_getFrustType() const { return viewFrust->getFrustType(); }
+
+void ztChannel::nb_getNear(ztVec3 &ll, ztVec3 &lr, ztVec3 &ul, ztVec3 &ur) const
+{
+    viewFrust->getNear(ll, lr, ul, ur);
+}
+
+void ztChannel::nb_getFar(ztVec3 &ll, ztVec3 &lr, ztVec3 &ul, ztVec3 &ur) const
+{
+    viewFrust->getFar(ll, lr, ul, ur);
+}
+
+int ztChannel::nb_getEye(ztVec3 &eye) const { return viewFrust->getEye(eye); }
+
+void ztChannel::nb_getPtope(ztPolytope *dst) const { viewFrust->getPtope(dst); }
+
+void ztChannel::nb_getBaseFrust(ztFrustum *dst) const { dst->copy(baseFrust); }
+
+// The projection is the eye-space frustum's: the world frustum holds the
+// same shape moved into the world, whose extents no projection reads.
+void ztChannel::nb_apply() const { baseFrust->apply(); }
+
+/* ---------------- cull volume ---------------- */
+
+void ztChannel::nb_setCullPtope(const ztPolytope *ptope)
+{
+    if (ptope) {
+        flags |= ZTCHAN_F_CULL_PTOPE;
+        cullPtope->copy(ptope);
+        zt_calcView();
+    } else {
+        flags &= ~ZTCHAN_F_CULL_PTOPE;
+    }
+    zt_addUpdate(ZTCHAN_UPDATE_CULL_PTOPE);
+    zt_forShared(ZTCHAN_SHARE_CULL_PTOPE, [&](ztChannel *m) {
+        m->flags = (m->flags & ~ZTCHAN_F_CULL_PTOPE) | (flags & ZTCHAN_F_CULL_PTOPE);
+        if (flags & ZTCHAN_F_CULL_PTOPE) {
+            m->cullPtope->copy(cullPtope);
+            m->zt_calcView();
+        }
+        m->zt_addUpdate(ZTCHAN_UPDATE_CULL_PTOPE);
+    });
+}
+
+int ztChannel::nb_getCullPtope(ztPolytope *dst, int space) const
+{
+    const bool set = (flags & ZTCHAN_F_CULL_PTOPE) != 0;
+    if (space == ZTCHAN_WORLD_SPACE)
+        dst->copy(set ? worldCullPtope : static_cast<const ztPolytope *>(viewFrust));
+    else
+        dst->copy(set ? cullPtope : static_cast<const ztPolytope *>(baseFrust));
+    return set ? 1 : 0;
+}
+
+int ztChannel::nb_contains(const ztVec3 &p) const
+{
+    return (flags & ZTCHAN_F_CULL_PTOPE) ? worldCullPtope->contains(p) : viewFrust->contains(p);
+}
+
+int ztChannel::nb_contains(const ztSphere *s) const
+{
+    return (flags & ZTCHAN_F_CULL_PTOPE) ? worldCullPtope->contains(s) : viewFrust->contains(s);
+}
+
+int ztChannel::nb_contains(const ztBox *b) const
+{
+    return (flags & ZTCHAN_F_CULL_PTOPE) ? worldCullPtope->contains(b) : viewFrust->contains(b);
+}
+
+int ztChannel::nb_contains(const ztCylinder *c) const
+{
+    return (flags & ZTCHAN_F_CULL_PTOPE) ? worldCullPtope->contains(c) : viewFrust->contains(c);
+}
+
+int ztChannel::zt_cull(const ztSphere *s, unsigned int mask) const
+{
+    return (flags & ZTCHAN_F_CULL_PTOPE) ? worldCullPtope->contains(s)
+                                         : viewFrust->qv_contains(s, mask);
+}
+
+int ztChannel::zt_cull(const ztBox *b, unsigned int mask) const
+{
+    return (flags & ZTCHAN_F_CULL_PTOPE) ? worldCullPtope->contains(b)
+                                         : viewFrust->qv_contains(b, mask);
+}
+
+/* ---------------- what the view and frustum give ---------------- */
+
+void ztChannel::zt_calcFrust()
+{
+    zt_calcAutoAspect();
+    zt_calcViewFrust();
+}
+
+void ztChannel::zt_calcAutoAspect()
+{
+    int w, h;
+    if (!zt_getPixelSize(&w, &h))
+        return;
+    baseFrust->setAspect(autoAspect, ((viewport[1] - viewport[0]) * (float)w) /
+                                         ((viewport[3] - viewport[2]) * (float)h));
+}
+
+void ztChannel::zt_calcViewFrust()
+{
+    viewFrust->orthoXform(baseFrust, offsetViewMat);
+    int W, H;
+    // A channel smaller than a pixel (or a window not yet sized) keeps its
+    // pixel quantities: they would divide by 0.
+    const int w = zt_getPixelSize(&W, &H) ? (int)((float)W * viewportSize[0]) : 0;
+    const int h = w > 0 ? (int)((float)H * viewportSize[1]) : 0;
+    if (w > 0 && h > 0) {
+        float fh, fv;
+        viewFrust->getFOV(&fh, &fv);
+        float r = 1.0f;
+        if (fh <= 0.0f || fv <= 0.0f) {
+            nearPixDist = 1.0f;
+        } else {
+            const float x = (0.5f * (float)w) / halfTan(fh);
+            const float y = (0.5f * (float)h) / halfTan(fv);
+            nearPixDist = y < x ? x : y;
+            r = ztChanRefPixDist / nearPixDist;
+        }
+        const float t = (1.0f - lodFovWeight) + lodFovWeight * r;
+        lodFovFactorSq = t * t;
+        lodRangeScaleSq = lodScale * lodScale * lodFovFactorSq;
+        nearPixDistSq = nearPixDist * nearPixDist;
+    }
+    zt_addUpdate(ZTCHAN_UPDATE_FRUST);
+}
+
+void ztChannel::zt_calcView()
+{
+    if (flags & ZTCHAN_F_OFFSETS)
+        offsetViewMat.mult(viewOffsetMat, viewMat);
+    else
+        offsetViewMat = viewMat;
+    offsetViewMat.getRow(1, offsetViewVec);
+    viewFrust->orthoXform(baseFrust, offsetViewMat);
+    if (flags & ZTCHAN_F_CULL_PTOPE)
+        worldCullPtope->orthoXform(cullPtope, offsetViewMat);
+    offsetViewMat.getRow(3, lodViewPoint);
+    zt_addUpdate(ZTCHAN_UPDATE_VIEW);
+}
