@@ -9,6 +9,7 @@
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
+#include "runtime/deletion.h"
 
 #include <mutex>
 #include <string.h>
@@ -72,8 +73,10 @@ int ztLODState::checkDelete()
 {
     if (getRef() > 0)
         return 0;
+    if (zt_isDeletionQueued())
+        return 1;
     zt_removeName();
-    destroy();
+    zt::queueDeletion(this);
     return 1;
 }
 

@@ -1,7 +1,10 @@
 // General object functions: an object's id, asynchronous deletion, copies
 // between objects of related classes, and the arena-exercise settings.
 #include <ztBuffer.h>
+#include <ztChannel.h>
+#include <ztFrustum.h>
 #include <ztInit.h>
+#include <ztLODState.h>
 #include <ztNotify.h>
 #include <ztProcess.h>
 #include <ztUpdatable.h>
@@ -80,6 +83,15 @@ extern "C" int ztCopy(void *dst, const void *src)
     ztType *updatable = ztUpdatable::getClassType();
     if (d && s && !d->isOfType(updatable) && !s->isOfType(updatable))
         return ztMemory::copy(dst, src);
+    // Of the updatables, by the source's own class.
+    if (d && s && s->getType() == ztChannel::getClassType() &&
+        d->isOfType(ztFrustum::getClassType()))
+        return ztMemory::copy(d, static_cast<const ztChannel *>(s)->zt_getViewFrust());
+    if (d && s && s->getType() == ztLODState::getClassType() &&
+        d->isOfType(ztLODState::getClassType())) {
+        static_cast<ztLODState *>(d)->zt_copy(static_cast<const ztLODState *>(s), 1);
+        return 1;
+    }
     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztCopy() Cannot copy type %s to %s\n", typeName(s),
              typeName(d));
     return -1;

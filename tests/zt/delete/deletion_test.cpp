@@ -3,6 +3,7 @@
 // asynchronous deletion.
 #include "zt/delete/frames.h"
 
+#include <ztChannel.h>
 #include <ztList.h>
 
 #include "support/child.h"
@@ -240,6 +241,34 @@ TEST(Deletion, ObjectsTakenAgainOrDestroyedMeanwhile)
     ztDelete(gone);
     _ztAppBuffer->zt_destroyUpdatable(gone, 1);
     EXPECT_EQ(records().back(), nullptr);
+    for (int i = 0; i < 4; i++)
+        frame();
+    EXPECT_EQ(records(), std::vector<ztMemory *>{});
+}
+
+// A channel keeps the plain deletion: unreferenced, it goes at once and
+// its id is free again; the LOD state it held goes through deferred
+// deletion.
+TEST(Deletion, ChannelsGoAtOnceTheirLODStatesLater)
+{
+    zttest::configure();
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    frame();
+    const int id = ztGetId(chan);
+    ASSERT_GE(id, 0);
+    // The channel's own LOD state, made just after it.
+    ztUpdatable *state = _ztIdLookup(_ztAppBuffer, id + 1);
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(state->isExactType(ztGetLODStateClassType()));
+    EXPECT_EQ(ztDelete(state), 0) << "held by the channel";
+    ztMemory::ref(chan);
+    EXPECT_EQ(ztDelete(chan), 0);
+    EXPECT_EQ(ztUnrefDelete(chan), 1);
+    EXPECT_EQ(ztMemory::getMemory(chan), nullptr);
+    EXPECT_EQ(_ztIdLookup(_ztAppBuffer, id), nullptr);
+    EXPECT_GE(_ztFreeMiscIdList.search(id), 0);
+    EXPECT_EQ(ztGetPipe(0)->nb_getNumChans(), 0);
+    EXPECT_EQ(records(), std::vector<ztMemory *>{state});
     for (int i = 0; i < 4; i++)
         frame();
     EXPECT_EQ(records(), std::vector<ztMemory *>{});

@@ -3,7 +3,9 @@
 #include "zt/runtime/updatables.h"
 
 #include <zt.h>
+#include <ztChannel.h>
 #include <ztGeoSet.h>
+#include <ztLODState.h>
 #include <ztList.h>
 
 #include "runtime/process.h"
@@ -69,6 +71,13 @@ TEST(Utilities, Copies)
     b->add((void *)2);
     Thing *t = Thing::make();
     ztGeoSet *gset = ztNewGSet(NULL);
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztChanFOV(chan, 60.0f, 40.0f);
+    ztChanNearFar(chan, 2.0f, 500.0f);
+    ztFrustum *frust = ztNewFrust(NULL);
+    ztLODState *from = ztNewLODState(), *to = ztNewLODState();
+    ztLODStateAttr(from, 3, 2.5f);
+    ztLODStateName(from, "from");
     int local = 0;
     const struct {
         const char *name;
@@ -83,8 +92,13 @@ TEST(Utilities, Copies)
         {"NULL source", t, NULL, -1, {"5/1 ztCopy() NULL source memory."}},
         {"static data", a, &staticWord, -1, {}},
         {"memory blocks", a, b, 1, {}},
-        {"updatable into a geometry set", gset, t, -1,
-         {"2/1 ztCopy() Cannot copy type Thing to ztGeoSet\n"}},
+        {"channel into a frustum", frust, chan, 1, {}},
+        {"LOD state into a LOD state", to, from, 1, {}},
+        {"channel into a geometry set", gset, chan, -1,
+         {"2/1 ztCopy() Cannot copy type ztChannel to ztGeoSet\n"}},
+        {"LOD state into a channel", chan, from, -1,
+         {"2/1 ztCopy() Cannot copy type ztLODState to ztChannel\n"}},
+        {"other updatable", gset, t, -1, {"2/1 ztCopy() Cannot copy type Thing to ztGeoSet\n"}},
         {"no block", a, &local, -1, {"2/1 ztCopy() Cannot copy type unknown to ztList\n"}},
     };
     for (const auto &c : cases) {
@@ -93,9 +107,17 @@ TEST(Utilities, Copies)
         EXPECT_EQ(cap.linesWith({"ztCopy"}), c.lines) << c.name;
     }
     EXPECT_EQ(a->getNum(), 2);
+    ztVec3 mine[4], theirs[4];
+    frust->getNear(mine[0], mine[1], mine[2], mine[3]);
+    chan->nb_getNear(theirs[0], theirs[1], theirs[2], theirs[3]);
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(mine[i] == theirs[i]) << i;
+    EXPECT_EQ(ztGetLODStateAttr(to, 3), 2.5f);
+    EXPECT_STREQ(ztGetLODStateName(to), "from");
     a->checkDelete();
     b->checkDelete();
     gset->checkDelete();
+    frust->checkDelete();
 }
 
 TEST(Utilities, ExerciseArenaBeforeConfiguration)
