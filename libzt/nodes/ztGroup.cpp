@@ -6,7 +6,6 @@
 
 #include "nodes/walk.h"
 #include "runtime/classes.h"
-#include "runtime/deletion.h"
 #include "runtime/merge.h"
 
 #include <string.h>
@@ -243,9 +242,7 @@ int ztGroup::checkDelete()
         return 0;
     if (zt_isDeletionQueued())
         return 1;
-    flags &= ~NEEDS_UPDATE;
-    zt_removeName();
-    zt::queueDeletion(this);
+    ztNode::checkDelete();
     if (releasing) {
         releasing->push_back({this, 0});
         return 1;

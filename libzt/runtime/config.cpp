@@ -108,8 +108,10 @@ extern "C" int ztConfig(void)
         rt.asyncDeleteList = new _ztVoidList(1);
     rt.deleteList = new _ztVoidList(1);
 
-    // The pipe, with the phase chosen before.
+    // The pipe, with the phase chosen before; the pipe list holds it for
+    // the life of the process, so no deletion request destroys it.
     ztPipe *pipe = new ztPipe(_ztAppBuffer, _ztSemaArena);
+    pipe->ref();
     rt.pipes->append(pipe);
     _ztCurrentPipe = pipe;
     pipe->zt_setPhase(rt.mpPhase & 0xf);

@@ -32,15 +32,23 @@ bool isUpdatable(const ztMemory *mem)
     return mem->isOfType(ztUpdatable::getClassType()) != 0;
 }
 
+// What a raw block holds, which may be a buffer (buffers live in raw
+// blocks); NULL for any other block.
+const void *rawData(const ztMemory *mem)
+{
+    return mem->getType() == ztMemory::getClassType() ? mem->getData() : NULL;
+}
+
 // The user buffer whose block is mem, if it is one: the registered
 // buffers are the only ztBuffers a caller can hand to deletion.
 ztBuffer *userBuffer(const ztMemory *mem)
 {
-    if (_ztAppBuffer == NULL)
+    const void *data = rawData(mem);
+    if (_ztAppBuffer == NULL || data == NULL)
         return NULL;
-    ztBuffer *buffer = (ztBuffer *)mem->getData();
     std::lock_guard<std::mutex> guard(_ztAppBuffer->bufferListLock);
-    return _ztAppBuffer->registeredBuffers.search(buffer) >= 0 ? buffer : NULL;
+    const int i = _ztAppBuffer->registeredBuffers.search((void *)data);
+    return i >= 0 ? (ztBuffer *)_ztAppBuffer->registeredBuffers[i] : NULL;
 }
 
 // Sets each entry equal to obj to NULL: lists the database stage walks
@@ -58,7 +66,7 @@ void clearEntries(_ztVoidList *list, const void *obj)
 // deletion is refused with a warning.
 bool isAppBuffer(const ztMemory *mem)
 {
-    if (_ztAppBuffer == NULL || mem->getData() != (void *)_ztAppBuffer)
+    if (_ztAppBuffer == NULL || rawData(mem) != (const void *)_ztAppBuffer)
         return false;
     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztBuffer::zt_deleteMem() Cannot delete the APP buffer.");
     return true;

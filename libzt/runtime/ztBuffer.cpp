@@ -215,8 +215,8 @@ int ztBuffer::zt_bufferCloneUpdatable(ztUpdatable *obj, int clone)
         if (_ztBufferList == NULL || c >= _ztBufferList->count)
             break;
         ztBuffer *client = (ztBuffer *)(*_ztBufferList)[c];
-        ztUpdatable *copy = clone ? obj->zt_bufferClone(NULL) : obj;
-        if (client == NULL || copy == NULL)
+        ztUpdatable *copy = client == NULL ? NULL : clone ? obj->zt_bufferClone(NULL) : obj;
+        if (copy == NULL)
             continue;
         std::unique_lock<std::mutex> lock(client->idTableLock, std::defer_lock);
         if (this != _ztAppBuffer)

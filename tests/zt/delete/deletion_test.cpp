@@ -85,10 +85,12 @@ TEST(Deletion, RequestsAndTheirRecords)
     EXPECT_EQ(ztGetCurBuffer(), _ztAppBuffer);
     EXPECT_EQ(cap.lines(), Lines{});
 
-    // The application buffer lives as long as the process.
+    // The application buffer and the pipe live as long as the process.
     EXPECT_EQ(ztDelete(_ztAppBuffer), 0);
     EXPECT_EQ(ztUnrefDelete(_ztAppBuffer), 0);
     EXPECT_EQ(cap.lines(), Lines(2, "2/1 ztBuffer::zt_deleteMem() Cannot delete the APP buffer."));
+    EXPECT_EQ(ztDelete(ztGetPipe(0)), 0);
+    EXPECT_NE(ztMemory::getMemory(ztGetPipe(0)), nullptr);
 }
 
 // ZTMEMDEBUG, read at the first pointer that is no block, makes the

@@ -10,7 +10,6 @@
 #include "runtime/merge.h"
 
 using zttest::frame;
-using zttest::held;
 using zttest::Leaf;
 using zttest::Lines;
 using zttest::NotifyCapture;

@@ -337,7 +337,8 @@ TEST(Group, HostileGraphs)
 }
 
 // Children the current buffer lacks are taken from the application
-// buffer, and what neither buffer holds is left out.
+// buffer, and what neither buffer holds is left out; changes on the
+// buffer's behalf wait for its merge.
 TEST(Group, ChildrenMissingFromTheCurrentBuffer)
 {
     zttest::configure();
