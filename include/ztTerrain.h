@@ -72,6 +72,10 @@ class ztList;
 struct ztQueueSortFuncData;
 #else
 typedef struct ztTerrain ztTerrain;
+#ifndef ZT_GEOSET_TYPEDEF
+#define ZT_GEOSET_TYPEDEF
+typedef struct ztGeoSet ztGeoSet;
+#endif
 #endif
 
 ZT_EXTERN_C_BEGIN
@@ -144,6 +148,12 @@ typedef struct ztASDDataList {
 /* Method 3's weight of a refinement vertex of a face being refined. */
 typedef float (*ztTerrainEvalFuncType)(ztTerrain *terrain, ztVec3 eye, int face, int vertex);
 
+/* Debugging aids: prints a geoset's strips on the standard output; the
+ * faces of a fully refined level under n faces of level 1
+ * (n * 4^(level - 1), saturated). */
+extern ZTDLLEXPORT void myprintGSet(ztGeoSet *gset);
+extern ZTDLLEXPORT int leaffaces(int n, int level);
+
 ZT_EXTERN_C_END
 
 #ifdef __cplusplus
@@ -163,6 +173,7 @@ struct ztTerrainOutput {
     ztList *pool;          /* ztTerrainPooledGSet records */
     ztASDDataList *entry;  /* the current output entry */
     int gstateChange;      /* geometry-state change count of the last evaluation */
+    int rings;             /* rings (at least 1) each evaluation's tree records hold */
 };
 
 /* One (clip ring, geometry state) group of output faces: blocks of at
@@ -181,8 +192,39 @@ struct ztTerrainCursor {
     int sortedTo;    /* output faces already sorted by strip id */
     int visited;     /* faces taken this frame */
     int prevVisited; /* faces taken in the previous frame */
+    int numPrims;    /* strips of the geoset being written */
     float loadRatio; /* share of the previous frame a partial pass takes */
 };
+
+/* The output slots of one face: corners 0-2, then the refinement vertex
+ * of edge i in 3 + i; one set of indices for the coordinates and one for
+ * each kind a geoset carries per vertex. */
+struct ztTerrainSlots {
+    unsigned short v[6];
+    unsigned short n[6];
+    unsigned short c[6];
+    unsigned short t[6];
+};
+
+/* The 27 draw routines of the output, by variant code: a digit per kind
+ * (normal, colour, texture coordinate), 0 not emitted per vertex, 1 from
+ * the overall record, 2 from the per-vertex records. */
+#define ZTASD_DRAW_ROUTINES(X)                                                       \
+    X(V, 0, 0, 0) X(VoT, 0, 0, 1) X(VT, 0, 0, 2)                                     \
+    X(VoC, 0, 1, 0) X(VoCoT, 0, 1, 1) X(VoCT, 0, 1, 2)                               \
+    X(VC, 0, 2, 0) X(VCoT, 0, 2, 1) X(VCT, 0, 2, 2)                                  \
+    X(VoN, 1, 0, 0) X(VoNoT, 1, 0, 1) X(VoNT, 1, 0, 2)                               \
+    X(VoNoC, 1, 1, 0) X(VoNoCoT, 1, 1, 1) X(VoNoCT, 1, 1, 2)                         \
+    X(VoNC, 1, 2, 0) X(VoNCoT, 1, 2, 1) X(VoNCT, 1, 2, 2)                            \
+    X(VN, 2, 0, 0) X(VNoT, 2, 0, 1) X(VNT, 2, 0, 2)                                  \
+    X(VNoC, 2, 1, 0) X(VNoCoT, 2, 1, 1) X(VNoCT, 2, 1, 2)                            \
+    X(VNC, 2, 2, 0) X(VNCoT, 2, 2, 1) X(VNCT, 2, 2, 2)
+
+/* The 8 emission routines, by the index lists they write besides the
+ * coordinates' (normal, colour, texture coordinate). */
+#define ZTASD_EMISSION_ROUTINES(X)                                                   \
+    X(V, 0, 0, 0) X(VN, 1, 0, 0) X(VC, 0, 1, 0) X(VT, 0, 0, 1)                       \
+    X(VNT, 1, 0, 1) X(VCT, 0, 1, 1) X(VNC, 1, 1, 0) X(VNCT, 1, 1, 1)
 
 class ZTDLLEXPORT ztTerrain : public ztObject {
 public:
@@ -246,7 +288,9 @@ public:
     int getNumGStates() const { return numGStates; }
     void setClipRings(float *radii);
     void setNumClipRings(int n);
-    void setRingBoxes(ztBox *boxes) { ringBoxes = boxes; }
+    /* The node's ring-box array (its ring count plus one boxes): an
+     * evaluation uses no more rings than it holds. The terrain frees it. */
+    void setRingBoxes(ztBox *boxes);
     float *getClipRings() const { return clipRings; }
     int getNumClipRings() const { return numClipRings; }
     /* The eye in terrain coordinates (the second point is not used). */
@@ -294,6 +338,95 @@ public:
     void printTree(FILE *file, int f, int depth) const;
     static void printFace(const ztTerrainFace *face);
     static void printVert(const ztTerrainVert *vert);
+
+    /* ---- refinement ----
+     * One evaluation of a frame: beginMesh, then per channel setPtope,
+     * setEyePoint and evaluateMesh (the last piece writes the output),
+     * and endMesh. Weights are 0 at a vertex's final position and 1 on
+     * the coarser surface; per-vertex and per-face state is reset lazily
+     * through the pass stamps. */
+    void beginMesh();
+    void evaluateMesh(int piece, int pieces, float scale);
+    void endMesh();
+    /* A new pass: the base faces queued, their corners at weight 0. */
+    void PrepMeshForCull();
+    /* 1 for a face with refinement vertices and no children: it cannot
+     * refine and its edge vertices are pinned to the coarse surface. */
+    int InsetNeighbor(int face, int *canRefine);
+    /* A refinement vertex's weight by distance, and by squared distance. */
+    float distEval(const ztTerrainLODRange &lin, const ztTerrainLODRange &sq, int vertex);
+    float dist2Eval(const ztTerrainLODRange &lin, const ztTerrainLODRange &sq, int vertex);
+    /* The traversals, by weight source, and with the masks in use. */
+    void EVTRT_Cull_d_nov(int piece, int pieces);
+    void EVTRT_Cull_d_v(int piece, int pieces);
+    void EVTRT_Cull_d2_nov(int piece, int pieces);
+    void EVTRT_Cull_d2_v(int piece, int pieces);
+    void EVTRT_Cull_cbk_nov(int piece, int pieces);
+    void EVTRT_Cull_cbk_v(int piece, int pieces);
+
+    /* Masks and fixed weights (mode 1, per vertex). */
+    void initMask(int mode);
+    void setMask(int mode, int mask, int vertex);
+    void clearAllMasks(int mode);
+    void setMorphWeight(int vertex, float weight);
+    void unsetMorphWeight(int vertex);
+    /* Fixes full detail on the vertex and every corner of the faces above
+     * it, up to the base faces. */
+    void mark_parent(int vertex);
+
+    /* Ring box i (0 < i < n) spans eye +- lodLin[i].range; ring box 0 is
+     * the whole box. */
+    static void _computeRingBox(ztBox *ringBoxes, const ztBox &wholeBox,
+                                const ztTerrainLODRange *lodLin, int n, const ztVec3 &eye);
+    /* Narrows the rings [lo, hi) that may hold the face; answers the last
+     * containment result. */
+    int ClipRingContainsBox(int face, unsigned char *lo, unsigned char *hi);
+    ztBox *getRingBoxes() const { return ringBoxes; }
+
+    /* ---- output ----
+     * EVTRT_Draw writes the faces of each (ring, geometry state) group in
+     * blocks of at most 9000 into pooled triangle-strip geosets, coarse
+     * faces split at the refinement vertices of finer neighbours so that
+     * no crack opens, and describes them in the output entry's tree
+     * records: per evaluation {3, rings}, then per ring {1, geosets} and
+     * {2, index of its first geoset}. */
+    void EVTRT_Draw();
+#define ZTASD_DECLARE_DRAW(name, n, c, t) void Draw_##name(ztGeoSet *gset);
+    ZTASD_DRAW_ROUTINES(ZTASD_DECLARE_DRAW)
+#undef ZTASD_DECLARE_DRAW
+    /* The draw routine of a variant code (100 n + 10 c + t), NULL for
+     * another code. */
+    typedef void (ztTerrain::*DrawRoutine)(ztGeoSet *gset);
+    static DrawRoutine drawRoutine(int code);
+    /* Appends face f (at position p of the current face list) to the
+     * current geoset's strips: split by its mask, or chained by strip id
+     * onto the open strip. */
+#define ZTASD_DECLARE_EMIT(name, n, c, t)                                            \
+    void outTri_##name(int p, int f, int mask, int *stripOpen, long long *expected,   \
+                       const ztTerrainSlots &slots);
+    ZTASD_EMISSION_ROUTINES(ZTASD_DECLARE_EMIT)
+#undef ZTASD_DECLARE_EMIT
+    /* The value functions: each appends at `count` and advances it.
+     * compV places vertex v at weight w unless the current geoset holds
+     * it already (answers 1 when placed). */
+    int compV(int v, int &count, unsigned short &slot, float w);
+    void compN(int record, int &count, unsigned short &slot, float w);
+    void compC(int record, int &count, unsigned short &slot, float w);
+    void compT(int record, int &count, unsigned short &slot, float w);
+    void compoN(int &count, float w);
+    void compoC(int &count, float w);
+    void compoT(int &count, float w);
+
+    /* Whether the face took part in the last pass and was output, with
+     * the weights its corners are shown with. */
+    void getFaceState(int face, int *output, int *visited, float weights[3]) const;
+    void setDrawCode(int code) { drawCode = code; }
+    void setStats() { drawCode |= 8; }
+    int getDrawCode() const { return drawCode; }
+    void setDrawBox(int) {}
+    void setDrawBoxLOD(int) {}
+    /* Quadrilaterals on the six planes of the view polytope (24 points). */
+    void drawfrust(ztGeoSet *gset, ztVec3 *coords) const;
 
     /* ---- paging ----
      * The parameters point into the application's arrays, one entry per
@@ -370,7 +503,8 @@ public:
     unsigned short *faceChildCount;
     ztTerrainCursor cursor;
     unsigned short evalPass, outPass;
-    ztTerrainLODRange lodSq[ZTASD_MAX_LODS];
+    ztTerrainLODRange lodLin[ZTASD_MAX_LODS]; /* LOD ranges times the evaluation's scale */
+    ztTerrainLODRange lodSq[ZTASD_MAX_LODS];  /* their squares */
 
     unsigned short gstateChange; /* geometry-state change count */
     int lodChanged;              /* the LOD count changed */
@@ -401,6 +535,23 @@ private:
     void servicePageQ();
     void printSubtree(FILE *file, int f, int depth, unsigned char *walks) const;
 
+    /* refinement and output */
+    template <int Method, bool Masked>
+    void refine(int piece, int pieces);
+    void nextPass();
+    void placeRingBoxes();
+    void retireTreeRecords(int from);
+    template <int N, int C, int T>
+    void drawFaces(ztGeoSet *gset);
+    template <bool N, bool C, bool T>
+    void emitFace(int p, int f, int mask, int *stripOpen, long long *expected,
+                  const ztTerrainSlots &slots);
+    void bindKinds(ztGeoSet *gset, const int digits[3]);
+    /* Stops writing the frame's tree records (warning, when `who` is
+     * given, that `who` could not allocate one); the next frame makes
+     * them again. */
+    void dropTree(const char *who);
+
     int numBaseFaces;
     int forestState;       /* 0 unchecked, 1 usable, -1 refused */
     ztGeoState **gstates;
@@ -418,7 +569,23 @@ private:
     ztTerrainFaceGroup *groups;
     int groupRings, groupStates, groupRoom; /* what the groups were made for */
     int gsidWarned;
+    int ringLimit;   /* rings the node's ring-box array serves */
+    int ringsOwned;  /* the ring boxes are the terrain's own */
+    int drawCode;
     ztFlux *outFlux;
+    ztTerrainOutput *outRecord;  /* claimed by beginMesh */
+    ztASDDataList *outEntry;
+    int structChanged;           /* this frame's output differs in shape */
+    int treeAppend;              /* this evaluation appends its tree records */
+    int treeRebuilt;             /* this frame's tree records were rebuilt */
+    /* the geoset being written */
+    const int *curFaces;
+    float *curCoords, *curNormals, *curColors, *curTexCoords;
+    unsigned short *curIndex[4];  /* coordinates, normals, colours, texture */
+    int numIndex;
+    int numPlaced;
+    int *curLengths;
+    float *overallBase[3];        /* base values of the kinds bound overall */
     float *defaultColor, *defaultNormal;
     unsigned short *oneIndex;
     ztBox *faceBoxes;

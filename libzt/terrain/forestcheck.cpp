@@ -118,7 +118,7 @@ int ztTerrain::zt_checkForest()
         snprintf(why, sizeof why, "base face count %d is not in 1 to %d", numBaseFaces, numFaces);
         sound = false;
     } else {
-        const bool attrs = binding[0] == 128 || binding[1] == 128 || binding[2] == 128;
+        const bool attrs = binding[0] == bindPerVertex || binding[1] == bindPerVertex || binding[2] == bindPerVertex;
         if (attrs && perVertexAttrs == NULL && numPerVertex > 0) {
             snprintf(why, sizeof why, "its attribute record array is missing");
             sound = false;

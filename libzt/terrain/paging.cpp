@@ -451,7 +451,7 @@ int ztTerrain::readfile(TerrainTile *tile)
         fclose(file);
 
     const int faceBase = faceBaseTable[cell], vertBase = vertBaseTable[cell];
-    const bool attrs = binding[0] == 128 || binding[1] == 128 || binding[2] == 128;
+    const bool attrs = binding[0] == bindPerVertex || binding[1] == bindPerVertex || binding[2] == bindPerVertex;
     const ForestLimits limits = {layoutFaces, layoutVerts, numBaseFaces, numPerVertex, attrs};
     for (int i = 0; why[0] == '\0' && i < nf; i++)
         faceIsSound(tileFaces[i], faceBase + i, limits, why, sizeof why);

@@ -160,8 +160,23 @@ void ztTerrain::SortFacesForTStripping()
     const int end = std::min(cursor.numOut, numFaces);
     if (end - cursor.sortedTo >= 2) {
         const ztTerrainFace *f = faces;
-        std::sort(faceList + cursor.sortedTo, faceList + end,
-                  [f](int a, int b) { return f[a].tsid < f[b].tsid; });
+        int *const first = faceList + cursor.sortedTo, *const last = faceList + end;
+        // Faces come out nearly in order (children in their parents'
+        // order): sorted by insertion while that stays cheap, else in full.
+        long long moves = 0;
+        const long long allowed = 8LL * (last - first);
+        int *p = first + 1;
+        for (; p < last && moves <= allowed; p++) {
+            const int id = *p;
+            const int tsid = f[id].tsid;
+            int *q = p;
+            for (; q > first && f[q[-1]].tsid > tsid; q--)
+                *q = q[-1];
+            *q = id;
+            moves += p - q;
+        }
+        if (p < last)
+            std::sort(first, last, [f](int a, int b) { return f[a].tsid < f[b].tsid; });
     }
     cursor.sortedTo = end;
 }

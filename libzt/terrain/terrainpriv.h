@@ -4,6 +4,7 @@
 #ifndef ZT_TERRAIN_TERRAINPRIV_H
 #define ZT_TERRAIN_TERRAINPRIV_H
 
+#include <ztGeoSet.h>
 #include <ztMemory.h>
 #include <ztTerrain.h>
 
@@ -14,6 +15,46 @@ namespace zt_terrain {
 // Faces per block of a face group, and the room a block has.
 constexpr int groupBlockFaces = 9000;
 constexpr int groupBlockRoom = 9010;
+
+// Bindings of the attribute kinds.
+constexpr int bindOverall = 64;
+constexpr int bindPerVertex = 128;
+
+// Per kind (normal, colour, texture coordinate): its bit, the floats of
+// its base-and-delta pair, the floats of one output value, its geoset
+// attribute.
+constexpr int kindBit(int k) { return ZTASD_NORMALS << k; }
+constexpr int pairWidth[3] = {6, 8, 4};
+constexpr int valueWidth[3] = {3, 4, 2};
+constexpr int kindAttr[3] = {ZTGS_NORMAL3, ZTGS_COLOR4, ZTGS_TEXCOORD2};
+
+// Vertices each array of an output geoset holds, and the index entries
+// a geoset is asked for: a block of 9000 faces places at most 6 vertices
+// and emits at most 8 entries per face.
+constexpr int poolVertices = 65000;
+constexpr int poolIndices = 72030;
+
+// vertFlags bits, valid while the vertex's stamp is the pass's.
+constexpr unsigned char vertSplit = 1;     // a face owning it as refinement vertex was refined
+constexpr unsigned char vertEvaluated = 2; // vertWeight holds this pass's weight
+constexpr unsigned char vertCoarse = 4;    // on an edge of a face output unrefined, or morphing
+constexpr unsigned char vertZero = 8;      // weight exactly 0
+constexpr unsigned char vertOne = 16;      // weight exactly 1
+constexpr unsigned char vertPlaced = 32;   // in the geoset its stamp names
+constexpr unsigned char vertHeld = 64;     // on an edge of a face output unrefined
+
+// The weight a vertex is shown with: a split vertex held by a coarse face
+// sits on the coarse edge, for every face that uses it.
+inline float shownWeight(unsigned char flags, float weight)
+{
+    return (flags & (vertSplit | vertHeld)) == (vertSplit | vertHeld) ? 1.0f : weight;
+}
+
+// faceFlags bits, valid while the face's stamp is the pass's: box inside
+// plane i (1 << i), inside every plane, output in the pass.
+constexpr unsigned short faceInside = 0x80;
+constexpr unsigned short faceOutput = 0x40;
+constexpr unsigned short faceValid = ZTASD_FACE_VALID0 | ZTASD_FACE_VALID1 | ZTASD_FACE_VALID2;
 
 // The limits a face of the forest must keep.
 struct ForestLimits {

@@ -24,21 +24,6 @@ ztType *ztTerrain::classType = NULL;
 
 namespace {
 
-constexpr int bindOverall = 64;
-constexpr int bindPerVertex = 128;
-
-// Floats of a kind's base-and-delta pair: normal, colour, texture.
-constexpr int pairWidth[3] = {6, 8, 4};
-// Floats of one value of a kind in an output geoset.
-constexpr int valueWidth[3] = {3, 4, 2};
-// Geoset attributes of the kinds, and of coordinates.
-constexpr int kindAttr[3] = {ZTGS_NORMAL3, ZTGS_COLOR4, ZTGS_TEXCOORD2};
-
-// Vertices each array of an output geoset holds.
-constexpr int poolVertices = 65000;
-
-int kindBit(int k) { return ZTASD_NORMALS << k; }
-
 int initParams(ztFluxMemory *buffer)
 {
     if (buffer != NULL) {
@@ -74,11 +59,16 @@ ztTerrain::ztTerrain()
       vertexOffset{0, 0, 0}, overallOffset{0, 0, 0}, vertDist2(NULL), vertOutIndex(NULL),
       vertWeight(NULL), vertFlags(NULL), vertStamp(NULL), vertMorphLevel(NULL), vertMask(NULL),
       maskInUse(0), faceList(NULL), faceFlags(NULL), faceStamp(NULL), faceChildCount(NULL),
-      cursor{0, 0, 0, 0, 0, 0, 0.5f}, evalPass(0), outPass(0), lodSq{}, gstateChange(1),
+      cursor{0, 0, 0, 0, 0, 0, 0, 0.5f}, evalPass(0), outPass(0), lodLin{}, lodSq{},
+      gstateChange(1),
       lodChanged(1), changeCount(0), numBaseFaces(0), forestState(0), gstates(NULL),
       numGStates(0), poolCursor(0), eye(0.0f, 0.0f, 0.0f), writeParams(NULL), evalFunc(NULL),
       clipRings(NULL), numClipRings(0), ringBoxes(NULL), groups(NULL), groupRings(0),
-      groupStates(0), groupRoom(0), gsidWarned(0), faceBoxes(NULL), numFaceBoxes(0), bboxSet(0),
+      groupStates(0), groupRoom(0), gsidWarned(0), ringLimit(0), ringsOwned(0), drawCode(0),
+      outRecord(NULL), outEntry(NULL), structChanged(0), treeAppend(0), treeRebuilt(0),
+      curFaces(NULL), curCoords(NULL), curNormals(NULL), curColors(NULL), curTexCoords(NULL),
+      curIndex{}, numIndex(0), numPlaced(0), curLengths(NULL), overallBase{}, faceBoxes(NULL),
+      numFaceBoxes(0), bboxSet(0),
       pageSize(NULL), totalTiles(NULL), tileSize(NULL), tileOrigin(NULL), pageFname(NULL),
       facesPerTile(0), vertsPerTile(0), cacheDim{}, lodCells{}, faceBaseTable(NULL),
       vertBaseTable(NULL), layoutFaces(0), layoutVerts(0), tileKeys(NULL), slots(NULL),
@@ -103,10 +93,14 @@ ztTerrain::ztTerrain()
     defaultColor = (float *)allocArray(4, sizeof(float), arena);
     defaultNormal = (float *)allocArray(3, sizeof(float), arena);
     oneIndex = (unsigned short *)allocArray(1, sizeof(unsigned short), arena);
-    ZT_ASSERT(ptope && paramFlux && outFlux && defaultColor && defaultNormal && oneIndex);
+    for (int k = 0; k < 3; k++)
+        overallBase[k] = (float *)allocArray(valueWidth[k], sizeof(float), arena);
+    ZT_ASSERT(ptope && paramFlux && outFlux && defaultColor && defaultNormal && oneIndex &&
+              overallBase[0] && overallBase[1] && overallBase[2]);
     memcpy(defaultColor, color, sizeof color);
     memcpy(defaultNormal, normal, sizeof normal);
-    for (void *p : {(void *)defaultColor, (void *)defaultNormal, (void *)oneIndex})
+    for (void *p : {(void *)defaultColor, (void *)defaultNormal, (void *)oneIndex,
+                    (void *)overallBase[0], (void *)overallBase[1], (void *)overallBase[2]})
         ztMemory::ref(p);
     for (short(&t)[2] : lastTile)
         t[0] = t[1] = -30000;
@@ -153,7 +147,8 @@ ztTerrain::~ztTerrain()
     dropFaceArrays();
     for (void *data : {(void *)verts, (void *)faces, (void *)perVertexAttrs, (void *)overallAttrs})
         ztMemory::unrefDelete(data);
-    for (void *p : {(void *)defaultColor, (void *)defaultNormal, (void *)oneIndex})
+    for (void *p : {(void *)defaultColor, (void *)defaultNormal, (void *)oneIndex,
+                    (void *)overallBase[0], (void *)overallBase[1], (void *)overallBase[2]})
         ztMemory::unrefDelete(p);
     for (void *p : {(void *)faceBoxes, (void *)ringBoxes})
         if (ztMemory::getMemory(p) != NULL)
@@ -449,8 +444,18 @@ void ztTerrain::setClipRings(float *radii)
 
 void ztTerrain::setNumClipRings(int n)
 {
-    numClipRings = std::max(n, 0);
+    numClipRings = ringLimit = std::max(n, 0);
     changeCount++;
+}
+
+void ztTerrain::setRingBoxes(ztBox *boxes)
+{
+    if (boxes == ringBoxes)
+        return;
+    if (ringsOwned && ztMemory::getMemory(ringBoxes) != NULL)
+        ztMemory::free(ringBoxes);
+    ringBoxes = boxes;
+    ringsOwned = 0;
 }
 
 void ztTerrain::setEyePoint(const ztVec3 &eyePoint, const ztVec3 &) { eye = eyePoint; }
@@ -612,7 +617,10 @@ void ztTerrain::flatten(const ztMatrix &m)
 
 /* ---------------- output pool ---------------- */
 
-ztTerrainOutput *ztTerrain::output() const { return (ztTerrainOutput *)outFlux->getCurData(); }
+ztTerrainOutput *ztTerrain::output() const
+{
+    return outRecord ? outRecord : (ztTerrainOutput *)outFlux->getCurData();
+}
 
 ztASDDataList *ztTerrain::getOutputList() const
 {
@@ -719,6 +727,8 @@ ztGeoSet *ztTerrain::getNewGSet(int n, int bind, int primType)
             gset->setAttr(ZTGS_NORMAL3, ZTGS_OVERALL, defaultNormal, oneIndex);
         else if (k == 1 && binding[1] != bindOverall)
             gset->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, defaultColor, oneIndex);
+        else if (k == 2)
+            gset->setAttr(ZTGS_TEXCOORD2, ZTGS_OFF, NULL, NULL);
     }
     gset->setAttr(ZTGS_COORD3, bind, rec->lists[0], rec->index[0]);
     gset->setPrimLengths(rec->stripLengths);

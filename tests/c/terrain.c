@@ -1,5 +1,6 @@
 /* The terrain's records from C: the header compiles as C and its records
- * have the bytes of tile files, as loaders written in C fill them. */
+ * have the bytes of tile files, as loaders written in C fill them; the
+ * output's debugging aids are C functions. */
 #include <qv.h>
 #include <zt.h>
 #include <ztTerrain.h>
@@ -19,6 +20,9 @@ int main(void)
         return 2;
     if (offsetof(ztTerrainVert, vd) != 12 || offsetof(ztTerrainVert, nbr) != 24)
         return 3;
+    if (leaffaces(3, 1) != 3 || leaffaces(3, 3) != 48)
+        return 5;
+    myprintGSet(NULL);
     face.m = ZTASD_FACE_NODRAW | ZTASD_FACE_NOQUERY;
     face.child[3] = -1;
     ztSetVec3(&vert.v0, 1, 2, 3);

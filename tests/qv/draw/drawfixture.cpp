@@ -349,22 +349,9 @@ void initToolkit()
 
 void DrawTest::SetUp()
 {
-    initToolkit();
-    GLWindowTest::SetUp();
+    ToolkitWindowTest::SetUp();
     if (HasFatalFailure())
         return;
-    state_ = ztNewState(nullptr);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    const GLfloat dir[4] = {0.3f, 0.4f, 1.0f, 0.0f};
-    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const GLfloat dim[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, dir);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
-    glEnable(GL_LIGHT0);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     // A 4x4 texture of distinct texels, sampled nearest.
     unsigned char texels[16 * 4];
     for (int i = 0; i < 16; ++i) {
@@ -386,25 +373,14 @@ void DrawTest::TearDown()
 {
     if (texture_)
         glDeleteTextures(1, &texture_);
-    if (state_)
-        ztMemory::checkDelete(state_);
-    GLWindowTest::TearDown();
+    ToolkitWindowTest::TearDown();
 }
 
 void DrawTest::resetState(bool lit, bool textured)
 {
-    glShadeModel(GL_SMOOTH);
-    ztCurGState->shadeModel = GL_SMOOTH;
-    ztCurGState->shadeFlags = 0;
+    resetShading(lit);
     glColor4fv(kBaseColor);
     glNormal3fv(kBaseNormal);
-    if (lit) {
-        glEnable(GL_LIGHTING);
-        glEnable(GL_COLOR_MATERIAL);
-    } else {
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
-    }
     if (textured)
         glEnable(GL_TEXTURE_2D);
     else

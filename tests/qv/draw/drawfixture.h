@@ -4,7 +4,7 @@
 #ifndef ZT_TESTS_QV_DRAW_DRAWFIXTURE_H
 #define ZT_TESTS_QV_DRAW_DRAWFIXTURE_H
 
-#include "support/gltest.h"
+#include "support/toolkitwindow.h"
 
 #include <ztGeoSet.h>
 #include <ztState.h>
@@ -131,7 +131,7 @@ void drawThroughTable(ztGeoSet *g);
 
 // A window with the toolkit's current state, lighting and a texture ready
 // to be switched on, and whole-frame read-back.
-class DrawTest : public zttest::GLWindowTest {
+class DrawTest : public zttest::ToolkitWindowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -155,7 +155,6 @@ protected:
     static int litPixels(const std::vector<unsigned char> &a);
 
     GLuint texture_ = 0;
-    ztState *state_ = nullptr;
 };
 
 } // namespace drawtest

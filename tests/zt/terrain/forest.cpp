@@ -1,7 +1,9 @@
 #include "forest.h"
 
-#include <ztInit.h>
-#include <ztMemory.h>
+#include <ztGeoSet.h>
+#include <ztGeoState.h>
+#include <ztList.h>
+#include <ztPolytope.h>
 
 #include <gtest/gtest.h>
 
@@ -11,33 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 namespace terraintest {
 
 namespace {
-
-float height(float x, float y)
-{
-    return 0.4f * std::sin(1.3f * x) * std::cos(0.9f * y) + 0.15f * x - 0.05f * y;
-}
-
-ztTerrainFace makeFace(int level, int tsid, int a, int b, int c, int gsid)
-{
-    ztTerrainFace f = {};
-    f.level = level;
-    f.tsid = tsid;
-    const int corners[3] = {a, b, c};
-    for (int i = 0; i < 3; i++) {
-        f.vert[i] = f.cornerAttr[i] = corners[i];
-        f.ref[i] = -1;
-    }
-    for (int &c : f.child)
-        c = -1;
-    f.gsid = (uint16_t)gsid;
-    return f;
-}
 
 // What a block holds until a tile fills it.
 ztTerrainFace emptyFace()
@@ -52,137 +32,6 @@ ztTerrainFace emptyFace()
 }
 
 } // namespace
-
-TerrainPtr newTerrain()
-{
-    _ztInitClasses();
-    return TerrainPtr(new ((void *)NULL) ztTerrain);
-}
-
-Forest buildGrid(const Grid &g)
-{
-    Forest fr;
-    auto addVert = [&fr](float x, float y, const ztVec3 *coarse) {
-        ztTerrainVert v = {};
-        v.v0.set(x, y, height(x, y));
-        if (coarse != NULL)
-            v.vd.sub(*coarse, v.v0);
-        v.nbr[0] = v.nbr[1] = -1;
-        fr.verts.push_back(v);
-        return (int)fr.verts.size() - 1;
-    };
-    const int n = g.quads + 1;
-    for (int j = 0; j < n; j++)
-        for (int i = 0; i < n; i++)
-            addVert(i * g.size, j * g.size, NULL);
-    std::vector<int> level;
-    for (int j = 0; j < g.quads; j++)
-        for (int i = 0; i < g.quads; i++) {
-            const int q = j * g.quads + i;
-            const int p00 = j * n + i, p10 = p00 + 1, p01 = p00 + n, p11 = p01 + 1;
-            // One strip of two: the second face's third corner extends it.
-            fr.faces.push_back(makeFace(0, 4 * q, p00, p10, p01, q % g.gstates));
-            fr.faces.push_back(makeFace(0, 4 * q + 1, p01, p10, p11, q % g.gstates));
-            level.push_back(2 * q);
-            level.push_back(2 * q + 1);
-        }
-    fr.baseFaces = (int)fr.faces.size();
-    std::map<std::pair<int, int>, int> mids;
-    auto mid = [&](int a, int b) {
-        const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-        auto it = mids.find(key);
-        if (it != mids.end())
-            return it->second;
-        ztVec3 coarse;
-        coarse.add(fr.verts[a].v0, fr.verts[b].v0);
-        coarse *= 0.5f;
-        const int v = addVert(coarse[0], coarse[1], &coarse);
-        mids[key] = v;
-        return v;
-    };
-    for (int k = 0; k + 1 < g.levels; k++) {
-        std::vector<int> next;
-        for (size_t p = 0; p < level.size(); p++) {
-            const int f = level[p];
-            const int a = fr.faces[f].vert[0], b = fr.faces[f].vert[1], c = fr.faces[f].vert[2];
-            const int m[3] = {mid(a, b), mid(b, c), mid(c, a)};
-            const int gsid = fr.faces[f].gsid, t = 8 * (int)p;
-            // Corner children and the centre; a strip runs over the first,
-            // the centre and the third, the second stands alone.
-            const ztTerrainFace kids[4] = {makeFace(k + 1, t, a, m[0], m[2], gsid),
-                                           makeFace(k + 1, t + 5, m[0], b, m[1], gsid),
-                                           makeFace(k + 1, t + 2, m[2], m[1], c, gsid),
-                                           makeFace(k + 1, t + 1, m[2], m[0], m[1], gsid)};
-            for (int i = 0; i < 4; i++) {
-                fr.faces[f].child[i] = (int)fr.faces.size();
-                next.push_back((int)fr.faces.size());
-                fr.faces.push_back(kids[i]);
-            }
-            for (int i = 0; i < 3; i++)
-                fr.faces[f].ref[i] = fr.faces[f].refAttr[i] = m[i];
-        }
-        level = next;
-    }
-    fr.numGStates = g.gstates;
-
-    // One record per vertex: normal, colour and texture coordinate pairs.
-    static const int widths[3] = {6, 8, 4};
-    fr.kinds = g.kinds;
-    for (int k = 0; k < 3; k++)
-        if (g.kinds & (ZTASD_NORMALS << k))
-            fr.stride += widths[k];
-    for (const ztTerrainVert &v : fr.verts) {
-        const float x = v.v0[0], y = v.v0[1];
-        ztVec3 normal(-0.52f * std::cos(1.3f * x) - 0.15f, 0.36f * std::sin(0.9f * y) + 0.05f,
-                      1.0f);
-        normal.normalize();
-        const bool moving = v.vd[2] != 0.0f;
-        const float values[3][8] = {
-            {normal[0], normal[1], normal[2], moving ? 0.05f : 0.0f, moving ? -0.03f : 0.0f, 0.0f},
-            {0.1f * x, 0.1f * y, 0.5f, 1.0f, 0.1f, 0.0f, -0.1f, 0.0f},
-            {x, y, 0.01f, 0.02f}};
-        for (int k = 0; k < 3; k++)
-            if (g.kinds & (ZTASD_NORMALS << k))
-                fr.records.insert(fr.records.end(), values[k], values[k] + widths[k]);
-    }
-    fr.overall = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.2f, 0.4f, 0.6f, 1.0f,
-                  0.1f, 0.1f, 0.1f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f};
-    for (int k = 0; k < g.levels; k++)
-        fr.lods.push_back({64.0f / (float)(1 << k), 16.0f / (float)(1 << k)});
-    return fr;
-}
-
-namespace {
-
-void *block(const void *data, size_t bytes)
-{
-    void *p = ztMalloc((unsigned int)std::max<size_t>(bytes, 1), NULL);
-    if (bytes)
-        memcpy(p, data, bytes);
-    return p;
-}
-
-} // namespace
-
-void install(ztTerrain *t, const Forest &fr)
-{
-    t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, (int)fr.lods.size(), (void *)fr.lods.data());
-    const int all = ZTASD_NORMALS | ZTASD_COLORS | ZTASD_TEXCOORDS;
-    if (fr.kinds != all) {
-        // The overall record carries every kind; it binds those the
-        // records do not.
-        t->setAttr(ZTASD_ATTR_OVERALL, all & ~fr.kinds, 1,
-                   block(fr.overall.data(), fr.overall.size() * sizeof(float)));
-    }
-    if (fr.kinds != 0)
-        t->setAttr(ZTASD_ATTR_PER_VERTEX, fr.kinds, (int)(fr.records.size() / fr.stride),
-                   block(fr.records.data(), fr.records.size() * sizeof(float)));
-    t->setAttr(ZTASD_ATTR_VERTICES, 0, (int)fr.verts.size(),
-               block(fr.verts.data(), fr.verts.size() * sizeof(ztTerrainVert)));
-    t->setAttr(ZTASD_ATTR_FACES, 0, (int)fr.faces.size(),
-               block(fr.faces.data(), fr.faces.size() * sizeof(ztTerrainFace)));
-    t->setNumBaseFaces(fr.baseFaces);
-}
 
 Paged layOut(const Forest &fr, const Grid &g)
 {
@@ -366,6 +215,270 @@ std::vector<float> floats(const std::string &line)
     for (std::string word; in >> word;)
         out.push_back(std::strtof(word.c_str(), NULL));
     return out;
+}
+
+/* ---------------- evaluations ---------------- */
+
+ztPlane plane(float nx, float ny, float nz, float offset)
+{
+    ztVec3 n(nx, ny, nz);
+    const float length = n.length();
+    ztPlane p;
+    p.normal = n * (1.0f / length);
+    p.offset = offset / length;
+    return p;
+}
+
+void evaluateFrame(ztTerrain *t, const std::vector<View> &views, int pieces)
+{
+    t->update();
+    t->beginMesh();
+    for (const View &v : views) {
+        ztPolytope ptope;
+        for (size_t i = 0; i < v.planes.size(); i++)
+            ptope.setFacet((int)i, &v.planes[i]);
+        t->setPtope(&ptope);
+        t->setEyePoint(v.eye, v.eye);
+        for (int piece = 0; piece < pieces; piece++)
+            t->evaluateMesh(piece, pieces, v.scale);
+    }
+    t->endMesh();
+}
+
+std::vector<std::pair<int, int>> treeRecords(ztTerrain *t)
+{
+    std::vector<std::pair<int, int>> out;
+    const ztASDDataList *entry = t->getOutputList();
+    for (int i = 0; entry != NULL && i < entry->treeRecords->num; i++) {
+        const int32_t *r = (const int32_t *)entry->treeRecords->array[i];
+        out.push_back({r[0], r[1]});
+    }
+    return out;
+}
+
+std::string outputBytes(ztTerrain *t)
+{
+    std::string out;
+    const ztASDDataList *entry = t->getOutputList();
+    const int attrs[4] = {ZTGS_COORD3, ZTGS_NORMAL3, ZTGS_COLOR4, ZTGS_TEXCOORD2};
+    const int widths[4] = {3, 3, 4, 2};
+    for (int i = 0; entry != NULL && i < entry->gsets->num; i++) {
+        ztGeoSet *g = (ztGeoSet *)entry->gsets->array[i];
+        int entries = 0;
+        for (int p = 0; p < g->getNumPrims(); p++) {
+            const int n = g->getPrimLength(p);
+            out.append((const char *)&n, sizeof n);
+            entries += n;
+        }
+        for (int a = 0; a < 4; a++) {
+            if (g->getAttrBind(attrs[a]) != ZTGS_PER_VERTEX)
+                continue;
+            void *list;
+            unsigned short *index;
+            g->getAttrLists(attrs[a], &list, &index);
+            for (int e = 0; e < entries; e++)
+                out.append((const char *)((const float *)list + widths[a] * index[e]),
+                           widths[a] * sizeof(float));
+        }
+    }
+    return out;
+}
+
+std::vector<OutGSet> evaluationGSets(ztTerrain *t, int k)
+{
+    const auto records = treeRecords(t);
+    const ztASDDataList *entry = t->getOutputList();
+    std::vector<OutGSet> out;
+    int eval = -1;
+    for (size_t i = 0; i < records.size(); i++) {
+        if (records[i].first == 3) {
+            eval++;
+            int rings = records[i].second;
+            for (int r = 0; r < rings && i + 2 < records.size(); r++, i += 2)
+                for (int g = 0; eval == k && g < records[i + 1].second; g++) {
+                    const int at = records[i + 2].second + g;
+                    EXPECT_LT(at, entry->gsets->num);
+                    if (at < entry->gsets->num)
+                        out.push_back({(ztGeoSet *)entry->gsets->array[at], r});
+                }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void put(std::string &out, const void *data, size_t size)
+{
+    out.append((const char *)data, size);
+}
+
+void putInt(std::string &out, int v) { put(out, &v, sizeof v); }
+
+// A list's entries as the geoset uses them: its index list (or 0..n-1)
+// and the values up to the largest index.
+void putList(std::string &out, const float *values, int width, const unsigned short *index,
+             int entries)
+{
+    int count = 0;
+    for (int i = 0; i < entries; i++)
+        count = std::max(count, (index ? index[i] : i) + 1);
+    putInt(out, count);
+    put(out, values, (size_t)count * width * sizeof(float));
+    putInt(out, entries);
+    for (int i = 0; i < entries; i++)
+        putInt(out, index ? index[i] : i);
+}
+
+void writeParams(const Scratch &dir, ztTerrain *t, const View &view)
+{
+    const ztTerrainParams &p = t->getSnapshot();
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int v = 0; v < t->numVerts; v++) {
+        x0 = std::min(x0, t->verts[v].v0[0]);
+        y0 = std::min(y0, t->verts[v].v0[1]);
+        x1 = std::max(x1, t->verts[v].v0[0]);
+        y1 = std::max(y1, t->verts[v].v0[1]);
+    }
+    std::ofstream params(dir.path("params.txt"));
+    params.precision(9);
+    params << "method " << p.evalMethod << "\nscale " << view.scale << "\neye " << view.eye[0]
+           << ' ' << view.eye[1] << ' ' << view.eye[2] << "\nlods";
+    for (int i = 0; i < p.numLODs; i++)
+        params << ' ' << p.lods[i].range << ' ' << p.lods[i].morph;
+    params << "\ndepth " << p.maxMorphDepth << ' ' << p.depthFloor << "\nplanes "
+           << view.planes.size();
+    for (const ztPlane &pl : view.planes)
+        params << ' ' << pl.normal[0] << ' ' << pl.normal[1] << ' ' << pl.normal[2] << ' '
+               << pl.offset;
+    params << "\nmask " << p.morphAttrs << "\nbind " << t->binding[0] << ' ' << t->binding[1]
+           << ' ' << t->binding[2] << "\nstride " << t->vertexStride << ' ' << t->vertexOffset[0]
+           << ' ' << t->vertexOffset[1] << ' ' << t->vertexOffset[2] << "\nostride "
+           << t->overallStride << ' ' << t->overallOffset[0] << ' ' << t->overallOffset[1] << ' '
+           << t->overallOffset[2] << "\nwhole " << (view.planes.empty() ? 1 : 0) << "\nbase "
+           << t->getNumBaseFaces() << "\ndomain " << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1
+           << '\n';
+}
+
+} // namespace
+
+std::vector<float> numpyWeights(ztTerrain *t, const View &view)
+{
+    Scratch dir;
+    dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
+    writeParams(dir, t, view);
+    std::vector<float> out;
+    for (const std::string &line : oracle("weights " + dir.dir()))
+        out.push_back(std::strtof(line.c_str(), NULL));
+    return out;
+}
+
+void SurfaceCheck::add(ztTerrain *t, const View &view, int k, const std::string &name)
+{
+    dirs_.emplace_back(new Scratch);
+    names_.push_back(name);
+    const Scratch &dir = *dirs_.back();
+    dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
+    writeBytes(dir.path("boxes.bin"), t->getFaceBBoxes(), (size_t)t->numFaces * sizeof(ztBox));
+    writeBytes(dir.path("records.bin"), t->perVertexAttrs,
+               t->perVertexAttrs ? (size_t)t->numPerVertex * t->vertexStride * sizeof(float) : 0);
+    writeBytes(dir.path("overall.bin"), t->overallAttrs,
+               t->overallAttrs ? (size_t)t->overallStride * sizeof(float) : 0);
+    std::string state;
+    for (int f = 0; f < t->numFaces; f++) {
+        int output = -1, visited = -1;
+        float w[3] = {-1, -1, -1};
+        t->getFaceState(f, &output, &visited, w);
+        putInt(state, visited);
+        putInt(state, output);
+        putInt(state, visited ? t->faceFlags[f] : 0);
+        put(state, w, sizeof w);
+    }
+    writeBytes(dir.path("state.bin"), state.data(), state.size());
+
+    std::string gsets;
+    ztGeoState **gstates = t->getGStates();
+    for (const OutGSet &o : evaluationGSets(t, k)) {
+        ztGeoSet *g = o.gset;
+        const int prims = g->getNumPrims();
+        putInt(gsets, prims);
+        int entries = 0;
+        for (int i = 0; i < prims; i++) {
+            putInt(gsets, g->getPrimLength(i));
+            entries += g->getPrimLength(i);
+        }
+        void *list;
+        unsigned short *index;
+        g->getAttrLists(ZTGS_COORD3, &list, &index);
+        putInt(gsets, entries);
+        std::string coords;
+        int count = 0;
+        for (int i = 0; i < entries; i++) {
+            putInt(gsets, index[i]);
+            count = std::max(count, index[i] + 1);
+        }
+        putInt(gsets, count);
+        put(gsets, list, (size_t)count * 3 * sizeof(float));
+        putInt(gsets, o.ring);
+        int gstate = -1;
+        for (int i = 0; gstates && i < t->getNumGStates(); i++)
+            if (g->getGState() == gstates[i])
+                gstate = i;
+        putInt(gsets, gstate);
+        ztBox bound;
+        putInt(gsets, g->getBound(&bound) == 1);
+        put(gsets, &bound, sizeof bound);
+        const int attrs[3] = {ZTGS_NORMAL3, ZTGS_COLOR4, ZTGS_TEXCOORD2};
+        const int widths[3] = {3, 4, 2};
+        for (int a = 0; a < 3; a++) {
+            const int binding = g->getAttrBind(attrs[a]);
+            putInt(gsets, binding);
+            g->getAttrLists(attrs[a], &list, &index);
+            if (binding == ZTGS_OFF || list == NULL) {
+                putInt(gsets, 0);
+                putInt(gsets, 0);
+            } else {
+                putList(gsets, (const float *)list, widths[a], index,
+                        binding == ZTGS_OVERALL ? 1 : entries);
+            }
+        }
+    }
+    writeBytes(dir.path("gsets.bin"), gsets.data(), gsets.size());
+
+    writeParams(dir, t, view);
+}
+
+std::vector<std::string> SurfaceCheck::run()
+{
+    std::string args = "surface";
+    for (const auto &dir : dirs_)
+        args += " " + dir->dir();
+    // Each line starts with the number of its evaluation.
+    std::vector<std::string> summaries(dirs_.size());
+    for (const std::string &line : oracle(args)) {
+        const bool failed = line.compare(0, 5, "FAIL ") == 0;
+        std::istringstream in(line.substr(failed ? 5 : 0));
+        size_t i = 0;
+        in >> i;
+        std::string rest;
+        std::getline(in, rest);
+        if (i >= summaries.size())
+            ADD_FAILURE() << line;
+        else if (failed)
+            ADD_FAILURE() << names_[i] << ":" << rest;
+        else
+            summaries[i] = rest.substr(rest.empty() ? 0 : 1);
+    }
+    dirs_.clear();
+    names_.clear();
+    return summaries;
+}
+
+std::string checkSurface(ztTerrain *t, const View &view, int k)
+{
+    SurfaceCheck check;
+    check.add(t, view, k, "evaluation " + std::to_string(k));
+    return check.run()[0];
 }
 
 } // namespace terraintest

@@ -1,14 +1,12 @@
-// The terrain tests' forest builder and helpers: a height field on a grid
-// of quads, each split into two base faces and every face into four
-// children down to a number of levels; refinement vertices at the edge
-// midpoints of the height field, their deltas reaching the parent edge's
-// midpoint; strip ids as the emission chains them; one attribute record
-// per vertex; geometry states by quad. The same forest can be laid out in
-// tiles, as a paged terrain holds it.
+// The terrain tests' helpers: the grid forest laid out in tiles, as a
+// paged terrain holds it; files and the numpy oracle; frames evaluated
+// for views, and their output read back and checked.
 #ifndef ZT_TESTS_ZT_TERRAIN_FOREST_H
 #define ZT_TESTS_ZT_TERRAIN_FOREST_H
 
-#include <ztTerrain.h>
+#include "grid.h"
+
+#include <ztPlane.h>
 
 #include "support/tempdir.h"
 
@@ -17,40 +15,6 @@
 #include <vector>
 
 namespace terraintest {
-
-// A terrain on the heap, made after the library's classes are registered
-// as start-up registers them.
-struct TerrainDelete {
-    void operator()(ztTerrain *t) const { delete t; }
-};
-using TerrainPtr = std::unique_ptr<ztTerrain, TerrainDelete>;
-TerrainPtr newTerrain();
-
-struct Forest {
-    std::vector<ztTerrainFace> faces;
-    std::vector<ztTerrainVert> verts;
-    std::vector<float> records; // per-vertex records, `stride` floats each
-    int stride = 0;
-    int kinds = 0;              // kinds the records carry
-    std::vector<float> overall; // the overall record (normal, colour, texture)
-    std::vector<ztTerrainLODRange> lods;
-    int baseFaces = 0;
-    int numGStates = 1;
-};
-
-struct Grid {
-    int quads = 2;      // quads along each axis
-    int levels = 3;     // levels of faces (LOD ranges)
-    float size = 1.0f;  // side of a quad
-    int gstates = 1;    // geometry states, given to quads in turn
-    int kinds = ZTASD_NORMALS | ZTASD_COLORS | ZTASD_TEXCOORDS;
-};
-
-Forest buildGrid(const Grid &grid);
-
-// Installs the forest's arrays (copied into memory blocks the terrain
-// owns), LOD ranges and base face count.
-void install(ztTerrain *terrain, const Forest &forest);
 
 // A forest laid out in tiles: level k's faces in LOD k's tiles (2^k by
 // 2^k of them, each as wide as the grid over 2^k), children with the tile
@@ -94,6 +58,58 @@ void writeTiles(const Scratch &dir, const Paged &paged, const std::string &prefi
 
 // Face boxes as text lines: six floats.
 std::vector<float> floats(const std::string &line);
+
+// ---- evaluations ----
+
+// One channel's view: the eye and the planes of the view polytope (none:
+// everything is in view), in terrain coordinates, and the LOD scale.
+struct View {
+    ztVec3 eye;
+    std::vector<ztPlane> planes;
+    float scale = 1.0f;
+};
+// The plane n . p = offset (n made unit), inside towards -n.
+ztPlane plane(float nx, float ny, float nz, float offset);
+
+// One frame: beginMesh, an evaluation per view (in `pieces` calls),
+// endMesh.
+void evaluateFrame(ztTerrain *terrain, const std::vector<View> &views, int pieces = 1);
+
+// The geosets the output entry gives evaluation k, ring by ring.
+struct OutGSet {
+    ztGeoSet *gset;
+    int ring;
+};
+std::vector<OutGSet> evaluationGSets(ztTerrain *terrain, int k);
+
+// Every geoset of the frame as bytes: strip lengths, then per entry its
+// coordinates and the values of each kind bound per vertex.
+std::string outputBytes(ztTerrain *terrain);
+
+// The tree records of the output entry, {kind, value} in order.
+std::vector<std::pair<int, int>> treeRecords(ztTerrain *terrain);
+
+// numpy's distance weight of every vertex (the rule of its morph level)
+// for the terrain's parameters, the view's eye and scale.
+std::vector<float> numpyWeights(ztTerrain *terrain, const View &view);
+
+// Checks evaluations with the oracle, in one run of it: positions,
+// values, winding, shared edges, the view. Each is evaluation k of its
+// terrain's frame, the last of the frame (the face states are its), and
+// is written out when added. Failures fail the test, with the name.
+class SurfaceCheck {
+public:
+    void add(ztTerrain *terrain, const View &view, int k, const std::string &name);
+    // The oracle's summary of each evaluation added since the last run.
+    std::vector<std::string> run();
+
+private:
+    std::vector<std::unique_ptr<Scratch>> dirs_;
+    std::vector<std::string> names_;
+};
+
+// The same for one evaluation; answers its summary.
+std::string checkSurface(ztTerrain *terrain, const View &view, int k);
 
 } // namespace terraintest
 

@@ -509,6 +509,15 @@ struct PagedForest {
         unsetenv("ZTPAGELODS");
         return t;
     }
+
+    // The same layout given whole, not paged.
+    TerrainPtr unpaged()
+    {
+        TerrainPtr t = newTerrain();
+        install(t.get(), paged.forest);
+        t->reconfig();
+        return t;
+    }
 };
 
 } // namespace
@@ -517,9 +526,7 @@ TEST(TerrainPaging, FullyResidentIsTheForestGivenWhole)
 {
     PagedForest pf;
     TerrainPtr paged = pf.load();
-    TerrainPtr whole = newTerrain();
-    install(whole.get(), pf.paged.forest);
-    whole->reconfig();
+    TerrainPtr whole = pf.unpaged();
     ASSERT_EQ(whole->zt_checkForest(), 1);
     ASSERT_EQ(paged->zt_checkForest(), 1);
     ASSERT_EQ(paged->numFaces, whole->numFaces);
@@ -705,4 +712,67 @@ TEST(TerrainPaging, DamagedTilesLeaveTheirBlockEmpty)
     EXPECT_EQ(t->readfile(&outside), 0);
     EXPECT_EQ(t->readfile(&noLOD), 0);
     EXPECT_TRUE(notes.messages().empty());
+}
+
+TEST(TerrainPaging, EveryTileResidentGivesTheOutputOfTheWholeForest)
+{
+    PagedForest pf;
+    TerrainPtr paged = pf.load();
+    TerrainPtr whole = pf.unpaged();
+    ASSERT_EQ(paged->isPaging(), 1);
+    const View views[] = {{ztVec3(0.6f, 1.3f, 0.3f), {}, 0.05f},
+                          {ztVec3(1.7f, 0.2f, 0.5f), {plane(-1, 0, 0, -0.5f)}, 0.04f}};
+    for (const View &v : views) {
+        evaluateFrame(paged.get(), {v});
+        evaluateFrame(whole.get(), {v});
+        const std::string a = outputBytes(paged.get()), b = outputBytes(whole.get());
+        EXPECT_GT(a.size(), 1000u);
+        EXPECT_TRUE(a == b);
+        EXPECT_EQ(treeRecords(paged.get()), treeRecords(whole.get()));
+    }
+}
+
+TEST(TerrainPaging, AMissingTileStopsRefinementWithoutCracks)
+{
+    PagedForest pf;
+    TerrainPtr t = pf.load();
+    const int fpt = pf.paged.facesPerTile, vpt = pf.paged.vertsPerTile;
+    // LOD 2's tile (1, 0) leaves: the faces whose children or refinement
+    // vertices lie in its block stay as they are; the rest refines around
+    // them and the surface closes.
+    short cell[2];
+    const short tile[2] = {1, 0};
+    t->cachemap(tile, cell, 2);
+    TerrainTile request = {t.get(), 1, 0, cell[0], cell[1], 2};
+    t->invalidateTile(&request);
+    const int block = t->getFaceBase(2, cell[0], cell[1]) / fpt;
+    const View view{ztVec3(0.9f, 0.4f, 0.2f), {}, 0.05f};
+    evaluateFrame(t.get(), {view});
+    int held = 0, refined = 0;
+    for (int f = 0; f < t->numFaces; f++) {
+        int out = 0, seen = 0;
+        float w[3];
+        t->getFaceState(f, &out, &seen, w);
+        if (!seen)
+            continue;
+        const ztTerrainFace &face = t->faces[f];
+        bool needs = face.child[0] != -1 && face.child[0] / fpt == block;
+        for (int r : face.ref)
+            needs |= r != -1 && r / vpt == block;
+        if (needs) {
+            EXPECT_EQ(out, 1) << "face " << f;
+            held++;
+        } else if (!out) {
+            refined += face.level == 1;
+        }
+    }
+    EXPECT_GT(held, 0);
+    EXPECT_GT(refined, 0);
+    checkSurface(t.get(), view, 0);
+    // Read again, the tile's faces refine.
+    EXPECT_EQ(t->readfile(&request), 1);
+    evaluateFrame(t.get(), {view});
+    TerrainPtr whole = pf.unpaged();
+    evaluateFrame(whole.get(), {view});
+    EXPECT_TRUE(outputBytes(t.get()) == outputBytes(whole.get()));
 }

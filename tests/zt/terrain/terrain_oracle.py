@@ -9,6 +9,8 @@ writes tile files with struct.
     terrain_oracle.py flatten DIR STRIDE M..  moved vertices, boxes, normals
     terrain_oracle.py print DIR BASE HEAD     the printed face tree
     terrain_oracle.py tiles DIR BASE OUT PREFIX   tile files of DIR/tiles.txt
+    terrain_oracle.py weights DIR             distance weights of every vertex
+    terrain_oracle.py surface DIR..           checks evaluations' output
 
 Needs numpy (Debian's python3-numpy for /usr/bin/python3)."""
 import os
@@ -198,6 +200,346 @@ def tiles(folder, base, out, prefix):
                 tile.write(data)
 
 
+# ---- refinement and output ----
+
+def read_params(folder):
+    """params.txt: one `name values...` line per parameter."""
+    params = {}
+    with open(os.path.join(folder, "params.txt")) as text:
+        for line in text:
+            words = line.split()
+            if words:
+                params[words[0]] = words[1:]
+    return params
+
+
+def f32(values):
+    return np.array([float(v) for v in values], dtype=np.float32)
+
+
+def distance_weights(faces, verts, params):
+    """Each vertex's weight by the distance rule of its morph level (the
+    level of a face owning it, plus one): 0 for vertices no face owns.
+    Float32 throughout, in the library's order of operations."""
+    method = int(params["method"][0])
+    scale = np.float32(params["scale"][0])
+    eye = f32(params["eye"])
+    lods = f32(params["lods"]).reshape(-1, 2)
+    depth = int(params["depth"][0])
+    floor = np.float32(params["depth"][1])
+    lin = np.zeros((50, 2), dtype=np.float32)
+    lin[:len(lods)] = lods * scale
+    sq = lin * lin
+    owner = np.where(verts["nbr"][:, 0] != -1, verts["nbr"][:, 0], verts["nbr"][:, 1])
+    level = np.where(owner != -1, faces["level"][np.maximum(owner, 0)] + 1, 0)
+    d = verts["v0"] - eye
+    d2 = (d[:, 0] * d[:, 0] + d[:, 1] * d[:, 1]) + d[:, 2] * d[:, 2]
+    idx = np.minimum(level, 49)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        if method == 1:
+            t = lin[idx, 0] - np.sqrt(d2)
+            w = np.where(t >= lin[idx, 1], np.float32(0), np.float32(1) - t / lin[idx, 1])
+        else:
+            t = sq[idx, 0] - d2
+            w = np.where(t >= sq[idx, 1], np.float32(0), np.float32(1) - t / sq[idx, 1])
+        w = np.where(d2 >= sq[idx, 0], np.float32(1), w).astype(np.float32)
+    w = np.where((level - 1 == depth - 1) & (w < floor), floor, w)
+    w = np.where(np.isnan(w), np.float32(1), np.clip(w, 0, 1)).astype(np.float32)
+    return np.where(level > 0, w, np.float32(0)).astype(np.float32), level
+
+
+def weights(folder):
+    faces, verts = load(folder)
+    w, _ = distance_weights(faces, verts, read_params(folder))
+    for x in w:
+        print(repr(float(x)))
+
+
+class Reader:
+    def __init__(self, path):
+        self.data = open(path, "rb").read()
+        self.at = 0
+
+    def take(self, dtype, n):
+        a = np.frombuffer(self.data, dtype=dtype, count=n, offset=self.at)
+        self.at += a.nbytes
+        return a
+
+    def int(self):
+        return int(self.take("=i4", 1)[0])
+
+    def done(self):
+        return self.at >= len(self.data)
+
+
+WIDTH = (3, 4, 2)
+OFF, OVERALL, PER_VERTEX = 0, 1, 3
+
+
+def read_gsets(folder):
+    r = Reader(os.path.join(folder, "gsets.bin"))
+    gsets = []
+    while not r.done():
+        g = {}
+        n = r.int()
+        g["lengths"] = r.take("=i4", n)
+        g["index"] = r.take("=i4", r.int())
+        g["coords"] = r.take("=f4", 3 * r.int()).reshape(-1, 3)
+        g["ring"] = r.int()
+        g["gstate"] = r.int()
+        g["static"] = r.int()
+        g["bound"] = r.take("=f4", 6)
+        g["kinds"] = []
+        for k in range(3):
+            binding = r.int()
+            values = r.take("=f4", WIDTH[k] * r.int()).reshape(-1, WIDTH[k])
+            index = r.take("=i4", r.int())
+            g["kinds"].append((binding, values, index))
+        gsets.append(g)
+    return gsets
+
+
+def strip_triangles(lengths):
+    """Positions (into the index list) of every triangle's corners under
+    the strip rule: every second triangle with its first two turned."""
+    lengths = np.asarray(lengths, dtype=np.int64)
+    count = np.maximum(lengths - 2, 0)
+    starts = np.concatenate([[0], np.cumsum(lengths)[:-1]]) if len(lengths) else lengths
+    first = np.repeat(starts, count)
+    j = np.arange(int(count.sum())) - np.repeat(np.cumsum(count) - count, count)
+    a, b = first + j, first + j + 1
+    odd = j % 2 == 1
+    return np.stack([np.where(odd, b, a), np.where(odd, a, b), first + j + 2], axis=1)
+
+
+def morph_rows(pairs, width, w):
+    """base + w * delta per row in float32; exactly base where w is 0."""
+    base, delta = pairs[:, :width], pairs[:, width:2 * width]
+    w = w.astype(np.float32)[:, None]
+    return np.where(w == 0, base, (base + w * delta).astype(np.float32))
+
+
+def box_planes(boxes, planes):
+    """Per face and plane, as the library tests a box against a plane:
+    0 outside, 3 crossing, 7 inside (float32, x + y + z order)."""
+    result = np.full((len(boxes), len(planes)), 3, dtype=np.int32)
+    lo, hi = boxes[:, :3], boxes[:, 3:]
+    for i, (nx, ny, nz, off) in enumerate(planes):
+        n = np.array([nx, ny, nz], dtype=np.float32)
+        near = np.where(n >= 0, lo, hi)
+        far = np.where(n >= 0, hi, lo)
+        dn = (near[:, 0] * n[0] + near[:, 1] * n[1]) + near[:, 2] * n[2]
+        df = (far[:, 0] * n[0] + far[:, 1] * n[1]) + far[:, 2] * n[2]
+        result[dn > off, i] = 0
+        result[(dn <= off) & (df <= off), i] = 7
+        result[lo[:, 0] > hi[:, 0], i] = 0
+    return result
+
+
+def surface(folder, number):
+    """Checks one evaluation's geosets against the forest: every shown
+    vertex where the distance rule (or a coarse face's hold) puts it, every
+    kind's values, the winding, the edges shared by two triangles, and the
+    faces dropped by the view."""
+    faces, verts = load(folder)
+    params = read_params(folder)
+    records = np.fromfile(os.path.join(folder, "records.bin"), dtype="=f4")
+    overall = np.fromfile(os.path.join(folder, "overall.bin"), dtype="=f4")
+    state = np.fromfile(os.path.join(folder, "state.bin"),
+                        dtype=np.dtype([("visited", "=i4"), ("output", "=i4"),
+                                        ("flags", "=i4"), ("w", "=f4", 3)]))
+    boxes = np.fromfile(os.path.join(folder, "boxes.bin"), dtype="=f4").reshape(-1, 6)
+    gsets = read_gsets(folder)
+    fails = []
+
+    def fail(what):
+        if len(fails) < 20:
+            fails.append(what)
+
+    w_np, _ = distance_weights(faces, verts, params)
+    output = np.nonzero(state["output"])[0]
+    # A coarse face holds the refinement vertices of its edges at weight 1.
+    refs = faces["ref"][output].reshape(-1)
+    expected_w = w_np.copy()
+    expected_w[refs[refs != -1]] = 1
+    # Shown weights of the corners of output faces, as the queries read them.
+    corners = faces["vert"][output]
+    bad = np.nonzero(state["w"][output] != expected_w[corners])
+    for f, i in zip(output[bad[0]][:5], bad[1][:5]):
+        fail("face %d corner %d weight %r, not %r" % (f, i, float(state[f]["w"][i]),
+                                                     float(expected_w[faces[f]["vert"][i]])))
+    # Vertices by their place in x, y (deltas move them only in z).
+    def xy_keys(points):
+        bits = np.ascontiguousarray(points[:, :2], dtype=np.float32).view(np.uint32)
+        return (bits[:, 0].astype(np.uint64) << np.uint64(32)) | bits[:, 1].astype(np.uint64)
+
+    keys_of_verts = xy_keys(verts["v0"])
+    order = np.argsort(keys_of_verts, kind="stable")
+    sorted_keys = keys_of_verts[order]
+
+    def vertex_ids(points):
+        keys = xy_keys(points)
+        at = np.minimum(np.searchsorted(sorted_keys, keys), len(sorted_keys) - 1)
+        return np.where(sorted_keys[at] == keys, order[at], -1)
+
+    mask = int(params["mask"][0])
+    bindings = [int(b) for b in params["bind"]]
+    stride = int(params["stride"][0])
+    offsets = [int(o) for o in params["stride"][1:]]
+    ooffsets = [int(o) for o in params["ostride"][1:]]
+    records = records.reshape(-1, stride) if stride else records.reshape(0, 1)
+    # The record of each vertex, as the faces name it for their corners and
+    # refinement vertices (one record per vertex in these forests).
+    record_of = np.zeros(len(verts), dtype=np.int64)
+    record_of[faces["vert"].reshape(-1)] = faces["cornerAttr"].reshape(-1)
+    has_ref = faces["ref"].reshape(-1) != -1
+    record_of[faces["ref"].reshape(-1)[has_ref]] = faces["refAttr"].reshape(-1)[has_ref]
+    defaults = (np.array([0, 0, 1], dtype=np.float32),
+                np.array([0.8, 0.8, 0.8, 1], dtype=np.float32), None)
+    digits = []
+    for k in range(3):
+        if not mask & (4 << k):
+            digits.append(0)
+        else:
+            digits.append(2 if bindings[k] == 128 else 1 if bindings[k] == 64 else 0)
+
+    shown = np.full((len(verts), 3), np.nan, dtype=np.float32)
+    all_tris = []
+    for gi, g in enumerate(gsets):
+        index, coords = g["index"], g["coords"]
+        for k in range(3):
+            binding = g["kinds"][k][0]
+            if mask & (4 << k):
+                want = PER_VERTEX if digits[k] else OFF
+            else:
+                want = OVERALL if bindings[k] == 64 or k < 2 else OFF
+            if binding != want:
+                fail("gset %d kind %d bound %d, not %d" % (gi, k, binding, want))
+        if g["static"]:
+            lo, hi = g["bound"][:3], g["bound"][3:]
+            if len(coords) and ((coords < lo).any() or (coords > hi).any()):
+                fail("gset %d bound does not hold its vertices" % gi)
+        if not len(index):
+            continue
+        placed = vertex_ids(coords)
+        ids = placed[index]
+        for pos in np.nonzero(ids < 0)[0][:5]:
+            fail("gset %d entry %d at %r is no vertex" % (gi, pos, coords[index[pos]].tolist()))
+        ok = ids >= 0
+        ids, entries = ids[ok], np.nonzero(ok)[0]
+        w = expected_w[ids]
+        want = morph_rows(np.concatenate([verts["v0"][ids], verts["vd"][ids]], axis=1), 3, w)
+        got = coords[index[entries]]
+        for e in np.nonzero((got != want).any(axis=1))[0][:5]:
+            fail("gset %d vertex %d at %r, not %r (w %r)" % (gi, ids[e], got[e].tolist(),
+                                                             want[e].tolist(), float(w[e])))
+        # One place per vertex across every geoset.
+        seen = ~np.isnan(shown[ids, 0])
+        for e in np.nonzero(seen & (shown[ids] != got).any(axis=1))[0][:5]:
+            fail("vertex %d shown at %r and %r" % (ids[e], shown[ids[e]].tolist(),
+                                                   got[e].tolist()))
+        shown[ids] = got
+        for k in range(3):
+            binding, values, kindex = g["kinds"][k]
+            if binding == OFF:
+                continue
+            value = values[kindex[entries]] if binding == PER_VERTEX else \
+                np.repeat(values[:1], len(entries), axis=0)
+            width = WIDTH[k]
+            if digits[k] == 2:
+                pairs = records[record_of[ids], offsets[k]:offsets[k] + 2 * width]
+                want = morph_rows(pairs, width, w)
+            elif digits[k] == 1:
+                pair = overall[ooffsets[k]:ooffsets[k] + 2 * width]
+                want = morph_rows(np.repeat(pair[None, :], len(ids), axis=0), width, w)
+            elif bindings[k] == 64:
+                want = np.repeat(overall[None, ooffsets[k]:ooffsets[k] + width], len(ids), axis=0)
+            else:
+                want = np.repeat(defaults[k][None, :], len(ids), axis=0)
+            for e in np.nonzero((value != want).any(axis=1))[0][:5]:
+                fail("gset %d vertex %d kind %d %r, not %r" % (gi, ids[e], k, value[e].tolist(),
+                                                              want[e].tolist()))
+        tris = placed[index[strip_triangles(g["lengths"])]]
+        all_tris.append(tris[(tris >= 0).all(axis=1)])
+
+    tris = np.concatenate(all_tris) if all_tris else np.zeros((0, 3), dtype=np.int64)
+    p = verts["v0"][:, :2].astype(np.float64)
+    a, b, c = p[tris[:, 0]], p[tris[:, 1]], p[tris[:, 2]]
+    twice = (b[:, 0] - a[:, 0]) * (c[:, 1] - a[:, 1]) - (b[:, 1] - a[:, 1]) * (c[:, 0] - a[:, 0])
+    for t in np.nonzero(twice <= 0)[0][:5]:
+        fail("triangle %r does not face up" % tris[t].tolist())
+    area = float(twice.sum()) / 2
+
+    # Edges: each direction once, each edge at most twice.
+    directed = np.concatenate([tris[:, [0, 1]], tris[:, [1, 2]], tris[:, [2, 0]]])
+    pairs, counts = np.unique(directed, axis=0, return_counts=True)
+    for e in np.nonzero(counts > 1)[0][:5]:
+        fail("edge %r used %d times in one direction" % (pairs[e].tolist(), counts[e]))
+    undirected = np.sort(directed, axis=1)
+    keys, uses = np.unique(undirected, axis=0, return_counts=True)
+    border = f32(params["domain"])
+    whole = int(params["whole"][0])
+    if whole and len(keys):
+        va, vb = verts["v0"][keys[:, 0]], verts["v0"][keys[:, 1]]
+
+        def on_border(v):
+            return (v[:, 0] == border[0]) | (v[:, 1] == border[1]) | \
+                (v[:, 0] == border[2]) | (v[:, 1] == border[3])
+
+        along = on_border(va) & on_border(vb) & ((va[:, 0] == vb[:, 0]) | (va[:, 1] == vb[:, 1]))
+        for e in np.nonzero(uses != np.where(along, 1, 2))[0][:5]:
+            fail("edge %r used %d times" % (keys[e].tolist(), uses[e]))
+        domain = float(border[2] - border[0]) * float(border[3] - border[1])
+        if abs(area - domain) > 1e-4 * domain:
+            fail("triangles cover %r of %r" % (area, domain))
+    elif len(uses) and uses.max() > 2:
+        fail("an edge is used %d times" % uses.max())
+
+    # The view: a visited face outside a plane is dropped with its
+    # descendants; one inside them all is output or refined.
+    planes = f32(params["planes"][1:]).reshape(-1, 4)
+    tests = box_planes(boxes, planes) if len(planes) else np.full((len(faces), 0), 7)
+    outside = (tests == 0).any(axis=1)
+    visited = state["visited"] == 1
+    kids = faces["child"]
+    kids_seen = ((kids >= 0) & visited[np.maximum(kids, 0)]).any(axis=1)
+    out = state["output"] == 1
+    for f in np.nonzero(visited & outside & (out | kids_seen))[0][:5]:
+        fail("face %d outside the view is not dropped" % f)
+    for f in np.nonzero(visited & ~outside & ~out & ~kids_seen)[0][:5]:
+        fail("face %d in view is neither output nor refined" % f)
+    # Planes known to hold a face in view, and all of them.
+    inside = ((tests == 7) * (1 << np.arange(len(planes)))).sum(axis=1)
+    every = (1 << len(planes)) - 1
+    flags = state["flags"]
+    wrong = visited & ~outside & (((flags & 0x80) != 0) != (inside == every)) | \
+        (visited & ~outside & ((flags & every) != inside))
+    for f in np.nonzero(wrong)[0][:5]:
+        fail("face %d flags %#x, inside planes %#x" % (f, flags[f], inside[f]))
+    base = int(params["base"][0])
+    for f in np.nonzero(~visited[:base])[0][:5]:
+        fail("base face %d not visited" % f)
+
+    # Against a plain distance walk of the whole view.
+    depth = int(params["depth"][0])
+    plain = 0
+    todo = list(range(base))
+    while todo:
+        f = todo.pop()
+        if outside[f]:
+            continue
+        kid = [int(c) for c in faces[f]["child"] if c != -1]
+        ref = [int(r) for r in faces[f]["ref"] if r != -1]
+        if kid and faces[f]["level"] < depth and any(w_np[r] < 1 for r in ref):
+            todo.extend(kid)
+        else:
+            plain += 1
+    for line in fails:
+        print("FAIL %d %s" % (number, line))
+    print("%d faces %d triangles %d geosets %d plain %d" % (number, len(output), len(tris),
+                                                            len(gsets), plain))
+
+
 def main(argv):
     command, folder = argv[1], argv[2]
     if command == "bounds":
@@ -210,6 +552,11 @@ def main(argv):
         print_tree(folder, int(argv[3]), argv[4])
     elif command == "tiles":
         tiles(folder, int(argv[3]), argv[4], argv[5])
+    elif command == "weights":
+        weights(folder)
+    elif command == "surface":
+        for number, each in enumerate(argv[2:]):
+            surface(each, number)
     else:
         sys.exit("terrain_oracle.py: unknown command " + command)
 
