@@ -33,16 +33,14 @@ struct Release {
 thread_local std::vector<Release> *releasing = NULL;
 
 // The group's child operations as a merge applies them.
+ztGroup *group(void *p) { return static_cast<ztGroup *>(p); }
+ztNode *node(void *p) { return static_cast<ztNode *>(p); }
+
 const _ztMergeOps groupMergeOps = {
-    [](void *g, int i, void *c) {
-        return static_cast<ztGroup *>(g)->nb_insertChild(i, static_cast<ztNode *>(c));
-    },
-    [](void *g, void *c) { return static_cast<ztGroup *>(g)->nb_removeChild(static_cast<ztNode *>(c)); },
-    [](void *g, void *c) { return static_cast<ztGroup *>(g)->nb_addChild(static_cast<ztNode *>(c)); },
-    [](void *g, void *o, void *n) {
-        return static_cast<ztGroup *>(g)->nb_replaceChild(static_cast<ztNode *>(o),
-                                                          static_cast<ztNode *>(n));
-    },
+    [](void *g, int i, void *c) { return group(g)->nb_insertChild(i, node(c)); },
+    [](void *g, void *c) { return group(g)->nb_removeChild(node(c)); },
+    [](void *g, void *c) { return group(g)->nb_addChild(node(c)); },
+    [](void *g, void *o, void *n) { return group(g)->nb_replaceChild(node(o), node(n)); },
 };
 
 } // namespace

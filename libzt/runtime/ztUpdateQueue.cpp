@@ -81,7 +81,8 @@ int ztUpdateQueue::getNumClients() const { return clientCount; }
 void ztUpdateQueue::endUpdate()
 {
     if (open == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "ztUpdateQueue::endUpdate - No open update list.\n");
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 "ztUpdateQueue::endUpdate - No open update list.\n");
         return;
     }
     Chain *old = tail;
@@ -115,7 +116,8 @@ _ztUpdateList *ztUpdateQueue::getCurrentUpdateList()
 {
     if (open == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "\n\n\n### ERROR: ztUpdateQueue::getCurrentUpdateList - Returning NULL !!!\n\n\n\n");
+                 "\n\n\n### ERROR: ztUpdateQueue::getCurrentUpdateList - Returning NULL "
+                 "!!!\n\n\n\n");
         return NULL;
     }
     return open->list;

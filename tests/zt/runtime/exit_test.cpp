@@ -207,8 +207,9 @@ TEST(Exit, AStageProcessEndingEndsTheLibrary)
                   const int stage = _qvFork(0, ZTPROC_DBASE);
                   if (stage == 0)
                       _exit(0);
-                  static std::string text = "Caught SIGCHLD. Exiting due to death of child with pid " +
-                                            std::to_string(stage) + ".\n";
+                  static std::string text =
+                      "Caught SIGCHLD. Exiting due to death of child with pid " +
+                      std::to_string(stage) + ".\n";
                   ztNotifyLevel(ZT_NFY_NOTICE);
                   ztNotifyHandler([](ztNotifyData *d) {
                       if (d->severity == ZT_NFY_NOTICE && text == d->emsg)

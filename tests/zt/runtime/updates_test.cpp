@@ -90,7 +90,8 @@ TEST(UpdateList, OneRecordPerPairAndFrame)
     EXPECT_EQ(list.append((1 << 24) | 5, 44), 1);
     EXPECT_EQ(list.append((1 << 24) | 5, 44), 0);
     EXPECT_EQ(list.append(0x7fffffff, 1), 1);
-    EXPECT_EQ(records(list), (Pairs{{5, 44}, {1 << 23, 255}, {(1 << 24) | 5, 44}, {0x7fffffff, 1}}));
+    EXPECT_EQ(records(list),
+              (Pairs{{5, 44}, {1 << 23, 255}, {(1 << 24) | 5, 44}, {0x7fffffff, 1}}));
 }
 
 TEST(UpdateList, MergeAndSummary)
