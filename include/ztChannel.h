@@ -123,7 +123,7 @@ public:
     /* The same in `buffer`, not entered in that list. */
     ztChannel(ztBuffer *buffer, ztPipe *pipe);
     /* A buffer's copy of src: src's id and settings; the sort bins, the
-     * stress and load records and the lights are src's own. */
+     * stress and load records and the lights are shared with src. */
     ztChannel(const ztChannel *src, ztBuffer *buffer);
     /* The last copy leaves its pipe and pipe window and frees what the
      * copies share. */

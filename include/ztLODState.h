@@ -68,7 +68,7 @@ public:
     const char *nb_getName() const { return name; }
     /* The state of that name when exactly one has it, else NULL. */
     static ztLODState *nb_find(const char *name);
-    /* The key of a name in the table: a node name's key. */
+    /* The key of a name in the table (a node name's key). */
     static int zt_getNameKey(const char *name);
     void zt_removeName();
 

@@ -4,8 +4,6 @@
 #include <ztChannel.h>
 #include <ztArena.h>
 #include <ztBuffer.h>
-#include <ztDispList.h>
-#include <ztLight.h>
 #include <ztNotify.h>
 #include <ztProcess.h>
 
@@ -18,8 +16,9 @@ ztType *ztChannel::classType = NULL;
 
 namespace {
 
-// The default stage callbacks. The stage operations they stand for run
-// the channel's traversals once the frame loop drives them.
+// The default stage callbacks, known by their addresses (a NULL callback
+// restores them). The stages' own work on a channel (its APP, cull, draw
+// and light-point traversals) is not built yet: they do nothing.
 void cbapp(ztChannel *, void *) {}
 void cbcull(ztChannel *, void *) {}
 void cbdraw(ztChannel *, void *) {}

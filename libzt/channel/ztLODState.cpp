@@ -1,17 +1,14 @@
 // LOD states: attributes, names and the name table, copies.
 #include <ztLODState.h>
-#include <ztArena.h>
 #include <ztBuffer.h>
-#include <ztHashTable.h>
 #include <ztInit.h>
 #include <ztMemory.h>
-#include <ztNode.h>
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
 #include "runtime/deletion.h"
+#include "runtime/names.h"
 
-#include <mutex>
 #include <string.h>
 
 ztType *ztLODState::classType = NULL;
@@ -32,6 +29,8 @@ int sameName(void *data, void *value)
     const char *name = static_cast<ztLODState *>(value)->nb_getName();
     return name != NULL && strcmp(name, static_cast<const char *>(data)) == 0;
 }
+
+const _ztNames names{_ztLODStateNameTable, _ztLODStateNameTableLock, sameState, sameName};
 
 } // namespace
 
@@ -129,48 +128,19 @@ int ztLODState::zt_isActive() const
 
 /* ---------------- names ---------------- */
 
-int ztLODState::zt_getNameKey(const char *s) { return ztNode::zt_getNameKey(s); }
+int ztLODState::zt_getNameKey(const char *s) { return _ztNames::key(s); }
 
-void ztLODState::zt_removeName()
-{
-    if (name == NULL || _ztLODStateNameTable == NULL)
-        return;
-    std::lock_guard<std::mutex> guard(_ztLODStateNameTableLock);
-    _ztLODStateNameTable->remove(zt_getNameKey(name), sameState, this);
-}
+void ztLODState::zt_removeName() { names.remove(name, this); }
 
 int ztLODState::nb_setName(const char *newName)
 {
-    // The copy comes first: the new name may be the old one's memory.
-    char *copy = NULL;
-    if (newName) {
-        const size_t n = strlen(newName) + 1;
-        copy = static_cast<char *>(ztMemory::malloc((unsigned int)n, _ztSharedArena));
-        if (copy == NULL)
-            return 0;
-        memcpy(copy, newName, n);
-        ztMemory::ref(copy);
-    }
-    if (name) {
-        zt_removeName();
-        ztMemory::unrefDelete(name);
-        name = NULL;
-        zt_addUpdate(UPDATE_NAME);
-    }
-    if (copy == NULL)
-        return 1;
-    name = copy;
-    zt_addUpdate(UPDATE_NAME);
-    if (_ztLODStateNameTable == NULL)
-        return 1;
-    const int key = zt_getNameKey(name);
-    std::lock_guard<std::mutex> guard(_ztLODStateNameTableLock);
-    if (!_ztLODStateNameTable->enter(key, sameState, this)) {
+    bool held;
+    const int unique = names.rename(name, newName, this, UPDATE_NAME, &held);
+    if (held) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztNodeName(%s) ???\n", name);
         return -1;
     }
-    void *found = NULL;
-    return _ztLODStateNameTable->findUnique(key, sameName, name, found) ? 1 : 0;
+    return unique;
 }
 
 ztLODState *ztLODState::nb_find(const char *s)
@@ -179,13 +149,7 @@ ztLODState *ztLODState::nb_find(const char *s)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztFindNode(): Null name.");
         return NULL;
     }
-    if (_ztLODStateNameTable == NULL)
-        return NULL;
-    void *found = NULL;
-    std::lock_guard<std::mutex> guard(_ztLODStateNameTableLock);
-    if (!_ztLODStateNameTable->findUnique(zt_getNameKey(s), sameName, (void *)s, found))
-        return NULL;
-    return static_cast<ztLODState *>(found);
+    return static_cast<ztLODState *>(names.find(s));
 }
 
 void ztLODState::zt_shareName(const ztLODState *src)

@@ -2,7 +2,6 @@
 // callbacks, masks and modes, and the bound with its dirty bits.
 #include <ztNode.h>
 #include <ztGroup.h>
-#include <ztHashTable.h>
 #include <ztInit.h>
 #include <ztNotify.h>
 #include <ztTraverser.h>
@@ -10,8 +9,8 @@
 #include "nodes/walk.h"
 #include "runtime/classes.h"
 #include "runtime/deletion.h"
+#include "runtime/names.h"
 
-#include <mutex>
 #include <string.h>
 #include <utility>
 #include <vector>
@@ -29,6 +28,8 @@ int _ztCompareName(void *name, void *node)
     const char *own = static_cast<ztNode *>(node)->name;
     return own != NULL && strcmp(own, static_cast<const char *>(name)) == 0;
 }
+
+const _ztNames names{_ztNameTable, _ztNodeNameTableLock, _ztCompareNode, _ztCompareName};
 
 // A new node settles its bound and caches before a preparation pass
 // enters it into other buffers.
@@ -108,57 +109,14 @@ int ztNode::checkDelete()
 
 /* ---------------- names ---------------- */
 
-int ztNode::zt_getNameKey(const char *s)
-{
-    if (s == NULL)
-        return -1;
-    uint32_t h = 0;
-    for (const unsigned char *p = (const unsigned char *)s; *p; p++) {
-        h = (h << 4) + *p;
-        uint32_t g = h & 0xf0000000u;
-        if (g)
-            h ^= g >> 24;
-    }
-    return (int)(h & 0x7fffffffu);
-}
+int ztNode::zt_getNameKey(const char *s) { return _ztNames::key(s); }
 
-void ztNode::zt_removeName()
-{
-    if (name == NULL || _ztNameTable == NULL)
-        return;
-    std::lock_guard<std::mutex> guard(_ztNodeNameTableLock);
-    _ztNameTable->remove(zt_getNameKey(name), _ztCompareNode, this);
-}
+void ztNode::zt_removeName() { names.remove(name, this); }
 
 int ztNode::nb_setName(const char *newName)
 {
-    // The copy comes first: the new name may be the old one's memory.
-    char *copy = NULL;
-    if (newName) {
-        const size_t n = strlen(newName) + 1;
-        copy = static_cast<char *>(ztMemory::malloc((unsigned int)n, _ztSharedArena));
-        if (copy == NULL)
-            return 0;
-        memcpy(copy, newName, n);
-        ztMemory::ref(copy);
-    }
-    if (name) {
-        zt_removeName();
-        ztMemory::unrefDelete(name);
-        name = NULL;
-        zt_addUpdate(UPDATE_NAME);
-    }
-    if (copy == NULL)
-        return 1;
-    name = copy;
-    zt_addUpdate(UPDATE_NAME);
-    if (_ztNameTable == NULL)
-        return 1;
-    const int key = zt_getNameKey(name);
-    std::lock_guard<std::mutex> guard(_ztNodeNameTableLock);
-    _ztNameTable->enter(key, _ztCompareNode, this);
-    void *found = NULL;
-    return _ztNameTable->findUnique(key, _ztCompareName, name, found) ? 1 : 0;
+    bool held;
+    return names.rename(name, newName, this, UPDATE_NAME, &held);
 }
 
 ztNode *ztNode::nb_lookup(const char *path, ztType *type)
@@ -182,15 +140,8 @@ ztNode *ztNode::nb_lookup(const char *path, ztType *type)
     char first[lookupComponentSize];
     memcpy(first, path, length);
     first[length] = '\0';
-    if (_ztNameTable == NULL)
-        return NULL;
-    void *found = NULL;
-    {
-        std::lock_guard<std::mutex> guard(_ztNodeNameTableLock);
-        if (!_ztNameTable->findUnique(zt_getNameKey(first), _ztCompareName, first, found))
-            return NULL;
-    }
-    return static_cast<ztNode *>(found)->nb_find(path, type);
+    ztNode *found = static_cast<ztNode *>(names.find(first));
+    return found ? found->nb_find(path, type) : NULL;
 }
 
 ztNode *ztNode::nb_find(const char *path, ztType *type)

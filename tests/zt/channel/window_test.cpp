@@ -61,7 +61,7 @@ TEST(ChannelWindows, NewChannelsJoinAndDestroyedOnesLeave)
     EXPECT_EQ(ztGetChanAspect(b), 2.0f);
 }
 
-// The Part's case: 1024 x 768 with 45 degrees across gives the reference
+// A channel 1024 pixels wide with 45 degrees across has the reference
 // pixel distance, and a factor 1; half as wide, half the distance and a
 // factor of 2 (squared 4).
 TEST(ChannelWindows, PixelQuantitiesFollowTheWindow)
