@@ -13,6 +13,7 @@
 #include <ztLODState.h>
 #include <ztUpdatable.h>
 #include <ztBuffer.h>
+#include <ztUpdateQueue.h>
 #include <ztNode.h>
 #include <ztGroup.h>
 #include <ztPath.h>

@@ -21,9 +21,12 @@
 #include <ztRecordList.h>
 #include <ztValueList.h>
 
+#include <atomic>
 #include <mutex>
 
 class ztUpdatable;
+class ztUpdateQueue;
+class _ztUpdateList;
 
 /* Settles a new node's bound and caches before a preparation pass enters
  * it into other buffers; installed by the node class (NULL until then). */
@@ -119,6 +122,60 @@ public:
     void zt_propagateUpdates(ztBuffer *buffer, int flag);
     void zt_quorbize();
 
+    /* ---- updates ----
+     * Apply the update lists of src (NULL: the parent) to this buffer:
+     * the lists of src's queue this buffer has not taken (every list with
+     * `all`), or one list: its new objects for this client, then its
+     * records on the copies both buffers hold. */
+    void zt_propagateUpdatesFromQueue(ztBuffer *src, int all);
+    void zt_propagateUpdatesFromList(ztBuffer *src, _ztUpdateList *list);
+
+    /* ---- merge ----
+     * Merges the current buffer into the application buffer: warned and
+     * refused for no current buffer and for the application buffer. */
+    static void merge();
+    /* The merge pass over the registered buffers whose merge another
+     * process asked for (run each frame on the application buffer). */
+    void zt_mergeBuffers();
+    /* Moves src's objects, updates, pending child changes, deletions and
+     * per-kind lists into this (the application) buffer. */
+    void zt_merge(ztBuffer *src);
+    /* A group's child added (code 10) or removed (11) on behalf of this
+     * buffer: 0 done at once (both held here), 1 queued for the merge,
+     * -1 refused (a buffer without merge list). */
+    int zt_addMergeUpdate(int code, void *group, void *child);
+    /* A child change of a container (operation 100 insert, 200 remove,
+     * 300 add, 400 replace, 500 set): 0 done at once, 1 queued, -1
+     * refused with a warning. */
+    int zt_addGenericMergeUpdate(int operation, void *container, int index, void *child,
+                                 void *replacement);
+    /* The generic requests on the current buffer. */
+    static int add(void *container, void *child);
+    static int insert(void *container, int index, void *child);
+    static int remove(void *container, void *child);
+    static int replace(void *container, void *oldChild, void *newChild);
+    static int set(void *container, int index, void *child);
+    /* Applies one record to this buffer's copies: 1 when done (or dropped
+     * as unknown), 0 while an object it needs is not held here. */
+    int zt_applyMergeUpdate(_ztMergeUp &rec);
+
+    /* ---- deferred deletion ----
+     * checkDelete: 0 for NULL or a referenced object, -1 for a pointer
+     * that is no memory block, 1 when handed to deletion. unrefDelete
+     * releases one reference first: 1 when handed to deletion, else 0. */
+    static int checkDelete(void *obj);
+    static int unrefDelete(void *obj);
+    /* Hands an unreferenced block to deletion: an updatable through its
+     * checkDelete, a user buffer to its destructor, a block of an arena to
+     * the current buffer's delete list, any other block destroyed now. */
+    static void zt_deleteMem(ztMemory *mem);
+    /* Records mem's deletion here, once: it leaves the per-kind lists and
+     * is destroyed once every pipe has drawn a later frame. */
+    void zt_addDeletionUpdate(ztMemory *mem);
+    /* Destroys a due object in every buffer; an updatable's id goes back
+     * to its pool. */
+    static void zt_destroyMem(ztMemory *mem);
+
     /* ---- the layout other code reads ---- */
     int create;                 /* 1: may create objects (application, user buffers) */
     std::mutex idTableLock;     /* growth of the id table */
@@ -138,6 +195,9 @@ public:
     _ztLSourceList *lsourceList;
     _ztSequenceList *sequenceList;
     _ztUpdatableList needsUpdateList;
+    ztUpdateQueue *updateQueue;     /* the clients' update lists; NULL without clients */
+    _ztVoidList registeredSnapshot; /* the registered buffers a merge pass walks */
+    std::atomic<int> mergeRequest;  /* another process asks for a merge */
 
 private:
     void zt_construct(ztBuffer *parent, int clients, int create);
@@ -187,6 +247,29 @@ extern ZTDLLEXPORT void ztBufferScope(ztBuffer *buffer, ztObject *obj, int flag)
 extern ZTDLLEXPORT int ztGetBufferScope(ztBuffer *buffer, ztObject *obj);
 extern ZTDLLEXPORT void ztSelectBuffer(ztBuffer *buffer);
 extern ZTDLLEXPORT ztBuffer *ztGetCurBuffer(void);
+
+/* Merges the current buffer into the application buffer. */
+extern ZTDLLEXPORT void ztMergeBuffer(void);
+/* Child changes of a container (group, geode, text or pipe window) on
+ * behalf of the current buffer: 0 done at once, 1 queued for the merge,
+ * -1 refused. */
+extern ZTDLLEXPORT int ztBufferAdd(void *container, void *child);
+extern ZTDLLEXPORT int ztBufferInsert(void *container, int index, void *child);
+extern ZTDLLEXPORT int ztBufferRemove(void *container, void *child);
+extern ZTDLLEXPORT int ztBufferReplace(void *container, void *oldChild, void *newChild);
+extern ZTDLLEXPORT int ztBufferSet(void *container, int index, void *child);
+
+/* Deferred deletion: an unreferenced scene-graph object is destroyed once
+ * every pipe has drawn a later frame; other blocks at once. ztDelete: 0
+ * for NULL or a referenced object, -1 for a pointer that is no memory
+ * block, 1 when handed to deletion; ztUnrefDelete releases a reference
+ * first and answers 1 when it handed the object to deletion, else 0. */
+extern ZTDLLEXPORT int ztDelete(void *obj);
+extern ZTDLLEXPORT int ztUnrefDelete(void *obj);
+/* Queues obj for the database stage, which hands it to deletion once
+ * nothing references it: 1, or -1 for NULL or a pointer that is no
+ * memory block (with a Debug notice) and for a library's static data. */
+extern ZTDLLEXPORT int ztAsyncDelete(void *obj);
 
 ZT_EXTERN_C_END
 

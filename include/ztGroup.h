@@ -29,6 +29,8 @@ public:
     /* The copy of src for `buffer`: src's children and bound, the bound
      * made static (a copy takes its bound from src's updates). */
     ztGroup(const ztGroup *src, ztBuffer *buffer);
+    /* A group (not a buffer's copy) releases the children it still holds;
+     * those left unreferenced are handed to deletion. */
     ~ztGroup() override;
 
     static void init();
@@ -64,6 +66,11 @@ public:
     void zt_cloneChildren(ztGroup *dst);
 
     /* ---- overrides ---- */
+    /* Unreferenced: queued for deferred deletion (once), then each child
+     * is removed, in order, and asked to delete itself in turn, so the
+     * subgraph referenced only through this group goes with it. Children
+     * neither the current nor the application buffer holds are left. */
+    int checkDelete() override;
     ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
     void zt_applyUpdate(const ztUpdatable *src, int code) override;
     int needsApp() override;
@@ -89,9 +96,10 @@ public:
     virtual int nb_removeChild(ztNode *child);
     /* The first entry of oldChild becomes newChild. */
     virtual int nb_replaceChild(ztNode *oldChild, ztNode *newChild);
-    /* nb_addChild or nb_removeChild on behalf of the current buffer, done
-     * at once when it holds both the group and the child; otherwise
-     * refused with a warning. */
+    /* nb_addChild or nb_removeChild on behalf of the current buffer: done
+     * at once when it holds both the group and the child, else kept for
+     * the current buffer's merge (1 either way); refused with a warning
+     * without a current buffer or in one that merges nothing. */
     virtual int nb_bufferAddChild(ztNode *child);
     virtual int nb_bufferRemoveChild(ztNode *child);
 
@@ -104,11 +112,11 @@ private:
     bool zt_isBadChild(const ztNode *child) const;
     /* Marks the group dirty with the bits a new child brings. */
     void zt_childAdded(const ztNode *child);
-    bool zt_currentHolds(const ztNode *child) const;
-    /* `change` made at once on behalf of the current buffer, or refused
-     * with warnings that name `op`. */
-    int zt_onBehalfOfBuffer(ztNode *child, const char *op, int (ztGroup::*change)(ztNode *));
+    /* The change `code` recorded on behalf of the current buffer, or
+     * refused with warnings that name `op`. */
+    int zt_onBehalfOfBuffer(ztNode *child, const char *op, int code);
     bool zt_childHas(uint64_t bit) const;
+    int ownsChildren; /* 0 in a buffer's copy: the children are its source's */
 };
 
 #endif /* __cplusplus */

@@ -28,6 +28,11 @@ extern ZTDLLEXPORT int ztIsInited(void);
 /* 1, or -1 with a warning before ztInit or when already configured. */
 extern ZTDLLEXPORT int ztConfig(void);
 extern ZTDLLEXPORT int ztIsConfiged(void);
+/* Ends the library and the process with status 0: stops listening for
+ * ended children and, after ztConfig, clears the initialised and
+ * configured state and hangs up the other registered processes. Called
+ * from a process other than the application's it warns and returns. */
+extern ZTDLLEXPORT void ztExit(void);
 
 /* Registers libqv's classes, then libzt's (each once), and runs their
  * set-up. */

@@ -47,7 +47,7 @@ public:
 
     /* ---- virtual operations ---- */
     /* 0 while referenced; otherwise the state leaves the name table and
-     * is destroyed: 1. */
+     * is queued, once, for deferred deletion: 1. */
     int checkDelete() override;
     ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
     void zt_applyUpdate(const ztUpdatable *src, int code) override;

@@ -232,6 +232,9 @@ public:
     int nb_flatten(int mode);
 
     /* ---- overrides ---- */
+    /* Unreferenced: its name leaves the name table and it is queued, once,
+     * for deferred deletion in the current buffer (1); referenced: 0. */
+    int checkDelete() override;
     void zt_applyUpdate(const ztUpdatable *src, int code) override;
     int zt_needsUpdate() override { return (flags & NEEDS_UPDATE) != 0; }
     int zt_isBufferCloned() override { return (flags & BUFFER_CLONED) != 0; }

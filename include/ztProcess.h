@@ -88,6 +88,22 @@ extern ZTDLLEXPORT int ztMultithread(int pipe, unsigned int stage, int threads);
 /* A pipe's extra cull or light-point threads (0), before ztConfig. */
 extern ZTDLLEXPORT int ztGetMultithread(int pipe, unsigned int stage);
 
+/* Settings for stage processes to read the shared arena with (none here):
+ * stored before ztConfig, refused with a warning after it. */
+extern ZTDLLEXPORT void ztExerciseArena(int mask, int times);
+
+/* ---- ended child processes ----
+ * ztConfig installs _ztParentExit for SIGCHLD in the application process;
+ * it only notes that a child ended. _ztReportChildExits, which the frame
+ * loop calls, reports each ended child once ("Caught SIGCHLD of process
+ * with pid %d") without collecting it, so the application's own waitpid
+ * or pclose still gets its status; a registered stage process that ended
+ * ends the library (ztExit). _ztChildExit is the SIGHUP handler a stage
+ * process would install. */
+extern ZTDLLEXPORT void _ztParentExit(int signal);
+extern ZTDLLEXPORT void _ztChildExit(int signal);
+extern ZTDLLEXPORT void _ztReportChildExits(void);
+
 /* ---- processes (after ztConfig) ---- */
 /* The process running a stage of a pipe, or -1. */
 extern ZTDLLEXPORT int ztGetPID(int pipe, unsigned int stage);

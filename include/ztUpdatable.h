@@ -62,6 +62,19 @@ public:
      * buffers that copy it; no buffer has copies here. */
     void zt_addUpdate(int code);
 
+    /* Deletion: an updatable that keeps this checkDelete (channels, pipes
+     * and their kin) is destroyed at once when unreferenced, its id given
+     * back to its pool; scene-graph classes override it to queue the
+     * object for deferred deletion. unrefDelete releases one reference
+     * and then asks checkDelete, so a libzt object released through any
+     * unrefDelete follows its class's deletion. */
+    int checkDelete() override;
+    int unrefDelete() override;
+    /* Whether a delete record waits for this object (set by the record,
+     * cleared when the record goes). */
+    int zt_isDeletionQueued() const { return deletionQueued; }
+    void zt_setDeletionQueued(int queued) { deletionQueued = queued; }
+
     /* Stores the user data, then records update ZT_UPDATE_USER_DATA. */
     using ztObject::setUserData;
     int setUserData(int slot, void *data) override;
@@ -92,6 +105,7 @@ protected:
 private:
     friend class ztBuffer;
     int id;
+    int deletionQueued;
 };
 
 /* The id spaces: the next node id, the next id of the other objects
@@ -104,5 +118,19 @@ extern ZTDLLEXPORT _ztIntList &_ztFreeMiscIdList;
 #else
 typedef struct ztUpdatable ztUpdatable;
 #endif /* __cplusplus */
+
+ZT_EXTERN_C_BEGIN
+
+/* The id of an updatable's copy in the current buffer; -1 for NULL, for
+ * a pointer that is no memory block (with a Debug notice) and for any
+ * other block. */
+extern ZTDLLEXPORT int ztGetId(const void *obj);
+/* Copies src into dst where their classes allow it: 1 for the same
+ * address, else the copy's answer; -1 when refused. Blocks that are not
+ * updatables copy as memory blocks; of the updatables, a channel copies
+ * its view frustum into a frustum and a LOD state into a LOD state. */
+extern ZTDLLEXPORT int ztCopy(void *dst, const void *src);
+
+ZT_EXTERN_C_END
 
 #endif /* ZT_UPDATABLE_H */

@@ -6,6 +6,7 @@
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
+#include "runtime/deletion.h"
 #include "runtime/names.h"
 
 #include <string.h>
@@ -71,8 +72,10 @@ int ztLODState::checkDelete()
 {
     if (getRef() > 0)
         return 0;
+    if (zt_isDeletionQueued())
+        return 1;
     zt_removeName();
-    destroy();
+    zt::queueDeletion(this);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "nodes/walk.h"
 #include "runtime/classes.h"
+#include "runtime/merge.h"
 
 #include <string.h>
 #include <vector>
@@ -22,6 +23,26 @@ thread_local zt::WalkDepth findWalk("ztGroup::nb_find()", "searched");
 constexpr uint64_t childChange =
     ztNode::SUBTREE_DIRTY | ztNode::BOUND_DIRTY | ztNode::LSOURCES_DIRTY | ztNode::CACHES_DIRTY;
 
+// A deletion releasing a subgraph: per group being released, the index of
+// its next child. The release keeps this stack instead of recursing, so a
+// graph of any depth, or one holding a cycle, is released.
+struct Release {
+    ztGroup *group;
+    int index;
+};
+thread_local std::vector<Release> *releasing = NULL;
+
+// The group's child operations as a merge applies them.
+ztGroup *group(void *p) { return static_cast<ztGroup *>(p); }
+ztNode *node(void *p) { return static_cast<ztNode *>(p); }
+
+const _ztMergeOps groupMergeOps = {
+    [](void *g, int i, void *c) { return group(g)->nb_insertChild(i, node(c)); },
+    [](void *g, void *c) { return group(g)->nb_removeChild(node(c)); },
+    [](void *g, void *c) { return group(g)->nb_addChild(node(c)); },
+    [](void *g, void *o, void *n) { return group(g)->nb_replaceChild(node(o), node(n)); },
+};
+
 } // namespace
 
 void ztGroup::init()
@@ -30,26 +51,38 @@ void ztGroup::init()
         return;
     ztNode::init();
     classType = _ztClassType(ZT_CLASS_GROUP);
+    _ztSetMergeOps(ZT_MERGE_GROUP, &groupMergeOps);
 }
 
 ZT_CLASS_INIT(ZT_CLASS_GROUP, ztGroup::init)
 
 ztGroup::ztGroup() : ztGroup(_ztCurrentBuffer) {}
 
-ztGroup::ztGroup(ztBuffer *buffer) : ztNode(buffer), children(2)
+ztGroup::ztGroup(ztBuffer *buffer) : ztNode(buffer), children(2), ownsChildren(1)
 {
     if (classType == NULL)
         init();
     setType(classType);
 }
 
-ztGroup::ztGroup(const ztGroup *src, ztBuffer *buffer) : ztNode(src, buffer), children(2)
+ztGroup::ztGroup(const ztGroup *src, ztBuffer *buffer)
+    : ztNode(src, buffer), children(2), ownsChildren(0)
 {
     setType(classType);
     zt_copy(src, 0);
 }
 
-ztGroup::~ztGroup() = default;
+ztGroup::~ztGroup()
+{
+    if (!ownsChildren)
+        return;
+    for (int i = children.count - 1; i >= 0; i--) {
+        ztNode *child = zt_child(i);
+        children.count = i;
+        if (child && child->zt_removeParent(this) && child->getRef() <= 0)
+            child->checkDelete();
+    }
+}
 
 /* ---------------- children ---------------- */
 
@@ -175,37 +208,67 @@ int ztGroup::nb_replaceChild(ztNode *oldChild, ztNode *newChild)
     return 1;
 }
 
-// Whether the current buffer holds both the group and the child, so that
-// a change on its behalf can be made at once.
-bool ztGroup::zt_currentHolds(const ztNode *child) const
-{
-    return _ztIdLookup(_ztCurrentBuffer, zt_getztId()) != NULL &&
-           _ztIdLookup(_ztCurrentBuffer, child->zt_getztId()) != NULL;
-}
-
-int ztGroup::zt_onBehalfOfBuffer(ztNode *child, const char *op,
-                                 int (ztGroup::*change)(ztNode *))
+int ztGroup::zt_onBehalfOfBuffer(ztNode *child, const char *op, int code)
 {
     if (zt_isBadChild(child)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Bad child %p.", op, (void *)child);
         return 0;
     }
-    if (!zt_currentHolds(child)) {
+    if (_ztCurrentBuffer == NULL || _ztCurrentBuffer->zt_addMergeUpdate(code, this, child) < 0) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Bad current ztBuffer %p\n", op,
                  (void *)_ztCurrentBuffer);
         return 0;
     }
-    return (this->*change)(child);
+    return 1;
 }
 
 int ztGroup::nb_bufferAddChild(ztNode *child)
 {
-    return zt_onBehalfOfBuffer(child, "ztBufferAddChild", &ztGroup::nb_addChild);
+    return zt_onBehalfOfBuffer(child, "ztBufferAddChild", 10);
 }
 
 int ztGroup::nb_bufferRemoveChild(ztNode *child)
 {
-    return zt_onBehalfOfBuffer(child, "ztBufferRemoveChild", &ztGroup::nb_removeChild);
+    return zt_onBehalfOfBuffer(child, "ztBufferRemoveChild", 11);
+}
+
+/* ---------------- deletion ---------------- */
+
+int ztGroup::checkDelete()
+{
+    if (getRef() > 0)
+        return 0;
+    if (zt_isDeletionQueued())
+        return 1;
+    ztNode::checkDelete();
+    if (releasing) {
+        releasing->push_back({this, 0});
+        return 1;
+    }
+    std::vector<Release> stack{{this, 0}};
+    releasing = &stack;
+    while (!stack.empty()) {
+        ztGroup *group = stack.back().group;
+        const int i = stack.back().index;
+        if (i >= group->children.count) {
+            stack.pop_back();
+            continue;
+        }
+        ztNode *child = group->zt_child(i);
+        if (child == NULL) {
+            stack.back().index++;
+            continue;
+        }
+        if (child->nb_getNumParents() == 1 && child->getRef() <= 1)
+            child->flags &= ~NEEDS_UPDATE;
+        if (!group->nb_removeChild(child))
+            stack.back().index++;
+        // A child group pushes its own children, released before the
+        // rest of this group's.
+        child->checkDelete();
+    }
+    releasing = NULL;
+    return 1;
 }
 
 /* ---------------- bound and cleaning ---------------- */

@@ -8,6 +8,7 @@
 
 #include "nodes/walk.h"
 #include "runtime/classes.h"
+#include "runtime/deletion.h"
 #include "runtime/names.h"
 
 #include <string.h>
@@ -92,6 +93,18 @@ ztNode::~ztNode()
     ztMemory::free(callbacks);
     if (name)
         ztMemory::unrefDelete(name);
+}
+
+int ztNode::checkDelete()
+{
+    if (getRef() > 0)
+        return 0;
+    if (zt_isDeletionQueued())
+        return 1;
+    flags &= ~NEEDS_UPDATE;
+    zt_removeName();
+    zt::queueDeletion(this);
+    return 1;
 }
 
 /* ---------------- names ---------------- */

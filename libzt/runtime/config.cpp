@@ -57,9 +57,6 @@ void fixVideoRate()
     zt::applyDelayedFrameRate();
 }
 
-// The handler told of ended child processes comes with exit handling.
-void installChildExitHandler() {}
-
 } // namespace
 
 // Terrain evaluation comes with the terrain node.
@@ -107,18 +104,21 @@ extern "C" int ztConfig(void)
     rt.lastPipeFrame.assign((size_t)pipes, -1);
     rt.lastPipeCount.assign((size_t)pipes, 0);
     rt.drawDone.assign((size_t)pipes, 1);
-    rt.asyncDeleteList = new _ztVoidList(1);
+    if (rt.asyncDeleteList == NULL)
+        rt.asyncDeleteList = new _ztVoidList(1);
     rt.deleteList = new _ztVoidList(1);
 
-    // The pipe, with the phase chosen before.
+    // The pipe, with the phase chosen before; the pipe list holds it for
+    // the life of the process, so no deletion request destroys it.
     ztPipe *pipe = new ztPipe(_ztAppBuffer, _ztSemaArena);
+    pipe->ref();
     rt.pipes->append(pipe);
     _ztCurrentPipe = pipe;
     pipe->zt_setPhase(rt.mpPhase & 0xf);
     pipe->zt_setFrameCount(rt.frameCount);
     _ztCurDrawBuffer = new ztBuffer *[(size_t)pipes]();
     _ztCurDrawBuffer[0] = _ztAppBuffer;
-    installChildExitHandler();
+    zt::installChildExitHandler();
 
     if (!rt.vclockAvail)
         fixVideoRate();

@@ -6,7 +6,9 @@
 #include <ztUpdatable.h>
 
 #include "runtime/classes.h"
+#include "runtime/deletion.h"
 #include "runtime/ids.h"
+#include "runtime/merge.h"
 
 #include <mutex>
 
@@ -59,25 +61,23 @@ int zt::takeId(int node)
 
 void zt::forget(const ztUpdatable *obj)
 {
-    int id = obj->zt_getztId();
-    auto clear = [obj, id](ztBuffer *b) {
-        if (b == NULL)
-            return;
+    const int id = obj->zt_getztId();
+    forEachBuffer([obj, id](ztBuffer *b) {
         std::lock_guard<std::mutex> guard(b->idTableLock);
         if ((unsigned int)id < (unsigned int)b->idTable.count && b->idTable[id] == obj)
             b->idTable[id] = NULL;
-    };
-    clear(_ztCurrentBuffer);
-    if (_ztAppBuffer == NULL)
-        return;
-    if (_ztAppBuffer != _ztCurrentBuffer)
-        clear(_ztAppBuffer);
-    std::lock_guard<std::mutex> guard(_ztAppBuffer->bufferListLock);
-    for (int i = 0; i < _ztAppBuffer->registeredBuffers.count; i++) {
-        ztBuffer *user = (ztBuffer *)_ztAppBuffer->registeredBuffers[i];
-        if (user != _ztCurrentBuffer)
-            clear(user);
-    }
+    });
+    dropMergeRecords(obj);
+    dropDeletionRequests(obj);
+}
+
+void zt::destroyWithId(ztUpdatable *obj)
+{
+    const int id = obj->zt_getztId();
+    const bool node = isNode(obj);
+    obj->destroy();
+    std::lock_guard<std::mutex> guard(globalLock());
+    (node ? _ztFreeNodeIdList : _ztFreeMiscIdList).append(id);
 }
 
 void ztBuffer::zt_newUpdatable(ztUpdatable *obj, int node)
@@ -91,18 +91,14 @@ void ztBuffer::zt_newUpdatable(ztUpdatable *obj, int node)
 
 void ztBuffer::zt_destroyUpdatable(ztUpdatable *obj, int free)
 {
-    int id = obj->id;
-    bool node = isNode(obj);
-    obj->destroy();
-    {
-        std::lock_guard<std::mutex> guard(idTableLock);
-        if ((unsigned int)id < (unsigned int)idTable.count)
-            idTable[id] = NULL;
-    }
-    if (free) {
-        std::lock_guard<std::mutex> guard(zt::globalLock());
-        (node ? _ztFreeNodeIdList : _ztFreeMiscIdList).append(id);
-    }
+    const int id = obj->id;
+    if (free)
+        zt::destroyWithId(obj);
+    else
+        obj->destroy();
+    std::lock_guard<std::mutex> guard(idTableLock);
+    if ((unsigned int)id < (unsigned int)idTable.count)
+        idTable[id] = NULL;
 }
 
 // Whether obj is a live updatable; asks the block's header only once

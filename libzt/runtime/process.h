@@ -10,6 +10,7 @@
 #include <ztProcess.h>
 #include <ztValueList.h>
 
+#include <mutex>
 #include <vector>
 
 class ztPipe;
@@ -56,10 +57,15 @@ struct Runtime {
     _ztPipePList *pipes = NULL;
     // Per pipe number: last frame drawn (-1), frames drawn, draw done.
     std::vector<int> lastPipeFrame, lastPipeCount, drawDone;
-    // Objects queued by ztAsyncDelete, and deletions waiting for the
-    // pipes to draw a later frame.
+    // Blocks given to ztAsyncDelete (made at the first, or by
+    // configuration), under their lock, and those the database stage
+    // found still referenced, to be retried each frame.
     _ztVoidList *asyncDeleteList = NULL;
+    std::mutex asyncDeleteLock;
     _ztVoidList *deleteList = NULL;
+    // ztExerciseArena's settings, kept for stage processes (none here).
+    int exerciseArenaMask = 0;
+    int exerciseArenaTimes = 0;
     // The registry, the application process first.
     std::vector<ProcRecord *> procs;
 };
@@ -86,6 +92,8 @@ ZT_HIDDEN void setStageFunc(int pipe, unsigned int stage, ztStageFuncType stageF
 ZT_HIDDEN void callCreateProcessFunc(int pipe, unsigned int stage, int pid);
 // The video rate is fixed: a frame rate asked for before takes effect.
 ZT_HIDDEN void applyDelayedFrameRate();
+// Installs the application process's SIGCHLD handler (_ztParentExit).
+ZT_HIDDEN void installChildExitHandler();
 
 } // namespace zt
 

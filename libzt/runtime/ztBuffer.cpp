@@ -4,8 +4,12 @@
 #include <ztInit.h>
 #include <ztNotify.h>
 #include <ztUpdatable.h>
+#include <ztUpdateList.h>
+#include <ztUpdateQueue.h>
 
 #include "runtime/classes.h"
+#include "runtime/deletion.h"
+#include "runtime/merge.h"
 
 ztBuffer *_ztAppBuffer = NULL;
 ztBuffer *_ztCurrentBuffer = NULL;
@@ -41,7 +45,7 @@ void ztBuffer::operator delete(void *p, void *) { ztMemory::free(p); }
 
 ztBuffer::ztBuffer()
     : idTable(idTableSize), newIdList(1), deleteList(1), registeredBuffers(1),
-      needsUpdateList(32)
+      needsUpdateList(32), registeredSnapshot(1)
 {
     zt_construct(NULL, _ztBufferList ? _ztBufferList->count : 0, 1);
     if (_ztAppBuffer) {
@@ -52,7 +56,7 @@ ztBuffer::ztBuffer()
 
 ztBuffer::ztBuffer(ztBuffer *parentBuffer, int clients, int, int createFlag)
     : idTable(idTableSize), newIdList(1), deleteList(1), registeredBuffers(1),
-      needsUpdateList(32)
+      needsUpdateList(32), registeredSnapshot(1)
 {
     zt_construct(parentBuffer, clients, createFlag);
 }
@@ -66,6 +70,12 @@ void ztBuffer::zt_construct(ztBuffer *parentBuffer, int clients, int createFlag)
     clientCount = clients;
     nextClientSlot = 0;
     mergeUpdateList = NULL;
+    updateQueue = NULL;
+    mergeRequest = 0;
+    if (clientCount > 0) {
+        updateQueue = new ((void *)NULL) ztUpdateQueue(clientCount);
+        updateQueue->startUpdate();
+    }
     if (parent)
         clientIndex = parent->zt_attachBuffer(this);
     else if (create)
@@ -90,6 +100,15 @@ ztBuffer::~ztBuffer()
         _ztAppBuffer = NULL;
     if (_ztCurrentBuffer == this)
         _ztCurrentBuffer = _ztAppBuffer;
+    // What waits here for this buffer's merge is given up; the deletions
+    // it recorded still happen, in the application buffer.
+    zt::releaseMergeRecords(this);
+    if (_ztAppBuffer && _ztAppBuffer != this) {
+        _ztAppBuffer->deleteList.append(deleteList);
+        deleteList.count = 0;
+    }
+    if (updateQueue)
+        updateQueue->destroy();
     delete mergeUpdateList;
     delete sequenceList;
     delete sceneList;
@@ -155,21 +174,20 @@ void ztBuffer::zt_prepareNewUpdatables(int keep)
     // for the database stage.
     for (int i = 0; i < deleteList.count;) {
         ztMemory *obj = deleteList[i].object;
-        bool now;
-        if (obj->isOfType(ztUpdatable::getClassType())) {
+        bool now = obj == NULL;
+        if (obj && obj->isOfType(ztUpdatable::getClassType())) {
             ztUpdatable *upd = static_cast<ztUpdatable *>(obj);
             now = !upd->zt_isBufferCloned() && !upd->zt_needsUpdate();
-            if (now)
-                zt_destroyUpdatable(upd, 1);
-        } else {
+        } else if (obj) {
             now = obj->getArena() == NULL;
-            if (now)
-                obj->destroy();
         }
-        if (now)
-            deleteList.removeIndex(i);
-        else
+        if (!now) {
             i++;
+            continue;
+        }
+        deleteList.removeIndex(i);
+        if (obj)
+            zt::destroyDeleted(obj);
     }
     if (_ztNodePrepareFunc) {
         ztType *nodeType = _ztClassType(ZT_CLASS_NODE);
@@ -190,16 +208,36 @@ void ztBuffer::zt_prepareNewUpdatables(int keep)
         newIdList.count = 0;
 }
 
-int ztBuffer::zt_bufferCloneUpdatable(ztUpdatable *obj, int)
+int ztBuffer::zt_bufferCloneUpdatable(ztUpdatable *obj, int clone)
 {
-    // No buffer has client buffers here, so there is nothing to clone
-    // into: the object only moves from a user buffer to the application
+    const int id = obj->zt_getztId();
+    for (int c = 0; c < clientCount; c++) {
+        if (_ztBufferList == NULL || c >= _ztBufferList->count)
+            break;
+        ztBuffer *client = (ztBuffer *)(*_ztBufferList)[c];
+        ztUpdatable *copy = client == NULL ? NULL : clone ? obj->zt_bufferClone(NULL) : obj;
+        if (copy == NULL)
+            continue;
+        std::unique_lock<std::mutex> lock(client->idTableLock, std::defer_lock);
+        if (this != _ztAppBuffer)
+            lock.lock();
+        if (id < client->idTable.capacity) {
+            client->idTable[id] = copy;
+            continue;
+        }
+        // The client's table grows when it takes the list.
+        if (lock.owns_lock())
+            lock.unlock();
+        if (updateQueue)
+            if (_ztUpdateList *list = updateQueue->getCurrentUpdateList())
+                list->addNew(c, copy);
+    }
+    // From a user buffer the object also moves into the application
     // buffer, while its id fits that table (else the merge enters it).
     if (this == _ztAppBuffer)
         return 1;
     if (_ztAppBuffer == NULL)
         return 0;
-    int id = obj->zt_getztId();
     std::lock_guard<std::mutex> guard(_ztAppBuffer->idTableLock);
     if (id >= _ztAppBuffer->idTable.capacity)
         return 0;

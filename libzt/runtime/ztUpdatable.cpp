@@ -4,9 +4,14 @@
 #include <ztBuffer.h>
 #include <ztInit.h>
 #include <ztNotify.h>
+#include <ztProcess.h>
+#include <ztUpdateList.h>
+#include <ztUpdateQueue.h>
 
 #include "runtime/classes.h"
 #include "runtime/ids.h"
+
+#include <unistd.h>
 
 ztType *ztUpdatable::classType = NULL;
 
@@ -52,7 +57,7 @@ void stamp(ztUpdatable *obj)
 
 } // namespace
 
-ztUpdatable::ztUpdatable(ztBuffer *buffer) : id(-1)
+ztUpdatable::ztUpdatable(ztBuffer *buffer) : id(-1), deletionQueued(0)
 {
     stamp(this);
     if (buffer)
@@ -61,7 +66,7 @@ ztUpdatable::ztUpdatable(ztBuffer *buffer) : id(-1)
         id = zt::takeId(0);
 }
 
-ztUpdatable::ztUpdatable(ztBuffer *buffer, int) : id(-1)
+ztUpdatable::ztUpdatable(ztBuffer *buffer, int) : id(-1), deletionQueued(0)
 {
     stamp(this);
     if (buffer)
@@ -70,7 +75,8 @@ ztUpdatable::ztUpdatable(ztBuffer *buffer, int) : id(-1)
         id = zt::takeId(1);
 }
 
-ztUpdatable::ztUpdatable(const ztUpdatable *src, ztBuffer *buffer) : id(src->id)
+ztUpdatable::ztUpdatable(const ztUpdatable *src, ztBuffer *buffer)
+    : id(src->id), deletionQueued(0)
 {
     stamp(this);
     if (buffer)
@@ -86,11 +92,38 @@ ztUpdatable::~ztUpdatable()
 
 void ztUpdatable::zt_copy(const ztUpdatable *src) { parentCopy(src, 0); }
 
-void ztUpdatable::zt_addUpdate(int)
+void ztUpdatable::zt_addUpdate(int code)
 {
     // An update is written only to the update queue of a buffer that feeds
-    // client buffers; in one process no buffer does, so no other copy
-    // exists to update.
+    // client buffers (in one process none does: no other copy exists).
+    ztBuffer *buffer = _ztCurrentBuffer;
+    if (buffer == NULL || buffer->clientCount == 0 || !zt_needsUpdate())
+        return;
+    if (_ztAppPID != 0 && (int)getpid() != _ztAppPID) {
+        const char *process = ztGetPIDName((int)getpid());
+        ztNotify(ZT_NFY_DEBUG, ZT_NFY_INTERNAL,
+                 "ztUpdatable::zt_addUpdate not called from APP process=%s,Updatable=%s",
+                 process ? process : "(unknown)", getTypeName());
+        return;
+    }
+    if (buffer->updateQueue)
+        if (_ztUpdateList *list = buffer->updateQueue->getCurrentUpdateList())
+            list->append(id, code);
+}
+
+int ztUpdatable::checkDelete()
+{
+    if (getRef() > 0)
+        return 0;
+    zt::destroyWithId(this);
+    return 1;
+}
+
+int ztUpdatable::unrefDelete()
+{
+    if (unrefGetRef() > 0)
+        return 0;
+    return checkDelete();
 }
 
 int ztUpdatable::setUserData(int slot, void *data)

@@ -337,7 +337,8 @@ TEST(Group, HostileGraphs)
 }
 
 // Children the current buffer lacks are taken from the application
-// buffer, and what neither buffer holds is left out.
+// buffer, and what neither buffer holds is left out; changes on the
+// buffer's behalf wait for its merge.
 TEST(Group, ChildrenMissingFromTheCurrentBuffer)
 {
     zttest::configure();
@@ -366,20 +367,27 @@ TEST(Group, ChildrenMissingFromTheCurrentBuffer)
     top->nb_clean(0x7100, NULL);
     EXPECT_TRUE(top->flags & ztNode::NEEDS_APP);
 
-    // A change on the buffer's behalf is made at once only when the
-    // buffer holds both.
+    // A change on the buffer's behalf is made at once when the buffer
+    // holds both, else kept for its merge; a buffer that merges nothing
+    // refuses it.
     NotifyCapture cap(ZT_NFY_WARN);
-    EXPECT_EQ(ztBufferAddChild(g, a), 0);
-    EXPECT_EQ(cap.lines(), Lines{"2/1 ztBufferAddChild() Bad current ztBuffer " + ptr(user) + "\n"});
-    cap.clear();
+    EXPECT_EQ(ztBufferAddChild(g, a), 1);
+    EXPECT_EQ(user->mergeUpdateList->count, 1);
+    EXPECT_EQ(g->nb_getNumChildren(), 3);
     ztGroup *mine = new ztGroup;
     Leaf *own = new Leaf;
     EXPECT_EQ(ztBufferAddChild(mine, own), 1);
+    EXPECT_EQ(mine->nb_getNumChildren(), 1);
     EXPECT_EQ(ztBufferRemoveChild(mine, own), 1);
+    EXPECT_EQ(mine->nb_getNumChildren(), 0);
+    EXPECT_EQ(cap.lines(), Lines{});
+    ztBuffer *client = new ((void *)NULL) ztBuffer(_ztAppBuffer, 0, 0, 0);
+    ztSelectBuffer(client);
     EXPECT_EQ(ztBufferRemoveChild(mine, c), 0);
     EXPECT_EQ(cap.lines(),
-              Lines{"2/1 ztBufferRemoveChild() Bad current ztBuffer " + ptr(user) + "\n"});
-    ztSelectBuffer(_ztAppBuffer);
+              Lines{"2/1 ztBufferRemoveChild() Bad current ztBuffer " + ptr(client) + "\n"});
+    delete client;
+    EXPECT_EQ(ztGetCurBuffer(), _ztAppBuffer);
 }
 
 // A clone copies the groups below and shares the nodes that do not clone

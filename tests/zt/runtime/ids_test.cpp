@@ -213,9 +213,9 @@ TEST(Ids, DestroyedObjectsResolveToNothing)
         EXPECT_EQ(m.severity, ZT_NFY_WARN);
         EXPECT_EQ(m.errorClass, ZT_NFY_USAGE);
     }
-    // Only the one given back through the buffer returns to its pool.
+    // Either way its id returns to the pool of its kind.
     EXPECT_EQ(_ztFreeMiscIdList.count, 1);
-    EXPECT_EQ(_ztFreeNodeIdList.count, 0);
+    EXPECT_EQ(_ztFreeNodeIdList.count, 1);
 
     // A block that is no updatable is not one either.
     capture.clear();
