@@ -19,5 +19,7 @@
 #include <ztPath.h>
 #include <ztTraverser.h>
 #include <ztCuller.h>
+#include <ztScene.h>
+#include <ztCullDraw.h>
 
 #endif /* ZT_H */
