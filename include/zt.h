@@ -16,9 +16,11 @@
 #include <ztUpdateQueue.h>
 #include <ztNode.h>
 #include <ztGroup.h>
+#include <ztGeode.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
 #include <ztCuller.h>
+#include <ztIsector.h>
 #include <ztScene.h>
 #include <ztCullDraw.h>
 
