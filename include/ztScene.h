@@ -15,7 +15,8 @@
 
 #ifdef __cplusplus
 
-#include <ztValueList.h>
+#include <ztIdList.h>
+#include <ztList.h>
 
 class _ztCuller;
 
@@ -50,7 +51,7 @@ public:
     /* Culls the paths to the light sources, unless the cull mode or the
      * channel's has bit 3; answers 0. */
     int zt_cullLSources(int mode, _ztCuller *culler);
-    int zt_getNumLSourcePaths() const { return lsourcePaths.count; }
+    int zt_getNumLSourcePaths() const { return lsourcePaths->getNum(); }
     ztPath *zt_getLSourcePath(int i) const;
 
     /* ---- overrides ---- */
@@ -71,15 +72,12 @@ protected:
 
 private:
     void zt_construct(ztBuffer *buffer);
-    /* The path at index i of lsourcePaths, a stored spare one when there
-     * is one; the count becomes i + 1. */
-    ztPath *zt_pathSlot(int i);
     void zt_releaseGState();
 
     uint32_t gstateMode; /* bit 0: gstateIndex is used, else gstate */
     ztGeoState *gstate;
     int32_t gstateIndex;
-    _ztVoidList lsourcePaths;
+    ztList *lsourcePaths; /* ztPath pointers; spare paths past the count */
     ztBuffer *home;  /* the buffer whose copy this is */
     int ownsGState;  /* the copy that holds the reference on gstate */
 };

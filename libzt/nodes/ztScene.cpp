@@ -9,7 +9,6 @@
 #include <ztPath.h>
 
 #include "runtime/classes.h"
-#include "runtime/culldraw.h"
 
 ztType *ztScene::classType = NULL;
 
@@ -25,13 +24,13 @@ ZT_CLASS_INIT(ZT_CLASS_SCENE, ztScene::init)
 
 /* ---------------- construction ---------------- */
 
-ztScene::ztScene() : ztGroup(_ztCurrentBuffer), lsourcePaths(1)
+ztScene::ztScene() : ztGroup(_ztCurrentBuffer)
 {
     zt_construct(_ztCurrentBuffer);
     _ztCurrentBuffer->zt_updateList(this, 1);
 }
 
-ztScene::ztScene(ztBuffer *buffer) : ztGroup(buffer), lsourcePaths(1)
+ztScene::ztScene(ztBuffer *buffer) : ztGroup(buffer)
 {
     zt_construct(buffer);
 }
@@ -39,6 +38,7 @@ ztScene::ztScene(ztBuffer *buffer) : ztGroup(buffer), lsourcePaths(1)
 void ztScene::zt_construct(ztBuffer *buffer)
 {
     init();
+    lsourcePaths = new ztList(ZTLIST_ELT_SIZE, 1);
     home = buffer;
     ownsGState = 1;
     setType(classType);
@@ -49,11 +49,12 @@ void ztScene::zt_construct(ztBuffer *buffer)
 }
 
 ztScene::ztScene(const ztScene *src, ztBuffer *buffer)
-    : ztGroup(src, buffer), lsourcePaths(1)
+    : ztGroup(src, buffer)
 {
     setType(classType);
     home = buffer;
     ownsGState = 0;
+    lsourcePaths = new ztList(ZTLIST_ELT_SIZE, 1);
     // A buffer's copy shares the source's state without a reference.
     gstateMode = src->gstateMode;
     gstate = src->gstate;
@@ -64,8 +65,9 @@ ztScene::ztScene(const ztScene *src, ztBuffer *buffer)
 ztScene::~ztScene()
 {
     zt_releaseGState();
-    for (int i = 0; i < lsourcePaths.capacity; i++)
-        delete static_cast<ztPath *>(lsourcePaths.elements[i]);
+    for (int i = 0; i < lsourcePaths->getArrayLen(); i++)
+        delete static_cast<ztPath *>(lsourcePaths->get(i));
+    delete lsourcePaths;
 }
 
 ztUpdatable *ztScene::zt_bufferClone(ztBuffer *buffer) { return new ztScene(this, buffer); }
@@ -161,49 +163,40 @@ void ztScene::zt_applyUpdate(const ztUpdatable *from, int code)
     }
     if (src == this)
         return;
-    lsourcePaths.count = 0;
-    for (int i = 0; i < src->lsourcePaths.count; i++) {
-        const ztPath *from = static_cast<const ztPath *>(src->lsourcePaths[i]);
-        ztPath *to = zt_pathSlot(i);
-        if (to == NULL)
-            break;
+    const int n = src->lsourcePaths->getNum();
+    for (int i = 0; i < n; i++) {
+        const ztPath *from = static_cast<const ztPath *>(src->lsourcePaths->get(i));
+        ztPath *to = static_cast<ztPath *>(lsourcePaths->get(i));
+        if (to == NULL) {
+            to = new ztPath(ZTLIST_ELT_SIZE, 4);
+            lsourcePaths->set(i, to);
+        }
+        to->reset();
         for (int k = 0; from && k < from->getNum(); k++) {
-            ztNode *n = static_cast<ztNode *>(from->get(k));
-            to->add(n ? zt_indexUpdatable(home, n) : NULL);
+            ztNode *node = static_cast<ztNode *>(from->get(k));
+            to->add(node ? zt_indexUpdatable(home, node) : NULL);
         }
     }
+    lsourcePaths->setNum(n);
 }
 
 /* ---------------- light sources ---------------- */
 
-ztPath *ztScene::zt_pathSlot(int i)
-{
-    ztPath *path = i < lsourcePaths.capacity ? static_cast<ztPath *>(lsourcePaths.elements[i]) : NULL;
-    if (path == NULL)
-        path = new ztPath(sizeof(void *), 4);
-    if (path == NULL)
-        return NULL;
-    lsourcePaths.set(i, path);
-    path->reset();
-    return path;
-}
-
 ztPath *ztScene::zt_getLSourcePath(int i) const
 {
-    return i >= 0 && i < lsourcePaths.count ? static_cast<ztPath *>(lsourcePaths[i]) : NULL;
+    return i >= 0 && i < lsourcePaths->getNum() ? static_cast<ztPath *>(lsourcePaths->get(i))
+                                                : NULL;
 }
 
 void ztScene::zt_cleanLSources(_ztLSourceList *lsources)
 {
     if ((flags & LSOURCES_DIRTY) == 0)
         return;
-    lsourcePaths.count = 0;
+    lsourcePaths->setNum(0);
     for (int i = 0; lsources && i < lsources->count; i++) {
         ztUpdatable *obj = _ztIdLookup(_ztCurrentBuffer, lsources->elements[i]);
-        if (obj == NULL || !obj->isOfType(ztNode::getClassType()))
-            continue;
-        zt::findPaths(this, static_cast<ztNode *>(obj), 1,
-                      [this](int k) { return zt_pathSlot(k); }, lsourcePaths.count);
+        if (obj && obj->isOfType(ztNode::getClassType()))
+            static_cast<ztNode *>(obj)->zt_findParentPaths(this, lsourcePaths);
     }
     zt_addUpdate(UPDATE_LSOURCE_PATHS);
 }
@@ -217,8 +210,8 @@ int ztScene::zt_cullLSources(int mode, _ztCuller *culler)
     if ((mode & 8) || (chanMode & 8))
         return 0;
     chan->nb_setTravMode(ZTTRAV_CULL, (mode & ~2) | (1 << 28));
-    for (int i = 0; i < lsourcePaths.count; i++) {
-        ztPath *path = static_cast<ztPath *>(lsourcePaths[i]);
+    for (int i = 0; i < lsourcePaths->getNum(); i++) {
+        ztPath *path = static_cast<ztPath *>(lsourcePaths->get(i));
         if (path && path->getNum() > 0 && path->get(0) == this)
             ztCullPath(path, NULL, 7);
     }

@@ -8,6 +8,7 @@
 #include <ztModes.h>
 #include <ztNotify.h>
 #include <ztProcess.h>
+#include <ztGroup.h>
 #include <ztScene.h>
 #include <ztState.h>
 
@@ -24,7 +25,7 @@ namespace {
 
 // The scratch of ztCullPath: the parent paths and the combined path, made
 // on first use.
-_ztVoidList *pathList = NULL;
+ztList *pathList = NULL;
 ztPath *combinedPath = NULL;
 
 _ztCuller *culler() { return stage.cullTrav; }
@@ -268,17 +269,7 @@ extern "C" int ztGetCullResult(void)
         return 0;
     _ztCuller *cull = culler();
     if (cull->callbackPhase == 2) {
-        // The node's bound under the current transform against the
-        // channel's cull volume.
-        ztSphere s;
-        int r = 0x2 | 0x1;
-        if (cull->node && cull->node->nb_getBound(&s) && cull->getCullChan()) {
-            ztMatrix m;
-            cull->getMat(m);
-            ztSphere w;
-            w.orthoXform(&s, m);
-            r = cull->getCullChan()->zt_cull(&w, 0);
-        }
+        const int r = cull->node ? cull->node->zt_cullTest(1, cull, 0) : 0x3;
         cull->cullResult = r;
         cull->callbackPhase = 1;
     }
@@ -318,23 +309,19 @@ extern "C" int ztCullPath(ztPath *path, ztNode *root, int mode)
         return result;
     }
     if (pathList == NULL) {
-        pathList = new _ztVoidList(1);
-        combinedPath = new ztPath(sizeof(void *), 4);
+        pathList = new ztList(ZTLIST_ELT_SIZE, 1);
+        combinedPath = new ztPath(ZTLIST_ELT_SIZE, 4);
     }
-    // The paths from root down to the path's first node (without it),
-    // each followed by the path.
-    pathList->count = 0;
-    auto slot = [](int k) {
-        ztPath *p = k < pathList->capacity ? static_cast<ztPath *>(pathList->elements[k]) : NULL;
-        if (p == NULL)
-            p = new ztPath(sizeof(void *), 4);
-        pathList->set(k, p);
-        p->reset();
-        return p;
-    };
-    const int n = zt::findPaths(r, first, 0, slot, 0);
+    // Each path from root down to the path's first node, followed by the
+    // rest of the path.
+    pathList->setNum(0);
+    const int n = r->isOfType(ztGroup::getClassType())
+                      ? first->zt_findParentPaths(static_cast<ztGroup *>(r), pathList)
+                      : 0;
     for (int i = 0; i < n; i++) {
-        combinedPath->combine(static_cast<ztPath *>((*pathList)[i]), path);
+        ztPath *parents = static_cast<ztPath *>(pathList->get(i));
+        parents->pop();
+        combinedPath->combine(parents, path);
         cull->zt_setPath(combinedPath, mode);
         cull->nb_cull();
     }

@@ -54,33 +54,21 @@ ztGeoSet *quad(float x0, float z0, float x1, float z1, const float rgba[4])
     return gs;
 }
 
-// A leaf handing its geometry set to the culler, counting its culls.
-class Leaf : public ztNode {
-public:
-    explicit Leaf(ztGeoSet *g) : ztNode(_ztCurrentBuffer), gset(g) {}
-    ztUpdatable *zt_bufferClone(ztBuffer *) override { return NULL; }
-    void nb_clean(uint64_t, float *) override {}
-    int nb_cull(int, int, _ztCuller *culler) override
-    {
-        culls++;
-        culler->add(gset);
-        return ZTTRAV_NEXT;
-    }
-    ztGeoSet *gset;
-    int culls = 0;
-};
+// A geode of one geometry set.
+ztGeode *geodeOf(ztGeoSet *gset)
+{
+    ztGeode *g = ztNewGeode();
+    ztAddGSet(g, gset);
+    return g;
+}
 
-// A scene visiting its children in order.
-class WalkScene : public ztScene {
-public:
-    int nb_cull(int mode, int, _ztCuller *culler) override
-    {
-        for (int i = 0; i < nb_getNumChildren(); i++)
-            if (ztNode *child = zt_child(i))
-                child->nb_cull(mode, 2, culler);
-        return ZTTRAV_NEXT;
-    }
-};
+// Counts the node's cull visits (its CULL pre-callback).
+int cullVisits = 0;
+int countVisit(ztTraverser *, void *)
+{
+    cullVisits++;
+    return ZTTRAV_NEXT;
+}
 
 // One frame as the frame loop runs it: APP callbacks, the cull stage of
 // every channel, then the draw stage of every channel in the window.
@@ -152,10 +140,13 @@ TEST(Stages, TwoChannelsDrawAsPlainOpenGL)
                                            {1.2f, -3.7f, 3.1f, -0.3f, green}};
     const std::vector<Piece> rightPieces = {{2.2f, -1.6f, 4.9f, 3.3f, blue},
                                             {6.1f, -2.7f, 8.3f, 0.35f, white}};
+    // A scene of a group over a geode per piece.
     auto sceneOf = [](const std::vector<Piece> &pieces) {
-        WalkScene *s = new WalkScene;
+        ztScene *s = ztNewScene();
+        ztGroup *g = ztNewGroup();
         for (const Piece &p : pieces)
-            s->nb_addChild(new Leaf(quad(p.x0, p.z0, p.x1, p.z1, p.rgba)));
+            ztAddChild(g, (ztNode *)geodeOf(quad(p.x0, p.z0, p.x1, p.z1, p.rgba)));
+        ztAddChild((ztGroup *)s, (ztNode *)g);
         return s;
     };
     ztChanScene(left, sceneOf(leftPieces));
@@ -326,7 +317,6 @@ TEST(Stages, ViewApplicationSetsViewportAndScissor)
 namespace {
 
 std::vector<std::string> calls;
-Leaf *counted = nullptr;
 
 void appFunc(ztChannel *, void *) { calls.push_back("APP"); }
 void cullFunc(ztChannel *, void *)
@@ -352,7 +342,7 @@ void drawFunc(ztChannel *, void *)
     ztDrawBin(0);
     ztDrawBin(0);
     ztDrawBin(7);
-    calls.push_back("culls " + std::to_string(counted->culls));
+    calls.push_back("culls " + std::to_string(cullVisits));
 }
 void postFunc(ztChannel *, void *) { calls.push_back("POSTLPOINT"); }
 
@@ -366,11 +356,14 @@ TEST(Stages, HooksRunInOrderAndDrawBinCullsOnce)
     ztPipe *pipe = ztGetPipe(0);
     ztPipeWindow *pw = openWindow();
     ztChannel *chan = ztNewChan(pipe);
-    WalkScene *scene = new WalkScene;
+    ztScene *scene = ztNewScene();
     const float red[4] = {1, 0, 0, 1};
-    counted = new Leaf(quad(-1, -1, 1, 1, red));
-    scene->nb_addChild(counted);
+    ztGeode *counted = geodeOf(quad(-1, -1, 1, 1, red));
+    ztNodeTravFuncs((ztNode *)counted, ZTTRAV_CULL, countVisit, NULL);
+    ztAddChild((ztGroup *)scene, (ztNode *)counted);
     ztChanScene(chan, scene);
+    ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
     ztChanTravFunc(chan, ZTTRAV_APP, appFunc);
     ztChanTravFunc(chan, ZTTRAV_CULL, cullFunc);
     ztChanTravFunc(chan, ZTTRAV_DRAW, drawFunc);
@@ -392,7 +385,7 @@ TEST(Stages, HooksRunInOrderAndDrawBinCullsOnce)
     calls.clear();
     frame(pipe, pw, 2, {chan});
     EXPECT_EQ(calls[0], "APP");
-    EXPECT_EQ(counted->culls, 2);
+    EXPECT_EQ(cullVisits, 2);
 
     // A channel that does not draw is neither culled nor drawn.
     calls.clear();
@@ -409,10 +402,11 @@ TEST(Stages, DefaultCallbacksDrawTheScene)
     ztPipe *pipe = ztGetPipe(0);
     ztPipeWindow *pw = openWindow();
     ztChannel *chan = ztNewChan(pipe);
-    WalkScene *scene = new WalkScene;
+    ztScene *scene = ztNewScene();
     const float green[4] = {0, 1, 0, 1};
-    Leaf *leaf = new Leaf(quad(-100, -100, 100, 100, green));
-    scene->nb_addChild(leaf);
+    ztGeode *geode = geodeOf(quad(-100, -100, 100, 100, green));
+    ztNodeTravFuncs((ztNode *)geode, ZTTRAV_CULL, countVisit, NULL);
+    ztAddChild((ztGroup *)scene, (ztNode *)geode);
     ztChanScene(chan, scene);
     ztChanNearFar(chan, 1, 100);
     ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
@@ -421,7 +415,7 @@ TEST(Stages, DefaultCallbacksDrawTheScene)
     EXPECT_NO_GL_ERROR("the frame");
     const std::vector<uint32_t> px = readWindow();
     EXPECT_EQ(px[(size_t)32 * kW + 48] & 0xffffff, 0x00ff00u);
-    EXPECT_EQ(leaf->culls, 1);
+    EXPECT_EQ(cullVisits, 1);
     // The light list holds the return of ztCull and ends the frame.
     EXPECT_EQ(chan->zt_getLightDList()->draw(), ZTDL_RETURN);
     EXPECT_EQ(chan->zt_getLightDList()->draw(), ZTDL_END_OF_FRAME);
@@ -464,9 +458,34 @@ TEST(Stages, Scenes)
     ztApplyGStateTable(NULL);
     ztMemory::checkDelete(table);
     ztMemory::checkDelete(gs);
-    // No light sources: the frame's clean leaves no paths.
-    scene->zt_cleanLSources(_ztCurrentBuffer->lsourceList);
-    EXPECT_EQ(scene->zt_getNumLSourcePaths(), 0);
+    // Paths to the light sources (geodes stand in for them): one reached
+    // through two groups, one directly, one not below the scene.
+    ztGroup *a = ztNewGroup(), *b = ztNewGroup();
+    ztGeode *twice = ztNewGeode(), *once = ztNewGeode(), *elsewhere = ztNewGeode();
+    ztAddChild((ztGroup *)scene, (ztNode *)a);
+    ztAddChild((ztGroup *)scene, (ztNode *)b);
+    ztAddChild(a, (ztNode *)twice);
+    ztAddChild(b, (ztNode *)twice);
+    ztAddChild((ztGroup *)scene, (ztNode *)once);
+    ztAddChild(group, (ztNode *)elsewhere);
+    _ztLSourceList lsources;
+    lsources.append(twice->zt_getztId());
+    lsources.append(elsewhere->zt_getztId());
+    lsources.append(once->zt_getztId());
+    scene->zt_cleanLSources(&lsources);
+    std::vector<std::vector<void *>> paths;
+    for (int i = 0; i < scene->zt_getNumLSourcePaths(); i++) {
+        ztPath *p = scene->zt_getLSourcePath(i);
+        if (p->getNum() > 0)
+            paths.push_back(std::vector<void *>(p->getArray(), p->getArray() + p->getNum()));
+    }
+    EXPECT_EQ(paths, (std::vector<std::vector<void *>>{
+                         {scene, a, twice}, {scene, b, twice}, {scene, once}}));
+    // Clean: nothing is rebuilt.
+    scene->flags &= ~ztNode::LSOURCES_DIRTY;
+    lsources.count = 0;
+    scene->zt_cleanLSources(&lsources);
+    EXPECT_EQ(scene->zt_getLSourcePath(0)->getNum(), 3);
 }
 
 namespace {
