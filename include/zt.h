@@ -21,5 +21,7 @@
 #include <ztTraverser.h>
 #include <ztCuller.h>
 #include <ztIsector.h>
+#include <ztScene.h>
+#include <ztCullDraw.h>
 
 #endif /* ZT_H */
