@@ -19,5 +19,6 @@
 #include <ztGroup.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
+#include <ztCuller.h>
 
 #endif /* ZT_H */
