@@ -1,11 +1,26 @@
 // A channel's own frame statistics: made with the channel, found by id,
-// released with its last copy.
+// released with its last copy; the culler reads their open counting
+// classes.
 #include <ztChannel.h>
 #include <ztFrameStats.h>
 #include <ztPipe.h>
 
 #include "channel/chan.h"
+#include "cull/hooks.h"
 #include "runtime/capi.h"
+#include "runtime/classes.h"
+
+namespace {
+
+unsigned int cullStatsMode(ztChannel *chan)
+{
+    const ztFrameStats *fs = chan->nb_getFStats();
+    return fs ? fs->nb_getOpen(ZTFSTATS_ENDB | ZTFSTATS_ENCULL) : 0;
+}
+
+} // namespace
+
+QV_AT_LOAD(ztFrameStatsCullHooks, _ztCullHooks.statsMode = cullStatsMode)
 
 void ztChannel::zt_makeFrameStats(ztBuffer *buffer)
 {

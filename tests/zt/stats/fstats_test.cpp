@@ -2,6 +2,7 @@
 // clearing, copying, the channel's own statistics and ztCopy.
 #include <zt.h>
 
+#include "cull/hooks.h"
 #include "fstats.h"
 #include "support/child.h"
 #include "support/notifycapture.h"
@@ -464,4 +465,18 @@ TEST(FrameStats, KavelStampsSilentWithoutTrace)
     EXPECT_EQ(fs->nb_KavelTStamp(0x100001), 0);
     EXPECT_EQ(ztKavelTStamp(1210, 0, 0), 0);
     EXPECT_EQ(cap.messages().size(), 0u);
+}
+
+// The culler reads the counting classes the channel's statistics have
+// open.
+TEST(FrameStats, CullerReadsTheOpenCountingClasses)
+{
+    zttest::configure();
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ASSERT_NE(_ztCullHooks.statsMode, nullptr);
+    EXPECT_EQ(_ztCullHooks.statsMode(chan), 0u);
+    fs->nb_setClass(ZTFSTATS_ENCULL, ZTSTATS_ON);
+    fs->zt_open(ZTFSTATS_ENCULL | ZTFSTATS_ENTIMES);
+    EXPECT_EQ(_ztCullHooks.statsMode(chan), ZTFSTATS_ENCULL);
 }
