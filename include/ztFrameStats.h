@@ -383,7 +383,7 @@ private:
     const _ztFrameStatsData *zt_block(unsigned int select) const;
     void zt_copyHistory(const ztFrameStats *src, bool withDraw, bool withCull);
     void zt_copyEMode();
-    void zt_postUpdate(int code);
+    void zt_postClassesUpdate();
 };
 
 #else

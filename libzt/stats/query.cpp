@@ -135,6 +135,16 @@ int ztFrameStats::zt_queryStatsData(const _ztFrameStatsData *b, unsigned int tok
         o.raw(at + 144, &hist, sizeof hist);
     };
     auto record = [&](size_t at, const float *r) { o.floats(at, r, ZTFSTATS_NODE_TYPES); };
+    // Cull results: tested, accepted, rejected, partly inside.
+    auto results = [&](size_t at, const float *r) {
+        for (int k = 0; k < 4; k++)
+            o.f(at + 4 * k, r[k ? 3 + k : 1]);
+    };
+    auto cullResults = [&](size_t at) {
+        results(at, b->nodeCull);
+        results(at + 16, b->gsetCull);
+        o.f(at + 32, b->numSortedGSets);
+    };
 
     if (token == ZTFSTATS_QUERY_ALL)
         return answer(ZTFSTATS_QUERY_ALL_BYTES, [&] {
@@ -152,11 +162,7 @@ int ztFrameStats::zt_queryStatsData(const _ztFrameStatsData *b, unsigned int tok
             record(3596, b->nodeCounts[6].w);
             record(3700, b->nodeCounts[7].w);
             record(3908, b->cullTraversed.w);
-            for (int k = 0; k < 4; k++)
-                o.f(4012 + 4 * k, b->nodeCull[k ? 3 + k : 1]);
-            for (int k = 0; k < 4; k++)
-                o.f(4028 + 4 * k, b->gsetCull[k ? 3 + k : 1]);
-            o.f(4044, b->numSortedGSets);
+            cullResults(4012);
             b->stats->qv_query(ZTSTATS_ALL, o.base + 4064, ZTSTATS_ALL_BYTES);
         });
     if (token < ZTSTATS_MAX_TOKEN)
@@ -211,22 +217,12 @@ int ztFrameStats::zt_queryStatsData(const _ztFrameStatsData *b, unsigned int tok
     case 1012000:
         return answer(156, [&] {
             record(0, b->cullTraversed.w);
-            for (int k = 0; k < 4; k++)
-                o.f(104 + 4 * k, b->nodeCull[k ? 3 + k : 1]);
-            for (int k = 0; k < 4; k++)
-                o.f(120 + 4 * k, b->gsetCull[k ? 3 + k : 1]);
-            o.f(136, b->numSortedGSets);
+            cullResults(104);
         });
     case 1012400:
-        return answer(16, [&] {
-            for (int k = 0; k < 4; k++)
-                o.f(4 * k, b->nodeCull[k ? 3 + k : 1]);
-        });
+        return answer(16, [&] { results(0, b->nodeCull); });
     case 1012500:
-        return answer(16, [&] {
-            for (int k = 0; k < 4; k++)
-                o.f(4 * k, b->gsetCull[k ? 3 + k : 1]);
-        });
+        return answer(16, [&] { results(0, b->gsetCull); });
     case 1012410:
     case 1012420:
     case 1012430:

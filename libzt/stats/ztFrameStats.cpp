@@ -181,7 +181,12 @@ void ztFrameStats::zt_updateBufferList(ztBuffer *buffer, int add)
     buffer->zt_updateList(this, add);
 }
 
-void ztFrameStats::zt_postUpdate(int code) { zt_addUpdate(code); }
+// Class changes are carried from the application buffer only.
+void ztFrameStats::zt_postClassesUpdate()
+{
+    if (_ztCurrentBuffer == _ztAppBuffer)
+        zt_addUpdate(UPDATE_CLASSES);
+}
 
 /* ---------------- copies ---------------- */
 
@@ -349,8 +354,7 @@ unsigned int ztFrameStats::zt_enable(unsigned int mask)
             enabledMode[c] = mode[c];
     enable |= adding;
     dirty |= DIRTY_EMODE;
-    if (_ztCurrentBuffer == _ztAppBuffer)
-        zt_postUpdate(UPDATE_CLASSES);
+    zt_postClassesUpdate();
     return enable;
 }
 
@@ -375,8 +379,7 @@ unsigned int ztFrameStats::zt_disable(unsigned int mask)
     zt_close(removing);
     enable &= ~removing;
     dirty |= DIRTY_EMODE;
-    if (_ztCurrentBuffer == _ztAppBuffer)
-        zt_postUpdate(UPDATE_CLASSES);
+    zt_postClassesUpdate();
     return enable;
 }
 
@@ -406,8 +409,7 @@ unsigned int ztFrameStats::zt_open(unsigned int mask)
         }
     }
     open |= opening & kFrameBits;
-    if (_ztCurrentBuffer == _ztAppBuffer)
-        zt_postUpdate(UPDATE_CLASSES);
+    zt_postClassesUpdate();
     return open;
 }
 
@@ -437,8 +439,7 @@ unsigned int ztFrameStats::zt_close(unsigned int mask)
         cur.stats->qv_getOMode(ZTSTATS_CLASSES, openMode);
     }
     open &= ~(closing & kFrameBits);
-    if (_ztCurrentBuffer == _ztAppBuffer)
-        zt_postUpdate(UPDATE_CLASSES);
+    zt_postClassesUpdate();
     return open;
 }
 
@@ -606,7 +607,7 @@ unsigned int ztFrameStats::nb_setClassMode(int cls, unsigned int m, int val)
     if (dirty & DIRTY_EMODE)
         zt_copyEMode();
     dirty |= DIRTY_MODE;
-    zt_postUpdate(UPDATE_MODES);
+    zt_addUpdate(UPDATE_MODES);
     if (ztUpdatable *p = zt_getParent())
         p->zt_addUpdate(UPDATE_CHANNEL_STATS);
     return result;
@@ -633,12 +634,12 @@ void ztFrameStats::nb_setAttr(int attr, float v)
         // Clamped to what an int holds: a NaN is no period.
         updateFrames = !(v == v) || v < 0.0f ? 0 : (v >= 2147483520.0f ? 2147483520 : (int)v);
         updateSecs = 0.0f;
-        zt_postUpdate(UPDATE_PERIOD);
+        zt_addUpdate(UPDATE_PERIOD);
         break;
     case ZTFSTATS_UPDATE_SECS:
         updateSecs = v;
         updateFrames = 0;
-        zt_postUpdate(UPDATE_PERIOD);
+        zt_addUpdate(UPDATE_PERIOD);
         break;
     case ZTFSTATS_HIST_FRAMES: {
         if (!(v == v) || v < 1.0f) {
@@ -703,8 +704,8 @@ void ztFrameStats::nb_reset()
     open = 0;
     memset(openMode, 0, sizeof openMode);
     cur.stats->reset();
-    zt_postUpdate(UPDATE_MODES);
-    zt_postUpdate(UPDATE_CURRENT);
+    zt_addUpdate(UPDATE_MODES);
+    zt_addUpdate(UPDATE_CURRENT);
 }
 
 void ztFrameStats::zt_clear(unsigned int mask, int history)
@@ -730,7 +731,7 @@ void ztFrameStats::zt_clear(unsigned int mask, int history)
             hist.index[r] = r <= ZTFSTATS_HIST_DRAW ? -1 : 0;
     }
     clearMask &= ~mask;
-    zt_postUpdate(UPDATE_CURRENT);
+    zt_addUpdate(UPDATE_CURRENT);
 }
 
 void ztFrameStats::nb_clear(unsigned int mask) { zt_clear(mask, 1); }
@@ -824,7 +825,7 @@ void ztFrameStats::zt_updateAftSync(int frame, double time)
         hist.app[i].aftSync = time;
     else
         hist.app[0].aftSync = time;
-    zt_postUpdate(UPDATE_CURRENT);
+    zt_addUpdate(UPDATE_CURRENT);
 }
 
 void ztFrameStats::zt_drawPreSwapTime(double t)
