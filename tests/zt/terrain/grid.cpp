@@ -135,6 +135,24 @@ Forest buildGrid(const Grid &g)
     return fr;
 }
 
+void scale(Forest &fr, float k)
+{
+    for (ztTerrainVert &v : fr.verts) {
+        v.v0 *= k;
+        v.vd *= k;
+    }
+    for (ztTerrainLODRange &l : fr.lods) {
+        l.range *= k;
+        l.morph *= k;
+    }
+}
+
+void flatten(Forest &fr)
+{
+    for (ztTerrainVert &v : fr.verts)
+        v.v0[2] = v.vd[2] = 0.0f;
+}
+
 namespace {
 
 void *block(const void *data, size_t bytes)

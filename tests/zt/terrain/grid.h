@@ -45,6 +45,12 @@ struct Grid {
 
 Forest buildGrid(const Grid &grid);
 
+// The forest enlarged k times: positions, deltas and LOD ranges.
+void scale(Forest &forest, float k);
+
+// The forest made flat: every height and height delta 0.
+void flatten(Forest &forest);
+
 // A face of the level and strip id over corners a, b, c (each its own
 // attribute record), with no refinement vertices or children.
 ztTerrainFace makeFace(int level, int tsid, int a, int b, int c, int gsid = 0);
