@@ -317,3 +317,42 @@ TEST(TerrainPointQuery, OverlappingBaseFaces)
         t->unregisterVertex(rv);
     }
 }
+
+TEST(TerrainPointQuery, TreeGrowsWhenChildrenArrive)
+{
+    PagedForest pf(Grid{2, 3, 8.0f, 1});
+    TerrainPtr t = pf.load();
+    for (ztTerrainLODRange &l : pf.paged.forest.lods)
+        l = {500, 1};
+    t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, (int)pf.paged.forest.lods.size(),
+               pf.paged.forest.lods.data());
+    // LOD 2's tile (1, 1) leaves: x and y from 4 to 8.
+    short cell[2];
+    const short tile[2] = {1, 1};
+    t->cachemap(tile, cell, 2);
+    TerrainTile request = {t.get(), tile[0], tile[1], cell[0], cell[1], 2};
+    t->invalidateTile(&request);
+    const float p[3] = {6.1f, 5.3f, 40};
+    _ztTerrainRegisteredVertex *rv = t->registerVertex(p, NULL, 0);
+    ASSERT_GE(rv->root.face, 0);
+    int waiting = 0;
+    eachNode(&rv->root, [&](const _ztTerrainPtFaceTree *n) { waiting += n->needsPopulate; });
+    EXPECT_GT(waiting, 0);
+    evaluateFrame(t.get(), {View{ztVec3(6, 6, 4), {}}});
+    _ztAlignSupplierReport r, active;
+    ASSERT_EQ(t->queryVertex(rv, 3, &r), 1);
+    EXPECT_EQ(rv->lastLeaf->depth, 1);
+    // The tile is back: the next query fills the tree and answers the
+    // finer face displayed now.
+    ASSERT_EQ(t->readfile(&request), 1);
+    evaluateFrame(t.get(), {View{ztVec3(6, 6, 4), {}}});
+    ASSERT_EQ(t->queryVertex(rv, 3, &r), 1);
+    EXPECT_EQ(rv->lastLeaf->depth, 2);
+    waiting = 0;
+    eachNode(&rv->root, [&](const _ztTerrainPtFaceTree *n) { waiting += n->needsPopulate; });
+    EXPECT_EQ(waiting, 0);
+    ASSERT_EQ(t->projectVertexOnActiveFaces(p, NULL, &active, 3, 1), 1);
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(r.position[k], active.position[k], 1e-4f) << k;
+    t->unregisterVertex(rv);
+}
