@@ -18,5 +18,6 @@
 #include <ztGroup.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
+#include <ztCuller.h>
 
 #endif /* ZT_H */

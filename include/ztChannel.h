@@ -94,6 +94,7 @@
 class ztChannel;
 class ztScene;
 class ztDispList;
+class _ztCuller;
 #else
 #ifndef ZT_SCENE_TYPEDEF
 #define ZT_SCENE_TYPEDEF
@@ -309,6 +310,11 @@ public:
     void zt_openBin(int bin);
     void zt_closeBin() const;
     ztDispList *zt_getBinDList(int bin) const;
+    /* The draw order of each bin (negative: drawn at once). */
+    const _ztIntList &zt_getBinOrders() const;
+
+    /* The culler of the channel. */
+    _ztCuller *zt_getCuller() const;
 
     /* ---- pipe window ---- */
     /* Moves the channel out of its pipe window into `pwin` (NULL: none). */

@@ -133,6 +133,8 @@ const uint64_t *ztChannel::zt_getBinSortOrders(int bin) const { return zt_binDes
 
 int ztChannel::zt_getNumBinsDrawn() const { return shared->binIds.count; }
 
+const _ztIntList &ztChannel::zt_getBinOrders() const { return shared->binOrders; }
+
 int ztChannel::zt_getBinDrawn(int i) const
 {
     const _ztIntList &drawn = shared->binIds;

@@ -50,6 +50,7 @@ struct _ztChanShared {
     float loadHistory[256];
     ztLight *lights[8] = {};
     int numLights = 0;
+    _ztCuller *culler = NULL;
 };
 
 // The copy of id in the application buffer when it holds one, else in

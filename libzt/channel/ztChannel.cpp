@@ -3,6 +3,7 @@
 // geometry states and stress filter.
 #include <ztChannel.h>
 #include <ztArena.h>
+#include <ztCuller.h>
 #include <ztBuffer.h>
 #include <ztNotify.h>
 #include <ztProcess.h>
@@ -173,6 +174,9 @@ void ztChannel::zt_construct(ztBuffer *buffer, ztPipe *pipe)
     }
     for (float &t : drawTimes)
         t = 0.0f;
+    // One culler: no pipe here culls in more than one process.
+    shared->culler = new _ztCuller;
+    shared->culler->resetStatsCounts();
     zt_initSortBins();
 
     pwinPVChanIndex = 0;
@@ -308,6 +312,7 @@ ztChannel::~ztChannel()
         ztMemory::free(shared->binSorts[i]);
     for (ztLight *light : shared->lights)
         ztMemory::unrefDelete(light);
+    delete shared->culler;
     delete shared;
 }
 
@@ -644,8 +649,12 @@ void ztChannel::nb_setTravMode(int which, int mode)
         return;
     }
     travMode[which] = mode;
+    if (which == ZTTRAV_CULL)
+        shared->culler->zt_setSortAllowed(mode & 2);
     zt_addUpdate(ZTCHAN_UPDATE_TRAV);
 }
+
+_ztCuller *ztChannel::zt_getCuller() const { return shared->culler; }
 
 int ztChannel::nb_getTravMode(int which) const
 {
