@@ -38,13 +38,11 @@ void start()
     (void)started;
 }
 
-TerrainPtr terrainOf(const Forest &fr)
+// A terrain whose evaluations take every face in one piece.
+TerrainPtr benchTerrain(const Forest &fr)
 {
     start();
-    TerrainPtr t = newTerrain();
-    install(t.get(), fr);
-    t->reconfig();
-    t->setEvalMethod(ZTASD_EVAL_DIST);
+    TerrainPtr t = terrainOf(fr);
     t->setLoadRatio(1e9f);
     return t;
 }
@@ -113,7 +111,7 @@ struct PointBench {
     {
         forest = buildGrid(Grid{32, 5, 8.0f, 1, ZTASD_NORMALS});
         forest.lods = {{230, 28}, {170, 20}, {125, 14}, {85, 10}, {50, 6}};
-        terrain = terrainOf(forest);
+        terrain = benchTerrain(forest);
         std::mt19937 rng(66);
         std::uniform_real_distribution<float> u(16.0f, 240.0f);
         for (int i = 0; i < 2000; i++) {
@@ -204,7 +202,7 @@ struct SegmentBench {
 
     SegmentBench()
     {
-        terrain = terrainOf(forest);
+        terrain = benchTerrain(forest);
         // The finest faces as one set of separate triangles.
         std::vector<float> coords;
         for (const ztTerrainFace &f : forest.faces)

@@ -421,6 +421,20 @@ std::vector<float> numpyWeights(ztTerrain *t, const View &view)
     return out;
 }
 
+void writeResidency(const Scratch &dir, ztTerrain *t)
+{
+    dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
+    std::vector<int32_t> resident, nbrs;
+    for (int f = 0; f < t->numFaces; f++) {
+        resident.push_back(t->areChildrenPagedIn(f));
+        int n[3];
+        t->getFaceNeighbors(f, n);
+        nbrs.insert(nbrs.end(), n, n + 3);
+    }
+    writeBytes(dir.path("resident.bin"), resident.data(), resident.size() * sizeof(int32_t));
+    writeBytes(dir.path("neighbours.bin"), nbrs.data(), nbrs.size() * sizeof(int32_t));
+}
+
 void dumpGSets(const Scratch &dir, ztTerrain *t, int k)
 {
     std::string gsets;

@@ -113,6 +113,10 @@ std::vector<std::pair<int, int>> treeRecords(ztTerrain *terrain);
 // for the terrain's parameters, the view's eye and scale.
 std::vector<float> numpyWeights(ztTerrain *terrain, const View &view);
 
+// Writes the forest (faces.bin, verts.bin), whether each face's children
+// are resident (resident.bin) and each face's neighbours (neighbours.bin).
+void writeResidency(const Scratch &dir, ztTerrain *terrain);
+
 // Writes gsets.bin: the geosets of evaluation k with their strips,
 // coordinates and values, as the oracle reads them.
 void dumpGSets(const Scratch &dir, ztTerrain *terrain, int k);

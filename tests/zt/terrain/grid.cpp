@@ -185,6 +185,15 @@ void install(ztTerrain *t, const Forest &fr)
     t->setNumBaseFaces(fr.baseFaces);
 }
 
+TerrainPtr terrainOf(const Forest &fr)
+{
+    TerrainPtr t = newTerrain();
+    install(t.get(), fr);
+    t->reconfig();
+    t->setEvalMethod(ZTASD_EVAL_DIST);
+    return t;
+}
+
 void giveStates(ztTerrain *t, int n)
 {
     ztGeoState **states = (ztGeoState **)ztCalloc((unsigned)n, sizeof(ztGeoState *), NULL);

@@ -59,6 +59,10 @@ ztTerrainFace makeFace(int level, int tsid, int a, int b, int c, int gsid = 0);
 // owns), LOD ranges and base face count.
 void install(ztTerrain *terrain, const Forest &forest);
 
+// A new terrain with the forest installed and configured, evaluating by
+// distance.
+TerrainPtr terrainOf(const Forest &forest);
+
 // Gives the terrain n geometry states (an array it holds).
 void giveStates(ztTerrain *terrain, int n);
 

@@ -17,24 +17,12 @@ using namespace terraintest;
 
 namespace {
 
-TerrainPtr terrainOf(const Forest &fr)
-{
-    TerrainPtr t = newTerrain();
-    install(t.get(), fr);
-    t->reconfig();
-    return t;
-}
-
 // Writes the forest, its residency and the segments for the oracle; its
 // answer per segment.
 std::vector<std::string> finestOracle(ztTerrain *t, const ztSegSet &ss)
 {
     Scratch dir;
-    dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
-    std::vector<int32_t> resident((size_t)t->numFaces);
-    for (int f = 0; f < t->numFaces; f++)
-        resident[(size_t)f] = t->areChildrenPagedIn(f);
-    writeBytes(dir.path("resident.bin"), resident.data(), resident.size() * sizeof(int32_t));
+    writeResidency(dir, t);
     std::vector<float> segs;
     for (const ztSeg &s : ss.segments)
         segs.insert(segs.end(), {s.pos[0], s.pos[1], s.pos[2], s.dir[0], s.dir[1], s.dir[2],

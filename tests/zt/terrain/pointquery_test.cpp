@@ -34,15 +34,6 @@ Forest queryGrid(float size)
     return fr;
 }
 
-TerrainPtr terrainOf(const Forest &fr)
-{
-    TerrainPtr t = newTerrain();
-    install(t.get(), fr);
-    t->reconfig();
-    t->setEvalMethod(ZTASD_EVAL_DIST);
-    return t;
-}
-
 // Writes the points' lines (point, unit down) for the oracle.
 void writeLines(const Scratch &dir, const std::vector<_ztTerrainRegisteredVertex *> &points)
 {

@@ -14,29 +14,6 @@ using namespace terraintest;
 
 namespace {
 
-TerrainPtr terrainOf(const Forest &fr)
-{
-    TerrainPtr t = newTerrain();
-    install(t.get(), fr);
-    t->reconfig();
-    t->setEvalMethod(ZTASD_EVAL_DIST);
-    return t;
-}
-
-void writeResidency(const Scratch &dir, ztTerrain *t)
-{
-    dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
-    std::vector<int32_t> resident, nbrs;
-    for (int f = 0; f < t->numFaces; f++) {
-        resident.push_back(t->areChildrenPagedIn(f));
-        int n[3];
-        t->getFaceNeighbors(f, n);
-        nbrs.insert(nbrs.end(), n, n + 3);
-    }
-    writeBytes(dir.path("resident.bin"), resident.data(), resident.size() * sizeof(int32_t));
-    writeBytes(dir.path("neighbours.bin"), nbrs.data(), nbrs.size() * sizeof(int32_t));
-}
-
 struct Line {
     float point[3], down[3];
 };
