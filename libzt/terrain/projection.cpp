@@ -231,13 +231,15 @@ static int levelsContain(ztTerrain &t, const float *point, const float *down, in
 int ztTerrain::isListContainsVertex(const float *point, const float *down, int vertical,
                                     const int *list, int n)
 {
-    if (point == NULL || down == NULL || faces == NULL || verts == NULL || !zt_checkForest())
+    if (point == NULL || faces == NULL || verts == NULL || !zt_checkForest())
         return 0;
+    static const float vertically[3] = {0.0f, 0.0f, -1.0f};
     LevelLists lists(*this, numFaces);
     for (int i = 0; list != NULL && i < n; i++)
         if (list[i] >= 0 && list[i] < numFaces)
             lists.add(list[i]);
-    return levelsContain(*this, point, down, vertical, lists);
+    return levelsContain(*this, point, down != NULL ? down : vertically, down != NULL ? vertical : 1,
+                         lists);
 }
 
 int ztTerrain::isContainsVertex(const float *point, const float *down)
