@@ -140,15 +140,21 @@ static int needFaceInTree(const _ztTerrainRegisteredVertex *rv, const float fin[
     return isVertexInFace2D(hull, n, rv->point);
 }
 
-void ztTerrain::populateFaceTree(_ztTerrainRegisteredVertex *rv, _ztTerrainPtFaceTree *node,
-                                 int depth)
+// Nodes a tree may gain in one population: a forest whose faces overlap
+// level after level cannot make it grow without bound.
+constexpr int maxTreeGrowth = 4096;
+
+// Gives `node` (a face of the tree) the faces of the next level that may
+// lie under the point, and so on down; `room` counts the nodes left.
+static void growTree(ztTerrain &t, _ztTerrainRegisteredVertex *rv, _ztTerrainPtFaceTree *node,
+                     int depth, int maxDepth, int *room)
 {
     node->needsPopulate = 0;
-    if (node->face < 0 || node->face >= numFaces || node->numChildren > 0)
+    if (node->face < 0 || node->face >= t.numFaces || node->numChildren > 0)
         return;
-    if (depth > params()->maxMorphDepth || depth >= ZTASD_MAX_LODS)
+    if (depth > maxDepth || depth >= ZTASD_MAX_LODS)
         return;
-    if (!areChildrenPagedIn(node->face)) {
+    if (!t.areChildrenPagedIn(node->face)) {
         node->needsPopulate = 1;
         return;
     }
@@ -157,13 +163,13 @@ void ztTerrain::populateFaceTree(_ztTerrainRegisteredVertex *rv, _ztTerrainPtFac
     bool hasChild = false, settled = false;
     // The children of face f that may lie under the point.
     auto consider = [&](int f, int own) {
-        for (int c : faces[f].child) {
-            if (!followChild(f, c, numFaces) || !queryable(*this, c))
+        for (int c : t.faces[f].child) {
+            if (!followChild(f, c, t.numFaces) || !queryable(t, c))
                 continue;
             hasChild = true;
             float fin[3][3], coarse[3][3];
-            finalCorners(*this, c, fin);
-            coarseCorners(*this, c, coarse);
+            finalCorners(t, c, fin);
+            coarseCorners(t, c, coarse);
             Candidate k = {c, own, 0, 0};
             if (needFaceInTree(rv, fin, coarse, &k.insideFinal, &k.insideCoarse) && n < 16) {
                 cand[n++] = k;
@@ -174,13 +180,13 @@ void ztTerrain::populateFaceTree(_ztTerrainRegisteredVertex *rv, _ztTerrainPtFac
     consider(node->face, 1);
     if (hasChild && !settled) {
         int nbr[3];
-        getFaceNeighbors(node->face, nbr);
+        t.getFaceNeighbors(node->face, nbr);
         // A neighbour's children are read only where they are resident.
         for (int f : nbr)
-            if (f >= 0 && areChildrenPagedIn(f))
+            if (f >= 0 && t.areChildrenPagedIn(f))
                 consider(f, 0);
     }
-    if (n == 0)
+    if (n == 0 || n > *room)
         return;
     node->children =
         (_ztTerrainPtFaceTree *)ztCalloc((unsigned)n, sizeof(_ztTerrainPtFaceTree),
@@ -188,6 +194,7 @@ void ztTerrain::populateFaceTree(_ztTerrainRegisteredVertex *rv, _ztTerrainPtFac
     if (node->children == NULL)
         return;
     node->numChildren = n;
+    *room -= n;
     for (int i = 0; i < n; i++) {
         _ztTerrainPtFaceTree *child = &node->children[i];
         child->face = cand[i].face;
@@ -195,12 +202,21 @@ void ztTerrain::populateFaceTree(_ztTerrainRegisteredVertex *rv, _ztTerrainPtFac
         child->insideFinal = cand[i].insideFinal;
         child->insideCoarse = cand[i].insideCoarse;
         child->depth = depth;
-        describe(*this, rv, child);
+        describe(t, rv, child);
         child->needInclusion = (child->insideFinal && child->insideCoarse && n == 1) ? 0 : 1;
-        preprocessTriangle2DForInclusion(rv, child);
-        preprocessTriangle2DForZcalculation(rv, child);
-        populateFaceTree(rv, child, depth + 1);
+        t.preprocessTriangle2DForInclusion(rv, child);
+        t.preprocessTriangle2DForZcalculation(rv, child);
+        growTree(t, rv, child, depth + 1, maxDepth, room);
     }
+}
+
+void ztTerrain::populateFaceTree(_ztTerrainRegisteredVertex *rv, _ztTerrainPtFaceTree *node,
+                                 int depth)
+{
+    if (rv == NULL || node == NULL)
+        return;
+    int room = maxTreeGrowth;
+    growTree(*this, rv, node, depth, params()->maxMorphDepth, &room);
 }
 
 _ztTerrainRegisteredVertex *ztTerrain::registerVertex(const float *point, const float *down,

@@ -347,3 +347,41 @@ TEST(TerrainPointQuery, TreeGrowsWhenChildrenArrive)
         EXPECT_NEAR(r.position[k], active.position[k], 1e-4f) << k;
     t->unregisterVertex(rv);
 }
+
+TEST(TerrainPointQuery, SharedChildrenStayBounded)
+{
+    // 40 levels of four copies of one triangle, every face listing all
+    // four of the next level as its children: each level multiplies the
+    // paths by four.
+    Forest fr;
+    for (const auto &xy : {std::array<float, 2>{0, 0}, {10, 0}, {0, 10}}) {
+        ztTerrainVert v = {};
+        v.v0.set(xy[0], xy[1], 0);
+        v.nbr[0] = v.nbr[1] = -1;
+        fr.verts.push_back(v);
+    }
+    const int levels = 40;
+    for (int l = 0; l < levels; l++)
+        for (int i = 0; i < 4; i++) {
+            ztTerrainFace f = makeFace(l, 0, 0, 1, 2);
+            for (int c = 0; c < 4; c++)
+                f.child[c] = l + 1 < levels ? 4 * (l + 1) + c : -1;
+            fr.faces.push_back(f);
+        }
+    fr.baseFaces = 4;
+    fr.lods = std::vector<ztTerrainLODRange>(levels, {10, 1});
+    TerrainPtr t = terrainOf(fr);
+    ASSERT_EQ(t->zt_checkForest(), 1);
+    const float p[3] = {2, 3, 5};
+    _ztTerrainRegisteredVertex *rv = t->registerVertex(p, NULL, 0);
+    int nodes = 0;
+    eachNode(&rv->root, [&](const _ztTerrainPtFaceTree *) { nodes++; });
+    EXPECT_GT(nodes, 100);
+    EXPECT_LE(nodes, 4097);
+    t->unregisterVertex(rv);
+    // The searches hold each face once.
+    float pos[3];
+    EXPECT_EQ(t->projectPointFinestPosition(p, NULL, 0, pos), 1);
+    EXPECT_EQ(pos[2], 0.0f);
+    EXPECT_EQ(t->isContainsVertex(p, NULL), 2);
+}
