@@ -16,8 +16,10 @@
 #include <ztUpdateQueue.h>
 #include <ztNode.h>
 #include <ztGroup.h>
+#include <ztGeode.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
 #include <ztCuller.h>
+#include <ztIsector.h>
 
 #endif /* ZT_H */

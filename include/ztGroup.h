@@ -84,6 +84,25 @@ public:
      * matches the first component searches its children for the rest; any
      * other group asks its children for the whole name. */
     ztNode *nb_find(const char *name, ztType *type) override;
+    /* The walks over the children: masks and callbacks as for a leaf,
+     * then the children in order. In the cull and intersection walks
+     * only ZTTRAV_STOP (exactly) ends the walk; in the others any
+     * nonzero answer does. */
+    int app(ztTraverser *trav) override;
+    int ASDtrav(ztTraverser *trav) override;
+    int nb_traverse(ztTraverser *trav) override;
+    int nb_cull(int mode, int parentResult, _ztCuller *culler) override;
+    int nb_intersect(_ztIsector *isector) override;
+    /* ZTTRAV_SET_DESCEND passes the call to every child (as
+     * ZTTRAV_SET_SELF); ZTTRAV_SET_FROM_CHILDREN with ZTTRAV_SET_SELF
+     * combines the children's masks into the group's. */
+    void nb_setTravMask(int which, unsigned int mask, int setMode, int bitOp) override;
+    using ztNode::nb_flatten;
+    /* Flattens each child; a child that cannot take the transform is
+     * wrapped in a transform node (once they exist), a group with other
+     * parents is cloned first. */
+    int nb_flatten(ztTraverser *trav) override;
+    void nb_write(ztTraverser *trav, unsigned int which, unsigned int verbose) override;
 
     /* ---- virtual operations after ztNode's, in slot order ---- */
     /* Stores child at index (index == count appends), releasing the node

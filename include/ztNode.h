@@ -18,7 +18,9 @@
 
 #include <ztBase.h>
 #include <ztBuffer.h>
+#include <ztHit.h>
 #include <ztMathTypes.h>
+#include <ztSegSet.h>
 #include <ztSphere.h>
 #include <ztType.h>
 #include <ztUpdatable.h>
@@ -231,6 +233,43 @@ public:
      * levels; the mode is not used. */
     int nb_flatten(int mode);
 
+    /* ---- what the walks share ----
+     * Every walk descends at most ZTTRAV_MAX_DEPTH levels: below that it
+     * visits nothing, with one warning per walk, so a graph holding a
+     * cycle or a chain of any length ends there. */
+    /* The bound against the culler's view (the cull polytope, else the
+     * frustum over the planes whose bit is clear in planeMask): a volume
+     * code whose bits 24-29 name the planes the bound lies wholly inside. */
+    int zt_cullTest(int mode, _ztCuller *culler, unsigned int planeMask);
+    /* 1 when no active segment can meet the bound (misses leave the
+     * active mask), 0 at the first one that does. */
+    int zt_isectBoundTest(_ztIsector *isector);
+    /* The bound's entry and exit points recorded as hits: 0, or the
+     * discriminator's 1 or 2 given with ZTDISC_ALL. */
+    int zt_isectFullTest(_ztIsector *isector);
+    /* The hit's normal: from the bound's centre through its point. */
+    void zt_hitCalcNorm(ztHit *hit) const;
+    /* Intersects the active segments of segset with the subgraph: hits[i]
+     * becomes segment i's hit list (NULL for an inactive segment below
+     * the highest active one), whose first record holds the nearest hit
+     * the discriminator kept. chan is the channel the walk serves (or
+     * NULL), m a transform of the subgraph (or NULL). Answers the number
+     * of segments hit. */
+    int zt_isect(ztSegSet *segset, ztHit **hits[], ztChannel *chan, const ztMatrix *m);
+    int nb_isect(ztSegSet *segset, ztHit **hits[]) { return zt_isect(segset, hits, NULL, NULL); }
+    /* Appends to paths every path from group (NULL: from the roots) down
+     * to this node, both included; answers their number. Paths past the
+     * list's count are reused. */
+    int zt_findParentPaths(ztGroup *group, ztList *paths);
+    /* Prints the subgraph to file (stderr when NULL), indented by the
+     * length of prefix; answers 0. */
+    using ztObject::print;
+    int print(unsigned int which, unsigned int verbose, const char *prefix,
+              FILE *file) const override;
+    /* The opening and closing lines of a node's printout. */
+    void zt_preWrite(ztTraverser *trav, unsigned int which, unsigned int verbose);
+    void zt_postWrite(ztTraverser *trav, unsigned int which, unsigned int verbose);
+
     /* ---- overrides ---- */
     /* Unreferenced: its name leaves the name table and it is queued, once,
      * for deferred deletion in the current buffer (1); referenced: 0. */
@@ -253,7 +292,9 @@ public:
     /* The node itself: a node class without a clone of its own is shared
      * by the clones. */
     virtual ztNode *nb_clone();
-    /* The walks: a plain node visits nothing and answers ZTTRAV_NEXT. */
+    /* The walks of a leaf: masks, the node's callbacks (or the generic
+     * walk's functions) and the bound tests; the terrain walk answers
+     * ZTTRAV_NEXT. */
     virtual int app(ztTraverser *trav);
     virtual int ASDtrav(ztTraverser *trav);
     virtual int nb_cull(int mode, int parentResult, _ztCuller *culler);
@@ -287,6 +328,33 @@ protected:
     void zt_updateSpecialCull();
     /* Carries bits up from this node's parents (zt_dirty's walk). */
     void zt_dirtyParents(uint64_t bits);
+
+    /* The cull visit around a leaf's or group's own step: zt_cullEnter
+     * makes the tests, callbacks and pushes before it and answers -1 to go
+     * on (mode and the visit filled in), else the visit's answer;
+     * zt_cullLeave pops and runs the post-callback, answering for the
+     * node (stopped: a child ended the walk). */
+    struct CullVisit {
+        int result;
+        int mode;
+        bool special;
+        bool sorted;
+        bool funcs;
+    };
+    int zt_cullEnter(int mode, int parentResult, _ztCuller *culler, int statsEntry,
+                     CullVisit &v);
+    int zt_cullLeave(_ztCuller *culler, const CullVisit &v, bool stopped);
+    /* The intersection visit around a node's own step: zt_isectEnter
+     * makes the mask test, enters the node's level, runs the pre-callback
+     * and the bound test (hits on the bound for a leaf when asked) and
+     * answers -1 to go on (*level the depth to restore), else the visit's
+     * answer; zt_isectLeave runs the post-callback unless the step gave an
+     * answer (r >= 0), restores the level and answers. */
+    int zt_isectEnter(_ztIsector *isector, bool leaf, int *level);
+    int zt_isectLeave(_ztIsector *isector, int level, int r);
+    /* A callback's answer: -1 for none or ZTTRAV_NEXT, else the answer
+     * (ZTTRAV_SKIP read as ZTTRAV_NEXT). */
+    int zt_isectCallback(_ztIsector *isector, bool post);
 };
 
 #endif /* __cplusplus */
@@ -322,6 +390,7 @@ extern ZTDLLEXPORT int ztGetNodeBSphere(ztNode *node, ztSphere *sphere);
 extern ZTDLLEXPORT ztNode *ztClone(ztNode *node, int mode);
 extern ZTDLLEXPORT ztNode *ztBufferClone(ztNode *node, int mode, ztBuffer *buffer);
 extern ZTDLLEXPORT int ztFlatten(ztNode *node, int mode);
+extern ZTDLLEXPORT int ztNodeIsectSegs(ztNode *node, ztSegSet *segs, ztHit ***hits);
 
 ZT_EXTERN_C_END
 

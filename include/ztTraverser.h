@@ -155,6 +155,7 @@ public:
     ztTravNodeFuncType postNodeFunc;
     uint32_t travMask[4];    /* by selector; all ones at construction */
     char namePath[ZTTRAV_NAME_PATH_SIZE];
+    int namePathCut;         /* named levels left out of namePath ("/..." ends it) */
     unsigned int statsMode;
     int callbackCount;
     float nodesTraversed[ZT_NUM_STATS_COUNTERS];

@@ -26,6 +26,12 @@ extern "C" ztNode *ztFindNode(ztNode *node, const char *name, ztType *type)
     return node->nb_find(name, type);
 }
 
+extern "C" int ztNodeIsectSegs(ztNode *node, ztSegSet *segs, ztHit ***hits)
+{
+    ZT_RESOLVE(node, ztNode, -1);
+    return node->nb_isect(segs, hits);
+}
+
 extern "C" ztNode *ztLookupNode(const char *name, ztType *type)
 {
     return ztNode::nb_lookup(name, type);

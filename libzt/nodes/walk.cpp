@@ -9,11 +9,16 @@ bool zt::WalkDepth::enter()
         depth_++;
         return true;
     }
-    if (!warned_) {
-        warned_ = true;
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                 "%s Scene graph deeper than %d levels: the nodes below are not %s.", what_,
-                 ZTTRAV_MAX_DEPTH, done_);
-    }
+    report();
     return false;
+}
+
+void zt::WalkDepth::report()
+{
+    if (warned_)
+        return;
+    warned_ = true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+             "%s Scene graph deeper than %d levels: the nodes below are not %s.", what_,
+             ZTTRAV_MAX_DEPTH, done_);
 }

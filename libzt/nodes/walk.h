@@ -30,6 +30,8 @@ public:
     // One level down: false, after the walk's one warning, when the walk
     // is already ZTTRAV_MAX_DEPTH levels deep.
     bool enter();
+    // The walk's one warning, for a walk refused by a limit of its own.
+    void report();
     void leave()
     {
         if (--depth_ == 0)

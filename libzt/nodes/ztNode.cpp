@@ -535,13 +535,9 @@ void ztNode::zt_applyUpdate(const ztUpdatable *from, int code)
     }
 }
 
-/* ---------------- the walks of a plain node ---------------- */
-
-int ztNode::app(ztTraverser *) { return ZTTRAV_NEXT; }
+/* ---------------- the walks of a plain node (more in protocol.cpp) ---------------- */
 
 int ztNode::ASDtrav(ztTraverser *) { return ZTTRAV_NEXT; }
-
-int ztNode::nb_cull(int, int, _ztCuller *) { return ZTTRAV_NEXT; }
 
 int ztNode::nb_flatten(ztTraverser *trav)
 {
@@ -551,9 +547,3 @@ int ztNode::nb_flatten(ztTraverser *trav)
              getTypeName());
     return 1;
 }
-
-int ztNode::nb_intersect(_ztIsector *) { return ZTTRAV_NEXT; }
-
-int ztNode::nb_traverse(ztTraverser *) { return ZTTRAV_NEXT; }
-
-void ztNode::nb_write(ztTraverser *, unsigned int, unsigned int) {}

@@ -56,6 +56,7 @@ void ztTraverser::zt_construct()
     for (uint32_t &m : travMask)
         m = 0xffffffffu;
     namePath[0] = '\0';
+    namePathCut = 0;
     statsMode = 0;
     refusedPushes = 0;
     ztTraverser::zt_resetStatsCounts();

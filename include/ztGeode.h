@@ -1,0 +1,122 @@
+/* Geodes: the leaves that carry geometry, an ordered list of geometry
+ * sets. The list holds a reference on each entry (the same set may stand
+ * more than once); an entry may be the data of a flux, and the geode then
+ * follows the flux's current data at every walk. The bound is the sphere
+ * around the sets' boxes, recomputed lazily by cleaning.
+ *
+ * The cull visit tests the bound, optionally each set's box (mode bit 4,
+ * with no transform pushed), and hands the sets to the culler. The
+ * intersection visit tests the bound; with ZTSS_BOUND_HITS it records hits
+ * on the bounding sphere. Flattening takes the accumulated transform into
+ * the sets' coordinates and normals.
+ *
+ * Compiles as C and as C++ (in C a ztGeode is an opaque struct). */
+#ifndef ZT_GEODE_H
+#define ZT_GEODE_H
+
+#include <ztGeoSet.h>
+#include <ztNode.h>
+
+#ifdef __cplusplus
+
+#include <ztValueList.h>
+
+class ZTDLLEXPORT ztGeode : public ztNode {
+public:
+    /* Update code of the geometry-set list. */
+    enum { UPDATE_GSETS = 70 };
+
+    /* An empty geode in the current buffer, or in `buffer`. */
+    ztGeode();
+    explicit ztGeode(ztBuffer *buffer);
+    /* The copy of src for `buffer`: its entries (no references taken) and,
+     * when static, its bound. */
+    ztGeode(const ztGeode *src, ztBuffer *buffer);
+    ~ztGeode() override;
+
+    static void init();
+    static ztType *getClassType() { return classType; }
+
+    /* ---- the geometry sets ---- */
+    int nb_getNumGSets() const { return gsets.count; }
+    /* Entry i, a flux-held one read from its flux; NULL outside
+     * 0..count-1. */
+    ztGeoSet *nb_getGSet(int i) const;
+    /* Refreshes every flux-held entry from its flux. */
+    void zt_getCurGsetList();
+
+    /* ---- copies ---- */
+    /* Mode 0 (a buffer copy): the entries without references, and a
+     * static bound; mode 1 (a clone): the entries with a reference each
+     * and the node part. */
+    void zt_copy(const ztGeode *src, int mode);
+
+    /* ---- overrides ---- */
+    int checkDelete() override;
+    ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
+    void zt_applyUpdate(const ztUpdatable *src, int code) override;
+    void nb_clean(uint64_t bits, float *stats) override;
+    using ztNode::nb_clone;
+    /* A copy during a buffer clone, else the geode itself (clones share
+     * geodes). */
+    ztNode *nb_clone() override;
+    int nb_cull(int mode, int parentResult, _ztCuller *culler) override;
+    using ztNode::nb_flatten;
+    /* 0 when the transform was taken into the geometry (the traverser's
+     * current node is the geode to keep in this place), 1 when it cannot
+     * be: flux-held sets, object-space texture-coordinate generation, or
+     * an index range reaching past its array. */
+    int nb_flatten(ztTraverser *trav) override;
+    /* ZTTRAV_ISECT masks reach the sets' intersection masks. */
+    void nb_setTravMask(int which, unsigned int mask, int setMode, int bitOp) override;
+    void nb_write(ztTraverser *trav, unsigned int which, unsigned int verbose) override;
+
+    /* ---- virtual operations after ztNode's, in slot order ----
+     * Each accepts a ztFlux in place of a set (standing for its current
+     * data); 1 when done, 0 when the set to replace or remove is not in
+     * the list, -1 (warning) for NULL or a bad index. */
+    virtual int nb_addGSet(ztGeoSet *gset);
+    virtual int nb_insertGSet(int index, ztGeoSet *gset);
+    virtual int nb_replaceGSet(ztGeoSet *oldGSet, ztGeoSet *newGSet);
+    virtual int nb_removeGSet(ztGeoSet *gset);
+
+    _ztVoidList gsets;
+    int fluxCount; /* entries added as flux-held sets */
+
+protected:
+    static ztType *classType;
+
+private:
+    void zt_changed();
+    /* Stores gset (or its flux's data) at index, referenced. */
+    int zt_store(int index, ztGeoSet *gset);
+    /* The set a ztFlux stands for, and whether it is flux-held. */
+    static ztGeoSet *zt_resolve(ztGeoSet *g, bool *fluxHeld);
+    void zt_refresh()
+    {
+        if (fluxCount > 0)
+            zt_getCurGsetList();
+    }
+    int zt_flattenSets(ztTraverser *trav);
+};
+
+#endif /* __cplusplus */
+
+ZT_EXTERN_C_BEGIN
+
+#ifndef __cplusplus
+typedef struct ztGeode ztGeode;
+#endif
+
+extern ZTDLLEXPORT ztGeode *ztNewGeode(void);
+extern ZTDLLEXPORT ztType *ztGetGeodeClassType(void);
+extern ZTDLLEXPORT int ztAddGSet(ztGeode *geode, ztGeoSet *gset);
+extern ZTDLLEXPORT int ztInsertGSet(ztGeode *geode, int index, ztGeoSet *gset);
+extern ZTDLLEXPORT int ztReplaceGSet(ztGeode *geode, ztGeoSet *oldGSet, ztGeoSet *newGSet);
+extern ZTDLLEXPORT int ztRemoveGSet(ztGeode *geode, ztGeoSet *gset);
+extern ZTDLLEXPORT ztGeoSet *ztGetGSet(const ztGeode *geode, int i);
+extern ZTDLLEXPORT int ztGetNumGSets(const ztGeode *geode);
+
+ZT_EXTERN_C_END
+
+#endif /* ZT_GEODE_H */
