@@ -5,7 +5,6 @@
 #include <ztCullDraw.h>
 #include <ztDispList.h>
 #include <ztGeoState.h>
-#include <ztPipeWindow.h>
 #include <ztProcess.h>
 #include <ztScene.h>
 #include <ztTraverser.h>
@@ -13,7 +12,6 @@
 #include "channel/chan.h"
 #include "runtime/culldraw.h"
 
-#include <new>
 
 ztChannel *_ztDrawChannel = NULL;
 

@@ -31,6 +31,20 @@ PixelRect pixelRect(const float v[4], int w, int h)
     return {(int16_t)x0, (int16_t)y0, (int16_t)(x1 - x0), (int16_t)(y1 - y0)};
 }
 
+// The origin of a normalized rectangle in a w x h window, truncated, and
+// its size, rounded.
+void originOf(const float v[4], int w, int h, int *x, int *y)
+{
+    *x = (int)truncf(v[0] * (float)w);
+    *y = (int)truncf(v[2] * (float)h);
+}
+
+void sizeOf(const float v[4], int w, int h, int *sw, int *sh)
+{
+    *sw = (int)truncf((v[1] - v[0]) * (float)w + 0.5f);
+    *sh = (int)truncf((v[3] - v[2]) * (float)h + 0.5f);
+}
+
 bool badViewport(float l, float r, float b, float t)
 {
     if (l < r && b < t)
@@ -97,16 +111,14 @@ void ztChannel::nb_getOrigin(int *x, int *y) const
 {
     int w = 0, h = 0;
     zt_getPixelSize(&w, &h);
-    *x = (int)truncf(viewport[0] * (float)w);
-    *y = (int)truncf(viewport[2] * (float)h);
+    originOf(viewport, w, h, x, y);
 }
 
 void ztChannel::nb_getSize(int *w, int *h) const
 {
     int W = 0, H = 0;
     zt_getPixelSize(&W, &H);
-    *w = (int)truncf((viewport[1] - viewport[0]) * (float)W + 0.5f);
-    *h = (int)truncf((viewport[3] - viewport[2]) * (float)H + 0.5f);
+    sizeOf(viewport, W, H, w, h);
 }
 
 void ztChannel::nb_getOutputOrigin(int *x, int *y) const
@@ -115,8 +127,7 @@ void ztChannel::nb_getOutputOrigin(int *x, int *y) const
     nb_getOutputViewport(&v[0], &v[1], &v[2], &v[3]);
     int w = 0, h = 0;
     zt_getPixelSize(&w, &h);
-    *x = (int)truncf(v[0] * (float)w);
-    *y = (int)truncf(v[2] * (float)h);
+    originOf(v, w, h, x, y);
 }
 
 void ztChannel::nb_getOutputSize(int *w, int *h) const
@@ -125,8 +136,7 @@ void ztChannel::nb_getOutputSize(int *w, int *h) const
     nb_getOutputViewport(&v[0], &v[1], &v[2], &v[3]);
     int W = 0, H = 0;
     zt_getPixelSize(&W, &H);
-    *w = (int)truncf((v[1] - v[0]) * (float)W + 0.5f);
-    *h = (int)truncf((v[3] - v[2]) * (float)H + 0.5f);
+    sizeOf(v, W, H, w, h);
 }
 
 /* ---------------- output settings ---------------- */

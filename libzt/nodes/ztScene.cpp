@@ -5,7 +5,6 @@
 #include <ztCullDraw.h>
 #include <ztCuller.h>
 #include <ztDispList.h>
-#include <ztNotify.h>
 #include <ztPath.h>
 
 #include "runtime/classes.h"
@@ -78,9 +77,9 @@ int ztScene::zt_addParent(ztGroup *) { return -1; }
 
 int ztScene::checkDelete()
 {
-    if (getRef() > 0 || zt_isDeletionQueued())
-        return ztGroup::checkDelete();
-    zt_releaseGState();
+    // Unreferenced: the geometry state goes with the scene's deletion.
+    if (getRef() <= 0 && !zt_isDeletionQueued())
+        zt_releaseGState();
     return ztGroup::checkDelete();
 }
 

@@ -57,7 +57,7 @@ _ztCuller *prepareCuller(ztChannel *chan)
     stage.cullTrav = cull;
     cull->nb_reset();
     cull->setChans(chan, chan);
-    cull->zt_setRoot(reinterpret_cast<ztNode *>(chan->zt_getScene()));
+    cull->zt_setRoot(chan->zt_getScene());
     return cull;
 }
 
@@ -146,16 +146,21 @@ extern "C" void _ztDoCull(ztChannel *chan, ztChannel *dl)
     ZT_CHECK(chan, ztChannel);
     ZT_CHECK(dl, ztChannel);
     _ztCuller *cull = chan->zt_getCuller();
+    // The stage's culler and channel hold for this call only.
+    const zt::StageState outer = stage;
     stage.cullTrav = cull;
     stage.currentChannel = chan;
     cull->setChans(chan, dl);
     cull->setThreadId(-1);
     threadCull();
+    stage.cullTrav = outer.cullTrav;
+    stage.currentChannel = outer.currentChannel;
 }
 
 extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, int32_t slots[2])
 {
     ZT_CHECK(chan, ztChannel);
+    const zt::StageState outer = stage;
     stage.currentChannel = chan;
     const int drawOn = chan->nb_getTravMode(ZTTRAV_DRAW);
     slots[0] = slots[1] = -1;
@@ -170,16 +175,19 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, int32_t slots[2])
             slots[1] = (int32_t)ztGetTime();
         }
     }
-    if (!drawOn)
-        return;
-    chan->zt_applyView(0);
-    ztFlushState();
-    ztDispList *lights = chan->zt_getLightDList();
-    const int first = lights ? lights->draw() : 0;
-    chan->zt_callDrawFunc();
-    chan->zt_postDrawEsky();
-    if (first == ZTDL_RETURN)
-        lights->draw();
+    if (drawOn) {
+        chan->zt_applyView(0);
+        ztFlushState();
+        ztDispList *lights = chan->zt_getLightDList();
+        const int first = lights ? lights->draw() : 0;
+        chan->zt_callDrawFunc();
+        chan->zt_postDrawEsky();
+        if (first == ZTDL_RETURN)
+            lights->draw();
+    }
+    // The stage's culler and channel hold for this call only.
+    stage.cullTrav = outer.cullTrav;
+    stage.currentChannel = outer.currentChannel;
 }
 
 /* ---------------- the default stage bodies ---------------- */

@@ -6,6 +6,7 @@
 #include <ztDispList.h>
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
+#include <ztState.h>
 
 #include "support/gltest.h"
 #include "support/notifycapture.h"
@@ -14,6 +15,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -587,4 +590,197 @@ TEST(Stages, FlatFunctionsAreExported)
     for (const char *n : names)
         EXPECT_NE(table.find(std::string(" T ") + n + "\n"), std::string::npos) << n;
     EXPECT_NE(table.find(" B _ztDrawChannel\n"), std::string::npos);
+}
+
+namespace {
+
+// a x b of column-major 4 x 4 matrices, in double precision.
+std::vector<double> mult(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> c(16, 0.0);
+    for (int col = 0; col < 4; col++)
+        for (int row = 0; row < 4; row++)
+            for (int k = 0; k < 4; k++)
+                c[col * 4 + row] += a[k * 4 + row] * b[col * 4 + k];
+    return c;
+}
+
+std::vector<double> readMatrix(GLenum which)
+{
+    float m[16];
+    glGetFloatv(which, m);
+    return std::vector<double>(m, m + 16);
+}
+
+void expectNear(const std::vector<double> &got, const std::vector<double> &want, const char *what)
+{
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(got[i], want[i], 1e-5 * std::max(1.0, std::fabs(want[i])))
+            << what << ": element " << i;
+}
+
+// +Y forward, +Z up onto OpenGL's eye.
+const std::vector<double> eyeRotation = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+
+} // namespace
+
+// The matrices the view application loads: the projection of mode 2
+// places the channel's rectangle in the whole window; a view matrix that
+// is not orthonormal is inverted whole.
+TEST(Stages, ViewApplicationMatrices)
+{
+    startLibrary();
+    openWindow();
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztChanViewport(chan, 0.25f, 0.75f, 0.5f, 1);
+    ztChanNearFar(chan, 2, 50);
+    ztMakePerspChan(chan, -1, 1, -0.5f, 0.5f);
+    ztChanProjMode(chan, ZTCHAN_PROJ_WINDOW);
+    // A view that scales by 2 and moves the eye to (3, -4, 5).
+    ztMatrix view;
+    view.makeScale(2, 2, 2);
+    view.mat[3][0] = 3;
+    view.mat[3][1] = -4;
+    view.mat[3][2] = 5;
+    ztChanViewMat(chan, &view);
+    chan->zt_applyView(0);
+    EXPECT_NO_GL_ERROR("zt_applyView");
+
+    // Projection: translate(2l - 1, 2b - 1), scale(w, h), translate(1, 1),
+    // then the frustum.
+    const double n = 2, f = 50, l = -1, r = 1, b = -0.5, t = 0.5;
+    const std::vector<double> frustum = {2 * n / (r - l), 0, 0, 0, 0, 2 * n / (t - b), 0, 0,
+                                         (r + l) / (r - l), (t + b) / (t - b), -(f + n) / (f - n), -1,
+                                         0, 0, -2 * f * n / (f - n), 0};
+    const std::vector<double> place1 = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5, 0, 0, 1};
+    const std::vector<double> scale = {0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::vector<double> place2 = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1};
+    expectNear(readMatrix(GL_PROJECTION_MATRIX),
+               mult(mult(mult(place1, scale), place2), frustum), "projection");
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+
+    // Model-view: the rotation, then the view's whole inverse.
+    const std::vector<double> inverse = {0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5, 0,
+                                         -1.5, 2, -2.5, 1};
+    expectNear(readMatrix(GL_MODELVIEW_MATRIX), mult(eyeRotation, inverse), "model-view");
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(_ztInvViewMat_.mat[i / 4][i % 4], inverse[i], 1e-6) << "element " << i;
+}
+
+// A viewport too small for a pixel keeps the channel's pixel quantities.
+TEST(Stages, SubPixelViewportKeepsPixelQuantities)
+{
+    startLibrary();
+    openWindow();
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztChanViewport(chan, 0, 0.5f, 0, 1);
+    const float dist = chan->zt_getNearPixDist();
+    ztChanViewport(chan, 0, 0.001f, 0, 1);
+    EXPECT_EQ(chan->zt_getNearPixDist(), dist);
+    int w, h;
+    ztGetChanSize(chan, &w, &h);
+    EXPECT_EQ(w, 0);
+}
+
+namespace {
+
+int appVisits = 0;
+int countApp(ztTraverser *, void *)
+{
+    appVisits++;
+    return ZTTRAV_NEXT;
+}
+
+} // namespace
+
+// Two channels of a share group that share the scene and the APP
+// callback: the first one's APP traversal serves both for the pipe frame;
+// outside a group each runs its own.
+TEST(Stages, ShareGroupRunsTheAppTraversalOnce)
+{
+    startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztScene *scene = ztNewScene();
+    ztGroup *g = ztNewGroup();
+    ztNodeTravFuncs((ztNode *)g, ZTTRAV_APP, countApp, NULL);
+    ztAddChild((ztGroup *)scene, (ztNode *)g);
+    _ztCurrentPipe = pipe;
+    for (bool grouped : {true, false}) {
+        ztChannel *a = ztNewChan(pipe), *b = ztNewChan(pipe);
+        ASSERT_EQ(ztGetChanShare(a) & (ZTCHAN_SHARE_SCENE | ZTCHAN_SHARE_APP_FUNC),
+                  (unsigned)(ZTCHAN_SHARE_SCENE | ZTCHAN_SHARE_APP_FUNC));
+        if (grouped) {
+            a->zt_getShareGroup().append(b);
+            b->zt_getShareGroup().append(a);
+        }
+        ztChanScene(a, scene);
+        ztChanScene(b, scene);
+        appVisits = 0;
+        pipe->zt_setFrameCount(pipe->zt_getFrameCount() + 1);
+        // The frame's clean of the scenes, before the APP callbacks.
+        scene->nb_clean(0x7100, _ztCleanCountPtr);
+        a->zt_callAppFunc();
+        b->zt_callAppFunc();
+        EXPECT_EQ(appVisits, grouped ? 1 : 2) << (grouped ? "grouped" : "apart");
+    }
+}
+
+namespace {
+
+int pathResult = 0, rootResult = 0;
+std::vector<ztNode *> culledNodes;
+ztPath *givenPath = nullptr;
+ztScene *pathScene = nullptr;
+
+int noteCull(ztTraverser *trav, void *)
+{
+    culledNodes.push_back(trav->node);
+    return ZTTRAV_NEXT;
+}
+
+void cullAlongPaths(ztChannel *, void *)
+{
+    ztCull();
+    culledNodes.clear();
+    pathResult = ztCullPath(givenPath, (ztNode *)pathScene, 0);
+    rootResult = ztCullPath(NULL, (ztNode *)pathScene, 0);
+}
+
+} // namespace
+
+// ztCullPath reaches a path that starts below the root through every
+// path from the root down to it.
+TEST(Stages, CullPathFromTheRoot)
+{
+    startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = openWindow();
+    ztChannel *chan = ztNewChan(pipe);
+    pathScene = ztNewScene();
+    ztGroup *a = ztNewGroup(), *b = ztNewGroup(), *inner = ztNewGroup();
+    const float red[4] = {1, 0, 0, 1};
+    ztGeode *leaf = geodeOf(quad(-1, -1, 1, 1, red));
+    ztAddChild((ztGroup *)pathScene, (ztNode *)a);
+    ztAddChild((ztGroup *)pathScene, (ztNode *)b);
+    ztAddChild(a, (ztNode *)inner);
+    ztAddChild(b, (ztNode *)inner);
+    ztAddChild(inner, (ztNode *)leaf);
+    ztNodeTravFuncs((ztNode *)leaf, ZTTRAV_CULL, noteCull, NULL);
+    ztChanScene(chan, pathScene);
+    ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+    givenPath = new ztPath(sizeof(void *), 2);
+    givenPath->add(inner);
+    givenPath->add(leaf);
+    ztChanTravFunc(chan, ZTTRAV_CULL, cullAlongPaths);
+    ztChanTravFunc(chan, ZTTRAV_DRAW, [](ztChannel *, void *) {});
+    frame(pipe, pw, 1, {chan});
+    EXPECT_EQ(pathResult, 1);
+    // Through a and through b, then the whole scene: the leaf twice more.
+    EXPECT_EQ(culledNodes, (std::vector<ztNode *>{(ztNode *)leaf, (ztNode *)leaf,
+                                                   (ztNode *)leaf, (ztNode *)leaf}));
+    EXPECT_GE(rootResult, 0);
+    ztMemory::checkDelete(givenPath);
 }
