@@ -5,6 +5,8 @@
 
 #include "frametest.h"
 
+#include <ztClock.h>
+
 #include "runtime/frame.h"
 #include "support/gltest.h"
 #include "support/notifycapture.h"
@@ -189,4 +191,30 @@ TEST(WholeFrame, CallOrdersAndStageConfigCallbacks)
     seen = Seen();
     ztFrame();
     EXPECT_TRUE(seen.configRuns.empty());
+}
+
+// A stamp set with ztFrameTimeStamp is answered at once and goes on at
+// clock speed from the previous frame's end; the flux made afterwards
+// starts with it in every buffer and follows each frame.
+TEST(WholeFrame, FrameTimeStampContinuesFromTheStampSet)
+{
+    frametest::startLibrary();
+    ztFrame();
+    const double previous = ztGetFrameTimeStamp();
+    EXPECT_GT(previous, 0.0);
+    ztFrameTimeStamp(100.0);
+    EXPECT_EQ(ztGetFrameTimeStamp(), 100.0);
+    ztFlux *flux = ztGetFrameTimeFlux();
+    ASSERT_NE(flux, nullptr);
+    EXPECT_EQ(ztGetFrameTimeFlux(), flux);
+    for (int i = 0; i < flux->getNumBuffers(ZTFLUX_NUM_BUFFERS_ACTUAL); i++)
+        EXPECT_EQ(*static_cast<float *>(flux->getBufferData(i)), 100.0f) << "buffer " << i;
+
+    const double before = ztGetTime();
+    ztFrame();
+    const double after = ztGetTime();
+    const double stamp = ztGetFrameTimeStamp();
+    EXPECT_GE(stamp, 100.0 + before - previous);
+    EXPECT_LE(stamp, 100.0 + after - previous);
+    EXPECT_EQ(*static_cast<float *>(flux->getCurData()), (float)stamp);
 }
