@@ -11,7 +11,10 @@
 // frame loop.
 //
 // Allocations: frames of the same static scene in phase FREE_RUN after
-// warm-up, counted per frame ("allocs_per_frame", goal 0).
+// warm-up, counted per frame ("allocs_per_frame"), of which the OpenGL
+// driver and the X client libraries make some as they draw and swap
+// ("driver_allocs_per_frame", told by the library that calls malloc);
+// the rest are the toolkit's own ("own_allocs_per_frame", goal 0).
 #include <zt.h>
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
@@ -22,7 +25,78 @@
 #include <time.h>
 #include <vector>
 
-#include "alloccount.h"
+#include <dlfcn.h>
+#include <stdint.h>
+#include <string.h>
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+}
+
+namespace {
+
+long allocations = 0, driverAllocations = 0;
+
+// Whether code at `caller` belongs to the OpenGL driver or the X client
+// libraries; answers are kept per call site (a table that never grows).
+bool fromDriver(void *caller)
+{
+    static struct {
+        void *site;
+        bool driver;
+    } seen[4096];
+    static thread_local bool asking = false;
+    size_t h = ((uintptr_t)caller >> 3) % 4096;
+    for (size_t i = 0; i < 4096; i++, h = (h + 1) % 4096) {
+        if (seen[h].site == caller)
+            return seen[h].driver;
+        if (seen[h].site == NULL)
+            break;
+    }
+    if (asking)
+        return false;
+    asking = true;
+    Dl_info info;
+    bool driver = false;
+    if (dladdr(caller, &info) && info.dli_fname) {
+        for (const char *lib : {"/dri/", "libGL", "libglapi", "libX11", "libxcb", "libLLVM",
+                                "libgallium", "libdrm", "libexpat", "libz"})
+            driver = driver || strstr(info.dli_fname, lib) != NULL;
+    }
+    asking = false;
+    if (seen[h].site == NULL)
+        seen[h] = {caller, driver};
+    return driver;
+}
+
+void count(void *caller)
+{
+    allocations++;
+    if (fromDriver(caller))
+        driverAllocations++;
+}
+
+} // namespace
+
+extern "C" void *malloc(size_t n)
+{
+    count(__builtin_return_address(0));
+    return __libc_malloc(n);
+}
+extern "C" void *calloc(size_t n, size_t s)
+{
+    count(__builtin_return_address(0));
+    return __libc_calloc(n, s);
+}
+extern "C" void *realloc(void *p, size_t n)
+{
+    count(__builtin_return_address(0));
+    return __libc_realloc(p, n);
+}
+extern "C" void free(void *p) { __libc_free(p); }
 
 namespace {
 
@@ -53,21 +127,21 @@ ztGeoSet *quad(float x, float z)
     return gs;
 }
 
+ztPipeWindow *pwin = NULL;
+
 // The library, a window with one channel, and a scene of 16 geodes.
 void setUp()
 {
-    static bool done = false;
-    if (done)
+    if (pwin)
         return;
-    done = true;
     ztInit();
     ztConfig();
     ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, 160, 120);
-    ztConfigPWin(pw);
+    pwin = ztNewPWin(pipe);
+    ztPWinOriginSize(pwin, 0, 0, 160, 120);
+    ztConfigPWin(pwin);
     ztChannel *chan = ztNewChan(pipe);
-    ztAddChan(pw, chan);
+    ztAddChan(pwin, chan);
     ztScene *scene = ztNewScene();
     ztGroup *group = ztNewGroup();
     for (int i = 0; i < 16; i++) {
@@ -142,12 +216,16 @@ void BM_StaticSceneAllocations(benchmark::State &state)
     for (int i = 0; i < 100; i++)
         ztFrame();
     long frames = 0;
-    const long before = allocations;
+    const long before = allocations, driverBefore = driverAllocations;
     for (auto _ : state) {
         ztFrame();
         frames++;
     }
-    state.counters["allocs_per_frame"] = (double)(allocations - before) / (double)frames;
+    const double all = (double)(allocations - before) / (double)frames;
+    const double driver = (double)(driverAllocations - driverBefore) / (double)frames;
+    state.counters["allocs_per_frame"] = all;
+    state.counters["driver_allocs_per_frame"] = driver;
+    state.counters["own_allocs_per_frame"] = all - driver;
 }
 BENCHMARK(BM_StaticSceneAllocations)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
