@@ -24,5 +24,6 @@
 #include <ztIsector.h>
 #include <ztScene.h>
 #include <ztCullDraw.h>
+#include <ztFrame.h>
 
 #endif /* ZT_H */
