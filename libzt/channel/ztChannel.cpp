@@ -153,7 +153,7 @@ void ztChannel::zt_construct(ztBuffer *buffer, ztPipe *pipe)
     chanDataOwned = 0;
     gstate = NULL;
     gstateTable = NULL;
-    appFrame = 0;
+    appFrame = -1;
     statsRequestFrame = -1;
     statsMode = -1;
     drawStartTime = drawEndTime = 0.0f;
@@ -248,7 +248,7 @@ ztChannel::ztChannel(const ztChannel *src, ztBuffer *buffer)
     scene = -1;
     statsRequestFrame = -1;
     statsMode = -1;
-    appFrame = 0;
+    appFrame = -1;
     esky = src->esky;
     gstate = src->gstate;
     gstateTable = src->gstateTable;
