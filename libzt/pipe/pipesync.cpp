@@ -105,6 +105,8 @@ void ztPipe::zt_syncDraw(int start, int flag)
         default:
             break;
         }
+    } else {
+        zt::swapAtBoundary();
     }
 
     zt_swapBuffers();

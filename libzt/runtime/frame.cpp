@@ -115,6 +115,25 @@ void paceWithoutClock()
         next += period;
 }
 
+} // namespace
+
+void zt::swapAtBoundary()
+{
+    const int phase = zt::runtime.mpPhase & 0xf;
+    if (zt::runtime.vclockAvail || (phase != ZTPHASE_FLOAT && phase != ZTPHASE_LOCK))
+        return;
+    const int64_t next = frameLoop.nextBoundary;
+    if (next < 0 || monotonicNow() >= next)
+        return;
+    // The drawing is finished before the wait, so that only the swap
+    // itself lies between the boundary and the frame's end.
+    if (glXGetCurrentContext())
+        glFinish();
+    sleepUntil(next);
+}
+
+namespace {
+
 // With a video clock: retraces until one whose count modulo the fields
 // per frame is the field remainder.
 void waitOnClock()

@@ -61,6 +61,11 @@ ZT_HIDDEN void updatePWins();
 // Runs one of ZTPROC_ISECT, ZTPROC_COMPUTE and ZTPROC_DBASE in line,
 // timing it into its cells and `stats`.
 ZT_HIDDEN void inlineProc(unsigned int stage, ProcStats &stats);
+// Without a video clock, the swap of a frame paced by the frame loop
+// (FLOAT, LOCK) waits for the boundary that ends the frame, as a swap
+// locked to the video retrace would: frames then show, and ztFrame
+// returns, a frame period apart however long their cull and draw took.
+ZT_HIDDEN void swapAtBoundary();
 
 // Watches one wait on the video clock: the wait is to end when the clock
 // answers a negative count or has not moved for two frame periods of

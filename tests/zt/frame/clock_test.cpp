@@ -259,6 +259,36 @@ TEST(Pacing, BoundariesWithoutAVideoClock)
     EXPECT_EQ(fl.nextBoundary, restart + period);
 }
 
+// Without a video clock, the swap of a FLOAT or LOCK frame waits for the
+// boundary that ends the frame, as a swap locked to the retrace would:
+// ztFrame returns after the boundary its ztSync counted, however short the
+// cull and draw. Phases the frame loop does not pace swap at once.
+TEST(Pacing, SwapWaitsForTheFrameBoundaryWithoutAVideoClock)
+{
+    frametest::startLibrary();
+    zt::FrameLoop &fl = zt::frameLoop;
+    ASSERT_EQ(zt::runtime.vclockAvail, 0);
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztChanScene(chan, frametest::litScene({{-1.0f, -1.0f, 1.0f, 1.0f, 0.0f}}));
+
+    for (int phase : {ZTPHASE_FLOAT, ZTPHASE_LOCK}) {
+        ztPhase(phase);
+        for (int i = 0; i < 3; i++) {
+            ztFrame();
+            EXPECT_GE(monotonicNs(), fl.nextBoundary) << "phase " << phase << ", frame " << i;
+        }
+    }
+    EXPECT_NO_GL_ERROR("paced frames");
+
+    // Unpaced: a boundary far ahead holds no swap back.
+    for (int phase : {ZTPHASE_FREE_RUN, ZTPHASE_LIMIT}) {
+        ztPhase(phase);
+        fl.nextBoundary = monotonicNs() + 20 * 1000000000LL;
+        ztFrame();
+        EXPECT_LT(monotonicNs(), fl.nextBoundary - 10 * 1000000000LL) << "phase " << phase;
+    }
+}
+
 // ZTSPINCOUNT: unset, a nap is one 10-ms tick; 0 or more, a loop of
 // yields until the time has passed; anything else is refused.
 TEST(Pacing, NapFollowsTheSpinCount)
