@@ -334,12 +334,24 @@ protected:
      * on (mode and the visit filled in), else the visit's answer;
      * zt_cullLeave pops and runs the post-callback, answering for the
      * node (stopped: a child ended the walk). */
+    /* A transform the culler holds around the children of a node whose
+     * cull test passed (a transform node's), pushed before its DRAW
+     * callbacks and popped after them. */
+    struct CullXform {
+        const ztMatrix *m;    /* single precision, or NULL */
+        const ztMatrix4d *md; /* double precision, or NULL */
+        float scale;
+        int hasScale;
+        int translateOnly;
+        bool popOnStop; /* popped too when a child ends the walk */
+    };
     struct CullVisit {
         int result;
         int mode;
         bool special;
         bool sorted;
         bool funcs;
+        const CullXform *xform = NULL;
     };
     int zt_cullEnter(int mode, int parentResult, _ztCuller *culler, int statsEntry,
                      CullVisit &v);
