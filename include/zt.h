@@ -27,5 +27,8 @@
 #include <ztTraverser.h>
 #include <ztCuller.h>
 #include <ztIsector.h>
+#include <ztScene.h>
+#include <ztCullDraw.h>
+#include <ztFrame.h>
 
 #endif /* ZT_H */

@@ -29,6 +29,7 @@
 #include <ztMatrix4d.h>
 #include <ztNode.h>
 #include <ztPipe.h>
+#include <ztPipeVideoChannel.h>
 #include <ztPolytope.h>
 #include <ztSphere.h>
 #include <ztType.h>
@@ -50,6 +51,11 @@
 #define ZTCHAN_F_SHADOWS    0x8   /* a shadow-casting light was met in the last cull */
 #define ZTCHAN_F_LOD_STATE  0x100 /* the channel's LOD state is not neutral */
 #define ZTCHAN_F_STRESSED   0x200 /* the stress multiplier is above 1 */
+
+/* Projection modes: where the GL viewport lies. */
+#define ZTCHAN_PROJ_VIEWPORT 0 /* the output rectangle */
+#define ZTCHAN_PROJ_CLIPPED  1 /* the viewport, scissored to the output rectangle */
+#define ZTCHAN_PROJ_WINDOW   2 /* the whole window, the rectangle in the projection */
 
 /* Which frustum extent follows the viewport's aspect ratio. */
 #define ZTCHAN_AUTO_ASPECT_NONE       0
@@ -94,6 +100,7 @@
 class ztChannel;
 class ztScene;
 class ztDispList;
+class ztPipeVideoChannel;
 class _ztCuller;
 #else
 #ifndef ZT_SCENE_TYPEDEF
@@ -162,6 +169,79 @@ public:
      * channel it is displayed on; NULL for none. */
     ztCalligraphic *nb_getCurCallig() const;
     unsigned int nb_getShare() const { return share; }
+
+    /* ---- viewport and output ---- */
+    /* Fractions of the pipe window (origin lower left); refused with a
+     * warning unless left < right and bottom < top. The viewport also
+     * reshapes the frustum; the output viewport is the rectangle drawn
+     * into (the viewport until one is set). */
+    void nb_setViewport(float l, float r, float b, float t);
+    void nb_setOutputViewport(float l, float r, float b, float t);
+    void nb_getOutputViewport(float *l, float *r, float *b, float *t) const;
+    /* In pixels of the pipe window: the origin truncated, the size
+     * rounded. */
+    void nb_getOrigin(int *x, int *y) const;
+    void nb_getSize(int *w, int *h) const;
+    void nb_getOutputOrigin(int *x, int *y) const;
+    void nb_getOutputSize(int *w, int *h) const;
+    void nb_setPixScale(float s);
+    void nb_setMinPixScale(float s);
+    void nb_setMaxPixScale(float s);
+    /* ZTCHAN_PROJ_VIEWPORT, _CLIPPED or _WINDOW (any other value works as
+     * ZTCHAN_PROJ_VIEWPORT). */
+    void nb_setProjMode(int mode);
+    void nb_setCalligEnable(int enable);
+    void nb_setCallig(ztCalligraphic *c);
+    void nb_setPWinPVChanIndex(int index);
+    /* The pipe video channel the channel is shown on (NULL: none),
+     * resolved for the application and for the calling stage. */
+    ztPipeVideoChannel *nb_getPVChan() const;
+    ztPipeVideoChannel *nb_getFramePVChan() const;
+    /* The output viewport follows the video channel's dynamic resize;
+     * without one it is the viewport. */
+    void zt_calcDVROutputViewport();
+    /* Brings the channel's view into OpenGL in the selected pipe window:
+     * scissor, pixel scale, viewport, projection, the clear of a channel
+     * drawn by the default DRAW callback, and the view matrices. */
+    void zt_applyView(int lpointPass);
+    /* Clears the channel's rectangle: its earth/sky's clear, else colour
+     * and depth to black. */
+    void nb_clear();
+
+    /* ---- stage hooks ---- */
+    /* The APP and terrain traversals of the scene. */
+    void zt_app();
+    void zt_callASDFunc();
+    /* The APP callback, at most once per pipe frame. */
+    void zt_callAppFunc();
+    /* Installs the channel's geometry-state table, calls the CULL
+     * callback. */
+    void zt_callCullFunc();
+    void zt_callDrawFunc();
+    void zt_callLPointFunc();
+    void zt_callPostLPointFunc();
+    /* The light and scene display lists: made once, emptied every cull
+     * (the bins' lists too). */
+    void zt_initDLists();
+    void zt_resetDLists() const;
+    ztDispList *zt_getLightDList() const { return lightDList; }
+    ztDispList *zt_getSceneDList() const { return sceneDList; }
+    ztDispList *zt_getLPointDrawDList() const { return lpointDList; }
+    int zt_haveLPointDLs() const { return lpointProcess; }
+    void zt_resetLPointDrawDList();
+    void zt_drawLPointDrawDList();
+    /* Replays what the cull recorded: the scene list, then the bins in
+     * draw order; one bin (-1: the scene list); nothing for a list that
+     * does not exist. */
+    void zt_draw();
+    void zt_drawBin(int bin);
+    void zt_drawScene();
+    void zt_postDrawEsky();
+    int zt_isMultipass() const { return (flags & ZTCHAN_F_MULTIPASS) ? 1 : 0; }
+    /* The draw start and end times of the last draw calls. */
+    void zt_ztDrawTimes(double start, double end);
+    void zt_getDrawTimes(float *start, float *end) const;
+    ztScene *zt_getScene() const;
 
     /* ---- view ---- */
     /* Components whose magnitude is below 1e-7 are stored as 0. */
@@ -422,6 +502,10 @@ private:
     int statsToDraw;
     int frameStats;
     _ztVoidList binDLists;
+    ztDispList *lightDList;
+    ztDispList *sceneDList;
+    ztDispList *lpointDList;
+    int lpointProcess;
     int esky;
     int scene;
     ztCalligraphic *callig;
@@ -534,6 +618,26 @@ extern ZTDLLEXPORT int ztGetChanBinSort(const ztChannel *chan, int bin, uint64_t
 extern ZTDLLEXPORT void ztChanBinOrder(ztChannel *chan, int bin, int order);
 extern ZTDLLEXPORT int ztGetChanBinOrder(const ztChannel *chan, int bin);
 extern ZTDLLEXPORT int ztGetChanFreeBin(const ztChannel *chan);
+
+/* ---- viewport and output ---- */
+extern ZTDLLEXPORT void ztChanViewport(ztChannel *chan, float l, float r, float b, float t);
+extern ZTDLLEXPORT void ztChanOutputViewport(ztChannel *chan, float l, float r, float b, float t);
+extern ZTDLLEXPORT void ztGetChanOutputViewport(const ztChannel *chan, float *l, float *r, float *b,
+                                                float *t);
+extern ZTDLLEXPORT void ztGetChanOrigin(const ztChannel *chan, int *x, int *y);
+extern ZTDLLEXPORT void ztGetChanSize(const ztChannel *chan, int *w, int *h);
+extern ZTDLLEXPORT void ztGetChanOutputOrigin(const ztChannel *chan, int *x, int *y);
+extern ZTDLLEXPORT void ztGetChanOutputSize(const ztChannel *chan, int *w, int *h);
+extern ZTDLLEXPORT void ztChanPixScale(ztChannel *chan, float s);
+extern ZTDLLEXPORT void ztChanMinPixScale(ztChannel *chan, float s);
+extern ZTDLLEXPORT void ztChanMaxPixScale(ztChannel *chan, float s);
+extern ZTDLLEXPORT void ztChanProjMode(ztChannel *chan, int mode);
+extern ZTDLLEXPORT void ztChanCalligEnable(ztChannel *chan, int enable);
+extern ZTDLLEXPORT void ztChanCallig(ztChannel *chan, ztCalligraphic *callig);
+extern ZTDLLEXPORT void ztChanPWinPVChanIndex(ztChannel *chan, int index);
+extern ZTDLLEXPORT ztPipeVideoChannel *ztGetChanPVChan(const ztChannel *chan);
+extern ZTDLLEXPORT ztPipeVideoChannel *ztGetChanFramePVChan(const ztChannel *chan);
+extern ZTDLLEXPORT void ztClearChan(ztChannel *chan);
 
 ZT_EXTERN_C_END
 

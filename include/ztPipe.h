@@ -154,6 +154,26 @@ public:
     float nb_getTotalTexLoadTime() const { return totalTexLoadTime; }
     void zt_dirtyTexLoadTimes();
 
+    /* ---- the frame's end (draw side), and its hand-back ---- */
+    /* Marks the pipe's video clock as set up: 1. */
+    int zt_initVClock();
+    /* The draw stage begins at t (now when t is not above 0). */
+    void zt_preDraw(double t);
+    /* The end of the draw stage: the phase wait (from video-clock count
+     * `start`; none for 0, without a current context or without video
+     * sync), the swap, the pipe's load and the hand-back; with `flag` the
+     * current normal becomes (0, 1, 0). A wait ends early, with one
+     * notice, when the video clock answers a negative count or stops for
+     * two frame periods. */
+    void zt_syncDraw(int start, int flag);
+    /* Swaps every open pipe window (through the swap function when one
+     * is set) and notes the after-swap time. */
+    void zt_swapBuffers();
+    /* The draw side's results for the application side, and their
+     * taking at the end of the frame. */
+    void zt_fillUpstreamBuffer();
+    void zt_updatePipe();
+
     /* ---- frame timing ---- */
     void zt_setPhase(int phase);
     int zt_getPhase() const { return phase; }

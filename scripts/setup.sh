@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxmu-dev
-  xvfb xauth x11-utils mesa-utils openbox strace xfonts-75dpi
+  xvfb xauth x11-utils mesa-utils openbox strace xfonts-75dpi xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   imagemagick python3-pil python3-numpy
 )

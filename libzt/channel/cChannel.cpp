@@ -537,3 +537,102 @@ extern "C" int ztGetChanFreeBin(const ztChannel *chan)
     ZT_CHAN(-1);
     return chan->nb_getFreeBin();
 }
+
+/* ---------------- viewport and output ---------------- */
+
+extern "C" void ztChanViewport(ztChannel *chan, float l, float r, float b, float t)
+{
+    ZT_CHAN();
+    chan->nb_setViewport(l, r, b, t);
+}
+
+extern "C" void ztChanOutputViewport(ztChannel *chan, float l, float r, float b, float t)
+{
+    ZT_CHAN();
+    chan->nb_setOutputViewport(l, r, b, t);
+}
+
+extern "C" void ztGetChanOutputViewport(const ztChannel *chan, float *l, float *r, float *b,
+                                        float *t)
+{
+    ZT_CHAN();
+    ZT_CHECK(l, float, );
+    ZT_CHECK(r, float, );
+    ZT_CHECK(b, float, );
+    ZT_CHECK(t, float, );
+    chan->nb_getOutputViewport(l, r, b, t);
+}
+
+// The pixel getters: the pair of outputs checked, then the method.
+#define ZT_CHAN_PIXELS(fn, method)                                          \
+    extern "C" void fn(const ztChannel *chan, int *a, int *b)               \
+    {                                                                       \
+        ZT_CHAN();                                                          \
+        ZT_CHECK(a, int, );                                                 \
+        ZT_CHECK(b, int, );                                                 \
+        chan->method(a, b);                                                 \
+    }
+ZT_CHAN_PIXELS(ztGetChanOrigin, nb_getOrigin)
+ZT_CHAN_PIXELS(ztGetChanSize, nb_getSize)
+ZT_CHAN_PIXELS(ztGetChanOutputOrigin, nb_getOutputOrigin)
+ZT_CHAN_PIXELS(ztGetChanOutputSize, nb_getOutputSize)
+
+extern "C" void ztChanPixScale(ztChannel *chan, float s)
+{
+    ZT_CHAN();
+    chan->nb_setPixScale(s);
+}
+
+extern "C" void ztChanMinPixScale(ztChannel *chan, float s)
+{
+    ZT_CHAN();
+    chan->nb_setMinPixScale(s);
+}
+
+extern "C" void ztChanMaxPixScale(ztChannel *chan, float s)
+{
+    ZT_CHAN();
+    chan->nb_setMaxPixScale(s);
+}
+
+extern "C" void ztChanProjMode(ztChannel *chan, int mode)
+{
+    ZT_CHAN();
+    chan->nb_setProjMode(mode);
+}
+
+extern "C" void ztChanCalligEnable(ztChannel *chan, int enable)
+{
+    ZT_CHAN();
+    chan->nb_setCalligEnable(enable);
+}
+
+extern "C" void ztChanCallig(ztChannel *chan, ztCalligraphic *callig)
+{
+    ZT_CHAN();
+    chan->nb_setCallig(callig);
+}
+
+extern "C" void ztChanPWinPVChanIndex(ztChannel *chan, int index)
+{
+    ZT_CHAN();
+    chan->nb_setPWinPVChanIndex(index);
+}
+
+extern "C" ztPipeVideoChannel *ztGetChanPVChan(const ztChannel *chan)
+{
+    ZT_CHAN(NULL);
+    return chan->nb_getPVChan();
+}
+
+extern "C" ztPipeVideoChannel *ztGetChanFramePVChan(const ztChannel *chan)
+{
+    ZT_CHAN(NULL);
+    return chan->nb_getFramePVChan();
+}
+
+extern "C" void ztClearChan(ztChannel *chan)
+{
+    ZT_CHAN();
+    chan->nb_clear();
+}

@@ -51,6 +51,9 @@ struct _ztChanShared {
     ztLight *lights[8] = {};
     int numLights = 0;
     _ztCuller *culler = NULL;
+    // The APP and terrain traversers' stacks, made on first use.
+    struct TravStorage *travStorage = NULL;
+    void freeTravStorage();
 };
 
 // The copy of id in the application buffer when it holds one, else in

@@ -6,9 +6,13 @@
 #include <ztCuller.h>
 #include <ztBuffer.h>
 #include <ztNotify.h>
+#include <ztCullDraw.h>
+#include <ztDispList.h>
 #include <ztProcess.h>
+#include <ztScene.h>
 
 #include "channel/chan.h"
+#include "runtime/culldraw.h"
 #include "runtime/classes.h"
 
 #include <string.h>
@@ -18,12 +22,11 @@ ztType *ztChannel::classType = NULL;
 namespace {
 
 // The default stage callbacks, known by their addresses (a NULL callback
-// restores them). The stages' own work on a channel (its APP, cull, draw
-// and light-point traversals) is not built yet: they do nothing.
-void cbapp(ztChannel *, void *) {}
-void cbcull(ztChannel *, void *) {}
-void cbdraw(ztChannel *, void *) {}
-void cblpoint(ztChannel *, void *) {}
+// restores them): the stages' default bodies.
+void cbapp(ztChannel *, void *) { ztApp(); }
+void cbcull(ztChannel *, void *) { ztCull(); }
+void cbdraw(ztChannel *, void *) { ztDraw(); }
+void cblpoint(ztChannel *, void *) { ztLPoint(); }
 void cbpostlpoint(ztChannel *, void *) {}
 
 const ztChanFuncType defaultFuncs[7] = {NULL, cbapp, cbcull, cbdraw, cblpoint, NULL, cbpostlpoint};
@@ -36,10 +39,6 @@ const unsigned int funcShareBits[7] = {0,
                                        ZTCHAN_SHARE_LPOINT_FUNC,
                                        0,
                                        ZTCHAN_SHARE_POSTLPOINT_FUNC};
-
-// A scene is a node, and nodes derive from ztUpdatable alone: both share
-// one address.
-ztUpdatable *sceneObject(ztScene *scene) { return reinterpret_cast<ztUpdatable *>(scene); }
 
 bool funcSelector(int which) { return (which >= 1 && which <= 4) || which == 6; }
 bool modeSelector(int which) { return which >= 1 && which <= 5; }
@@ -91,6 +90,8 @@ void ztChannel::zt_construct(ztBuffer *buffer, ztPipe *pipe)
     travMode[0] = 0;
     travFunc[0] = NULL;
     travFunc[5] = NULL;
+    lightDList = sceneDList = lpointDList = NULL;
+    lpointProcess = 0;
     flags = 0;
     share = ZTCHAN_SHARE_DEFAULT;
     lodStateList = NULL;
@@ -198,6 +199,8 @@ ztChannel::ztChannel(const ztChannel *src, ztBuffer *buffer)
 {
     setType(classType);
     flags = 0;
+    lightDList = sceneDList = lpointDList = NULL;
+    lpointProcess = 0;
     parentPipe = src->parentPipe;
     share = src->share;
     baseFrust = new ztFrustum();
@@ -295,6 +298,15 @@ ztChannel::~ztChannel()
     zt_freeChanData();
     for (int i = 0; i < binDLists.count; i++)
         ztMemory::checkDelete(binDLists[i]);
+    ztMemory::unrefDelete(lightDList);
+    ztMemory::unrefDelete(sceneDList);
+    ztMemory::unrefDelete(lpointDList);
+    if (_ztDrawChannel == this)
+        _ztDrawChannel = NULL;
+    if (zt::stage.currentChannel == this)
+        zt::stage.currentChannel = NULL;
+    if (zt::stage.appChan == this)
+        zt::stage.appChan = NULL;
     delete baseFrust;
     delete viewFrust;
     delete cullPtope;
@@ -312,7 +324,11 @@ ztChannel::~ztChannel()
         ztMemory::free(shared->binSorts[i]);
     for (ztLight *light : shared->lights)
         ztMemory::unrefDelete(light);
+    if (zt::stage.cullTrav == shared->culler)
+        zt::stage.cullTrav = NULL;
     delete shared->culler;
+    shared->freeTravStorage();
+    ztMemory::unref(callig);
     delete shared;
 }
 
@@ -687,7 +703,7 @@ unsigned int ztChannel::nb_getTravMask(int which) const
 // Takes a reference on the new scene, releases the old one.
 static void setSceneOf(ztChannel *chan, int &field, ztScene *newScene)
 {
-    ztUpdatable *s = sceneObject(newScene);
+    ztUpdatable *s = newScene;
     if (s)
         ztMemory::ref(s);
     if (ztUpdatable *old = _ztChanAppOrCurrent(field))
@@ -704,7 +720,7 @@ void ztChannel::nb_setScene(ztScene *newScene)
 
 ztScene *ztChannel::nb_getScene() const
 {
-    return reinterpret_cast<ztScene *>(_ztChanAppOrCurrent(scene));
+    return static_cast<ztScene *>(_ztChanAppOrCurrent(scene));
 }
 
 void ztChannel::nb_setGState(ztGeoState *gs)

@@ -72,7 +72,7 @@ void watchXErrors()
 
 // The window-manager protocol atoms of a display, looked up until they
 // exist (a server without a window manager may have neither).
-bool deleteProtocol(Display *dsp, Atom *del)
+bool deleteProtocol(Display *dsp, Atom *del, Atom *protocolsOut = NULL)
 {
     static Display *atomsOf = NULL;
     static Atom protocols = None, deleteWindow = None;
@@ -82,7 +82,30 @@ bool deleteProtocol(Display *dsp, Atom *del)
         deleteWindow = XInternAtom(dsp, "WM_DELETE_WINDOW", True);
     }
     *del = deleteWindow;
+    if (protocolsOut)
+        *protocolsOut = protocols;
     return protocols != None && deleteWindow != None;
+}
+
+// The window a geometry event (configure, reparent, gravity) tells of.
+ztXID geometryWindow(const XEvent *ev)
+{
+    switch (ev->type) {
+    case ConfigureNotify:
+        return ev->xconfigure.window;
+    case ReparentNotify:
+        return ev->xreparent.window;
+    case GravityNotify:
+        return ev->xgravity.window;
+    default:
+        return 0;
+    }
+}
+
+// XCheckIfEvent's test: a geometry event of the window `arg` points to.
+Bool isGeometryEvent(Display *, XEvent *ev, XPointer arg)
+{
+    return geometryWindow(ev) == *reinterpret_cast<const ztXID *>(arg) ? True : False;
 }
 
 } // namespace
@@ -337,20 +360,28 @@ int ztPipeWindow::zt_handleXEvent(const XEvent *ev)
         return 1;
     }
     case ConfigureNotify:
-    case ReparentNotify: {
-        const ztXID w =
-            ev->type == ConfigureNotify ? ev->xconfigure.window : ev->xreparent.window;
+    case ReparentNotify:
+    case GravityNotify: {
+        ztXID w = geometryWindow(ev);
         if (w == 0 || (w != eventWin && w != xWin))
             return 0;
         zt_orgSizeEvent();
-        // The window's further structure events are dropped, all but its
-        // destruction.
-        while (XCheckWindowEvent(dsp, w, StructureNotifyMask, &more))
-            if (more.type == DestroyNotify && !more.xany.send_event &&
-                more.xdestroywindow.window == w) {
-                lostXWindow(w);
-                break;
-            }
+        // The window's further geometry events say nothing more; anything
+        // else of it (its destruction) stays queued for the next pass.
+        while (XCheckIfEvent(dsp, &more, isGeometryEvent, reinterpret_cast<XPointer>(&w))) {
+        }
+        return 1;
+    }
+    case ClientMessage: {
+        // A window manager's close button: the window closes as at its
+        // destruction, and can be opened again.
+        Atom del, protocols;
+        const XClientMessageEvent &m = ev->xclient;
+        if (m.window == 0 || (m.window != eventWin && m.window != xWin) || m.format != 32 ||
+            !deleteProtocol(dsp, &del, &protocols) || m.message_type != protocols ||
+            (Atom)m.data.l[0] != del)
+            return 0;
+        zt_close();
         return 1;
     }
     default:

@@ -10,6 +10,7 @@
 #include <ztNotify.h>
 
 #include "pipe/hooks.h"
+#include "pipe/upstream.h"
 #include "runtime/classes.h"
 
 #include <X11/Xlib.h>
@@ -23,18 +24,6 @@ ztPipeHooks _ztPipeHooks = {};
 
 // The name of the pipe window a pipe makes when the application made none.
 static const char *const defaultPWinName = "Ondra Zentro";
-
-// Shared by every copy of a pipe: what its draw stage hands back to its
-// application stage.
-struct _ztPipeUpstream {
-    std::mutex lock;
-    double afterSwap = 0.0;
-    int screen = -1; // -1: nothing new
-    int width = -1, height = -1;
-    float load = 0.0f;
-    char name[ZT_PIPE_NAME_SIZE] = "";
-    int copies = 1;
-};
 
 namespace {
 

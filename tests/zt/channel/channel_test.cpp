@@ -15,7 +15,6 @@
 #include <vector>
 
 using zttest::NotifyCapture;
-using zttest::Thing;
 
 namespace {
 
@@ -212,8 +211,8 @@ TEST(Channel, SettersAndTheirShareGroup)
     EXPECT_EQ(b->nb_getStress(), 1.0f);
 
     // The scene is referenced while a channel views it.
-    Thing *s1 = Thing::make(), *s2 = Thing::make();
-    ztScene *scene1 = reinterpret_cast<ztScene *>(s1), *scene2 = reinterpret_cast<ztScene *>(s2);
+    ztScene *scene1 = ztNewScene(), *scene2 = ztNewScene();
+    ztUpdatable *s1 = scene1, *s2 = scene2;
     a->nb_setScene(scene1);
     EXPECT_EQ(a->nb_getScene(), scene1);
     EXPECT_EQ(b->nb_getScene(), scene1);

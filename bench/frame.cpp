@@ -1,0 +1,234 @@
+// The frame loop's pacing and its allocations, over a small static scene
+// in a pipe window.
+//
+// Pacing: 600 frames at 60 Hz in phase FLOAT (no video clock here: the
+// frame loop sleeps to each boundary), timed at each return of ztFrame:
+// the mean interval against 1/60 s ("mean_err_pct", goal 0.1), and the
+// 99th percentile of each interval's distance from 1/60 s ("p99_ms")
+// beside the same figure for a plain absolute sleep to a 1/60-s grid in
+// the same run ("sleep_p99_ms"); "excess_ms" is their difference (goal:
+// at most 1), so that the machine's own jitter is not charged to the
+// frame loop.
+//
+// Allocations: frames of the same static scene in phase FREE_RUN after
+// warm-up, counted per frame ("allocs_per_frame"), of which the OpenGL
+// driver and the X client libraries make some as they draw and swap
+// ("driver_allocs_per_frame", told by the library that calls malloc);
+// the rest are the toolkit's own ("own_allocs_per_frame", goal 0).
+#include <zt.h>
+#include <ztGeoSet.h>
+#include <ztGeoState.h>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <time.h>
+#include <vector>
+
+#include <dlfcn.h>
+#include <stdint.h>
+#include <string.h>
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+}
+
+namespace {
+
+long allocations = 0, driverAllocations = 0;
+
+// Whether code at `caller` belongs to the OpenGL driver or the X client
+// libraries; answers are kept per call site (a table that never grows).
+bool fromDriver(void *caller)
+{
+    static struct {
+        void *site;
+        bool driver;
+    } seen[4096];
+    static thread_local bool asking = false;
+    size_t h = ((uintptr_t)caller >> 3) % 4096;
+    for (size_t i = 0; i < 4096; i++, h = (h + 1) % 4096) {
+        if (seen[h].site == caller)
+            return seen[h].driver;
+        if (seen[h].site == NULL)
+            break;
+    }
+    if (asking)
+        return false;
+    asking = true;
+    Dl_info info;
+    bool driver = false;
+    if (dladdr(caller, &info) && info.dli_fname) {
+        for (const char *lib : {"/dri/", "libGL", "libglapi", "libX11", "libxcb", "libLLVM",
+                                "libgallium", "libdrm", "libexpat", "libz"})
+            driver = driver || strstr(info.dli_fname, lib) != NULL;
+    }
+    asking = false;
+    if (seen[h].site == NULL)
+        seen[h] = {caller, driver};
+    return driver;
+}
+
+void count(void *caller)
+{
+    allocations++;
+    if (fromDriver(caller))
+        driverAllocations++;
+}
+
+} // namespace
+
+extern "C" void *malloc(size_t n)
+{
+    count(__builtin_return_address(0));
+    return __libc_malloc(n);
+}
+extern "C" void *calloc(size_t n, size_t s)
+{
+    count(__builtin_return_address(0));
+    return __libc_calloc(n, s);
+}
+extern "C" void *realloc(void *p, size_t n)
+{
+    count(__builtin_return_address(0));
+    return __libc_realloc(p, n);
+}
+extern "C" void free(void *p) { __libc_free(p); }
+
+namespace {
+
+const int kFrames = 600;
+const double kPeriod = 1.0 / 60.0;
+
+double now()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+ztGeoSet *quad(float x, float z)
+{
+    float *coords = static_cast<float *>(ztMemory::malloc(12 * sizeof(float), NULL));
+    const float c[12] = {x, 0, z, x + 0.8f, 0, z, x + 0.8f, 0, z + 0.8f, x, 0, z + 0.8f};
+    std::copy(c, c + 12, coords);
+    float *colour = static_cast<float *>(ztMemory::malloc(4 * sizeof(float), NULL));
+    colour[0] = colour[3] = 1;
+    colour[1] = colour[2] = 0.4f;
+    ztGeoSet *gs = new ztGeoSet;
+    gs->setPrimType(ZTGS_QUADS);
+    gs->setNumPrims(1);
+    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+    gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, colour, NULL);
+    gs->setGState(new ztGeoState);
+    return gs;
+}
+
+ztPipeWindow *pwin = NULL;
+
+// The library, a window with one channel, and a scene of 16 geodes.
+void setUp()
+{
+    if (pwin)
+        return;
+    ztInit();
+    ztConfig();
+    ztPipe *pipe = ztGetPipe(0);
+    pwin = ztNewPWin(pipe);
+    ztPWinOriginSize(pwin, 0, 0, 160, 120);
+    ztConfigPWin(pwin);
+    ztChannel *chan = ztNewChan(pipe);
+    ztAddChan(pwin, chan);
+    ztScene *scene = ztNewScene();
+    ztGroup *group = ztNewGroup();
+    for (int i = 0; i < 16; i++) {
+        ztGeode *g = ztNewGeode();
+        ztAddGSet(g, quad((float)(i % 4) - 2, (float)(i / 4) - 2));
+        ztAddChild(group, (ztNode *)g);
+    }
+    ztAddChild((ztGroup *)scene, (ztNode *)group);
+    ztChanScene(chan, scene);
+    ztVec3 xyz(0, -8, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+    ztFrameRate(60.0f);
+    for (int i = 0; i < 10; i++)
+        ztFrame();
+}
+
+// The 99th percentile of |interval - period| over successive times.
+double p99Distance(const std::vector<double> &t)
+{
+    std::vector<double> d;
+    for (size_t i = 1; i < t.size(); i++)
+        d.push_back(std::fabs(t[i] - t[i - 1] - kPeriod));
+    std::sort(d.begin(), d.end());
+    return d[(size_t)((double)(d.size() - 1) * 0.99)];
+}
+
+void BM_Pacing(benchmark::State &state)
+{
+    setUp();
+    std::vector<double> frames, sleeps;
+    frames.reserve(kFrames + 1);
+    sleeps.reserve(kFrames + 1);
+    for (auto _ : state) {
+        ztPhase(ZTPHASE_FLOAT);
+        frames.clear();
+        ztFrame();
+        frames.push_back(now());
+        for (int i = 0; i < kFrames; i++) {
+            ztFrame();
+            frames.push_back(now());
+        }
+        ztPhase(ZTPHASE_FREE_RUN);
+
+        // A plain absolute sleep to a grid of the same period.
+        sleeps.clear();
+        struct timespec next;
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        for (int i = 0; i <= kFrames; i++) {
+            next.tv_nsec += 16666667;
+            if (next.tv_nsec >= 1000000000) {
+                next.tv_nsec -= 1000000000;
+                next.tv_sec++;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
+            sleeps.push_back(now());
+        }
+    }
+    const double mean = (frames.back() - frames.front()) / kFrames;
+    const double p99 = p99Distance(frames), sleepP99 = p99Distance(sleeps);
+    state.counters["mean_ms"] = mean * 1e3;
+    state.counters["mean_err_pct"] = std::fabs(mean - kPeriod) / kPeriod * 100.0;
+    state.counters["p99_ms"] = p99 * 1e3;
+    state.counters["sleep_p99_ms"] = sleepP99 * 1e3;
+    state.counters["excess_ms"] = (p99 - sleepP99) * 1e3;
+}
+BENCHMARK(BM_Pacing)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_StaticSceneAllocations(benchmark::State &state)
+{
+    setUp();
+    ztPhase(ZTPHASE_FREE_RUN);
+    for (int i = 0; i < 100; i++)
+        ztFrame();
+    long frames = 0;
+    const long before = allocations, driverBefore = driverAllocations;
+    for (auto _ : state) {
+        ztFrame();
+        frames++;
+    }
+    const double all = (double)(allocations - before) / (double)frames;
+    const double driver = (double)(driverAllocations - driverBefore) / (double)frames;
+    state.counters["allocs_per_frame"] = all;
+    state.counters["driver_allocs_per_frame"] = driver;
+    state.counters["own_allocs_per_frame"] = all - driver;
+}
+BENCHMARK(BM_StaticSceneAllocations)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,429 @@
+// The frame loop: ztSync, ztAppFrame and ztFrame run every stage of a
+// frame in the application's process, in a fixed order, and pace the
+// frames; the frame time stamp follows the clock.
+#include <ztChannel.h>
+#include <ztClock.h>
+#include <ztCullDraw.h>
+#include <ztCycleBuffer.h>
+#include <ztFrame.h>
+#include <ztGfxType.h>
+#include <ztInit.h>
+#include <ztNotify.h>
+#include <ztPipe.h>
+#include <ztPipeWindow.h>
+#include <ztScene.h>
+#include <ztStats.h>
+#include <ztWindow.h>
+
+#include "runtime/culldraw.h"
+#include "runtime/frame.h"
+#include "runtime/process.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <climits>
+#include <errno.h>
+#include <math.h>
+#include <time.h>
+
+zt::FrameLoop &zt::frameLoop = *new zt::FrameLoop;
+
+namespace {
+
+using zt::frameLoop;
+
+bool configured(const char *function)
+{
+    if (_ztConfiged)
+        return true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Must call after ztConfig.", function);
+    return false;
+}
+
+// f(pipe) for every configured pipe.
+template <class F>
+void forEachPipe(F f)
+{
+    const _ztPipePList *pipes = zt::runtime.pipes;
+    for (int p = 0; pipes && p < pipes->count; p++)
+        f((*pipes)[p]);
+}
+
+// f(channel) for every channel of every pipe, in channel-list order.
+template <class F>
+void forEachChannel(F f)
+{
+    forEachPipe([&f](ztPipe *pipe) {
+        for (int i = 0; i < pipe->nb_getNumChans(); i++)
+            if (ztChannel *chan = pipe->nb_getChan(i))
+                f(chan);
+    });
+}
+
+// Every scene of the current buffer rebuilds its dirty light-source paths
+// and cleans its bounds and dirty flags.
+void clean()
+{
+    ztBuffer *buffer = _ztCurrentBuffer;
+    if (buffer == NULL || buffer->sceneList == NULL)
+        return;
+    for (int i = 0; i < buffer->sceneList->count; i++) {
+        if (ztScene *scene = buffer->sceneList->get(i)) {
+            scene->zt_cleanLSources(buffer->lsourceList);
+            scene->nb_clean(0x7100, _ztCleanCountPtr);
+        }
+    }
+}
+
+/* ---------------- frame pacing ---------------- */
+
+int64_t monotonicNow()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+void sleepUntil(int64_t t)
+{
+    struct timespec ts;
+    ts.tv_sec = (time_t)(t / 1000000000);
+    ts.tv_nsec = (long)(t % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, NULL) == EINTR) {
+    }
+}
+
+// Without a video clock: one sleep to the boundary, which lies a frame
+// period after the previous one. The first wait ends at once; a frame
+// ending more than a whole period late counts the next boundary from
+// its end.
+void paceWithoutClock()
+{
+    const int fields = zt::runtime.vsyncArgs[0];
+    if (!(_ztVideoRate > 0.0f) || fields < 1)
+        return;
+    const int64_t period = llround(1e9 * fields / (double)_ztVideoRate);
+    int64_t &next = frameLoop.nextBoundary;
+    int64_t now = monotonicNow();
+    if (next >= 0 && now < next) {
+        sleepUntil(next);
+        now = next;
+    }
+    if (next < 0 || now - next > period)
+        next = now + period;
+    else
+        next += period;
+}
+
+// With a video clock: retraces until one whose count modulo the fields
+// per frame is the field remainder.
+void waitOnClock()
+{
+    const zt::Runtime &rt = zt::runtime;
+    if (glXGetCurrentContext() == NULL || !rt.appVClockInited)
+        return;
+    const int fields = rt.vsyncArgs[0] > 0 ? rt.vsyncArgs[0] : 1;
+    zt::VClockWatch watch("ztSync", fields);
+    for (;;) {
+        const int v = ztVClockSync(1, 0);
+        if (!watch.counting(v))
+            return;
+        if (v % fields == rt.vsyncArgs[1])
+            break;
+    }
+    watch.reached();
+}
+
+// The frame-boundary wait of the phases FLOAT and LOCK; FREE_RUN and
+// LIMIT leave pacing to the pipe's swap.
+void boundaryWait()
+{
+    const int phase = zt::runtime.mpPhase & 0xf;
+    if (phase != ZTPHASE_FLOAT && phase != ZTPHASE_LOCK)
+        return;
+    if (zt::runtime.vclockAvail)
+        waitOnClock();
+    else
+        paceWithoutClock();
+}
+
+/* ---------------- the video clock of the application ---------------- */
+
+// From the frame after the first draw: the application side of the video
+// clock, with a context of its own when none is current.
+void initAppVClock()
+{
+    const zt::Runtime &rt = zt::runtime;
+    if (rt.pipes == NULL || rt.pipes->count == 0)
+        return;
+    ztPipe *master = zt::pipe(0);
+    if (master->nb_getScreen() < 0 || !master->zt_isVClockInited())
+        return;
+    if ((_ztGetGlxType() & ZTGLX_VIDEO_SYNC) && glXGetCurrentContext() == NULL)
+        ztWindow::openNewNoPort("AppVClock", master->nb_getScreen());
+    _ztCalcVideoRate();
+    ztVClockOffset(master->zt_getVClockOffset());
+    zt::runtime.appVClockInited = 1;
+}
+
+/* ---------------- cull and draw ---------------- */
+
+// The cull of every channel of the pipe, then the draw of every open pipe
+// window, and the pipe's frame end with its swap.
+void appCullDraw(int vclock)
+{
+    zt::Runtime &rt = zt::runtime;
+    ztPipe *pipe = _ztCurrentPipe;
+    if (pipe == NULL)
+        return;
+    const int pipeNum = frameLoop.pipeNum;
+    zt::pipe(0)->zt_initVClock();
+
+    for (int i = 0; i < pipe->nb_getNumChans(); i++) {
+        if (ztChannel *chan = pipe->nb_getChan(i)) {
+            zt::stage.currentChannel = chan;
+            _ztDoCull(chan, chan);
+        }
+    }
+    _ztCurDrawBuffer[pipeNum] = _ztCurrentBuffer;
+    pipe->zt_preDraw(ztGetTime());
+
+    // k counts the pipe's channels over every window, drawn or not.
+    const bool instruments = (_ztGetGfxType() & ZTGFX_INSTRUMENTS) != 0;
+    const int lastChan = pipe->nb_getNumChans() - 1;
+    bool selected = false, incStateApplied = false;
+    int k = 0;
+    for (int w = 0; w < pipe->nb_getNumPWins(); w++) {
+        ztPipeWindow *pwin = pipe->nb_getPWin(w);
+        if (pwin == NULL)
+            continue;
+        pwin->zt_updateOpenStatus();
+        if (!pwin->zt_isOpen()) {
+            k += pwin->nb_getNumChans();
+            continue;
+        }
+        pwin->nb_select();
+        if (!selected) {
+            selected = true;
+            glNormal3f(0.0f, 1.0f, 0.0f);
+            _ztVideoBoundary = ztGetTime();
+        }
+        for (int j = 0; j < pwin->nb_getNumChans(); j++, k++) {
+            ztChannel *chan = pwin->nb_getChan(j);
+            if (chan == NULL)
+                continue;
+            zt::stage.currentChannel = chan;
+            if (!incStateApplied && pipe->zt_hasIncState()) {
+                pipe->zt_applyIncrementalState();
+                incStateApplied = true;
+            }
+            int32_t slots[2];
+            _ztDoDraw(chan, pipe, slots);
+            if (instruments)
+                ztGfxPipeTimestamp(k == lastChan ? 0xfffd0000u : 0xfffc0000u);
+            chan->zt_callPostLPointFunc();
+        }
+    }
+
+    if (glXGetCurrentContext()) {
+        pipe->zt_syncDraw(vclock == frameLoop.lastV ? vclock + 1 : vclock, 0);
+        if (rt.vclockAvail && rt.appVClockInited)
+            frameLoop.lastV = ztGetVClock();
+    }
+    rt.lastPipeFrame[(size_t)pipeNum] = pipe->zt_getFrameCount();
+    rt.lastPipeCount[(size_t)pipeNum]++;
+}
+
+// The next cycle-buffer copy no stage holds (a negative hold counts as
+// free and is reset); the next copy anyway when every one is held.
+void advanceCycleBuffer()
+{
+    zt::Runtime &rt = zt::runtime;
+    const int n = rt.numCBuf;
+    if (n <= 1)
+        return;
+    int i = (frameLoop.cBufIndex + 1) % n;
+    bool found = false;
+    for (int tries = 0; tries < n && !found; tries++) {
+        int &held = rt.cBufRefCounts[(size_t)i];
+        if (held < 0)
+            held = 0;
+        if (held == 0)
+            found = true;
+        else
+            i = (i + 1) % n;
+    }
+    frameLoop.cBufIndex = found ? i : (frameLoop.cBufIndex + 1) % n;
+    ztCycleBuffer::setCurIndex(frameLoop.cBufIndex);
+}
+
+void writeStampFlux()
+{
+    ztFlux *flux = frameLoop.frameTimeFlux;
+    if (flux == NULL)
+        return;
+    if (float *f = static_cast<float *>(flux->getWritableData())) {
+        *f = (float)frameLoop.frameTimeStamp;
+        flux->writeComplete();
+    }
+}
+
+} // namespace
+
+/* ---------------- the frame loop ---------------- */
+
+extern "C" void ztAppFrame(void)
+{
+    if (!configured("ztAppFrame"))
+        return;
+    frameLoop.appFlag = 1;
+    clean();
+    forEachChannel([](ztChannel *chan) {
+        zt::stage.appChan = chan;
+        if (chan->nb_getTravMode(ZTTRAV_APP))
+            chan->zt_callAppFunc();
+    });
+}
+
+extern "C" int ztSync(void)
+{
+    if (!configured("ztSync"))
+        return -1;
+    _ztReportChildExits();
+    frameLoop.syncFlag = 1;
+    _ztAppBuffer->zt_prepareNewUpdatables(0);
+    _ztAppBuffer->zt_mergeBuffers();
+    if (!frameLoop.appFlag)
+        ztAppFrame();
+    clean();
+    ztCycleBuffer::frame();
+    frameLoop.appFlag = 0;
+    zt::updatePWins();
+    forEachChannel([](ztChannel *chan) { chan->zt_callASDFunc(); });
+    boundaryWait();
+    return zt::runtime.frameCount;
+}
+
+extern "C" int ztFrame(void)
+{
+    if (!configured("ztFrame"))
+        return -1;
+    zt::Runtime &rt = zt::runtime;
+    int vclock = 0;
+    if (glXGetCurrentContext() && rt.vclockAvail && rt.appVClockInited)
+        vclock = ztGetVClock();
+    if (!frameLoop.syncFlag)
+        ztSync();
+    frameLoop.syncFlag = 0;
+    clean();
+
+    if (frameLoop.initPipes) {
+        forEachPipe([](ztPipe *pipe) { pipe->zt_appInit(); });
+        zt::updatePWins();
+        frameLoop.initPipes = 0;
+    }
+    if (!rt.appVClockInited)
+        initAppVClock();
+
+    _ztAppBuffer->cycleBufferIndex = frameLoop.cBufIndex;
+    _ztAppBuffer->zt_prepareNewUpdatables(0);
+    _ztRunStageConfigFuncs();
+    frameLoop.afterFrame = ztGetTime();
+
+    zt::inlineProc(ZTPROC_ISECT, frameLoop.isectStats);
+    zt::inlineProc(ZTPROC_COMPUTE, frameLoop.computeStats);
+    zt::inlineProc(ZTPROC_DBASE, frameLoop.dbaseStats);
+    ztFlux::syncComplete();
+
+    appCullDraw(vclock);
+
+    advanceCycleBuffer();
+    frameLoop.wakeUp = ztGetTime();
+    rt.frameCount++;
+    ztFlux::setFrame(rt.frameCount);
+    forEachPipe([&rt](ztPipe *pipe) {
+        pipe->zt_setFrameCount(rt.frameCount);
+        pipe->zt_updatePipe();
+    });
+    frameLoop.frameTimeStamp = ztGetTime() - frameLoop.frameTimeOffset;
+    writeStampFlux();
+    return rt.frameCount - 1;
+}
+
+/* ---------------- the frame time stamp ---------------- */
+
+extern "C" double ztGetFrameTimeStamp(void) { return frameLoop.frameTimeStamp; }
+
+extern "C" void ztFrameTimeStamp(double t)
+{
+    frameLoop.frameTimeOffset += frameLoop.frameTimeStamp - t;
+    frameLoop.frameTimeStamp = t;
+    writeStampFlux();
+}
+
+extern "C" ztFlux *ztGetFrameTimeFlux(void)
+{
+    if (frameLoop.frameTimeFlux == NULL) {
+        ztFlux *flux = new ztFlux(sizeof(float), ZTFLUX_DEFAULT_NUM_BUFFERS);
+        flux->ref();
+        const float stamp = (float)frameLoop.frameTimeStamp;
+        flux->initData(&stamp);
+        flux->setMode(ZTFLUX_EVALUATE_CLIENTS, 1);
+        frameLoop.frameTimeFlux = flux;
+    }
+    return frameLoop.frameTimeFlux;
+}
+
+/* ---------------- the video rate ---------------- */
+
+extern "C" void _ztCalcVideoRate(void)
+{
+    if (_ztVideoRate < 0.0f) {
+        _ztVideoRate = _ztSwapRate = 60.0f;
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "No VClock.  Assuming %dHz video rate", 60);
+    }
+    zt::applyDelayedFrameRate();
+}
+
+/* ---------------- waits on the video clock ---------------- */
+
+namespace {
+// A wait ended early was reported, and no wait has reached its boundary
+// since.
+bool clockFailureReported = false;
+} // namespace
+
+zt::VClockWatch::VClockWatch(const char *who_, int fields)
+    : who(who_), limit(2.0 * fields / (_ztVideoRate > 0.0f ? (double)_ztVideoRate : 60.0)),
+      last(INT_MIN), since(ztGetTime())
+{
+}
+
+bool zt::VClockWatch::counting(int v)
+{
+    if (v < 0) {
+        if (!clockFailureReported)
+            ztNotify(ZT_NFY_NOTICE, ZT_NFY_RESOURCE,
+                     "%s() The video clock answered %d: the wait for the frame boundary ends.",
+                     who, v);
+        clockFailureReported = true;
+        return false;
+    }
+    const double now = ztGetTime();
+    if (v != last) {
+        last = v;
+        since = now;
+        return true;
+    }
+    if (now - since < limit)
+        return true;
+    if (!clockFailureReported)
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_RESOURCE,
+                 "%s() The video clock stopped at %d for two frame periods: the wait for the "
+                 "frame boundary ends.",
+                 who, v);
+    clockFailureReported = true;
+    return false;
+}
+
+void zt::VClockWatch::reached() { clockFailureReported = false; }
