@@ -431,13 +431,13 @@ template <class N> void dcsCleanMat(N *n, const char *what)
         st = (st & ~(ZTDCS_REBUILD_COORD | ZTDCS_APPLIED_UNIFORM)) | ZTDCS_APPLIED_VALID;
         n->applied = n->scale;
     } else if (st & ZTDCS_REBUILD_SCALE) {
-        auto done = n->scale;
         if (st & ZTDCS_FROM_COORD) {
             P::makeCoord(n->matrix, n->coord);
             scaleRows(n->matrix, n->scale);
         } else if (st & ZTDCS_SET_WHOLE) {
             // Rows carry the applied scale: multiplied by the ratio. A row
-            // scaled to 0 holds no orientation to rescale, and stays.
+            // scaled to 0 holds no orientation to rescale: it stays 0, and
+            // so does its scale.
             auto f = n->scale;
             if (st & ZTDCS_APPLIED_VALID) {
                 for (int i = 0; i < 3; i++) {
@@ -447,7 +447,7 @@ template <class N> void dcsCleanMat(N *n, const char *what)
                                  "%s::zt_cleanMat() Axis %d was scaled by 0 and keeps that scale.",
                                  what, i);
                         f[i] = 1;
-                        done[i] = 0;
+                        n->scale[i] = 0;
                     } else {
                         f[i] = n->scale[i] / a;
                     }
@@ -461,7 +461,7 @@ template <class N> void dcsCleanMat(N *n, const char *what)
             st &= ~ZTDCS_REBUILD_POS;
         }
         st |= ZTDCS_APPLIED_VALID;
-        n->applied = done;
+        n->applied = n->scale;
         if (st & ZTDCS_UNIFORM)
             st |= ZTDCS_APPLIED_UNIFORM;
         dcsMaxScaleFromScale(n);

@@ -105,8 +105,8 @@ int main(void)
     coord.xyz.vec[0] = 5.0f;
     ztDCSCoord(dcs, &coord);
     ztDCSMat(dcs, &m);
-    ztDCSMatType(dcs, 1);
-    if (ztGetDCSMatType(dcs) != 1)
+    ztDCSMatType(dcs, 3);
+    if (ztGetDCSMatType(dcs) != 3)
         return 7;
 
     /* Flux-driven: the flux's matrix, changed under the node. */

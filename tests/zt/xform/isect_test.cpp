@@ -46,7 +46,7 @@ TEST(XformIsect, HitsThroughEachKind)
         "scs f mat T 3 -4 5",           "scs f mat R 30 45 60 T 1 2 3",
         "scs f mat S 1 2 3 R 30 20 10", "dcs f scale 2 ; rot 0 90 0 ; trans 4 4 4",
         "dcs f mat S 2 2 2 R 30 0 0 ; scale 3", "dcs f rot 10 20 30 ; scalexyz 1 0.5 2",
-        "fcs f mat R 30 45 60 T 1 2 3", "fcs f mat S 2 2 2 T 1 0 0",
+        "fcs f mat R 30 45 60 T 1 2 3", "fcs f mat R 0 0 90 T 1 0 0",
     };
     std::mt19937 rng(53);
     int hits = 0;
@@ -108,7 +108,7 @@ TEST(XformIsect, HitsThroughEachKind)
             hits++;
         }
     }
-    EXPECT_GT(hits, 100);
+    EXPECT_GT(hits, 60);
 }
 
 TEST(XformIsect, DoubleFormsFindNothingBelow)

@@ -37,7 +37,7 @@ const char *const cases[] = {
     "dcs f mat S 2 2 2 R 30 0 0 T 1 1 1 ; rot 45 0 0",
     "dcs f mat S 1 2 3 R 30 20 10",
     "dcs f scale 0 ; rot 10 0 0 ; scale 2",
-    "dcs f mat R 30 0 0 ; scalexyz 1 0 1 ; scalexyz 1 2 1",
+    "dcs f mat R 30 0 0 ; scalexyz 1 0 1 ; get ; scalexyz 1 2 1",
     "dcs f rot 10 20 30 ; trans -1 -2 -3 ; scale 0.5 ; rot 40 50 60",
     "dcs d rot 30 45 60 ; trans 1 2 3 ; scalexyz 2 3 4",
     "dcs d mat S 2 2 2 R 30 0 0 ; scale 3",
@@ -91,10 +91,11 @@ TEST(XformMatrices, AgainstNumpy)
             EXPECT_TRUE(close(m.mat[i / 4][i % 4], want[i], rel))
                 << input[k] << ": matrix[" << i / 4 << "][" << i % 4 << "] "
                 << m.mat[i / 4][i % 4] << " want " << want[i];
-            if (!singular)
+            if (!singular) {
                 EXPECT_TRUE(close(inv.mat[i / 4][i % 4], want[16 + i], d ? 1e-9 : 5e-5))
                     << input[k] << ": inverse[" << i / 4 << "][" << i % 4 << "] "
                     << inv.mat[i / 4][i % 4] << " want " << want[16 + i];
+            }
         }
         for (int i = 0; i < 3; i++)
             EXPECT_TRUE(close(bound.center[i], want[32 + i], 4e-6))
@@ -104,9 +105,9 @@ TEST(XformMatrices, AgainstNumpy)
             << input[k] << ": radius " << bound.radius << " want " << want[35];
         EXPECT_TRUE(close(maxScale, want[36], d ? 1e-12 : 4e-6))
             << input[k] << ": maximum scale " << maxScale << " want " << want[36];
-        if (!flux)
-            EXPECT_EQ(e.peek() == EOF ? -1 : (e >> want[0], (int)want[0]), 1)
-                << input[k] << ": the bound does not hold the moved child";
+        if (!flux) {
+            EXPECT_EQ(want[37], 1) << input[k] << ": the bound does not hold the moved child";
+        }
     }
 }
 

@@ -9,13 +9,20 @@ rotation is Ry(roll) Rx(pitch) Rz(heading).
       One case per line: "KIND PREC CMD ; CMD ; ...", PREC f (float32) or
       d (float64). KIND scs or fcs: one command "mat OPS". KIND dcs: the
       setter sequence, each "mat OPS", "rot h p r", "trans x y z",
-      "scale s", "scalexyz x y z" or "coord x y z h p r". OPS compose a
+      "scale s", "scalexyz x y z", "coord x y z h p r" or "get" (the
+      matrix read, which applies what the setters recorded). OPS compose a
       matrix from the identity, each post-multiplied: "T x y z", "R h p r",
       "S x y z". The node holds one child whose bound is the sphere
       ((1, 2, 3), 1) (for "far" cases: ((0, 0, 0), 1)).
       Answers per case one line: the 16 entries of the matrix, the 16 of
       its inverse (0s when singular), the bound's centre and radius, the
       maximum scale, and 1 when the bound holds the moved child sphere.
+
+  xform_oracle.py quads FILE
+      Lines "M" + 16 entries, then "Q x0 z0 x1 z1 y": a quad facing -Y
+      over [x0, x1] x [z0, z1] at depth y. Answers per quad the same five
+      numbers for the quad moved by the last matrix (which must keep it
+      facing -Y, as translations and positive scales do).
 
 """
 import sys
@@ -77,6 +84,8 @@ def dynamic(cmds, t, prec):
     whole, scaled = None, False
     for c in cmds:
         w = c.split()
+        if w[0] == "get":
+            continue
         a = [float(x) for x in w[1:]] if w[0] != "mat" else []
         if w[0] == "mat":
             whole = compose(w[1:], np.float64)
@@ -145,8 +154,24 @@ def xform(lines):
     return out
 
 
+def quads(lines):
+    m, out = None, []
+    for line in lines:
+        w = line.split()
+        v = np.array([float(x) for x in w[1:]], dtype=np.float32)
+        if w[0] == "M":
+            m = v.astype(np.float64).reshape(4, 4)
+            continue
+        x0, z0, x1, z1, y = v.astype(np.float64)
+        a = np.array([x0, y, z0, 1.0]) @ m
+        b = np.array([x1, y, z1, 1.0]) @ m
+        out.append("%.9g %.9g %.9g %.9g %.9g" % (min(a[0], b[0]), min(a[2], b[2]),
+                                               max(a[0], b[0]), max(a[2], b[2]), a[1]))
+    return out
+
+
 if __name__ == "__main__":
     path = sys.argv[2]
     with open(path) as f:
         lines = [l.strip() for l in f if l.strip()]
-    print("\n".join(xform(lines)))
+    print("\n".join({"xform": xform, "quads": quads}[sys.argv[1]](lines)))

@@ -90,6 +90,13 @@ ztGroup *make(const std::string &c, ztFlux **fluxOut)
         std::istringstream w(cmd);
         std::string name;
         w >> name;
+        if (name == "get") {
+            if (d)
+                dd->nb_getMatPtr();
+            else
+                sd->nb_getMatPtr();
+            continue;
+        }
         if (name == "mat") {
             std::string ops;
             std::getline(w, ops);
@@ -155,7 +162,7 @@ void readBack(ztGroup *node, ztMatrix4d *m, ztMatrix4d *inv, double *maxScale)
     }
 }
 
-walktest::Lines oracle(const walktest::Lines &input)
+walktest::Lines oracle(const walktest::Lines &input, const std::string &mode)
 {
     zttest::TempDir dir;
     {
@@ -164,7 +171,7 @@ walktest::Lines oracle(const walktest::Lines &input)
             out << line << '\n';
     }
     std::istringstream in(
-        zttest::run("/usr/bin/python3 " ZT_XFORM_ORACLE " xform " + dir.path("in.txt")));
+        zttest::run("/usr/bin/python3 " ZT_XFORM_ORACLE " " + mode + " " + dir.path("in.txt")));
     walktest::Lines out;
     for (std::string line; std::getline(in, line);)
         out.push_back(line);

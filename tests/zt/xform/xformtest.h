@@ -22,7 +22,7 @@ ztGroup *make(const std::string &c, ztFlux **flux = nullptr);
 void readBack(ztGroup *node, ztMatrix4d *m, ztMatrix4d *inv, double *maxScale);
 
 // The oracle script's answer lines.
-walktest::Lines oracle(const walktest::Lines &input);
+walktest::Lines oracle(const walktest::Lines &input, const std::string &mode = "xform");
 
 } // namespace xformtest
 
