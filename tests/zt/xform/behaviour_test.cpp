@@ -254,3 +254,72 @@ TEST(XformBehaviour, Warnings)
         EXPECT_EQ(cap.lines(), Lines{"2/5 XXX ztDoubleFCS::zt_cleanXBSphere -- not rounding upward"});
     }
 }
+
+TEST(XformBehaviour, FlattenMovesCoordinatesAndNormals)
+{
+    // A static node's matrix goes into its geode's coordinates and
+    // normals; a dynamic node below a static one is kept, wrapped in a
+    // new static node that holds what lay above it.
+    walktest::configure();
+    const char *ops = "S 1 2 3 R 30 20 10 T 4 5 6";
+    const ztMatrix m = xformtest::single(xformtest::compose(ops));
+    ztGroup *root = new ztGroup;
+    ztSCS *scs = new ztSCS(&m);
+    root->nb_addChild(scs);
+    const float pts[9] = {0, 0, 0, 1, 0.5f, -2, -1, 3, 0.25f};
+    const float nrm[9] = {0, 0, 1, 0.6f, 0.8f, 0, 0, -1, 0};
+    float *coords = static_cast<float *>(ztMemory::malloc(sizeof pts, NULL));
+    float *normals = static_cast<float *>(ztMemory::malloc(sizeof nrm, NULL));
+    memcpy(coords, pts, sizeof pts);
+    memcpy(normals, nrm, sizeof nrm);
+    ztGeoSet *gs = new ztGeoSet;
+    gs->setPrimType(ZTGS_TRIS);
+    gs->setNumPrims(1);
+    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+    gs->setAttr(ZTGS_NORMAL3, ZTGS_PER_VERTEX, normals, NULL);
+    ztGeode *geode = new ztGeode;
+    geode->nb_addGSet(gs);
+    scs->nb_addChild(geode);
+    ztDCS *dcs = new ztDCS;
+    dcs->nb_setTrans(1, 0, 0);
+    scs->nb_addChild(dcs);
+
+    std::ostringstream mline;
+    mline.precision(9);
+    mline << "M";
+    for (int i = 0; i < 16; i++)
+        mline << ' ' << m.mat[i / 4][i % 4];
+    Lines input{mline.str()};
+    for (int k = 0; k < 3; k++) {
+        std::ostringstream p, n;
+        p << "P " << pts[3 * k] << ' ' << pts[3 * k + 1] << ' ' << pts[3 * k + 2];
+        n << "N " << nrm[3 * k] << ' ' << nrm[3 * k + 1] << ' ' << nrm[3 * k + 2];
+        input.push_back(p.str());
+        input.push_back(n.str());
+    }
+    const Lines expect = xformtest::oracle(input, "flatten");
+    ASSERT_EQ(expect.size(), 6u) << "(python3-numpy: scripts/setup.sh)";
+
+    EXPECT_EQ(ztFlatten((ztNode *)root, 0), 0);
+    EXPECT_NE(printed(scs).find("Matrix: IDENTITY\n"), std::string::npos);
+    const ztGeoSet *flat = geode->nb_getGSet(0);
+    const float *c = static_cast<const float *>(flat->qv_getList(ZTGS_COORD3));
+    const float *n = static_cast<const float *>(flat->qv_getList(ZTGS_NORMAL3));
+    for (int k = 0; k < 3; k++) {
+        std::istringstream ep(expect[2 * k]), en(expect[2 * k + 1]);
+        for (int i = 0; i < 3; i++) {
+            float wp, wn;
+            ep >> wp;
+            en >> wn;
+            EXPECT_NEAR(c[3 * k + i], wp, 1e-5f * std::fmax(1.0f, std::fabs(wp))) << k << i;
+            EXPECT_NEAR(n[3 * k + i], wn, 1e-6f) << k << i;
+        }
+    }
+    // The dynamic node now sits below a static node holding m.
+    ASSERT_EQ(scs->nb_getNumChildren(), 2);
+    ztNode *wrap = scs->nb_getChild(1);
+    ASSERT_TRUE(wrap->isOfType(ztSCS::getClassType()));
+    ASSERT_FALSE(wrap->isOfType(ztDCS::getClassType()));
+    EXPECT_EQ(static_cast<ztGroup *>(wrap)->nb_getChild(0), dcs);
+    EXPECT_TRUE(static_cast<ztSCS *>(wrap)->mat->equal(m));
+}

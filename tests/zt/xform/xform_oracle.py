@@ -24,6 +24,11 @@ rotation is Ry(roll) Rx(pitch) Rz(heading).
       numbers for the quad moved by the last matrix (which must keep it
       facing -Y, as translations and positive scales do).
 
+  xform_oracle.py flatten FILE
+      Lines "M" + 16 entries, then "P x y z" (points) and "N x y z"
+      (normals). Answers per line the point times M, or the normal times
+      the inverse transpose of M's upper 3x3, normalised.
+
 """
 import sys
 
@@ -170,8 +175,25 @@ def quads(lines):
     return out
 
 
+def flatten(lines):
+    """Points times M; normals times the inverse transpose of M's 3x3,
+    normalised."""
+    m, out = None, []
+    for line in lines:
+        w = line.split()
+        v = np.array([float(x) for x in w[1:]], dtype=np.float32).astype(np.float64)
+        if w[0] == "M":
+            m = v.reshape(4, 4)
+        elif w[0] == "P":
+            out.append("%.9g %.9g %.9g" % tuple((np.append(v, 1) @ m)[:3]))
+        else:
+            n = v @ np.linalg.inv(m[:3, :3]).T
+            out.append("%.9g %.9g %.9g" % tuple(n / np.linalg.norm(n)))
+    return out
+
+
 if __name__ == "__main__":
     path = sys.argv[2]
     with open(path) as f:
         lines = [l.strip() for l in f if l.strip()]
-    print("\n".join({"xform": xform, "quads": quads}[sys.argv[1]](lines)))
+    print("\n".join({"xform": xform, "quads": quads, "flatten": flatten}[sys.argv[1]](lines)))
