@@ -180,10 +180,8 @@ void appCullDraw(int vclock)
     zt::pipe(0)->zt_initVClock();
 
     for (int i = 0; i < pipe->nb_getNumChans(); i++) {
-        if (ztChannel *chan = pipe->nb_getChan(i)) {
-            zt::stage.currentChannel = chan;
+        if (ztChannel *chan = pipe->nb_getChan(i))
             _ztDoCull(chan, chan);
-        }
     }
     _ztCurDrawBuffer[pipeNum] = _ztCurrentBuffer;
     pipe->zt_preDraw(ztGetTime());
@@ -212,7 +210,6 @@ void appCullDraw(int vclock)
             ztChannel *chan = pwin->nb_getChan(j);
             if (chan == NULL)
                 continue;
-            zt::stage.currentChannel = chan;
             if (!incStateApplied && pipe->zt_hasIncState()) {
                 pipe->zt_applyIncrementalState();
                 incStateApplied = true;
@@ -232,29 +229,6 @@ void appCullDraw(int vclock)
     }
     rt.lastPipeFrame[(size_t)pipeNum] = pipe->zt_getFrameCount();
     rt.lastPipeCount[(size_t)pipeNum]++;
-}
-
-// The next cycle-buffer copy no stage holds (a negative hold counts as
-// free and is reset); the next copy anyway when every one is held.
-void advanceCycleBuffer()
-{
-    zt::Runtime &rt = zt::runtime;
-    const int n = rt.numCBuf;
-    if (n <= 1)
-        return;
-    int i = (frameLoop.cBufIndex + 1) % n;
-    bool found = false;
-    for (int tries = 0; tries < n && !found; tries++) {
-        int &held = rt.cBufRefCounts[(size_t)i];
-        if (held < 0)
-            held = 0;
-        if (held == 0)
-            found = true;
-        else
-            i = (i + 1) % n;
-    }
-    frameLoop.cBufIndex = found ? i : (frameLoop.cBufIndex + 1) % n;
-    ztCycleBuffer::setCurIndex(frameLoop.cBufIndex);
 }
 
 void writeStampFlux()
@@ -337,7 +311,6 @@ extern "C" int ztFrame(void)
 
     appCullDraw(vclock);
 
-    advanceCycleBuffer();
     frameLoop.wakeUp = ztGetTime();
     rt.frameCount++;
     ztFlux::setFrame(rt.frameCount);

@@ -42,7 +42,7 @@ struct FrameLoop {
     int64_t nextBoundary = -1;
     int lastV = -1;        // the video clock after the previous swap
     int initPipes = 1;     // the first ztFrame sets the pipes up
-    int cBufIndex = 0;     // the application's cycle-buffer copy
+    int cBufIndex = 0;     // the application's cycle-buffer copy (one copy here)
     double frameTimeStamp = 0.0;
     double frameTimeOffset = 0.0;
     ztFlux *frameTimeFlux = NULL;

@@ -137,10 +137,10 @@ void drawPlain(const std::vector<Quad> &quads, const float eye[3], const float f
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
     glDisable(GL_COLOR_MATERIAL);
     const float mtl[4] = {l.diffuse[0], l.diffuse[1], l.diffuse[2], 1};
-    const float spec[4] = {l.specular[0], l.specular[1], l.specular[2], 1};
+    const float specular[4] = {l.specular[0], l.specular[1], l.specular[2], 1};
     glMaterialfv(GL_FRONT, GL_AMBIENT, mtl);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, mtl);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, spec);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
     glMaterialfv(GL_FRONT, GL_EMISSION, black);
     glMaterialf(GL_FRONT, GL_SHININESS, l.shininess);
     glEnable(GL_DEPTH_TEST);
