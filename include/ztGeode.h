@@ -88,6 +88,8 @@ protected:
 
 private:
     void zt_changed();
+    /* Stores gset (or its flux's data) at index, referenced. */
+    int zt_store(int index, ztGeoSet *gset);
     /* The set a ztFlux stands for, and whether it is flux-held. */
     static ztGeoSet *zt_resolve(ztGeoSet *g, bool *fluxHeld);
     void zt_refresh()

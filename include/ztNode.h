@@ -356,8 +356,16 @@ protected:
     int zt_cullEnter(int mode, int parentResult, _ztCuller *culler, int statsEntry,
                      CullVisit &v);
     int zt_cullLeave(_ztCuller *culler, const CullVisit &v, bool stopped);
-    /* The intersection visit's callbacks: a nonzero answer (ZTTRAV_SKIP
-     * read as ZTTRAV_NEXT) ends the visit. */
+    /* The intersection visit around a node's own step: zt_isectEnter
+     * makes the mask test, enters the node's level, runs the pre-callback
+     * and the bound test (hits on the bound for a leaf when asked) and
+     * answers -1 to go on (*level the depth to restore), else the visit's
+     * answer; zt_isectLeave runs the post-callback unless the step gave an
+     * answer (r >= 0), restores the level and answers. */
+    int zt_isectEnter(_ztIsector *isector, bool leaf, int *level);
+    int zt_isectLeave(_ztIsector *isector, int level, int r);
+    /* A callback's answer: -1 for none or ZTTRAV_NEXT, else the answer
+     * (ZTTRAV_SKIP read as ZTTRAV_NEXT). */
     int zt_isectCallback(_ztIsector *isector, bool post);
 };
 

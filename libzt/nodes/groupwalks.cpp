@@ -145,34 +145,22 @@ int ztGroup::zt_cullGroup(int mode, int parentResult, _ztCuller *culler, int sta
 
 int ztGroup::nb_intersect(_ztIsector *isector)
 {
-    if (!(isector->isectMask & travMask[ZTTRAV_ISECT]))
-        return ZTTRAV_NEXT;
-    isector->node = this;
-    const int level = isector->zt_getLevel();
-    if (!isector->pushActiveMask(this))
-        return ZTTRAV_NEXT;
-    int r = zt_isectCallback(isector, false);
-    if (r < 0) {
-        if (const int t = zt_isectBoundTest(isector) & 0xf) {
-            r = seen(t);
-        } else {
-            for (int i = 0; i < children.count && r < 0; i++) {
-                ztNode *child = zt_child(i);
-                if (child == NULL)
-                    continue;
-                const int savedIndex = isector->index;
-                isector->index = i;
-                if (child->nb_intersect(isector) == ZTTRAV_STOP)
-                    r = ZTTRAV_STOP;
-                isector->index = savedIndex;
-                isector->node = this;
-            }
-            if (r < 0)
-                r = zt_isectCallback(isector, true);
-        }
+    int level;
+    int r = zt_isectEnter(isector, false, &level);
+    if (r >= 0)
+        return r;
+    for (int i = 0; i < children.count && r < 0; i++) {
+        ztNode *child = zt_child(i);
+        if (child == NULL)
+            continue;
+        const int savedIndex = isector->index;
+        isector->index = i;
+        if (child->nb_intersect(isector) == ZTTRAV_STOP)
+            r = ZTTRAV_STOP;
+        isector->index = savedIndex;
+        isector->node = this;
     }
-    isector->zt_restoreLevel(level);
-    return r < 0 ? ZTTRAV_NEXT : r;
+    return zt_isectLeave(isector, level, r);
 }
 
 void ztGroup::nb_setTravMask(int which, unsigned int mask, int setMode, int bitOp)

@@ -315,22 +315,40 @@ int ztNode::zt_isectCallback(_ztIsector *isector, bool post)
     return r == ZTTRAV_SKIP ? ZTTRAV_NEXT : r;
 }
 
-int ztNode::nb_intersect(_ztIsector *isector)
+int ztNode::zt_isectEnter(_ztIsector *isector, bool leaf, int *level)
 {
     if (!(isector->isectMask & travMask[ZTTRAV_ISECT]))
         return ZTTRAV_NEXT;
     isector->node = this;
-    const int level = isector->zt_getLevel();
+    *level = isector->zt_getLevel();
     if (!isector->pushActiveMask(this))
         return ZTTRAV_NEXT;
     int r = zt_isectCallback(isector, false);
     if (r < 0) {
-        const int t = (isector->mode & ZTSS_BOUND_HITS) ? zt_isectFullTest(isector)
-                                                        : zt_isectBoundTest(isector);
-        r = t == 0 ? zt_isectCallback(isector, true) : t == 1 ? ZTTRAV_NEXT : t;
+        const int t = leaf && (isector->mode & ZTSS_BOUND_HITS) ? zt_isectFullTest(isector)
+                                                                : zt_isectBoundTest(isector);
+        if (t)
+            r = t == ZTTRAV_SKIP ? ZTTRAV_NEXT : t;
     }
+    if (r < 0)
+        return -1;
+    isector->zt_restoreLevel(*level);
+    return r;
+}
+
+int ztNode::zt_isectLeave(_ztIsector *isector, int level, int r)
+{
+    if (r < 0)
+        r = zt_isectCallback(isector, true);
     isector->zt_restoreLevel(level);
     return r < 0 ? ZTTRAV_NEXT : r;
+}
+
+int ztNode::nb_intersect(_ztIsector *isector)
+{
+    int level;
+    const int r = zt_isectEnter(isector, true, &level);
+    return r >= 0 ? r : zt_isectLeave(isector, level, -1);
 }
 
 int ztNode::zt_isectBoundTest(_ztIsector *isector)

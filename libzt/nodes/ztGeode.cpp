@@ -154,15 +154,7 @@ int ztGeode::nb_addGSet(ztGeoSet *gset)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztGeode::addGSet(): Bad ztGeoSet.\n");
         return -1;
     }
-    bool held;
-    ztGeoSet *entry = zt_resolve(gset, &held);
-    if (entry == NULL)
-        return -1;
-    fluxCount += held;
-    ztMemory::ref(entry);
-    gsets.append(entry);
-    zt_changed();
-    return 1;
+    return zt_store(gsets.count, gset);
 }
 
 int ztGeode::nb_insertGSet(int index, ztGeoSet *gset)
@@ -175,6 +167,11 @@ int ztGeode::nb_insertGSet(int index, ztGeoSet *gset)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztInsertGSet: Bad index %ld.", (long)index);
         return -1;
     }
+    return zt_store(index, gset);
+}
+
+int ztGeode::zt_store(int index, ztGeoSet *gset)
+{
     bool held;
     ztGeoSet *entry = zt_resolve(gset, &held);
     if (entry == NULL)
