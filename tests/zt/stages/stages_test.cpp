@@ -784,3 +784,55 @@ TEST(Stages, CullPathFromTheRoot)
     EXPECT_GE(rootResult, 0);
     ztMemory::checkDelete(givenPath);
 }
+
+namespace {
+
+std::vector<int> preResults;
+std::vector<std::string> postLines;
+
+int preCull(ztTraverser *, void *)
+{
+    preResults.push_back(ztGetCullResult());
+    preResults.push_back(ztGetCullResult());
+    preResults.push_back(ztGetParentCullResult());
+    return ZTTRAV_NEXT;
+}
+
+int postCull(ztTraverser *, void *)
+{
+    NotifyCapture cap(ZT_NFY_DEBUG);
+    ztCullResult(4);
+    postLines = cap.lines();
+    return ZTTRAV_NEXT;
+}
+
+} // namespace
+
+// Inside a node's cull callbacks: the pre-cull callback reads the node's
+// cull test (computed once), the post-cull callback cannot set a result.
+TEST(Stages, CullResultsInNodeCallbacks)
+{
+    startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = openWindow();
+    ztChannel *chan = ztNewChan(pipe);
+    ztScene *scene = ztNewScene();
+    const float red[4] = {1, 0, 0, 1};
+    ztGeode *inside = geodeOf(quad(-0.5f, -0.5f, 0.5f, 0.5f, red));
+    ztNodeName((ztNode *)inside, "inside");
+    ztNodeTravFuncs((ztNode *)inside, ZTTRAV_CULL, preCull, postCull);
+    ztAddChild((ztGroup *)scene, (ztNode *)inside);
+    ztChanScene(chan, scene);
+    ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+    frame(pipe, pw, 1, {chan});
+    ASSERT_EQ(preResults.size(), 3u);
+    EXPECT_EQ(preResults[0], preResults[1]);
+    EXPECT_EQ(preResults[0] & 0x7, 0x7) << "wholly inside";
+    char want[160];
+    snprintf(want, sizeof want,
+             "2/1 ztCullResult() Cannot call in postCull callback Node type = ztGeode, id = %d, "
+             "name = inside.\n",
+             ((ztNode *)inside)->zt_getztId());
+    EXPECT_EQ(postLines, Lines{want});
+}
