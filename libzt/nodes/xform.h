@@ -110,6 +110,17 @@ template <class N> void classify(N *n)
     n->zt_addUpdate(ztNode::UPDATE_FLAGS);
 }
 
+// A clone of n: clone (new, of n's class) copied from n, then a clone of
+// each of n's children.
+template <class N> ztNode *cloneInto(N *n, N *clone)
+{
+    if (clone == NULL)
+        return NULL;
+    clone->zt_copy(n, 1);
+    n->zt_cloneChildren(clone);
+    return clone;
+}
+
 // ---- walks pushing the matrix on the traverser's stack ----
 
 template <class N, class M> int appThrough(N *n, ztTraverser *trav, const M &m)
@@ -511,6 +522,37 @@ template <class N> void dcsClean(N *n, uint64_t bits, float *stats)
     n->flags &= ~rest;
 }
 
+// Every field of the dynamic form from src (after the base part in a
+// clone); the matrix pointers designate the node's own storage.
+template <class N> void dcsCopy(N *n, const N *src)
+{
+    n->mat = &n->matrix;
+    n->invMat = &n->inverse;
+    n->matrix = src->matrix;
+    n->inverse = src->inverse;
+    n->maxScale = src->maxScale;
+    n->hasScale = src->hasScale;
+    n->coord = src->coord;
+    n->scale = src->scale;
+    n->childBound = src->childBound;
+    n->state = src->state;
+    n->matType = src->matType;
+    n->applied = src->applied;
+}
+
+// The dynamic form's update: state, type, scales and the matrix's first
+// three columns.
+template <class N> void dcsUpdate(N *n, const N *src)
+{
+    n->state = src->state;
+    n->matType = src->matType;
+    n->maxScale = src->maxScale;
+    n->hasScale = src->hasScale;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 3; j++)
+            n->matrix.mat[i][j] = src->matrix.mat[i][j];
+}
+
 // ---- the flux form ----
 
 // The flux's current data as the matrix, or the node's identity without
@@ -538,6 +580,29 @@ template <class M> bool fluxFits(ztFlux *f, const char *what)
         return false;
     }
     return true;
+}
+
+// The flux form's fields from src (after the group part in a clone): the
+// flux is shared, never written.
+template <class N> void fcsCopy(N *n, const N *src)
+{
+    n->maxScale = src->maxScale;
+    n->hasScale = src->hasScale;
+    n->flux = src->flux;
+    n->invMat = &n->inverse;
+    n->zt_refresh();
+    n->inverse = src->inverse;
+    n->childBound = src->childBound;
+    n->state = src->state;
+    n->matType = src->matType;
+}
+
+template <class N> void fcsUpdate(N *n, const N *src)
+{
+    n->state = src->state;
+    n->matType = src->matType;
+    n->flux = src->flux;
+    n->zt_refresh();
 }
 
 template <class N> void fcsSetMatType(N *n, unsigned int type)

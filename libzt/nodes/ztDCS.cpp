@@ -93,44 +93,17 @@ void ztDCS::zt_copy(const ztDCS *src, int mode)
 {
     if (mode == 1)
         ztSCS::zt_copy(src, 1);
-    mat = &matrix;
-    invMat = &inverse;
-    matrix = src->matrix;
-    inverse = src->inverse;
-    maxScale = src->maxScale;
-    hasScale = src->hasScale;
-    coord = src->coord;
-    scale = src->scale;
-    childBound = src->childBound;
-    state = src->state;
-    matType = src->matType;
-    applied = src->applied;
+    zt::dcsCopy(this, src);
 }
 
-ztNode *ztDCS::nb_clone()
-{
-    ztDCS *clone = new ztDCS();
-    if (clone == NULL)
-        return NULL;
-    clone->zt_copy(this, 1);
-    zt_cloneChildren(clone);
-    return clone;
-}
+ztNode *ztDCS::nb_clone() { return zt::cloneInto(this, new ztDCS()); }
 
 ztUpdatable *ztDCS::zt_bufferClone(ztBuffer *buffer) { return new ztDCS(this, buffer); }
 
-void ztDCS::zt_applyUpdate(const ztUpdatable *from, int code)
+void ztDCS::zt_applyUpdate(const ztUpdatable *src, int code)
 {
-    if (code != UPDATE_DCS) {
-        ztSCS::zt_applyUpdate(from, code);
-        return;
-    }
-    const ztDCS *src = static_cast<const ztDCS *>(from);
-    state = src->state;
-    matType = src->matType;
-    maxScale = src->maxScale;
-    hasScale = src->hasScale;
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 3; j++)
-            matrix.mat[i][j] = src->matrix.mat[i][j];
+    if (code == UPDATE_DCS)
+        zt::dcsUpdate(this, static_cast<const ztDCS *>(src));
+    else
+        ztSCS::zt_applyUpdate(src, code);
 }

@@ -99,44 +99,17 @@ void ztDoubleDCS::zt_copy(const ztDoubleDCS *src, int mode)
 {
     if (mode == 1)
         ztDoubleSCS::zt_copy(src, 1);
-    mat = &matrix;
-    invMat = &inverse;
-    matrix = src->matrix;
-    inverse = src->inverse;
-    maxScale = src->maxScale;
-    hasScale = src->hasScale;
-    coord = src->coord;
-    scale = src->scale;
-    childBound = src->childBound;
-    state = src->state;
-    matType = src->matType;
-    applied = src->applied;
+    zt::dcsCopy(this, src);
 }
 
-ztNode *ztDoubleDCS::nb_clone()
-{
-    ztDoubleDCS *clone = new ztDoubleDCS();
-    if (clone == NULL)
-        return NULL;
-    clone->zt_copy(this, 1);
-    zt_cloneChildren(clone);
-    return clone;
-}
+ztNode *ztDoubleDCS::nb_clone() { return zt::cloneInto(this, new ztDoubleDCS()); }
 
 ztUpdatable *ztDoubleDCS::zt_bufferClone(ztBuffer *buffer) { return new ztDoubleDCS(this, buffer); }
 
-void ztDoubleDCS::zt_applyUpdate(const ztUpdatable *from, int code)
+void ztDoubleDCS::zt_applyUpdate(const ztUpdatable *src, int code)
 {
-    if (code != UPDATE_DCS) {
-        ztDoubleSCS::zt_applyUpdate(from, code);
-        return;
-    }
-    const ztDoubleDCS *src = static_cast<const ztDoubleDCS *>(from);
-    state = src->state;
-    matType = src->matType;
-    maxScale = src->maxScale;
-    hasScale = src->hasScale;
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 3; j++)
-            matrix.mat[i][j] = src->matrix.mat[i][j];
+    if (code == UPDATE_DCS)
+        zt::dcsUpdate(this, static_cast<const ztDoubleDCS *>(src));
+    else
+        ztDoubleSCS::zt_applyUpdate(src, code);
 }

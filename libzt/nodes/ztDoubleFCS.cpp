@@ -107,40 +107,21 @@ void ztDoubleFCS::nb_write(ztTraverser *trav, unsigned int which, unsigned int v
 
 void ztDoubleFCS::zt_copy(const ztDoubleFCS *src, int mode)
 {
+    // The matrix is the flux's data: a clone shares the flux, never
+    // writes into it.
     if (mode == 1)
         ztGroup::zt_copy(src, 1);
-    maxScale = src->maxScale;
-    hasScale = src->hasScale;
-    flux = src->flux;
-    invMat = &inverse;
-    zt_refresh();
-    inverse = src->inverse;
-    childBound = src->childBound;
-    state = src->state;
-    matType = src->matType;
+    zt::fcsCopy(this, src);
 }
 
-ztNode *ztDoubleFCS::nb_clone()
-{
-    ztDoubleFCS *clone = new ztDoubleFCS(flux);
-    if (clone == NULL)
-        return NULL;
-    clone->zt_copy(this, 1);
-    zt_cloneChildren(clone);
-    return clone;
-}
+ztNode *ztDoubleFCS::nb_clone() { return zt::cloneInto(this, new ztDoubleFCS(flux)); }
 
 ztUpdatable *ztDoubleFCS::zt_bufferClone(ztBuffer *buffer) { return new ztDoubleFCS(this, buffer); }
 
-void ztDoubleFCS::zt_applyUpdate(const ztUpdatable *from, int code)
+void ztDoubleFCS::zt_applyUpdate(const ztUpdatable *src, int code)
 {
-    if (code != UPDATE_FCS) {
-        ztDoubleSCS::zt_applyUpdate(from, code);
-        return;
-    }
-    const ztDoubleFCS *src = static_cast<const ztDoubleFCS *>(from);
-    state = src->state;
-    matType = src->matType;
-    flux = src->flux;
-    zt_refresh();
+    if (code == UPDATE_FCS)
+        zt::fcsUpdate(this, static_cast<const ztDoubleFCS *>(src));
+    else
+        ztDoubleSCS::zt_applyUpdate(src, code);
 }

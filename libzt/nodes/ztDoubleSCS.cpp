@@ -168,15 +168,7 @@ void ztDoubleSCS::zt_copy(const ztDoubleSCS *src, int mode)
     hasScale = src->hasScale;
 }
 
-ztNode *ztDoubleSCS::nb_clone()
-{
-    ztDoubleSCS *clone = new ztDoubleSCS(mat);
-    if (clone == NULL)
-        return NULL;
-    clone->zt_copy(this, 1);
-    zt_cloneChildren(clone);
-    return clone;
-}
+ztNode *ztDoubleSCS::nb_clone() { return zt::cloneInto(this, new ztDoubleSCS(mat)); }
 
 ztUpdatable *ztDoubleSCS::zt_bufferClone(ztBuffer *buffer) { return new ztDoubleSCS(this, buffer); }
 

@@ -105,38 +105,17 @@ void ztFCS::zt_copy(const ztFCS *src, int mode)
     // writes into it.
     if (mode == 1)
         ztGroup::zt_copy(src, 1);
-    maxScale = src->maxScale;
-    hasScale = src->hasScale;
-    flux = src->flux;
-    invMat = &inverse;
-    zt_refresh();
-    inverse = src->inverse;
-    childBound = src->childBound;
-    state = src->state;
-    matType = src->matType;
+    zt::fcsCopy(this, src);
 }
 
-ztNode *ztFCS::nb_clone()
-{
-    ztFCS *clone = new ztFCS(flux);
-    if (clone == NULL)
-        return NULL;
-    clone->zt_copy(this, 1);
-    zt_cloneChildren(clone);
-    return clone;
-}
+ztNode *ztFCS::nb_clone() { return zt::cloneInto(this, new ztFCS(flux)); }
 
 ztUpdatable *ztFCS::zt_bufferClone(ztBuffer *buffer) { return new ztFCS(this, buffer); }
 
-void ztFCS::zt_applyUpdate(const ztUpdatable *from, int code)
+void ztFCS::zt_applyUpdate(const ztUpdatable *src, int code)
 {
-    if (code != UPDATE_FCS) {
-        ztSCS::zt_applyUpdate(from, code);
-        return;
-    }
-    const ztFCS *src = static_cast<const ztFCS *>(from);
-    state = src->state;
-    matType = src->matType;
-    flux = src->flux;
-    zt_refresh();
+    if (code == UPDATE_FCS)
+        zt::fcsUpdate(this, static_cast<const ztFCS *>(src));
+    else
+        ztSCS::zt_applyUpdate(src, code);
 }

@@ -208,15 +208,7 @@ void ztSCS::zt_copy(const ztSCS *src, int mode)
     hasScale = src->hasScale;
 }
 
-ztNode *ztSCS::nb_clone()
-{
-    ztSCS *clone = new ztSCS(mat);
-    if (clone == NULL)
-        return NULL;
-    clone->zt_copy(this, 1);
-    zt_cloneChildren(clone);
-    return clone;
-}
+ztNode *ztSCS::nb_clone() { return zt::cloneInto(this, new ztSCS(mat)); }
 
 ztUpdatable *ztSCS::zt_bufferClone(ztBuffer *buffer) { return new ztSCS(this, buffer); }
 
