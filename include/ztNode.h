@@ -329,11 +329,6 @@ protected:
     /* Carries bits up from this node's parents (zt_dirty's walk). */
     void zt_dirtyParents(uint64_t bits);
 
-    /* The cull visit around a leaf's or group's own step: zt_cullEnter
-     * makes the tests, callbacks and pushes before it and answers -1 to go
-     * on (mode and the visit filled in), else the visit's answer;
-     * zt_cullLeave pops and runs the post-callback, answering for the
-     * node (stopped: a child ended the walk). */
     /* A transform the culler holds around the children of a node whose
      * cull test passed (a transform node's), pushed before its DRAW
      * callbacks and popped after them. */
@@ -345,6 +340,11 @@ protected:
         int translateOnly;
         bool popOnStop; /* popped too when a child ends the walk */
     };
+    /* The cull visit around a leaf's or group's own step: zt_cullEnter
+     * makes the tests, callbacks and pushes before it and answers -1 to go
+     * on (mode and the visit filled in), else the visit's answer;
+     * zt_cullLeave pops and runs the post-callback, answering for the
+     * node (stopped: a child ended the walk). */
     struct CullVisit {
         int result;
         int mode;

@@ -1,5 +1,5 @@
-// The flat C interface of dynamic coordinate systems: each function resolves the node to the
-// current buffer's copy and forwards.
+// The flat C interface of dynamic coordinate systems: each function
+// resolves the node to the current buffer's copy and forwards.
 #include <ztDCS.h>
 
 #include "runtime/capi.h"
@@ -15,19 +15,19 @@ extern "C" void ztGetDCSMat(ztDCS *dcs, ztMatrix *matrix)
     dcs->nb_getMat(*matrix);
 }
 
-extern "C" ztMatrix * ztGetDCSMatPtr(ztDCS * dcs)
+extern "C" ztMatrix *ztGetDCSMatPtr(ztDCS *dcs)
 {
     ZT_RESOLVE(dcs, ztDCS, NULL);
     return dcs->nb_getMatPtr();
 }
 
-extern "C" void ztDCSMatType(ztDCS * dcs, unsigned int type)
+extern "C" void ztDCSMatType(ztDCS *dcs, unsigned int type)
 {
     ZT_RESOLVE(dcs, ztDCS);
     dcs->nb_setMatType(type);
 }
 
-extern "C" unsigned int ztGetDCSMatType(ztDCS * dcs)
+extern "C" unsigned int ztGetDCSMatType(ztDCS *dcs)
 {
     ZT_RESOLVE(dcs, ztDCS, 0);
     return dcs->nb_getMatType();
@@ -47,25 +47,25 @@ extern "C" void ztDCSCoord(ztDCS *dcs, const ztCoord *coord)
     dcs->nb_setCoord(coord);
 }
 
-extern "C" void ztDCSRot(ztDCS * dcs, float h, float p, float r)
+extern "C" void ztDCSRot(ztDCS *dcs, float h, float p, float r)
 {
     ZT_RESOLVE(dcs, ztDCS);
     dcs->nb_setRot(h, p, r);
 }
 
-extern "C" void ztDCSTrans(ztDCS * dcs, float x, float y, float z)
+extern "C" void ztDCSTrans(ztDCS *dcs, float x, float y, float z)
 {
     ZT_RESOLVE(dcs, ztDCS);
     dcs->nb_setTrans(x, y, z);
 }
 
-extern "C" void ztDCSScale(ztDCS * dcs, float s)
+extern "C" void ztDCSScale(ztDCS *dcs, float s)
 {
     ZT_RESOLVE(dcs, ztDCS);
     dcs->nb_setScale(s);
 }
 
-extern "C" void ztDCSScaleXYZ(ztDCS * dcs, float x, float y, float z)
+extern "C" void ztDCSScaleXYZ(ztDCS *dcs, float x, float y, float z)
 {
     ZT_RESOLVE(dcs, ztDCS);
     dcs->nb_setScale(x, y, z);

@@ -1,5 +1,5 @@
-// The flat C interface of double-precision flux coordinate systems: each function resolves the node to the
-// current buffer's copy and forwards.
+// The flat C interface of double-precision flux coordinate systems: each
+// function resolves the node to the current buffer's copy and forwards.
 #include <ztDoubleFCS.h>
 
 #include "runtime/capi.h"
@@ -15,31 +15,31 @@ extern "C" void ztGetDoubleFCSMat(ztDoubleFCS *doublefcs, ztMatrix4d *matrix)
     doublefcs->nb_getMat(*matrix);
 }
 
-extern "C" ztMatrix4d * ztGetDoubleFCSMatPtr(ztDoubleFCS * doublefcs)
+extern "C" ztMatrix4d *ztGetDoubleFCSMatPtr(ztDoubleFCS *doublefcs)
 {
     ZT_RESOLVE(doublefcs, ztDoubleFCS, NULL);
     return doublefcs->nb_getMatPtr();
 }
 
-extern "C" void ztDoubleFCSMatType(ztDoubleFCS * doublefcs, unsigned int type)
+extern "C" void ztDoubleFCSMatType(ztDoubleFCS *doublefcs, unsigned int type)
 {
     ZT_RESOLVE(doublefcs, ztDoubleFCS);
     doublefcs->nb_setMatType(type);
 }
 
-extern "C" unsigned int ztGetDoubleFCSMatType(ztDoubleFCS * doublefcs)
+extern "C" unsigned int ztGetDoubleFCSMatType(ztDoubleFCS *doublefcs)
 {
     ZT_RESOLVE(doublefcs, ztDoubleFCS, 0);
     return doublefcs->nb_getMatType();
 }
 
-extern "C" void ztDoubleFCSFlux(ztDoubleFCS * doublefcs, ztFlux * flux)
+extern "C" void ztDoubleFCSFlux(ztDoubleFCS *doublefcs, ztFlux *flux)
 {
     ZT_RESOLVE(doublefcs, ztDoubleFCS);
     doublefcs->nb_setFlux(flux);
 }
 
-extern "C" ztFlux * ztGetDoubleFCSFlux(ztDoubleFCS * doublefcs)
+extern "C" ztFlux *ztGetDoubleFCSFlux(ztDoubleFCS *doublefcs)
 {
     ZT_RESOLVE(doublefcs, ztDoubleFCS, NULL);
     return doublefcs->nb_getFlux();

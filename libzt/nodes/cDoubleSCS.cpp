@@ -1,5 +1,5 @@
-// The flat C interface of double-precision static coordinate systems: each function resolves the node to the
-// current buffer's copy and forwards.
+// The flat C interface of double-precision static coordinate systems: each
+// function resolves the node to the current buffer's copy and forwards.
 #include <ztDoubleSCS.h>
 
 #include "runtime/capi.h"
@@ -15,7 +15,7 @@ extern "C" void ztGetDoubleSCSMat(ztDoubleSCS *scs, ztMatrix4d *matrix)
     scs->nb_getMat(*matrix);
 }
 
-extern "C" ztMatrix4d * ztGetDoubleSCSMatPtr(ztDoubleSCS * scs)
+extern "C" ztMatrix4d *ztGetDoubleSCSMatPtr(ztDoubleSCS *scs)
 {
     ZT_RESOLVE(scs, ztDoubleSCS, NULL);
     return scs->nb_getMatPtr();

@@ -1,5 +1,5 @@
-// The flat C interface of static coordinate systems: each function resolves the node to the
-// current buffer's copy and forwards.
+// The flat C interface of static coordinate systems: each function resolves
+// the node to the current buffer's copy and forwards.
 #include <ztSCS.h>
 
 #include "runtime/capi.h"
@@ -15,7 +15,7 @@ extern "C" void ztGetSCSMat(ztSCS *scs, ztMatrix *matrix)
     scs->nb_getMat(*matrix);
 }
 
-extern "C" ztMatrix * ztGetSCSMatPtr(ztSCS * scs)
+extern "C" ztMatrix *ztGetSCSMatPtr(ztSCS *scs)
 {
     ZT_RESOLVE(scs, ztSCS, NULL);
     return scs->nb_getMatPtr();

@@ -81,7 +81,10 @@ int hitSlot()
     return n;
 }
 
-ztHit *hitRecord(int p, int j) { return (ztHit *)(*_ztHitList)[p * ZTISECT_RECORDS_PER_PROCESS + j]; }
+ztHit *hitRecord(int p, int j)
+{
+    return (ztHit *)(*_ztHitList)[p * ZTISECT_RECORDS_PER_PROCESS + j];
+}
 
 // The stacks of one intersection: made once per nesting level of each
 // thread (an intersection may run inside another's callback) and reused.

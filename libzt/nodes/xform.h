@@ -285,7 +285,8 @@ template <class N> void dirtyDCS(N *n, unsigned int bits)
     const bool rebuild = (bits & dcsRebuild) != 0;
     if (bits & ZTDCS_BOUND_STALE) {
         const uint64_t own = n->flags & ztNode::BOUND_DIRTY;
-        n->zt_dirty(ztNode::SUBTREE_DIRTY | ztNode::BOUND_DIRTY | (rebuild ? ztNode::XFORM_DIRTY : 0));
+        n->zt_dirty(ztNode::SUBTREE_DIRTY | ztNode::BOUND_DIRTY |
+                    (rebuild ? ztNode::XFORM_DIRTY : 0));
         n->flags = (n->flags & ~ztNode::BOUND_DIRTY) | own;
     } else if (rebuild) {
         n->zt_dirty(ztNode::XFORM_DIRTY);
@@ -309,9 +310,11 @@ template <class N, class C> void dcsSetCoord(N *n, const C &c)
 {
     using P = Precision<typename std::remove_reference<decltype(n->matrix)>::type>;
     n->coord = c;
-    n->state = (n->state & ~ZTDCS_SET_WHOLE) | ZTDCS_POSITIONED | ZTDCS_FROM_COORD | ZTDCS_INVERSE_STALE;
+    n->state =
+        (n->state & ~ZTDCS_SET_WHOLE) | ZTDCS_POSITIONED | ZTDCS_FROM_COORD | ZTDCS_INVERSE_STALE;
     const auto eta = P::eta();
-    if (anyAbove<N>(eta, c.xyz[0], c.xyz[1], c.xyz[2]) || anyAbove<N>(eta, c.hpr[0], c.hpr[1], c.hpr[2]))
+    if (anyAbove<N>(eta, c.xyz[0], c.xyz[1], c.xyz[2]) ||
+        anyAbove<N>(eta, c.hpr[0], c.hpr[1], c.hpr[2]))
         n->flags &= ~(ztNode::XFORM_TRANSLATE | ztNode::XFORM_IDENTITY);
     n->zt_addUpdate(ztNode::UPDATE_FLAGS);
     dirtyDCS(n, ZTDCS_REBUILD_COORD | ZTDCS_REBUILD_POS | ZTDCS_BOUND_STALE);
@@ -374,7 +377,8 @@ template <class N, class M> void dcsSetMat(N *n, const M &m)
         n->scale.set(1, 1, 1);
         n->applied = n->scale;
     } else if (!(type & ZTMTX_NONORTHO)) {
-        n->state |= whole | ZTDCS_SCALED | ZTDCS_UNIFORM | ZTDCS_APPLIED_VALID | ZTDCS_APPLIED_UNIFORM;
+        n->state |=
+            whole | ZTDCS_SCALED | ZTDCS_UNIFORM | ZTDCS_APPLIED_VALID | ZTDCS_APPLIED_UNIFORM;
         const T s = (T)n->maxScale;
         n->scale.set(s, s, s);
         n->applied = n->scale;
@@ -383,7 +387,8 @@ template <class N, class M> void dcsSetMat(N *n, const M &m)
     } else {
         T len[3];
         for (int i = 0; i < 3; i++)
-            len[i] = m.mat[i][0] * m.mat[i][0] + m.mat[i][1] * m.mat[i][1] + m.mat[i][2] * m.mat[i][2];
+            len[i] =
+                m.mat[i][0] * m.mat[i][0] + m.mat[i][1] * m.mat[i][1] + m.mat[i][2] * m.mat[i][2];
         const T s = (T)n->maxScale;
         if (len[0] == 1)
             n->scale.set(s, P::root(len[1]), P::root(len[2]));
@@ -425,7 +430,8 @@ template <class M, class V> void scaleRows(M &m, const V &s)
 template <class N> void dcsMaxScaleFromScale(N *n)
 {
     const auto &s = n->scale;
-    n->maxScale = (n->state & ZTDCS_UNIFORM) ? fabs(s[0]) : fmax(fabs(s[0]), fmax(fabs(s[1]), fabs(s[2])));
+    n->maxScale =
+        (n->state & ZTDCS_UNIFORM) ? fabs(s[0]) : fmax(fabs(s[0]), fmax(fabs(s[1]), fabs(s[2])));
 }
 
 template <class N> void dcsCleanMat(N *n, const char *what)

@@ -55,7 +55,10 @@ void ztDoubleDCS::nb_setCoordd(const ztCoordd *c)
 void ztDoubleDCS::nb_setRot(double h, double p, double r) { zt::dcsSetRot(this, h, p, r); }
 void ztDoubleDCS::nb_setTrans(double x, double y, double z) { zt::dcsSetTrans(this, x, y, z); }
 void ztDoubleDCS::nb_setScale(double s) { zt::dcsSetScale(this, s, s, s, true); }
-void ztDoubleDCS::nb_setScale(double x, double y, double z) { zt::dcsSetScale(this, x, y, z, false); }
+void ztDoubleDCS::nb_setScale(double x, double y, double z)
+{
+    zt::dcsSetScale(this, x, y, z, false);
+}
 void ztDoubleDCS::nb_setMatType(unsigned int type) { zt::dcsSetMatType(this, type); }
 unsigned int ztDoubleDCS::nb_getMatType() const { return zt::dcsGetMatType(this); }
 void ztDoubleDCS::zt_cleanMat() { zt::dcsCleanMat(this, "ztDoubleDCS"); }

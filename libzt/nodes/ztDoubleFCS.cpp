@@ -66,7 +66,8 @@ unsigned int ztDoubleFCS::nb_getMatType() const { return zt::dcsGetMatType(this)
 void ztDoubleFCS::zt_cleanXBSphere()
 {
     zt::moveBoundOf(this, childBound, *zt_refresh());
-    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "XXX ztDoubleFCS::zt_cleanXBSphere -- not rounding upward");
+    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+             "XXX ztDoubleFCS::zt_cleanXBSphere -- not rounding upward");
     state &= ~ZTDCS_BOUND_STALE;
 }
 

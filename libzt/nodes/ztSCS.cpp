@@ -27,7 +27,8 @@ ztSCS::ztSCS(const ztMatrix *m) : ztSCS(_ztCurrentBuffer, m) {}
 
 ztSCS::ztSCS(ztBuffer *buffer, const ztMatrix *m) : ztSCS(buffer) { zt_construct(m); }
 
-ztSCS::ztSCS(ztBuffer *buffer) : ztGroup(buffer), mat(NULL), invMat(NULL), maxScale(1.0f), hasScale(0)
+ztSCS::ztSCS(ztBuffer *buffer)
+    : ztGroup(buffer), mat(NULL), invMat(NULL), maxScale(1.0f), hasScale(0)
 {
     if (classType == NULL)
         init();

@@ -38,8 +38,8 @@ TEST(XformBehaviour, RowsUnderEachKindCulledAgainstTheFrustum)
     // placed by a transform of another kind.
     ztFlux *flux = new ztFlux(sizeof(ztMatrix), 1);
     ztFlux *fluxd = new ztFlux(sizeof(ztMatrix4d), 1);
-    const char *const rows[] = {"S 1 1 1", "T 0 8 0", "S 2 2 2 T 0 16 0", "T 0 32 0",
-                                "T 0 40 0", "T -10 48 0"};
+    const char *const rows[] = {"S 1 1 1",  "T 0 8 0",  "S 2 2 2 T 0 16 0",
+                                "T 0 32 0", "T 0 40 0", "T -10 48 0"};
     ztGroup *root = new ztGroup;
     std::vector<ztGeode *> geodes;
     Lines boxes;
@@ -48,15 +48,29 @@ TEST(XformBehaviour, RowsUnderEachKindCulledAgainstTheFrustum)
         const ztMatrix m = xformtest::single(md);
         ztGroup *node;
         switch (r) {
-        case 0: node = new ztSCS(&m); break;
-        case 1: { ztDCS *d = new ztDCS; d->nb_setTrans(0, 8, 0); node = d; break; }
-        case 2: { ztDCS *d = new ztDCS; d->nb_setMat(m); node = d; break; }
+        case 0:
+            node = new ztSCS(&m);
+            break;
+        case 1: {
+            ztDCS *d = new ztDCS;
+            d->nb_setTrans(0, 8, 0);
+            node = d;
+            break;
+        }
+        case 2: {
+            ztDCS *d = new ztDCS;
+            d->nb_setMat(m);
+            node = d;
+            break;
+        }
         case 3:
             *static_cast<ztMatrix *>(flux->getWritableData()) = m;
             flux->writeComplete();
             node = new ztFCS(flux);
             break;
-        case 4: node = new ztDoubleSCS(&md); break;
+        case 4:
+            node = new ztDoubleSCS(&md);
+            break;
         default:
             *static_cast<ztMatrix4d *>(fluxd->getWritableData()) = md;
             fluxd->writeComplete();
@@ -73,14 +87,13 @@ TEST(XformBehaviour, RowsUnderEachKindCulledAgainstTheFrustum)
             b.xformPt(hi, m);
             std::ostringstream line;
             line.precision(9);
-            line << "B " << a[0] << ' ' << a[1] << ' ' << a[2] << ' ' << b[0] << ' ' << b[1]
-                 << ' ' << b[2];
+            line << "B " << a[0] << ' ' << a[1] << ' ' << a[2] << ' ' << b[0] << ' ' << b[1] << ' '
+                 << b[2];
             boxes.push_back(line.str());
         }
     }
     NotifyCapture quiet(ZT_NFY_WARN);
-    ztChannel *chan =
-        walktest::newChannel(50, 40, 1, 200, ztVec3(40, -40, 10), ztVec3(20, -5, 0));
+    ztChannel *chan = walktest::newChannel(50, 40, 1, 200, ztVec3(40, -40, 10), ztVec3(20, -5, 0));
     ztVec3 c[8];
     chan->nb_getNear(c[0], c[1], c[2], c[3]);
     chan->nb_getFar(c[4], c[5], c[6], c[7]);
@@ -129,8 +142,7 @@ TEST(XformBehaviour, FlagsPrintoutAndMatrixTypes)
     EXPECT_EQ(b->flags & (ztNode::XFORM_TRANSLATE | ztNode::XFORM_IDENTITY),
               ztNode::XFORM_TRANSLATE);
     EXPECT_NE(printed(a).find("Matrix: IDENTITY\n"), std::string::npos) << printed(a);
-    EXPECT_NE(printed(b).find("Matrix: {1.000000 0.000000 0.000000 0.000000\n"),
-              std::string::npos)
+    EXPECT_NE(printed(b).find("Matrix: {1.000000 0.000000 0.000000 0.000000\n"), std::string::npos)
         << printed(b);
     ztDCS *d = new ztDCS;
     d->nb_setRot(90, 0, 0);
@@ -251,7 +263,8 @@ TEST(XformBehaviour, Warnings)
         f->nb_addChild(walktest::sphereGeode(ztVec3(0, 0, 0), 1));
         ztSphere b;
         f->nb_getBound(&b);
-        EXPECT_EQ(cap.lines(), Lines{"2/5 XXX ztDoubleFCS::zt_cleanXBSphere -- not rounding upward"});
+        EXPECT_EQ(cap.lines(),
+                  Lines{"2/5 XXX ztDoubleFCS::zt_cleanXBSphere -- not rounding upward"});
     }
 }
 

@@ -85,14 +85,18 @@ TEST(XformCapi, NullArgumentsAndFluxes)
         std::function<ztGroup *()> make;
         Lines warnings;
     } cases[] = {
-        {"SCS", [] { return (ztGroup *)ztNewSCS(NULL); },
+        {"SCS",
+         [] { return (ztGroup *)ztNewSCS(NULL); },
          {"2/1 ztNewSCS() NULL matrix: the identity is used."}},
-        {"double SCS", [] { return (ztGroup *)ztNewDoubleSCS(NULL); },
+        {"double SCS",
+         [] { return (ztGroup *)ztNewDoubleSCS(NULL); },
          {"2/1 ztNewDoubleSCS() NULL matrix: the identity is used."}},
         {"FCS", [] { return (ztGroup *)ztNewFCS(NULL); }, {"2/1 ztFCS::setFlux():  Null flux"}},
-        {"double FCS", [] { return (ztGroup *)ztNewDoubleFCS(NULL); },
+        {"double FCS",
+         [] { return (ztGroup *)ztNewDoubleFCS(NULL); },
          {"2/1 ztDoubleFCS::setFlux():  Null flux"}},
-        {"FCS on a small flux", [] { return (ztGroup *)ztNewFCS(new ztFlux(32, 1)); },
+        {"FCS on a small flux",
+         [] { return (ztGroup *)ztNewFCS(new ztFlux(32, 1)); },
          {"2/1 ztFCS::setFlux():  Flux data of 32 bytes holds no matrix of 64 bytes"}},
         {"double FCS on a single flux",
          [] { return (ztGroup *)ztNewDoubleFCS(new ztFlux(sizeof(ztMatrix), 1)); },
@@ -125,19 +129,29 @@ TEST(XformCapi, FlatFunctionsAreExported)
 {
     const std::string table = zttest::run("nm -D --defined-only " ZT_LIBZT_PATH);
     ASSERT_FALSE(table.empty());
-    for (const char *n :
-         {"ztNewSCS", "ztGetSCSClassType", "ztGetSCSMat", "ztGetSCSMatPtr", "ztNewDCS",
-          "ztGetDCSClassType", "ztGetDCSMat", "ztGetDCSMatPtr", "ztDCSMatType",
-          "ztGetDCSMatType", "ztDCSMat", "ztDCSCoord", "ztDCSRot", "ztDCSTrans", "ztDCSScale",
-          "ztDCSScaleXYZ", "ztNewFCS", "ztGetFCSClassType", "ztGetFCSMat", "ztGetFCSMatPtr",
-          "ztFCSMatType", "ztGetFCSMatType", "ztFCSFlux", "ztGetFCSFlux", "ztNewDoubleSCS",
-          "ztGetDoubleSCSClassType", "ztGetDoubleSCSMat", "ztGetDoubleSCSMatPtr",
-          "ztNewDoubleDCS", "ztGetDoubleDCSClassType", "ztGetDoubleDCSMat",
-          "ztGetDoubleDCSMatPtr", "ztDoubleDCSMatType", "ztGetDoubleDCSMatType",
-          "ztDoubleDCSMat", "ztDoubleDCSCoordd", "ztDoubleDCSRot", "ztDoubleDCSTrans",
-          "ztDoubleDCSScale", "ztDoubleDCSScaleXYZ", "ztNewDoubleFCS",
-          "ztGetDoubleFCSClassType", "ztGetDoubleFCSMat", "ztGetDoubleFCSMatPtr",
-          "ztDoubleFCSMatType", "ztGetDoubleFCSMatType", "ztDoubleFCSFlux",
-          "ztGetDoubleFCSFlux"})
+    for (const char *n : {"ztNewSCS",           "ztGetSCSClassType",
+                          "ztGetSCSMat",        "ztGetSCSMatPtr",
+                          "ztNewDCS",           "ztGetDCSClassType",
+                          "ztGetDCSMat",        "ztGetDCSMatPtr",
+                          "ztDCSMatType",       "ztGetDCSMatType",
+                          "ztDCSMat",           "ztDCSCoord",
+                          "ztDCSRot",           "ztDCSTrans",
+                          "ztDCSScale",         "ztDCSScaleXYZ",
+                          "ztNewFCS",           "ztGetFCSClassType",
+                          "ztGetFCSMat",        "ztGetFCSMatPtr",
+                          "ztFCSMatType",       "ztGetFCSMatType",
+                          "ztFCSFlux",          "ztGetFCSFlux",
+                          "ztNewDoubleSCS",     "ztGetDoubleSCSClassType",
+                          "ztGetDoubleSCSMat",  "ztGetDoubleSCSMatPtr",
+                          "ztNewDoubleDCS",     "ztGetDoubleDCSClassType",
+                          "ztGetDoubleDCSMat",  "ztGetDoubleDCSMatPtr",
+                          "ztDoubleDCSMatType", "ztGetDoubleDCSMatType",
+                          "ztDoubleDCSMat",     "ztDoubleDCSCoordd",
+                          "ztDoubleDCSRot",     "ztDoubleDCSTrans",
+                          "ztDoubleDCSScale",   "ztDoubleDCSScaleXYZ",
+                          "ztNewDoubleFCS",     "ztGetDoubleFCSClassType",
+                          "ztGetDoubleFCSMat",  "ztGetDoubleFCSMatPtr",
+                          "ztDoubleFCSMatType", "ztGetDoubleFCSMatType",
+                          "ztDoubleFCSFlux",    "ztGetDoubleFCSFlux"})
         EXPECT_NE(table.find(std::string(" T ") + n + "\n"), std::string::npos) << n;
 }

@@ -77,11 +77,25 @@ TEST(XformPixels, EachKindDrawsWhatNumpyMoves)
     };
     const auto none = [](ztScene *) {};
     const Case cases[] = {
-        {"SCS", [] { const ztMatrix m = xformtest::single(xformtest::compose("S 2 2 2 T 1 2 -0.5")); return (ztGroup *)new ztSCS(&m); },
+        {"SCS",
+         [] {
+             const ztMatrix m = xformtest::single(xformtest::compose("S 2 2 2 T 1 2 -0.5"));
+             return (ztGroup *)new ztSCS(&m);
+         },
          "S 2 2 2 T 1 2 -0.5", none},
-        {"SCS flattened", [] { const ztMatrix m = xformtest::single(xformtest::compose("S 2 2 2 T 1 2 -0.5")); return (ztGroup *)new ztSCS(&m); },
+        {"SCS flattened",
+         [] {
+             const ztMatrix m = xformtest::single(xformtest::compose("S 2 2 2 T 1 2 -0.5"));
+             return (ztGroup *)new ztSCS(&m);
+         },
          "S 2 2 2 T 1 2 -0.5", [](ztScene *s) { ASSERT_EQ(ztFlatten((ztNode *)s, 0), 0); }},
-        {"DCS", [] { ztDCS *d = new ztDCS; d->nb_setScale(0.5f); d->nb_setTrans(-1, 1, 0.25f); return (ztGroup *)d; },
+        {"DCS",
+         [] {
+             ztDCS *d = new ztDCS;
+             d->nb_setScale(0.5f);
+             d->nb_setTrans(-1, 1, 0.25f);
+             return (ztGroup *)d;
+         },
          "S 0.5 0.5 0.5 T -1 1 0.25", none},
         {"DCS flattened (kept, wrapped)",
          [] {
@@ -93,13 +107,31 @@ TEST(XformPixels, EachKindDrawsWhatNumpyMoves)
              return (ztGroup *)s;
          },
          "T 0.5 1 0", [](ztScene *s) { ztFlatten((ztNode *)s, 0); }},
-        {"FCS", [&] { writeFlux(flux, xformtest::single(xformtest::compose("T 0.5 1 -0.5"))); return (ztGroup *)new ztFCS(flux); },
+        {"FCS",
+         [&] {
+             writeFlux(flux, xformtest::single(xformtest::compose("T 0.5 1 -0.5")));
+             return (ztGroup *)new ztFCS(flux);
+         },
          "T 0.5 1 -0.5", none},
-        {"double SCS", [] { const ztMatrix4d m = xformtest::compose("S 2 2 2 T -1 3 0.5"); return (ztGroup *)new ztDoubleSCS(&m); },
+        {"double SCS",
+         [] {
+             const ztMatrix4d m = xformtest::compose("S 2 2 2 T -1 3 0.5");
+             return (ztGroup *)new ztDoubleSCS(&m);
+         },
          "S 2 2 2 T -1 3 0.5", none},
-        {"double DCS", [] { ztDoubleDCS *d = new ztDoubleDCS; d->nb_setScale(0.5); d->nb_setTrans(1, 0, -0.25); return (ztGroup *)d; },
+        {"double DCS",
+         [] {
+             ztDoubleDCS *d = new ztDoubleDCS;
+             d->nb_setScale(0.5);
+             d->nb_setTrans(1, 0, -0.25);
+             return (ztGroup *)d;
+         },
          "S 0.5 0.5 0.5 T 1 0 -0.25", none},
-        {"double FCS", [&] { writeFlux(fluxd, xformtest::compose("T -0.5 2 0.5")); return (ztGroup *)new ztDoubleFCS(fluxd); },
+        {"double FCS",
+         [&] {
+             writeFlux(fluxd, xformtest::compose("T -0.5 2 0.5"));
+             return (ztGroup *)new ztDoubleFCS(fluxd);
+         },
          "T -0.5 2 0.5", none},
     };
     ztPipeWindow *pw = nullptr;
