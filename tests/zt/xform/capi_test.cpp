@@ -22,7 +22,7 @@ TEST(XformCapi, NullObjects)
     ztMatrix4d md;
     ztCoord c;
     ztCoordd cd;
-    ztFlux *flux = new ztFlux(sizeof(ztMatrix4d), 1);
+    ztFlux *flux = walktest::kept(new ztFlux(sizeof(ztMatrix4d), 1));
     const struct {
         const char *name;
         const char *cls;
@@ -96,10 +96,12 @@ TEST(XformCapi, NullArgumentsAndFluxes)
          [] { return (ztGroup *)ztNewDoubleFCS(NULL); },
          {"2/1 ztDoubleFCS::setFlux():  Null flux"}},
         {"FCS on a small flux",
-         [] { return (ztGroup *)ztNewFCS(new ztFlux(32, 1)); },
+         [] { return (ztGroup *)ztNewFCS(walktest::kept(new ztFlux(32, 1))); },
          {"2/1 ztFCS::setFlux():  Flux data of 32 bytes holds no matrix of 64 bytes"}},
         {"double FCS on a single flux",
-         [] { return (ztGroup *)ztNewDoubleFCS(new ztFlux(sizeof(ztMatrix), 1)); },
+         [] {
+             return (ztGroup *)ztNewDoubleFCS(walktest::kept(new ztFlux(sizeof(ztMatrix), 1)));
+         },
          {"2/1 ztDoubleFCS::setFlux():  Flux data of 64 bytes holds no matrix of 128 bytes"}},
     };
     for (const auto &c : cases) {
@@ -115,10 +117,10 @@ TEST(XformCapi, NullArgumentsAndFluxes)
         EXPECT_TRUE(m.equal(ident)) << c.what;
     }
     ztFCS *fcs = ztNewFCS(NULL);
-    ztFlux *good = new ztFlux(sizeof(ztMatrix), 1);
+    ztFlux *good = walktest::kept(new ztFlux(sizeof(ztMatrix), 1));
     NotifyCapture cap(ZT_NFY_WARN);
     ztFCSFlux(fcs, NULL);
-    ztFCSFlux(fcs, new ztFlux(8, 1));
+    ztFCSFlux(fcs, walktest::kept(new ztFlux(8, 1)));
     EXPECT_EQ(ztGetFCSFlux(fcs), nullptr);
     ztFCSFlux(fcs, good);
     EXPECT_EQ(ztGetFCSFlux(fcs), good);
