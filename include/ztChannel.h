@@ -21,6 +21,7 @@
 #include <ztBox.h>
 #include <ztCalligraphic.h>
 #include <ztCylinder.h>
+#include <ztFrameStats.h>
 #include <ztFrustum.h>
 #include <ztGeoState.h>
 #include <ztList.h>
@@ -149,6 +150,13 @@ public:
     ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
     void zt_applyUpdate(const ztUpdatable *src, int code) override;
     void zt_updateBufferList(ztBuffer *buffer, int add) override;
+
+    /* ---- frame statistics ---- */
+    /* The statistics the DRAW hooks fill: the application buffer's copy
+     * when it holds one, else the current buffer's; NULL for none. */
+    ztFrameStats *nb_getFStats() const;
+    /* Asks for the overlay of `stats` (NULL: none) in this pipe frame. */
+    void zt_drawStats(ztFrameStats *stats);
 
     /* ---- where the channel draws ---- */
     /* Resolved in the application buffer when it holds them, else in
@@ -411,6 +419,10 @@ protected:
 
 private:
     void zt_construct(ztBuffer *buffer, ztPipe *pipe);
+    /* The channel's own frame statistics: made with the channel, released
+     * by its last copy. */
+    void zt_makeFrameStats(ztBuffer *buffer);
+    void zt_releaseFrameStats();
     void zt_copyChanData(const ztChannel *src);
     void zt_freeChanData();
     void zt_initSortBins();
@@ -522,6 +534,7 @@ ZT_EXTERN_C_BEGIN
 extern ZTDLLEXPORT ztChannel *ztNewChan(ztPipe *pipe);
 extern ZTDLLEXPORT ztType *ztGetChanClassType(void);
 extern ZTDLLEXPORT ztPipe *ztGetChanPipe(const ztChannel *chan);
+extern ZTDLLEXPORT ztFrameStats *ztGetChanFStats(const ztChannel *chan);
 extern ZTDLLEXPORT ztPipeWindow *ztGetChanPWin(const ztChannel *chan);
 extern ZTDLLEXPORT int ztGetChanPWinIndex(const ztChannel *chan);
 extern ZTDLLEXPORT int ztGetChanPWinPVChanIndex(const ztChannel *chan);

@@ -52,7 +52,7 @@ extern ZTDLLEXPORT ztChannel *_ztDrawChannel;
  * selected window; slots receive the incremental-state replay times or
  * -1. */
 extern ZTDLLEXPORT void _ztDoCull(ztChannel *chan, ztChannel *dl);
-extern ZTDLLEXPORT void _ztDoDraw(ztChannel *chan, ztPipe *pipe, int32_t slots[2]);
+extern ZTDLLEXPORT void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2]);
 
 ZT_EXTERN_C_END
 

@@ -23,6 +23,7 @@
 #include <ztBase.h>
 #include <ztBox.h>
 #include <ztObject.h>
+#include <ztSeg.h>
 #include <ztVec3.h>
 
 #include <stdint.h>
@@ -68,6 +69,9 @@ class ztGeoState;
 class ztPolytope;
 class ztFlux;
 class ztQueue;
+class ztHit;
+class ztSegSet;
+struct ztTerrainSearch;
 class ztList;
 struct ztQueueSortFuncData;
 #else
@@ -153,6 +157,103 @@ typedef float (*ztTerrainEvalFuncType)(ztTerrain *terrain, ztVec3 eye, int face,
  * (n * 4^(level - 1), saturated). */
 extern ZTDLLEXPORT void myprintGSet(ztGeoSet *gset);
 extern ZTDLLEXPORT int leaffaces(int n, int level);
+
+/* ---- queries ---- */
+
+/* The answer of a point query: position, then normal. */
+typedef struct _ztAlignSupplierReport {
+    float position[3];
+    float normal[3];
+} _ztAlignSupplierReport;
+
+/* One node of a registered point's face tree: a face whose surface may
+ * lie under the point at some morph state, prepared so that a query
+ * costs a few multiply-adds. */
+typedef struct _ztTerrainPtFaceTree {
+    int face;             /* face id; -1 in the root of a point on no base face */
+    float normal[3];      /* unit normal of the final corners, facing against down */
+    float proj[3];        /* the point carried onto the final corners' plane */
+    int needInclusion;    /* a displayed, morphing face must be tested */
+    float inclusion[12];  /* per edge k1, k2, k12, k0 of the inclusion test */
+    int optCode;          /* 0 general, 1 vertical deltas, 2 parallel deltas, 3 pyramid */
+    float zData[38];      /* 0-14 general height, 15-17 barycentric, 18-37 pyramid */
+    int insideFinal;      /* the point lies in the face at its final position */
+    int insideCoarse;     /* ... at its coarse position */
+    int maybeCollinear;   /* near-degenerate in x, y (vertical points) */
+    int ownChild;         /* a child of the parent's face, not of a neighbour's */
+    int depth;            /* 0 for the root */
+    int numChildren;
+    struct _ztTerrainPtFaceTree *children;
+    int needsPopulate;    /* children were not resident when populated */
+} _ztTerrainPtFaceTree;
+
+/* A registered point. */
+typedef struct _ztTerrainRegisteredVertex {
+    float point[3];
+    float down[3];        /* unit, or as given when within 1% of unit */
+    int vertical;         /* down has x and y exactly 0 */
+    unsigned int mode;    /* bit 1: prefer the crossing nearest the point */
+    ztBox span;           /* box of the tree's projected points; zeros for none */
+    _ztTerrainPtFaceTree root;
+    _ztTerrainPtFaceTree *lastLeaf; /* the node that answered last, or NULL */
+} _ztTerrainRegisteredVertex;
+
+/* The state of one line search over the finest or the displayed surface. */
+typedef struct ztTerrainQueryInfo {
+    float point[3];
+    float down[3];
+    int found;
+    float position[3];    /* the best crossing so far */
+    float normal[3];
+    int mask;
+    ztSeg seg;            /* the search segment */
+} ztTerrainQueryInfo;
+
+/* Geometric predicates of the terrain queries. Points and directions are
+ * 3 floats; "2D" predicates read x and y only (linesIntersect2D and the
+ * hull take x, y pairs). Tolerances are absolute, in the units of the
+ * quantity tested; arithmetic is in double precision. Degenerate input is
+ * reported on the standard streams. */
+extern ZTDLLEXPORT int isVertexInTriangle2D(const float *a, const float *b, const float *c,
+                                            const float *p);
+extern ZTDLLEXPORT int isVertexInFace2D(const float *poly, int n, const float *p);
+extern ZTDLLEXPORT double turnDirection2D(const float *a, const float *b, const float *c);
+extern ZTDLLEXPORT double turnDirection3D(const float *a, const float *b, const float *p,
+                                          const float *d);
+extern ZTDLLEXPORT int isLineIntersectsTriangle3D(const float *a, const float *b,
+                                                  const float *c, const float *p,
+                                                  const float *d);
+extern ZTDLLEXPORT int isLineIntersectsTriangle3DwResult(const float *a, const float *b,
+                                                         const float *c, const float *p,
+                                                         const float *d, float *out,
+                                                         int minimum);
+extern ZTDLLEXPORT float getPlanePointZ(const float *a, const float *b, const float *c,
+                                        const float *p);
+extern ZTDLLEXPORT int getPlaneNormal(const float *a, const float *b, const float *c,
+                                      float *out);
+extern ZTDLLEXPORT int calcLinePlaneIntersection3D(const float *a, const float *b,
+                                                   const float *c, const float *p,
+                                                   const float *d, float *out);
+extern ZTDLLEXPORT int isLineIntersectsConvexHull3D(const float *a0, const float *a1,
+                                                    const float *a2, const float *b0,
+                                                    const float *b1, const float *b2,
+                                                    const float *p, const float *d);
+/* The hull of two triangles' corners (9 floats each) into out (6 x, y
+ * pairs), *n points. */
+extern ZTDLLEXPORT void calcConvexHull2D(const float *t0, const float *t1, float *out, int *n);
+extern ZTDLLEXPORT int compare2D(const float *a, const float *b);
+extern ZTDLLEXPORT int isCollinear2D(const float *a, const float *b, const float *c);
+/* 3 x 3 matrices as rows of three floats. */
+extern ZTDLLEXPORT int invertMatrix3x3(float *out, const float *in);
+extern ZTDLLEXPORT int isLinesIntersect3D(const float *p0, const float *d0, const float *p1,
+                                          const float *d1, float *out);
+extern ZTDLLEXPORT int linesIntersect2D(const float *p0, const float *d0, const float *p1,
+                                        const float *d1, float *s, float *t);
+extern ZTDLLEXPORT int isVectorParallelToTriangle(const float *a, const float *b,
+                                                  const float *c, const float *d);
+extern ZTDLLEXPORT int isVectorInFront(const float *a, const float *b, const float *d);
+extern ZTDLLEXPORT float pointDistance3D(const float *a, const float *b);
+extern ZTDLLEXPORT void selfNormalize3D(float *v);
 
 ZT_EXTERN_C_END
 
@@ -428,6 +529,80 @@ public:
     /* Quadrilaterals on the six planes of the view polytope (24 points). */
     void drawfrust(ztGeoSet *gset, ztVec3 *coords) const;
 
+    /* ---- segment intersection ----
+     * The segments of the set meet the finest resident surface (every
+     * face at its final position, faces marked ZTASD_FACE_NOQUERY and
+     * their descendants left out), each hit judged by the set's
+     * discriminator (by default clipping its segment to end there, so each
+     * record ends with the nearest crossing). The hit's reserved word
+     * (ZTQHIT_RESERVED) holds the face id. Answers the segments hit. */
+    int isect(ztSegSet *segset, ztHit **hits[]);
+
+    /* ---- point queries ----
+     * A point registered with a down direction (NULL: (0, 0, -1)) follows
+     * the displayed surface: registration builds the tree of every face
+     * that may lie under it at some morph state; queryVertex answers, after
+     * an evaluation, the position (mask 1) and normal (mask 2) on the face
+     * displayed under it. The caller frees the record with
+     * unregisterVertex. */
+    _ztTerrainRegisteredVertex *registerVertex(const float *point, const float *down,
+                                               unsigned int mode);
+    void unregisterVertex(_ztTerrainRegisteredVertex *rv);
+    int queryVertex(_ztTerrainRegisteredVertex *rv, int mask, _ztAlignSupplierReport *report);
+    void getVertexPositionSpan(_ztTerrainRegisteredVertex *rv, ztBox *box) const;
+    int getVertexFinestPositionNormal(_ztTerrainRegisteredVertex *rv, float *position,
+                                      float *normal) const;
+    /* The highest projected point of the point's tree at the level whose
+     * switch range is within `distance`, and `levels` coarser; 0 for a
+     * point on no base face. */
+    void getSafeAltitude(const float *point, float distance, int levels, float *altitude,
+                         float *altitudeBelow);
+    /* Query counters (module-wide): last-leaf answers, full searches,
+     * tree nodes visited. */
+    static void frame();
+    static void hitLastLeaf();
+    static void fullQurey();
+    static void VisitFace();
+    static int getLastLeafHit();
+    static int getFullQuery();
+    static int getVisitFace();
+
+    /* Preparation of one tree node of a registered point, and the
+     * evaluators a query runs on it with the face's corner weights. */
+    void populateFaceTree(_ztTerrainRegisteredVertex *rv, _ztTerrainPtFaceTree *node, int depth);
+    void preprocessTriangle2DForInclusion(_ztTerrainRegisteredVertex *rv,
+                                          _ztTerrainPtFaceTree *node) const;
+    int isVertexInPreprocessedTriangle2D(const float *weights,
+                                         const _ztTerrainPtFaceTree *node) const;
+    int calcOptimizationCode(_ztTerrainRegisteredVertex *rv, _ztTerrainPtFaceTree *node) const;
+    void preprocessTriangle2DForZcalculation(_ztTerrainRegisteredVertex *rv,
+                                             _ztTerrainPtFaceTree *node) const;
+    float getPreprocessedTriangleZ(const _ztTerrainPtFaceTree *node, const float *weights) const;
+    int checkMaybeCollinearFace(int face) const;
+    /* The position the node answers for the weights (the query's step
+     * for a displayed face that contains the point). */
+    void nodePosition(const _ztTerrainRegisteredVertex *rv, const _ztTerrainPtFaceTree *node,
+                      const float *weights, float *position) const;
+
+    /* ---- projection and containment ----
+     * Crossings of the line through `point` along `down` (NULL: (0, 0,
+     * -1)) with the finest surface (final corners of the finest resident
+     * faces) or the surface displayed in the last pass; mode bit 1 looks
+     * only along down, else both ways. The nearest crossing wins. */
+    int searchPointFinestPositionNormal(const float *point, const float *down, float *position,
+                                        float *normal, unsigned int mode);
+    int projectPointFinestPosition(const float *point, const float *down, unsigned int mode,
+                                   float *position);
+    int projectPointFinestPositionNormal(const float *point, const float *down,
+                                         unsigned int mode, float *position, float *normal);
+    int projectVertexOnActiveFaces(const float *point, const float *down,
+                                   _ztAlignSupplierReport *report, int mask, unsigned int mode);
+    /* 0 on no base face, 1 on faces of some level but not of the finest
+     * reached, 2 on faces all the way down. */
+    int isContainsVertex(const float *point, const float *down);
+    int isListContainsVertex(const float *point, const float *down, int vertical,
+                             const int *list, int n);
+
     /* ---- paging ----
      * The parameters point into the application's arrays, one entry per
      * LOD: nothing is copied. */
@@ -505,6 +680,8 @@ public:
     unsigned short evalPass, outPass;
     ztTerrainLODRange lodLin[ZTASD_MAX_LODS]; /* LOD ranges times the evaluation's scale */
     ztTerrainLODRange lodSq[ZTASD_MAX_LODS];  /* their squares */
+
+    ztTerrainSearch *search;     /* the searches' level lists, reused */
 
     unsigned short gstateChange; /* geometry-state change count */
     int lodChanged;              /* the LOD count changed */

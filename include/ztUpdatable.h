@@ -128,7 +128,8 @@ extern ZTDLLEXPORT int ztGetId(const void *obj);
 /* Copies src into dst where their classes allow it: 1 for the same
  * address, else the copy's answer; -1 when refused. Blocks that are not
  * updatables copy as memory blocks; of the updatables, a channel copies
- * its view frustum into a frustum and a LOD state into a LOD state. */
+ * its view frustum into a frustum, frame statistics their current
+ * statistics into a ztStats and a LOD state into a LOD state. */
 extern ZTDLLEXPORT int ztCopy(void *dst, const void *src);
 
 ZT_EXTERN_C_END

@@ -153,10 +153,11 @@ void ztChannel::zt_construct(ztBuffer *buffer, ztPipe *pipe)
     chanDataOwned = 0;
     gstate = NULL;
     gstateTable = NULL;
-    appFrame = 0;
+    appFrame = -1;
     statsRequestFrame = -1;
     statsMode = -1;
     drawStartTime = drawEndTime = 0.0f;
+    zt_makeFrameStats(buffer);
 
     stressManual = 0;
     stressFrame = -1;
@@ -247,11 +248,11 @@ ztChannel::ztChannel(const ztChannel *src, ztBuffer *buffer)
     scene = -1;
     statsRequestFrame = -1;
     statsMode = -1;
-    appFrame = 0;
+    appFrame = -1;
     esky = src->esky;
     gstate = src->gstate;
     gstateTable = src->gstateTable;
-    frameStats = drawStats = statsToDraw = -1;
+    frameStats = drawStats = statsToDraw = src->frameStats;
     stressFrac = src->stressFrac;
     stressLow = src->stressLow;
     stressHigh = src->stressHigh;
@@ -316,6 +317,7 @@ ztChannel::~ztChannel()
     // The last copy: the channel leaves its pipe and pipe window, so that
     // their lists never resolve its id once another object takes it.
     zt_leavePWin();
+    zt_releaseFrameStats();
     if (ztPipe *pipe = static_cast<ztPipe *>(_ztIdLookup(_ztCurrentBuffer, parentPipe)))
         pipe->zt_removeChan(this);
     if (ztUpdatable *s = _ztChanAppOrCurrent(scene))

@@ -157,7 +157,7 @@ extern "C" void _ztDoCull(ztChannel *chan, ztChannel *dl)
     stage.currentChannel = outer.currentChannel;
 }
 
-extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, int32_t slots[2])
+extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
 {
     ZT_CHECK(chan, ztChannel);
     const zt::StageState outer = stage;
@@ -170,9 +170,9 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, int32_t slots[2])
         if (n < 0 || n > last)
             n = last;
         if (n >= 0 && pipe->nb_getChan(n) == chan) {
-            slots[0] = (int32_t)ztGetTime();
+            slots[0] = ztGetTime();
             pipe->zt_drawIncrementalState();
-            slots[1] = (int32_t)ztGetTime();
+            slots[1] = ztGetTime();
         }
     }
     if (drawOn) {

@@ -214,7 +214,7 @@ void appCullDraw(int vclock)
                 pipe->zt_applyIncrementalState();
                 incStateApplied = true;
             }
-            int32_t slots[2];
+            double slots[2];
             _ztDoDraw(chan, pipe, slots);
             if (instruments)
                 ztGfxPipeTimestamp(k == lastChan ? 0xfffd0000u : 0xfffc0000u);

@@ -2,6 +2,7 @@
 // between objects of related classes, and the arena-exercise settings.
 #include <ztBuffer.h>
 #include <ztChannel.h>
+#include <ztFrameStats.h>
 #include <ztFrustum.h>
 #include <ztInit.h>
 #include <ztLODState.h>
@@ -87,6 +88,9 @@ extern "C" int ztCopy(void *dst, const void *src)
     if (d && s && s->getType() == ztChannel::getClassType() &&
         d->isOfType(ztFrustum::getClassType()))
         return ztMemory::copy(d, static_cast<const ztChannel *>(s)->zt_getViewFrust());
+    if (d && s && s->getType() == ztFrameStats::getClassType() &&
+        d->isOfType(ztStats::getClassType()))
+        return ztMemory::copy(d, static_cast<const ztFrameStats *>(s)->zt_getQVStats());
     if (d && s && s->getType() == ztLODState::getClassType() &&
         d->isOfType(ztLODState::getClassType())) {
         static_cast<ztLODState *>(d)->zt_copy(static_cast<const ztLODState *>(s), 1);

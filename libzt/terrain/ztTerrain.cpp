@@ -13,6 +13,7 @@
 #include <ztQueue.h>
 
 #include "terrain/terrainpriv.h"
+#include "terrain/search.h"
 
 #include <algorithm>
 #include <limits.h>
@@ -60,7 +61,7 @@ ztTerrain::ztTerrain()
       vertWeight(NULL), vertFlags(NULL), vertStamp(NULL), vertMorphLevel(NULL), vertMask(NULL),
       maskInUse(0), faceList(NULL), faceFlags(NULL), faceStamp(NULL), faceChildCount(NULL),
       cursor{0, 0, 0, 0, 0, 0, 0, 0.5f}, evalPass(0), outPass(0), lodLin{}, lodSq{},
-      gstateChange(1),
+      search(NULL), gstateChange(1),
       lodChanged(1), changeCount(0), numBaseFaces(0), forestState(0), gstates(NULL),
       numGStates(0), poolCursor(0), eye(0.0f, 0.0f, 0.0f), writeParams(NULL), evalFunc(NULL),
       clipRings(NULL), numClipRings(0), ringBoxes(NULL), groups(NULL), groupRings(0),
@@ -111,6 +112,7 @@ ztTerrain::~ztTerrain()
     ztNotify(ZT_NFY_INTERNAL_DEBUG, ZT_NFY_PRINTONLY, "enter ztTerrain delete");
     freePaging();
     freeFaceGroups();
+    freeSearch(search);
     // The pooled geosets and the output entries of every output buffer.
     const int n = outFlux->getNumBuffers(ZTFLUX_NUM_BUFFERS_ACTUAL);
     for (int i = 0; i < n; i++) {

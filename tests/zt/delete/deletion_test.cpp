@@ -251,7 +251,7 @@ TEST(Deletion, ObjectsTakenAgainOrDestroyedMeanwhile)
 // A channel keeps the plain deletion: unreferenced, it goes at once and
 // its id is free again; the LOD state it held goes through deferred
 // deletion.
-TEST(Deletion, ChannelsGoAtOnceTheirLODStatesLater)
+TEST(Deletion, ChannelsGoAtOnceTheirLODStatesAndStatisticsLater)
 {
     zttest::configure();
     ztChannel *chan = ztNewChan(ztGetPipe(0));
@@ -263,6 +263,7 @@ TEST(Deletion, ChannelsGoAtOnceTheirLODStatesLater)
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(state->isExactType(ztGetLODStateClassType()));
     EXPECT_EQ(ztDelete(state), 0) << "held by the channel";
+    ztFrameStats *stats = ztGetChanFStats(chan);
     ztMemory::ref(chan);
     EXPECT_EQ(ztDelete(chan), 0);
     EXPECT_EQ(ztUnrefDelete(chan), 1);
@@ -270,7 +271,8 @@ TEST(Deletion, ChannelsGoAtOnceTheirLODStatesLater)
     EXPECT_EQ(_ztIdLookup(_ztAppBuffer, id), nullptr);
     EXPECT_GE(_ztFreeMiscIdList.search(id), 0);
     EXPECT_EQ(ztGetPipe(0)->nb_getNumChans(), 0);
-    EXPECT_EQ(records(), std::vector<ztMemory *>{state});
+    // Its LOD state and its frame statistics wait for the database stage.
+    EXPECT_EQ(records(), (std::vector<ztMemory *>{state, stats}));
     for (int i = 0; i < 4; i++)
         frame();
     EXPECT_EQ(records(), std::vector<ztMemory *>{});

@@ -128,9 +128,9 @@ TEST(WholeFrame, CallOrdersAndStageConfigCallbacks)
     ztIsectFunc(isectFunc);
     ztStageConfigFunc(-1, ZTPROC_DBASE, stageConfig);
     zt::FrameLoop &fl = zt::frameLoop;
-    // A channel's APP callback runs from the frame after its pipe's
-    // first.
+    // The pipe's first frame runs the channel's APP callback too.
     ztFrame();
+    EXPECT_EQ(seen.appCalls, 1);
 
     struct Row {
         const char *name;

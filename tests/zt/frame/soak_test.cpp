@@ -90,9 +90,7 @@ TEST(Soak, MakingAndDeletingAGeodeEveryFrameKeepsTheHeapFlat)
     const size_t last = heapInUse();
     printf("soak: %ld frames, heap %zu bytes at frame %ld, at most %zu after, %zu at the end\n",
            frames, atSettled, settled, most, last);
-    // A channel's APP callback runs from the frame after its pipe's
-    // first.
-    EXPECT_GE(made, frames - 1);
+    EXPECT_GE(made, frames);
     // Flat: nothing that grows with the frames (the driver may hold a
     // large buffer twice for a moment while it replaces it).
     EXPECT_LT(last, atSettled + 64 * 1024);

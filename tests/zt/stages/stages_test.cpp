@@ -85,7 +85,7 @@ void frame(ztPipe *pipe, ztPipeWindow *pw, int count, const std::vector<ztChanne
         _ztDoCull(c, c);
     pw->nb_select();
     for (ztChannel *c : chans) {
-        int32_t slots[2];
+        double slots[2];
         _ztDoDraw(c, pipe, slots);
         if (c->nb_getTravMode(ZTTRAV_DRAW))
             c->zt_callPostLPointFunc();
@@ -536,7 +536,7 @@ TEST(Stages, NullObjectsAreRefused)
         {"ztClearChan", "ztChannel", [&] { return ztClearChan(NULL), true; }},
         {"_ztDoCull", "ztChannel", [&] { return _ztDoCull(NULL, NULL), true; }},
         {"_ztDoDraw", "ztChannel", [&] {
-             int32_t slots[2] = {7, 7};
+             double slots[2] = {7, 7};
              return _ztDoDraw(NULL, NULL, slots), slots[0] == 7;
          }},
     };

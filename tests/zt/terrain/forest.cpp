@@ -3,6 +3,7 @@
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
 #include <ztList.h>
+#include <ztMemory.h>
 #include <ztPolytope.h>
 
 #include <gtest/gtest.h>
@@ -217,6 +218,53 @@ std::vector<float> floats(const std::string &line)
     return out;
 }
 
+bool normalAmong(const float *normal, const std::vector<float> &listed, size_t from)
+{
+    for (size_t at = from; at + 3 <= listed.size(); at += 3) {
+        float d = 0;
+        for (int k = 0; k < 3; k++)
+            d = std::max(d, std::fabs(normal[k] - listed[at + k]));
+        if (d < 1e-4f)
+            return true;
+    }
+    return false;
+}
+
+PagedForest::PagedForest(const Grid &g)
+    : grid(g), whole(buildGrid(g)), paged(layOut(whole, g)), prefix(dir.path("f"))
+{
+    writeTiles(dir, paged, prefix);
+}
+
+TerrainPtr PagedForest::load()
+{
+    TerrainPtr t = newTerrain();
+    Forest attrs = paged.forest;
+    t->setAttr(ZTASD_ATTR_PER_VERTEX, attrs.kinds, (int)(attrs.records.size() / attrs.stride),
+               ztMalloc((unsigned)(attrs.records.size() * sizeof(float)), NULL));
+    memcpy(t->perVertexAttrs, attrs.records.data(), attrs.records.size() * sizeof(float));
+    t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, (int)attrs.lods.size(), attrs.lods.data());
+    t->setNumBaseFaces(attrs.baseFaces);
+    setPaging(t.get(), paged, prefix.c_str());
+    // The layout's printed lines are dropped.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(t->configPaging(), 1);
+    fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    setenv("ZTPAGELODS", std::to_string(grid.levels).c_str(), 1);
+    t->initPaging(1);
+    unsetenv("ZTPAGELODS");
+    return t;
+}
+
+TerrainPtr PagedForest::unpaged()
+{
+    TerrainPtr t = newTerrain();
+    install(t.get(), paged.forest);
+    t->reconfig();
+    return t;
+}
+
 /* ---------------- evaluations ---------------- */
 
 ztPlane plane(float nx, float ny, float nz, float offset)
@@ -373,29 +421,22 @@ std::vector<float> numpyWeights(ztTerrain *t, const View &view)
     return out;
 }
 
-void SurfaceCheck::add(ztTerrain *t, const View &view, int k, const std::string &name)
+void writeResidency(const Scratch &dir, ztTerrain *t)
 {
-    dirs_.emplace_back(new Scratch);
-    names_.push_back(name);
-    const Scratch &dir = *dirs_.back();
     dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
-    writeBytes(dir.path("boxes.bin"), t->getFaceBBoxes(), (size_t)t->numFaces * sizeof(ztBox));
-    writeBytes(dir.path("records.bin"), t->perVertexAttrs,
-               t->perVertexAttrs ? (size_t)t->numPerVertex * t->vertexStride * sizeof(float) : 0);
-    writeBytes(dir.path("overall.bin"), t->overallAttrs,
-               t->overallAttrs ? (size_t)t->overallStride * sizeof(float) : 0);
-    std::string state;
+    std::vector<int32_t> resident, nbrs;
     for (int f = 0; f < t->numFaces; f++) {
-        int output = -1, visited = -1;
-        float w[3] = {-1, -1, -1};
-        t->getFaceState(f, &output, &visited, w);
-        putInt(state, visited);
-        putInt(state, output);
-        putInt(state, visited ? t->faceFlags[f] : 0);
-        put(state, w, sizeof w);
+        resident.push_back(t->areChildrenPagedIn(f));
+        int n[3];
+        t->getFaceNeighbors(f, n);
+        nbrs.insert(nbrs.end(), n, n + 3);
     }
-    writeBytes(dir.path("state.bin"), state.data(), state.size());
+    writeBytes(dir.path("resident.bin"), resident.data(), resident.size() * sizeof(int32_t));
+    writeBytes(dir.path("neighbours.bin"), nbrs.data(), nbrs.size() * sizeof(int32_t));
+}
 
+void dumpGSets(const Scratch &dir, ztTerrain *t, int k)
+{
     std::string gsets;
     ztGeoState **gstates = t->getGStates();
     for (const OutGSet &o : evaluationGSets(t, k)) {
@@ -444,6 +485,32 @@ void SurfaceCheck::add(ztTerrain *t, const View &view, int k, const std::string 
         }
     }
     writeBytes(dir.path("gsets.bin"), gsets.data(), gsets.size());
+}
+
+void SurfaceCheck::add(ztTerrain *t, const View &view, int k, const std::string &name)
+{
+    dirs_.emplace_back(new Scratch);
+    names_.push_back(name);
+    const Scratch &dir = *dirs_.back();
+    dump(dir, t->faces, t->numFaces, t->verts, t->numVerts);
+    writeBytes(dir.path("boxes.bin"), t->getFaceBBoxes(), (size_t)t->numFaces * sizeof(ztBox));
+    writeBytes(dir.path("records.bin"), t->perVertexAttrs,
+               t->perVertexAttrs ? (size_t)t->numPerVertex * t->vertexStride * sizeof(float) : 0);
+    writeBytes(dir.path("overall.bin"), t->overallAttrs,
+               t->overallAttrs ? (size_t)t->overallStride * sizeof(float) : 0);
+    std::string state;
+    for (int f = 0; f < t->numFaces; f++) {
+        int output = -1, visited = -1;
+        float w[3] = {-1, -1, -1};
+        t->getFaceState(f, &output, &visited, w);
+        putInt(state, visited);
+        putInt(state, output);
+        putInt(state, visited ? t->faceFlags[f] : 0);
+        put(state, w, sizeof w);
+    }
+    writeBytes(dir.path("state.bin"), state.data(), state.size());
+
+    dumpGSets(dir, t, k);
 
     writeParams(dir, t, view);
 }

@@ -56,8 +56,28 @@ std::vector<std::string> oracle(const std::string &args);
 // Writes the layout's tile files into the folder with the oracle.
 void writeTiles(const Scratch &dir, const Paged &paged, const std::string &prefix);
 
+// Whether the unit normal is among the oracle's, listed in triples from
+// `from` on: a crossing on an edge may be answered by either face, within
+// the inclusion tests' band.
+bool normalAmong(const float *normal, const std::vector<float> &listed, size_t from);
+
 // Face boxes as text lines: six floats.
 std::vector<float> floats(const std::string &line);
+
+// The builder's forest laid out in tiles and written by the oracle.
+struct PagedForest {
+    explicit PagedForest(const Grid &g = Grid{2, 3, 1.0f, 2});
+    // A paged terrain with every tile read.
+    TerrainPtr load();
+    // The same layout given whole, not paged.
+    TerrainPtr unpaged();
+
+    Grid grid;
+    Forest whole;
+    Paged paged;
+    Scratch dir;
+    std::string prefix;
+};
 
 // ---- evaluations ----
 
@@ -92,6 +112,14 @@ std::vector<std::pair<int, int>> treeRecords(ztTerrain *terrain);
 // numpy's distance weight of every vertex (the rule of its morph level)
 // for the terrain's parameters, the view's eye and scale.
 std::vector<float> numpyWeights(ztTerrain *terrain, const View &view);
+
+// Writes the forest (faces.bin, verts.bin), whether each face's children
+// are resident (resident.bin) and each face's neighbours (neighbours.bin).
+void writeResidency(const Scratch &dir, ztTerrain *terrain);
+
+// Writes gsets.bin: the geosets of evaluation k with their strips,
+// coordinates and values, as the oracle reads them.
+void dumpGSets(const Scratch &dir, ztTerrain *terrain, int k);
 
 // Checks evaluations with the oracle, in one run of it: positions,
 // values, winding, shared edges, the view. Each is evaluation k of its

@@ -135,6 +135,24 @@ Forest buildGrid(const Grid &g)
     return fr;
 }
 
+void scale(Forest &fr, float k)
+{
+    for (ztTerrainVert &v : fr.verts) {
+        v.v0 *= k;
+        v.vd *= k;
+    }
+    for (ztTerrainLODRange &l : fr.lods) {
+        l.range *= k;
+        l.morph *= k;
+    }
+}
+
+void flatten(Forest &fr)
+{
+    for (ztTerrainVert &v : fr.verts)
+        v.v0[2] = v.vd[2] = 0.0f;
+}
+
 namespace {
 
 void *block(const void *data, size_t bytes)
@@ -165,6 +183,15 @@ void install(ztTerrain *t, const Forest &fr)
     t->setAttr(ZTASD_ATTR_FACES, 0, (int)fr.faces.size(),
                block(fr.faces.data(), fr.faces.size() * sizeof(ztTerrainFace)));
     t->setNumBaseFaces(fr.baseFaces);
+}
+
+TerrainPtr terrainOf(const Forest &fr)
+{
+    TerrainPtr t = newTerrain();
+    install(t.get(), fr);
+    t->reconfig();
+    t->setEvalMethod(ZTASD_EVAL_DIST);
+    return t;
 }
 
 void giveStates(ztTerrain *t, int n)

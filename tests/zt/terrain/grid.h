@@ -45,6 +45,12 @@ struct Grid {
 
 Forest buildGrid(const Grid &grid);
 
+// The forest enlarged k times: positions, deltas and LOD ranges.
+void scale(Forest &forest, float k);
+
+// The forest made flat: every height and height delta 0.
+void flatten(Forest &forest);
+
 // A face of the level and strip id over corners a, b, c (each its own
 // attribute record), with no refinement vertices or children.
 ztTerrainFace makeFace(int level, int tsid, int a, int b, int c, int gsid = 0);
@@ -52,6 +58,10 @@ ztTerrainFace makeFace(int level, int tsid, int a, int b, int c, int gsid = 0);
 // Installs the forest's arrays (copied into memory blocks the terrain
 // owns), LOD ranges and base face count.
 void install(ztTerrain *terrain, const Forest &forest);
+
+// A new terrain with the forest installed and configured, evaluating by
+// distance.
+TerrainPtr terrainOf(const Forest &forest);
 
 // Gives the terrain n geometry states (an array it holds).
 void giveStates(ztTerrain *terrain, int n);

@@ -482,43 +482,6 @@ TEST(TerrainPaging, PageTilesBeforeConfiguration)
 
 namespace {
 
-// The builder's forest laid out in tiles and written by the oracle.
-struct PagedForest {
-    Grid grid{2, 3, 1.0f, 2};
-    Forest whole = buildGrid(grid);
-    Paged paged = layOut(whole, grid);
-    Scratch dir;
-    std::string prefix = dir.path("f");
-
-    PagedForest() { writeTiles(dir, paged, prefix); }
-
-    // A paged terrain with every tile read.
-    TerrainPtr load()
-    {
-        TerrainPtr t = newTerrain();
-        Forest attrs = paged.forest;
-        t->setAttr(ZTASD_ATTR_PER_VERTEX, attrs.kinds, (int)(attrs.records.size() / attrs.stride),
-                   ztMalloc((unsigned)(attrs.records.size() * sizeof(float)), NULL));
-        memcpy(t->perVertexAttrs, attrs.records.data(), attrs.records.size() * sizeof(float));
-        t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, (int)attrs.lods.size(), attrs.lods.data());
-        t->setNumBaseFaces(attrs.baseFaces);
-        setPaging(t.get(), paged, prefix.c_str());
-        configure(t.get());
-        setenv("ZTPAGELODS", "3", 1);
-        t->initPaging(1);
-        unsetenv("ZTPAGELODS");
-        return t;
-    }
-
-    // The same layout given whole, not paged.
-    TerrainPtr unpaged()
-    {
-        TerrainPtr t = newTerrain();
-        install(t.get(), paged.forest);
-        t->reconfig();
-        return t;
-    }
-};
 
 } // namespace
 

@@ -11,6 +11,12 @@ writes tile files with struct.
     terrain_oracle.py tiles DIR BASE OUT PREFIX   tile files of DIR/tiles.txt
     terrain_oracle.py weights DIR             distance weights of every vertex
     terrain_oracle.py surface DIR..           checks evaluations' output
+    terrain_oracle.py segments DIR BASE       nearest finest crossing of each segment
+    terrain_oracle.py lines DIR BASE WHICH MODE   nearest crossing of each line with
+                                              the finest or the displayed triangles
+    terrain_oracle.py morph DIR               morphed planes met by lines, and the
+                                              sign test of the point in them
+    terrain_oracle.py contains DIR BASE       the containment level of each point
 
 Needs numpy (Debian's python3-numpy for /usr/bin/python3)."""
 import os
@@ -540,6 +546,209 @@ def surface(folder, number):
                                                             len(gsets), plain))
 
 
+def finest_faces(faces, base, resident):
+    """The faces of the finest resident surface: from the base faces down
+    through resident children; faces with mode bit 2 and everything below
+    them are left out."""
+    out, todo = [], [f for f in range(base) if not faces[f]["m"] & 2]
+    while todo:
+        f = todo.pop()
+        kids = children(faces, f)
+        if kids and resident[f]:
+            todo.extend(c for c in kids if not faces[c]["m"] & 2)
+        else:
+            out.append(f)
+    return np.array(sorted(out), dtype=np.int64)
+
+
+def displayed_triangles(folder):
+    """Every triangle of the dumped output geosets, corners as drawn."""
+    tris = [np.zeros((0, 3, 3))]
+    for g in read_gsets(folder):
+        at = strip_triangles(g["lengths"])
+        if len(at):
+            tris.append(g["coords"][g["index"][at]].astype(np.float64))
+    return np.concatenate(tris)
+
+
+def moller_trumbore(origin, direction, tris, slack=1e-6):
+    """Distances along the line to each triangle it crosses (edges
+    included, within `slack` in barycentric units), NaN where it misses."""
+    t0, t1, t2 = tris[:, 0], tris[:, 1], tris[:, 2]
+    e1, e2 = t1 - t0, t2 - t0
+    pvec = np.cross(direction, e2)
+    det = np.einsum("ij,ij->i", e1, pvec)
+    ok = np.abs(det) > 1e-300
+    inv = np.where(ok, 1.0 / np.where(ok, det, 1.0), 0.0)
+    tvec = origin - t0
+    u = np.einsum("ij,ij->i", tvec, pvec) * inv
+    qvec = np.cross(tvec, e1)
+    v = (qvec @ direction) * inv
+    t = np.einsum("ij,ij->i", e2, qvec) * inv
+    hit = ok & (u >= -slack) & (v >= -slack) & (u + v <= 1 + slack)
+    return np.where(hit, t, np.nan)
+
+
+def nearest(origin, direction, tris, lo, hi):
+    """Index and distance of the crossing nearest the origin with t in
+    [lo, hi], or None."""
+    t = moller_trumbore(origin, direction, tris)
+    t[(t < lo) | (t > hi)] = np.nan
+    if np.all(np.isnan(t)):
+        return None
+    i = int(np.nanargmin(np.abs(t)))
+    return i, float(t[i])
+
+
+def unit_normal(tri, down):
+    n = np.cross(tri[1] - tri[0], tri[2] - tri[0])
+    n = n / np.linalg.norm(n)
+    return -n if down is not None and n @ down > 0 else n
+
+
+def segments(folder, base):
+    """segs.bin: position, unit direction, length per segment (float32)."""
+    faces, verts = load(folder)
+    resident = np.fromfile(os.path.join(folder, "resident.bin"), dtype="=i4")
+    segs = np.fromfile(os.path.join(folder, "segs.bin"), dtype="=f4").reshape(-1, 7)
+    ids = finest_faces(faces, base, resident)
+    tris = verts["v0"][faces["vert"][ids]].astype(np.float64)
+    for s in segs.astype(np.float64):
+        found = nearest(s[:3], s[3:6], tris, 0.0, s[6])
+        if found is None:
+            print("miss")
+            continue
+        i, t = found
+        point = s[:3] + t * s[3:6]
+        normal = unit_normal(tris[i], None)
+        print("hit %d %s" % (ids[i], " ".join(fmt(x) for x in list(point) + list(normal))))
+
+
+def lines(folder, base, which, mode):
+    """lines.bin: point and unit direction per line (float32); the
+    crossing nearest the point along the direction (ray) or both ways
+    (line), with the unit normal facing against the direction, then the
+    normals of the triangles whose edges it lies on."""
+    if which == "finest":
+        faces, verts = load(folder)
+        resident = np.fromfile(os.path.join(folder, "resident.bin"), dtype="=i4")
+        ids = finest_faces(faces, base, resident)
+        tris = verts["v0"][faces["vert"][ids]].astype(np.float64)
+    else:
+        tris = displayed_triangles(folder)
+    rows = np.fromfile(os.path.join(folder, "lines.bin"), dtype="=f4").reshape(-1, 6)
+    for r in rows.astype(np.float64):
+        found = nearest(r[:3], r[3:], tris, 0.0 if mode == "ray" else -np.inf, np.inf)
+        if found is None:
+            print("miss")
+            continue
+        i, t = found
+        point = r[:3] + t * r[3:]
+        normals = list(unit_normal(tris[i], r[3:]))
+        # Triangles whose edge the crossing lies on, within the band of the
+        # library's inclusion tests.
+        near = moller_trumbore(r[:3], r[3:], tris, slack=0.02)
+        close = np.abs(near - t) <= 1e-4 * (1.0 + np.abs(r[:3]).max())
+        for j in np.nonzero(close)[0]:
+            if j != i:
+                normals.extend(unit_normal(tris[j], r[3:]))
+        print("hit %s" % " ".join(fmt(x) for x in list(point) + normals))
+
+
+def morph(folder):
+    """morph.bin rows: point, down, final corners, deltas, weights (float32):
+    where the line meets the plane of the morphed corners (float64), and
+    the sign test of the point in the morphed triangle in x, y, oriented by
+    the final corners, with its smallest margin."""
+    rows = np.fromfile(os.path.join(folder, "morph.bin"), dtype="=f4").reshape(-1, 27)
+    for r in rows.astype(np.float64):
+        p, d = r[0:3], r[3:6]
+        q, dq, w = r[6:15].reshape(3, 3), r[15:24].reshape(3, 3), r[24:27]
+        m = q + w[:, None] * dq
+        n = np.cross(m[1] - m[0], m[2] - m[0])
+        t = n @ (m[0] - p) / (n @ d)
+        x = p + t * d
+        sigma = 1.0 if ((q[1, 1] - q[0, 1]) * (q[2, 0] - q[0, 0]) -
+                        (q[1, 0] - q[0, 0]) * (q[2, 1] - q[0, 1])) > 0 else -1.0
+        margin = min(sigma * ((p[0] - m[i, 0]) * (m[(i + 1) % 3, 1] - m[i, 1]) -
+                              (p[1] - m[i, 1]) * (m[(i + 1) % 3, 0] - m[i, 0])) + 0.01
+                     for i in range(3))
+        print("%s %d %s" % (" ".join(fmt(v) for v in x), margin >= 0, fmt(margin)))
+
+
+def inside_2d(tri, p, band=0.01):
+    """The library's 2D rule: crosses beyond the band agree in sign; three
+    degenerate edges contain nothing."""
+    signs, degenerate = set(), 0
+    for i in range(3):
+        s, e = tri[i], tri[(i + 1) % 3]
+        if e[0] == s[0] and e[1] == s[1]:
+            degenerate += 1
+        c = (p[0] - s[0]) * (e[1] - s[1]) - (p[1] - s[1]) * (e[0] - s[0])
+        if abs(c) > band:
+            signs.add(c > 0)
+    return degenerate < 3 and len(signs) < 2
+
+
+def contains(folder, base):
+    """points.txt: x y per line, vertical down. 0 on no base face, 2 when
+    faces hold the point level after level down to a level without
+    children, else 1; the first base face holding it starts with its
+    children and its neighbours' children."""
+    faces, verts = load(folder)
+    resident = np.fromfile(os.path.join(folder, "resident.bin"), dtype="=i4")
+    nbrs = np.fromfile(os.path.join(folder, "neighbours.bin"), dtype="=i4").reshape(-1, 3)
+    v0 = verts["v0"].astype(np.float64)
+
+    def holds(f, p):
+        if faces[f]["m"] & 2:
+            return False
+        tri = v0[faces[f]["vert"]]
+        if abs(np.cross(tri[0] - tri[1], tri[2] - tri[1])[2]) < 0.01:
+            return False
+        return inside_2d(tri, p)
+
+    def kids(f):
+        return children(faces, f) if f >= 0 and resident[f] else []
+
+    for line in open(os.path.join(folder, "points.txt")):
+        p = [float(v) for v in line.split()]
+        first = next((f for f in range(base) if holds(f, p)), None)
+        if first is None:
+            print(0)
+            continue
+        seen = set()
+        level = []
+        for f in [first] + [int(n) for n in nbrs[first]]:
+            for c in kids(f):
+                if c not in seen:
+                    seen.add(c)
+                    level.append(c)
+        answer, top = None, True
+        while answer is None:
+            if not level:
+                answer = 2
+                break
+            nxt, any_in, any_kids = [], False, False
+            for f in level:
+                if not holds(f, p):
+                    continue
+                any_in = True
+                own = kids(f)
+                any_kids = any_kids or bool(own)
+                for g in [f] + [int(n) for n in nbrs[f]]:
+                    for c in kids(g):
+                        if c not in seen:
+                            seen.add(c)
+                            nxt.append(c)
+            if not any_in:
+                answer = 0 if top else 1
+            elif not any_kids:
+                answer = 2
+            level, top = nxt, False
+        print(2 if answer == 2 else 1)
+
+
 def main(argv):
     command, folder = argv[1], argv[2]
     if command == "bounds":
@@ -554,6 +763,14 @@ def main(argv):
         tiles(folder, int(argv[3]), argv[4], argv[5])
     elif command == "weights":
         weights(folder)
+    elif command == "segments":
+        segments(folder, int(argv[3]))
+    elif command == "lines":
+        lines(folder, int(argv[3]), argv[4], argv[5])
+    elif command == "morph":
+        morph(folder)
+    elif command == "contains":
+        contains(folder, int(argv[3]))
     elif command == "surface":
         for number, each in enumerate(argv[2:]):
             surface(each, number)

@@ -39,8 +39,9 @@ TEST(Geode, SetListReferencesAndRefusals)
          {a, a, b}},
         {"insert at 0", [&] { return g->nb_insertGSet(0, c); }, 1, "", {c, a, a, b}},
         {"replace the first a", [&] { return g->nb_replaceGSet(a, b); }, 1, "", {c, b, a, b}},
-        {"replace one not held", [&] { return g->nb_replaceGSet(walktest::boxSet(ztVec3(), ztVec3()), b); },
-         0, "", {c, b, a, b}},
+        {"replace one not held",
+         [&] { return g->nb_replaceGSet(walktest::boxSet(ztVec3(), ztVec3()), b); }, 0, "",
+         {c, b, a, b}},
         {"replace with NULL", [&] { return g->nb_replaceGSet(a, NULL); }, -1,
          "ztGeode::replaceGSet() Bad new ztGeoSet (nil).", {c, b, a, b}},
         {"remove keeps the order", [&] { return g->nb_removeGSet(c); }, 1, "", {b, a, b}},
@@ -131,7 +132,10 @@ ztGeoSet *pointSet(int n, unsigned short *index = nullptr, int count = 0)
     return gs;
 }
 
-ztVec3 coordOf(ztGeoSet *gs, int i) { return static_cast<ztVec3 *>(gs->qv_getList(ZTGS_COORD3))[i]; }
+ztVec3 coordOf(ztGeoSet *gs, int i)
+{
+    return static_cast<ztVec3 *>(gs->qv_getList(ZTGS_COORD3))[i];
+}
 ztVec3 normalOf(ztGeoSet *gs, int i)
 {
     return static_cast<ztVec3 *>(gs->qv_getList(ZTGS_NORMAL3))[i];

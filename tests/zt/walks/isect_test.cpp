@@ -142,7 +142,8 @@ TEST(IsectWalk, RandomSegmentsAgainstSpheres)
             EXPECT_EQ(h->node, scene.geodes[(size_t)k]) << "round " << round << " segment " << i;
             EXPECT_EQ(h->segIndex, i);
             for (int c = 0; c < 3; c++) {
-                EXPECT_NEAR(h->point[c], p[c], 1e-3 + 5e-5 * t) << "round " << round << " segment " << i;
+                EXPECT_NEAR(h->point[c], p[c], 1e-3 + 5e-5 * t)
+                    << "round " << round << " segment " << i;
                 EXPECT_NEAR(h->normal[c], nrm[c], 1e-3) << "round " << round << " segment " << i;
             }
             EXPECT_NEAR((h->point - h->seg.pos).length(), t, 1e-3 + 5e-5 * t)
@@ -247,7 +248,8 @@ TEST(IsectWalk, DiscriminatorAnswers)
         {"no entries", ZTSS_BOUND_HITS | ZTSS_NO_ENTRY, 0, 4, 2, 4.0f},
         {"clip at the end keeps the nearest", ZTSS_BOUND_HITS, ZTDISC_CLIP_END, 2, 2, -1.0f},
         {"rejected", ZTSS_BOUND_HITS, ZTDISC_IGNORE, 8, 0, 0.0f},
-        {"prune the segment here: the exit is still judged", ZTSS_BOUND_HITS, ZTDISC_PRUNE, 8, 2, 4.0f},
+        {"prune the segment here: the exit is still judged", ZTSS_BOUND_HITS, ZTDISC_PRUNE, 8, 2,
+         4.0f},
         {"stop the segment everywhere", ZTSS_BOUND_HITS, ZTDISC_STOP, 4, 2, 1.0f},
         {"prune them all here", ZTSS_BOUND_HITS, ZTDISC_ALL | ZTDISC_PRUNE, 2, 1, 2.0f},
         {"stop the walk", ZTSS_BOUND_HITS, ZTDISC_ALL | ZTDISC_STOP, 1, 1, -1.0f},

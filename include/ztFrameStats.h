@@ -1,0 +1,429 @@
+/* Frame statistics: the statistics of one channel over time. Which
+ * statistics classes are enabled and open, the mode bits of every class,
+ * four data blocks (current frame, previous frame, cumulative since the
+ * last averaging, average of the last period), a short history of
+ * per-stage time stamps and the period after which the cumulative block
+ * is averaged.
+ *
+ * A class mask carries the low-level statistics classes of ztStats in
+ * bits 0-15, the frame classes in bits 16-23 and a block select in bits
+ * 28-31. Every channel owns one object; applications make others to
+ * accumulate and average into.
+ *
+ * Compiles as C and as C++ (in C a ztFrameStats is an opaque struct). */
+#ifndef ZT_FRAMESTATS_H
+#define ZT_FRAMESTATS_H
+
+#include <ztBase.h>
+#include <ztGeoSet.h>
+#include <ztNode.h>
+#include <ztStats.h>
+#include <ztType.h>
+#include <ztUpdatable.h>
+
+#include <stdio.h>
+
+/* Frame classes (setClassMode, getClassMode). */
+#define ZTFSTATS_CLASSES 100
+#define ZTFSTATS_DB      101
+#define ZTFSTATS_SPARE   102
+#define ZTFSTATS_CULL    103
+#define ZTFSTATS_TIMES   104
+#define ZTFSTATS_CALLIG  105
+#define ZTFSTATS_KAVEL   106
+
+/* Their enable bits (setClass, getClass, getOpen, open). */
+#define ZTFSTATS_ENDB     0x10000u
+#define ZTFSTATS_ENCULL   0x40000u
+#define ZTFSTATS_ENTIMES  0x80000u
+#define ZTFSTATS_ENCALLIG 0x100080u
+#define ZTFSTATS_ENKAVEL  0x200000u
+#define ZTFSTATS_ENALL    0xffffffu
+
+/* Mode bits. */
+#define ZTFSTATS_DB_VISIBLE    0x10000u
+#define ZTFSTATS_DB_EVAL       0x20000u
+#define ZTFSTATS_DB_CLEAN      0x40000u
+#define ZTFSTATS_DB_UPDATE     0x80000u
+#define ZTFSTATS_CULL_TRAV     0x800000u
+#define ZTFSTATS_TIMES_STAGE   0x1000000u
+#define ZTFSTATS_TIMES_HIST    0x2000000u
+#define ZTFSTATS_CALLIG_BOARD  0x2000000u
+#define ZTFSTATS_KAVEL_STAMPS  0x10000000u
+
+/* Block selects. */
+#define ZTFSTATS_BUF_CUR  0x10000000u
+#define ZTFSTATS_BUF_AVG  0x20000000u
+#define ZTFSTATS_BUF_CUM  0x40000000u
+#define ZTFSTATS_BUF_PREV 0x80000000u
+#define ZTFSTATS_BUF_MASK 0xf0000000u
+
+/* Attributes. */
+#define ZTFSTATS_ATTR_8        8
+#define ZTFSTATS_UPDATE_FRAMES 2000
+#define ZTFSTATS_UPDATE_SECS   3000
+#define ZTFSTATS_HIST_FRAMES   4000
+
+/* Query tokens: 1 answers a whole block (7256 bytes), 2 to 999999 go to
+ * the block's ztStats, and the families from 1000000 up answer parts of
+ * a block or of the history (sizes in ztFrameStats::zt_queryStatsData). */
+#define ZTFSTATS_QUERY_ALL       1
+#define ZTFSTATS_QUERY_ALL_BYTES 7256
+
+/* The history: rings of ZTFSTATS_HIST_ROOM entries, of which the first
+ * numHistFrames are used. */
+#define ZTFSTATS_HIST_ROOM 10
+#define ZTFSTATS_MAX_CLASS 107
+
+/* Stage indices of the groups of eight (times, lastFrame, counts,
+ * misses). */
+#define ZTFSTATS_STAGE_TOTAL   0
+#define ZTFSTATS_STAGE_APP     1
+#define ZTFSTATS_STAGE_CULL    2
+#define ZTFSTATS_STAGE_DRAW    3
+#define ZTFSTATS_STAGE_ISECT   4
+#define ZTFSTATS_STAGE_DBASE   5
+#define ZTFSTATS_STAGE_LPOINT  6
+#define ZTFSTATS_STAGE_COMPUTE 7
+
+/* Counts by node type. */
+#define ZTFSTATS_NODE_TYPES 26
+typedef struct ztFStatsValNode {
+    float w[ZTFSTATS_NODE_TYPES];
+} ztFStatsValNode;
+#define ZTFSTATS_NODES          0
+#define ZTFSTATS_NODE_ASDS      1
+#define ZTFSTATS_NODE_BBOARDS   2
+#define ZTFSTATS_NODE_BBOARD_GSETS 3
+#define ZTFSTATS_NODE_GEODES    4
+#define ZTFSTATS_NODE_GROUPS    5
+#define ZTFSTATS_NODE_SWITCHES  6
+#define ZTFSTATS_NODE_LODS      7
+#define ZTFSTATS_NODE_LOD_FADES 8
+#define ZTFSTATS_NODE_SEQUENCES 9
+#define ZTFSTATS_NODE_LAYERS    10
+#define ZTFSTATS_NODE_DCSS      11
+#define ZTFSTATS_NODE_FCSS      12
+#define ZTFSTATS_NODE_SCSS      13
+#define ZTFSTATS_NODE_LPOINTS   14
+#define ZTFSTATS_NODE_LPOINTS_BY_MODE 15 /* 3 */
+#define ZTFSTATS_NODE_LPOINT_PTS 18
+#define ZTFSTATS_NODE_LPOINT_PTS_BY_MODE 19 /* 3 */
+#define ZTFSTATS_NODE_LSOURCES  22
+#define ZTFSTATS_NODE_CLEANED   23
+#define ZTFSTATS_NODE_PARTITIONS 24
+#define ZTFSTATS_NODE_TEXTS     25
+
+/* One block of frame statistics. */
+typedef struct _ztFrameStatsData {
+    int frame;            /* the frame the data belongs to */
+    int numFrames;        /* frames in the block */
+    unsigned int calligData[8];
+    /* [1] host wait, [2] busy, [3] fill wait, [4] total, [5]-[7] the
+     * first three as percentages of [4], [8] samples; [0] carried. */
+    float gfxPipe[9];
+    /* 0 visible, 1 cleaned, 2 updated, 3 evaluated in APP, 5 evaluated
+     * in CULL. */
+    ztFStatsValNode nodeCounts[9];
+    float numAppTraversed;
+    float numCullCallbacks;
+    float numDrawCallbacks;
+    ztFStatsValNode cullTraversed;
+    /* total, tested, under a transform (2), other under a transform,
+     * accepted, rejected, partly inside */
+    float nodeCull[7];
+    float gsetCull[7];
+    float numSortedGSets;
+    float statsDrawTime;  /* overlay drawing time, summed */
+    float swapTimeF;
+    int numStatsDraws;    /* draws summed in statsDrawTime */
+    double frameStart;
+    double frameEnd;
+    float framePeriod;
+    float latencyPeriod;
+    float times[8];       /* seconds, by stage */
+    float lastFrame[8];   /* frame numbers, by stage */
+    float counts[8];      /* frames that ran the stage */
+    float gfxPipeTimeA;
+    float gfxPipeTimeB;
+    float gfxPipeDrawTime;
+    int missFlags;        /* 1 the frame missed, 2 a stage missed */
+    float misses[8];
+    int numUpdates;       /* averagings made (average block) */
+    ztStats *stats;
+#ifdef __cplusplus
+
+    /* The classes of mask (bits 16-23; 0xffffff everything but the
+     * statistics pointer) zeroed. */
+    void clear(unsigned int mask);
+    void copy(const _ztFrameStatsData *src, unsigned int mask);
+    void accumulate(const _ztFrameStatsData *src, unsigned int mask);
+    /* This block = src averaged; count 0 takes the counts from src. */
+    void average(const _ztFrameStatsData *src, unsigned int mask, int count);
+#endif
+} _ztFrameStatsData;
+
+/* History entries: the frame number, then the stage's times. */
+typedef struct ztFStatsAppHist {
+    int frame;
+    double appStart, syncStart, appEnd, aftSync, frameStart, frameEnd;
+} ztFStatsAppHist;
+typedef struct ztFStatsCullHist {
+    int frame;
+    double updateBegin, updateEnd, incBegin, incEnd, cullBegin, cullEnd;
+} ztFStatsCullHist;
+typedef struct ztFStatsDrawHist {
+    int frame;
+    double drawBegin, drawEnd, lpointBegin, lpointEnd, chanTimeA, chanTimeB, postLPoint,
+        preSwap, swap;
+} ztFStatsDrawHist;
+typedef struct ztFStatsStageHist {
+    int frame;
+    double begin, end;
+} ztFStatsStageHist;
+
+/* Ring order. */
+#define ZTFSTATS_HIST_APP     0
+#define ZTFSTATS_HIST_CULL    1
+#define ZTFSTATS_HIST_DRAW    2
+#define ZTFSTATS_HIST_ISECT   3
+#define ZTFSTATS_HIST_DBASE   4
+#define ZTFSTATS_HIST_LPOINT  5
+#define ZTFSTATS_HIST_COMPUTE 6
+#define ZTFSTATS_NUM_HIST     7
+
+/* The history region, answered as stored by the history queries. */
+typedef struct _ztFStatsHistory {
+    int frameNumber;      /* the frame being collected */
+    int numHistFrames;    /* entries in use, 1-10 */
+    int index[ZTFSTATS_NUM_HIST]; /* current entry of each ring, -1 empty */
+    ztFStatsAppHist app[ZTFSTATS_HIST_ROOM];
+    ztFStatsCullHist cull[ZTFSTATS_HIST_ROOM];
+    ztFStatsDrawHist draw[ZTFSTATS_HIST_ROOM];
+    ztFStatsStageHist isect[ZTFSTATS_HIST_ROOM];
+    ztFStatsStageHist dbase[ZTFSTATS_HIST_ROOM];
+    ztFStatsStageHist lpoint[ZTFSTATS_HIST_ROOM];
+    ztFStatsStageHist compute[ZTFSTATS_HIST_ROOM];
+} _ztFStatsHistory;
+
+#ifdef __cplusplus
+
+class ztChannel;
+
+class ZTDLLEXPORT ztFrameStats : public ztUpdatable {
+public:
+    /* In the current buffer, entered in its list of objects updated every
+     * frame: stage times with history enabled, nothing else. */
+    ztFrameStats();
+    /* The same in `buffer`, not entered in that list. */
+    explicit ztFrameStats(ztBuffer *buffer);
+    /* A buffer's copy of src: its id, its video rate and what the draw
+     * copy takes. */
+    ztFrameStats(const ztFrameStats *src, ztBuffer *buffer);
+    /* Releases the blocks' statistics. */
+    ~ztFrameStats() override;
+    ztFrameStats(const ztFrameStats &) = delete;
+    ztFrameStats &operator=(const ztFrameStats &) = delete;
+
+    static void init();
+    static ztType *getClassType() { return classType; }
+
+    /* ---- virtual operations ---- */
+    using ztObject::copy;
+    using ztObject::print;
+    /* Another frame-statistics object's blocks, classes and history (as
+     * zt_copy with every class and the basics); 1, or -1 for another
+     * class. */
+    int copy(const ztMemory *src) override;
+    /* The blocks selected by which (block bits; none: the current) and
+     * their classes. */
+    int print(unsigned int which, unsigned int verbose, const char *prefix,
+              FILE *file) const override;
+    /* 0 while referenced; otherwise queued, once, for deferred deletion:
+     * 1. */
+    int checkDelete() override;
+    void zt_copyToDraw(const ztUpdatable *src) override;
+    ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
+    void zt_applyUpdate(const ztUpdatable *src, int code) override;
+    void zt_updateBufferList(ztBuffer *buffer, int add) override;
+    virtual int copy(const ztObject *src);
+
+    /* ---- classes, modes and attributes ---- */
+    /* val 0 OFF, 1 ON, 2 DEFAULT, 3 SET: the new enable word, 0 for a bad
+     * value. */
+    unsigned int nb_setClass(unsigned int mask, int val);
+    unsigned int nb_getClass(unsigned int mask) const;
+    /* The class's new mode word (for 0 and 100 the value); 0 on error. */
+    unsigned int nb_setClassMode(int cls, unsigned int mask, int val);
+    unsigned int nb_getClassMode(int cls) const;
+    void nb_setAttr(int attr, float v);
+    float nb_getAttr(int attr) const;
+    unsigned int nb_getOpen(unsigned int mask) const;
+    /* Opens low-level classes: the new open word, 0 when refused. */
+    unsigned int nb_open(unsigned int mask);
+    static void nb_close(unsigned int mask);
+    void nb_reset();
+
+    /* ---- blocks ---- */
+    void nb_clear(unsigned int mask);
+    /* The block of this object chosen by dstSel receives src's block of
+     * srcSel for the classes of mask. */
+    void nb_copy(const ztFrameStats *src, unsigned int dstSel, unsigned int srcSel,
+                 unsigned int mask);
+    void nb_accumulate(const ztFrameStats *src, unsigned int mask);
+    void nb_average(const ztFrameStats *src, unsigned int mask, int count);
+
+    /* ---- queries ---- */
+    /* Bytes written into dst (at most size), 0 when refused. */
+    int nb_query(unsigned int token, void *dst, int size) { return zt_query(token, dst, size); }
+    int zt_query(unsigned int token, void *dst, int size);
+    /* Tokens ended by 0, each written behind the previous; size 0 means
+     * no limit. The total of bytes written. */
+    int nb_mQuery(const unsigned int *tokens, void *dst, int size);
+    int zt_queryStatsData(const _ztFrameStatsData *block, unsigned int token, void *dst,
+                          int size) const;
+
+    /* ---- printing ---- */
+    int zt_print(unsigned int which, unsigned int verbose, const char *prefix, FILE *file) const;
+    void zt_printData(const _ztFrameStatsData *block, unsigned int mask, unsigned int verbose,
+                      const char *prefix, FILE *file) const;
+    int zt_write(unsigned int which, unsigned int verbose, FILE *file) const
+    {
+        return zt_print(which, verbose, "", file);
+    }
+
+    /* ---- counting and stamps ---- */
+    /* cls 101 (visible nodes, mode 0x10000) or 103 (cull traversal, mode
+     * 0x800000). */
+    void nb_countNode(int cls, unsigned int mode, ztNode *node);
+    void zt_doNodeCount(ztFStatsValNode *record, ztNode *node);
+    void nb_count(ztGeoSet *gset);
+    int nb_KavelTStamp(unsigned int code);
+    static int nb_KavelTStamp(unsigned int event, int pipe, int chan)
+    {
+        return zt_KavelTStamp(event, pipe, chan);
+    }
+    static int zt_KavelTStamp(unsigned int event, int pipe, int chan);
+    /* Asks the channel to draw these statistics this frame. */
+    void nb_draw(ztChannel *chan);
+
+    /* ---- accessors of the collection and display ---- */
+    _ztFrameStatsData *zt_getAvg() { return &avg; }
+    _ztFrameStatsData *zt_getCur() { return &cur; }
+    _ztFrameStatsData *zt_getCum() { return &cum; }
+    _ztFrameStatsData *zt_getPrev() { return &prev; }
+    _ztFStatsHistory *zt_getHistory() { return &hist; }
+    ztStats *zt_getQVStats() const { return cur.stats; }
+    unsigned int zt_getEnable() const { return enable; }
+    unsigned int zt_getNewStats() const { return newStats; }
+    unsigned int zt_getClearFlag() const { return clearMask; }
+    void zt_clearNewStats() { newStats = 0; }
+    unsigned int zt_getEMode(int i) const { return classIndex(i) ? enabledMode[i] : 0; }
+    unsigned int zt_getOMode(int i) const { return classIndex(i) ? openMode[i] : 0; }
+    unsigned int zt_getMode(int i) const { return classIndex(i) ? mode[i] : 0; }
+    int zt_KavelStatsEnabled() const { return (enable & ZTFSTATS_ENKAVEL) != 0; }
+    /* The owning channel by id (NULL for none). */
+    ztUpdatable *zt_getParent() const;
+    void zt_setParent(const ztUpdatable *parent);
+    void zt_setUpdate(int frames, float secs);
+    void zt_updateAftSync(int frame, double time);
+    void zt_drawPreSwapTime(double t);
+    void zt_getDrawTimes(float *draw, float *pipe3, float *pipe1, float *pipe2) const;
+    void zt_setCalligLock();
+    void zt_unsetCalligLock();
+
+    /* Enable, disable, open and close of class masks, as the collection
+     * drives them: each answers the new word. */
+    unsigned int zt_enable(unsigned int mask);
+    unsigned int zt_disable(unsigned int mask);
+    unsigned int zt_open(unsigned int mask);
+    unsigned int zt_close(unsigned int mask);
+    /* The blocks chosen by the mask's select bits cleared for its
+     * classes; with `history` and class 104 also the history. */
+    void zt_clear(unsigned int mask, int history);
+    void zt_copy(const ztFrameStats *src, unsigned int dstSel, unsigned int srcSel,
+                 unsigned int mask, int basics);
+    void zt_copyBasics(const ztFrameStats *src, int replace);
+    void zt_accumulate(const _ztFrameStatsData *src, unsigned int mask);
+    void zt_average(const _ztFrameStatsData *src, unsigned int mask, int count);
+
+    /* ---- the fields ---- */
+    unsigned int enable;
+    unsigned int open;
+    unsigned int processModel;
+    char processModelName[80];
+    unsigned int dirty;
+    unsigned int clearMask;
+    unsigned int newStats;
+    unsigned int openMode[ZTFSTATS_MAX_CLASS];
+    unsigned int enabledMode[ZTFSTATS_MAX_CLASS];
+    unsigned int mode[ZTFSTATS_MAX_CLASS];
+    int parent;
+    double lastAvgTime;
+    double swapTime;
+    double prevSwapTime;
+    float videoRate;
+    _ztFStatsHistory hist;
+    _ztFrameStatsData avg;
+    _ztFrameStatsData cur;
+    _ztFrameStatsData cum;
+    _ztFrameStatsData prev;
+    int updateFrames;
+    float updateSecs;
+    int calligLock;
+    int calligAccum[5];
+
+protected:
+    static ztType *classType;
+
+private:
+    static bool classIndex(int i) { return i >= 0 && i < ZTFSTATS_MAX_CLASS; }
+    void zt_construct();
+    _ztFrameStatsData *zt_block(unsigned int select);
+    const _ztFrameStatsData *zt_block(unsigned int select) const;
+    void zt_copyHistory(const ztFrameStats *src, bool withDraw, bool withCull);
+    void zt_copyEMode();
+    void zt_postClassesUpdate();
+};
+
+#else
+typedef struct ztFrameStats ztFrameStats;
+#endif /* __cplusplus */
+
+ZT_EXTERN_C_BEGIN
+
+extern ZTDLLEXPORT ztFrameStats *ztNewFStats(void);
+extern ZTDLLEXPORT ztType *ztGetFStatsClassType(void);
+extern ZTDLLEXPORT unsigned int ztFStatsClass(ztFrameStats *fstats, unsigned int mask, int val);
+extern ZTDLLEXPORT unsigned int ztGetFStatsClass(ztFrameStats *fstats, unsigned int mask);
+extern ZTDLLEXPORT unsigned int ztFStatsClassMode(ztFrameStats *fstats, int cls,
+                                                  unsigned int mask, int val);
+extern ZTDLLEXPORT unsigned int ztGetFStatsClassMode(ztFrameStats *fstats, int cls);
+extern ZTDLLEXPORT void ztFStatsAttr(ztFrameStats *fstats, int attr, float val);
+extern ZTDLLEXPORT float ztGetFStatsAttr(ztFrameStats *fstats, int attr);
+extern ZTDLLEXPORT unsigned int ztGetOpenFStats(ztFrameStats *fstats, unsigned int mask);
+extern ZTDLLEXPORT unsigned int ztOpenFStats(ztFrameStats *fstats, unsigned int mask);
+extern ZTDLLEXPORT void ztCloseFStats(unsigned int mask);
+extern ZTDLLEXPORT void ztResetFStats(ztFrameStats *fstats);
+extern ZTDLLEXPORT void ztClearFStats(ztFrameStats *fstats, unsigned int mask);
+extern ZTDLLEXPORT void ztAccumulateFStats(ztFrameStats *fstats, ztFrameStats *src,
+                                           unsigned int mask);
+extern ZTDLLEXPORT void ztAverageFStats(ztFrameStats *fstats, ztFrameStats *src,
+                                        unsigned int mask, int count);
+extern ZTDLLEXPORT void ztKavelTStampFStats(ztFrameStats *fstats, unsigned int code);
+extern ZTDLLEXPORT int ztKavelTStamp(unsigned int event, int pipe, int chan);
+extern ZTDLLEXPORT void ztFStatsCountGSet(ztFrameStats *fstats, ztGeoSet *gset);
+extern ZTDLLEXPORT int ztQueryFStats(ztFrameStats *fstats, unsigned int token, void *dst,
+                                     int size);
+extern ZTDLLEXPORT int ztMQueryFStats(ztFrameStats *fstats, unsigned int *tokens, void *dst,
+                                      int size);
+extern ZTDLLEXPORT void ztDrawFStats(ztFrameStats *fstats, struct ztChannel *chan);
+extern ZTDLLEXPORT void ztCopyFStats(ztFrameStats *fstats, const ztFrameStats *src,
+                                     unsigned int dstSel, unsigned int srcSel,
+                                     unsigned int mask);
+extern ZTDLLEXPORT void ztFStatsCountNode(ztFrameStats *fstats, int cls, unsigned int mode,
+                                          ztNode *node);
+
+ZT_EXTERN_C_END
+
+#endif /* ZT_FRAMESTATS_H */

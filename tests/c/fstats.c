@@ -1,0 +1,107 @@
+/* Frame statistics from C: a channel's own statistics and one of the
+ * application's, classes and modes, attributes, queries, accumulation and
+ * averaging, copies and printing; and each function refusing a NULL object
+ * with its warning and neutral answer. */
+#include <qv.h>
+#include <zt.h>
+
+#include <stdio.h>
+#include <string.h>
+
+static int nullObjects = 0;
+static int otherWarnings = 0;
+
+static void count(ztNotifyData *data)
+{
+    if (data->severity != ZT_NFY_WARN)
+        return;
+    if (strstr(data->emsg, "() NULL ztFrameStats*.") != NULL)
+        nullObjects++;
+    else
+        otherWarnings++;
+}
+
+int main(void)
+{
+    ztChannel *chan;
+    ztFrameStats *own, *period;
+    unsigned int tokens[3] = {1001000, 1003100, 0};
+    float out[9];
+
+    ztNotifyHandler(count);
+    if (ztInit() != 1 || ztConfig() != 1)
+        return 1;
+    otherWarnings = 0;
+
+    chan = ztNewChan(ztGetPipe(0));
+    own = ztGetChanFStats(chan);
+    period = ztNewFStats();
+    if (chan == NULL || own == NULL || period == NULL || ztGetFStatsClassType() == NULL)
+        return 2;
+    if (ztGetFStatsClass(own, ZTFSTATS_ENALL) != ZTFSTATS_ENTIMES ||
+        ztGetFStatsClassMode(own, ZTFSTATS_TIMES) != (ZTFSTATS_TIMES_STAGE | ZTFSTATS_TIMES_HIST))
+        return 3;
+
+    /* Classes, modes and attributes. */
+    if (ztFStatsClass(period, ZTFSTATS_ENDB | ZTFSTATS_ENCULL, ZTSTATS_ON) !=
+            (ZTFSTATS_ENDB | ZTFSTATS_ENCULL | ZTFSTATS_ENTIMES) ||
+        ztFStatsClassMode(period, ZTFSTATS_DB, ZTFSTATS_DB_VISIBLE, ZTSTATS_SET) !=
+            ZTFSTATS_DB_VISIBLE ||
+        ztGetOpenFStats(period, ZTFSTATS_ENALL) != ZTFSTATS_ENTIMES)
+        return 4;
+    ztFStatsAttr(period, ZTFSTATS_HIST_FRAMES, 8);
+    ztFStatsAttr(period, ZTFSTATS_UPDATE_FRAMES, 30);
+    if (ztGetFStatsAttr(period, ZTFSTATS_HIST_FRAMES) != 8.0f ||
+        ztGetFStatsAttr(period, ZTFSTATS_UPDATE_SECS) != 0.0f)
+        return 5;
+
+    /* Queries: one token, then two behind each other. */
+    if (ztQueryFStats(own, 1001000, out, 4) != 4 || out[0] != 0.0f ||
+        ztQueryFStats(own, 1003100, out, 31) != 0 ||
+        ztMQueryFStats(own, tokens, out, sizeof out) != 36)
+        return 6;
+
+    /* Block operations between objects; the history copy and print. */
+    ztAccumulateFStats(period, own, ZTFSTATS_ENALL & ~0xffffu);
+    ztAverageFStats(period, period, ZTFSTATS_ENTIMES, 1);
+    ztCopyFStats(period, own, ZTFSTATS_BUF_PREV, ZTFSTATS_BUF_CUR, ZTFSTATS_ENTIMES);
+    if (ztQueryFStats(period, ZTFSTATS_BUF_PREV | 1001000, out, 4) != 4)
+        return 7;
+    ztClearFStats(period, ZTFSTATS_BUF_CUM | ZTFSTATS_ENALL);
+    ztFStatsCountNode(period, ZTFSTATS_DB, ZTFSTATS_DB_VISIBLE, NULL);
+    ztKavelTStampFStats(period, 0x100001);
+    ztKavelTStamp(1210, -1, -1);
+    ztDrawFStats(own, chan);
+    ztCloseFStats(0xffff);
+    ztResetFStats(period);
+    if (ztGetFStatsAttr(period, ZTFSTATS_UPDATE_SECS) != 2.0f)
+        return 8;
+    if (ztQueryFStats(period, 1003420, out, 4) != 4 || out[0] != 8.0f)
+        return 9;
+    if (otherWarnings != 0)
+        return 10;
+
+    /* NULL objects. */
+    ztFStatsClass(NULL, 1, 1);
+    ztGetFStatsClass(NULL, 1);
+    ztFStatsClassMode(NULL, 104, 1, 1);
+    ztGetFStatsClassMode(NULL, 104);
+    ztFStatsAttr(NULL, 3000, 1);
+    if (ztGetFStatsAttr(NULL, 3000) != -1.0f || ztQueryFStats(NULL, 1, out, 4) != -1 ||
+        ztMQueryFStats(NULL, tokens, out, 4) != -1 || ztGetOpenFStats(NULL, 1) != 0 ||
+        ztOpenFStats(NULL, 1) != 0)
+        return 11;
+    ztResetFStats(NULL);
+    ztClearFStats(NULL, 1);
+    ztAccumulateFStats(NULL, own, 0);
+    ztAverageFStats(NULL, own, 0, 0);
+    ztKavelTStampFStats(NULL, 1);
+    ztFStatsCountGSet(NULL, NULL);
+    ztDrawFStats(NULL, chan);
+    ztCopyFStats(NULL, own, 0, 0, 0);
+    ztFStatsCountNode(NULL, 101, 0, NULL);
+    if (nullObjects != 19 || otherWarnings != 0)
+        return 12;
+    printf("frame statistics from C: ok\n");
+    return 0;
+}
