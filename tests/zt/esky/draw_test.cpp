@@ -4,6 +4,7 @@
 // texture as OpenGL holds it.
 #include <zt.h>
 #include <ztFog.h>
+#include <ztQuery.h>
 
 #include "support/gltest.h"
 #include "support/notifycapture.h"
@@ -367,6 +368,30 @@ TEST(EarthSkyDraw, FogStateTextureAndPass)
                      "3/5 ztEarthSky: the layered fog pass of channel " +
                          std::to_string(second->zt_getztId()) + note}));
     EXPECT_NO_GL_ERROR("frames with the fog pass asked for");
+
+    // Where the driver claims the generation, the pass runs: it reports
+    // each OpenGL error it meets (Mesa refuses the generation mode) and
+    // the missing colour table, and leaves texture generation, the
+    // texture matrix and the depth function as it found them.
+    ztFeature(ZTFTR_POINT_LINE_TEXGEN, 1);
+    cap.clear();
+    testing::internal::CaptureStdout();
+    ztChanTravMode(second, ZTTRAV_DRAW, 0);
+    frame();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "got error 500 at line 1\n");
+    EXPECT_EQ(cap.linesWith({"glColorTable"}, ZT_NFY_DEBUG),
+              Lines{"2/5 glColorTable not supported [1 ztEarthSky]\n"});
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
+    GLint depthFunc = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    EXPECT_EQ(depthFunc, GL_LEQUAL);
+    GLfloat texMat[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, texMat);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(texMat[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+    EXPECT_NO_GL_ERROR("the fog pass");
 }
 
 // Deleting an earth/sky leaves its channels clearing plainly; its id is
