@@ -8,23 +8,14 @@
 // and without an earth/sky (a plain clear), in alternating batches of the
 // same run: "ratio" is the frame time with the earth/sky over the time
 // without.
-#include <zt.h>
-#include <ztFog.h>
-#include <ztGeoSet.h>
-#include <ztGeoState.h>
+#include "benchgl.h"
+#include "smallscene.h"
 
-#include <algorithm>
+#include <ztFog.h>
+
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 namespace {
-
-double now()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 ztFog *fogOf(float opaque)
 {
@@ -46,23 +37,6 @@ ztEarthSky *layeredSky()
     return e;
 }
 
-ztGeoSet *quad(float x, float z)
-{
-    float *coords = static_cast<float *>(ztMemory::malloc(12 * sizeof(float), NULL));
-    const float c[12] = {x, 0, z, x + 0.8f, 0, z, x + 0.8f, 0, z + 0.8f, x, 0, z + 0.8f};
-    std::copy(c, c + 12, coords);
-    float *colour = static_cast<float *>(ztMemory::malloc(4 * sizeof(float), NULL));
-    colour[0] = colour[3] = 1;
-    colour[1] = colour[2] = 0.4f;
-    ztGeoSet *gs = new ztGeoSet;
-    gs->setPrimType(ZTGS_QUADS);
-    gs->setNumPrims(1);
-    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
-    gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, colour, NULL);
-    gs->setGState(new ztGeoState);
-    return gs;
-}
-
 ztChannel *chan = NULL;
 
 void setUp()
@@ -78,16 +52,8 @@ void setUp()
     chan = ztNewChan(pipe);
     ztAddChan(pwin, chan);
     ztChanNearFar(chan, 1, 2000);
-    ztScene *scene = ztNewScene();
-    ztGroup *group = ztNewGroup();
-    for (int i = 0; i < 16; i++) {
-        ztGeode *g = ztNewGeode();
-        ztAddGSet(g, quad((float)(i % 4) - 2, (float)(i / 4) - 2));
-        ztAddChild(group, (ztNode *)g);
-    }
-    ztAddChild((ztGroup *)scene, (ztNode *)group);
-    ztChanScene(chan, scene);
-    ztVec3 xyz(0, -8, 100), hpr(0, -5, 0);
+    ztChanScene(chan, smallbench::scene16());
+    ztVec3 xyz(0, -8, 0.5f), hpr(0, 0, 0);
     ztChanView(chan, &xyz, &hpr);
     ztPhase(ZTPHASE_FREE_RUN);
     for (int i = 0; i < 10; i++)
@@ -119,10 +85,10 @@ void BM_FrameWithAndWithoutEarthSky(benchmark::State &state)
         for (int pass = 0; pass < 2; pass++) {
             ztChanESky(chan, pass == 0 ? e : NULL);
             ztFrame();
-            const double t0 = now();
+            const double t0 = benchNow();
             for (int i = 0; i < batch; i++)
                 ztFrame();
-            (pass == 0 ? with : without) += now() - t0;
+            (pass == 0 ? with : without) += benchNow() - t0;
         }
         frames += batch;
     }
