@@ -295,8 +295,12 @@ void ztEarthSky::zt_postDrawFog(ztChannel *chan)
     if (userImage == NULL && fogImage == NULL)
         return;
     // The quantised elevations choose the r coordinate: without one there
-    // is nothing to choose from.
+    // is nothing to choose from. A texture of no height or no depth range
+    // maps nothing.
     if (fogTexElevCount < 1 || fogTexElevsQ == NULL)
+        return;
+    const float depth = fogTexFar - fogTexNear;
+    if (!(fogTexTop > fogTexBottom) || !(depth > 0.0f || depth < 0.0f))
         return;
     if ((_ztGetGfxType() & ZTGFX_POINT_LINE_TEXGEN) == 0) {
         const int id = chan->zt_getztId();

@@ -392,6 +392,14 @@ TEST(EarthSkyDraw, FogStateTextureAndPass)
     for (int i = 0; i < 16; i++)
         EXPECT_EQ(texMat[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
     EXPECT_NO_GL_ERROR("the fog pass");
+
+    // A texture of no depth range maps nothing: no pass.
+    ztESkyAttr(e, ZTESKY_FOG_TEXTURE_FAR, 0);
+    cap.clear();
+    testing::internal::CaptureStdout();
+    frame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(cap.linesWith({"glColorTable"}, ZT_NFY_DEBUG), Lines{});
 }
 
 // Deleting an earth/sky leaves its channels clearing plainly; its id is
