@@ -127,6 +127,11 @@ public:
 protected:
     static ztType *classType;
 
+    /* The cull visit of a group counting in statsEntry, the children
+     * under xform when given. */
+    int zt_cullGroup(int mode, int parentResult, _ztCuller *culler, int statsEntry,
+                     const CullXform *xform);
+
 private:
     bool zt_isBadChild(const ztNode *child) const;
     /* Marks the group dirty with the bits a new child brings. */

@@ -4,6 +4,7 @@
 #include <ztGroup.h>
 #include <ztIsector.h>
 #include <ztNotify.h>
+#include <ztSCS.h>
 #include <ztTraverser.h>
 
 #include "nodes/walk.h"
@@ -89,8 +90,15 @@ int ztGroup::nb_traverse(ztTraverser *trav)
 
 int ztGroup::nb_cull(int mode, int parentResult, _ztCuller *culler)
 {
+    return zt_cullGroup(mode, parentResult, culler, ZTSTATS_NODE_GROUP, NULL);
+}
+
+int ztGroup::zt_cullGroup(int mode, int parentResult, _ztCuller *culler, int statsEntry,
+                          const CullXform *xform)
+{
     CullVisit v;
-    const int entered = zt_cullEnter(mode, parentResult, culler, ZTSTATS_NODE_GROUP, v);
+    v.xform = xform;
+    const int entered = zt_cullEnter(mode, parentResult, culler, statsEntry, v);
     if (entered >= 0)
         return entered;
     const int sort = (v.mode & 2) ? 1 : 0;
@@ -215,8 +223,19 @@ int ztGroup::nb_flatten(ztTraverser *trav)
                     child = clone;
             }
             const int r = child->nb_flatten(trav);
-            if (r == 0 && trav->node && trav->node != child)
+            if (r != 0 && trav->matDepth >= 1) {
+                // The child keeps its own coordinates under a transform
+                // node holding what lies above it.
+                ztMatrix m;
+                trav->getMat(m);
+                ztSCS *scs = new ztSCS(&m);
+                child->ref();
+                if (nb_replaceChild(child, scs))
+                    scs->nb_addChild(child);
+                child->unref();
+            } else if (r == 0 && trav->node && trav->node != child) {
                 nb_replaceChild(child, trav->node);
+            }
         }
     }
     trav->node = this;
