@@ -15,9 +15,7 @@
 // driver and the X client libraries make some as they draw and swap
 // ("driver_allocs_per_frame", told by the library that calls malloc);
 // the rest are the toolkit's own ("own_allocs_per_frame", goal 0).
-#include <zt.h>
-#include <ztGeoSet.h>
-#include <ztGeoState.h>
+#include "smallscene.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -110,23 +108,6 @@ double now()
     return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-ztGeoSet *quad(float x, float z)
-{
-    float *coords = static_cast<float *>(ztMemory::malloc(12 * sizeof(float), NULL));
-    const float c[12] = {x, 0, z, x + 0.8f, 0, z, x + 0.8f, 0, z + 0.8f, x, 0, z + 0.8f};
-    std::copy(c, c + 12, coords);
-    float *colour = static_cast<float *>(ztMemory::malloc(4 * sizeof(float), NULL));
-    colour[0] = colour[3] = 1;
-    colour[1] = colour[2] = 0.4f;
-    ztGeoSet *gs = new ztGeoSet;
-    gs->setPrimType(ZTGS_QUADS);
-    gs->setNumPrims(1);
-    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
-    gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, colour, NULL);
-    gs->setGState(new ztGeoState);
-    return gs;
-}
-
 ztPipeWindow *pwin = NULL;
 
 // The library, a window with one channel, and a scene of 16 geodes.
@@ -142,15 +123,7 @@ void setUp()
     ztConfigPWin(pwin);
     ztChannel *chan = ztNewChan(pipe);
     ztAddChan(pwin, chan);
-    ztScene *scene = ztNewScene();
-    ztGroup *group = ztNewGroup();
-    for (int i = 0; i < 16; i++) {
-        ztGeode *g = ztNewGeode();
-        ztAddGSet(g, quad((float)(i % 4) - 2, (float)(i / 4) - 2));
-        ztAddChild(group, (ztNode *)g);
-    }
-    ztAddChild((ztGroup *)scene, (ztNode *)group);
-    ztChanScene(chan, scene);
+    ztChanScene(chan, smallbench::scene16());
     ztVec3 xyz(0, -8, 0), hpr(0, 0, 0);
     ztChanView(chan, &xyz, &hpr);
     ztFrameRate(60.0f);

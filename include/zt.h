@@ -10,6 +10,7 @@
 #include <ztPipeWindow.h>
 #include <ztRasterFont.h>
 #include <ztChannel.h>
+#include <ztEarthSky.h>
 #include <ztFrameStats.h>
 #include <ztLODState.h>
 #include <ztUpdatable.h>

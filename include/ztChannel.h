@@ -21,6 +21,7 @@
 #include <ztBox.h>
 #include <ztCalligraphic.h>
 #include <ztCylinder.h>
+#include <ztEarthSky.h>
 #include <ztFrameStats.h>
 #include <ztFrustum.h>
 #include <ztGeoState.h>
@@ -246,6 +247,7 @@ public:
     void zt_drawScene();
     void zt_postDrawEsky();
     int zt_isMultipass() const { return (flags & ZTCHAN_F_MULTIPASS) ? 1 : 0; }
+    unsigned int zt_getFlags() const { return flags; }
     /* The draw start and end times of the last draw calls. */
     void zt_ztDrawTimes(double start, double end);
     void zt_getDrawTimes(float *start, float *end) const;
@@ -359,6 +361,14 @@ public:
     unsigned int nb_getTravMask(int which) const;
     void nb_setScene(ztScene *scene);
     ztScene *nb_getScene() const;
+    /* The earth/sky that clears the channel (NULL: a plain clear to
+     * black); no reference is taken. */
+    void nb_setESky(ztEarthSky *esky);
+    ztEarthSky *nb_getESky() const;
+    void zt_setESky(ztEarthSky *esky);
+    /* The earth/sky in the current buffer (NULL for none), and its id. */
+    ztEarthSky *zt_getESky() const;
+    int zt_getESkyRef() const { return esky; }
     void nb_setGState(ztGeoState *gstate);
     ztGeoState *nb_getGState() const { return gstate; }
     void nb_setGStateTable(ztList *table);
@@ -610,6 +620,8 @@ extern ZTDLLEXPORT void ztChanTravMask(ztChannel *chan, int which, unsigned int 
 extern ZTDLLEXPORT unsigned int ztGetChanTravMask(const ztChannel *chan, int which);
 extern ZTDLLEXPORT void ztChanScene(ztChannel *chan, ztScene *scene);
 extern ZTDLLEXPORT ztScene *ztGetChanScene(const ztChannel *chan);
+extern ZTDLLEXPORT void ztChanESky(ztChannel *chan, ztEarthSky *esky);
+extern ZTDLLEXPORT ztEarthSky *ztGetChanESky(const ztChannel *chan);
 extern ZTDLLEXPORT void ztChanGState(ztChannel *chan, ztGeoState *gstate);
 extern ZTDLLEXPORT ztGeoState *ztGetChanGState(const ztChannel *chan);
 extern ZTDLLEXPORT void ztChanGStateTable(ztChannel *chan, ztList *table);

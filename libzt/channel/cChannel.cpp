@@ -443,6 +443,18 @@ extern "C" ztScene *ztGetChanScene(const ztChannel *chan)
     return chan->nb_getScene();
 }
 
+extern "C" void ztChanESky(ztChannel *chan, ztEarthSky *esky)
+{
+    ZT_CHAN();
+    chan->nb_setESky(esky);
+}
+
+extern "C" ztEarthSky *ztGetChanESky(const ztChannel *chan)
+{
+    ZT_CHAN(NULL);
+    return chan->nb_getESky();
+}
+
 extern "C" void ztChanGState(ztChannel *chan, ztGeoState *gstate)
 {
     ZT_CHAN();

@@ -205,8 +205,9 @@ void ztChannel::zt_drawScene()
 
 void ztChannel::zt_postDrawEsky()
 {
-    // The layered fog pass belongs to an earth/sky, which no channel has
-    // yet.
+    ztEarthSky *e = zt_getESky();
+    if (e && e->zt_getFogTexPass())
+        e->zt_postDrawFog(this);
 }
 
 void ztChannel::zt_ztDrawTimes(double start, double end)

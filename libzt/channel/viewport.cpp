@@ -282,6 +282,8 @@ void ztChannel::zt_applyView(int lpointPass)
 
 void ztChannel::nb_clear()
 {
-    // No earth/sky is drawn yet: colour and depth to black.
-    ztClear(ZTCL_COLOR | ZTCL_DEPTH, NULL);
+    if (ztEarthSky *e = zt_getESky())
+        e->zt_draw(this);
+    else
+        ztClear(ZTCL_COLOR | ZTCL_DEPTH, NULL);
 }

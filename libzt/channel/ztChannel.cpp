@@ -725,6 +725,33 @@ ztScene *ztChannel::nb_getScene() const
     return static_cast<ztScene *>(_ztChanAppOrCurrent(scene));
 }
 
+// What an earth/sky id resolved to, when it is an earth/sky (the id of a
+// destroyed one may have gone to another object).
+static ztEarthSky *eskyOf(ztUpdatable *obj)
+{
+    return obj && obj->isOfType(ztEarthSky::getClassType()) ? static_cast<ztEarthSky *>(obj)
+                                                            : NULL;
+}
+
+void ztChannel::nb_setESky(ztEarthSky *e) { zt_setESky(e); }
+
+void ztChannel::zt_setESky(ztEarthSky *e)
+{
+    esky = e ? e->zt_getztId() : -1;
+    zt_addUpdate(ZTCHAN_UPDATE_ESKY);
+    zt_forShared(ZTCHAN_SHARE_EARTHSKY, [&](ztChannel *m) {
+        m->esky = esky;
+        m->zt_addUpdate(ZTCHAN_UPDATE_ESKY);
+    });
+}
+
+ztEarthSky *ztChannel::nb_getESky() const { return eskyOf(_ztChanAppOrCurrent(esky)); }
+
+ztEarthSky *ztChannel::zt_getESky() const
+{
+    return esky < 0 ? NULL : eskyOf(_ztIdLookup(_ztCurrentBuffer, esky));
+}
+
 void ztChannel::nb_setGState(ztGeoState *gs)
 {
     gstate = gs;

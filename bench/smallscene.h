@@ -1,0 +1,47 @@
+// A small static scene for frame benchmarks: 16 quads of 0.8 x 0.8 on a
+// 4 x 4 grid around the origin in the x-z plane, one geode each under a
+// group, facing an eye on -Y.
+#ifndef ZT_BENCH_SMALLSCENE_H
+#define ZT_BENCH_SMALLSCENE_H
+
+#include <zt.h>
+#include <ztGeoSet.h>
+#include <ztGeoState.h>
+
+#include <algorithm>
+
+namespace smallbench {
+
+inline ztGeoSet *quad(float x, float z)
+{
+    float *coords = static_cast<float *>(ztMemory::malloc(12 * sizeof(float), NULL));
+    const float c[12] = {x, 0, z, x + 0.8f, 0, z, x + 0.8f, 0, z + 0.8f, x, 0, z + 0.8f};
+    std::copy(c, c + 12, coords);
+    float *colour = static_cast<float *>(ztMemory::malloc(4 * sizeof(float), NULL));
+    colour[0] = colour[3] = 1;
+    colour[1] = colour[2] = 0.4f;
+    ztGeoSet *gs = new ztGeoSet;
+    gs->setPrimType(ZTGS_QUADS);
+    gs->setNumPrims(1);
+    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+    gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, colour, NULL);
+    gs->setGState(new ztGeoState);
+    return gs;
+}
+
+inline ztScene *scene16()
+{
+    ztScene *scene = ztNewScene();
+    ztGroup *group = ztNewGroup();
+    for (int i = 0; i < 16; i++) {
+        ztGeode *g = ztNewGeode();
+        ztAddGSet(g, quad((float)(i % 4) - 2, (float)(i / 4) - 2));
+        ztAddChild(group, (ztNode *)g);
+    }
+    ztAddChild((ztGroup *)scene, (ztNode *)group);
+    return scene;
+}
+
+} // namespace smallbench
+
+#endif
