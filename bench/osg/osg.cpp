@@ -8,11 +8,15 @@
 // rows of 100 transforms of 10 one-box geodes, the transforms ours as
 // static and as dynamic coordinate systems, OpenSceneGraph's matrix
 // transforms culled against the frustum only ("boxes" and "osg_boxes" the
-// boxes each keeps). Each iteration times both, their order
-// swapped every other iteration; "x_osg" is our time over
-// OpenSceneGraph's. Built only where OpenSceneGraph's development package
-// is installed.
+// boxes each keeps); and the whole frame of that scene, with its boxes and
+// with one triangle in each, ztFrame into a pipe window against
+// OpenSceneGraph's viewer frame (under an X display: scripts/xvfb.sh).
+// Each iteration times both, their order swapped every other iteration;
+// "x_osg" is our time over OpenSceneGraph's. Built only where
+// OpenSceneGraph's development package is installed.
 #include <ztMemory.h>
+#include <ztProcess.h>
+#include <ztWindow.h>
 
 #include "cull/hooks.h"
 
@@ -29,8 +33,12 @@
 #include <osgUtil/CullVisitor>
 #include <osgUtil/RenderStage>
 #include <osgUtil/StateGraph>
+#include <osgViewer/Viewer>
+
+#include <GL/glx.h>
 
 #include <cmath>
+#include <stdlib.h>
 #include <vector>
 
 #include "cullscene.h"
@@ -226,6 +234,26 @@ std::vector<float> boxTriangles(int k)
     return out;
 }
 
+// The one triangle that stands in for box k: across its diagonal, from
+// its lowest corner to the top of the opposite edge, so that its bounding
+// box is the box's.
+std::vector<float> spanTriangle(int k)
+{
+    const float z0 = (float)k, z1 = (float)k + 1;
+    return {0, 0, z0, 1, 1, z0, 1, 1, z1};
+}
+
+// The colour of every box.
+const float kGrey[4] = {0.8f, 0.8f, 0.8f, 1};
+
+// What stands in each geode: the box, or the one triangle.
+enum Shape { kBox, kTriangle };
+
+std::vector<float> shapeTriangles(Shape shape, int k)
+{
+    return shape == kBox ? boxTriangles(k) : spanTriangle(k);
+}
+
 struct BoxScene {
     ztGroup *root;
     ztChannel *chan;
@@ -233,34 +261,51 @@ struct BoxScene {
     ztDispList *sceneList;
 };
 
-// The toolkit's scene with the transforms as static (dynamic: false) or
-// dynamic coordinate systems, and a channel of pipe 0 at (100, -60, 80)
-// looking at (100, 100, 0), 45 degrees high at 640 x 480, near 1, far
-// 1000.
-BoxScene &boxScene(bool dynamic)
+// The eye of the comparison scene, the point it looks at, and its
+// channel: 45 degrees high at 640 x 480, near 1, far 1000.
+const float kEye[3] = {100, -60, 80}, kAt[3] = {100, 100, 0};
+const int kWidth = 640, kHeight = 480;
+
+void viewBoxes(ztChannel *chan)
 {
-    static BoxScene made[2];
-    BoxScene &s = made[dynamic];
-    if (s.root)
-        return s;
+    const double pitch =
+        -std::atan2(kEye[2] - kAt[2], kAt[1] - kEye[1]) * 180 / M_PI;
+    const double fovH =
+        2 * std::atan(std::tan(22.5 * M_PI / 180) * kWidth / kHeight) * 180 / M_PI;
+    chan->nb_setFOV((float)fovH, 45);
+    chan->nb_setNearFar(1, 1000);
+    chan->nb_setView(ztVec3(kEye[0], kEye[1], kEye[2]), ztVec3(0, (float)pitch, 0));
+}
+
+// The toolkit's scene of boxes or triangles with the transforms as static
+// (dynamic: false) or dynamic coordinate systems.
+ztGroup *ztBoxes(bool dynamic, Shape shape)
+{
+    static ztGroup *made[2][2];
+    ztGroup *&root = made[dynamic][shape];
+    if (root)
+        return root;
     cullbench::scene(); // the library, started
     std::vector<ztGeoSet *> boxes;
     ztGeoState *state = new ztGeoState;
+    float *grey = static_cast<float *>(ztMemory::malloc(4 * sizeof(float), NULL));
+    std::copy(kGrey, kGrey + 4, grey);
     for (int k = 0; k < kBoxes; k++) {
-        const std::vector<float> tris = boxTriangles(k);
+        const std::vector<float> tris = shapeTriangles(shape, k);
         float *coords = static_cast<float *>(ztMemory::malloc((unsigned)(tris.size() * 4), NULL));
         std::copy(tris.begin(), tris.end(), coords);
         ztGeoSet *gs = new ztGeoSet;
         gs->setPrimType(ZTGS_TRIS);
-        gs->setNumPrims(12);
+        gs->setNumPrims((int)(tris.size() / 9));
         gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+        gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, grey, NULL);
         gs->setGState(state);
         boxes.push_back(gs);
     }
-    s.root = ztNewGroup();
+    root = ztNewGroup();
     for (int r = 0; r < kRows; r++) {
         ztGroup *row = ztNewGroup();
-        s.root->nb_addChild(row);
+        root->nb_addChild(row);
         for (int c = 0; c < kCols; c++) {
             ztMatrix m;
             m.makeTrans(2.0f * c, 2.0f * r, 0);
@@ -280,13 +325,20 @@ BoxScene &boxScene(bool dynamic)
             }
         }
     }
-    s.root->nb_clean(ztNode::DIRTY_BITS, NULL);
+    root->nb_clean(ztNode::DIRTY_BITS, NULL);
+    return root;
+}
+
+// The box scene and a channel of pipe 0 viewing it.
+BoxScene &boxScene(bool dynamic)
+{
+    static BoxScene made[2];
+    BoxScene &s = made[dynamic];
+    if (s.root)
+        return s;
+    s.root = ztBoxes(dynamic, kBox);
     s.chan = ztNewChan(ztGetPipe(0));
-    const double pitch = -std::atan2(80.0, 160.0) * 180 / M_PI;
-    const double fovH = 2 * std::atan(std::tan(22.5 * M_PI / 180) * 640 / 480) * 180 / M_PI;
-    s.chan->nb_setFOV((float)fovH, 45);
-    s.chan->nb_setNearFar(1, 1000);
-    s.chan->nb_setView(ztVec3(100, -60, 80), ztVec3(0, (float)pitch, 0));
+    viewBoxes(s.chan);
     s.culler = s.chan->zt_getCuller();
     s.sceneList = new ztDispList(ZTDL_FLAT, 2048);
     return s;
@@ -317,50 +369,70 @@ int boxesDrawn(BoxScene &s)
     return (int)(s.culler->nodesVisible[ZTSTATS_NODE_GEODE] - before);
 }
 
-// OpenSceneGraph's same scene with matrix transforms, and its cull
-// visitor culling against the frustum only.
-struct OsgBoxes {
+// OpenSceneGraph's same scene of boxes or triangles with matrix
+// transforms.
+osg::ref_ptr<osg::Group> osgBoxes(Shape shape)
+{
     osg::ref_ptr<osg::Group> root = new osg::Group;
+    std::vector<osg::ref_ptr<osg::Geometry>> boxes;
+    osg::ref_ptr<osg::Vec4Array> grey = new osg::Vec4Array;
+    grey->push_back(osg::Vec4(kGrey[0], kGrey[1], kGrey[2], kGrey[3]));
+    for (int k = 0; k < kBoxes; k++) {
+        const std::vector<float> tris = shapeTriangles(shape, k);
+        osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+        for (size_t i = 0; i < tris.size(); i += 3)
+            v->push_back(osg::Vec3(tris[i], tris[i + 1], tris[i + 2]));
+        osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+        g->setVertexArray(v.get());
+        g->setColorArray(grey.get(), osg::Array::BIND_OVERALL);
+        g->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, (GLsizei)v->size()));
+        boxes.push_back(g);
+    }
+    for (int r = 0; r < kRows; r++) {
+        osg::ref_ptr<osg::Group> row = new osg::Group;
+        root->addChild(row.get());
+        for (int c = 0; c < kCols; c++) {
+            osg::ref_ptr<osg::MatrixTransform> mt =
+                new osg::MatrixTransform(osg::Matrixd::translate(2.0 * c, 2.0 * r, 0));
+            for (int k = 0; k < kBoxes; k++) {
+                osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+                geode->addDrawable(boxes[(size_t)k].get());
+                mt->addChild(geode.get());
+            }
+            row->addChild(mt.get());
+        }
+    }
+    root->getBound();
+    return root;
+}
+
+osg::Matrixd osgView()
+{
+    return osg::Matrixd::lookAt(osg::Vec3d(kEye[0], kEye[1], kEye[2]),
+                                osg::Vec3d(kAt[0], kAt[1], kAt[2]), osg::Vec3d(0, 0, 1));
+}
+
+osg::Matrixd osgProjection()
+{
+    return osg::Matrixd::perspective(45, (double)kWidth / kHeight, 1, 1000);
+}
+
+// OpenSceneGraph's cull visitor over the box scene, culling against the
+// frustum only.
+struct OsgBoxes {
+    osg::ref_ptr<osg::Group> root = osgBoxes(kBox);
     osg::ref_ptr<osgUtil::CullVisitor> cv = new osgUtil::CullVisitor;
     osg::ref_ptr<osgUtil::StateGraph> graph = new osgUtil::StateGraph;
     osg::ref_ptr<osgUtil::RenderStage> stage = new osgUtil::RenderStage;
-    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, 640, 480);
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, kWidth, kHeight);
     osg::ref_ptr<osg::StateSet> global = new osg::StateSet;
-    osg::ref_ptr<osg::RefMatrix> proj =
-        new osg::RefMatrix(osg::Matrixd::perspective(45, 640.0 / 480.0, 1, 1000));
-    osg::ref_ptr<osg::RefMatrix> mv = new osg::RefMatrix(osg::Matrixd::lookAt(
-        osg::Vec3d(100, -60, 80), osg::Vec3d(100, 100, 0), osg::Vec3d(0, 0, 1)));
+    osg::ref_ptr<osg::RefMatrix> proj = new osg::RefMatrix(osgProjection());
+    osg::ref_ptr<osg::RefMatrix> mv = new osg::RefMatrix(osgView());
 
     OsgBoxes()
     {
-        std::vector<osg::ref_ptr<osg::Geometry>> boxes;
-        for (int k = 0; k < kBoxes; k++) {
-            const std::vector<float> tris = boxTriangles(k);
-            osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-            for (size_t i = 0; i < tris.size(); i += 3)
-                v->push_back(osg::Vec3(tris[i], tris[i + 1], tris[i + 2]));
-            osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
-            g->setVertexArray(v.get());
-            g->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, 36));
-            boxes.push_back(g);
-        }
-        for (int r = 0; r < kRows; r++) {
-            osg::ref_ptr<osg::Group> row = new osg::Group;
-            root->addChild(row.get());
-            for (int c = 0; c < kCols; c++) {
-                osg::ref_ptr<osg::MatrixTransform> mt =
-                    new osg::MatrixTransform(osg::Matrixd::translate(2.0 * c, 2.0 * r, 0));
-                for (int k = 0; k < kBoxes; k++) {
-                    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-                    geode->addDrawable(boxes[(size_t)k].get());
-                    mt->addChild(geode.get());
-                }
-                row->addChild(mt.get());
-            }
-        }
         cv->setCullingMode(osg::CullSettings::VIEW_FRUSTUM_CULLING);
         cv->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
-        root->getBound();
     }
     void operator()()
     {
@@ -399,6 +471,108 @@ void CullBoxes(benchmark::State &state)
 } // namespace
 
 BENCHMARK(CullBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- the whole frame of the comparison scene ----
+
+// The toolkit's frame: one channel filling a 640 x 480 pipe window, its
+// scene the boxes or the triangles under static coordinate systems, the
+// frame loop running free.
+struct ZtFrames {
+    ztPipeWindow *pwin = NULL;
+    ztChannel *chan = NULL;
+    ztScene *scenes[2] = {NULL, NULL};
+
+    ZtFrames()
+    {
+        cullbench::scene(); // the library, started
+        ztPipe *pipe = ztGetPipe(0);
+        pwin = ztNewPWin(pipe);
+        ztPWinOriginSize(pwin, 0, 0, kWidth, kHeight);
+        ztConfigPWin(pwin);
+        chan = ztNewChan(pipe);
+        ztAddChan(pwin, chan);
+        viewBoxes(chan);
+        for (Shape shape : {kBox, kTriangle}) {
+            scenes[shape] = ztNewScene();
+            ztAddChild(scenes[shape], ztBoxes(false, shape));
+        }
+        ztPhase(ZTPHASE_FREE_RUN);
+    }
+    // A frame, the window's context made current first: the toolkit keeps
+    // its window selected from one frame to the next, while the viewer
+    // releases its own context at the end of its frame.
+    void operator()()
+    {
+        if (ztWindow *w = pwin->zt_getPRWin())
+            if (w->isOpen())
+                glXMakeCurrent(w->qv_getDisplay(), w->getCurWSDrawable(), w->getGLCxt());
+        ztFrame();
+    }
+};
+
+// OpenSceneGraph's frame: a viewer of one 640 x 480 window, single
+// threaded, its camera at the same eye culling against the frustum only,
+// without lighting (the toolkit's boxes are unlit).
+struct OsgFrames {
+    osgViewer::Viewer viewer;
+    osg::ref_ptr<osg::Group> scenes[2] = {osgBoxes(kBox), osgBoxes(kTriangle)};
+
+    OsgFrames()
+    {
+        osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
+        traits->readDISPLAY();
+        traits->x = kWidth;
+        traits->y = 0;
+        traits->width = kWidth;
+        traits->height = kHeight;
+        traits->windowDecoration = false;
+        traits->doubleBuffer = true;
+        traits->vsync = false;
+        osg::ref_ptr<osg::GraphicsContext> gc =
+            osg::GraphicsContext::createGraphicsContext(traits.get());
+        osg::Camera *camera = viewer.getCamera();
+        camera->setGraphicsContext(gc.get());
+        camera->setViewport(new osg::Viewport(0, 0, kWidth, kHeight));
+        camera->setDrawBuffer(GL_BACK);
+        camera->setReadBuffer(GL_BACK);
+        camera->setClearColor(osg::Vec4(0, 0, 0, 1)); // the channel's
+        camera->setProjectionMatrix(osgProjection());
+        camera->setViewMatrix(osgView());
+        camera->setCullingMode(osg::CullSettings::VIEW_FRUSTUM_CULLING);
+        camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+        viewer.setThreadingModel(osgViewer::Viewer::SingleThreaded);
+        viewer.setLightingMode(osg::View::NO_LIGHT);
+        for (osg::ref_ptr<osg::Group> &scene : scenes)
+            scene->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        viewer.setSceneData(scenes[kBox].get());
+        viewer.realize();
+    }
+};
+
+// The whole frame per frame: ztFrame (cull, draw and swap) against
+// OpenSceneGraph's viewer frame, with the boxes (0) and with one triangle
+// in each box (1). Goals: x_osg below 1 with the boxes, at most 1/3 with
+// the triangles. Needs an X display (scripts/xvfb.sh).
+void FrameBoxes(benchmark::State &state)
+{
+    if (getenv("DISPLAY") == NULL) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    const Shape shape = state.range(0) == 1 ? kTriangle : kBox;
+    static ZtFrames *ours = new ZtFrames;
+    static OsgFrames *theirs = new OsgFrames;
+    ztChanScene(ours->chan, ours->scenes[shape]);
+    theirs->viewer.setSceneData(theirs->scenes[shape].get());
+    theirs->viewer.getCamera()->setViewMatrix(osgView());
+    for (int i = 0; i < 3; i++) { // windows mapped, lists made
+        (*ours)();
+        theirs->viewer.frame();
+    }
+    sideBySide(state, 1, [] { (*ours)(); }, [] { theirs->viewer.frame(); });
+}
+
+BENCHMARK(FrameBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 0: wholly inside, 1: wholly outside, 2: mixed.
 BENCHMARK(SphereTest)->Arg(kInside)->Arg(kOutside)->Arg(kMixed)->Unit(benchmark::kMillisecond);

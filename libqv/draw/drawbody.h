@@ -100,6 +100,20 @@ struct qvAttrs {
         if constexpr (n == ZTGS_OVERALL)
             glNormal3fv(nrm.at());
     }
+    // Whether the overall colour and normal are still to be sent. They go
+    // with the set's first glBegin, inside it: sent between glEnd and
+    // glBegin, a current colour or normal makes the driver draw the
+    // vertices it has gathered so far, so every set would cost a draw of
+    // its own. A set that begins no primitive sends them at its end.
+    mutable bool overallDue = false;
+    void begin(GLenum prim) const
+    {
+        glBegin(prim);
+        if (overallDue) {
+            overallDue = false;
+            overall();
+        }
+    }
     // The next primitive's colour, then its normal.
     void prim()
     {
@@ -227,7 +241,7 @@ template <int S>
 void qvDrawStrips(const ztGeoSet *g, qvAttrs<S> &a, GLenum prim)
 {
     qvWalkStrips<0>(g, a, [&](int n, int) {
-        glBegin(prim);
+        a.begin(prim);
         qvStripVertices(a, n);
         glEnd();
     });
@@ -316,9 +330,12 @@ void qvDrawRoutine(ztGeoSet *g, char *coords, char *normals, char *colors, char 
     if constexpr (qvFamilies[F].lines)
         qvLineWidth(g);
     qvAttrs<S> a(g, coords, normals, colors, texCoords);
-    if constexpr (!qvLightFamily(F))
-        a.overall();
+    a.overallDue = !qvLightFamily(F);
     qvFamily<F>::template draw<S>(g, a);
+    if (a.overallDue) {
+        a.overallDue = false;
+        a.overall();
+    }
 }
 
 // Explicit instantiation of a family's routines in its module.

@@ -9,7 +9,7 @@ struct qvFamily<QV_FAM_LINES> {
     {
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
-            glBegin(GL_LINE_STRIP);
+            a.begin(GL_LINE_STRIP);
             a.vertex(0);
             a.vertex(1);
             glEnd();
@@ -40,7 +40,7 @@ struct qvFamily<QV_FAM_FLAT_LINESTRIPS> {
     {
         const bool intoList = qvDefiningGLList();
         qvWalkStrips<1>(g, a, [&](int n, int) {
-            glBegin(GL_LINE_STRIP);
+            a.begin(GL_LINE_STRIP);
             if (intoList && n > 1)
                 a.flatEntry(0);
             a.textured(0);

@@ -46,7 +46,7 @@ template <int S, typename Colour>
 inline void qvPointRun(const ztGeoSet *g, int n, qvAttrs<S> &a, Colour colour)
 {
     qvPointSize(g);
-    glBegin(GL_POINTS);
+    a.begin(GL_POINTS);
     for (int i = 0; i < n; ++i)
         qvSendPoint(a, [&](const float *c) { colour(c, i); });
     glEnd();
@@ -136,7 +136,7 @@ void qvDrawLightPoints(const ztGeoSet *g, qvAttrs<S> &a, const ztLPointState *L)
             const float px = qvScaledSize(s);
             if (px > 0.0f)
                 glPointSize(px);
-            glBegin(GL_POINTS);
+            a.begin(GL_POINTS);
             open = true;
             runSize = s;
             sized = number;

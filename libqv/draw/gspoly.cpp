@@ -8,7 +8,7 @@ struct qvFamily<QV_FAM_TRIS> {
     template <int S>
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
-        glBegin(GL_TRIANGLES);
+        a.begin(GL_TRIANGLES);
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
             a.vertex(0);
@@ -30,7 +30,7 @@ struct qvFamily<QV_FAM_QUADS> {
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
         if (g->flags & ZTGS_F_FLAT) {
-            glBegin(GL_QUADS);
+            a.begin(GL_QUADS);
             for (int i = g->numPrims; i > 0; --i) {
                 a.prim();
                 qvStripVertices(a, 4);
@@ -41,7 +41,7 @@ struct qvFamily<QV_FAM_QUADS> {
         }
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
-            glBegin(GL_TRIANGLE_STRIP);
+            a.begin(GL_TRIANGLE_STRIP);
             a.vertex(0);
             a.vertex(1);
             a.vertex(3);
@@ -71,7 +71,7 @@ struct qvFamily<QV_FAM_WF_TRIS> {
     {
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
-            glBegin(GL_LINE_LOOP);
+            a.begin(GL_LINE_LOOP);
             a.vertex(0);
             a.vertex(1);
             a.vertex(2);
@@ -90,7 +90,7 @@ struct qvFamily<QV_FAM_WF_QUADS> {
     {
         for (int i = g->numPrims; i > 0; --i) {
             a.prim();
-            glBegin(GL_LINE_STRIP);
+            a.begin(GL_LINE_STRIP);
             a.vertex(3);
             a.vertex(0);
             a.vertex(1);

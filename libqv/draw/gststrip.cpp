@@ -49,7 +49,7 @@ template <int S>
 inline void qvFlatStrip(const qvAttrs<S> &a, GLenum prim, int n, int from, int step,
                         bool lead, bool intoList)
 {
-    glBegin(prim);
+    a.begin(prim);
     if (intoList && (n > 2 || lead))
         a.flatEntry(0);
     int k = from;
@@ -101,15 +101,15 @@ struct qvFamily<QV_FAM_WF_TRISTRIPS> {
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
         qvWalkStrips<0>(g, a, [&](int n, int) {
-            glBegin(GL_LINE_STRIP);
+            a.begin(GL_LINE_STRIP);
             for (int k = 0; k < n; k += 2)
                 a.vertex(k);
             glEnd();
-            glBegin(GL_LINE_STRIP);
+            a.begin(GL_LINE_STRIP);
             for (int k = 1; k < n; k += 2)
                 a.vertex(k);
             glEnd();
-            glBegin(GL_LINE_STRIP);
+            a.begin(GL_LINE_STRIP);
             qvStripVertices(a, n);
             glEnd();
         });
@@ -146,7 +146,7 @@ struct qvFamily<QV_FAM_WF_TRIFANS> {
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
         qvWalkStrips<0>(g, a, [&](int n, int) {
-            glBegin(GL_LINE_STRIP);
+            a.begin(GL_LINE_STRIP);
             a.vertex(0);
             for (int j = 1; j + 1 < n; ++j) {
                 a.vertex(j);
@@ -167,7 +167,7 @@ struct qvFamily<QV_FAM_FLAT_WF_TRIFANS> {
     static void draw(const ztGeoSet *g, qvAttrs<S> &a)
     {
         qvWalkStrips<2>(g, a, [&](int n, int) {
-            glBegin(GL_LINE_STRIP);
+            a.begin(GL_LINE_STRIP);
             for (int j = 1; j + 1 < n; ++j) {
                 a.flatEntry(j - 1);
                 a.textured(0);

@@ -88,9 +88,10 @@ int _ztCuller::zt_getGSetState(ztGeoSet *g, ztBillboard *b, int i, ztString *s)
     if (order < 0)
         return 0;
 
-    Level *level = zt_level(sortLevel);
+    Level *level = levels[sortLevel] ? levels[sortLevel] : zt_level(sortLevel);
     if (order == 0 && zt_binMode(bin) == ZTSORT_GSTATE_SORT) {
-        level->makeQuick();
+        if (!level->gsets || !level->bboards || !level->strings)
+            level->makeQuick();
         const long key = ztCullPtrKey(gstate);
         if (b) {
             level->bboards->append(gstate);

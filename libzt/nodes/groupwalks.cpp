@@ -121,9 +121,17 @@ int ztGroup::zt_cullGroup(int mode, int parentResult, _ztCuller *culler, int sta
                 savedIndex = culler->index;
                 culler->index = i;
             }
-            culler->path.add(appCopy ? appCopy : child);
+            ztList &path = culler->path;
+            void *entry = appCopy ? appCopy : child;
+            if (path.num < path.arrayLen && !path.holdsRefs())
+                path.array[path.num++] = entry;
+            else
+                path.add(entry);
             const int r = child->nb_cull(v.mode, v.result, culler);
-            culler->path.setNum(saved);
+            if (saved <= path.arrayLen)
+                path.num = saved;
+            else
+                path.setNum(saved);
             if (v.special) {
                 culler->index = savedIndex;
                 culler->node = this;
