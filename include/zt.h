@@ -18,6 +18,7 @@
 #include <ztNode.h>
 #include <ztGroup.h>
 #include <ztGeode.h>
+#include <ztLOD.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
 #include <ztCuller.h>

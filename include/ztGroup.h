@@ -127,6 +127,21 @@ public:
 protected:
     static ztType *classType;
 
+    /* Culls child i as the group's cull does (its path entry and index):
+     * the child's answer. */
+    int zt_cullChild(int i, const CullVisit &v, _ztCuller *culler);
+    /* Intersects child i as the group's intersection does: whether it
+     * ended the walk. */
+    bool zt_isectChild(int i, _ztIsector *isector);
+    /* The application and generic visits of a group (masks, callbacks,
+     * the traverser's functions) around `walk` over its children, which
+     * answers the children's result. */
+    typedef int (*ChildWalk)(ztGroup *group, ztTraverser *trav);
+    int zt_appVisit(ztTraverser *trav, ChildWalk walk);
+    int zt_traverseVisit(ztTraverser *trav, ChildWalk walk);
+    static int appChildren(ztGroup *group, ztTraverser *trav);
+    static int traverseChildren(ztGroup *group, ztTraverser *trav);
+
 private:
     bool zt_isBadChild(const ztNode *child) const;
     /* Marks the group dirty with the bits a new child brings. */

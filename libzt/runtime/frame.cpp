@@ -216,6 +216,8 @@ void appCullDraw(int vclock)
             }
             double slots[2];
             _ztDoDraw(chan, pipe, slots);
+            if (slots[0] >= 0.0 && slots[1] >= slots[0])
+                chan->zt_setDrawTime((float)(slots[1] - slots[0]));
             if (instruments)
                 ztGfxPipeTimestamp(k == lastChan ? 0xfffd0000u : 0xfffc0000u);
             chan->zt_callPostLPointFunc();
@@ -226,6 +228,11 @@ void appCullDraw(int vclock)
         pipe->zt_syncDraw(vclock == frameLoop.lastV ? vclock + 1 : vclock, 0);
         if (rt.vclockAvail && rt.appVClockInited)
             frameLoop.lastV = ztGetVClock();
+        // The load of the draw just swapped, read by the next frame's
+        // stress.
+        for (int i = 0; i < pipe->nb_getNumChans(); i++)
+            if (ztChannel *chan = pipe->nb_getChan(i))
+                chan->zt_computeLoad();
     }
     rt.lastPipeFrame[(size_t)pipeNum] = pipe->zt_getFrameCount();
     rt.lastPipeCount[(size_t)pipeNum]++;
@@ -301,6 +308,7 @@ extern "C" int ztFrame(void)
 
     _ztAppBuffer->cycleBufferIndex = frameLoop.cBufIndex;
     _ztAppBuffer->zt_prepareNewUpdatables(0);
+    forEachChannel([&rt](ztChannel *chan) { chan->zt_computeLODMult(rt.frameCount); });
     _ztRunStageConfigFuncs();
     frameLoop.afterFrame = ztGetTime();
 
