@@ -215,9 +215,9 @@ void appCullDraw(int vclock)
                 incStateApplied = true;
             }
             double slots[2];
+            const double drawStart = ztGetTime();
             _ztDoDraw(chan, pipe, slots);
-            if (slots[0] >= 0.0 && slots[1] >= slots[0])
-                chan->zt_setDrawTime((float)(slots[1] - slots[0]));
+            chan->zt_setDrawTime((float)(ztGetTime() - drawStart));
             if (instruments)
                 ztGfxPipeTimestamp(k == lastChan ? 0xfffd0000u : 0xfffc0000u);
             chan->zt_callPostLPointFunc();

@@ -121,3 +121,29 @@ TEST(LODDraw, ChildFollowsStressFieldOfViewAndResolution)
     for (int k = -1; k < 3; k++)
         EXPECT_NE(std::find(shown.begin(), shown.end(), k), shown.end()) << k;
 }
+
+// The frame loop measures each channel's load after the swap and steps
+// its stress before the next cull.
+TEST(LODDraw, FrameLoopMeasuresLoadAndStepsStress)
+{
+    zttest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinOriginSize(pw, 0, 0, kW, kH);
+    ztOpenPWin(pw);
+    ztChannel *chan = ztNewChan(pipe);
+    ztScene *scene = ztNewScene();
+    const float red[4] = {1, 0, 0, 1};
+    ztAddChild((ztGroup *)scene, (ztNode *)wall(red));
+    ztChanScene(chan, scene);
+    zttest::eyeAt(chan, 5);
+    // Any load at all is too much.
+    ztChanStressFilter(chan, 1.0f, 0.0f, 0.0f, 0.5f, 10.0f);
+    for (int i = 0; i < 4; i++)
+        ztFrame();
+    EXPECT_GT(ztGetChanLoad(chan), 0.0f);
+    EXPECT_GT(ztGetChanStress(chan), 1.0f);
+    EXPECT_EQ(chan->zt_getStressRecord()[1], ztGetChanStress(chan));
+    EXPECT_GT(chan->zt_getLoadRecord()[1], 0.0f);
+    EXPECT_EQ(chan->zt_getStressFrame(), 3);
+}
