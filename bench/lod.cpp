@@ -34,7 +34,7 @@ void start()
 ztLOD *newLOD(const ztVec3 &at)
 {
     ztLOD *lod = new ztLOD;
-    const float ranges[] = {0, 50, 120, 400};
+    const float ranges[] = {0, 300, 430, 2000};
     for (int i = 0; i < 4; i++)
         lod->nb_setRange(i, ranges[i]);
     lod->nb_setCenter(at);
@@ -46,7 +46,8 @@ ztChannel *channel(bool activeState)
     ztChannel *chan = ztNewChan(ztGetPipe(0));
     chan->nb_setFOV(60, 60);
     chan->nb_setNearFar(1, 5000);
-    chan->nb_setView(ztVec3(200, -100, 200), ztVec3(0, 0, 0));
+    // The whole grid in view, its LODs showing children 1 and 2.
+    chan->nb_setView(ztVec3(200, -400, 200), ztVec3(0, 0, 0));
     chan->nb_setTravMode(ZTTRAV_CULL, 1);
     if (activeState) {
         ztLODState *s = new ztLODState;
@@ -135,7 +136,6 @@ struct Cull {
         list->open();
         culler->nb_cull();
         ztDispList::close();
-        culler->nb_draw(0);
     }
 };
 
