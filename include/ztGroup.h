@@ -127,6 +127,13 @@ public:
 protected:
     static ztType *classType;
 
+    /* The cull visit of a group (masks, callbacks, bound test, sort
+     * enable, the depth of the walk) counted in statsEntry, around `walk`
+     * over its children, which answers whether a child ended the walk. */
+    typedef bool (*CullWalk)(ztGroup *group, const CullVisit &v, _ztCuller *culler);
+    int zt_cullVisit(int mode, int parentResult, _ztCuller *culler, int statsEntry,
+                     CullWalk walk);
+    static bool cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler);
     /* Culls child i as the group's cull does (its path entry and index):
      * the child's answer. */
     int zt_cullChild(int i, const CullVisit &v, _ztCuller *culler);
@@ -134,8 +141,8 @@ protected:
      * ended the walk. */
     bool zt_isectChild(int i, _ztIsector *isector);
     /* The application and generic visits of a group (masks, callbacks,
-     * the traverser's functions) around `walk` over its children, which
-     * answers the children's result. */
+     * the traverser's functions, the depth of the walk) around `walk`
+     * over its children, which answers the children's result. */
     typedef int (*ChildWalk)(ztGroup *group, ztTraverser *trav);
     int zt_appVisit(ztTraverser *trav, ChildWalk walk);
     int zt_traverseVisit(ztTraverser *trav, ChildWalk walk);

@@ -155,6 +155,7 @@ private:
     template <class F> int zt_visitChildren(ztTraverser *trav, int rule, F visit);
     static int appChildren(ztGroup *group, ztTraverser *trav);
     static int traverseChildren(ztGroup *group, ztTraverser *trav);
+    static bool cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler);
 
     _ztFloatList transitions;
     _ztFloatList ranges;

@@ -29,11 +29,9 @@ int ztGroup::app(ztTraverser *trav) { return zt_appVisit(trav, appChildren); }
 int ztGroup::appChildren(ztGroup *group, ztTraverser *trav)
 {
     int c = ZTTRAV_NEXT;
-    if (zt::WalkLevel level{appWalk}) {
-        for (int i = 0; i < group->children.count && c == ZTTRAV_NEXT; i++)
-            if (ztNode *child = group->zt_child(i))
-                c = child->app(trav) & 0xf;
-    }
+    for (int i = 0; i < group->children.count && c == ZTTRAV_NEXT; i++)
+        if (ztNode *child = group->zt_child(i))
+            c = child->app(trav) & 0xf;
     return c;
 }
 
@@ -50,7 +48,9 @@ int ztGroup::zt_appVisit(ztTraverser *trav, ChildWalk walk)
         if (r)
             return seen(r);
     }
-    const int c = walk(this, trav);
+    int c = ZTTRAV_NEXT;
+    if (zt::WalkLevel level{appWalk})
+        c = walk(this, trav);
     trav->node = this;
     if (cb && cb->post) {
         const int p = cb->post(trav, cb->data) & 0xf;
@@ -78,12 +78,10 @@ int ztGroup::nb_traverse(ztTraverser *trav) { return zt_traverseVisit(trav, trav
 
 int ztGroup::traverseChildren(ztGroup *group, ztTraverser *trav)
 {
-    if (zt::WalkLevel level{travWalk}) {
-        for (int i = 0; i < group->children.count; i++)
-            if (ztNode *child = group->zt_child(i))
-                if (const int r = child->nb_traverse(trav) & 0xf)
-                    return r;
-    }
+    for (int i = 0; i < group->children.count; i++)
+        if (ztNode *child = group->zt_child(i))
+            if (const int r = child->nb_traverse(trav) & 0xf)
+                return r;
     return ZTTRAV_NEXT;
 }
 
@@ -94,8 +92,9 @@ int ztGroup::zt_traverseVisit(ztTraverser *trav, ChildWalk walk)
         if (const int r = trav->preNodeFunc(trav) & 0xf)
             return seen(r);
     }
-    if (const int r = walk(this, trav))
-        return seen(r);
+    if (zt::WalkLevel level{travWalk})
+        if (const int r = walk(this, trav))
+            return seen(r);
     if (trav->postNodeFunc) {
         trav->node = this;
         const int p = trav->postNodeFunc(trav) & 0xf;
@@ -106,8 +105,27 @@ int ztGroup::zt_traverseVisit(ztTraverser *trav, ChildWalk walk)
 
 int ztGroup::nb_cull(int mode, int parentResult, _ztCuller *culler)
 {
+    return zt_cullVisit(mode, parentResult, culler, ZTSTATS_NODE_GROUP, cullChildren);
+}
+
+bool ztGroup::cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler)
+{
+    if (culler->following) {
+        const int i = culler->zt_nextInPath(group);
+        return i >= 0 && i < group->children.count &&
+               group->zt_cullChild(i, v, culler) == ZTTRAV_STOP;
+    }
+    for (int i = 0; i < group->children.count; i++)
+        if (group->zt_cullChild(i, v, culler) == ZTTRAV_STOP)
+            return true;
+    return false;
+}
+
+int ztGroup::zt_cullVisit(int mode, int parentResult, _ztCuller *culler, int statsEntry,
+                          CullWalk walk)
+{
     CullVisit v;
-    const int entered = zt_cullEnter(mode, parentResult, culler, ZTSTATS_NODE_GROUP, v);
+    const int entered = zt_cullEnter(mode, parentResult, culler, statsEntry, v);
     if (entered >= 0)
         return entered;
     const int sort = (v.mode & 2) ? 1 : 0;
@@ -115,19 +133,10 @@ int ztGroup::nb_cull(int mode, int parentResult, _ztCuller *culler)
     bool stopped = false;
     zt::WalkLevel level(cullWalk);
     // The culler's path holds the levels the walk may reach.
-    const int saved = culler->path.getNum();
-    if (level && saved >= ZTTRAV_MAX_DEPTH)
+    if (level && culler->path.getNum() >= ZTTRAV_MAX_DEPTH)
         cullWalk.report();
-    else if (level) {
-        if (culler->following) {
-            const int i = culler->zt_nextInPath(this);
-            if (i >= 0 && i < children.count)
-                stopped = zt_cullChild(i, v, culler) == ZTTRAV_STOP;
-        } else {
-            for (int i = 0; i < children.count && !stopped; i++)
-                stopped = zt_cullChild(i, v, culler) == ZTTRAV_STOP;
-        }
-    }
+    else if (level)
+        stopped = walk(this, v, culler);
     culler->setSortEnable(sort);
     return zt_cullLeave(culler, v, stopped);
 }

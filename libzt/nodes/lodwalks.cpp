@@ -11,10 +11,7 @@
 
 namespace {
 
-thread_local zt::WalkDepth appWalk("ztLOD::app()", "visited");
 thread_local zt::WalkDepth asdWalk("ztLOD::ASDtrav()", "visited");
-thread_local zt::WalkDepth travWalk("ztLOD::nb_traverse()", "visited");
-thread_local zt::WalkDepth cullWalk("ztLOD::nb_cull()", "culled");
 
 // The children an evaluation's answer v shows among n: lo and hi (-1 for
 // none) and the fraction of hi.
@@ -56,46 +53,33 @@ int ztLOD::zt_fadeChild(int child, float fade, const CullVisit &v, _ztCuller *cu
 
 int ztLOD::nb_cull(int mode, int parentResult, _ztCuller *culler)
 {
-    CullVisit v;
-    const int entered = zt_cullEnter(mode, parentResult, culler, ZTSTATS_NODE_LOD, v);
-    if (entered >= 0)
-        return entered;
-    const int sort = (v.mode & 2) ? 1 : 0;
-    culler->setSortEnable(sort);
-    bool stopped = false;
-    zt::WalkLevel level(cullWalk);
-    if (level && culler->path.getNum() >= ZTTRAV_MAX_DEPTH) {
-        cullWalk.report();
-    } else if (level) {
-        const Pick p = pick(nb_pickChild(culler), children.count);
-        const unsigned int stats = culler->statsMode;
-        if ((stats & ZTTRAV_COUNT_NODE_STATS) && culler->chan &&
-            culler->chan->zt_getLODFade() != 0.0f)
-            culler->nodesTraversed[ZTSTATS_NODE_LOD_FADE] += 1.0f;
-        if ((stats & ZTTRAV_COUNT_CALLBACKS) && p.phi != 0.0f)
-            culler->nodesVisible[ZTSTATS_NODE_LOD_FADE] += 1.0f;
-        if (culler->following) {
-            // No cross-fade on a path; a path-only walk ends at a child
-            // the LOD does not show.
-            const int i = culler->zt_nextInPath(this);
-            if ((culler->followMode & 1) && i != p.lo)
-                stopped = true;
-            else if (i >= 0 && i < children.count)
-                stopped = zt_cullChild(i, v, culler) == ZTTRAV_STOP;
-        } else if (p.phi == 0.0f) {
-            if (p.lo >= 0)
-                stopped = zt_cullChild(p.lo, v, culler) == ZTTRAV_STOP;
-        } else {
-            // The outgoing child takes the complement of the incoming
-            // one's coverage.
-            if (p.lo >= 0)
-                stopped = zt_fadeChild(p.lo, -p.phi, v, culler) == ZTTRAV_STOP;
-            if (!stopped && p.hi >= 0)
-                stopped = zt_fadeChild(p.hi, p.phi, v, culler) == ZTTRAV_STOP;
-        }
+    return zt_cullVisit(mode, parentResult, culler, ZTSTATS_NODE_LOD, cullChildren);
+}
+
+bool ztLOD::cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler)
+{
+    ztLOD *lod = static_cast<ztLOD *>(group);
+    const Pick p = pick(lod->nb_pickChild(culler), lod->children.count);
+    const unsigned int stats = culler->statsMode;
+    if ((stats & ZTTRAV_COUNT_NODE_STATS) && culler->chan && culler->chan->zt_getLODFade() != 0.0f)
+        culler->nodesTraversed[ZTSTATS_NODE_LOD_FADE] += 1.0f;
+    if ((stats & ZTTRAV_COUNT_CALLBACKS) && p.phi != 0.0f)
+        culler->nodesVisible[ZTSTATS_NODE_LOD_FADE] += 1.0f;
+    if (culler->following) {
+        // No cross-fade on a path; a path-only walk ends at a child the
+        // LOD does not show.
+        const int i = culler->zt_nextInPath(lod);
+        if ((culler->followMode & 1) && i != p.lo)
+            return true;
+        return i >= 0 && i < lod->children.count &&
+               lod->zt_cullChild(i, v, culler) == ZTTRAV_STOP;
     }
-    culler->setSortEnable(sort);
-    return zt_cullLeave(culler, v, stopped);
+    if (p.phi == 0.0f)
+        return p.lo >= 0 && lod->zt_cullChild(p.lo, v, culler) == ZTTRAV_STOP;
+    // The outgoing child takes the complement of the incoming one's
+    // coverage.
+    return (p.lo >= 0 && lod->zt_fadeChild(p.lo, -p.phi, v, culler) == ZTTRAV_STOP) ||
+           (p.hi >= 0 && lod->zt_fadeChild(p.hi, p.phi, v, culler) == ZTTRAV_STOP);
 }
 
 /* ---------------- the other walks ---------------- */
@@ -131,9 +115,6 @@ template <class F> int ztLOD::zt_visitChildren(ztTraverser *trav, int rule, F vi
 int ztLOD::appChildren(ztGroup *group, ztTraverser *trav)
 {
     ztLOD *lod = static_cast<ztLOD *>(group);
-    zt::WalkLevel level(appWalk);
-    if (!level)
-        return ZTTRAV_NEXT;
     return lod->zt_visitChildren(trav, trav->mode & ZTTRAV_LOD_MASK, [&](int i) {
         ztNode *child = lod->zt_child(i);
         return child ? child->app(trav) & 0xf : ZTTRAV_NEXT;
@@ -158,9 +139,6 @@ int ztLOD::ASDtrav(ztTraverser *trav)
 int ztLOD::traverseChildren(ztGroup *group, ztTraverser *trav)
 {
     ztLOD *lod = static_cast<ztLOD *>(group);
-    zt::WalkLevel level(travWalk);
-    if (!level)
-        return ZTTRAV_NEXT;
     // No evaluation here: the range-zero rule stands for it.
     const int rule = trav->mode & ZTTRAV_LOD_MASK;
     return lod->zt_visitChildren(trav, rule == ZTTRAV_LOD_EVAL ? ZTTRAV_LOD_ZERO : rule,

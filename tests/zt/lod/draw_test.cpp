@@ -98,8 +98,9 @@ TEST(LODDraw, ChildFollowsStressFieldOfViewAndResolution)
             if (px[0] == 255 * colours[k][0] && px[1] == 255 * colours[k][1] &&
                 px[2] == 255 * colours[k][2])
                 child = k;
-        if (child < 0)
+        if (child < 0) {
             EXPECT_EQ(px[0] + px[1] + px[2], 0) << c.name << ": neither a child nor the clear";
+        }
         shown.push_back(child);
 
         float fh, fv;
