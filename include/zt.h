@@ -18,6 +18,12 @@
 #include <ztNode.h>
 #include <ztGroup.h>
 #include <ztGeode.h>
+#include <ztSCS.h>
+#include <ztDCS.h>
+#include <ztFCS.h>
+#include <ztDoubleSCS.h>
+#include <ztDoubleDCS.h>
+#include <ztDoubleFCS.h>
 #include <ztLOD.h>
 #include <ztPath.h>
 #include <ztTraverser.h>

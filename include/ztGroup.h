@@ -128,11 +128,18 @@ protected:
     static ztType *classType;
 
     /* The cull visit of a group (masks, callbacks, bound test, sort
-     * enable, the depth of the walk) counted in statsEntry, around `walk`
-     * over its children, which answers whether a child ended the walk. */
+     * enable, the depth of the walk) counted in statsEntry, the children
+     * under xform when given, around `walk` over its children, which
+     * answers whether a child ended the walk. */
     typedef bool (*CullWalk)(ztGroup *group, const CullVisit &v, _ztCuller *culler);
     int zt_cullVisit(int mode, int parentResult, _ztCuller *culler, int statsEntry,
-                     CullWalk walk);
+                     CullWalk walk, const CullXform *xform = NULL);
+    /* The group's own walk: every child, or the followed path's. */
+    int zt_cullGroup(int mode, int parentResult, _ztCuller *culler, int statsEntry,
+                     const CullXform *xform)
+    {
+        return zt_cullVisit(mode, parentResult, culler, statsEntry, cullChildren, xform);
+    }
     static bool cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler);
     /* Culls child i as the group's cull does (its path entry and index):
      * the child's answer. */

@@ -329,6 +329,17 @@ protected:
     /* Carries bits up from this node's parents (zt_dirty's walk). */
     void zt_dirtyParents(uint64_t bits);
 
+    /* A transform the culler holds around the children of a node whose
+     * cull test passed (a transform node's), pushed before its DRAW
+     * callbacks and popped after them. */
+    struct CullXform {
+        const ztMatrix *m;    /* single precision, or NULL */
+        const ztMatrix4d *md; /* double precision, or NULL */
+        float scale;
+        int hasScale;
+        int translateOnly;
+        bool popOnStop; /* popped too when a child ends the walk */
+    };
     /* The cull visit around a leaf's or group's own step: zt_cullEnter
      * makes the tests, callbacks and pushes before it and answers -1 to go
      * on (mode and the visit filled in), else the visit's answer;
@@ -340,6 +351,7 @@ protected:
         bool special;
         bool sorted;
         bool funcs;
+        const CullXform *xform = NULL;
     };
     int zt_cullEnter(int mode, int parentResult, _ztCuller *culler, int statsEntry,
                      CullVisit &v);

@@ -4,11 +4,17 @@
 // unref) against osg::Referenced's, and the cull of the same scene of
 // 10^3 transforms over 10^5 leaves (cullscene.h): the channel's culler
 // recording its display lists against osgUtil::CullVisitor building its
-// state graph and render stage. Each iteration times both, their order
+// state graph and render stage; and the cull of the comparison scene, 100
+// rows of 100 transforms of 10 one-box geodes, the transforms ours as
+// static and as dynamic coordinate systems, OpenSceneGraph's matrix
+// transforms culled against the frustum only ("boxes" and "osg_boxes" the
+// boxes each keeps). Each iteration times both, their order
 // swapped every other iteration; "x_osg" is our time over
 // OpenSceneGraph's. Built only where OpenSceneGraph's development package
 // is installed.
 #include <ztMemory.h>
+
+#include "cull/hooks.h"
 
 #include <benchmark/benchmark.h>
 #include <osg/BoundingSphere>
@@ -24,6 +30,7 @@
 #include <osgUtil/RenderStage>
 #include <osgUtil/StateGraph>
 
+#include <cmath>
 #include <vector>
 
 #include "cullscene.h"
@@ -199,7 +206,199 @@ void Cull(benchmark::State &state)
     state.counters["osg_leaves"] = (double)theirLeaves;
 }
 
+// ---- the comparison scene: 100 rows of 100 transforms of 10 boxes ----
+
+const int kRows = 100, kCols = 100, kBoxes = 10;
+
+// Box k of a transform: [0, 1]^2 x [k, k + 1] around the transform's
+// origin, 12 triangles; the transform of row r, column c at (2c, 2r, 0).
+std::vector<float> boxTriangles(int k)
+{
+    const float z0 = (float)k, z1 = (float)k + 1;
+    const float v[8][3] = {{0, 0, z0}, {1, 0, z0}, {1, 1, z0}, {0, 1, z0},
+                           {0, 0, z1}, {1, 0, z1}, {1, 1, z1}, {0, 1, z1}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    std::vector<float> out;
+    for (const auto &f : faces)
+        for (int t : {0, 1, 2, 0, 2, 3})
+            out.insert(out.end(), v[f[t]], v[f[t]] + 3);
+    return out;
+}
+
+struct BoxScene {
+    ztGroup *root;
+    ztChannel *chan;
+    _ztCuller *culler;
+    ztDispList *sceneList;
+};
+
+// The toolkit's scene with the transforms as static (dynamic: false) or
+// dynamic coordinate systems, and a channel of pipe 0 at (100, -60, 80)
+// looking at (100, 100, 0), 45 degrees high at 640 x 480, near 1, far
+// 1000.
+BoxScene &boxScene(bool dynamic)
+{
+    static BoxScene made[2];
+    BoxScene &s = made[dynamic];
+    if (s.root)
+        return s;
+    cullbench::scene(); // the library, started
+    std::vector<ztGeoSet *> boxes;
+    ztGeoState *state = new ztGeoState;
+    for (int k = 0; k < kBoxes; k++) {
+        const std::vector<float> tris = boxTriangles(k);
+        float *coords = static_cast<float *>(ztMemory::malloc((unsigned)(tris.size() * 4), NULL));
+        std::copy(tris.begin(), tris.end(), coords);
+        ztGeoSet *gs = new ztGeoSet;
+        gs->setPrimType(ZTGS_TRIS);
+        gs->setNumPrims(12);
+        gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+        gs->setGState(state);
+        boxes.push_back(gs);
+    }
+    s.root = ztNewGroup();
+    for (int r = 0; r < kRows; r++) {
+        ztGroup *row = ztNewGroup();
+        s.root->nb_addChild(row);
+        for (int c = 0; c < kCols; c++) {
+            ztMatrix m;
+            m.makeTrans(2.0f * c, 2.0f * r, 0);
+            ztGroup *xf;
+            if (dynamic) {
+                ztDCS *d = new ztDCS;
+                d->nb_setTrans(2.0f * c, 2.0f * r, 0);
+                xf = d;
+            } else {
+                xf = new ztSCS(&m);
+            }
+            row->nb_addChild(xf);
+            for (int k = 0; k < kBoxes; k++) {
+                ztGeode *g = ztNewGeode();
+                g->nb_addGSet(boxes[(size_t)k]);
+                xf->nb_addChild(g);
+            }
+        }
+    }
+    s.root->nb_clean(ztNode::DIRTY_BITS, NULL);
+    s.chan = ztNewChan(ztGetPipe(0));
+    const double pitch = -std::atan2(80.0, 160.0) * 180 / M_PI;
+    const double fovH = 2 * std::atan(std::tan(22.5 * M_PI / 180) * 640 / 480) * 180 / M_PI;
+    s.chan->nb_setFOV((float)fovH, 45);
+    s.chan->nb_setNearFar(1, 1000);
+    s.chan->nb_setView(ztVec3(100, -60, 80), ztVec3(0, (float)pitch, 0));
+    s.culler = s.chan->zt_getCuller();
+    s.sceneList = new ztDispList(ZTDL_FLAT, 2048);
+    return s;
+}
+
+void cullBoxes(BoxScene &s)
+{
+    s.culler->setChans(s.chan, s.chan);
+    s.culler->zt_setRoot(s.root);
+    s.sceneList->reset();
+    s.sceneList->open();
+    s.culler->nb_cull();
+    ztDispList::addCmd(ZTDL_END_OF_FRAME);
+    ztDispList::close();
+    s.culler->nb_draw(1);
+}
+
+unsigned int countVisible(ztChannel *) { return ZTTRAV_COUNT_CALLBACKS; }
+
+// The boxes one cull keeps (the geodes it finds visible).
+int boxesDrawn(BoxScene &s)
+{
+    unsigned int (*saved)(ztChannel *) = _ztCullHooks.statsMode;
+    _ztCullHooks.statsMode = countVisible;
+    const float before = s.culler->nodesVisible[ZTSTATS_NODE_GEODE];
+    cullBoxes(s);
+    _ztCullHooks.statsMode = saved;
+    return (int)(s.culler->nodesVisible[ZTSTATS_NODE_GEODE] - before);
+}
+
+// OpenSceneGraph's same scene with matrix transforms, and its cull
+// visitor culling against the frustum only.
+struct OsgBoxes {
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osgUtil::CullVisitor> cv = new osgUtil::CullVisitor;
+    osg::ref_ptr<osgUtil::StateGraph> graph = new osgUtil::StateGraph;
+    osg::ref_ptr<osgUtil::RenderStage> stage = new osgUtil::RenderStage;
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, 640, 480);
+    osg::ref_ptr<osg::StateSet> global = new osg::StateSet;
+    osg::ref_ptr<osg::RefMatrix> proj =
+        new osg::RefMatrix(osg::Matrixd::perspective(45, 640.0 / 480.0, 1, 1000));
+    osg::ref_ptr<osg::RefMatrix> mv = new osg::RefMatrix(osg::Matrixd::lookAt(
+        osg::Vec3d(100, -60, 80), osg::Vec3d(100, 100, 0), osg::Vec3d(0, 0, 1)));
+
+    OsgBoxes()
+    {
+        std::vector<osg::ref_ptr<osg::Geometry>> boxes;
+        for (int k = 0; k < kBoxes; k++) {
+            const std::vector<float> tris = boxTriangles(k);
+            osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+            for (size_t i = 0; i < tris.size(); i += 3)
+                v->push_back(osg::Vec3(tris[i], tris[i + 1], tris[i + 2]));
+            osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+            g->setVertexArray(v.get());
+            g->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLES, 0, 36));
+            boxes.push_back(g);
+        }
+        for (int r = 0; r < kRows; r++) {
+            osg::ref_ptr<osg::Group> row = new osg::Group;
+            root->addChild(row.get());
+            for (int c = 0; c < kCols; c++) {
+                osg::ref_ptr<osg::MatrixTransform> mt =
+                    new osg::MatrixTransform(osg::Matrixd::translate(2.0 * c, 2.0 * r, 0));
+                for (int k = 0; k < kBoxes; k++) {
+                    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+                    geode->addDrawable(boxes[(size_t)k].get());
+                    mt->addChild(geode.get());
+                }
+                row->addChild(mt.get());
+            }
+        }
+        cv->setCullingMode(osg::CullSettings::VIEW_FRUSTUM_CULLING);
+        cv->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+        root->getBound();
+    }
+    void operator()()
+    {
+        cv->reset();
+        stage->reset();
+        graph->clean();
+        cv->setStateGraph(graph.get());
+        cv->setRenderStage(stage.get());
+        cv->pushStateSet(global.get());
+        cv->pushViewport(viewport.get());
+        cv->pushProjectionMatrix(proj.get());
+        cv->pushModelViewMatrix(mv.get(), osg::Transform::ABSOLUTE_RF);
+        root->accept(*cv);
+        cv->popModelViewMatrix();
+        cv->popProjectionMatrix();
+        cv->popViewport();
+        cv->popStateSet();
+        stage->sort();
+        graph->prune();
+    }
+};
+
+// The cull per frame of the comparison scene (110,101 nodes): ours with
+// the transforms as static (0) and as dynamic (1) coordinate systems,
+// recording into display lists, against OpenSceneGraph's cull traversal.
+// Goal: x_osg at most 1/3.
+void CullBoxes(benchmark::State &state)
+{
+    BoxScene &s = boxScene(state.range(0) == 1);
+    static OsgBoxes *theirs = new OsgBoxes;
+    sideBySide(state, 1, [&] { cullBoxes(s); }, [&] { (*theirs)(); });
+    state.counters["boxes"] = boxesDrawn(s);
+    state.counters["osg_boxes"] = (double)leavesOf(theirs->graph.get());
+}
+
 } // namespace
+
+BENCHMARK(CullBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 0: wholly inside, 1: wholly outside, 2: mixed.
 BENCHMARK(SphereTest)->Arg(kInside)->Arg(kOutside)->Arg(kMixed)->Unit(benchmark::kMillisecond);

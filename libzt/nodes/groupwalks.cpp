@@ -4,6 +4,7 @@
 #include <ztGroup.h>
 #include <ztIsector.h>
 #include <ztNotify.h>
+#include <ztSCS.h>
 #include <ztTraverser.h>
 
 #include "nodes/walk.h"
@@ -105,7 +106,7 @@ int ztGroup::zt_traverseVisit(ztTraverser *trav, ChildWalk walk)
 
 int ztGroup::nb_cull(int mode, int parentResult, _ztCuller *culler)
 {
-    return zt_cullVisit(mode, parentResult, culler, ZTSTATS_NODE_GROUP, cullChildren);
+    return zt_cullGroup(mode, parentResult, culler, ZTSTATS_NODE_GROUP, NULL);
 }
 
 bool ztGroup::cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler)
@@ -122,9 +123,10 @@ bool ztGroup::cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler
 }
 
 int ztGroup::zt_cullVisit(int mode, int parentResult, _ztCuller *culler, int statsEntry,
-                          CullWalk walk)
+                          CullWalk walk, const CullXform *xform)
 {
     CullVisit v;
+    v.xform = xform;
     const int entered = zt_cullEnter(mode, parentResult, culler, statsEntry, v);
     if (entered >= 0)
         return entered;
@@ -249,8 +251,19 @@ int ztGroup::nb_flatten(ztTraverser *trav)
                     child = clone;
             }
             const int r = child->nb_flatten(trav);
-            if (r == 0 && trav->node && trav->node != child)
+            if (r != 0 && trav->matDepth >= 1) {
+                // The child keeps its own coordinates under a transform
+                // node holding what lies above it.
+                ztMatrix m;
+                trav->getMat(m);
+                ztSCS *scs = new ztSCS(&m);
+                child->ref();
+                if (nb_replaceChild(child, scs))
+                    scs->nb_addChild(child);
+                child->unref();
+            } else if (r == 0 && trav->node && trav->node != child) {
                 nb_replaceChild(child, trav->node);
+            }
         }
     }
     trav->node = this;

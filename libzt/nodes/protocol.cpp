@@ -223,6 +223,12 @@ int ztNode::zt_cullEnter(int mode, int parentResult, _ztCuller *culler, int stat
     }
     if (stats & ZTTRAV_COUNT_CALLBACKS)
         culler->nodesVisible[statsEntry] += 1.0f;
+    if (const CullXform *x = v.xform) {
+        if (x->md)
+            culler->pushXformd(*x->md, x->scale, x->hasScale, x->translateOnly);
+        else
+            culler->pushXform(*x->m, x->scale, x->hasScale, x->translateOnly);
+    }
     if (v.special) {
         if (stats & ZTTRAV_COUNT_CALLBACKS)
             culler->counters[1] += callbackCount(this, ZTTRAV_DRAW);
@@ -240,10 +246,12 @@ int ztNode::zt_cullEnter(int mode, int parentResult, _ztCuller *culler, int stat
 int ztNode::zt_cullLeave(_ztCuller *culler, const CullVisit &v, bool stopped)
 {
     int answer = stopped ? ZTTRAV_STOP : ZTTRAV_NEXT;
-    if (!v.special)
-        return answer;
     if (v.funcs)
         culler->popFunc();
+    if (v.xform && (!stopped || v.xform->popOnStop))
+        culler->popXform();
+    if (!v.special)
+        return answer;
     const _ztCallback::Entry *cull = callbackOf(this, ZTTRAV_CULL);
     if (cull && cull->post) {
         culler->node = this;
