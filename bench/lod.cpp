@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloccount.h"
-#include "boxset.h"
+#include "nodebench.h"
 #include "sidebyside.h"
 
 #include <vector>
@@ -105,26 +105,6 @@ void EvaluateLOD(benchmark::State &state)
     state.counters["allocs_pass"] = (double)allocs / 2;
 }
 BENCHMARK(EvaluateLOD)->Unit(benchmark::kMicrosecond);
-
-namespace {
-
-struct Cull {
-    ztChannel *chan;
-    ztNode *root;
-    ztDispList *list = new ztDispList(ZTDL_FLAT, 4096);
-    void operator()()
-    {
-        _ztCuller *culler = chan->zt_getCuller();
-        culler->setChans(chan, chan);
-        culler->zt_setRoot(root);
-        list->reset();
-        list->open();
-        culler->nb_cull();
-        ztDispList::close();
-    }
-};
-
-} // namespace
 
 // Arg: the fade range (0: none).
 void CullLODs(benchmark::State &state)

@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloccount.h"
-#include "boxset.h"
+#include "nodebench.h"
 #include "sidebyside.h"
 
 #include <random>
@@ -94,21 +94,6 @@ ztChannel *gridChannel(bool half)
     return chan;
 }
 
-struct Cull {
-    ztChannel *chan;
-    ztNode *root;
-    ztDispList *list = new ztDispList(ZTDL_FLAT, 4096);
-    void operator()()
-    {
-        _ztCuller *culler = chan->zt_getCuller();
-        culler->setChans(chan, chan);
-        culler->zt_setRoot(root);
-        list->reset();
-        list->open();
-        culler->nb_cull();
-        ztDispList::close();
-    }
-};
 
 long allocationsOf(Cull &a, Cull &b)
 {
