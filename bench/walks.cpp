@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloccount.h"
+#include "nodebench.h"
 #include "sidebyside.h"
 
 #include <random>
@@ -31,22 +32,6 @@ void start()
     ztNotifyLevel(ZT_NFY_FATAL);
     ztInit();
     ztConfig();
-}
-
-// A set of two points: its box is [lo, hi].
-ztGeoSet *boxSet(const ztVec3 &lo, const ztVec3 &hi, ztGeoState *gstate)
-{
-    float *coords = static_cast<float *>(ztMemory::malloc(6 * sizeof(float), NULL));
-    for (int k = 0; k < 3; k++) {
-        coords[k] = lo[k];
-        coords[3 + k] = hi[k];
-    }
-    ztGeoSet *gs = new ztGeoSet;
-    gs->setPrimType(ZTGS_POINTS);
-    gs->setNumPrims(2);
-    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
-    gs->setGState(gstate);
-    return gs;
 }
 
 int passCallback(ztTraverser *, void *) { return ZTTRAV_NEXT; }
@@ -109,21 +94,6 @@ ztChannel *gridChannel(bool half)
     return chan;
 }
 
-struct Cull {
-    ztChannel *chan;
-    ztNode *root;
-    ztDispList *list = new ztDispList(ZTDL_FLAT, 4096);
-    void operator()()
-    {
-        _ztCuller *culler = chan->zt_getCuller();
-        culler->setChans(chan, chan);
-        culler->zt_setRoot(root);
-        list->reset();
-        list->open();
-        culler->nb_cull();
-        ztDispList::close();
-    }
-};
 
 long allocationsOf(Cull &a, Cull &b)
 {

@@ -25,6 +25,7 @@
 #include <ztDoubleSCS.h>
 #include <ztDoubleDCS.h>
 #include <ztDoubleFCS.h>
+#include <ztLOD.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
 #include <ztCuller.h>

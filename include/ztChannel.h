@@ -90,6 +90,15 @@
 #define ZTCHAN_SHARE_POSTLPOINT_FUNC 0x200000
 #define ZTCHAN_SHARE_DEFAULT         0x3875F7
 
+/* LOD attributes of a channel. */
+#define ZTCHANLOD_RANGE_SCALE       2 /* every range is multiplied by it */
+#define ZTCHANLOD_FADE_RANGE        3 /* cross-fade zone (0: none); kept with multisampling only */
+#define ZTCHANLOD_STRESS_SIZE_LIMIT 4 /* stress applies to LODs smaller than this many pixels */
+#define ZTCHANLOD_FOV_WEIGHT        5 /* weight of the field-of-view correction */
+
+/* Entries of the stress and load records. */
+#define ZTCHAN_RECORD_SIZE 256
+
 /* Sort bins: the answer of ztGetChanBinSort for a bin without a sort,
  * the word that ends a bin's sort tokens, how many tokens a bin keeps,
  * and the light-point bin (bin 0 is opaque, bin 1 transparent). */
@@ -384,6 +393,48 @@ public:
     void nb_setStress(float s);
     float nb_getStress() const { return stress; }
     float nb_getLoad() const { return load; }
+    float zt_getLowLoad() const { return stressLow; }
+    float zt_getHighLoad() const { return stressHigh; }
+    float zt_getStressParam() const { return stressScale; }
+    /* ZTCHAN_RECORD_SIZE values each: element 0 the largest of the
+     * window before the newest, element 1 the newest, then older ones. */
+    const float *zt_getStressRecord() const;
+    const float *zt_getLoadRecord() const;
+    /* The load from the last draw: its time as a fraction of the frame
+     * time, over the stress filter's frame fraction. */
+    void zt_computeLoad();
+    /* The stress filter's step for `frame`, and the records. */
+    void zt_computeStress(int frame);
+    /* Stress, the LOD multipliers, and, sharing LOD, the group's maxima
+     * once every member has computed its stress in `frame`. */
+    void zt_computeLODMult(int frame);
+    /* The draw time of the last frame, for the load. */
+    void zt_setDrawTime(float t) { drawTimes[0] = t; }
+    float zt_getDrawTime() const;
+    /* Whether the draw stage waits for the graphics pipeline to finish. */
+    int zt_needsFinish() const;
+    int zt_getStressFrame() const { return stressFrame; }
+
+    /* ---- levels of detail ---- */
+    /* Attributes ZTCHANLOD_RANGE_SCALE to ZTCHANLOD_FOV_WEIGHT; another
+     * is refused with a warning (the getter answers -1). */
+    void nb_setLODAttr(int attr, float value);
+    float nb_getLODAttr(int attr) const;
+    /* Copies the attributes of state (NULL is ignored) into the
+     * channel's own LOD state; the getter copies them out. */
+    void nb_setLODState(const ztLODState *state);
+    void nb_getLODState(ztLODState *state) const;
+    /* The LOD states LOD nodes pick by index (NULL: none). */
+    void nb_setLODStateList(ztList *list);
+    ztList *nb_getLODStateList() const { return lodStateList; }
+    /* What LOD evaluation reads. */
+    const ztLODState *zt_getLODState() const { return lodState; }
+    unsigned int zt_getFlags() const { return flags; }
+    float zt_getLODScale() const { return lodScale; }
+    float zt_getLODStressMult() const { return lodStressMult; }
+    float zt_getLODStressMultSq() const { return lodStressMultSq; }
+    float zt_getLODStressPixLimitSq() const { return lodStressPixLimitSq; }
+    float zt_getLODFade() const { return lodFade; }
 
     /* ---- sort bins ---- */
     /* A bin's sort and its tokens (mode 1 only, up to the first
@@ -419,8 +470,32 @@ public:
     void zt_setPWin(ztPipeWindow *pwin);
 
     /* ---- share group ---- */
+    /* The share mask, set on every member of the group. */
+    void nb_setShare(unsigned int mask);
+    /* other (resolved in the current buffer) and its group join this
+     * channel's group and take its shared attributes and mask: 1; -1 for
+     * NULL or the channel itself. */
+    int nb_attach(ztChannel *other);
+    /* other leaves the group: 1, or 0 when it is no member. */
+    int nb_detach(ztChannel *other);
+    /* other joins or leaves the channels whose terrain evaluation this
+     * one shares (this channel's list only): 1 when done, 0 when
+     * nothing changes, -1 for NULL or the channel itself. */
+    int nb_ASDattach(ztChannel *other);
+    int nb_ASDdetach(ztChannel *other);
+    int zt_attach(ztChannel *other);
+    int zt_detach(ztChannel *other);
+    int zt_ASDattach(ztChannel *other);
+    int zt_ASDdetach(ztChannel *other);
+    /* The other members; member i resolved in the current buffer (NULL
+     * for one that no longer exists); the first member, or the channel
+     * itself when alone. */
     int zt_getNumGroup() const { return shareGroup.count; }
-    ztChannel *zt_getGroup(int i) const { return shareGroup.get(i); }
+    ztChannel *zt_getGroup(int i) const { return zt_member(shareGroup, i); }
+    ztChannel *zt_getGroupBase();
+    int zt_getNumASDGroup() const { return asdGroup.count; }
+    ztChannel *zt_getASDGroup(int i) const { return zt_member(asdGroup, i); }
+    ztChannel *zt_getASDGroupBase();
     /* The channels of the share group (not the channel itself). */
     _ztChannelList &zt_getShareGroup() { return shareGroup; }
 
@@ -439,6 +514,12 @@ private:
     uint64_t *zt_binDescriptor(int bin) const;
     uint64_t *zt_newBinDescriptor(int bin);
     template <class F> void zt_forShared(unsigned int bit, F f);
+    /* Entry i of a list of channels when it still names a channel. */
+    static ztChannel *zt_member(const _ztChannelList &list, int i);
+    /* m's group becomes this channel's without m, with this channel. */
+    void zt_giveGroup(ztChannel *m);
+    /* Gives j this channel's attribute of share bit `bit`. */
+    void zt_copyShared(ztChannel *j, unsigned int bit, ztChannel *other);
     /* A perspective or orthographic frustum of the given extents, on the
      * channel and its projection group. */
     void zt_makeFrust(int ortho, float l, float r, float b, float t);
@@ -635,6 +716,21 @@ extern ZTDLLEXPORT void ztGetChanStressFilter(const ztChannel *chan, float *frac
 extern ZTDLLEXPORT void ztChanStress(ztChannel *chan, float stress);
 extern ZTDLLEXPORT float ztGetChanStress(const ztChannel *chan);
 extern ZTDLLEXPORT float ztGetChanLoad(const ztChannel *chan);
+
+/* ---- levels of detail ---- */
+extern ZTDLLEXPORT void ztChanLODAttr(ztChannel *chan, int attr, float value);
+extern ZTDLLEXPORT float ztGetChanLODAttr(const ztChannel *chan, int attr);
+extern ZTDLLEXPORT void ztChanLODState(ztChannel *chan, const ztLODState *state);
+extern ZTDLLEXPORT void ztGetChanLODState(const ztChannel *chan, ztLODState *state);
+extern ZTDLLEXPORT void ztChanLODStateList(ztChannel *chan, ztList *list);
+extern ZTDLLEXPORT ztList *ztGetChanLODStateList(const ztChannel *chan);
+
+/* ---- share groups ---- */
+extern ZTDLLEXPORT void ztChanShare(ztChannel *chan, unsigned int mask);
+extern ZTDLLEXPORT int ztAttachChan(ztChannel *chan, ztChannel *other);
+extern ZTDLLEXPORT int ztDetachChan(ztChannel *chan, ztChannel *other);
+extern ZTDLLEXPORT int ztASDattachChan(ztChannel *chan, ztChannel *other);
+extern ZTDLLEXPORT int ztASDdetachChan(ztChannel *chan, ztChannel *other);
 
 /* ---- sort bins ---- */
 extern ZTDLLEXPORT void ztChanBinSort(ztChannel *chan, int bin, int sortType,

@@ -127,10 +127,34 @@ public:
 protected:
     static ztType *classType;
 
-    /* The cull visit of a group counting in statsEntry, the children
-     * under xform when given. */
+    /* The cull visit of a group (masks, callbacks, bound test, sort
+     * enable, the depth of the walk) counted in statsEntry, the children
+     * under xform when given, around `walk` over its children, which
+     * answers whether a child ended the walk. */
+    typedef bool (*CullWalk)(ztGroup *group, const CullVisit &v, _ztCuller *culler);
+    int zt_cullVisit(int mode, int parentResult, _ztCuller *culler, int statsEntry,
+                     CullWalk walk, const CullXform *xform = NULL);
+    /* The group's own walk: every child, or the followed path's. */
     int zt_cullGroup(int mode, int parentResult, _ztCuller *culler, int statsEntry,
-                     const CullXform *xform);
+                     const CullXform *xform)
+    {
+        return zt_cullVisit(mode, parentResult, culler, statsEntry, cullChildren, xform);
+    }
+    static bool cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler);
+    /* Culls child i as the group's cull does (its path entry and index):
+     * the child's answer. */
+    int zt_cullChild(int i, const CullVisit &v, _ztCuller *culler);
+    /* Intersects child i as the group's intersection does: whether it
+     * ended the walk. */
+    bool zt_isectChild(int i, _ztIsector *isector);
+    /* The application and generic visits of a group (masks, callbacks,
+     * the traverser's functions, the depth of the walk) around `walk`
+     * over its children, which answers the children's result. */
+    typedef int (*ChildWalk)(ztGroup *group, ztTraverser *trav);
+    int zt_appVisit(ztTraverser *trav, ChildWalk walk);
+    int zt_traverseVisit(ztTraverser *trav, ChildWalk walk);
+    static int appChildren(ztGroup *group, ztTraverser *trav);
+    static int traverseChildren(ztGroup *group, ztTraverser *trav);
 
 private:
     bool zt_isBadChild(const ztNode *child) const;

@@ -59,6 +59,8 @@ public:
     float nb_getAttr(int index) const;
     /* 1 when some attribute differs from its default (a NaN does). */
     int zt_isActive() const;
+    /* The ten attributes, by index. */
+    const float *zt_getAttrs() const { return attrs; }
 
     /* ---- names ---- */
     /* Names the state (NULL: unnamed) and enters it in the name table:

@@ -518,6 +518,76 @@ extern "C" float ztGetChanLoad(const ztChannel *chan)
     return chan->nb_getLoad();
 }
 
+/* ---------------- levels of detail ---------------- */
+
+extern "C" void ztChanLODAttr(ztChannel *chan, int attr, float value)
+{
+    ZT_CHAN();
+    chan->nb_setLODAttr(attr, value);
+}
+
+extern "C" float ztGetChanLODAttr(const ztChannel *chan, int attr)
+{
+    ZT_CHAN(-1.0f);
+    return chan->nb_getLODAttr(attr);
+}
+
+extern "C" void ztChanLODState(ztChannel *chan, const ztLODState *state)
+{
+    ZT_CHAN();
+    chan->nb_setLODState(state);
+}
+
+extern "C" void ztGetChanLODState(const ztChannel *chan, ztLODState *state)
+{
+    ZT_CHAN();
+    chan->nb_getLODState(state);
+}
+
+extern "C" void ztChanLODStateList(ztChannel *chan, ztList *list)
+{
+    ZT_CHAN();
+    chan->nb_setLODStateList(list);
+}
+
+extern "C" ztList *ztGetChanLODStateList(const ztChannel *chan)
+{
+    ZT_CHAN(NULL);
+    return chan->nb_getLODStateList();
+}
+
+/* ---------------- share groups ---------------- */
+
+extern "C" void ztChanShare(ztChannel *chan, unsigned int mask)
+{
+    ZT_CHAN();
+    chan->nb_setShare(mask);
+}
+
+extern "C" int ztAttachChan(ztChannel *chan, ztChannel *other)
+{
+    ZT_CHAN(-1);
+    return chan->nb_attach(other);
+}
+
+extern "C" int ztDetachChan(ztChannel *chan, ztChannel *other)
+{
+    ZT_CHAN(-1);
+    return chan->nb_detach(other);
+}
+
+extern "C" int ztASDattachChan(ztChannel *chan, ztChannel *other)
+{
+    ZT_CHAN(-1);
+    return chan->nb_ASDattach(other);
+}
+
+extern "C" int ztASDdetachChan(ztChannel *chan, ztChannel *other)
+{
+    ZT_CHAN(-1);
+    return chan->nb_ASDdetach(other);
+}
+
 /* ---------------- sort bins ---------------- */
 
 extern "C" void ztChanBinSort(ztChannel *chan, int bin, int sortType, const uint64_t *sortOrders)

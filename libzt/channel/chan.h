@@ -67,14 +67,13 @@ inline ztUpdatable *_ztChanAppOrCurrent(int id)
 }
 
 // Applies f to each other channel of the share group when the share mask
-// holds `bit`. A member deleted meanwhile resolves to nothing and is
-// passed over.
+// holds `bit`. A member deleted meanwhile is passed over (zt_member).
 template <class F> void ztChannel::zt_forShared(unsigned int bit, F f)
 {
     if ((share & bit) == 0)
         return;
     for (int i = 0; i < shareGroup.count; i++)
-        if (ztChannel *member = shareGroup.get(i))
+        if (ztChannel *member = zt_member(shareGroup, i))
             if (member != this)
                 f(member);
 }

@@ -386,9 +386,11 @@ void ztChannel::zt_calcViewFrust()
         }
         const float t = (1.0f - lodFovWeight) + lodFovWeight * r;
         lodFovFactorSq = t * t;
-        lodRangeScaleSq = lodScale * lodScale * lodFovFactorSq;
         nearPixDistSq = nearPixDist * nearPixDist;
     }
+    // The range scale holds also while the pixel quantities wait for a
+    // size.
+    lodRangeScaleSq = lodScale * lodScale * lodFovFactorSq;
     zt_addUpdate(ZTCHAN_UPDATE_FRUST);
 }
 

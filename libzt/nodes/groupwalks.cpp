@@ -25,7 +25,18 @@ int seen(int r) { return r == ZTTRAV_SKIP ? ZTTRAV_NEXT : r; }
 
 } // namespace
 
-int ztGroup::app(ztTraverser *trav)
+int ztGroup::app(ztTraverser *trav) { return zt_appVisit(trav, appChildren); }
+
+int ztGroup::appChildren(ztGroup *group, ztTraverser *trav)
+{
+    int c = ZTTRAV_NEXT;
+    for (int i = 0; i < group->children.count && c == ZTTRAV_NEXT; i++)
+        if (ztNode *child = group->zt_child(i))
+            c = child->app(trav) & 0xf;
+    return c;
+}
+
+int ztGroup::zt_appVisit(ztTraverser *trav, ChildWalk walk)
 {
     if (!(trav->travMask[ZTTRAV_APP] & travMask[ZTTRAV_APP]) || !(flags & NEEDS_APP))
         return ZTTRAV_NEXT;
@@ -39,11 +50,8 @@ int ztGroup::app(ztTraverser *trav)
             return seen(r);
     }
     int c = ZTTRAV_NEXT;
-    if (zt::WalkLevel level{appWalk}) {
-        for (int i = 0; i < children.count && c == ZTTRAV_NEXT; i++)
-            if (ztNode *child = zt_child(i))
-                c = child->app(trav) & 0xf;
-    }
+    if (zt::WalkLevel level{appWalk})
+        c = walk(this, trav);
     trav->node = this;
     if (cb && cb->post) {
         const int p = cb->post(trav, cb->data) & 0xf;
@@ -67,19 +75,27 @@ int ztGroup::ASDtrav(ztTraverser *trav)
     return ZTTRAV_NEXT;
 }
 
-int ztGroup::nb_traverse(ztTraverser *trav)
+int ztGroup::nb_traverse(ztTraverser *trav) { return zt_traverseVisit(trav, traverseChildren); }
+
+int ztGroup::traverseChildren(ztGroup *group, ztTraverser *trav)
+{
+    for (int i = 0; i < group->children.count; i++)
+        if (ztNode *child = group->zt_child(i))
+            if (const int r = child->nb_traverse(trav) & 0xf)
+                return r;
+    return ZTTRAV_NEXT;
+}
+
+int ztGroup::zt_traverseVisit(ztTraverser *trav, ChildWalk walk)
 {
     if (trav->preNodeFunc) {
         trav->node = this;
         if (const int r = trav->preNodeFunc(trav) & 0xf)
             return seen(r);
     }
-    if (zt::WalkLevel level{travWalk}) {
-        for (int i = 0; i < children.count; i++)
-            if (ztNode *child = zt_child(i))
-                if (const int r = child->nb_traverse(trav) & 0xf)
-                    return seen(r);
-    }
+    if (zt::WalkLevel level{travWalk})
+        if (const int r = walk(this, trav))
+            return seen(r);
     if (trav->postNodeFunc) {
         trav->node = this;
         const int p = trav->postNodeFunc(trav) & 0xf;
@@ -93,8 +109,21 @@ int ztGroup::nb_cull(int mode, int parentResult, _ztCuller *culler)
     return zt_cullGroup(mode, parentResult, culler, ZTSTATS_NODE_GROUP, NULL);
 }
 
-int ztGroup::zt_cullGroup(int mode, int parentResult, _ztCuller *culler, int statsEntry,
-                          const CullXform *xform)
+bool ztGroup::cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler)
+{
+    if (culler->following) {
+        const int i = culler->zt_nextInPath(group);
+        return i >= 0 && i < group->children.count &&
+               group->zt_cullChild(i, v, culler) == ZTTRAV_STOP;
+    }
+    for (int i = 0; i < group->children.count; i++)
+        if (group->zt_cullChild(i, v, culler) == ZTTRAV_STOP)
+            return true;
+    return false;
+}
+
+int ztGroup::zt_cullVisit(int mode, int parentResult, _ztCuller *culler, int statsEntry,
+                          CullWalk walk, const CullXform *xform)
 {
     CullVisit v;
     v.xform = xform;
@@ -106,49 +135,45 @@ int ztGroup::zt_cullGroup(int mode, int parentResult, _ztCuller *culler, int sta
     bool stopped = false;
     zt::WalkLevel level(cullWalk);
     // The culler's path holds the levels the walk may reach.
-    const int saved = culler->path.getNum();
-    if (level && saved >= ZTTRAV_MAX_DEPTH)
+    if (level && culler->path.getNum() >= ZTTRAV_MAX_DEPTH)
         cullWalk.report();
-    else if (level) {
-        auto visit = [&](int i) {
-            const int id = children.getId(i);
-            ztNode *child = zt::resolveNode(id);
-            if (child == NULL)
-                return;
-            ztUpdatable *appCopy = _ztIdLookup(_ztAppBuffer, id);
-            int savedIndex = 0;
-            if (v.special) {
-                savedIndex = culler->index;
-                culler->index = i;
-            }
-            ztList &path = culler->path;
-            void *entry = appCopy ? appCopy : child;
-            if (path.num < path.arrayLen && !path.holdsRefs())
-                path.array[path.num++] = entry;
-            else
-                path.add(entry);
-            const int r = child->nb_cull(v.mode, v.result, culler);
-            if (saved <= path.arrayLen)
-                path.num = saved;
-            else
-                path.setNum(saved);
-            if (v.special) {
-                culler->index = savedIndex;
-                culler->node = this;
-            }
-            stopped = r == ZTTRAV_STOP;
-        };
-        if (culler->following) {
-            const int i = culler->zt_nextInPath(this);
-            if (i >= 0 && i < children.count)
-                visit(i);
-        } else {
-            for (int i = 0; i < children.count && !stopped; i++)
-                visit(i);
-        }
-    }
+    else if (level)
+        stopped = walk(this, v, culler);
     culler->setSortEnable(sort);
     return zt_cullLeave(culler, v, stopped);
+}
+
+int ztGroup::zt_cullChild(int i, const CullVisit &v, _ztCuller *culler)
+{
+    const int id = children.getId(i);
+    ztNode *child = zt::resolveNode(id);
+    if (child == NULL)
+        return ZTTRAV_NEXT;
+    ztUpdatable *appCopy = _ztIdLookup(_ztAppBuffer, id);
+    const int saved = culler->path.getNum();
+    int savedIndex = 0;
+    if (v.special) {
+        savedIndex = culler->index;
+        culler->index = i;
+    }
+    // The path is kept in place without a call per child while it has
+    // room and holds no references.
+    ztList &path = culler->path;
+    void *entry = appCopy ? appCopy : child;
+    if (path.num < path.arrayLen && !path.holdsRefs())
+        path.array[path.num++] = entry;
+    else
+        path.add(entry);
+    const int r = child->nb_cull(v.mode, v.result, culler);
+    if (saved <= path.arrayLen)
+        path.num = saved;
+    else
+        path.setNum(saved);
+    if (v.special) {
+        culler->index = savedIndex;
+        culler->node = this;
+    }
+    return r;
 }
 
 int ztGroup::nb_intersect(_ztIsector *isector)
@@ -157,18 +182,23 @@ int ztGroup::nb_intersect(_ztIsector *isector)
     int r = zt_isectEnter(isector, false, &level);
     if (r >= 0)
         return r;
-    for (int i = 0; i < children.count && r < 0; i++) {
-        ztNode *child = zt_child(i);
-        if (child == NULL)
-            continue;
-        const int savedIndex = isector->index;
-        isector->index = i;
-        if (child->nb_intersect(isector) == ZTTRAV_STOP)
+    for (int i = 0; i < children.count && r < 0; i++)
+        if (zt_isectChild(i, isector))
             r = ZTTRAV_STOP;
-        isector->index = savedIndex;
-        isector->node = this;
-    }
     return zt_isectLeave(isector, level, r);
+}
+
+bool ztGroup::zt_isectChild(int i, _ztIsector *isector)
+{
+    ztNode *child = zt_child(i);
+    if (child == NULL)
+        return false;
+    const int savedIndex = isector->index;
+    isector->index = i;
+    const bool stop = child->nb_intersect(isector) == ZTTRAV_STOP;
+    isector->index = savedIndex;
+    isector->node = this;
+    return stop;
 }
 
 void ztGroup::nb_setTravMask(int which, unsigned int mask, int setMode, int bitOp)

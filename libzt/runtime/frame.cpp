@@ -234,7 +234,9 @@ void appCullDraw(int vclock)
                 incStateApplied = true;
             }
             double slots[2];
+            const double drawStart = ztGetTime();
             _ztDoDraw(chan, pipe, slots);
+            chan->zt_setDrawTime((float)(ztGetTime() - drawStart));
             if (instruments)
                 ztGfxPipeTimestamp(k == lastChan ? 0xfffd0000u : 0xfffc0000u);
             chan->zt_callPostLPointFunc();
@@ -245,6 +247,11 @@ void appCullDraw(int vclock)
         pipe->zt_syncDraw(vclock == frameLoop.lastV ? vclock + 1 : vclock, 0);
         if (rt.vclockAvail && rt.appVClockInited)
             frameLoop.lastV = ztGetVClock();
+        // The load of the draw just swapped, read by the next frame's
+        // stress.
+        for (int i = 0; i < pipe->nb_getNumChans(); i++)
+            if (ztChannel *chan = pipe->nb_getChan(i))
+                chan->zt_computeLoad();
     }
     rt.lastPipeFrame[(size_t)pipeNum] = pipe->zt_getFrameCount();
     rt.lastPipeCount[(size_t)pipeNum]++;
@@ -320,6 +327,7 @@ extern "C" int ztFrame(void)
 
     _ztAppBuffer->cycleBufferIndex = frameLoop.cBufIndex;
     _ztAppBuffer->zt_prepareNewUpdatables(0);
+    forEachChannel([&rt](ztChannel *chan) { chan->zt_computeLODMult(rt.frameCount); });
     _ztRunStageConfigFuncs();
     frameLoop.afterFrame = ztGetTime();
 

@@ -1,0 +1,223 @@
+// Channels: the LOD attributes and LOD states, the load of the last draw,
+// the stress filter with its records, and the LOD multipliers that LOD
+// evaluation reads, shared over a group that shares LOD.
+#include <ztChannel.h>
+#include <ztFrameStats.h>
+#include <ztGfxType.h>
+#include <ztNotify.h>
+#include <ztPipe.h>
+
+#include "channel/chan.h"
+
+#include <math.h>
+
+void ztChannel::nb_setLODAttr(int attr, float value)
+{
+    switch (attr) {
+    case ZTCHANLOD_RANGE_SCALE:
+        lodScale = value;
+        zt_calcViewFrust();
+        break;
+    case ZTCHANLOD_FOV_WEIGHT:
+        lodFovWeight = value;
+        zt_calcViewFrust();
+        break;
+    case ZTCHANLOD_STRESS_SIZE_LIMIT:
+        lodStressPixLimitSq = value >= 0.0f ? value * value : -value * value;
+        break;
+    case ZTCHANLOD_FADE_RANGE:
+        // Fades are drawn through multisample coverage: without it the
+        // range is not kept.
+        if (_ztGetGfxType() & ZTGFX_MULTISAMPLE) {
+            if (value > 0.0f) {
+                lodFadeInvHalf = 0.5f / value;
+                lodFadeSq = value * value;
+            } else {
+                lodFadeInvHalf = 1.0f;
+                lodFadeSq = 0.0f;
+            }
+            lodFade = value;
+        }
+        break;
+    default:
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztChanLODAttr() Bad attribute %ld", (long)attr);
+        return;
+    }
+    zt_addUpdate(ZTCHAN_UPDATE_LOD);
+    zt_forShared(ZTCHAN_SHARE_LOD, [&](ztChannel *m) {
+        switch (attr) {
+        case ZTCHANLOD_RANGE_SCALE:
+            m->lodScale = lodScale;
+            m->zt_calcViewFrust();
+            break;
+        case ZTCHANLOD_FOV_WEIGHT:
+            m->lodFovWeight = lodFovWeight;
+            m->zt_calcViewFrust();
+            break;
+        case ZTCHANLOD_STRESS_SIZE_LIMIT:
+            m->lodStressPixLimitSq = lodStressPixLimitSq;
+            break;
+        default:
+            m->lodFade = lodFade;
+            m->lodFadeInvHalf = lodFadeInvHalf;
+            m->lodFadeSq = lodFadeSq;
+            break;
+        }
+        m->zt_addUpdate(ZTCHAN_UPDATE_LOD);
+    });
+}
+
+float ztChannel::nb_getLODAttr(int attr) const
+{
+    switch (attr) {
+    case ZTCHANLOD_RANGE_SCALE:
+        return lodScale;
+    case ZTCHANLOD_FOV_WEIGHT:
+        return lodFovWeight;
+    case ZTCHANLOD_FADE_RANGE:
+        return lodFade;
+    case ZTCHANLOD_STRESS_SIZE_LIMIT:
+        return sqrtf(fabsf(lodStressPixLimitSq));
+    default:
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztGetChanLODAttr() Bad attribute %ld",
+                 (long)attr);
+        return -1.0f;
+    }
+}
+
+void ztChannel::nb_setLODState(const ztLODState *state)
+{
+    if (state == NULL)
+        return;
+    lodState->zt_copy(state, 0);
+    if (lodState->zt_isActive())
+        flags |= ZTCHAN_F_LOD_STATE;
+    else
+        flags &= ~ZTCHAN_F_LOD_STATE;
+    zt_addUpdate(ZTCHAN_UPDATE_LOD);
+}
+
+void ztChannel::nb_getLODState(ztLODState *state) const
+{
+    if (state)
+        state->zt_copy(lodState, 0);
+}
+
+void ztChannel::nb_setLODStateList(ztList *list)
+{
+    lodStateList = list;
+    zt_addUpdate(ZTCHAN_UPDATE_LOD);
+}
+
+/* ---------------- load and stress ---------------- */
+
+const float *ztChannel::zt_getStressRecord() const { return shared->stressHistory; }
+
+const float *ztChannel::zt_getLoadRecord() const { return shared->loadHistory; }
+
+float ztChannel::zt_getDrawTime() const
+{
+    return drawTimes[1] < drawTimes[0] ? drawTimes[0] : drawTimes[1];
+}
+
+int ztChannel::zt_needsFinish() const
+{
+    if (stressMax > 1.0f)
+        return 1;
+    const ztFrameStats *fs = nb_getFStats();
+    return fs && (fs->zt_getEnable() & 0x80004u) ? 1 : 0;
+}
+
+void ztChannel::zt_computeLoad()
+{
+    if (!(stressFrac > 0.0f)) {
+        load = 0.0f;
+        return;
+    }
+    const float t = drawTimes[1] > 0.0f ? drawTimes[1] : drawTimes[0];
+    const ztPipe *pipe = nb_getPipe();
+    const float rate = pipe ? const_cast<ztPipe *>(pipe)->zt_getFrameRate() : 0.0f;
+    load = t * rate / stressFrac;
+}
+
+void ztChannel::zt_computeStress(int frame)
+{
+    if (stressManual != 1) {
+        if (load < stressLow)
+            stress -= stressScale * stress;
+        else if (load > stressHigh)
+            stress += stressScale * stress;
+        if (stress < 1.0f)
+            stress = 1.0f;
+        else if (stress > stressMax)
+            stress = stressMax;
+    }
+    const ztPipe *pipe = nb_getPipe();
+    const float rate = pipe ? const_cast<ztPipe *>(pipe)->zt_getFrameRate() : 0.0f;
+    // The window: three seconds of frames, at most the record's length
+    // (a rate that is no number gives the shortest window).
+    const float frames = 3.0f * rate;
+    const int n = frames >= (float)ZTCHAN_RECORD_SIZE ? ZTCHAN_RECORD_SIZE
+                  : frames > 0.0f                     ? (int)frames
+                                                      : 0;
+    float *sh = shared->stressHistory, *lh = shared->loadHistory;
+    float maxStress = -1.0f, maxLoad = -1.0f;
+    for (int i = n - 1; i >= 2; i--) {
+        sh[i] = sh[i - 1];
+        lh[i] = lh[i - 1];
+        if (sh[i] > maxStress)
+            maxStress = sh[i];
+        if (lh[i] > maxLoad)
+            maxLoad = lh[i];
+    }
+    sh[0] = maxStress;
+    sh[1] = stress;
+    lh[0] = maxLoad;
+    lh[1] = load;
+    stressManual = 0;
+    stressFrame = frame;
+}
+
+void ztChannel::zt_computeLODMult(int frame)
+{
+    zt_computeStress(frame);
+    lodStressMult = stress;
+    lodStressMultSq = stress * stress;
+    if (stress > 1.0f)
+        flags |= ZTCHAN_F_STRESSED;
+    else
+        flags &= ~ZTCHAN_F_STRESSED;
+    zt_addUpdate(ZTCHAN_UPDATE_STRESS);
+    if (!(share & ZTCHAN_SHARE_LOD))
+        return;
+    // The last member to compute in this frame combines the group.
+    float range = lodRangeScaleSq, mult = lodStressMult, multSq = lodStressMultSq,
+          pix = nearPixDistSq;
+    for (int i = 0; i < shareGroup.count; i++) {
+        const ztChannel *m = zt_member(shareGroup, i);
+        if (m == NULL || m == this)
+            continue;
+        if (m->stressFrame != frame)
+            return;
+        range = fmaxf(range, m->lodRangeScaleSq);
+        mult = fmaxf(mult, m->lodStressMult);
+        multSq = fmaxf(multSq, m->lodStressMultSq);
+        pix = fmaxf(pix, m->nearPixDistSq);
+    }
+    auto store = [&](ztChannel *c) {
+        c->lodRangeScaleSq = range;
+        c->lodStressMult = mult;
+        c->lodStressMultSq = multSq;
+        c->nearPixDistSq = pix;
+        if (mult > 1.0f)
+            c->flags |= ZTCHAN_F_STRESSED;
+        else
+            c->flags &= ~ZTCHAN_F_STRESSED;
+        c->zt_addUpdate(ZTCHAN_UPDATE_STRESS);
+    };
+    store(this);
+    for (int i = 0; i < shareGroup.count; i++)
+        if (ztChannel *m = zt_member(shareGroup, i))
+            if (m != this)
+                store(m);
+}
