@@ -429,7 +429,6 @@ public:
     ztList *nb_getLODStateList() const { return lodStateList; }
     /* What LOD evaluation reads. */
     const ztLODState *zt_getLODState() const { return lodState; }
-    unsigned int zt_getFlags() const { return flags; }
     float zt_getLODScale() const { return lodScale; }
     float zt_getLODStressMult() const { return lodStressMult; }
     float zt_getLODStressMultSq() const { return lodStressMultSq; }
