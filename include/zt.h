@@ -29,6 +29,10 @@
 #include <ztCuller.h>
 #include <ztIsector.h>
 #include <ztScene.h>
+#include <ztSwitch.h>
+#include <ztSequence.h>
+#include <ztLayer.h>
+#include <ztMorph.h>
 #include <ztCullDraw.h>
 #include <ztFrame.h>
 
