@@ -18,6 +18,7 @@
 #include <ztNode.h>
 #include <ztGroup.h>
 #include <ztGeode.h>
+#include <ztBillboard.h>
 #include <ztSCS.h>
 #include <ztDCS.h>
 #include <ztFCS.h>
@@ -33,6 +34,7 @@
 #include <ztSequence.h>
 #include <ztLayer.h>
 #include <ztMorph.h>
+#include <ztText.h>
 #include <ztCullDraw.h>
 #include <ztFrame.h>
 
