@@ -65,13 +65,14 @@ float *floats(std::initializer_list<float> values)
 
 } // namespace
 
-ztGeode *flatGeode(const frametest::Quad &q, uint32_t rgb)
+ztGeode *flatGeode(const frametest::Quad &q, uint32_t rgb, float tilt)
 {
     ztGeoSet *gs = new ztGeoSet;
     gs->setPrimType(ZTGS_QUADS);
     gs->setNumPrims(1);
     gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
-                floats({q.x0, q.y, q.z0, q.x1, q.y, q.z0, q.x1, q.y, q.z1, q.x0, q.y, q.z1}),
+                floats({q.x0, q.y + tilt * q.z0, q.z0, q.x1, q.y + tilt * q.z0, q.z0, q.x1,
+                        q.y + tilt * q.z1, q.z1, q.x0, q.y + tilt * q.z1, q.z1}),
                 NULL);
     gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL,
                 floats({((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f,

@@ -26,8 +26,9 @@ std::vector<uint32_t> plain(const std::vector<frametest::Quad> &quads);
 // Pixels that differ, with the first one described into *first.
 size_t differ(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, std::string *first);
 
-// A geode of one unlit quad of colour rgb (0xRRGGBB), facing -Y.
-ztGeode *flatGeode(const frametest::Quad &q, uint32_t rgb);
+// A geode of one unlit quad of colour rgb (0xRRGGBB), facing -Y, its
+// depth tilted by `tilt` times z.
+ztGeode *flatGeode(const frametest::Quad &q, uint32_t rgb, float tilt = 0);
 
 // The oracle script's answer lines in `mode`.
 walktest::Lines oracle(const std::string &mode, const walktest::Lines &input);
