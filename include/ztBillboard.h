@@ -97,7 +97,15 @@ private:
     /* An own array of n positions (at least 1), the first `keep` of them
      * from `from`, the rest the origin. */
     void zt_ownArray(int n, const ztVec3 *from, int keep);
-    void zt_turn(int i, _ztCuller *culler, ztVec3 *eye);
+    /* The turn of one set, alive while the set is drawn (the sprite reads
+     * it then). */
+    union Turn {
+        _ztBackDoorSpriteSinCos sinCos;
+        _ztBackDoorSpriteMat mat;
+    };
+    /* Set i's turn toward eye into rec, made the sprite's. */
+    void zt_turn(int i, _ztCuller *culler, ztVec3 *eye, Turn &rec);
+    void zt_dropTurn();
 };
 
 #endif /* __cplusplus */

@@ -3,6 +3,7 @@
 // eye, flattening and copies.
 #include <ztBillboard.h>
 #include <ztCuller.h>
+#include <ztDispList.h>
 #include <ztGfxType.h>
 #include <ztNotify.h>
 #include <ztTraverser.h>
@@ -291,14 +292,14 @@ int ztBillboard::nb_cull(int mode, int parentResult, _ztCuller *culler)
     return zt_cullLeave(culler, v, false);
 }
 
-void ztBillboard::zt_turn(int i, _ztCuller *culler, ztVec3 *eye)
+void ztBillboard::zt_turn(int i, _ztCuller *culler, ztVec3 *eye, Turn &turn)
 {
     const float e[3] = {eye ? (*eye)[0] : 0.0f, eye ? (*eye)[1] : 0.0f, eye ? (*eye)[2] : 0.0f};
     ztVec3 p;
     zt_getPos(i, p);
     const bool host = (_ztGetGfxType() & ZTGFX_SPRITE) == 0;
     if (sprite->qv_needMatrix()) {
-        _ztBackDoorSpriteMat rec;
+        _ztBackDoorSpriteMat &rec = turn.mat;
         memset(&rec, 0, sizeof rec);
         for (int c = 0; c < 3; c++)
             rec.pos[c] = p[c];
@@ -319,7 +320,7 @@ void ztBillboard::zt_turn(int i, _ztCuller *culler, ztVec3 *eye)
         }
         sprite->qv_doBackDoor(&rec);
     } else {
-        _ztBackDoorSpriteSinCos rec;
+        _ztBackDoorSpriteSinCos &rec = turn.sinCos;
         for (int c = 0; c < 3; c++)
             rec.pos[c] = p[c];
         rec.sine = 0.0f;
@@ -335,8 +336,10 @@ void ztBillboard::zt_draw(int i, _ztCuller *culler, ztVec3 *eye)
     ztGeoSet *g = nb_getGSet(i);
     if (g == NULL)
         return;
-    zt_turn(i, culler, eye);
+    Turn turn;
+    zt_turn(i, culler, eye, turn);
     g->draw();
+    zt_dropTurn();
     if (i == gsets.count - 1)
         ztSprite::end();
 }
@@ -347,11 +350,23 @@ void ztBillboard::zt_draw(ztGeoState *gstate, ztDispList *dl, ztStatsValGeom *st
     ztGeoSet *g = nb_getGSet(i);
     if (g == NULL)
         return;
-    zt_turn(i, culler, eye);
+    Turn turn;
+    zt_turn(i, culler, eye, turn);
     if (gstate == NULL && dl == NULL && stats == NULL)
         g->draw();
     else
         g->qv_draw(gstate, dl, stats);
+    if (dl == NULL)
+        zt_dropTurn();
+}
+
+void ztBillboard::zt_dropTurn()
+{
+    // A turn used at once lives on the drawing call's stack: the sprite
+    // keeps no pointer to it once the set is drawn (a recorded turn was
+    // copied into the list).
+    if (ztCurDList == NULL)
+        sprite->qv_doBackDoor(static_cast<void *>(NULL));
 }
 
 /* ---------------- flattening ---------------- */

@@ -53,6 +53,43 @@ size_t differ(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, st
     return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
+std::vector<uint32_t> plainCorners(const std::vector<Corners> &quads, const float eye[3])
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glFrustum(kFrustum[0], kFrustum[1], kFrustum[2], kFrustum[3], 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, -eye[0], -eye[2], eye[1], 1};
+    glLoadMatrixf(view);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glViewport(0, 0, kW, kH);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glBegin(GL_QUADS);
+    for (const Corners &q : quads) {
+        glColor4f(((q.rgb >> 16) & 0xff) / 255.0f, ((q.rgb >> 8) & 0xff) / 255.0f,
+                  (q.rgb & 0xff) / 255.0f, 1.0f);
+        for (int k = 0; k < 4; k++)
+            glVertex3fv(q.v[k]);
+    }
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+    return frametest::readPixels(GL_BACK, kW, kH);
+}
+
 namespace {
 
 float *floats(std::initializer_list<float> values)

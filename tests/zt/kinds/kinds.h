@@ -26,6 +26,14 @@ std::vector<uint32_t> plain(const std::vector<frametest::Quad> &quads);
 // Pixels that differ, with the first one described into *first.
 size_t differ(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, std::string *first);
 
+// Unlit quads given by their four corners (world coordinates) and
+// colours, drawn by plain OpenGL for an eye at `eye` looking along +Y.
+struct Corners {
+    float v[4][3];
+    uint32_t rgb;
+};
+std::vector<uint32_t> plainCorners(const std::vector<Corners> &quads, const float eye[3]);
+
 // A geode of one unlit quad of colour rgb (0xRRGGBB), facing -Y, its
 // depth tilted by `tilt` times z.
 ztGeode *flatGeode(const frametest::Quad &q, uint32_t rgb, float tilt = 0);
