@@ -3,8 +3,8 @@
 #include <ztCycleBuffer.h>
 #include <ztMorph.h>
 #include <ztNotify.h>
-#include <ztTraverser.h>
 
+#include "nodes/choose.h"
 #include "runtime/classes.h"
 
 #include <limits.h>
@@ -382,26 +382,11 @@ void ztMorph::nb_evaluate()
 
 int ztMorph::app(ztTraverser *trav)
 {
-    if (!(trav->travMask[ZTTRAV_APP] & travMask[ZTTRAV_APP]) || !(flags & NEEDS_APP))
-        return ZTTRAV_NEXT;
-    trav->node = this;
-    const _ztCallback::Entry *cb = callbacks ? &callbacks->trav[ZTTRAV_APP] : NULL;
-    if (cb && (trav->statsMode & ZTTRAV_COUNT_CALLBACKS))
-        trav->callbackCount += (cb->pre != NULL) + (cb->post != NULL);
-    if (cb && cb->pre) {
-        const int r = cb->pre(trav, cb->data) & 0xf;
-        if (r == ZTTRAV_SKIP)
-            return ZTTRAV_NEXT;
-        if (r)
-            return r;
-    }
-    nb_evaluate();
-    trav->node = this;
-    if (cb && cb->post) {
-        const int p = cb->post(trav, cb->data) & 0xf;
-        return p <= ZTTRAV_SKIP ? ZTTRAV_NEXT : p;
-    }
-    return ZTTRAV_NEXT;
+    // The blend stands in place of the children.
+    return zt::walkChosen(this, &ztNode::app, trav, [this]() {
+        nb_evaluate();
+        return -1;
+    });
 }
 
 /* ---------------- copies and updates ---------------- */
