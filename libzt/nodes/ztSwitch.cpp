@@ -6,7 +6,6 @@
 #include "nodes/choose.h"
 #include "runtime/classes.h"
 
-
 ztType *ztSwitch::classType = NULL;
 
 void ztSwitch::init()
