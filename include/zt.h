@@ -19,6 +19,7 @@
 #include <ztNode.h>
 #include <ztGroup.h>
 #include <ztGeode.h>
+#include <ztBillboard.h>
 #include <ztSCS.h>
 #include <ztDCS.h>
 #include <ztFCS.h>
@@ -31,6 +32,11 @@
 #include <ztCuller.h>
 #include <ztIsector.h>
 #include <ztScene.h>
+#include <ztSwitch.h>
+#include <ztSequence.h>
+#include <ztLayer.h>
+#include <ztMorph.h>
+#include <ztText.h>
 #include <ztCullDraw.h>
 #include <ztFrame.h>
 

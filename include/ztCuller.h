@@ -227,6 +227,9 @@ public:
     void popDecal();
     void popMode();
     const _ztModeState &zt_getModeState() const { return modeStack[modeDepth]; }
+    int zt_getModeDepth() const { return modeDepth; }
+    /* The decal method forced for this cull (ztGLOverride), 0 none. */
+    int zt_getDecalOverride() const { return decalOverride; }
 
     /* ---- transitions of the open display list ---- */
     void zt_flushStackState();

@@ -10,6 +10,7 @@
 #include <ztTexGen.h>
 #include <ztTraverser.h>
 
+#include "nodes/gsetlists.h"
 #include "runtime/classes.h"
 
 #include <string.h>
@@ -34,42 +35,6 @@ bool generatesInObjectSpace(const ztGeoSet *gset)
             return true;
     }
     return false;
-}
-
-// The range of an attribute's list a set uses: false when the list is
-// missing or the range reaches past the list's block (an index list from
-// a file could point anywhere).
-bool attrRange(const ztGeoSet *gset, int attr, int *lo, int *hi)
-{
-    const int n = gset->getAttrRange(attr, lo, hi);
-    if (*hi < 0) {
-        *lo = 0;
-        *hi = n - 1;
-    }
-    if (*hi < 0)
-        return true; // nothing to transform
-    void *list = gset->qv_getList(attr);
-    if (list == NULL || *lo < 0)
-        return false;
-    const unsigned long long need = ((unsigned long long)*hi + 1) * sizeof(ztVec3);
-    return need <= ztMemory::getSize(list);
-}
-
-// The list of attr, copied for this set alone when others share it.
-ztVec3 *ownList(ztGeoSet *gset, int attr, int lo, int hi)
-{
-    void *list;
-    unsigned short *index;
-    gset->getAttrLists(attr, &list, &index);
-    if (ztMemory::getRef(list) <= 1)
-        return static_cast<ztVec3 *>(list);
-    ztVec3 *copy = static_cast<ztVec3 *>(ztMemory::malloc(
-        (unsigned int)(((size_t)hi + 1) * sizeof(ztVec3)), ztMemory::getArena(gset)));
-    if (copy == NULL)
-        return NULL;
-    memcpy(copy + lo, static_cast<ztVec3 *>(list) + lo, ((size_t)(hi - lo) + 1) * sizeof(ztVec3));
-    gset->setAttr(attr, gset->getAttrBind(attr), copy, index);
-    return copy;
 }
 
 struct IsectMaskArgs {
@@ -339,10 +304,10 @@ int ztGeode::zt_flattenSets(ztTraverser *trav)
     for (int i = 0; i < gsets.count; i++) {
         const ztGeoSet *gset = static_cast<ztGeoSet *>(gsets[i]);
         int lo, hi;
-        if (!attrRange(gset, ZTGS_COORD3, &lo, &hi))
+        if (!zt::attrRange(gset, ZTGS_COORD3, &lo, &hi))
             return 1;
         if (gset->getAttrBind(ZTGS_NORMAL3) != ZTGS_OFF && gset->qv_getList(ZTGS_NORMAL3) &&
-            !attrRange(gset, ZTGS_NORMAL3, &lo, &hi))
+            !zt::attrRange(gset, ZTGS_NORMAL3, &lo, &hi))
             return 1;
     }
     ztMatrix m;
@@ -359,16 +324,16 @@ int ztGeode::zt_flattenSets(ztTraverser *trav)
             gset = copy;
         }
         int lo, hi;
-        attrRange(gset, ZTGS_COORD3, &lo, &hi);
+        zt::attrRange(gset, ZTGS_COORD3, &lo, &hi);
         if (hi >= lo) {
-            if (ztVec3 *coords = ownList(gset, ZTGS_COORD3, lo, hi))
+            if (ztVec3 *coords = zt::ownList(gset, ZTGS_COORD3, lo, hi))
                 for (int k = lo; k <= hi; k++)
                     coords[k].xformPt(coords[k], m);
         }
         if (gset->getAttrBind(ZTGS_NORMAL3) != ZTGS_OFF && gset->qv_getList(ZTGS_NORMAL3)) {
-            attrRange(gset, ZTGS_NORMAL3, &lo, &hi);
+            zt::attrRange(gset, ZTGS_NORMAL3, &lo, &hi);
             if (hi >= lo) {
-                if (ztVec3 *normals = ownList(gset, ZTGS_NORMAL3, lo, hi))
+                if (ztVec3 *normals = zt::ownList(gset, ZTGS_NORMAL3, lo, hi))
                     for (int k = lo; k <= hi; k++) {
                         normals[k].xformVec(normals[k], normalMat);
                         normals[k].normalize();

@@ -12,6 +12,7 @@
 #include <ztPipe.h>
 #include <ztPipeWindow.h>
 #include <ztScene.h>
+#include <ztSequence.h>
 #include <ztStats.h>
 #include <ztWindow.h>
 
@@ -72,6 +73,20 @@ void clean()
             scene->zt_cleanLSources(buffer->lsourceList);
             scene->nb_clean(0x7100, _ztCleanCountPtr);
         }
+    }
+}
+
+// Steps every running sequence of the current buffer to the frame time
+// stamp.
+void evalSeqs()
+{
+    ztBuffer *buffer = _ztCurrentBuffer;
+    if (buffer == NULL || buffer->sequenceList == NULL)
+        return;
+    for (int i = 0; i < buffer->sequenceList->count; i++) {
+        ztSequence *seq = buffer->sequenceList->get(i);
+        if (seq && seq->zt_isRunning())
+            seq->zt_doFrame(frameLoop.frameTimeStamp);
     }
 }
 
@@ -277,6 +292,7 @@ extern "C" void ztAppFrame(void)
     if (!configured("ztAppFrame"))
         return;
     frameLoop.appFlag = 1;
+    evalSeqs();
     clean();
     forEachChannel([](ztChannel *chan) {
         zt::stage.appChan = chan;

@@ -1,0 +1,329 @@
+// Morphs: blends of 1 to 5 floats per element, dense and indexed, equal
+// numpy's float32 sums taken in the same order (within one ulp); the
+// hostile counts, sizes and indexes are refused; the records' bookkeeping.
+#include "kinds.h"
+
+#include <ztCycleBuffer.h>
+#include <ztMorph.h>
+
+#include <math.h>
+#include <random>
+#include <functional>
+#include <sstream>
+#include <string.h>
+
+using walktest::Lines;
+using zttest::NotifyCapture;
+
+namespace {
+
+struct Source {
+    std::vector<float> data;
+    std::vector<unsigned short> index; // empty: dense
+    int count = -1;                    // -1: the element count
+    float w = 0;
+};
+
+std::string json(int f, int n, const std::vector<float> &dst, const std::vector<Source> &srcs)
+{
+    std::ostringstream s;
+    s.precision(9);
+    s << "{\"f\": " << f << ", \"n\": " << n << ", \"dst\": [";
+    for (size_t i = 0; i < dst.size(); i++)
+        s << (i ? ", " : "") << dst[i];
+    s << "], \"srcs\": [";
+    for (size_t k = 0; k < srcs.size(); k++) {
+        const Source &src = srcs[k];
+        s << (k ? ", " : "") << "{\"data\": [";
+        for (size_t i = 0; i < src.data.size(); i++)
+            s << (i ? ", " : "") << src.data[i];
+        s << "], \"index\": ";
+        if (src.index.empty()) {
+            s << "null";
+        } else {
+            s << "[";
+            for (size_t i = 0; i < src.index.size(); i++)
+                s << (i ? ", " : "") << src.index[i];
+            s << "]";
+        }
+        s << ", \"count\": ";
+        if (src.count < 0)
+            s << "null";
+        else
+            s << src.count;
+        s << ", \"w\": " << src.w << "}";
+    }
+    s << "]}";
+    return s.str();
+}
+
+// Floats within one unit in the last place (NaNs equal).
+bool near(float a, float b)
+{
+    if (isnan(a) || isnan(b))
+        return isnan(a) && isnan(b);
+    int32_t ia, ib;
+    memcpy(&ia, &a, 4);
+    memcpy(&ib, &b, 4);
+    if ((ia < 0) != (ib < 0))
+        return a == b;
+    return std::abs((long long)ia - ib) <= 1;
+}
+
+} // namespace
+
+TEST(MorphBlend, EqualsNumpyInTheSameOrder)
+{
+    walktest::configure();
+    std::mt19937 rng(54);
+    std::uniform_real_distribution<float> value(-10, 10);
+    struct Case {
+        std::string name;
+        int f, n;
+        std::vector<Source> srcs;
+    };
+    std::vector<Case> cases;
+    const float weights[][4] = {{1, 0, 0, 0},        {0.5f, 0.5f, 0, 0},   {0.25f, 1, -0.75f, 2},
+                                {0, 0.3f, 1, 0.125f}, {0, 0, 0, 0},         {1, 1, 1, 1}};
+    for (int f = 1; f <= 5; f++) {
+        for (int w = 0; w < 6; w++) {
+            for (int sparse = 0; sparse < 3; sparse++) {
+                Case c;
+                c.f = f;
+                c.n = 7;
+                std::ostringstream name;
+                name << f << " floats, weights " << w << ", "
+                     << (sparse == 0 ? "dense" : sparse == 1 ? "indexed" : "mixed, short");
+                c.name = name.str();
+                for (int s = 0; s < 4; s++) {
+                    Source src;
+                    const bool indexed = sparse == 1 || (sparse == 2 && s % 2 == 0);
+                    const int count = sparse == 2 ? 3 + s : c.n;
+                    if (sparse == 2)
+                        src.count = count;
+                    for (int k = 0; k < count * f; k++)
+                        src.data.push_back(value(rng));
+                    for (int k = 0; indexed && k < count; k++)
+                        src.index.push_back((unsigned short)((k * 3 + s) % c.n));
+                    src.w = weights[w][s];
+                    c.srcs.push_back(src);
+                }
+                cases.push_back(c);
+            }
+        }
+    }
+    Lines input;
+    std::vector<std::vector<float>> got;
+    got.reserve(cases.size());
+    ztMorph *morph = ztNewMorph();
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case &c = cases[i];
+        std::vector<float> dst((size_t)(c.f * c.n));
+        for (float &v : dst)
+            v = value(rng);
+        input.push_back(json(c.f, c.n, dst, c.srcs));
+        std::vector<float *> srcs;
+        std::vector<unsigned short *> lists;
+        std::vector<int> counts;
+        bool anyCount = false;
+        for (const Source &s : c.srcs) {
+            srcs.push_back(const_cast<float *>(s.data.data()));
+            lists.push_back(s.index.empty() ? nullptr : const_cast<unsigned short *>(s.index.data()));
+            counts.push_back(s.count < 0 ? c.n : s.count);
+            anyCount |= s.count >= 0;
+        }
+        got.push_back(dst);
+        ASSERT_EQ(ztMorphAttr(morph, (int)i, c.f, c.n, got.back().data(), 4, srcs.data(),
+                              lists.data(), anyCount ? counts.data() : NULL),
+                  1)
+            << c.name;
+        float w[4];
+        for (int s = 0; s < 4; s++)
+            w[s] = c.srcs[(size_t)s].w;
+        ASSERT_EQ(ztMorphWeights(morph, (int)i, w), 1) << c.name;
+    }
+    ztEvaluateMorph(morph);
+    const Lines want = kinds::oracle("morph", input);
+    ASSERT_EQ(want.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        std::istringstream in(want[i]);
+        for (size_t k = 0; k < got[i].size(); k++) {
+            uint32_t bits = 0;
+            in >> std::hex >> bits;
+            float expect;
+            memcpy(&expect, &bits, 4);
+            EXPECT_TRUE(near(got[i][k], expect))
+                << cases[i].name << " float " << k << ": " << got[i][k] << " against " << expect;
+        }
+    }
+}
+
+TEST(MorphHostile, BadCountsSizesAndIndexesAreRefused)
+{
+    walktest::configure();
+    ztMorph *morph = ztNewMorph();
+    float *block = static_cast<float *>(ztMemory::malloc(12 * sizeof(float)));
+    walktest::keep(block);
+    float plain[64] = {};
+    float *srcs[2] = {plain, plain};
+    unsigned short *shortList = static_cast<unsigned short *>(ztMemory::malloc(2 * sizeof(unsigned short)));
+    walktest::keep(shortList);
+    unsigned short big[4] = {0, 1, 2, 4};
+    unsigned short fine[4] = {3, 2, 1, 0};
+    unsigned short *bigLists[2] = {fine, big};
+    unsigned short *shortLists[2] = {shortList, NULL};
+    int tooMany[2] = {4, 5};
+    int negative[2] = {-1, 4};
+    float *blockSrcs[2] = {plain, block};
+    const struct {
+        const char *name;
+        std::function<int()> call;
+        const char *warning;
+    } cases[] = {
+        {"negative index", [&] { return ztMorphAttr(morph, -1, 3, 4, plain, 2, srcs, NULL, NULL); },
+         "ztMorphAttr() Index -1 out of bounds."},
+        {"negative floats per element",
+         [&] { return ztMorphAttr(morph, 0, -3, 4, plain, 2, srcs, NULL, NULL); },
+         "ztMorphAttr() Bad sizes: -3 floats per element, 4 elements, 2 sources."},
+        {"negative elements", [&] { return ztMorphAttr(morph, 0, 3, -4, plain, 2, srcs, NULL, NULL); },
+         "ztMorphAttr() Bad sizes: 3 floats per element, -4 elements, 2 sources."},
+        {"negative sources", [&] { return ztMorphAttr(morph, 0, 3, 4, plain, -2, srcs, NULL, NULL); },
+         "ztMorphAttr() Bad sizes: 3 floats per element, 4 elements, -2 sources."},
+        {"sizes that overflow",
+         [&] { return ztMorphAttr(morph, 0, 65536, 65536, NULL, 2, srcs, NULL, NULL); },
+         "ztMorphAttr() Bad sizes: 65536 floats per element, 65536 elements, 2 sources."},
+        {"sources missing", [&] { return ztMorphAttr(morph, 0, 3, 4, plain, 2, NULL, NULL, NULL); },
+         "ztMorphAttr() Bad sizes: 3 floats per element, 4 elements, 2 sources."},
+        {"a source longer than the destination",
+         [&] { return ztMorphAttr(morph, 0, 3, 4, plain, 2, srcs, NULL, tooMany); },
+         "ztMorphAttr() Source 1 has 5 elements, outside 0 .. 4."},
+        {"a negative source count",
+         [&] { return ztMorphAttr(morph, 0, 3, 4, plain, 2, srcs, NULL, negative); },
+         "ztMorphAttr() Source 0 has -1 elements, outside 0 .. 4."},
+        {"an index at the element count",
+         [&] { return ztMorphAttr(morph, 0, 3, 4, plain, 2, srcs, bigLists, NULL); },
+         "ztMorphAttr() Source 1 index 3 names element 4 of 4."},
+        {"a destination block too small",
+         [&] { return ztMorphAttr(morph, 0, 3, 5, block, 2, srcs, NULL, NULL); },
+         "ztMorphAttr() Destination of 48 bytes holds no 15 floats."},
+        {"a source block too small",
+         [&] { return ztMorphAttr(morph, 0, 4, 4, plain, 2, blockSrcs, NULL, NULL); },
+         "ztMorphAttr() Source 1 of 48 bytes holds no 4 elements."},
+        {"an index list block too small",
+         [&] { return ztMorphAttr(morph, 0, 3, 4, plain, 2, srcs, shortLists, NULL); },
+         "ztMorphAttr() Index list 0 of 4 bytes holds no 4 indexes."},
+    };
+    for (const auto &c : cases) {
+        NotifyCapture cap(ZT_NFY_WARN);
+        EXPECT_EQ(c.call(), -1) << c.name;
+        EXPECT_EQ(cap.lines(), Lines{std::string("2/1 ") + c.warning}) << c.name;
+        EXPECT_EQ(ztGetMorphNumAttrs(morph), 0) << c.name;
+    }
+    EXPECT_EQ(ztMemory::getRef(block), 0);
+}
+
+TEST(MorphRecords, BookkeepingOfTheAttributes)
+{
+    walktest::configure();
+    ztMorph *morph = ztNewMorph();
+    float *a = static_cast<float *>(ztMemory::malloc(6 * sizeof(float)));
+    float *b = static_cast<float *>(ztMemory::malloc(6 * sizeof(float)));
+    // The test's own references keep them alive whatever the morph does.
+    ztMemory::ref(a);
+    ztMemory::ref(b);
+    walktest::keep(a);
+    walktest::keep(b);
+    for (int i = 0; i < 6; i++) {
+        a[i] = (float)i;
+        b[i] = 10.0f * (float)i;
+    }
+    float *srcs[2] = {a, b};
+    // A record at 3 makes the count 4; records 0-2 are empty.
+    ASSERT_EQ(ztMorphAttr(morph, 3, 3, 2, NULL, 2, srcs, NULL, NULL), 1);
+    EXPECT_EQ(ztGetMorphNumAttrs(morph), 4);
+    float w[2] = {9, 9};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(ztGetMorphNumSrcs(morph, i), 0);
+        EXPECT_EQ(ztGetMorphWeights(morph, i, w), 0);
+        EXPECT_EQ(ztGetMorphDst(morph, i), nullptr);
+        EXPECT_EQ(ztMorphWeights(morph, i, w), 0);
+    }
+    EXPECT_EQ(ztMemory::getRef(a), 2);
+    // A NULL destination becomes a cycle buffer of 6 floats; source 0
+    // alone is copied into it.
+    void *dst = ztGetMorphDst(morph, 3);
+    ASSERT_TRUE(ztMemory::isExactType(dst, ztCycleBuffer::getClassType()));
+    EXPECT_EQ(ztGetMorphWeights(morph, 3, w), 2);
+    EXPECT_EQ(w[0], 1.0f);
+    EXPECT_EQ(w[1], 0.0f);
+    ztEvaluateMorph(morph);
+    const float *out = static_cast<const float *>(static_cast<ztCycleBuffer *>(dst)->getCurData());
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(out[i], (float)i);
+    // Weights (0.5, 0.5): the average; for every record at once.
+    const float half[2] = {0.5f, 0.5f};
+    EXPECT_EQ(ztMorphWeights(morph, -1, const_cast<float *>(half)), 1);
+    ztEvaluateMorph(morph);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(out[i], 5.5f * (float)i);
+    // (0, 0) leaves the destination alone.
+    const float none[2] = {0, 0};
+    ztMorphWeights(morph, 3, const_cast<float *>(none));
+    ztEvaluateMorph(morph);
+    EXPECT_EQ(out[5], 27.5f);
+    // The getters.
+    float *src = NULL;
+    unsigned short *list = (unsigned short *)1;
+    int count = -1;
+    EXPECT_EQ(ztGetMorphSrc(morph, 3, 1, &src, &list, &count), 3);
+    EXPECT_EQ(src, b);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(count, 2);
+    {
+        NotifyCapture cap(ZT_NFY_WARN);
+        EXPECT_EQ(ztGetMorphSrc(morph, 3, 2, &src, &list, &count), -1);
+        EXPECT_EQ(ztGetMorphSrc(morph, 4, 0, &src, &list, &count), -1);
+        EXPECT_EQ(ztGetMorphDst(morph, -1), nullptr);
+        EXPECT_EQ(ztGetMorphWeights(morph, 4, w), -1);
+        EXPECT_EQ(ztGetMorphNumSrcs(morph, 4), -1);
+        EXPECT_EQ(ztMorphWeights(morph, 4, w), -1);
+        EXPECT_EQ(cap.lines(), (Lines{"2/1 ztGetMorphSrc() Source 2 out of bounds.",
+                                      "2/1 ztGetMorphSrc() Index 4 out of bounds.",
+                                      "2/1 ztGetMorphDst() Index -1 out of bounds.",
+                                      "2/1 ztGetMorphWeights()  Index 4 out of bounds.",
+                                      "2/1 ztGetMorphNumSrcs() Index 4 out of bounds.",
+                                      "2/1 ztMorphWeights() Index 4 out of bounds."}));
+    }
+    // Replacing a record releases what it held.
+    float *only[1] = {b};
+    ASSERT_EQ(ztMorphAttr(morph, 3, 3, 2, NULL, 1, only, NULL, NULL), 1);
+    EXPECT_EQ(ztMemory::getRef(a), 1);
+    EXPECT_EQ(ztMemory::getRef(b), 2);
+    // A record without sources is one evaluation leaves alone.
+    ASSERT_EQ(ztMorphAttr(morph, 0, 3, 2, NULL, 0, NULL, NULL, NULL), 1);
+    EXPECT_EQ(ztGetMorphNumSrcs(morph, 0), 0);
+    ztEvaluateMorph(morph);
+    EXPECT_EQ(ztMorphWeights(morph, -1, w), 1);
+    ztMorph *none2 = ztNewMorph();
+    EXPECT_EQ(ztMorphWeights(none2, -1, w), 1);
+}
+
+TEST(MorphApp, EvaluatedByTheApplicationWalkUnlessSkipped)
+{
+    walktest::configure();
+    ztMorph *morph = ztNewMorph();
+    float src[3] = {1, 2, 3};
+    float dst[3] = {0, 0, 0};
+    float *srcs[1] = {src};
+    ASSERT_EQ(ztMorphAttr(morph, 0, 3, 1, dst, 1, srcs, NULL, NULL), 1);
+    ztTraverser trav;
+    ztNodeName((ztNode *)morph, "m");
+    ztNodeTravFuncs((ztNode *)morph, ZTTRAV_APP, walktest::logPre, walktest::logPost);
+    morph->nb_clean(ztNode::DIRTY_BITS, NULL);
+    walktest::setAnswers("m", {ZTTRAV_SKIP, ZTTRAV_NEXT});
+    EXPECT_EQ(morph->app(&trav), ZTTRAV_NEXT);
+    EXPECT_EQ(dst[2], 0.0f);
+    walktest::setAnswers("m", {ZTTRAV_NEXT, ZTTRAV_NEXT});
+    EXPECT_EQ(morph->app(&trav), ZTTRAV_NEXT);
+    EXPECT_EQ(dst[2], 3.0f);
+}
