@@ -24,6 +24,8 @@
 #include <ztDoubleSCS.h>
 #include <ztDoubleDCS.h>
 #include <ztDoubleFCS.h>
+#include <ztLightSource.h>
+#include <ztLightPoint.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
 #include <ztCuller.h>
