@@ -15,12 +15,12 @@ namespace lighttest {
 std::vector<GLLight> lightsOn;
 float drawModelView[16];
 
-ztChannel *start()
+ztChannel *start(int w, int h)
 {
     frametest::startLibrary();
     ztPipe *pipe = ztGetPipe(0);
     ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, kW, kH);
+    ztPWinOriginSize(pw, 0, 0, w, h);
     ztOpenPWin(pw);
     ztChannel *chan = ztNewChan(pipe);
     ztChanNearFar(chan, 1, 100);

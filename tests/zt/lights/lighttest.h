@@ -13,9 +13,9 @@ namespace lighttest {
 
 const int kW = 128, kH = 96;
 
-// ztInit and ztConfig, a pipe window of kW x kH and a channel filling
-// it, looking along +Y from (0, -10, 0) through a 90-degree frustum.
-ztChannel *start();
+// ztInit and ztConfig, a pipe window of w x h and a channel filling it,
+// looking along +Y from (0, -10, 0) through a 90-degree frustum.
+ztChannel *start(int w = kW, int h = kH);
 
 // The channel's scene with the light sources below node.
 ztScene *sceneOf(ztNode *node);
