@@ -202,6 +202,7 @@ TEST(Multipass, TextureMatricesAsNumpyComputesThem)
     ztChannel *chan = lighttest::start();
     ztVec3 xyz(0.5f, -10, 1), hpr(5, -3, 2);
     ztChanView(chan, &xyz, &hpr);
+    const int frustType = ztGetChanFrustType(chan);
     ztMatrix at, turn;
     at.makeRot(20, 0, 0, 1);
     turn.makeTrans(0.5f, -6, 0.25f);
@@ -225,6 +226,16 @@ TEST(Multipass, TextureMatricesAsNumpyComputesThem)
     passMatrices.clear();
     ztFrame();
     EXPECT_NO_GL_ERROR("the multipass frame");
+    // Culling from the light left the channel's view as it was.
+    ztVec3 xyz2, hpr2;
+    ztGetChanView(chan, &xyz2, &hpr2);
+    EXPECT_TRUE(xyz2 == xyz && hpr2 == hpr);
+    EXPECT_EQ(ztGetChanFrustType(chan), frustType);
+    float l, r, b, t;
+    ztGetChanFOV(chan, &l, &r);
+    ztGetChanNearFar(chan, &b, &t);
+    EXPECT_EQ(b, 1.0f);
+    EXPECT_EQ(t, 100.0f);
 
     ztMatrix eye;
     ztGetChanOffsetViewMat(chan, &eye);
