@@ -30,11 +30,45 @@ ztChannel *start(int w, int h)
     return chan;
 }
 
+const float kGLView[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
+
+void plainView()
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glViewport(0, 0, kW, kH);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -0.75, 0.75, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(kGLView);
+}
+
 ztScene *sceneOf(ztNode *node)
 {
     ztScene *scene = ztNewScene();
     ztAddChild((ztGroup *)scene, node);
     return scene;
+}
+
+Placed placedLight(const ztMatrix &xform, float half)
+{
+    Placed p;
+    p.ls = ztNewLSource();
+    ztLSourcePos(p.ls, 0, 0, 0, 1);
+    ztSpotLSourceDir(p.ls, 0, 1, 0);
+    ztLSourceColor(p.ls, ZTLT_AMBIENT, 0, 0, 0);
+    ztLSourceColor(p.ls, ZTLT_SPECULAR, 0, 0, 0);
+    ztFrustum *f = ztNewFrust(NULL);
+    f->makePersp(-half, half, -half, half);
+    f->setNearFar(1, 30);
+    ztLSourceAttr(p.ls, ZTLSOURCE_PROJ_FRUSTUM, f);
+    p.scs = ztNewSCS(&xform);
+    ztAddChild((ztGroup *)p.scs, (ztNode *)p.ls);
+    return p;
 }
 
 void recordingDraw(ztChannel *, void *)

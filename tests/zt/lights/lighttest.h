@@ -17,8 +17,24 @@ const int kW = 128, kH = 96;
 // looking along +Y from (0, -10, 0) through a 90-degree frustum.
 ztChannel *start(int w = kW, int h = kH);
 
+// The start() channel's OpenGL model-view matrix (column-major).
+extern const float kGLView[16];
+// Pushes every GL attribute and sets plain OpenGL up to draw as the
+// start() channel does: the window cleared to black, its projection and
+// view loaded, blending off. glPopAttrib undoes it.
+void plainView();
+
 // The channel's scene with the light sources below node.
 ztScene *sceneOf(ztNode *node);
+
+// A light source under a transform: positional at the origin of its
+// frame, black ambient and specular, looking along +Y through a square
+// frustum of half-width `half` at near 1 (far 30).
+struct Placed {
+    ztLightSource *ls;
+    ztSCS *scs;
+};
+Placed placedLight(const ztMatrix &xform, float half);
 
 // One GL light as OpenGL holds it (eye coordinates).
 struct GLLight {

@@ -92,32 +92,6 @@ ztGeode *quad(float x0, float z0, float x1, float z1, float y, ztTexture *tex)
     return g;
 }
 
-// A light source under a transform: positional at the origin of its
-// frame, looking along +Y through a frustum of half-width `half` at
-// near 1.
-struct Placed {
-    ztLightSource *ls;
-    ztMatrix xform;
-    ztSCS *scs;
-};
-Placed placedLight(const ztMatrix &xform, float half)
-{
-    Placed p;
-    p.ls = ztNewLSource();
-    ztLSourcePos(p.ls, 0, 0, 0, 1);
-    ztSpotLSourceDir(p.ls, 0, 1, 0);
-    ztLSourceColor(p.ls, ZTLT_AMBIENT, 0, 0, 0);
-    ztLSourceColor(p.ls, ZTLT_SPECULAR, 0, 0, 0);
-    ztFrustum *f = ztNewFrust(NULL);
-    f->makePersp(-half, half, -half, half);
-    f->setNearFar(1, 30);
-    ztLSourceAttr(p.ls, ZTLSOURCE_PROJ_FRUSTUM, f);
-    p.xform = xform;
-    p.scs = ztNewSCS(&xform);
-    ztAddChild((ztGroup *)p.scs, (ztNode *)p.ls);
-    return p;
-}
-
 int channelOf(uint32_t px, int c) { return (int)((px >> (8 * c)) & 0xff); }
 
 // The world point of the floor (y = 0) under pixel (i, j) of the start()
@@ -146,7 +120,7 @@ TEST(Multipass, OnePlainLightAsOnePassOfOpenGL)
     // draw multipass.
     ztMatrix at;
     at.makeTrans(0, -6, 0);
-    Placed off = placedLight(at, 1);
+    lighttest::Placed off = lighttest::placedLight(at, 1);
     ztLSourceMode(off.ls, ZTLSOURCE_SHADOW, 1);
     ztLSourceOff(off.ls);
     ztAddChild(root, (ztNode *)off.scs);
@@ -158,18 +132,7 @@ TEST(Multipass, OnePlainLightAsOnePassOfOpenGL)
     EXPECT_EQ(chan->zt_isMultipass(), 1);
     const std::vector<uint32_t> shown = frametest::readPixels(GL_BACK, W, H);
 
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glViewport(0, 0, W, H);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-1, 1, -0.75, 0.75, 1, 100);
-    glMatrixMode(GL_MODELVIEW);
-    const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
-    glLoadMatrixf(view);
+    lighttest::plainView();
     glEnable(GL_LIGHTING);
     for (int s = 0; s < 8; s++)
         glDisable((GLenum)(GL_LIGHT0 + s));
@@ -259,7 +222,7 @@ TEST(Multipass, ProjectedTextureWhereNumpyPutsIt)
     at.makeRot(15, 0, 0, 1);
     move.makeTrans(1, -5, 0.5f);
     at.postMult(move);
-    Placed p = placedLight(at, 0.5f);
+    lighttest::Placed p = lighttest::placedLight(at, 0.5f);
     ztSpotLSourceDir(p.ls, 0.1f, 1, 0.05f);
     ztLSourceAttr(p.ls, ZTLSOURCE_PROJ_TEXTURE, tex);
     ztLSourceMode(p.ls, ZTLSOURCE_PROJECTION, 1);
@@ -289,8 +252,7 @@ TEST(Multipass, ProjectedTextureWhereNumpyPutsIt)
     put("SPOT", spot, 3);
     put("FRUST", frust, 6);
     put("BIAS", &zero, 1);
-    const float glView[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
-    put("EYEGL", glView, 16);
+    put("EYEGL", lighttest::kGLView, 16);
     std::vector<std::pair<int, int>> pixels;
     for (int j = 1; j < H; j += 3)
         for (int i = 1; i < W; i += 3) {
@@ -335,7 +297,7 @@ TEST(Multipass, ShadowWhereTheOccluderHidesTheLight)
     ztChannel *chan = lighttest::start();
     ztMatrix at;
     at.makeTrans(0.5f, -6, 0.25f);
-    Placed p = placedLight(at, 1.5f);
+    lighttest::Placed p = lighttest::placedLight(at, 1.5f);
     ztLSourceMode(p.ls, ZTLSOURCE_SHADOW, 1);
     ztLSourceVal(p.ls, ZTLSOURCE_SHADOW_SIZE, 64);
     ztGroup *root = ztNewGroup();

@@ -43,30 +43,13 @@ std::vector<float> numbers(const std::string &line)
     return v;
 }
 
-// A shadow-casting light source above the scene: at `at`, looking along
-// +Y through a square frustum, its map `size` texels wide.
-struct ShadowLight {
-    ztLightSource *ls;
-    ztSCS *place;
-    ztFrustum *frust;
-    ztMatrix xform;
-};
-
-ShadowLight shadowLight(const ztMatrix &xform, int size)
+// A shadow-casting light source placed by xform, its map `size` texels
+// wide.
+lighttest::Placed shadowLight(const ztMatrix &xform, int size)
 {
-    ShadowLight s;
-    s.ls = ztNewLSource();
-    ztLSourcePos(s.ls, 0, 0, 0, 1);
-    ztSpotLSourceDir(s.ls, 0, 1, 0);
-    s.frust = ztNewFrust(NULL);
-    s.frust->makePersp(-1, 1, -1, 1);
-    s.frust->setNearFar(1, 20);
-    ztLSourceAttr(s.ls, ZTLSOURCE_PROJ_FRUSTUM, s.frust);
+    lighttest::Placed s = lighttest::placedLight(xform, 1);
     ztLSourceVal(s.ls, ZTLSOURCE_SHADOW_SIZE, (float)size);
     ztLSourceMode(s.ls, ZTLSOURCE_SHADOW, 1);
-    s.xform = xform;
-    s.place = ztNewSCS(&xform);
-    ztAddChild((ztGroup *)s.place, (ztNode *)s.ls);
     return s;
 }
 
@@ -131,9 +114,9 @@ TEST(ShadowMap, HoldsTheRenderedDepth)
     ztChannel *chan = lighttest::start();
     ztMatrix at;
     at.makeTrans(0.25f, -6, 0.5f);
-    ShadowLight s = shadowLight(at, 64);
+    lighttest::Placed s = shadowLight(at, 64);
     ztGroup *root = floorAndOccluder();
-    ztAddChild(root, (ztNode *)s.place);
+    ztAddChild(root, (ztNode *)s.scs);
     ztChanScene(chan, lighttest::sceneOf((ztNode *)root));
     NotifyCapture cap(ZT_NFY_NOTICE);
     ztFrame();
@@ -152,9 +135,9 @@ TEST(ShadowMap, PlacedInsideTheChannel)
     ztChanViewport(chan, 10.0f / 512, 266.0f / 512, 10.0f / 512, 266.0f / 512);
     ztMatrix at;
     at.makeTrans(0, -6, 0);
-    ShadowLight s = shadowLight(at, 256);
+    lighttest::Placed s = shadowLight(at, 256);
     ztGroup *root = floorAndOccluder();
-    ztAddChild(root, (ztNode *)s.place);
+    ztAddChild(root, (ztNode *)s.scs);
     ztChanScene(chan, lighttest::sceneOf((ztNode *)root));
     ztFrame();
     int x, y, w, h;
@@ -207,7 +190,7 @@ TEST(Multipass, TextureMatricesAsNumpyComputesThem)
     at.makeRot(20, 0, 0, 1);
     turn.makeTrans(0.5f, -6, 0.25f);
     at.postMult(turn);
-    ShadowLight s = shadowLight(at, 64);
+    lighttest::Placed s = shadowLight(at, 64);
     ztSpotLSourceDir(s.ls, 0.2f, 1, -0.1f);
     ztLSourceVal(s.ls, ZTLSOURCE_DEPTH_NEAR, 0.01f);
     // The same light also projects a texture.
@@ -219,7 +202,7 @@ TEST(Multipass, TextureMatricesAsNumpyComputesThem)
     ztGroup *root = floorAndOccluder();
     ztGeode *floor = (ztGeode *)ztGetChild(root, 0);
     ztNodeTravFuncs((ztNode *)floor, ZTTRAV_DRAW, recordPass, NULL);
-    ztAddChild(root, (ztNode *)s.place);
+    ztAddChild(root, (ztNode *)s.scs);
     ztChanScene(chan, lighttest::sceneOf((ztNode *)root));
     NotifyCapture quiet(ZT_NFY_WARN);
     ztFrame();
@@ -239,7 +222,7 @@ TEST(Multipass, TextureMatricesAsNumpyComputesThem)
 
     ztMatrix eye;
     ztGetChanOffsetViewMat(chan, &eye);
-    const float spot[3] = {0.2f, 1, -0.1f}, frust[6] = {-1, 1, -1, 1, 1, 20};
+    const float spot[3] = {0.2f, 1, -0.1f}, frust[6] = {-1, 1, -1, 1, 1, 30};
     Lines input = {row("EYE", &eye.mat[0][0], 16), row("LIGHT", &at.mat[0][0], 16),
                    row("SPOT", spot, 3), row("FRUST", frust, 6)};
     for (float d : {0.0f, 0.01f}) {
