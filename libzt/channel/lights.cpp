@@ -222,9 +222,9 @@ void ztChannel::zt_cullShadows(_ztCuller *culler)
     const unsigned int savedFlags = flags;
     const ztMatrix savedView = viewMat, savedOffsetView = offsetViewMat;
     const ztVec3 savedLOD = lodViewPoint, savedViewVec = offsetViewVec;
-    ztFrustum savedBase, savedView2;
+    ztFrustum savedBase, savedWorld;
     savedBase.copy(baseFrust);
-    savedView2.copy(viewFrust);
+    savedWorld.copy(viewFrust);
     flags &= ~(ZTCHAN_F_CULL_PTOPE | ZTCHAN_F_OFFSETS);
     for (_ztLSourceState &s : dc->shared->lsourceStates->states) {
         if (!s.active || !s.shadow || s.source->zt_keepsShadowMap())
@@ -258,7 +258,7 @@ void ztChannel::zt_cullShadows(_ztCuller *culler)
     lodViewPoint = savedLOD;
     offsetViewVec = savedViewVec;
     baseFrust->copy(&savedBase);
-    viewFrust->copy(&savedView2);
+    viewFrust->copy(&savedWorld);
     flags = savedFlags;
 }
 
