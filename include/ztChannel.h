@@ -268,7 +268,7 @@ public:
     void zt_drawMultipass();
     /* Forces a flat, ambient-only material of that colour. */
     void zt_greyOn(float r, float g, float b, float a) const;
-    /* The records met in no cull since (after the draw). */
+    /* Marks every record as not met in this cull (after the draw). */
     void zt_clearActiveLSources();
     /* The draw start and end times of the last draw calls. */
     void zt_ztDrawTimes(double start, double end);
