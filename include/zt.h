@@ -27,6 +27,8 @@
 #include <ztDoubleDCS.h>
 #include <ztDoubleFCS.h>
 #include <ztLOD.h>
+#include <ztLightSource.h>
+#include <ztLightPoint.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
 #include <ztCuller.h>

@@ -113,6 +113,7 @@ class ztScene;
 class ztDispList;
 class ztPipeVideoChannel;
 class _ztCuller;
+class ztLightSource;
 #else
 #ifndef ZT_SCENE_TYPEDEF
 #define ZT_SCENE_TYPEDEF
@@ -132,6 +133,8 @@ ZT_EXTERN_C_END
 
 /* Storage every copy of a channel shares; the last copy frees it. */
 struct _ztChanShared;
+/* A light source with passes of its own, as the channel last met it. */
+struct _ztLSourceState;
 
 class ZTDLLEXPORT ztChannel : public ztUpdatable {
 public:
@@ -257,6 +260,27 @@ public:
     void zt_postDrawEsky();
     int zt_isMultipass() const { return (flags & ZTCHAN_F_MULTIPASS) ? 1 : 0; }
     unsigned int zt_getFlags() const { return flags; }
+
+    /* ---- light sources ----
+     * A cull begins by clearing the marks of the last one; each light
+     * source met turns on one of the channel's eight lights (recorded
+     * into the open light list) and, when it projects a texture or casts
+     * a shadow, refreshes its record, which makes the draw multipass. */
+    void zt_beginLSources();
+    void zt_addLSource(ztLightSource *source, const ztMatrix &xform);
+    /* Records the lights of this cull off. */
+    void zt_disableLSources();
+    /* Culls the scene from each shadow-casting light into its list. */
+    void zt_cullShadows(_ztCuller *culler);
+    /* Renders the shadow maps (before the view is applied). */
+    void zt_drawShadows();
+    /* Draws the bins in passes: depth, lit, projected textures, shadows,
+     * base texture. */
+    void zt_drawMultipass();
+    /* Forces a flat, ambient-only material of that colour. */
+    void zt_greyOn(float r, float g, float b, float a) const;
+    /* Marks every record as not met in this cull (after the draw). */
+    void zt_clearActiveLSources();
     /* The draw start and end times of the last draw calls. */
     void zt_ztDrawTimes(double start, double end);
     void zt_getDrawTimes(float *start, float *end) const;
@@ -529,6 +553,9 @@ private:
     int zt_getPixelSize(int *w, int *h) const;
     void zt_joinFirstPWin(ztPipe *pipe);
     void zt_leavePWin();
+    /* The texture matrix of a light's pass: eye coordinates to the
+     * light's texture coordinates (a shadow's depth biased). */
+    ztMatrix zt_lightTexMat(const _ztLSourceState &s, bool shadow) const;
 
     unsigned int flags;
     int parentPipe;

@@ -50,6 +50,9 @@ struct _ztChanShared {
     float loadHistory[256];
     ztLight *lights[8] = {};
     int numLights = 0;
+    // The light sources with passes of their own (NULL until one is met).
+    struct _ztLSourceStateList *lsourceStates = NULL;
+    void freeLights();
     _ztCuller *culler = NULL;
     // The APP and terrain traversers' stacks, made on first use.
     struct TravStorage *travStorage = NULL;

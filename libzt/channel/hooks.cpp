@@ -173,9 +173,11 @@ void ztChannel::zt_drawLPointDrawDList()
 
 void ztChannel::zt_draw()
 {
-    // No light source asks for passes of its own yet: the scene is drawn
-    // once.
-    zt_drawScene();
+    if (flags & ZTCHAN_F_MULTIPASS)
+        zt_drawMultipass();
+    else
+        zt_drawScene();
+    zt_clearActiveLSources();
 }
 
 void ztChannel::zt_drawBin(int bin)

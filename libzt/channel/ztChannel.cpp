@@ -324,8 +324,7 @@ ztChannel::~ztChannel()
         ztMemory::unref(s);
     for (int i = 0; i < shared->binSorts.count; i++)
         ztMemory::free(shared->binSorts[i]);
-    for (ztLight *light : shared->lights)
-        ztMemory::unrefDelete(light);
+    shared->freeLights();
     if (zt::stage.cullTrav == shared->culler)
         zt::stage.cullTrav = NULL;
     delete shared->culler;

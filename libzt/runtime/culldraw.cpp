@@ -43,8 +43,10 @@ void threadCull()
         dl->zt_initDLists();
         dl->zt_resetDLists();
     }
+    dl->zt_beginLSources();
     dl->zt_getLightDList()->open();
     chan->zt_callCullFunc();
+    dl->zt_disableLSources();
     ztDispList::addCmd(ZTDL_END_OF_FRAME);
     ztDispList::close();
 }
@@ -176,6 +178,7 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
         }
     }
     if (drawOn) {
+        chan->zt_drawShadows();
         chan->zt_applyView(0);
         ztFlushState();
         ztDispList *lights = chan->zt_getLightDList();
@@ -209,6 +212,7 @@ extern "C" void ztCull(void)
         scene->zt_cullLSources(chan->nb_getTravMode(ZTTRAV_CULL), cull);
     ztDispList::addCmd(ZTDL_RETURN);
     ztDispList::close();
+    chan->zt_cullShadows(cull);
     // What the CULL callback records after this lands behind the return.
     cull->getDrawChan()->zt_getLightDList()->open();
 }
