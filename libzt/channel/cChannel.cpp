@@ -443,6 +443,20 @@ extern "C" ztScene *ztGetChanScene(const ztChannel *chan)
     return chan->nb_getScene();
 }
 
+extern "C" int ztChanPick(ztChannel *chan, int mode, float x, float y, float radius,
+                          ztHit ***pickList)
+{
+    ZT_CHAN(-1);
+    return chan->nb_pick(mode, x, y, radius, pickList);
+}
+
+extern "C" int ztChanNodeIsectSegs(ztChannel *chan, ztNode *node, ztSegSet *segs, ztHit ***hits,
+                                   ztMatrix *m)
+{
+    ZT_CHAN(-1);
+    return chan->nb_isect(node, segs, hits, m);
+}
+
 extern "C" void ztChanGState(ztChannel *chan, ztGeoState *gstate)
 {
     ZT_CHAN();

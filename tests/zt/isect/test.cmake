@@ -1,11 +1,14 @@
-# The intersection tests share the walk tests' helpers, run their own
-# oracle script (numpy) and, where OpenSceneGraph's development package is
-# installed, a peer program that intersects the same scene with it.
+# The intersection tests share the walk tests' helpers and the frame
+# tests' lit quads, run their own oracle script (numpy) and, where
+# OpenSceneGraph's development package is installed, a peer program that
+# intersects the same scene with it.
 target_sources(${ZT_TEST_TARGET} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../walks/walks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../frame/frametest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../../qv/display/xtools.cpp)
 target_include_directories(${ZT_TEST_TARGET} PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/../walks ${CMAKE_CURRENT_LIST_DIR}/../../qv/display)
+  ${CMAKE_CURRENT_LIST_DIR}/../walks ${CMAKE_CURRENT_LIST_DIR}/../frame
+  ${CMAKE_CURRENT_LIST_DIR}/../../qv/display)
 target_link_libraries(${ZT_TEST_TARGET} PRIVATE GLU)
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_LIBZT_PATH="$<TARGET_FILE:zt>"
