@@ -24,6 +24,7 @@
 #include <ztDoubleSCS.h>
 #include <ztDoubleDCS.h>
 #include <ztDoubleFCS.h>
+#include <ztPartition.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
 #include <ztCuller.h>

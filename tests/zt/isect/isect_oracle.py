@@ -24,11 +24,12 @@ double precision.
       corner or running along a line is no crossing.
 
   isect_oracle.py grid FILE
-      FILE: a line "A lower upper v anchored anchor" and extents
-      "E min max weight" of one axis. Answers "best cost spacing origin n"
-      of a brute force over every candidate spacing (differences of the
-      end points within lower..upper, and the two bounds) and every anchor
-      (the end points, or the given anchor).
+      FILE: a line "A lower upper v anchored anchor", a line "C spacing
+      origin n" (a grid chosen) and extents "E min max weight" of one
+      axis. Answers "best cost spacing origin n" of a brute force over
+      every candidate spacing (differences of the end points within
+      lower..upper, and the two bounds) and every anchor (the end points,
+      or the given anchor), then "chosen cost" of the grid given.
 """
 import math
 import sys
@@ -169,6 +170,19 @@ def cells(lines):
     return out
 
 
+def occurrences(ext, total, origin, n, d):
+    occ = total
+    for lo, hi, w in ext:
+        m = math.trunc((lo - origin) / d + 0.5)
+        g = origin + m * d
+        if g < lo + 0.001 * d:
+            m, g = m + 1, g + d
+        while m < n and g < hi - 0.001 * d:
+            occ += int(w)
+            m, g = m + 1, g + d
+    return occ
+
+
 def grid(lines):
     ext = []
     for ln in lines:
@@ -178,6 +192,8 @@ def grid(lines):
         if w[0] == "A":
             lower, upper, v = float(w[1]), float(w[2]), float(w[3])
             anchored, anchor = int(w[4]), float(w[5])
+        elif w[0] == "C":
+            chosen = (float(w[1]), float(w[2]), int(w[3]))
         elif w[0] == "E":
             ext.append((float(w[1]), float(w[2]), float(w[3])))
     pts = sorted({e[0] for e in ext} | {e[1] for e in ext})
@@ -194,19 +210,12 @@ def grid(lines):
             n = math.trunc((pmax - origin) / d + 0.9999)
             if n < 1:
                 continue
-            occ = total
-            for lo, hi, w in ext:
-                m = math.trunc((lo - origin) / d + 0.5)
-                g = origin + m * d
-                if g < lo + 0.001 * d:
-                    m, g = m + 1, g + d
-                while m < n and g < hi - 0.001 * d:
-                    occ += int(w)
-                    m, g = m + 1, g + d
-            cost = n ** (-v) * occ
+            cost = n ** (-v) * occurrences(ext, total, origin, n, d)
             if best is None or cost < best[0]:
                 best = (cost, d, origin, n)
-    return ["best %.9g %.9g %.9g %d" % best]
+    d, origin, n = chosen
+    return ["best %.9g %.9g %.9g %d" % best,
+            "chosen %.9g" % (n ** (-v) * occurrences(ext, total, origin, n, d))]
 
 
 def main():
