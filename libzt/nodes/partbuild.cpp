@@ -198,7 +198,9 @@ Grid computeGrid(float anchor, float d, float pmin, float pmax)
     return {origin, (int)truncf((pmax - origin) / d + 0.9999f)};
 }
 
-int computeOccur(float origin, int n, float d, const ExtList &list)
+// The weighted occurrences of a grid; counting stops once `scale` times
+// the count reaches `best` (the grid can then not be the best one).
+int computeOccur(float origin, int n, float d, const ExtList &list, float scale, float best)
 {
     int occ = list.total;
     for (const Ext &e : list.data) {
@@ -208,6 +210,8 @@ int computeOccur(float origin, int n, float d, const ExtList &list)
             m++, g += d;
         for (; m < n && g < e.max - 0.001f * d; m++, g += d)
             occ = (int)truncf((float)occ + e.weight);
+        if (scale * (float)occ >= best)
+            break;
     }
     return occ;
 }
@@ -339,8 +343,9 @@ void ztPartition::nb_build()
                 const float anchor = anchored ? originAnchor[a] : points[j];
                 const Grid g = computeGrid(anchor, d, pmin, pmax);
                 if (g.n >= 1 && g.n <= ZTPART_MAX_AXIS_CELLS) {
-                    const int occ = computeOccur(g.origin, g.n, d, list);
-                    const float cost = cellPower(g.n, v) * (float)occ;
+                    const float scale = cellPower(g.n, v);
+                    const int occ = computeOccur(g.origin, g.n, d, list, scale, best);
+                    const float cost = scale * (float)occ;
                     if (cost < best) {
                         spacing[a] = d;
                         gridOrigin[a] = g.origin;
