@@ -81,8 +81,8 @@ public:
     int nb_intersect(_ztIsector *isector) override;
     using ztNode::zt_isect;
     /* The same visit for one set and one segment (0-31; other numbers warn
-     * and answer ZTTRAV_NEXT): what a spatial partition calls for the sets
-     * of the cells a segment crosses. */
+     * and answer ZTTRAV_NEXT, as a NULL set does): what a spatial
+     * partition calls for the sets of the cells a segment crosses. */
     int zt_isect(_ztIsector *isector, int segment, ztGeoSet *gset);
     /* The discriminator the geode installs in the segment set: it gives
      * the request's discriminator its say, then clips the stacked
@@ -116,9 +116,11 @@ private:
             zt_getCurGsetList();
     }
     int zt_flattenSets(ztTraverser *trav);
-    /* The geometry step of an intersection visit: the sets (or `only`)
-     * against the segments of `segs`; ZTTRAV_STOP when every segment has
-     * terminated. */
+    /* The intersection visit for the segments of `segs` and every set, or
+     * `only`. */
+    int zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only);
+    /* Its geometry step: the sets (or `only`) against the segments of
+     * `segs`; ZTTRAV_STOP when every segment has terminated. */
     int zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only);
 };
 

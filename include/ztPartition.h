@@ -118,6 +118,9 @@ private:
     /* The kept axes a < b of the current code. */
     void zt_keptAxes(int *a, int *b) const;
     int zt_segIsect(_ztIsector *isector, int s);
+    /* The cell (column c along map[0], row r) under pos; false outside
+     * the grid. */
+    bool zt_cellUnder(const ztVec3 &pos, const int *map, int *c, int *r) const;
     int zt_cellIsectIJNorm(_ztIsector *isector, int s, const int *map);
     int zt_cellIsectIJStep(_ztIsector *isector, int s, const int *map);
     int zt_cellIsectIJ(_ztIsector *isector, int s, int c, int r, const int *map,

@@ -136,7 +136,7 @@ int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
     return *isector->activeTop == 0 ? ZTTRAV_STOP : ZTTRAV_NEXT;
 }
 
-int ztGeode::nb_intersect(_ztIsector *isector)
+int ztGeode::zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
 {
     isector->pathCopied = 0;
     isector->segsTagged = 0;
@@ -144,13 +144,17 @@ int ztGeode::nb_intersect(_ztIsector *isector)
     const int r = zt_isectEnter(isector, true, &level);
     if (r >= 0)
         return r;
-    if ((isector->mode & (ZTSS_TRIS | ZTSS_BOX)) &&
-        zt_isectSets(isector, *isector->activeTop, NULL) == ZTTRAV_STOP) {
+    // Segments already terminated, or missing the bound, meet nothing.
+    segs &= *isector->activeTop;
+    if ((isector->mode & (ZTSS_TRIS | ZTSS_BOX)) && segs &&
+        zt_isectSets(isector, segs, only) == ZTTRAV_STOP) {
         isector->zt_restoreLevel(level);
         return ZTTRAV_STOP;
     }
     return zt_isectLeave(isector, level, -1);
 }
+
+int ztGeode::nb_intersect(_ztIsector *isector) { return zt_isectVisit(isector, ~0u, NULL); }
 
 int ztGeode::zt_isect(_ztIsector *isector, int segment, ztGeoSet *gset)
 {
@@ -159,18 +163,5 @@ int ztGeode::zt_isect(_ztIsector *isector, int segment, ztGeoSet *gset)
                  segment, ZT_MAX_SEGS - 1);
         return ZTTRAV_NEXT;
     }
-    isector->pathCopied = 0;
-    isector->segsTagged = 0;
-    int level;
-    const int r = zt_isectEnter(isector, true, &level);
-    if (r >= 0)
-        return r;
-    // A segment already terminated, or missing the bound, meets nothing.
-    const uint32_t seg = bit(segment) & *isector->activeTop;
-    if ((isector->mode & (ZTSS_TRIS | ZTSS_BOX)) && gset && seg &&
-        zt_isectSets(isector, seg, gset) == ZTTRAV_STOP) {
-        isector->zt_restoreLevel(level);
-        return ZTTRAV_STOP;
-    }
-    return zt_isectLeave(isector, level, -1);
+    return gset ? zt_isectVisit(isector, bit(segment), gset) : ZTTRAV_NEXT;
 }

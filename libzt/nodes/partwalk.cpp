@@ -174,15 +174,24 @@ int ztPartition::zt_cellIsectIJ(_ztIsector *isector, int s, int c, int r, const 
     return 0;
 }
 
-int ztPartition::zt_cellIsectIJNorm(_ztIsector *isector, int s, const int *map)
+bool ztPartition::zt_cellUnder(const ztVec3 &pos, const int *map, int *c, int *r) const
 {
     const int p = map[0], q = map[1];
-    const ztVec3 &pos = isector->segSetTop->segments[s].pos;
     const float fc = (pos[p] - gridOrigin[p]) * invSpacing[p];
     const float fr = (pos[q] - gridOrigin[q]) * invSpacing[q];
     if (!(fc >= 0.0f && fc < (float)numCells[p] && fr >= 0.0f && fr < (float)numCells[q]))
+        return false;
+    *c = (int)fc;
+    *r = (int)fr;
+    return true;
+}
+
+int ztPartition::zt_cellIsectIJNorm(_ztIsector *isector, int s, const int *map)
+{
+    int c, r;
+    if (!zt_cellUnder(isector->segSetTop->segments[s].pos, map, &c, &r))
         return 0;
-    return zt_cellIsectIJ(isector, s, (int)fc, (int)fr, map, NULL);
+    return zt_cellIsectIJ(isector, s, c, r, map, NULL);
 }
 
 int ztPartition::zt_cellIsectIJStep(_ztIsector *isector, int s, const int *map)
@@ -254,11 +263,10 @@ void ztPartition::zt_walkCells(const ztSeg &seg, std::vector<int> *cells) const
         cells->push_back(p < q ? r : c);
         return 0;
     };
+    int column, row;
     if (norm) {
-        const float fc = (seg.pos[p] - gridOrigin[p]) * invSpacing[p];
-        const float fr = (seg.pos[q] - gridOrigin[q]) * invSpacing[q];
-        if (fc >= 0.0f && fc < (float)numCells[p] && fr >= 0.0f && fr < (float)numCells[q])
-            add((int)fc, (int)fr);
+        if (zt_cellUnder(seg.pos, map, &column, &row))
+            add(column, row);
         return;
     }
     zt_walk(seg, map, add, [](float *) { return false; });
