@@ -2,7 +2,6 @@
 // cells it crosses and meets the geometry sets binned there, each set
 // once per segment; then the subtrees set aside are intersected whole.
 #include <ztIsector.h>
-#include <ztNotify.h>
 #include <ztPartition.h>
 
 #include "nodes/partition.h"

@@ -2,12 +2,10 @@
 // geode/geometry-set pairs below it and their binning into the grid's
 // cells, the grid lines and the copies.
 #include <ztPartition.h>
-#include <ztCuller.h>
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
 #include <ztGeode.h>
 #include <ztNotify.h>
-#include <ztSCS.h>
 #include <ztTraverser.h>
 
 #include "nodes/partition.h"
