@@ -200,19 +200,26 @@ def grid(lines):
     pmin, pmax = pts[0], pts[-1]
     total = sum(int(e[2]) for e in ext)
     ds = {b - a for a in pts for b in pts if b > a} | {lower, upper}
+    lo = np.array([e[0] for e in ext])
+    hi = np.array([e[1] for e in ext])
+    w = np.array([int(e[2]) for e in ext])
     best = None
     for d in sorted(ds):
         if not (lower <= d <= upper) or d <= 0:
             continue
-        for a in ([anchor] if anchored else pts):
-            k = math.trunc((a - pmin) / d + 0.9999)
-            origin = a - k * d
-            n = math.trunc((pmax - origin) / d + 0.9999)
-            if n < 1:
-                continue
-            cost = n ** (-v) * occurrences(ext, total, origin, n, d)
-            if best is None or cost < best[0]:
-                best = (cost, d, origin, n)
+        a = np.array([anchor] if anchored else pts)
+        origin = a - np.trunc((a - pmin) / d + 0.9999) * d
+        n = np.trunc((pmax - origin) / d + 0.9999)
+        # Lines strictly inside each extent (0.001 d from its ends), below n.
+        o = origin[:, None]
+        first = np.ceil((lo + 0.001 * d - o) / d)
+        end = np.ceil((hi - 0.001 * d - o) / d)
+        count = np.clip(np.minimum(end, n[:, None]) - first, 0, None)
+        occ = total + (count * w).sum(axis=1)
+        cost = np.where(n >= 1, np.maximum(n, 1) ** (-v) * occ, np.inf)
+        k = int(np.argmin(cost))
+        if best is None or cost[k] < best[0]:
+            best = (cost[k], d, origin[k], int(n[k]))
     d, origin, n = chosen
     return ["best %.9g %.9g %.9g %d" % best,
             "chosen %.9g" % (n ** (-v) * occurrences(ext, total, origin, n, d))]

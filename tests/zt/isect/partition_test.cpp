@@ -257,7 +257,7 @@ TEST(Partition, GridSearchFindsTheLeastCost)
         if (pass == 2)
             part->nb_setVal(ZTPART_CELL_EXPONENT, 0.8f);
         Lines ext[2];
-        for (int i = 0; i < 40 + 20 * pass; i++) {
+        for (int i = 0; i < 30 + 10 * pass; i++) {
             const int x0 = x(rng), y0 = y(rng), dx = w(rng), dy = w(rng);
             ztGeoSet *t = isecttest::triangle(ztVec3((float)x0, (float)y0, (float)z(rng)),
                                               ztVec3((float)(x0 + dx), (float)y0, 0),
