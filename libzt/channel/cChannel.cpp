@@ -457,6 +457,13 @@ extern "C" int ztChanNodeIsectSegs(ztChannel *chan, ztNode *node, ztSegSet *segs
     return chan->nb_isect(node, segs, hits, m);
 }
 
+extern "C" void ztNodePickSetup(ztNode *node)
+{
+    ZT_RESOLVE(node, ztNode);
+    node->nb_setTravMask(ZTTRAV_ISECT, ZTCHAN_PICK_MASK, ZTTRAV_SET_SELF | ZTTRAV_SET_DESCEND,
+                         ZTBITOP_OR);
+}
+
 extern "C" void ztChanGState(ztChannel *chan, ztGeoState *gstate)
 {
     ZT_CHAN();

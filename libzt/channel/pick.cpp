@@ -220,13 +220,3 @@ int ztChannel::nb_pick(int mode, float x, float y, float radius, ztHit ***hits)
         *hits = (ztHit **)pool->returnList->getArray();
     return 1;
 }
-
-extern "C" void ztNodePickSetup(ztNode *node)
-{
-    if (node == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztNodePickSetup() NULL ztNode*.");
-        return;
-    }
-    node->nb_setTravMask(ZTTRAV_ISECT, ZTCHAN_PICK_MASK, ZTTRAV_SET_SELF | ZTTRAV_SET_DESCEND,
-                         ZTBITOP_OR);
-}
