@@ -6,9 +6,10 @@
  *
  * The cull visit tests the bound, optionally each set's box (mode bit 4,
  * with no transform pushed), and hands the sets to the culler. The
- * intersection visit tests the bound; with ZTSS_BOUND_HITS it records hits
- * on the bounding sphere. Flattening takes the accumulated transform into
- * the sets' coordinates and normals.
+ * intersection visit tests the bound (with ZTSS_BOUND_HITS it records hits
+ * on the bounding sphere), then intersects the sets' geometry. Flattening
+ * takes the accumulated transform into the sets' coordinates and
+ * normals.
  *
  * Compiles as C and as C++ (in C a ztGeode is an opaque struct). */
 #ifndef ZT_GEODE_H
