@@ -29,6 +29,7 @@
 #include <ztLOD.h>
 #include <ztLightSource.h>
 #include <ztLightPoint.h>
+#include <ztPartition.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
 #include <ztCuller.h>

@@ -64,6 +64,12 @@
 #define ZTCHAN_AUTO_ASPECT_VERTICAL   1 /* the vertical extent is kept */
 #define ZTCHAN_AUTO_ASPECT_HORIZONTAL 2 /* the horizontal extent is kept */
 
+/* Picking: the mode bit that asks for every hit, sorted by distance from
+ * the eye (else the nearest alone), and the intersection mask the pick
+ * selects nodes by (ztNodePickSetup sets it below a node). */
+#define ZTCHAN_PICK_ALL  0x800
+#define ZTCHAN_PICK_MASK 0x80000000u
+
 /* Spaces of ztGetChanCullPtope. */
 #define ZTCHAN_EYE_SPACE   0
 #define ZTCHAN_WORLD_SPACE 1
@@ -402,6 +408,23 @@ public:
     /* The earth/sky in the current buffer (NULL for none), and its id. */
     ztEarthSky *zt_getESky() const;
     int zt_getESkyRef() const { return esky; }
+
+    /* ---- intersection and picking ---- */
+    /* The intersection of segs with node's subgraph, level-of-detail and
+     * other channel-dependent nodes following this channel; m, when
+     * given, carries the segments out of the node's coordinates. */
+    int nb_isect(ztNode *node, ztSegSet *segs, ztHit **hits[], const ztMatrix *m);
+    /* What the channel shows at (x, y), normalised coordinates of its
+     * viewport (0 to 1 from left to right and bottom to top): the
+     * segment through the frustum from the near to the far plane under
+     * that point (a cylinder of that radius around it when radius is not
+     * 0), intersected with the scene through the nodes whose ISECT mask
+     * has ZTCHAN_PICK_MASK. *hits gets the nearest hit, or with
+     * ZTCHAN_PICK_ALL every hit nearest first; the answer is their
+     * number. Hits stay valid until the process's next pick (or, for the
+     * nearest, its next intersection). Without a scene: 0, *hits
+     * untouched. */
+    int nb_pick(int mode, float x, float y, float radius, ztHit ***hits);
     void nb_setGState(ztGeoState *gstate);
     ztGeoState *nb_getGState() const { return gstate; }
     void nb_setGStateTable(ztList *table);
@@ -729,6 +752,12 @@ extern ZTDLLEXPORT void ztChanScene(ztChannel *chan, ztScene *scene);
 extern ZTDLLEXPORT ztScene *ztGetChanScene(const ztChannel *chan);
 extern ZTDLLEXPORT void ztChanESky(ztChannel *chan, ztEarthSky *esky);
 extern ZTDLLEXPORT ztEarthSky *ztGetChanESky(const ztChannel *chan);
+extern ZTDLLEXPORT int ztChanPick(ztChannel *chan, int mode, float x, float y, float radius,
+                                  ztHit ***pickList);
+extern ZTDLLEXPORT int ztChanNodeIsectSegs(ztChannel *chan, ztNode *node, ztSegSet *segs,
+                                           ztHit ***hits, ztMatrix *m);
+/* ORs ZTCHAN_PICK_MASK into the ISECT mask of node and every node below. */
+extern ZTDLLEXPORT void ztNodePickSetup(ztNode *node);
 extern ZTDLLEXPORT void ztChanGState(ztChannel *chan, ztGeoState *gstate);
 extern ZTDLLEXPORT ztGeoState *ztGetChanGState(const ztChannel *chan);
 extern ZTDLLEXPORT void ztChanGStateTable(ztChannel *chan, ztList *table);

@@ -6,9 +6,10 @@
  *
  * The cull visit tests the bound, optionally each set's box (mode bit 4,
  * with no transform pushed), and hands the sets to the culler. The
- * intersection visit tests the bound; with ZTSS_BOUND_HITS it records hits
- * on the bounding sphere. Flattening takes the accumulated transform into
- * the sets' coordinates and normals.
+ * intersection visit tests the bound (with ZTSS_BOUND_HITS it records hits
+ * on the bounding sphere), then intersects the sets' geometry. Flattening
+ * takes the accumulated transform into the sets' coordinates and
+ * normals.
  *
  * Compiles as C and as C++ (in C a ztGeode is an opaque struct). */
 #ifndef ZT_GEODE_H
@@ -71,6 +72,24 @@ public:
     void nb_setTravMask(int which, unsigned int mask, int setMode, int bitOp) override;
     void nb_write(ztTraverser *trav, unsigned int which, unsigned int verbose) override;
 
+    /* ---- intersection with the geometry ----
+     * With segment-set mode ZTSS_TRIS or ZTSS_BOX the sets are intersected
+     * with the active segments after the bound test. Every accepted hit
+     * goes through the request's discriminator (without one it clips its
+     * segment, so the last hit recorded is the nearest) and into the
+     * segment's hit record, with the geode, the node path and the
+     * transform. Answers ZTTRAV_STOP when every segment has terminated. */
+    int nb_intersect(_ztIsector *isector) override;
+    using ztNode::zt_isect;
+    /* The same visit for one set and one segment (0-31; other numbers warn
+     * and answer ZTTRAV_NEXT, as a NULL set does): what a spatial
+     * partition calls for the sets of the cells a segment crosses. */
+    int zt_isect(_ztIsector *isector, int segment, ztGeoSet *gset);
+    /* The discriminator the geode installs in the segment set: it gives
+     * the request's discriminator its say, then clips the stacked
+     * segments and fills the segment's hit record. */
+    static int zt_discFunc(ztHit *hit);
+
     /* ---- virtual operations after ztNode's, in slot order ----
      * Each accepts a ztFlux in place of a set (standing for its current
      * data); 1 when done, 0 when the set to replace or remove is not in
@@ -98,6 +117,12 @@ private:
             zt_getCurGsetList();
     }
     int zt_flattenSets(ztTraverser *trav);
+    /* The intersection visit for the segments of `segs` and every set, or
+     * `only`. */
+    int zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only);
+    /* Its geometry step: the sets (or `only`) against the segments of
+     * `segs`; ZTTRAV_STOP when every segment has terminated. */
+    int zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only);
 };
 
 #endif /* __cplusplus */

@@ -455,6 +455,27 @@ extern "C" ztEarthSky *ztGetChanESky(const ztChannel *chan)
     return chan->nb_getESky();
 }
 
+extern "C" int ztChanPick(ztChannel *chan, int mode, float x, float y, float radius,
+                          ztHit ***pickList)
+{
+    ZT_CHAN(-1);
+    return chan->nb_pick(mode, x, y, radius, pickList);
+}
+
+extern "C" int ztChanNodeIsectSegs(ztChannel *chan, ztNode *node, ztSegSet *segs, ztHit ***hits,
+                                   ztMatrix *m)
+{
+    ZT_CHAN(-1);
+    return chan->nb_isect(node, segs, hits, m);
+}
+
+extern "C" void ztNodePickSetup(ztNode *node)
+{
+    ZT_RESOLVE(node, ztNode);
+    node->nb_setTravMask(ZTTRAV_ISECT, ZTCHAN_PICK_MASK, ZTTRAV_SET_SELF | ZTTRAV_SET_DESCEND,
+                         ZTBITOP_OR);
+}
+
 extern "C" void ztChanGState(ztChannel *chan, ztGeoState *gstate)
 {
     ZT_CHAN();

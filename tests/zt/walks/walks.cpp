@@ -98,14 +98,19 @@ std::set<const void *> cull(ztChannel *chan, ztNode *root, int mode, int *result
 
 Lines oracle(const std::string &mode, const Lines &input)
 {
+    return oracle(ZT_WALKS_ORACLE, mode, input);
+}
+
+Lines oracle(const char *script, const std::string &mode, const Lines &input)
+{
     zttest::TempDir dir;
     {
         std::ofstream out(dir.path("in.txt"));
         for (const std::string &line : input)
             out << line << '\n';
     }
-    std::istringstream in(zttest::run("/usr/bin/python3 " ZT_WALKS_ORACLE " " + mode + " " +
-                                      dir.path("in.txt")));
+    std::istringstream in(
+        zttest::run(std::string("/usr/bin/python3 ") + script + " " + mode + " " + dir.path("in.txt")));
     Lines out;
     for (std::string line; std::getline(in, line);)
         out.push_back(line);

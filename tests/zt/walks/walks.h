@@ -55,6 +55,8 @@ std::set<const void *> cull(ztChannel *chan, ztNode *root, int mode, int *result
 
 // The oracle script's answer lines for the input lines.
 Lines oracle(const std::string &mode, const Lines &input);
+// The same from another oracle script.
+Lines oracle(const char *script, const std::string &mode, const Lines &input);
 
 // The visits of the logging callbacks, as "<node name> <pre|post>".
 extern Lines visits;

@@ -1,0 +1,167 @@
+// Intersection of a geode's geometry: the sets against the active
+// segments, and the discriminator that turns every candidate hit into the
+// segment's hit record after the request's own discriminator has judged it.
+#include <ztGeoSet.h>
+#include <ztGeode.h>
+#include <ztHit.h>
+#include <ztIsector.h>
+#include <ztNotify.h>
+
+namespace {
+
+constexpr uint32_t bit(int s) { return 1u << s; }
+
+// What the segment set's user data points at while a geode's sets are
+// intersected: per segment, the request's user data and the isector, so
+// that the discriminator, which is handed only a hit, finds both.
+struct Pair {
+    void *saved;
+    _ztIsector *isector;
+};
+
+} // namespace
+
+int ztGeode::zt_discFunc(ztHit *hit)
+{
+    const int s = hit->segIndex;
+    Pair *pairs = static_cast<Pair *>(hit->getUserData());
+    if (pairs == NULL || s < 0 || s >= ZT_MAX_SEGS)
+        return ZTDISC_IGNORE;
+    Pair &pair = pairs[s];
+    _ztIsector *isector = pair.isector;
+
+    if (isector->matDepth < 1) {
+        hit->status &= ~(unsigned int)ZTHITF_MATRIX;
+        hit->matrix.makeIdent();
+    } else {
+        hit->status |= ZTHITF_MATRIX;
+        isector->getMat(hit->matrix);
+    }
+    if (isector->pathHolder && !isector->pathCopied) {
+        isector->pathHolder->reset();
+        for (int i = 0; i < isector->nodeStackDepth; i++)
+            isector->pathHolder->add(isector->nodeAtDepth[i]);
+        isector->pathCopied = 1;
+    }
+    // The candidate belongs to the geometry sets' pool: it lends its path
+    // slot to the request's discriminator and gets it back.
+    ztList *ownPath = hit->path;
+    hit->path = isector->pathHolder;
+    ztNode *node = static_cast<ztNode *>(isector->node);
+    hit->node = node;
+    hit->nodeName = node ? node->name : NULL;
+
+    hit->setUserData(pair.saved);
+    const uint32_t r = isector->discFunc ? (uint32_t)isector->discFunc(hit) : ZTDISC_CLIP_END;
+    pair.saved = hit->getUserData();
+    hit->setUserData(pairs);
+    hit->path = ownPath;
+
+    if (!(r & ZTDISC_IGNORE)) {
+        ztSeg &cur = isector->segSetTop->segments[s];
+        const float t =
+            cur.length > 0 ? (hit->point - hit->seg.pos).dot(hit->seg.dir) / cur.length : 0.0f;
+        isector->updateSegStack(r, t, hit);
+        ztHit *record = isector->hits[s];
+        if (record) {
+            record->setUserData(pair.saved);
+            record->qv_copyResult(hit);
+            record->seg = cur;
+            if (!(isector->segsTagged & bit(s))) {
+                record->node = hit->node;
+                record->nodeName = hit->nodeName;
+                record->matrix = hit->matrix;
+                if (record->path) {
+                    if (isector->pathHolder)
+                        record->path->copy(isector->pathHolder);
+                    else
+                        record->path->reset();
+                }
+                isector->segsTagged |= bit(s);
+            }
+        }
+    }
+    if ((r & 0xf) == ZTDISC_STOP) {
+        if (r & ZTDISC_ALL)
+            isector->zt_clearAllLevels(0xffffffffu);
+        else
+            isector->zt_clearAllLevels(bit(s));
+    }
+    return (int)r;
+}
+
+int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
+{
+    ztSegSet *set = isector->segSetTop;
+    const int savedMode = set->segMode;
+    void *const savedUserData = set->segUserData;
+    const uint32_t savedActive = set->activeSegs, savedMask = set->segIsectMask;
+    ztCylinder *const savedBound = set->segBound;
+    const ztSegSetDiscFunc savedDisc = set->discriminator;
+
+    set->segMode = (int)isector->mode;
+    set->activeSegs = segs;
+    set->segIsectMask = isector->isectMask;
+    set->segBound = (isector->mode & ZTSS_CYLINDER) ? isector->cylTop : NULL;
+    set->discriminator = zt_discFunc;
+    Pair pairs[ZT_MAX_SEGS];
+    for (int i = 0; i < ZT_MAX_SEGS; i++) {
+        ztHit *record = (segs & bit(i)) ? isector->hits[i] : NULL;
+        pairs[i].saved = record ? record->getUserData() : NULL;
+        pairs[i].isector = isector;
+    }
+    set->segUserData = pairs;
+
+    ztHit **scratch[ZT_MAX_SEGS];
+    if (only) {
+        only->isect(set, scratch);
+    } else {
+        zt_refresh();
+        for (int i = 0; i < gsets.count && *isector->activeTop != 0; i++) {
+            ztGeoSet *gset = nb_getGSet(i);
+            if (gset)
+                gset->isect(set, scratch);
+        }
+    }
+
+    for (int i = 0; i < ZT_MAX_SEGS; i++)
+        if ((segs & bit(i)) && isector->hits[i])
+            isector->hits[i]->setUserData(pairs[i].saved);
+    set->segMode = savedMode;
+    set->segUserData = savedUserData;
+    set->activeSegs = savedActive;
+    set->segIsectMask = savedMask;
+    set->segBound = savedBound;
+    set->discriminator = savedDisc;
+    return *isector->activeTop == 0 ? ZTTRAV_STOP : ZTTRAV_NEXT;
+}
+
+int ztGeode::zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
+{
+    isector->pathCopied = 0;
+    isector->segsTagged = 0;
+    int level;
+    const int r = zt_isectEnter(isector, true, &level);
+    if (r >= 0)
+        return r;
+    // Segments already terminated, or missing the bound, meet nothing.
+    segs &= *isector->activeTop;
+    if ((isector->mode & (ZTSS_TRIS | ZTSS_BOX)) && segs &&
+        zt_isectSets(isector, segs, only) == ZTTRAV_STOP) {
+        isector->zt_restoreLevel(level);
+        return ZTTRAV_STOP;
+    }
+    return zt_isectLeave(isector, level, -1);
+}
+
+int ztGeode::nb_intersect(_ztIsector *isector) { return zt_isectVisit(isector, ~0u, NULL); }
+
+int ztGeode::zt_isect(_ztIsector *isector, int segment, ztGeoSet *gset)
+{
+    if (segment < 0 || segment >= ZT_MAX_SEGS) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztGeode::zt_isect() Segment %d is not 0-%d.",
+                 segment, ZT_MAX_SEGS - 1);
+        return ZTTRAV_NEXT;
+    }
+    return gset ? zt_isectVisit(isector, bit(segment), gset) : ZTTRAV_NEXT;
+}
