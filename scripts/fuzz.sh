@@ -11,6 +11,8 @@
 #   icc       the colour-cell texture reader, with a decode
 #   rgbtex    the texture reader of RGB image files, with a write and read back
 #   asd       the terrain's tile file reader, into a paged terrain
+#   flt       the OpenFlight record stream's swap pass, in memory (seeds
+#             written by OpenSceneGraph's writer into build/fuzz/seeds-flt)
 # For example, a million inputs of the .zti reader:
 #   bash scripts/fuzz.sh zti 3600 -runs=1000000
 set -euo pipefail
@@ -19,9 +21,9 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt) target=$1; shift ;;
   ''|[0-9]*) ;;
-  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd)" >&2; exit 2 ;;
+  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -30,10 +32,20 @@ case "$target" in
   zti) seeds=tests/data/zti-seeds ;;
   icc) seeds=tests/data/icc-seeds ;;
   asd) seeds=tests/data/asd-seeds ;;
+  flt) seeds=build/fuzz/seeds-flt ;;
   *) seeds=tests/data/rgbimage-seeds ;;
 esac
 
 bash scripts/setup.sh clang libclang-rt-dev
+
+if [ "$target" = flt ]; then
+  # Seeds: files of each version OpenSceneGraph's writer makes.
+  mkdir -p build/fuzz/seeds-flt
+  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -o build/fuzz/make_flt_osg
+  for v in 15.7 15.8 16.1; do
+    OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/scene$v.flt" "$v" scene >/dev/null
+  done
+fi
 
 out=build/fuzz
 mkdir -p "$out/corpus-$target"
@@ -53,7 +65,12 @@ else
         "-DCMAKE_CXX_FLAGS=-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
         "-DCMAKE_C_FLAGS=-g -O1 -fsanitize=address,undefined" \
         -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
-  if [ "$target" = asd ]; then
+  if [ "$target" = flt ]; then
+    cmake --build "$lib" -j 2 --target qv
+    clang++ "${flags[@]}" -Iloaders/flt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+            tests/loaders/flt/stream_fuzz.cpp loaders/flt/stream/*.cpp "$lib/libqv/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libqv" -o "$out/${target}_fuzz"
+  elif [ "$target" = asd ]; then
     cmake --build "$lib" -j 2 --target qv zt
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             tests/zt/terrain/asd_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
