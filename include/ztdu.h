@@ -19,6 +19,7 @@
 #define ZTDU_H
 
 #include <ztBase.h>
+#include <ztClipTexture.h>
 #include <ztGeoSet.h>
 #include <ztList.h>
 #include <ztNode.h>
@@ -79,6 +80,10 @@ extern ZTDLLEXPORT ztNode *ztdLoadFile(const char *name);
 /* The file found on the search path, opened for reading; the caller
  * closes it. */
 extern ZTDLLEXPORT FILE *ztdOpenFile(const char *name);
+/* The clip texture a configuration file describes (the format is in
+ * docs/cliptexture-files.md), one image cache a level; NULL after a
+ * Warning for a file that cannot be read or breaks the format. */
+extern ZTDLLEXPORT ztClipTexture *ztdLoadClipTexture(const char *name);
 
 /* ---- geometry records ---- */
 extern ZTDLLEXPORT ztdGeom *ztdNewGeom(int n);
