@@ -17,7 +17,6 @@ struct GSetGeometry {
     const unsigned short *coordIndex = nullptr;
     const ztVec2 *texCoords = nullptr; // per vertex only, else NULL
     const unsigned short *texIndex = nullptr;
-    int coordMin = 0, coordMax = -1; // range of vertex numbers read
 };
 
 // Reads the lists of gset; false when it has no coordinates.
@@ -25,7 +24,7 @@ bool gsetGeometry(ztGeoSet *gset, GSetGeometry &geom);
 
 // Calls point(v), line(v0, v1) or tri(v0, v1, v2) with vertex numbers
 // (positions in the vertex sequence; map them through the index lists
-// with coordAt/texAt) for every primitive of gset.
+// with coordAt and texIndex) for every primitive of gset.
 void forEachPrim(ztGeoSet *gset, const std::function<void(int)> &point,
                  const std::function<void(int, int)> &line,
                  const std::function<void(int, int, int)> &tri);

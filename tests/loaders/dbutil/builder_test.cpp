@@ -11,6 +11,7 @@
 #include <ztMaterial.h>
 #include <zt.h>
 
+#include "loaders/toolkit.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
@@ -28,12 +29,7 @@ using zttest::NotifyCapture;
 
 namespace {
 
-void configure()
-{
-    NotifyCapture quiet(ZT_NFY_FATAL);
-    ASSERT_EQ(ztInit(), 1);
-    ASSERT_EQ(ztConfig(), 1);
-}
+using loadertest::configure;
 
 struct Poly {
     const char *what;

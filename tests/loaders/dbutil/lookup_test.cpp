@@ -8,6 +8,7 @@
 #include <zt.h>
 
 #include "support/child.h"
+#include "loaders/toolkit.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
@@ -32,9 +33,7 @@ std::map<std::string, int> inits;
 
 void configure()
 {
-    NotifyCapture quiet(ZT_NFY_FATAL);
-    ASSERT_EQ(ztInit(), 1);
-    ASSERT_EQ(ztConfig(), 1);
+    loadertest::configure();
     zttest::setEnv("ZTPATH", NULL);
 }
 

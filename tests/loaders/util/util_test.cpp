@@ -13,6 +13,7 @@
 #include <ztTexture.h>
 #include <zt.h>
 
+#include "loaders/toolkit.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
@@ -28,12 +29,7 @@ using zttest::NotifyCapture;
 
 namespace {
 
-void configure()
-{
-    NotifyCapture quiet(ZT_NFY_FATAL);
-    ASSERT_EQ(ztInit(), 1);
-    ASSERT_EQ(ztConfig(), 1);
-}
+using loadertest::configure;
 
 // Triangles (9 floats each) with texture coordinates (x, y) of each vertex.
 ztGeoSet *triangles(const std::vector<float> &xyz)
