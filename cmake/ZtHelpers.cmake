@@ -23,3 +23,25 @@ function(zt_glob_subsystems var)
   zt_glob_sources(found ${dirs})
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
+
+# zt_add_loader_library(<target> <output name> <source>...): a library the
+# toolkit opens or that its loaders call (the database-utility and utility
+# libraries, the OpenFlight loader, a plug-in). It is built into the folder
+# of libzt.so and records no dependency on libqv or libzt: their symbols
+# resolve in the process that loaded it. Only what the sources mark with
+# ZTDLLEXPORT is exported.
+function(zt_add_loader_library target output)
+  add_library(${target} SHARED ${ARGN})
+  target_include_directories(${target} PUBLIC ${ZT_INCLUDE_DIR}
+                             PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE -fvisibility=hidden
+                         -fno-semantic-interposition)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output}
+                        LIBRARY_OUTPUT_DIRECTORY ${ZT_LIBRARY_DIR})
+endfunction()
+
+# zt_add_plugin(<ext> <source>...): the loader plug-in libzt<ext>.so, which
+# exports ztdLoadFile_<ext>.
+function(zt_add_plugin ext)
+  zt_add_loader_library(zt${ext} zt${ext} ${ARGN})
+endfunction()

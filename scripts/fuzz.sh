@@ -11,6 +11,9 @@
 #   icc       the colour-cell texture reader, with a decode
 #   rgbtex    the texture reader of RGB image files, with a write and read back
 #   asd       the terrain's tile file reader, into a paged terrain
+#   flt       the OpenFlight record stream's swap pass, in memory (seeds
+#             written by OpenSceneGraph's writer into build/fuzz/seeds-flt)
+#   cliptex   the clip-texture configuration reader, with the texture built
 # For example, a million inputs of the .zti reader:
 #   bash scripts/fuzz.sh zti 3600 -runs=1000000
 set -euo pipefail
@@ -19,9 +22,9 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|cliptex) target=$1; shift ;;
   ''|[0-9]*) ;;
-  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd)" >&2; exit 2 ;;
+  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, cliptex)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -30,10 +33,29 @@ case "$target" in
   zti) seeds=tests/data/zti-seeds ;;
   icc) seeds=tests/data/icc-seeds ;;
   asd) seeds=tests/data/asd-seeds ;;
+  flt) seeds=build/fuzz/seeds-flt ;;
+  cliptex) seeds=build/fuzz/seeds-cliptex ;;
   *) seeds=tests/data/rgbimage-seeds ;;
 esac
 
 bash scripts/setup.sh clang libclang-rt-dev
+
+if [ "$target" = flt ]; then
+  # Seeds: files of each version OpenSceneGraph's writer makes.
+  mkdir -p build/fuzz/seeds-flt
+  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -o build/fuzz/make_flt_osg
+  for v in 15.7 15.8 16.1; do
+    OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/scene$v.flt" "$v" scene >/dev/null
+  done
+elif [ "$target" = cliptex ]; then
+  # A seed: a configuration of every keyword (docs/cliptexture-files.md).
+  mkdir -p build/fuzz/seeds-cliptex
+  printf '%s\n' '# seed' 'virtual_size 64 32' 'clip_size 32' 'tile_size 8 4' \
+         'invalid_border 16' 'effective_levels 5' 'level 0 cache t/l0.%d.%d 3 4' \
+         'level 1 cache t/l1.%s.%03d 10 3' 'level 2 tile l2.rgb' 'level 3 tile l3.rgb' \
+         'level 4 tile l4.rgb' 'level 5 tile l5.rgb' 'level 6 tile l6.rgb' \
+         > build/fuzz/seeds-cliptex/seed.ct
+fi
 
 out=build/fuzz
 mkdir -p "$out/corpus-$target"
@@ -53,7 +75,20 @@ else
         "-DCMAKE_CXX_FLAGS=-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
         "-DCMAKE_C_FLAGS=-g -O1 -fsanitize=address,undefined" \
         -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
-  if [ "$target" = asd ]; then
+  if [ "$target" = flt ]; then
+    cmake --build "$lib" -j 2 --target qv
+    clang++ "${flags[@]}" -Iloaders/flt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+            tests/loaders/flt/stream_fuzz.cpp loaders/flt/stream/*.cpp "$lib/libqv/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libqv" -o "$out/${target}_fuzz"
+  elif [ "$target" = cliptex ]; then
+    # The reader is in the database-utility library, which needs libzt's
+    # and the utility library's symbols.
+    cmake --build "$lib" -j 2 --target qv zt ztu ztdu
+    clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+            tests/loaders/dbutil/cliptex_fuzz.cpp "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
+            "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
+  elif [ "$target" = asd ]; then
     cmake --build "$lib" -j 2 --target qv zt
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             tests/zt/terrain/asd_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \

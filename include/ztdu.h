@@ -1,0 +1,126 @@
+/* The database-utility library (libztdu.so): opens the loader plug-in that
+ * serves a file's extension, finds and opens data files, and builds
+ * geometry sets and scene graphs from polygons, lines and points. The
+ * loaders and plug-ins call it; it resolves the toolkit's symbols in the
+ * process that loaded it.
+ *
+ * Plug-in lookup: the extension is what follows the last '.' of the last
+ * path component, letters, digits and '_' only. libzt<ext>.so is taken
+ * from a copy already loaded, else from the folder of libztdu.so, else
+ * from the folders of ZTPATH and of the file search list (ztFilePath),
+ * else from the dynamic loader's own search; never from the current
+ * folder by bare name. An extension with capitals is tried as written,
+ * then in lower case. ztdInitConverter_<ext>, when the plug-in has one,
+ * runs once before its first load; loads nest at most ZTD_MAX_NESTING
+ * deep.
+ *
+ * Compiles as C and as C++. */
+#ifndef ZTDU_H
+#define ZTDU_H
+
+#include <ztBase.h>
+#include <ztClipTexture.h>
+#include <ztGeoSet.h>
+#include <ztList.h>
+#include <ztNode.h>
+#include <ztType.h>
+#include <ztVec2.h>
+#include <ztVec3.h>
+#include <ztVec4.h>
+
+#include <stdio.h>
+
+/* Deepest nesting of ztdLoadFile (pseudo-loaders call it again). */
+#define ZTD_MAX_NESTING 32
+
+/* Primitive types of a geometry record. */
+#define ZTD_POINTS  0 /* every vertex a point */
+#define ZTD_LINES   2 /* a line strip through the vertices */
+#define ZTD_POLYGON 8 /* one polygon */
+
+/* Bindings of a geometry record's normals, colours and texture
+ * coordinates. */
+#define ZTD_OFF       0
+#define ZTD_PER_PRIM  2 /* the first element serves the whole primitive */
+#define ZTD_PER_VERTEX 3
+
+/* Flags of a geometry record: set by the builders on the caller's record. */
+#define ZTD_GEOM_CONCAVE 0x1
+
+/* Builder modes. */
+#define ZTD_COMPUTE_NORMALS 11  /* facet normals where none are bound */
+#define ZTD_AUTO_ORIENT     13  /* reverse polygons that face against their normals */
+#define ZTD_COLLAPSE        256 /* as few geometry sets as the bindings allow */
+
+/* Global-builder state tokens (the geometry state's). */
+#define ZTD_STATE_LIGHTING 0x1   /* mode */
+#define ZTD_STATE_MATERIAL 0x2   /* attribute: ztMaterial */
+#define ZTD_STATE_CULLFACE 0x200 /* mode */
+
+ZT_EXTERN_C_BEGIN
+
+/* One primitive: numVerts vertices of type primtype with their arrays
+ * (room for maxVerts each). */
+typedef struct ztdGeom {
+    int flags;
+    int nbind, cbind, tbind;
+    int numVerts;
+    short primtype;
+    ztVec3 *coords;
+    ztVec3 *norms;
+    ztVec4 *colors;
+    ztVec2 *texCoords;
+    int maxVerts;
+} ztdGeom;
+
+typedef struct ztdGeoBldr ztdGeoBldr;
+
+/* ---- loading and files ---- */
+extern ZTDLLEXPORT ztNode *ztdLoadFile(const char *name);
+/* The file found on the search path, opened for reading; the caller
+ * closes it. */
+extern ZTDLLEXPORT FILE *ztdOpenFile(const char *name);
+/* The clip texture a configuration file describes (the format is in
+ * docs/cliptexture-files.md), one image cache a level; NULL after a
+ * Warning for a file that cannot be read or breaks the format. */
+extern ZTDLLEXPORT ztClipTexture *ztdLoadClipTexture(const char *name);
+
+/* ---- geometry records ---- */
+extern ZTDLLEXPORT ztdGeom *ztdNewGeom(int n);
+extern ZTDLLEXPORT ztdGeom *ztdResizeGeom(ztdGeom *geom, int n);
+extern ZTDLLEXPORT void ztdDelGeom(ztdGeom *geom);
+
+/* ---- private builders ---- */
+extern ZTDLLEXPORT ztdGeoBldr *ztdNewGeoBldr(void);
+extern ZTDLLEXPORT void ztdDelGeoBldr(ztdGeoBldr *bldr);
+extern ZTDLLEXPORT void ztdGeoBldrMode(ztdGeoBldr *bldr, int mode, int value);
+extern ZTDLLEXPORT int ztdGetGeoBldrMode(ztdGeoBldr *bldr, int mode);
+/* Copies the n records geoms[0 .. n-1]; answers the primitives kept. */
+extern ZTDLLEXPORT int ztdAddGeom(ztdGeoBldr *bldr, ztdGeom *geoms, int n);
+/* New geometry sets holding all that was added since the last call, in a
+ * new list (the caller's); the builder is left empty. */
+extern ZTDLLEXPORT ztList *ztdBuildGSets(ztdGeoBldr *bldr);
+
+/* The triangle-strip mesher's modes: stored and answered (no strips are
+ * made). */
+extern ZTDLLEXPORT void ztdMesherMode(int mode, int value);
+extern ZTDLLEXPORT int ztdGetMesherMode(int mode);
+
+/* ---- the global builder ---- */
+extern ZTDLLEXPORT void ztdResetBldrGeometry(void);
+extern ZTDLLEXPORT void ztdResetBldrState(void);
+/* The state's template object of a class (a ztMaterial), filled in place
+ * by the caller. */
+extern ZTDLLEXPORT void *ztdGetTemplateObject(ztType *classType);
+extern ZTDLLEXPORT void ztdBldrStateAttr(unsigned long long attr, void *object);
+extern ZTDLLEXPORT void ztdBldrStateMode(unsigned long long mode, int value);
+extern ZTDLLEXPORT void ztdBldrMode(int mode, int value);
+extern ZTDLLEXPORT int ztdGetBldrMode(int mode);
+extern ZTDLLEXPORT int ztdAddBldrGeom(ztdGeom *geoms, int n);
+/* A group of one geode per distinct builder state, holding all the
+ * primitives added since the last reset; NULL when there are none. */
+extern ZTDLLEXPORT ztNode *ztdBuild(void);
+
+ZT_EXTERN_C_END
+
+#endif /* ZTDU_H */

@@ -1,0 +1,27 @@
+// The geometry builder: polygons, line strips and points in, triangles,
+// lines and points out, grouped into geometry sets by binding.
+#ifndef ZTDU_BLDR_H
+#define ZTDU_BLDR_H
+
+#include <ztdu.h>
+
+#include <vector>
+
+struct ztdGeoBldr {
+    struct Prims {
+        int type; // ZTGS_POINTS, ZTGS_LINES or ZTGS_TRIS
+        int nbind, cbind, tbind;
+        std::vector<ztVec3> coords, norms;
+        std::vector<ztVec4> colors;
+        std::vector<ztVec2> tex;
+    };
+    int computeNormals = 0;
+    int autoOrient = 0;
+    int collapse = 0;
+    std::vector<Prims> prims;
+
+    int add(ztdGeom *geom);
+    ztList *build();
+};
+
+#endif

@@ -1,0 +1,196 @@
+// The global builder: primitives collected under a current state, built
+// into one geode per distinct state.
+#include <ztdu.h>
+
+#include <ztGeoState.h>
+#include <ztGeode.h>
+#include <ztGroup.h>
+#include <ztMaterial.h>
+#include <ztMemory.h>
+
+#include "bldr.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct State {
+    std::map<unsigned long long, int> modes;
+    std::map<unsigned long long, void *> attrs; // referenced
+    // Attributes are equal when they are one object or compare equal
+    // (the template's copies).
+    bool operator==(const State &o) const
+    {
+        if (modes != o.modes || attrs.size() != o.attrs.size())
+            return false;
+        for (auto a = attrs.begin(), b = o.attrs.begin(); a != attrs.end(); ++a, ++b)
+            if (a->first != b->first ||
+                (a->second != b->second && ztCompare(a->second, b->second) != 0))
+                return false;
+        return true;
+    }
+};
+
+struct Collected {
+    State state;
+    std::unique_ptr<ztdGeoBldr> bldr;
+};
+
+struct Global {
+    State current;
+    ztMaterial *templateMtl = NULL;
+    int computeNormals = 0, autoOrient = 0;
+    std::vector<Collected> collected;
+};
+
+// Lives to the process's end: the state it references may be in use
+// after static destructors have run.
+Global &global()
+{
+    static Global *g = new Global;
+    return *g;
+}
+
+void releaseAttrs(State &s)
+{
+    for (auto &a : s.attrs)
+        ztUnref(a.second);
+    s.attrs.clear();
+}
+
+void refAttrs(State &s)
+{
+    for (auto &a : s.attrs)
+        ztRef(a.second);
+}
+
+} // namespace
+
+extern "C" void ztdResetBldrGeometry(void)
+{
+    for (Collected &c : global().collected)
+        releaseAttrs(c.state);
+    global().collected.clear();
+}
+
+extern "C" void ztdResetBldrState(void)
+{
+    Global &g = global();
+    releaseAttrs(g.current);
+    g.current.modes.clear();
+    g.computeNormals = g.autoOrient = 0;
+}
+
+extern "C" void *ztdGetTemplateObject(ztType *classType)
+{
+    Global &g = global();
+    if (classType == NULL || classType != ztGetMtlClassType())
+        return NULL;
+    if (g.templateMtl == NULL) {
+        g.templateMtl = ztNewMtl(NULL);
+        ztRef(g.templateMtl);
+    }
+    return g.templateMtl;
+}
+
+extern "C" void ztdBldrStateAttr(unsigned long long attr, void *object)
+{
+    Global &g = global();
+    auto it = g.current.attrs.find(attr);
+    if (it != g.current.attrs.end()) {
+        ztUnref(it->second);
+        g.current.attrs.erase(it);
+    }
+    if (object == NULL)
+        return;
+    // The template is filled in place between uses: the state keeps a
+    // copy of what it holds now.
+    if (object == g.templateMtl) {
+        ztMaterial *m = ztNewMtl(NULL);
+        qvCopy(m, object);
+        object = m;
+    }
+    ztRef(object);
+    g.current.attrs[attr] = object;
+}
+
+extern "C" void ztdBldrStateMode(unsigned long long mode, int value)
+{
+    global().current.modes[mode] = value;
+}
+
+extern "C" void ztdBldrMode(int mode, int value)
+{
+    if (mode == ZTD_COMPUTE_NORMALS)
+        global().computeNormals = value;
+    else if (mode == ZTD_AUTO_ORIENT)
+        global().autoOrient = value;
+}
+
+extern "C" int ztdGetBldrMode(int mode)
+{
+    if (mode == ZTD_COMPUTE_NORMALS)
+        return global().computeNormals;
+    if (mode == ZTD_AUTO_ORIENT)
+        return global().autoOrient;
+    return -1;
+}
+
+extern "C" int ztdAddBldrGeom(ztdGeom *geoms, int n)
+{
+    Global &g = global();
+    if (geoms == NULL)
+        return 0;
+    Collected *into = NULL;
+    for (Collected &c : g.collected)
+        if (c.state == g.current)
+            into = &c;
+    if (into == NULL) {
+        g.collected.push_back(Collected{g.current, std::make_unique<ztdGeoBldr>()});
+        into = &g.collected.back();
+        refAttrs(into->state);
+        into->bldr->collapse = 1;
+    }
+    into->bldr->computeNormals = g.computeNormals;
+    into->bldr->autoOrient = g.autoOrient;
+    return ztdAddGeom(into->bldr.get(), geoms, n);
+}
+
+extern "C" ztNode *ztdBuild(void)
+{
+    Global &g = global();
+    ztGroup *root = NULL;
+    for (Collected &c : g.collected) {
+        ztList *gsets = c.bldr->build();
+        if (gsets == NULL)
+            continue;
+        if (ztGetNum(gsets) > 0) {
+            ztGeoState *gstate = ztNewGState(NULL);
+            for (auto &m : c.state.modes)
+                ztGStateMode(gstate, m.first, m.second);
+            for (auto &a : c.state.attrs)
+                ztGStateAttr(gstate, a.first, a.second);
+            ztGeode *geode = ztNewGeode();
+            if (geode == NULL) { // before ztConfig: nothing can hold them
+                for (int i = 0; i < ztGetNum(gsets); i++)
+                    qvDelete(ztGet(gsets, i));
+                qvDelete(gstate);
+                qvDelete(gsets);
+                continue;
+            }
+            for (int i = 0; i < ztGetNum(gsets); i++) {
+                ztGeoSet *gset = (ztGeoSet *)ztGet(gsets, i);
+                ztGSetGState(gset, gstate);
+                ztAddGSet(geode, gset);
+            }
+            if (root == NULL)
+                root = ztNewGroup();
+            ztAddChild(root, (ztNode *)geode);
+        }
+        qvDelete(gsets);
+    }
+    ztdResetBldrGeometry();
+    return (ztNode *)root;
+}

@@ -1,0 +1,188 @@
+// Loading a file through the plug-in of its extension, and finding data
+// files.
+#include <ztdu.h>
+
+#include <ztFilePath.h>
+#include <ztNotify.h>
+
+#include <ctype.h>
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef ztNode *(*LoadFunc)(const char *);
+typedef void (*InitFunc)(void);
+
+int nesting = 0;
+std::set<void *> initialised;
+
+// The extension of name: after the last '.' of its last component;
+// empty when there is none or it holds other than letters, digits, '_'.
+std::string extensionOf(const char *name)
+{
+    const char *base = strrchr(name, '/');
+    base = base ? base + 1 : name;
+    const char *dot = strrchr(base, '.');
+    if (dot == NULL || dot[1] == '\0')
+        return std::string();
+    for (const char *c = dot + 1; *c; c++)
+        if (!isalnum((unsigned char)*c) && *c != '_')
+            return std::string();
+    return std::string(dot + 1);
+}
+
+std::vector<std::string> splitPath(const char *list)
+{
+    std::vector<std::string> dirs;
+    if (list == NULL)
+        return dirs;
+    std::string s(list);
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find(':', start);
+        if (end == std::string::npos)
+            end = s.size();
+        if (end > start)
+            dirs.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return dirs;
+}
+
+// Why a plug-in was not opened: not found at all, or found and refused.
+enum class Open { Found, Missing, Refused };
+
+Open openAt(const std::string &path, void *&handle, std::string &error)
+{
+    if (access(path.c_str(), R_OK) != 0)
+        return Open::Missing;
+    dlerror();
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != NULL)
+        return Open::Found;
+    const char *e = dlerror();
+    error = e ? e : "unknown error";
+    return Open::Refused;
+}
+
+// Finds and opens libzt<ext>.so along the lookup's steps.
+Open openPlugin(const std::string &ext, void *&handle, std::string &error)
+{
+    const std::string lib = "libzt" + ext + ".so";
+    handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle != NULL)
+        return Open::Found;
+
+    std::vector<std::string> dirs;
+    Dl_info info;
+    if (dladdr((void *)&ztdLoadFile, &info) != 0 && info.dli_fname != NULL) {
+        std::string own(info.dli_fname);
+        const size_t slash = own.rfind('/');
+        if (slash != std::string::npos)
+            dirs.push_back(own.substr(0, slash));
+    }
+    for (const std::string &d : splitPath(getenv("ZTPATH")))
+        dirs.push_back(d);
+    for (const std::string &d : splitPath(ztGetFilePath()))
+        dirs.push_back(d);
+    for (const std::string &d : dirs) {
+        const Open r = openAt(d + "/" + lib, handle, error);
+        if (r != Open::Missing)
+            return r;
+    }
+
+    // The dynamic loader's own search (a bare name never reaches the
+    // current folder there).
+    dlerror();
+    handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != NULL)
+        return Open::Found;
+    const char *e = dlerror();
+    error = e ? e : "unknown error";
+    return strstr(error.c_str(), "No such file") ? Open::Missing : Open::Refused;
+}
+
+struct Nesting {
+    Nesting() { nesting++; }
+    ~Nesting() { nesting--; }
+};
+
+} // namespace
+
+extern "C" ztNode *ztdLoadFile(const char *name)
+{
+    if (name == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztdLoadFile() NULL file name.");
+        return NULL;
+    }
+    const std::string ext = extensionOf(name);
+    if (ext.empty()) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztdLoadFile() No loadable extension in \"%s\".",
+                 name);
+        return NULL;
+    }
+    if (nesting >= ZTD_MAX_NESTING) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztdLoadFile() Loads nested more than %d deep: \"%s\" refused.",
+                 ZTD_MAX_NESTING, name);
+        return NULL;
+    }
+
+    std::vector<std::string> tries{ext};
+    std::string lower(ext);
+    for (char &c : lower)
+        c = (char)tolower((unsigned char)c);
+    if (lower != ext)
+        tries.push_back(lower);
+
+    for (const std::string &e : tries) {
+        void *handle = NULL;
+        std::string error;
+        const Open r = openPlugin(e, handle, error);
+        if (r == Open::Missing)
+            continue;
+        if (r == Open::Refused) {
+            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztdLoadFile() Cannot open libzt%s.so: %s",
+                     e.c_str(), error.c_str());
+            return NULL;
+        }
+        const std::string entry = "ztdLoadFile_" + e;
+        dlerror();
+        LoadFunc load = (LoadFunc)dlsym(handle, entry.c_str());
+        if (load == NULL) {
+            const char *why = dlerror();
+            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztdLoadFile() libzt%s.so has no %s: %s",
+                     e.c_str(), entry.c_str(), why ? why : "no such symbol");
+            dlclose(handle);
+            return NULL;
+        }
+        if (initialised.insert(handle).second) {
+            InitFunc init = (InitFunc)dlsym(handle, ("ztdInitConverter_" + e).c_str());
+            if (init != NULL)
+                init();
+        }
+        Nesting level;
+        return load(name);
+    }
+    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztdLoadFile() No loader libzt%s.so for \"%s\".",
+             ext.c_str(), name);
+    return NULL;
+}
+
+extern "C" FILE *ztdOpenFile(const char *name)
+{
+    if (name == NULL)
+        return NULL;
+    char path[PATH_MAX];
+    if (ztFindFile(name, path, R_OK) != 1)
+        return NULL;
+    return fopen(path, "r");
+}

@@ -1,0 +1,344 @@
+// The geometry builders: polygons triangulated (convex, concave,
+// degenerate, non-planar), lines and points, facet normals, auto-orient,
+// the collapse of equal bindings, and the global builder's states on the
+// geodes it builds. Areas, windings and normals are checked against an
+// independent computation (numpy).
+#include <ztdu.h>
+#include <ztGeoState.h>
+#include <ztGeode.h>
+#include <ztGroup.h>
+#include <ztInit.h>
+#include <ztMaterial.h>
+#include <zt.h>
+
+#include "loaders/toolkit.h"
+#include "support/notifycapture.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdio.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using zttest::NotifyCapture;
+
+namespace {
+
+using loadertest::configure;
+
+struct Poly {
+    const char *what;
+    std::vector<float> xyz;
+};
+
+struct Expect {
+    double area, n[3];
+    int concave;
+};
+
+std::vector<Expect> oracle(const std::vector<Poly> &polys)
+{
+    zttest::TempDir dir;
+    {
+        std::ofstream out(dir.path("in.txt"));
+        for (const Poly &p : polys) {
+            for (float v : p.xyz)
+                out << v << ' ';
+            out << '\n';
+        }
+    }
+    const std::string cmd =
+        "/usr/bin/python3 " ZT_TEST_BUILDER_ORACLE " " + dir.path("in.txt");
+    FILE *f = popen(cmd.c_str(), "r");
+    std::vector<Expect> out;
+    if (f == NULL)
+        return out;
+    Expect e;
+    while (fscanf(f, "%lf %lf %lf %lf %d", &e.area, &e.n[0], &e.n[1], &e.n[2], &e.concave) == 5)
+        out.push_back(e);
+    pclose(f);
+    return out;
+}
+
+ztdGeom *record(const std::vector<float> &xyz, int primtype)
+{
+    const int n = (int)xyz.size() / 3;
+    ztdGeom *g = ztdNewGeom(n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < 3; j++)
+            g->coords[i].vec[j] = xyz[3 * i + j];
+    g->numVerts = n;
+    g->primtype = (short)primtype;
+    return g;
+}
+
+struct Tri {
+    double a[3], b[3], c[3];
+    double cross[3];
+};
+
+std::vector<Tri> triangles(ztList *gsets)
+{
+    std::vector<Tri> out;
+    for (int i = 0; i < ztGetNum(gsets); i++) {
+        ztGeoSet *g = (ztGeoSet *)ztGet(gsets, i);
+        if (ztGetGSetPrimType(g) != ZTGS_TRIS)
+            continue;
+        void *list;
+        unsigned short *index;
+        ztGetGSetAttrLists(g, ZTGS_COORD3, &list, &index);
+        const ztVec3 *v = (const ztVec3 *)list;
+        for (int k = 0; k < ztGetGSetNumPrims(g); k++) {
+            Tri t;
+            for (int j = 0; j < 3; j++) {
+                t.a[j] = v[3 * k].vec[j];
+                t.b[j] = v[3 * k + 1].vec[j];
+                t.c[j] = v[3 * k + 2].vec[j];
+            }
+            const double u[3] = {t.b[0] - t.a[0], t.b[1] - t.a[1], t.b[2] - t.a[2]};
+            const double w[3] = {t.c[0] - t.a[0], t.c[1] - t.a[1], t.c[2] - t.a[2]};
+            t.cross[0] = u[1] * w[2] - u[2] * w[1];
+            t.cross[1] = u[2] * w[0] - u[0] * w[2];
+            t.cross[2] = u[0] * w[1] - u[1] * w[0];
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+// The caller owns what the builder built: the sets and their list.
+void freeGSets(ztList *gsets)
+{
+    for (int i = 0; i < ztGetNum(gsets); i++)
+        qvDelete(ztGet(gsets, i));
+    qvDelete(gsets);
+}
+
+double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+} // namespace
+
+TEST(Builder, Polygons)
+{
+    configure();
+    const std::vector<Poly> polys = {
+        {"triangle", {0, 0, 0, 1, 0, 0, 0, 1, 0}},
+        {"convex pentagon, tilted",
+         {0, 0, 0, 2, 0, 1, 3, 1, 1.5f, 1.5f, 2.5f, 0.75f, -0.5f, 1, -0.25f}},
+        {"concave L", {0, 0, 0, 2, 0, 0, 2, 1, 0, 1, 1, 0, 1, 2, 0, 0, 2, 0}},
+        {"concave arrow",
+         {0, 0, 5, 2, 1, 5, 4, 0, 5, 2, 4, 5}},
+        {"star", {0, 3, 0, 1, 1, 0, 3, 1, 0, 1.5f, -0.5f, 0, 2, -3, 0, 0, -1.5f, 0, -2, -3, 0,
+                  -1.5f, -0.5f, 0, -3, 1, 0, -1, 1, 0}},
+        {"repeated vertex", {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}},
+        {"collinear", {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}},
+        {"non-planar quad", {0, 0, 0, 1, 0, 0.2f, 1, 1, 0, 0, 1, 0.2f}},
+        {"spike back on itself", {0, 0, 0, 2, 0, 0, 1, 0, 0, 1, 1, 0}},
+    };
+    const std::vector<Expect> expect = oracle(polys);
+    ASSERT_EQ(expect.size(), polys.size());
+    for (size_t i = 0; i < polys.size(); i++) {
+        const Poly &p = polys[i];
+        const Expect &e = expect[i];
+        ztdGeoBldr *b = ztdNewGeoBldr();
+        ztdGeoBldrMode(b, ZTD_COMPUTE_NORMALS, 1);
+        ztdGeom *g = record(p.xyz, ZTD_POLYGON);
+        const int kept = ztdAddGeom(b, g, 1);
+        ztList *gsets = ztdBuildGSets(b);
+        const std::vector<Tri> tris = triangles(gsets);
+        EXPECT_EQ(kept, e.area > 1e-9 ? 1 : 0) << p.what;
+        EXPECT_EQ(g->flags & ZTD_GEOM_CONCAVE, e.area > 1e-9 ? e.concave : 0) << p.what;
+        // Every triangle faces along the polygon's normal and has area; the
+        // areas seen along it add up to the polygon's.
+        double projected = 0.0;
+        for (const Tri &t : tris) {
+            const double len = sqrt(dot(t.cross, t.cross));
+            EXPECT_GT(len, 1e-6) << p.what;
+            EXPECT_GT(dot(t.cross, e.n), 0.0) << p.what;
+            projected += dot(t.cross, e.n) / 2.0;
+        }
+        EXPECT_NEAR(projected, e.area, 1e-5 * (1 + e.area)) << p.what;
+        // Facet normals: one per triangle, its own unit normal.
+        for (int k = 0; k < ztGetNum(gsets); k++) {
+            ztGeoSet *gs = (ztGeoSet *)ztGet(gsets, k);
+            EXPECT_EQ(ztGetGSetAttrBind(gs, ZTGS_NORMAL3), ZTGS_PER_PRIM) << p.what;
+            void *list;
+            unsigned short *index;
+            ztGetGSetAttrLists(gs, ZTGS_NORMAL3, &list, &index);
+            const ztVec3 *nv = (const ztVec3 *)list;
+            for (size_t t = 0; t < tris.size(); t++) {
+                const double len = sqrt(dot(tris[t].cross, tris[t].cross));
+                for (int j = 0; j < 3; j++)
+                    EXPECT_NEAR(nv[t].vec[j], tris[t].cross[j] / len, 1e-5) << p.what;
+                if (e.concave || tris.size() == 1) { // planar: the polygon's normal
+                    for (int j = 0; j < 3; j++)
+                        EXPECT_NEAR(nv[t].vec[j], e.n[j], 1e-5) << p.what;
+                }
+            }
+        }
+        EXPECT_EQ(ztGetNum(gsets), e.area > 1e-9 ? 1 : 0) << p.what;
+        freeGSets(gsets);
+        ztdDelGeom(g);
+        ztdDelGeoBldr(b);
+    }
+}
+
+TEST(Builder, LinesPointsOrientAndCollapse)
+{
+    configure();
+    const struct {
+        const char *what;
+        int primtype;
+        std::vector<float> xyz;
+        int gsetType, prims;
+    } cases[] = {
+        {"line strip", ZTD_LINES, {0, 0, 0, 1, 0, 0, 1, 1, 0}, ZTGS_LINES, 2},
+        {"two-vertex polygon", ZTD_POLYGON, {0, 0, 0, 1, 0, 0}, ZTGS_LINES, 1},
+        {"points", ZTD_POINTS, {0, 0, 0, 1, 0, 0, 1, 1, 0, 5, 5, 5}, ZTGS_POINTS, 4},
+    };
+    for (const auto &c : cases) {
+        ztdGeoBldr *b = ztdNewGeoBldr();
+        ztdGeom *g = record(c.xyz, c.primtype);
+        g->colors[0].vec[0] = 0.5f;
+        g->cbind = ZTD_PER_PRIM;
+        ASSERT_EQ(ztdAddGeom(b, g, 1), 1) << c.what;
+        ztList *gsets = ztdBuildGSets(b);
+        ASSERT_EQ(ztGetNum(gsets), 1) << c.what;
+        ztGeoSet *gs = (ztGeoSet *)ztGet(gsets, 0);
+        EXPECT_EQ(ztGetGSetPrimType(gs), c.gsetType) << c.what;
+        EXPECT_EQ(ztGetGSetNumPrims(gs), c.prims) << c.what;
+        EXPECT_EQ(ztGetGSetAttrBind(gs, ZTGS_COLOR4), ZTGS_PER_PRIM) << c.what;
+        void *list;
+        unsigned short *index;
+        ztGetGSetAttrLists(gs, ZTGS_COLOR4, &list, &index);
+        for (int k = 0; k < c.prims; k++)
+            EXPECT_EQ(((ztVec4 *)list)[k].vec[0], 0.5f) << c.what;
+        freeGSets(gsets);
+        ztdDelGeom(g);
+        ztdDelGeoBldr(b);
+    }
+
+    // Auto-orient: a clockwise square whose normals point up is reversed
+    // (with its colours), one that agrees is kept; without the mode both
+    // stay as given.
+    for (int orient = 0; orient < 2; orient++) {
+        ztdGeoBldr *b = ztdNewGeoBldr();
+        ztdGeoBldrMode(b, ZTD_AUTO_ORIENT, orient);
+        EXPECT_EQ(ztdGetGeoBldrMode(b, ZTD_AUTO_ORIENT), orient);
+        ztdGeom *g = record({0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0}, ZTD_POLYGON);
+        g->nbind = ZTD_PER_VERTEX;
+        g->cbind = ZTD_PER_VERTEX;
+        for (int i = 0; i < 4; i++) {
+            g->norms[i].vec[2] = 1.0f;
+            g->colors[i].vec[0] = (float)i;
+        }
+        ztdAddGeom(b, g, 1);
+        ztList *gsets = ztdBuildGSets(b);
+        const std::vector<Tri> tris = triangles(gsets);
+        ASSERT_EQ(tris.size(), 2u);
+        for (const Tri &t : tris)
+            EXPECT_EQ(t.cross[2] > 0, orient == 1) << orient;
+        void *list;
+        unsigned short *index;
+        ztGetGSetAttrLists((ztGeoSet *)ztGet(gsets, 0), ZTGS_COLOR4, &list, &index);
+        EXPECT_EQ(((ztVec4 *)list)[0].vec[0], orient ? 3.0f : 0.0f);
+        EXPECT_EQ(g->coords[1].vec[1], 1.0f); // the caller's record is untouched
+        freeGSets(gsets);
+        ztdDelGeom(g);
+        ztdDelGeoBldr(b);
+    }
+
+    // Collapse: three bindings among five primitives.
+    for (int collapse = 0; collapse < 2; collapse++) {
+        ztdGeoBldr *b = ztdNewGeoBldr();
+        ztdGeoBldrMode(b, ZTD_COLLAPSE, collapse);
+        ztdGeom *g = record({0, 0, 0, 1, 0, 0, 0, 1, 0}, ZTD_POLYGON);
+        for (int k = 0; k < 5; k++) {
+            g->cbind = k < 3 ? ZTD_PER_VERTEX : ZTD_OFF;
+            g->nbind = k == 4 ? ZTD_PER_PRIM : ZTD_OFF;
+            ztdAddGeom(b, g, 1);
+        }
+        ztList *gsets = ztdBuildGSets(b);
+        EXPECT_EQ(ztGetNum(gsets), collapse ? 3 : 5);
+        EXPECT_EQ(ztGetGSetNumPrims((ztGeoSet *)ztGet(gsets, 0)), collapse ? 3 : 1);
+        freeGSets(gsets);
+        ztList *again = ztdBuildGSets(b);
+        EXPECT_EQ(ztGetNum(again), 0); // the builder was left empty
+        freeGSets(again);
+        ztdDelGeom(g);
+        ztdDelGeoBldr(b);
+    }
+
+    ztdMesherMode(0, 7);
+    EXPECT_EQ(ztdGetMesherMode(0), 7);
+}
+
+TEST(Builder, GlobalBuilderStates)
+{
+    configure();
+    ztdResetBldrGeometry();
+    ztdResetBldrState();
+    EXPECT_EQ(ztdBuild(), nullptr);
+    EXPECT_EQ(ztdGetTemplateObject(ztGetGroupClassType()), nullptr);
+
+    ztMaterial *mtl = (ztMaterial *)ztdGetTemplateObject(ztGetMtlClassType());
+    ASSERT_NE(mtl, nullptr);
+    ztMtlColor(mtl, ZTMTL_AMBIENT, 0.2f, 0.2f, 0.2f);
+    ztMtlColor(mtl, ZTMTL_DIFFUSE, 0.8f, 0.8f, 0.8f);
+    ztMtlColor(mtl, ZTMTL_SPECULAR, 1.0f, 1.0f, 1.0f);
+    ztMtlShininess(mtl, 30.0f);
+    ztMtlColorMode(mtl, ZTMTL_FRONT, ZTMTL_CMODE_AMBIENT_AND_DIFFUSE);
+    ztdBldrStateAttr(ZTD_STATE_MATERIAL, mtl);
+    ztdBldrStateMode(ZTD_STATE_LIGHTING, 1);
+    ztdBldrStateMode(ZTD_STATE_CULLFACE, ZTCF_BACK);
+    ztdBldrMode(ZTD_COMPUTE_NORMALS, 1);
+    EXPECT_EQ(ztdGetBldrMode(ZTD_COMPUTE_NORMALS), 1);
+
+    ztdGeom *g = record({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, ZTD_POLYGON);
+    ztdAddBldrGeom(g, 1);
+    ztdAddBldrGeom(g, 1);
+    // The template changes after use: the first state keeps what it had.
+    ztMtlShininess(mtl, 5.0f);
+    ztdBldrStateAttr(ZTD_STATE_MATERIAL, mtl);
+    ztdBldrStateMode(ZTD_STATE_CULLFACE, ZTCF_OFF);
+    ztdAddBldrGeom(g, 1);
+
+    ztNode *root = ztdBuild();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(ztIsOfType(root, ztGetGroupClassType()), 0);
+    ASSERT_EQ(ztGetNumChildren((ztGroup *)root), 2);
+    const struct {
+        float shininess;
+        int cull, gsets, tris;
+    } expect[] = {{30.0f, ZTCF_BACK, 1, 4}, {5.0f, ZTCF_OFF, 1, 2}};
+    for (int i = 0; i < 2; i++) {
+        ztGeode *geode = (ztGeode *)ztGetChild((ztGroup *)root, i);
+        ASSERT_NE(ztIsOfType(geode, ztGetGeodeClassType()), 0);
+        ASSERT_EQ(ztGetNumGSets(geode), expect[i].gsets);
+        ztGeoSet *gs = ztGetGSet(geode, 0);
+        EXPECT_EQ(ztGetGSetNumPrims(gs), expect[i].tris);
+        EXPECT_EQ(ztGetGSetAttrBind(gs, ZTGS_NORMAL3), ZTGS_PER_PRIM);
+        ztGeoState *state = ztGetGSetGState(gs);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(ztGetGStateMode(state, ZTSTATE_ENLIGHTING), 1);
+        EXPECT_EQ(ztGetGStateMode(state, ZTSTATE_CULLFACE), expect[i].cull);
+        ztMaterial *m = (ztMaterial *)ztGetGStateAttr(state, ZTSTATE_FRONTMTL);
+        ASSERT_NE(m, nullptr);
+        EXPECT_NE(m, mtl);
+        EXPECT_EQ(ztGetMtlShininess(m), expect[i].shininess);
+        float r, gg, bb;
+        ztGetMtlColor(m, ZTMTL_DIFFUSE, &r, &gg, &bb);
+        EXPECT_EQ(r, 0.8f);
+        ztGetMtlColor(m, ZTMTL_SPECULAR, &r, &gg, &bb);
+        EXPECT_EQ(bb, 1.0f);
+        EXPECT_EQ(ztGetMtlColorMode(m, ZTMTL_FRONT), ZTMTL_CMODE_AMBIENT_AND_DIFFUSE);
+    }
+    // The build took everything: the next is empty.
+    EXPECT_EQ(ztdBuild(), nullptr);
+    ztdDelGeom(g);
+}
