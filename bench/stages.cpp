@@ -91,7 +91,7 @@ struct Setup {
         for (ztChannel *c : chans)
             _ztDoCull(c, c);
         pwin->nb_select();
-        int32_t slots[2];
+        double slots[2];
         for (ztChannel *c : chans) {
             _ztDoDraw(c, pipe, slots);
             c->zt_callPostLPointFunc();
