@@ -21,9 +21,11 @@ struct Conv {
     int len;
     bool ok;
 
-    bool fits(long long off, long long bytes)
+    // Whether n fields of `size` bytes at off lie inside the record; a
+    // count read from the file is compared by division, never multiplied.
+    bool fits(long long off, long long n, int size)
     {
-        if (off < 0 || bytes < 0 || off + bytes > len) {
+        if (off < 0 || n < 0 || off > len || n > (len - off) / size) {
             ok = false;
             return false;
         }
@@ -31,17 +33,17 @@ struct Conv {
     }
     void f16(int off, long long n)
     {
-        if (fits(off, 2 * n))
+        if (fits(off, n, 2))
             kxSwapBytes(p + off, (int)(2 * n));
     }
     void f32(int off, long long n)
     {
-        if (fits(off, 4 * n))
+        if (fits(off, n, 4))
             kxSwapShorts(p + off, (int)(4 * n));
     }
     void f64(int off, long long n)
     {
-        if (fits(off, 8 * n))
+        if (fits(off, n, 8))
             kxSwapWords(p + off, (int)(8 * n));
     }
     // An optional block of n 32-bit fields at off, converted when `when`

@@ -403,6 +403,8 @@ TEST(FltStream, DamagedFiles)
         {"past the end", flttest::join({flttest::header(), Rec(2, 28).u16(2, 40)})},
         {"switch counts over 32 bits",
          flttest::join({flttest::header(), Rec(96, 32).u32(20, 0x10000).u32(24, 0x10000)})},
+        {"switch counts whose byte count passes 64 bits",
+         flttest::join({flttest::header(), Rec(96, 32).u32(20, 0x66666666).u32(24, 0x66666666)})},
         {"switch counts negative",
          flttest::join({flttest::header(), Rec(96, 32).u32(20, 0xffffffff).u32(24, 0xffffffff)})},
         {"sound table count over 32 bits",
