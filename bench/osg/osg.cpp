@@ -139,6 +139,44 @@ size_t leavesOf(const osgUtil::StateGraph *sg)
     return n;
 }
 
+// OpenSceneGraph's cull traversal of `root` under a fixed projection and
+// model-view, into a state graph and render stage kept between frames.
+struct OsgCull {
+    osg::ref_ptr<osg::Node> root;
+    osg::ref_ptr<osgUtil::CullVisitor> cv = new osgUtil::CullVisitor;
+    osg::ref_ptr<osgUtil::StateGraph> graph = new osgUtil::StateGraph;
+    osg::ref_ptr<osgUtil::RenderStage> stage = new osgUtil::RenderStage;
+    osg::ref_ptr<osg::Viewport> viewport;
+    osg::ref_ptr<osg::StateSet> global = new osg::StateSet;
+    osg::ref_ptr<osg::RefMatrix> proj, mv;
+
+    OsgCull(osg::Node *node, int width, int height, const osg::Matrixd &projection,
+            const osg::Matrixd &modelView)
+        : root(node), viewport(new osg::Viewport(0, 0, width, height)),
+          proj(new osg::RefMatrix(projection)), mv(new osg::RefMatrix(modelView))
+    {
+    }
+    void operator()()
+    {
+        cv->reset();
+        stage->reset();
+        graph->clean();
+        cv->setStateGraph(graph.get());
+        cv->setRenderStage(stage.get());
+        cv->pushStateSet(global.get());
+        cv->pushViewport(viewport.get());
+        cv->pushProjectionMatrix(proj.get());
+        cv->pushModelViewMatrix(mv.get(), osg::Transform::ABSOLUTE_RF);
+        root->accept(*cv);
+        cv->popModelViewMatrix();
+        cv->popProjectionMatrix();
+        cv->popViewport();
+        cv->popStateSet();
+        stage->sort();
+        graph->prune();
+    }
+};
+
 void Cull(benchmark::State &state)
 {
     using namespace cullbench;
@@ -179,35 +217,11 @@ void Cull(benchmark::State &state)
         osg::Vec3d(view.mat[3][0], view.mat[3][1], view.mat[3][2]),
         osg::Vec3d(view.mat[3][0], view.mat[3][1] + 1, view.mat[3][2]), osg::Vec3d(0, 0, 1));
     const osg::Matrixd projection = osg::Matrixd::perspective(45, 1, 1, 1000);
-    osg::ref_ptr<osgUtil::CullVisitor> cv = new osgUtil::CullVisitor;
-    osg::ref_ptr<osgUtil::StateGraph> graph = new osgUtil::StateGraph;
-    osg::ref_ptr<osgUtil::RenderStage> stage = new osgUtil::RenderStage;
-    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, 1024, 1024);
-    osg::ref_ptr<osg::StateSet> global = new osg::StateSet;
-    osg::ref_ptr<osg::RefMatrix> proj = new osg::RefMatrix(projection);
-    osg::ref_ptr<osg::RefMatrix> mv = new osg::RefMatrix(modelView);
+    OsgCull theirs(root.get(), 1024, 1024, projection, modelView);
     size_t theirLeaves = 0;
-    auto theirs = [&] {
-        cv->reset();
-        stage->reset();
-        graph->clean();
-        cv->setStateGraph(graph.get());
-        cv->setRenderStage(stage.get());
-        cv->pushStateSet(global.get());
-        cv->pushViewport(viewport.get());
-        cv->pushProjectionMatrix(proj.get());
-        cv->pushModelViewMatrix(mv.get(), osg::Transform::ABSOLUTE_RF);
-        root->accept(*cv);
-        cv->popModelViewMatrix();
-        cv->popProjectionMatrix();
-        cv->popViewport();
-        cv->popStateSet();
-        stage->sort();
-        graph->prune();
-    };
     sideBySide(state, kLeaves, [&] { ours(); }, [&] {
         theirs();
-        theirLeaves = leavesOf(graph.get());
+        theirLeaves = leavesOf(theirs.graph.get());
     });
     state.counters["leaves"] = kLeaves;
     state.counters["visible"] = ours.root->visible * kPerTransform;
@@ -419,39 +433,11 @@ osg::Matrixd osgProjection()
 
 // OpenSceneGraph's cull visitor over the box scene, culling against the
 // frustum only.
-struct OsgBoxes {
-    osg::ref_ptr<osg::Group> root = osgBoxes(kBox);
-    osg::ref_ptr<osgUtil::CullVisitor> cv = new osgUtil::CullVisitor;
-    osg::ref_ptr<osgUtil::StateGraph> graph = new osgUtil::StateGraph;
-    osg::ref_ptr<osgUtil::RenderStage> stage = new osgUtil::RenderStage;
-    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, kWidth, kHeight);
-    osg::ref_ptr<osg::StateSet> global = new osg::StateSet;
-    osg::ref_ptr<osg::RefMatrix> proj = new osg::RefMatrix(osgProjection());
-    osg::ref_ptr<osg::RefMatrix> mv = new osg::RefMatrix(osgView());
-
-    OsgBoxes()
+struct OsgBoxes : OsgCull {
+    OsgBoxes() : OsgCull(osgBoxes(kBox), kWidth, kHeight, osgProjection(), osgView())
     {
         cv->setCullingMode(osg::CullSettings::VIEW_FRUSTUM_CULLING);
         cv->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
-    }
-    void operator()()
-    {
-        cv->reset();
-        stage->reset();
-        graph->clean();
-        cv->setStateGraph(graph.get());
-        cv->setRenderStage(stage.get());
-        cv->pushStateSet(global.get());
-        cv->pushViewport(viewport.get());
-        cv->pushProjectionMatrix(proj.get());
-        cv->pushModelViewMatrix(mv.get(), osg::Transform::ABSOLUTE_RF);
-        root->accept(*cv);
-        cv->popModelViewMatrix();
-        cv->popProjectionMatrix();
-        cv->popViewport();
-        cv->popStateSet();
-        stage->sort();
-        graph->prune();
     }
 };
 
