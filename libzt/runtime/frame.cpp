@@ -108,6 +108,14 @@ void sleepUntil(int64_t t)
     }
 }
 
+// Whether the frame loop paces the frames: in the phases FLOAT and LOCK;
+// FREE_RUN and LIMIT leave pacing to the pipe's swap.
+bool pacedPhase()
+{
+    const int phase = zt::runtime.mpPhase & 0xf;
+    return phase == ZTPHASE_FLOAT || phase == ZTPHASE_LOCK;
+}
+
 // Without a video clock: one sleep to the boundary, which lies a frame
 // period after the previous one. The first wait ends at once; a frame
 // ending more than a whole period late counts the next boundary from
@@ -134,8 +142,7 @@ void paceWithoutClock()
 
 void zt::swapAtBoundary()
 {
-    const int phase = zt::runtime.mpPhase & 0xf;
-    if (zt::runtime.vclockAvail || (phase != ZTPHASE_FLOAT && phase != ZTPHASE_LOCK))
+    if (zt::runtime.vclockAvail || !pacedPhase())
         return;
     const int64_t next = frameLoop.nextBoundary;
     if (next < 0 || monotonicNow() >= next)
@@ -168,12 +175,10 @@ void waitOnClock()
     watch.reached();
 }
 
-// The frame-boundary wait of the phases FLOAT and LOCK; FREE_RUN and
-// LIMIT leave pacing to the pipe's swap.
+// The frame-boundary wait of the paced phases.
 void boundaryWait()
 {
-    const int phase = zt::runtime.mpPhase & 0xf;
-    if (phase != ZTPHASE_FLOAT && phase != ZTPHASE_LOCK)
+    if (!pacedPhase())
         return;
     if (zt::runtime.vclockAvail)
         waitOnClock();
