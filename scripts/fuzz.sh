@@ -14,6 +14,11 @@
 #   flt       the OpenFlight record stream's swap pass, in memory (seeds
 #             written by OpenSceneGraph's writer into build/fuzz/seeds-flt)
 #   cliptex   the clip-texture configuration reader, with the texture built
+#   dxf, poly, lsa, bpoly, kvo, bin
+#             the format plug-ins, each through its entry into a scene graph
+#             (seeds written by ezdxf and by the tests' format writer into
+#             build/fuzz/seeds-<format>; run under Xvfb, since the toolkit
+#             is configured first)
 # For example, a million inputs of the .zti reader:
 #   bash scripts/fuzz.sh zti 3600 -runs=1000000
 set -euo pipefail
@@ -22,9 +27,10 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd|flt|cliptex) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|cliptex|dxf|poly|lsa|bpoly|kvo|bin) target=$1; shift ;;
   ''|[0-9]*) ;;
-  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, cliptex)" >&2; exit 2 ;;
+  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, cliptex," \
+          "dxf, poly, lsa, bpoly, kvo, bin)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -35,6 +41,7 @@ case "$target" in
   asd) seeds=tests/data/asd-seeds ;;
   flt) seeds=build/fuzz/seeds-flt ;;
   cliptex) seeds=build/fuzz/seeds-cliptex ;;
+  dxf|poly|lsa|bpoly|kvo|bin) seeds=build/fuzz/seeds-$target ;;
   *) seeds=tests/data/rgbimage-seeds ;;
 esac
 
@@ -55,6 +62,12 @@ elif [ "$target" = cliptex ]; then
          'level 1 cache t/l1.%s.%03d 10 3' 'level 2 tile l2.rgb' 'level 3 tile l3.rgb' \
          'level 4 tile l4.rgb' 'level 5 tile l5.rgb' 'level 6 tile l6.rgb' \
          > build/fuzz/seeds-cliptex/seed.ct
+elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
+  # Seeds: the files the plug-ins' tests write.
+  mkdir -p "$seeds" build/fuzz/written
+  /usr/bin/python3 tests/loaders/plugins/formats_oracle.py build/fuzz/written
+  /usr/bin/python3 tests/loaders/plugins/dxf_oracle.py write build/fuzz/written
+  cp build/fuzz/written/*."$target" "$seeds"/
 fi
 
 out=build/fuzz
@@ -88,6 +101,13 @@ else
             tests/loaders/dbutil/cliptex_fuzz.cpp "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
             "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
+  elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
+    cmake --build "$lib" -j 2 --target qv zt ztu ztdu "zt$target"
+    clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+            -DZT_FUZZ_EXT="$target" tests/loaders/plugins/plugin_fuzz.cpp \
+            "$lib/libzt/libzt$target.so" "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
+            "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$target" = asd ]; then
     cmake --build "$lib" -j 2 --target qv zt
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
@@ -102,7 +122,10 @@ else
 fi
 
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
+# The plug-ins need the toolkit configured, and so a display.
+xvfb=()
+case "$target" in dxf|poly|lsa|bpoly|kvo|bin) xvfb=(bash scripts/xvfb.sh) ;; esac
 # The first folder collects what the run finds; the seeds are read only.
-"$out/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
+"${xvfb[@]}" "$out/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
     -artifact_prefix="$out/$target-" -print_final_stats=1 "$@" \
     "$out/corpus-$target" "$seeds"

@@ -180,10 +180,13 @@ int ztdGeoBldr::add(ztdGeom *g)
             if (!(l > tiny))
                 continue;
             vertex(tris[k]), vertex(tris[k + 1]), vertex(tris[k + 2]);
-            if (facets)
+            if (facets) {
                 out.norms.push_back(toVec3({c.x / l, c.y / l, c.z / l}));
-            else
+                if (out.cbind == ZTD_PER_PRIM)
+                    out.colors.push_back(g->colors[0]);
+            } else {
                 primitive();
+            }
         }
     } else {
         return 0;

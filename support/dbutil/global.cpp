@@ -53,10 +53,12 @@ Global &global()
     return *g;
 }
 
+// Attributes nothing else references are deleted (the template's
+// copies among them).
 void releaseAttrs(State &s)
 {
     for (auto &a : s.attrs)
-        ztUnref(a.second);
+        qvUnrefDelete(a.second);
     s.attrs.clear();
 }
 
@@ -100,7 +102,7 @@ extern "C" void ztdBldrStateAttr(unsigned long long attr, void *object)
     Global &g = global();
     auto it = g.current.attrs.find(attr);
     if (it != g.current.attrs.end()) {
-        ztUnref(it->second);
+        qvUnrefDelete(it->second);
         g.current.attrs.erase(it);
     }
     if (object == NULL)

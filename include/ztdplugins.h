@@ -1,0 +1,33 @@
+/* The entries of the format loader plug-ins (libzt<ext>.so). Each reads
+ * one file into a new scene graph, owned by the caller, and answers its
+ * root node (named after the file), or NULL after a Warning for a file
+ * it cannot use. Applications normally reach them through ztdLoadFile;
+ * they may also link a plug-in and call its entry. Usable only after
+ * ztConfig; loads must not overlap.
+ *
+ * Compiles as C and as C++. */
+#ifndef ZTDPLUGINS_H
+#define ZTDPLUGINS_H
+
+#include <ztBase.h>
+#include <ztNode.h>
+
+ZT_EXTERN_C_BEGIN
+
+/* ASCII DXF drawings: 3DFACE, SOLID, TRACE and polyface meshes. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_dxf(const char *fileName);
+/* Text polygons: numbered points, then polygons by point number. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_poly(const char *fileName);
+/* Text triangles, quadrilaterals and strips with packed colours. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_lsa(const char *fileName);
+/* Binary indexed polygons in the host's byte order. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_bpoly(const char *fileName);
+/* Big-endian quadrilateral and triangle records with normals and
+ * colours. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_kvo(const char *fileName);
+/* Big-endian quadrilaterals with normals. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_bin(const char *fileName);
+
+ZT_EXTERN_C_END
+
+#endif /* ZTDPLUGINS_H */

@@ -1,0 +1,160 @@
+#include "common/plugin.h"
+
+#include <ztClock.h>
+#include <ztFilePath.h>
+#include <ztInit.h>
+#include <ztMaterial.h>
+#include <ztNotify.h>
+#include <ztu.h>
+
+#include <GL/gl.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+
+namespace ztplugin {
+
+bool ready(const char *entry)
+{
+    if (_ztConfiged)
+        return true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Must call after ztConfig.", entry);
+    return false;
+}
+
+void resetBuilder()
+{
+    ztdResetBldrGeometry();
+    ztdResetBldrState();
+}
+
+void litState()
+{
+    ztMaterial *m = (ztMaterial *)ztdGetTemplateObject(ztGetMtlClassType());
+    if (m != NULL) {
+        ztMtlColor(m, ZTMTL_AMBIENT, 0.2f, 0.2f, 0.2f);
+        ztMtlColor(m, ZTMTL_DIFFUSE, 0.8f, 0.8f, 0.8f);
+        ztMtlColor(m, ZTMTL_SPECULAR, 1.0f, 1.0f, 1.0f);
+        ztMtlShininess(m, 30.0f);
+        ztMtlColorMode(m, ZTMTL_FRONT, ZTMTL_CMODE_AMBIENT_AND_DIFFUSE);
+        ztdBldrStateAttr(ZTD_STATE_MATERIAL, m);
+    }
+    ztdBldrStateMode(ZTD_STATE_LIGHTING, 1);
+    ztdBldrStateMode(ZTD_STATE_CULLFACE, GL_BACK);
+    // The builder leaves both off by default; lit geometry needs normals.
+    ztdBldrMode(ZTD_COMPUTE_NORMALS, 1);
+    ztdBldrMode(ZTD_AUTO_ORIENT, 1);
+}
+
+void randomColor(float *rgba)
+{
+    ztuRandomize((int)(uint32_t)(int64_t)ztGetTime());
+    ztuRandomColor(rgba, 0.2f, 0.7f);
+}
+
+ztNode *build(const char *fileName)
+{
+    ztNode *root = ztdBuild();
+    if (root != NULL)
+        ztNodeName(root, fileName);
+    return root;
+}
+
+void reportHeader(const char *entry, const char *fileName)
+{
+    ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s", entry, fileName);
+    ztNotify(ZT_NFY_INFO, ZT_NFY_MORE, "  Input Data:");
+}
+
+void reportLine(const char *format, long value) { ztNotify(ZT_NFY_INFO, ZT_NFY_MORE, format, value); }
+
+bool readLine(FILE *f, std::string &line)
+{
+    line.clear();
+    int c;
+    while ((c = getc(f)) != EOF && c != '\n')
+        line.push_back((char)c);
+    if (c == EOF && line.empty())
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+long long bytesLeft(FILE *f)
+{
+    struct stat st;
+    const long at = ftell(f);
+    if (at < 0 || fstat(fileno(f), &st) != 0 || st.st_size < at)
+        return 0;
+    return (long long)st.st_size - at;
+}
+
+bool readWords(const char *who, const char *fileName, std::vector<uint32_t> &words)
+{
+    words.clear();
+    if (fileName == NULL || fileName[0] == '\0')
+        return false;
+    char path[ZT_FILEPATH_MAX + 2];
+    if (ztFindFile(fileName, path, R_OK) != 1) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: Could not find \"%s\" in ZTPATH", who,
+                 fileName);
+        return false;
+    }
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: Could not open file \"%s\"", who, path);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size == 0) {
+        close(fd);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: File \"%s\" is empty", who, path);
+        return false;
+    }
+    // The size the file had when opened; a file that shrinks is a short
+    // read, one that grows is read to that size.
+    std::vector<unsigned char> bytes;
+    bool whole = (unsigned long long)st.st_size <= bytes.max_size() / 2;
+    if (whole) {
+        try {
+            bytes.resize((size_t)st.st_size);
+        } catch (const std::bad_alloc &) {
+            whole = false;
+        }
+    }
+    for (size_t got = 0; whole && got < bytes.size();) {
+        const ssize_t r = read(fd, bytes.data() + got, bytes.size() - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            whole = false;
+        else
+            got += (size_t)r;
+    }
+    close(fd);
+    if (!whole) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: Could not read file \"%s\"", who, path);
+        return false;
+    }
+    words.resize(bytes.size() / 4);
+    for (size_t i = 0; i < words.size(); i++) {
+        const unsigned char *b = &bytes[4 * i];
+        words[i] = (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+    }
+    return true;
+}
+
+float asFloat(uint32_t word)
+{
+    float f;
+    memcpy(&f, &word, sizeof f);
+    return f;
+}
+
+} // namespace ztplugin

@@ -1,0 +1,215 @@
+#include "plugins.h"
+
+#include <ztGeoSet.h>
+#include <ztGeoState.h>
+#include <ztGeode.h>
+#include <ztGroup.h>
+#include <ztMaterial.h>
+
+#include <math.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+namespace plugintest {
+
+namespace {
+
+// Element `e` (a corner) of one kind of a geoset's values; NULL when
+// the kind is off.
+const float *valueOf(ztGeoSet *g, int attr, int width, int corner, int prim)
+{
+    void *list;
+    unsigned short *index;
+    ztGetGSetAttrLists(g, attr, &list, &index);
+    const int bind = ztGetGSetAttrBind(g, attr);
+    if (list == NULL || bind == ZTGS_OFF)
+        return NULL;
+    int at = bind == ZTGS_PER_VERTEX ? corner : bind == ZTGS_PER_PRIM ? prim : 0;
+    if (index != NULL)
+        at = index[at];
+    return (const float *)list + width * at;
+}
+
+void collect(ztNode *node, std::vector<Tri> &out)
+{
+    if (ztIsOfType(node, ztGetGeodeClassType())) {
+        ztGeode *geode = (ztGeode *)node;
+        for (int i = 0; i < ztGetNumGSets(geode); i++) {
+            ztGeoSet *g = ztGetGSet(geode, i);
+            if (ztGetGSetPrimType(g) != ZTGS_TRIS)
+                continue;
+            for (int k = 0; k < ztGetGSetNumPrims(g); k++) {
+                Tri t(3);
+                for (int j = 0; j < 3; j++) {
+                    Corner &c = t[(size_t)j];
+                    std::fill(c.v, c.v + 12, 0.0f);
+                    const int e = 3 * k + j;
+                    const float *p = valueOf(g, ZTGS_COORD3, 3, e, k);
+                    const float *n = valueOf(g, ZTGS_NORMAL3, 3, e, k);
+                    const float *col = valueOf(g, ZTGS_COLOR4, 4, e, k);
+                    const float *tc = valueOf(g, ZTGS_TEXCOORD2, 2, e, k);
+                    std::copy(p, p + 3, c.v);
+                    if (n)
+                        std::copy(n, n + 3, c.v + 3);
+                    if (col)
+                        std::copy(col, col + 4, c.v + 6);
+                    if (tc)
+                        std::copy(tc, tc + 2, c.v + 10);
+                }
+                out.push_back(t);
+            }
+        }
+    } else if (ztIsOfType(node, ztGetGroupClassType())) {
+        for (int i = 0; i < ztGetNumChildren((ztGroup *)node); i++)
+            collect(ztGetChild((ztGroup *)node, i), out);
+    }
+}
+
+std::string key(const Corner &c)
+{
+    char b[96];
+    snprintf(b, sizeof b, "%.3f %.3f %.3f", c.v[0] + 0.0, c.v[1] + 0.0, c.v[2] + 0.0);
+    return b;
+}
+
+// The triangle turned to start at its least corner; its positions as a
+// key.
+std::string turn(Tri &t)
+{
+    int least = 0;
+    for (int j = 1; j < 3; j++)
+        if (key(t[(size_t)j]) < key(t[(size_t)least]))
+            least = j;
+    std::rotate(t.begin(), t.begin() + least, t.end());
+    return key(t[0]) + " | " + key(t[1]) + " | " + key(t[2]);
+}
+
+std::string show(const Tri &t)
+{
+    std::ostringstream s;
+    for (const Corner &c : t) {
+        s << "(";
+        for (int i = 0; i < 12; i++)
+            s << (i ? " " : "") << c.v[i];
+        s << ") ";
+    }
+    return s.str();
+}
+
+} // namespace
+
+std::vector<Tri> trianglesOf(ztNode *root)
+{
+    std::vector<Tri> out;
+    if (root != NULL)
+        collect(root, out);
+    return out;
+}
+
+std::vector<Tri> parseTriangles(const std::string &text)
+{
+    std::vector<Tri> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        Tri t(3);
+        bool whole = true;
+        for (Corner &c : t)
+            for (float &v : c.v)
+                whole = whole && (l >> v);
+        if (whole)
+            out.push_back(t);
+    }
+    return out;
+}
+
+std::string compare(const std::vector<Tri> &got, const std::vector<Tri> &want)
+{
+    std::multimap<std::string, Tri> g, w;
+    for (Tri t : got)
+        g.emplace(turn(t), t);
+    for (Tri t : want)
+        w.emplace(turn(t), t);
+    if (g.size() != w.size())
+        return "got " + std::to_string(g.size()) + " triangles, want " +
+               std::to_string(w.size());
+    bool haveRandom = false;
+    float random[4] = {0, 0, 0, 0};
+    for (auto a = g.begin(), b = w.begin(); a != g.end(); ++a, ++b) {
+        if (a->first != b->first)
+            return "triangle " + show(a->second) + " where " + show(b->second) + " was due";
+        for (int j = 0; j < 3; j++) {
+            const Corner &x = a->second[(size_t)j], &y = b->second[(size_t)j];
+            for (int i = 0; i < 12; i++) {
+                if (i >= 6 && i < 10 && y.v[6] == -1.0f) {
+                    if (!haveRandom) {
+                        std::copy(x.v + 6, x.v + 10, random);
+                        haveRandom = true;
+                    }
+                    if (x.v[i] != random[i - 6])
+                        return "random colours differ in " + show(a->second);
+                    continue;
+                }
+                if (!(fabsf(x.v[i] - y.v[i]) <= 1e-4f))
+                    return "got " + show(a->second) + "\n want " + show(b->second);
+            }
+        }
+    }
+    if (haveRandom) {
+        for (int i = 0; i < 3; i++)
+            if (!(random[i] >= 0.2f && random[i] <= 0.7f))
+                return "random colour outside [0.2, 0.7]";
+        if (random[3] != 1.0f)
+            return "random colour not opaque";
+    }
+    return "";
+}
+
+std::string run(const std::string &command)
+{
+    std::string out;
+    if (FILE *f = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+std::vector<std::string> statesOf(ztNode *root)
+{
+    std::vector<std::string> out;
+    if (root == NULL || !ztIsOfType(root, ztGetGroupClassType()))
+        return out;
+    for (int i = 0; i < ztGetNumChildren((ztGroup *)root); i++) {
+        ztNode *child = ztGetChild((ztGroup *)root, i);
+        if (!ztIsOfType(child, ztGetGeodeClassType()) || ztGetNumGSets((ztGeode *)child) == 0)
+            continue;
+        ztGeoState *gs = ztGetGSetGState(ztGetGSet((ztGeode *)child, 0));
+        ztMaterial *m = (ztMaterial *)ztGetGStateAttr(gs, ZTSTATE_FRONTMTL);
+        int template_ = 0;
+        if (m != NULL) {
+            float a[3], d[3], s[3];
+            ztGetMtlColor(m, ZTMTL_AMBIENT, &a[0], &a[1], &a[2]);
+            ztGetMtlColor(m, ZTMTL_DIFFUSE, &d[0], &d[1], &d[2]);
+            ztGetMtlColor(m, ZTMTL_SPECULAR, &s[0], &s[1], &s[2]);
+            template_ = a[0] == 0.2f && a[1] == 0.2f && a[2] == 0.2f && d[0] == 0.8f &&
+                        d[1] == 0.8f && d[2] == 0.8f && s[0] == 1 && s[1] == 1 && s[2] == 1 &&
+                        ztGetMtlShininess(m) == 30.0f &&
+                        ztGetMtlColorMode(m, ZTMTL_FRONT) == ZTMTL_CMODE_AMBIENT_AND_DIFFUSE;
+        }
+        std::ostringstream s;
+        s << "lighting " << ztGetGStateMode(gs, ZTSTATE_ENLIGHTING) << " cull "
+          << ztGetGStateMode(gs, ZTSTATE_CULLFACE) << " material " << template_;
+        out.push_back(s.str());
+    }
+    return out;
+}
+
+} // namespace plugintest

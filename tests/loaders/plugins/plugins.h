@@ -1,0 +1,49 @@
+// What the plug-in tests share: the triangles a loaded scene holds, with
+// their normals, colours and texture coordinates as drawn, compared with
+// an oracle's; the statistics lines; the fuzz entry.
+#ifndef ZT_TESTS_LOADERS_PLUGINS_PLUGINS_H
+#define ZT_TESTS_LOADERS_PLUGINS_PLUGINS_H
+
+#include <ztNode.h>
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace plugintest {
+
+// One corner as drawn: position, normal (0 0 0 without), colour,
+// texture coordinate (0 0 without).
+struct Corner {
+    float v[12]; // p[3] n[3] c[4] t[2]
+};
+typedef std::vector<Corner> Tri; // three corners
+
+// Every triangle under root (a group of geodes, or a geode).
+std::vector<Tri> trianglesOf(ztNode *root);
+
+// Triangles from an oracle's lines of 36 numbers (three corners).
+std::vector<Tri> parseTriangles(const std::string &text);
+
+// "" when got holds the expected triangles, each with its winding,
+// normals, colours and texture coordinates (to 1e-4); else the first
+// difference. An expected colour of -1 stands for the load's random
+// colour: those corners must share one colour with red, green and blue
+// in [0.2, 0.7] and alpha 1.
+std::string compare(const std::vector<Tri> &got, const std::vector<Tri> &want);
+
+// The output of a command.
+std::string run(const std::string &command);
+
+// The root's geostates, one line each: "lighting L cull C material M"
+// with M 1 when the material is the plug-ins' template.
+std::vector<std::string> statesOf(ztNode *root);
+
+// Runs one input through the entry of `ext`, as the fuzz target does.
+int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size);
+
+} // namespace plugintest
+
+#endif

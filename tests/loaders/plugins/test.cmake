@@ -1,0 +1,11 @@
+# The plug-ins' tests call the entries directly (linked) and through
+# ztdLoadFile (opened from the library folder); their oracle scripts run
+# ezdxf and numpy under the system's Python.
+set(zt_plugins dxf poly lsa bpoly kvo bin)
+foreach(ext ${zt_plugins})
+  target_link_libraries(${ZT_TEST_TARGET} PRIVATE zt${ext})
+endforeach()
+target_link_libraries(${ZT_TEST_TARGET} PRIVATE ztdu ztu)
+target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
+  ZT_DXF_ORACLE="${CMAKE_CURRENT_LIST_DIR}/dxf_oracle.py"
+  ZT_FORMATS_ORACLE="${CMAKE_CURRENT_LIST_DIR}/formats_oracle.py")
