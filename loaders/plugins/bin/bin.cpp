@@ -19,11 +19,8 @@ const size_t kQuadWords = 4 * kVertexWords;
 extern "C" ztNode *ztdLoadFile_bin(const char *fileName)
 {
     using ztplugin::asFloat;
-    if (!ztplugin::ready(kEntry))
-        return NULL;
-    ztplugin::resetBuilder();
     std::vector<uint32_t> w;
-    if (!ztplugin::readWords("readFile", fileName, w))
+    if (!ztplugin::begin(kEntry) || !ztplugin::readWords("readFile", fileName, w))
         return NULL;
     if (w.empty() || w[0] != kMagic) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "LoadBin: Invalid magic number in file \"%s\"",
@@ -72,9 +69,7 @@ extern "C" ztNode *ztdLoadFile_bin(const char *fileName)
         tris += kept - 2;
     }
     ztdDelGeom(geom);
-    ztNode *root = ztplugin::build(fileName);
-    ztplugin::reportHeader(kEntry, fileName);
-    ztplugin::reportLine("    Raw quads:              %ld", numQuads);
-    ztplugin::reportLine("    Triangles:              %ld", tris);
-    return root;
+    return ztplugin::finish(kEntry, fileName,
+                            {{"    Raw quads:              %ld", numQuads},
+                             {"    Triangles:              %ld", tris}});
 }

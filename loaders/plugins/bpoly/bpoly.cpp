@@ -25,19 +25,10 @@ struct Vertex {
     float tex[2];
 };
 
-struct Load {
+struct Load : ztplugin::Source {
     const char *fileName = NULL;
-    FILE *file = NULL;
-    ztdGeom *geom = NULL;
     bool wide = false;
     uint16_t flags = 0;
-
-    ~Load()
-    {
-        if (file)
-            fclose(file);
-        ztdDelGeom(geom);
-    }
 
     bool get(void *to, size_t n) { return fread(to, 1, n, file) == n; }
 
@@ -138,16 +129,9 @@ struct Load {
 
 extern "C" ztNode *ztdLoadFile_bpoly(const char *fileName)
 {
-    if (!ztplugin::ready(kEntry))
-        return NULL;
-    ztplugin::resetBuilder();
     Load load;
     load.fileName = fileName;
-    load.file = ztdOpenFile(fileName);
-    if (load.file == NULL)
-        return NULL;
-    load.geom = ztdNewGeom(256);
-    if (load.geom == NULL)
+    if (!load.open(kEntry, fileName, 256))
         return NULL;
     ztplugin::randomColor(load.geom->colors[0].vec);
     ztplugin::litState();
@@ -156,12 +140,10 @@ extern "C" ztNode *ztdLoadFile_bpoly(const char *fileName)
         ztdResetBldrGeometry();
         return NULL;
     }
-    fclose(load.file);
-    load.file = NULL;
-    ztNode *root = ztplugin::build(fileName);
+    load.close();
+    ztNode *root = ztplugin::finish(kEntry, fileName,
+                                    {{"    Input vertices:     %8ld", (long)numVerts},
+                                     {"    Input polygons:     %8ld", (long)numPolys}});
     ztdResetBldrGeometry();
-    ztplugin::reportHeader(kEntry, fileName);
-    ztplugin::reportLine("    Input vertices:     %8ld", (long)numVerts);
-    ztplugin::reportLine("    Input polygons:     %8ld", (long)numPolys);
     return root;
 }

@@ -19,18 +19,32 @@
 
 namespace ztplugin {
 
-bool ready(const char *entry)
+bool begin(const char *entry)
 {
-    if (_ztConfiged)
-        return true;
-    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Must call after ztConfig.", entry);
-    return false;
-}
-
-void resetBuilder()
-{
+    if (!_ztConfiged) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Must call after ztConfig.", entry);
+        return false;
+    }
     ztdResetBldrGeometry();
     ztdResetBldrState();
+    return true;
+}
+
+bool Source::open(const char *entry, const char *fileName, int verts)
+{
+    if (!begin(entry) || (file = ztdOpenFile(fileName)) == NULL)
+        return false;
+    geom = ztdNewGeom(verts);
+    return geom != NULL;
+}
+
+void Source::close()
+{
+    if (file != NULL)
+        fclose(file);
+    ztdDelGeom(geom);
+    file = NULL;
+    geom = NULL;
 }
 
 void litState()
@@ -57,21 +71,17 @@ void randomColor(float *rgba)
     ztuRandomColor(rgba, 0.2f, 0.7f);
 }
 
-ztNode *build(const char *fileName)
+ztNode *finish(const char *entry, const char *fileName, const std::vector<Stat> &stats)
 {
     ztNode *root = ztdBuild();
     if (root != NULL)
         ztNodeName(root, fileName);
-    return root;
-}
-
-void reportHeader(const char *entry, const char *fileName)
-{
     ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s", entry, fileName);
     ztNotify(ZT_NFY_INFO, ZT_NFY_MORE, "  Input Data:");
+    for (const Stat &s : stats)
+        ztNotify(ZT_NFY_INFO, ZT_NFY_MORE, s.format, s.value);
+    return root;
 }
-
-void reportLine(const char *format, long value) { ztNotify(ZT_NFY_INFO, ZT_NFY_MORE, format, value); }
 
 bool readLine(FILE *f, std::string &line)
 {

@@ -15,12 +15,22 @@
 
 namespace ztplugin {
 
-// False, after a usage Warning naming ztConfig, when libzt objects
-// cannot be made yet.
-bool ready(const char *entry);
+// The start of a load: false, after a usage Warning naming ztConfig,
+// when libzt objects cannot be made yet; else the builder's geometry and
+// state are reset.
+bool begin(const char *entry);
 
-// A new build: the builder's geometry and state reset.
-void resetBuilder();
+// A data file opened from the search path, and the working record; both
+// are released at the end of the load.
+struct Source {
+    FILE *file = NULL;
+    ztdGeom *geom = NULL;
+    ~Source() { close(); }
+    // begin(), the file and a record of `verts` vertices: false when one
+    // of them fails (a file that cannot be opened has no message).
+    bool open(const char *entry, const char *fileName, int verts);
+    void close();
+};
 // The state the lit loaders share: the template material (ambient 0.2,
 // diffuse 0.8, specular 1, shininess 30, colour tracking of ambient and
 // diffuse on the front side), lighting on, back faces culled, facet
@@ -31,13 +41,15 @@ void litState();
 // one into rgba.
 void randomColor(float *rgba);
 
-// Builds what was collected; the root is named after the file.
-ztNode *build(const char *fileName);
+// One statistics line: a format of one long.
+struct Stat {
+    const char *format;
+    long value;
+};
 
-// The statistics: "<entry>: <file>" and "  Input Data:", then one line a
-// call.
-void reportHeader(const char *entry, const char *fileName);
-void reportLine(const char *format, long value);
+// Builds what was collected, names the root after the file and reports
+// the statistics: "<entry>: <file>", "  Input Data:", then the lines.
+ztNode *finish(const char *entry, const char *fileName, const std::vector<Stat> &stats);
 
 // The next line of f without its line end, read whole whatever its
 // length; false at the end of the file.

@@ -35,8 +35,7 @@ void getColor(int index, float *rgb)
     memcpy(rgb, c, 3 * sizeof(float));
 }
 
-struct Reader {
-    FILE *file = NULL;
+struct Reader : ztplugin::Source {
     std::string line;
     char value[kLine + 1] = "";
     int groupcode = 0;
@@ -49,7 +48,6 @@ struct Reader {
     // The polyline being read.
     int state = 0, nbPoints = 0, nbCotes = 0, indicePoint = 1;
     float polyRgb[3] = {1, 1, 1};
-    ztdGeom *buffer = NULL;
     long numTris = 0;
     long badFaces = 0, overflow = 0;
 
@@ -163,33 +161,33 @@ struct Reader {
 
     void addPolygon(const float *color)
     {
-        if (buffer->numVerts > 2) {
-            buffer->colors[0].vec[0] = color[0];
-            buffer->colors[0].vec[1] = color[1];
-            buffer->colors[0].vec[2] = color[2];
-            buffer->colors[0].vec[3] = 1.0f;
-            ztdAddBldrGeom(buffer, 1);
-            numTris += buffer->numVerts - 2;
+        if (geom->numVerts > 2) {
+            geom->colors[0].vec[0] = color[0];
+            geom->colors[0].vec[1] = color[1];
+            geom->colors[0].vec[2] = color[2];
+            geom->colors[0].vec[3] = 1.0f;
+            ztdAddBldrGeom(geom, 1);
+            numTris += geom->numVerts - 2;
         }
         startPolygon();
     }
 
     void startPolygon()
     {
-        buffer->numVerts = 0;
-        buffer->primtype = ZTD_POLYGON;
-        buffer->cbind = ZTD_PER_PRIM;
-        buffer->nbind = ZTD_OFF;
-        buffer->tbind = ZTD_OFF;
+        geom->numVerts = 0;
+        geom->primtype = ZTD_POLYGON;
+        geom->cbind = ZTD_PER_PRIM;
+        geom->nbind = ZTD_OFF;
+        geom->tbind = ZTD_OFF;
     }
 
     void append(int stored)
     {
-        if (buffer->numVerts >= kVerts) {
+        if (geom->numVerts >= kVerts) {
             overflow++;
             return;
         }
-        ztVec3 &v = buffer->coords[buffer->numVerts++];
+        ztVec3 &v = geom->coords[geom->numVerts++];
         v.vec[0] = xcoords[stored];
         v.vec[1] = ycoords[stored];
         v.vec[2] = zcoords[stored];
@@ -256,17 +254,8 @@ struct Reader {
 
 extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
 {
-    if (!ztplugin::ready(kEntry))
-        return NULL;
-    ztplugin::resetBuilder();
-    FILE *file = ztdOpenFile(fileName);
-    if (file == NULL)
-        return NULL;
     Reader *r = new Reader;
-    r->file = file;
-    r->buffer = ztdNewGeom(kVerts);
-    if (r->buffer == NULL) {
-        fclose(file);
+    if (!r->open(kEntry, fileName, kVerts)) {
         delete r;
         return NULL;
     }
@@ -274,8 +263,7 @@ extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
     r->startPolygon();
     while (r->findEntity())
         r->readEntity();
-    fclose(file);
-    ztdDelGeom(r->buffer);
+    r->close();
     const long numTris = r->numTris, bad = r->badFaces, overflow = r->overflow;
     delete r;
     if (bad > 0 || overflow > 0)
@@ -287,8 +275,5 @@ extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
         ztdResetBldrGeometry();
         return NULL;
     }
-    ztNode *root = ztplugin::build(fileName);
-    ztplugin::reportHeader(kEntry, fileName);
-    ztplugin::reportLine("    Input triangles:    %8ld", numTris);
-    return root;
+    return ztplugin::finish(kEntry, fileName, {{"    Input triangles:    %8ld", numTris}});
 }

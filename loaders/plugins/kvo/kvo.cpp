@@ -21,11 +21,8 @@ const size_t kVertexWords = 9; // normal, colour, position
 extern "C" ztNode *ztdLoadFile_kvo(const char *fileName)
 {
     using ztplugin::asFloat;
-    if (!ztplugin::ready(kEntry))
-        return NULL;
-    ztplugin::resetBuilder();
     std::vector<uint32_t> w;
-    if (!ztplugin::readWords(kEntry, fileName, w))
+    if (!ztplugin::begin(kEntry) || !ztplugin::readWords(kEntry, fileName, w))
         return NULL;
     if (w.empty() || w[0] != kMagic) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
@@ -82,11 +79,10 @@ extern "C" ztNode *ztdLoadFile_kvo(const char *fileName)
             break; // the record runs past the end of the data
     }
     ztdDelGeom(geom);
-    ztNode *root = ztplugin::build(fileName);
-    ztplugin::reportHeader(kEntry, fileName);
+    std::vector<ztplugin::Stat> stats;
     if (tris > 0)
-        ztplugin::reportLine("    Input triangles:    %8ld", tris);
+        stats.push_back({"    Input triangles:    %8ld", tris});
     if (quads > 0)
-        ztplugin::reportLine("    Input quads:        %8ld", quads);
-    return root;
+        stats.push_back({"    Input quads:        %8ld", quads});
+    return ztplugin::finish(kEntry, fileName, stats);
 }

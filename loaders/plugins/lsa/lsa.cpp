@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,9 +31,7 @@ void unpackColor(float *rgba, int packed)
     rgba[3] = 1.0f;
 }
 
-struct Load {
-    FILE *file = NULL;
-    ztdGeom *geom = NULL;
+struct Load : ztplugin::Source {
     std::string line;
     long vertices = 0, polygons = 0, unknown = 0;
 
@@ -125,31 +124,20 @@ struct Load {
 
 extern "C" ztNode *ztdLoadFile_lsa(const char *fileName)
 {
-    if (!ztplugin::ready(kEntry))
-        return NULL;
-    ztplugin::resetBuilder();
     Load load;
-    load.file = ztdOpenFile(fileName);
-    if (load.file == NULL)
+    if (!load.open(kEntry, fileName, 4))
         return NULL;
-    load.geom = ztdNewGeom(4);
-    if (load.geom == NULL) {
-        fclose(load.file);
-        return NULL;
-    }
     ztdBldrStateMode(ZTD_STATE_LIGHTING, 0);
     ztdBldrStateMode(ZTD_STATE_CULLFACE, GL_BACK);
     ztdBldrMode(ZTD_COMPUTE_NORMALS, 0);
     ztdBldrMode(ZTD_AUTO_ORIENT, 0);
     load.read();
-    fclose(load.file);
-    ztdDelGeom(load.geom);
-    ztNode *root = ztplugin::build(fileName);
-    ztdResetBldrGeometry();
-    ztplugin::reportHeader(kEntry, fileName);
-    ztplugin::reportLine("    Input vertices:     %8ld", load.vertices);
-    ztplugin::reportLine("    Input polygons:     %8ld", load.polygons);
+    load.close();
+    std::vector<ztplugin::Stat> stats = {{"    Input vertices:     %8ld", load.vertices},
+                                         {"    Input polygons:     %8ld", load.polygons}};
     if (load.unknown > 0)
-        ztplugin::reportLine("    Unknown commands:   %8ld", load.unknown);
+        stats.push_back({"    Unknown commands:   %8ld", load.unknown});
+    ztNode *root = ztplugin::finish(kEntry, fileName, stats);
+    ztdResetBldrGeometry();
     return root;
 }

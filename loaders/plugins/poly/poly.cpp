@@ -98,18 +98,9 @@ void readAttributes(const char *p, Point &pt)
     }
 }
 
-struct Load {
-    FILE *file = NULL;
-    ztdGeom *geom = NULL;
+struct Load : ztplugin::Source {
     std::vector<Point> points;
     long polys = 0;
-
-    ~Load()
-    {
-        if (file)
-            fclose(file);
-        ztdDelGeom(geom);
-    }
 
     bool fail()
     {
@@ -199,25 +190,15 @@ struct Load {
 
 extern "C" ztNode *ztdLoadFile_poly(const char *fileName)
 {
-    if (!ztplugin::ready(kEntry))
-        return NULL;
-    ztplugin::resetBuilder();
     Load load;
-    load.file = ztdOpenFile(fileName);
-    if (load.file == NULL)
-        return NULL;
-    load.geom = ztdNewGeom(256);
-    if (load.geom == NULL)
+    if (!load.open(kEntry, fileName, 256))
         return NULL;
     ztplugin::randomColor(load.geom->colors[0].vec);
     ztplugin::litState();
     if (!load.read())
         return NULL;
-    fclose(load.file);
-    load.file = NULL;
-    ztNode *root = ztplugin::build(fileName);
-    ztplugin::reportHeader(kEntry, fileName);
-    ztplugin::reportLine("    Input vertices:     %8ld", (long)load.points.size());
-    ztplugin::reportLine("    Input polygons:     %8ld", load.polys);
-    return root;
+    load.close();
+    return ztplugin::finish(kEntry, fileName,
+                            {{"    Input vertices:     %8ld", (long)load.points.size()},
+                             {"    Input polygons:     %8ld", load.polys}});
 }

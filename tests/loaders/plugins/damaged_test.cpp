@@ -17,14 +17,6 @@ using namespace plugintest;
 
 namespace {
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The slowest of the inputs through the target, and which it was.
 struct Slowest {
     double seconds = 0;

@@ -27,14 +27,6 @@ using zttest::NotifyCapture;
 
 namespace {
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> linesOf(const std::string &text)
 {
     std::vector<std::string> out;

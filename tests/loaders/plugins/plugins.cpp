@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -180,6 +181,14 @@ std::string run(const std::string &command)
         pclose(f);
     }
     return out;
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 std::vector<std::string> statesOf(ztNode *root)

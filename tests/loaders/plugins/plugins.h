@@ -37,6 +37,9 @@ std::string compare(const std::vector<Tri> &got, const std::vector<Tri> &want);
 // The output of a command.
 std::string run(const std::string &command);
 
+// The bytes of a file.
+std::string slurp(const std::string &path);
+
 // The root's geostates, one line each: "lighting L cull C material M"
 // with M 1 when the material is the plug-ins' template.
 std::vector<std::string> statesOf(ztNode *root);
