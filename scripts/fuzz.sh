@@ -104,7 +104,7 @@ else
   elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
     cmake --build "$lib" -j 2 --target qv zt ztu ztdu "zt$target"
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            -DZT_FUZZ_EXT="$target" tests/loaders/plugins/plugin_fuzz.cpp \
+            -DZT_FUZZ_EXT="$target" -Ilibzt tests/loaders/plugins/plugin_fuzz.cpp \
             "$lib/libzt/libzt$target.so" "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
             "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"

@@ -85,14 +85,20 @@ ztNode *finish(const char *entry, const char *fileName, const std::vector<Stat> 
 
 bool readLine(FILE *f, std::string &line)
 {
-    line.clear();
-    int c;
-    while ((c = getc(f)) != EOF && c != '\n')
-        line.push_back((char)c);
-    if (c == EOF && line.empty())
+    // Loads do not overlap: one buffer serves every line.
+    static char *buffer = NULL;
+    static size_t room = 0;
+    const ssize_t n = getline(&buffer, &room, f);
+    if (n <= 0) {
+        line.clear();
         return false;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    }
+    size_t end = (size_t)n;
+    if (buffer[end - 1] == '\n')
+        end--;
+    if (end > 0 && buffer[end - 1] == '\r')
+        end--;
+    line.assign(buffer, end);
     return true;
 }
 

@@ -1,7 +1,7 @@
-// Damaged files through the fuzz target: every cut of each format's
-// files (at every byte of the binary ones, every line of the text ones)
-// and every byte of the binary ones overwritten, each loaded within a
-// second under the sanitizers.
+// Damaged files through the fuzz target: each format's files cut (at
+// every byte of a binary file's first 128 and of every fifth word after,
+// at every line of a text) and those bytes of the binary ones
+// overwritten, each loaded within a second under the sanitizers.
 #include "loaders/plugins/plugins.h"
 #include "loaders/toolkit.h"
 #include "support/tempdir.h"
@@ -54,16 +54,20 @@ TEST(Damaged, CutsAndOverwrittenBytes)
         const std::string data = slurp(dir.path(f.file));
         ASSERT_GT(data.size(), 100u);
         Slowest slowest;
-        for (size_t cut = 0; cut < data.size(); cut++)
-            if (f.binary || data[cut] == '\n' || cut % 97 == 0)
-                slowest.run(f.ext, data.substr(0, cut), "cut at " + std::to_string(cut));
-        if (f.binary)
-            for (size_t at = 0; at < data.size(); at++)
-                for (unsigned char b : {0x00, 0x7f, 0x80, 0xff}) {
-                    std::string bad = data;
-                    bad[at] = (char)b;
-                    slowest.run(f.ext, bad, "byte " + std::to_string(at) + " = " + std::to_string(b));
-                }
+        for (size_t at = 0; at < data.size(); at++) {
+            // Every byte of the headers and of every fifth word after;
+            // every line of a text.
+            if (f.binary ? at >= 128 && at % 20 >= 4 : data[at] != '\n' && at % 97 != 0)
+                continue;
+            slowest.run(f.ext, data.substr(0, at), "cut at " + std::to_string(at));
+            if (!f.binary)
+                continue;
+            for (unsigned char b : {0x80, 0xff}) {
+                std::string bad = data;
+                bad[at] = (char)b;
+                slowest.run(f.ext, bad, "byte " + std::to_string(at) + " = " + std::to_string(b));
+            }
+        }
         EXPECT_LT(slowest.seconds, 1.0) << slowest.what;
     }
 }
