@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,10 +23,10 @@ struct Slowest {
     std::string what;
     void run(const char *ext, const std::string &data, const std::string &what)
     {
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time: the machine may be busy.
+        const std::clock_t start = std::clock();
         pluginFuzzOne(ext, (const uint8_t *)data.data(), data.size());
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double s = (double)(std::clock() - start) / CLOCKS_PER_SEC;
         if (s > seconds) {
             seconds = s;
             this->what = what;

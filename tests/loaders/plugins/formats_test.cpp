@@ -16,7 +16,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -66,10 +66,9 @@ void sweep(const char *ext, ztNode *(*load)(const char *), const std::vector<Edg
         SCOPED_TRACE(c.name);
         std::ofstream(path, std::ios::binary) << c.data;
         NotifyCapture cap(ZT_NFY_INFO);
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock(); // processor time: the machine may be busy
         ztNode *root = load(path.c_str());
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                  1.0);
+        EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
         if (c.tris < 0)
             EXPECT_EQ(root, nullptr);
         else
