@@ -31,6 +31,10 @@ using zttest::NotifyCapture;
 
 namespace {
 
+// OpenSceneGraph's tools, built with the tests' sanitizers: its plug-in
+// keeps memory to the end.
+#define ZT_PEER_ENV "ASAN_OPTIONS=detect_leaks=0 OSG_NOTIFY_LEVEL=FATAL "
+
 std::string run(const std::string &command)
 {
     std::string out;
@@ -218,7 +222,7 @@ TEST(FltPalette, ColourDecodingByRevisionAndSize)
                     }
                 const std::string peerPath = dir.path("peer.flt");
                 writeFile(peerPath, file(revision, {colourPalette(length)}, same));
-                auto peer = rows(run(ZT_READ_FLT_OSG " " + peerPath + " 2>/dev/null"), "geom");
+                auto peer = rows(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + peerPath + " 2>/dev/null"), "geom");
                 ASSERT_EQ(peer.size(), same.size());
                 for (auto &p : peer)
                     p.resize(3);
@@ -498,7 +502,7 @@ TEST(FltPalette, LightSources)
     recs.insert(recs.end(), lights.begin(), lights.end());
     recs.push_back(Rec(11, 4));
     writeFile(path, flttest::join(recs));
-    const auto peer = rows(run(ZT_READ_FLT_OSG " " + path + " 2>/dev/null"), "light");
+    const auto peer = rows(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " 2>/dev/null"), "light");
     ASSERT_EQ(peer.size(), 3u);
     Installed in(path);
     ASSERT_NE(in.file, nullptr);
@@ -545,4 +549,85 @@ TEST(FltPalette, LightSources)
     EXPECT_EQ(cap.lines(ZT_NFY_NOTICE),
               (std::vector<std::string>{"3/4   light source indexing missing palette member",
                                         "3/-1     creating default light for L"}));
+}
+
+namespace {
+
+std::vector<float> lightRow(ztLightSource *ls)
+{
+    std::vector<float> row;
+    for (int which : {ZTLT_AMBIENT, ZTLT_DIFFUSE, ZTLT_SPECULAR}) {
+        float c[3];
+        ztGetLSourceColor(ls, which, &c[0], &c[1], &c[2]);
+        row.insert(row.end(), c, c + 3);
+    }
+    float p[4], d[3], cone[2];
+    ztGetLSourcePos(ls, &p[0], &p[1], &p[2], &p[3]);
+    ztGetSpotLSourceDir(ls, &d[0], &d[1], &d[2]);
+    ztGetSpotLSourceCone(ls, &cone[0], &cone[1]);
+    row.insert(row.end(), p, p + 4);
+    row.insert(row.end(), d, d + 3);
+    row.insert(row.end(), cone, cone + 2);
+    return row;
+}
+
+} // namespace
+
+// Files OpenSceneGraph's writer made (versions 15.7, 15.8 and 16.1): the
+// materials its faces name, the texture file of the textured face and the
+// light sources equal what its reader makes of the same file.
+TEST(FltPalette, PeerWrittenPalettes)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    for (const char *version : {"15.7", "15.8", "16.1"}) {
+        SCOPED_TRACE(version);
+        const std::string path = dir.path(std::string("p") + version + ".flt");
+        ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " " + version +
+                          " palettes >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        const std::string peerText = run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " 2>/dev/null");
+        Installed in(path);
+        ASSERT_NE(in.file, nullptr);
+        std::vector<std::vector<float>> materials, lights;
+        std::vector<std::string> textures;
+        for (long long at = 0; at < in.size;) {
+            const fltRecord r = fltRecord::at(in.image, (size_t)at);
+            if (r.opcode == 5) {
+                const float *m = fltGetMaterial(in.file, r.get<int16_t>(30, -1));
+                if (m != NULL)
+                    materials.push_back(std::vector<float>(m, m + 14));
+                const int tex = r.get<int16_t>(28, -1);
+                if (tex >= 0)
+                    textures.push_back(fltGetTexRefFile(in.file, tex));
+            } else if (r.opcode == 101) {
+                ztLightSource *ls = vkMakeLSource(in.file, in.image + at);
+                ASSERT_NE(ls, nullptr);
+                lights.push_back(lightRow(ls));
+            }
+            at += r.length;
+        }
+        auto peerMaterials = rows(peerText, "material");
+        auto peerLights = rows(peerText, "light");
+        ASSERT_EQ(materials.size(), 3u);
+        ASSERT_EQ(peerMaterials.size(), 3u);
+        std::sort(materials.begin(), materials.end());
+        std::sort(peerMaterials.begin(), peerMaterials.end());
+        for (size_t i = 0; i < 3; i++)
+            EXPECT_TRUE(near(materials[i], peerMaterials[i], 14, 1e-6f)) << "material " << i;
+        ASSERT_EQ(lights.size(), 2u);
+        ASSERT_EQ(peerLights.size(), 2u);
+        for (size_t i = 0; i < 2; i++) {
+            std::vector<float> expect = peerLights[i];
+            if (expect[12] == 0.0f) // an infinite light: its direction is its position
+                std::copy(expect.begin() + 13, expect.begin() + 16, expect.begin() + 9);
+            if (expect[17] == 180.0f) // no spot: the cone and direction are not compared
+                expect.resize(13);
+            EXPECT_TRUE(near(lights[i], expect, expect.size(), 1e-5f)) << "light " << i;
+        }
+        ASSERT_EQ(textures.size(), 1u);
+        EXPECT_NE(peerText.find("texture " + dir.path(textures[0])), std::string::npos)
+            << textures[0];
+    }
 }
