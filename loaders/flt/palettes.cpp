@@ -35,9 +35,9 @@ VkFile *paletteFile(VkFile *file, int k)
     return ov != NULL ? ov : file;
 }
 
-// Whether a palette read at installation comes from another file: an
-// override file is named, the file is not the main file and the override
-// is not the file itself.
+// The file whose palette of kind k is taken when the file meets its own:
+// the override file, when one is named, the file is not the main file and
+// the override is not the file itself; NULL when the file keeps its own.
 VkFile *installFrom(VkFile *file, int k)
 {
     VkFile *ov = vkGetOverrideFile(file->overrides, k);

@@ -5,6 +5,7 @@
 #include "vkfile.h"
 
 #include "../toolkit.h"
+#include "support/child.h"
 #include "support/notifycapture.h"
 
 #include <ztGroup.h>
@@ -140,11 +141,7 @@ namespace {
 
 std::string printed(const void *obj, const char *prefix)
 {
-    char buf[512] = {0};
-    FILE *f = fmemopen(buf, sizeof buf - 1, "w");
-    ztGetMemory(obj)->print(0, 0, prefix, f);
-    fclose(f);
-    return buf;
+    return zttest::printed([&](FILE *f) { ztGetMemory(obj)->print(0, 0, prefix, f); });
 }
 
 std::string ptr(const void *p)

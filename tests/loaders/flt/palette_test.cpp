@@ -484,6 +484,38 @@ Rec lightSource(int index, uint32_t flags, float yaw, float pitch)
     return l;
 }
 
+// What the peer's light row says in this toolkit's terms: it keeps an
+// infinite light's direction apart from its position (here the position,
+// with w 0), and a light that is no spot keeps no cone (left out).
+std::vector<float> peerLight(std::vector<float> row)
+{
+    if (row[12] == 0.0f)
+        std::copy(row.begin() + 13, row.begin() + 16, row.begin() + 9);
+    if (row[17] == 180.0f)
+        row.resize(13);
+    return row;
+}
+
+// Colours, position, spot direction and cone of a light source.
+std::vector<float> lightRow(ztLightSource *ls)
+{
+    std::vector<float> row;
+    for (int which : {ZTLT_AMBIENT, ZTLT_DIFFUSE, ZTLT_SPECULAR}) {
+        float c[3];
+        ztGetLSourceColor(ls, which, &c[0], &c[1], &c[2]);
+        row.insert(row.end(), c, c + 3);
+    }
+    float p[4], d[3], cone[2];
+    ztGetLSourcePos(ls, &p[0], &p[1], &p[2], &p[3]);
+    ztGetSpotLSourceDir(ls, &d[0], &d[1], &d[2]);
+    ztGetSpotLSourceCone(ls, &cone[0], &cone[1]);
+    row.insert(row.end(), p, p + 4);
+    row.insert(row.end(), d, d + 3);
+    row.insert(row.end(), cone, cone + 2);
+    return row;
+}
+
+
 } // namespace
 
 // Light sources from their palette entries: colours, position, direction
@@ -510,29 +542,10 @@ TEST(FltPalette, LightSources)
         SCOPED_TRACE("light " + std::to_string(i + 1));
         ztLightSource *ls = vkMakeLSource(in.file, in.image + 324 + 3 * 240 + 4 + 64 * i);
         ASSERT_NE(ls, nullptr);
-        std::vector<float> mine;
-        for (int which : {ZTLT_AMBIENT, ZTLT_DIFFUSE, ZTLT_SPECULAR}) {
-            float c[3];
-            ztGetLSourceColor(ls, which, &c[0], &c[1], &c[2]);
-            mine.insert(mine.end(), c, c + 3);
-        }
-        float p[4];
-        ztGetLSourcePos(ls, &p[0], &p[1], &p[2], &p[3]);
-        mine.insert(mine.end(), p, p + 4);
-        // The peer keeps an infinite light's direction apart from its
-        // position; here it is the position, with w 0.
-        std::vector<float> expect(peer[i].begin(), peer[i].begin() + 13);
-        if (i == 0)
-            std::copy(peer[i].begin() + 13, peer[i].begin() + 16, expect.begin() + 9);
-        EXPECT_TRUE(near(mine, expect, 13, 1e-5f));
+        const std::vector<float> expect = peerLight(peer[i]);
+        EXPECT_EQ(expect.size(), i == 2 ? 18u : 13u);
+        EXPECT_TRUE(near(lightRow(ls), expect, expect.size(), 1e-5f));
         EXPECT_EQ(ztIsLSourceOn(ls), 1);
-        if (i == 2) {
-            float d[3], cone[2];
-            ztGetSpotLSourceDir(ls, &d[0], &d[1], &d[2]);
-            ztGetSpotLSourceCone(ls, &cone[0], &cone[1]);
-            EXPECT_TRUE(near({d[0], d[1], d[2], cone[0], cone[1]},
-                             std::vector<float>(peer[i].begin() + 13, peer[i].end()), 5, 1e-5f));
-        }
     }
     const uint8_t *second = in.image + 324 + 3 * 240 + 4 + 64;
     vkLightSrcCb *cb = vkSetLIGHTSRCcb(second, NULL);
@@ -542,6 +555,7 @@ TEST(FltPalette, LightSources)
     ztFree(cb);
 
     Rec lost = lightSource(9, 0, 0, 0);
+    ASSERT_EQ(fltConvertImage(lost.b.data(), lost.b.size(), NULL), 1);
     NotifyCapture cap(ZT_NFY_DEBUG);
     ztLightSource *def = vkMakeLSource(in.file, lost.b.data());
     ASSERT_NE(def, nullptr);
@@ -551,27 +565,6 @@ TEST(FltPalette, LightSources)
                                         "3/-1     creating default light for L"}));
 }
 
-namespace {
-
-std::vector<float> lightRow(ztLightSource *ls)
-{
-    std::vector<float> row;
-    for (int which : {ZTLT_AMBIENT, ZTLT_DIFFUSE, ZTLT_SPECULAR}) {
-        float c[3];
-        ztGetLSourceColor(ls, which, &c[0], &c[1], &c[2]);
-        row.insert(row.end(), c, c + 3);
-    }
-    float p[4], d[3], cone[2];
-    ztGetLSourcePos(ls, &p[0], &p[1], &p[2], &p[3]);
-    ztGetSpotLSourceDir(ls, &d[0], &d[1], &d[2]);
-    ztGetSpotLSourceCone(ls, &cone[0], &cone[1]);
-    row.insert(row.end(), p, p + 4);
-    row.insert(row.end(), d, d + 3);
-    row.insert(row.end(), cone, cone + 2);
-    return row;
-}
-
-} // namespace
 
 // Files OpenSceneGraph's writer made (versions 15.7, 15.8 and 16.1): the
 // materials its faces name, the texture file of the textured face and the
@@ -619,11 +612,7 @@ TEST(FltPalette, PeerWrittenPalettes)
         ASSERT_EQ(lights.size(), 2u);
         ASSERT_EQ(peerLights.size(), 2u);
         for (size_t i = 0; i < 2; i++) {
-            std::vector<float> expect = peerLights[i];
-            if (expect[12] == 0.0f) // an infinite light: its direction is its position
-                std::copy(expect.begin() + 13, expect.begin() + 16, expect.begin() + 9);
-            if (expect[17] == 180.0f) // no spot: the cone and direction are not compared
-                expect.resize(13);
+            const std::vector<float> expect = peerLight(peerLights[i]);
             EXPECT_TRUE(near(lights[i], expect, expect.size(), 1e-5f)) << "light " << i;
         }
         ASSERT_EQ(textures.size(), 1u);
