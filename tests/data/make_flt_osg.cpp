@@ -122,9 +122,11 @@ osg::Node *palettes(const std::string &out)
     osg::ref_ptr<osg::Image> image = new osg::Image;
     image->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
     memset(image->data(), 0x80, image->getTotalSizeInBytes());
+    // The image and the attribute file the writer adds go beside OUT.flt.
     const std::string dir = osgDB::getFilePath(out);
-    osgDB::writeImageFile(*image, (dir.empty() ? std::string() : dir + "/") + "tex.rgb");
-    image->setFileName("tex.rgb");
+    const std::string name = (dir.empty() ? std::string() : dir + "/") + "tex.rgb";
+    osgDB::writeImageFile(*image, name);
+    image->setFileName(name);
     for (int m = 0; m < 3; m++) {
         osg::Geode *geode = new osg::Geode;
         osg::Geometry *g = geometry(GL_TRIANGLES, {{0, 0, (float)m}, {1, 0, (float)m}, {0, 1, (float)m}},

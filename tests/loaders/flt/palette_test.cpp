@@ -616,7 +616,7 @@ TEST(FltPalette, PeerWrittenPalettes)
             EXPECT_TRUE(near(lights[i], expect, expect.size(), 1e-5f)) << "light " << i;
         }
         ASSERT_EQ(textures.size(), 1u);
-        EXPECT_NE(peerText.find("texture " + dir.path(textures[0])), std::string::npos)
+        EXPECT_NE(peerText.find("texture " + textures[0] + "\n"), std::string::npos)
             << textures[0];
     }
 }
