@@ -620,3 +620,35 @@ TEST(FltPalette, PeerWrittenPalettes)
             << textures[0];
     }
 }
+
+int fltFuzzOne(const uint8_t *data, size_t size);
+
+// A file with every kind of palette (colours, materials, textures of both
+// layouts, a texture mapping, light sources, a sound palette), cut at every
+// byte and with every byte corrupted in three ways, through the fuzz
+// target, which installs and looks up every palette it meets: under the
+// sanitizers, no read leaves a record and every refusal frees what it took.
+TEST(FltPalette, DamagedPaletteFiles)
+{
+    Rec sound(93, 32 + 24);
+    sound.u32(4, 1).u32(8, 2).u32(12, 2).u32(16, 16);
+    sound.u32(32, 20).u32(40, 8).u32(44, 5);
+    Rec data(93, 12 + 16);
+    data.u32(4, 2).u32(8, 16);
+    memcpy(&data.b[12], "a.wav\0\0\0bb.aif\0\0", 16);
+    const std::vector<Rec> recs{
+        colourPalette(2180), material(1, 0.5f), texture(96, 3, "t.rgb"), texture(216, 4, "u.rgb"),
+        Rec(112, 168).u32(8, 0), lightPalette(1, 2), sound, data};
+    Bytes raw = file(1610, recs, {129, 4096, 131072});
+    const Bytes light = lightSource(1, 0x80000000u, 10.0f, 20.0f).b;
+    raw.insert(raw.end(), light.begin(), light.end());
+    for (size_t n = 0; n <= raw.size(); n++)
+        fltFuzzOne(raw.data(), n);
+    Bytes bad = raw;
+    for (uint8_t pattern : {0xff, 0x80, 0x01})
+        for (size_t i = 0; i < raw.size(); i++) {
+            bad[i] ^= pattern;
+            fltFuzzOne(bad.data(), bad.size());
+            bad[i] = raw[i];
+        }
+}
