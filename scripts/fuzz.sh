@@ -11,8 +11,9 @@
 #   icc       the colour-cell texture reader, with a decode
 #   rgbtex    the texture reader of RGB image files, with a write and read back
 #   asd       the terrain's tile file reader, into a paged terrain
-#   flt       the OpenFlight record stream's swap pass, in memory (seeds
-#             written by OpenSceneGraph's writer into build/fuzz/seeds-flt)
+#   flt       the OpenFlight record stream's swap pass, in memory, with the
+#             palettes and key tables it meets installed and looked up
+#             (seeds written by OpenSceneGraph's writer into build/fuzz/seeds-flt)
 #   cliptex   the clip-texture configuration reader, with the texture built
 #   dxf, poly, lsa, bpoly, kvo, bin
 #             the format plug-ins, each through its entry into a scene graph
@@ -52,8 +53,11 @@ if [ "$target" = flt ]; then
   mkdir -p build/fuzz/seeds-flt
   g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -o build/fuzz/make_flt_osg
   for v in 15.7 15.8 16.1; do
-    OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/scene$v.flt" "$v" scene >/dev/null
+    for kind in scene palettes; do
+      OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/$kind$v.flt" "$v" $kind >/dev/null
+    done
   done
+  rm -f build/fuzz/seeds-flt/tex.rgb*
 elif [ "$target" = cliptex ]; then
   # A seed: a configuration of every keyword (docs/cliptexture-files.md).
   mkdir -p build/fuzz/seeds-cliptex
@@ -89,10 +93,14 @@ else
         "-DCMAKE_C_FLAGS=-g -O1 -fsanitize=address,undefined" \
         -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
   if [ "$target" = flt ]; then
-    cmake --build "$lib" -j 2 --target qv
-    clang++ "${flags[@]}" -Iloaders/flt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            tests/loaders/flt/stream_fuzz.cpp loaders/flt/stream/*.cpp "$lib/libqv/libqv.so" \
-            -Wl,-rpath,"$root/$lib/libqv" -o "$out/${target}_fuzz"
+    # The palettes live in the toolkit's lists (libzt starts the toolkit)
+    # and use the utility libraries.
+    cmake --build "$lib" -j 2 --target qv zt ztu ztdu
+    clang++ "${flags[@]}" -I. -Iloaders/flt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+            tests/loaders/flt/stream_fuzz.cpp loaders/flt/stream/*.cpp loaders/flt/*.cpp \
+            "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" "$lib/libzt/libzt.so" \
+            "$lib/libqv/libqv.so" -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" \
+            -o "$out/${target}_fuzz"
   elif [ "$target" = cliptex ]; then
     # The reader is in the database-utility library, which needs libzt's
     # and the utility library's symbols.

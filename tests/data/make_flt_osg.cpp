@@ -7,19 +7,27 @@
 //       coordinates, and a material
 //   make_flt_osg OUT.flt VERSION grid N
 //       one geode of N coloured triangles with normals
+//   make_flt_osg OUT.flt VERSION palettes
+//       white triangles of three materials, one of them textured with the
+//       image tex.rgb (written beside OUT.flt), and a local and a spot light
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
 #include <osg/Geometry>
+#include <osg/Image>
+#include <osg/LightSource>
 #include <osg/LOD>
 #include <osg/Material>
 #include <osg/MatrixTransform>
 #include <osg/StateSet>
 #include <osg/Switch>
+#include <osg/Texture2D>
+#include <osgDB/FileNameUtils>
 #include <osgDB/WriteFile>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -108,16 +116,68 @@ osg::Node *grid(int n)
     return geode;
 }
 
+osg::Node *palettes(const std::string &out)
+{
+    osg::Group *root = new osg::Group;
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    memset(image->data(), 0x80, image->getTotalSizeInBytes());
+    // The image and the attribute file the writer adds go beside OUT.flt.
+    const std::string dir = osgDB::getFilePath(out);
+    const std::string name = (dir.empty() ? std::string() : dir + "/") + "tex.rgb";
+    osgDB::writeImageFile(*image, name);
+    image->setFileName(name);
+    for (int m = 0; m < 3; m++) {
+        osg::Geode *geode = new osg::Geode;
+        osg::Geometry *g = geometry(GL_TRIANGLES, {{0, 0, (float)m}, {1, 0, (float)m}, {0, 1, (float)m}},
+                                    m == 2);
+        osg::Vec4Array *white = new osg::Vec4Array;
+        white->push_back(osg::Vec4(1, 1, 1, 1));
+        g->setColorArray(white, osg::Array::BIND_OVERALL);
+        geode->addDrawable(g);
+        osg::Material *mtl = new osg::Material;
+        const float b = 0.1f + 0.2f * m;
+        mtl->setAmbient(osg::Material::FRONT_AND_BACK, osg::Vec4(b, b + 0.05f, b + 0.1f, 1));
+        mtl->setDiffuse(osg::Material::FRONT_AND_BACK, osg::Vec4(b + 0.3f, b, b, 1));
+        mtl->setSpecular(osg::Material::FRONT_AND_BACK, osg::Vec4(0.5f, 0.5f, b, 1));
+        mtl->setEmission(osg::Material::FRONT_AND_BACK, osg::Vec4(0, b, 0, 1));
+        mtl->setShininess(osg::Material::FRONT_AND_BACK, 10.0f + 20 * m);
+        osg::StateSet *ss = geode->getOrCreateStateSet();
+        ss->setAttribute(mtl);
+        if (m == 2)
+            ss->setTextureAttributeAndModes(0, new osg::Texture2D(image.get()));
+        root->addChild(geode);
+    }
+    for (int l = 0; l < 2; l++) {
+        osg::LightSource *ls = new osg::LightSource;
+        osg::Light *light = new osg::Light(l);
+        light->setAmbient(osg::Vec4(0.1f, 0.2f, 0.3f, 1));
+        light->setDiffuse(osg::Vec4(0.4f, 0.5f, 0.6f, 1));
+        light->setSpecular(osg::Vec4(0.7f, 0.8f, 0.9f, 1));
+        light->setPosition(osg::Vec4(1 + l, 2, 3, 1));
+        if (l == 1) {
+            light->setDirection(osg::Vec3(0, 0.6f, -0.8f));
+            light->setSpotExponent(4);
+            light->setSpotCutoff(25);
+        }
+        ls->setLight(light);
+        root->addChild(ls);
+    }
+    return root;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N\n");
+        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N|palettes\n");
         return 2;
     }
     const std::string kind = argv[3];
-    osg::ref_ptr<osg::Node> node = kind == "grid" && argc > 4 ? grid(atoi(argv[4])) : scene();
+    osg::ref_ptr<osg::Node> node = kind == "grid" && argc > 4 ? grid(atoi(argv[4]))
+                                   : kind == "palettes"        ? palettes(argv[1])
+                                                               : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);
     return osgDB::writeNodeFile(*node, argv[1], options.get()) ? 0 : 1;

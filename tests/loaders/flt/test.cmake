@@ -1,13 +1,20 @@
-# The record stream's own functions (from the object library the loader
-# is built of) and OpenSceneGraph's writer, which makes the test files.
-target_sources(${ZT_TEST_TARGET} PRIVATE $<TARGET_OBJECTS:ztflt_stream>)
+# The loader's own functions (from the object libraries the loader is
+# built of), and OpenSceneGraph's writer and reader: the writer makes test
+# files, the reader is an independent reading of them.
+target_sources(${ZT_TEST_TARGET} PRIVATE $<TARGET_OBJECTS:ztflt_stream>
+               $<TARGET_OBJECTS:ztflt_core>)
 target_include_directories(${ZT_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/loaders/flt)
+target_link_libraries(${ZT_TEST_TARGET} PRIVATE ztdu ztu)
 if(NOT TARGET zt_make_flt_osg)
   find_library(ZT_OSG_LIB osg REQUIRED)
   find_library(ZT_OSGDB_LIB osgDB REQUIRED)
   add_executable(zt_make_flt_osg ${CMAKE_SOURCE_DIR}/tests/data/make_flt_osg.cpp)
   target_link_libraries(zt_make_flt_osg PRIVATE ${ZT_OSG_LIB} ${ZT_OSGDB_LIB})
+  add_executable(zt_read_flt_osg ${CMAKE_SOURCE_DIR}/tests/data/read_flt_osg.cpp)
+  target_link_libraries(zt_read_flt_osg PRIVATE ${ZT_OSG_LIB} ${ZT_OSGDB_LIB})
 endif()
-add_dependencies(${ZT_TEST_TARGET} zt_make_flt_osg)
+add_dependencies(${ZT_TEST_TARGET} zt_make_flt_osg zt_read_flt_osg)
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
-  ZT_MAKE_FLT_OSG="$<TARGET_FILE:zt_make_flt_osg>")
+  ZT_MAKE_FLT_OSG="$<TARGET_FILE:zt_make_flt_osg>"
+  ZT_READ_FLT_OSG="$<TARGET_FILE:zt_read_flt_osg>"
+  ZT_TEST_PALETTE_ORACLE="${CMAKE_CURRENT_LIST_DIR}/palette_oracle.py")

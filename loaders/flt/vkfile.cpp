@@ -1,0 +1,113 @@
+// The records of the files of a load, made when a file is met and freed
+// together at the end of the load.
+#include "vkfile.h"
+
+#include <ztBuffer.h>
+#include <ztMemory.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+VkFile *RootVkFile = NULL;
+VkFile *CurVkFile = NULL;
+
+namespace {
+
+ztList *newList() { return ztNewList(ZTLIST_ELT_SIZE, 4, NULL); }
+
+void deleteList(ztList *list)
+{
+    if (list != NULL)
+        ztMemory::checkDelete(list);
+}
+
+// A list of small heap records, freed with its elements.
+void freeRecordList(ztList *list)
+{
+    if (list == NULL)
+        return;
+    for (int i = 0; i < list->getNum(); i++)
+        if ((*list)[i] != NULL)
+            ztFree((*list)[i]);
+    deleteList(list);
+}
+
+void freeFile(VkFile *f)
+{
+    deleteList(f->lightPalettes);
+    deleteList(f->materials);
+    deleteList(f->texMaps);
+    deleteList(f->textures);
+    fltFreeTextureCache(f);
+    fltKeyTableClose(f->soundTable);
+    for (int i = 0; i <= f->lastInstanceDef && i < VK_MAX_INSTANCES; i++)
+        if (f->instances[i].node != NULL)
+            ztDelete(f->instances[i].node);
+    deleteList(f->drapes);
+    deleteList(f->terrains);
+    freeRecordList(f->xrefReuses);
+    freeRecordList(f->instanceRefs);
+    freeRecordList(f->replications);
+    vkFreeVkOverrideFiles(f->overrides);
+    vkFreeGCAttr(f->gcAttr);
+    free(f);
+}
+
+} // namespace
+
+VkFile *vkNewFile(const char *name, VkFile *parent)
+{
+    VkFile *f = static_cast<VkFile *>(calloc(1, sizeof(VkFile)));
+    if (f == NULL)
+        return NULL;
+    f->parent = parent;
+    f->gcAttr = vkNewGCAttr(doOldStyleXRefs);
+    f->overrides = vkNewOverrideFiles();
+    if (name != NULL) {
+        strncpy(f->name, name, VK_FILE_NAME - 1);
+        f->name[VK_FILE_NAME - 1] = '\0';
+    }
+    f->unitMult = 1.0;
+    f->lightPalettes = newList();
+    f->materials = newList();
+    f->texMaps = newList();
+    f->textures = newList();
+    f->texCache = newList();
+    f->drapes = newList();
+    f->terrains = newList();
+    f->xrefReuses = newList();
+    f->instanceRefs = newList();
+    f->replications = newList();
+    f->lastInstanceDef = -1;
+    f->instanceLevel = -2;
+    if (f->gcAttr == NULL || f->overrides == NULL || f->lightPalettes == NULL ||
+        f->materials == NULL || f->texMaps == NULL || f->textures == NULL ||
+        f->texCache == NULL || f->drapes == NULL || f->terrains == NULL ||
+        f->xrefReuses == NULL || f->instanceRefs == NULL || f->replications == NULL) {
+        freeFile(f);
+        return NULL;
+    }
+    if (RootVkFile == NULL) {
+        RootVkFile = f;
+    } else {
+        VkFile *last = RootVkFile;
+        while (last->next != NULL)
+            last = last->next;
+        last->next = f;
+    }
+    return f;
+}
+
+void vkFreeFiles(void)
+{
+    VkFile *f = RootVkFile;
+    RootVkFile = NULL;
+    CurVkFile = NULL;
+    while (f != NULL) {
+        VkFile *next = f->next;
+        freeFile(f);
+        f = next;
+    }
+    // A later load's image may reuse the address of a palette of this one.
+    vkClearColorCache();
+}
