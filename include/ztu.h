@@ -96,8 +96,10 @@ protected:
     static ztType *classType;
     /* The centre of texture coordinates (s, t): 0 when not finite. */
     int centerAt(float s, float t, int center[3]) const;
-    /* Copies src's clip texture and reference node with references. */
-    void shareWith(const ztuClipCenterNode *src);
+    /* Fills a new node as this node's clone (the node part, the clip
+     * texture and reference node with references, clones of the
+     * children): the clone, or NULL for NULL. */
+    ztNode *zt_fillClone(ztuClipCenterNode *clone);
 
     ztClipTexture *clipTex;
     ztNode *refNode;

@@ -64,10 +64,15 @@ void ztuClipCenterNode::setClipTexture(ztClipTexture *clipTexture)
     hold(ownsRefs, clipTex, clipTexture);
 }
 
-void ztuClipCenterNode::shareWith(const ztuClipCenterNode *src)
+ztNode *ztuClipCenterNode::zt_fillClone(ztuClipCenterNode *clone)
 {
-    setClipTexture(src->clipTex);
-    setRefNode(src->refNode);
+    if (clone == NULL)
+        return NULL;
+    clone->zt_copy(this, 1);
+    clone->setClipTexture(clipTex);
+    clone->setRefNode(refNode);
+    zt_cloneChildren(clone);
+    return clone;
 }
 
 int ztuClipCenterNode::centerAt(float s, float t, int center[3]) const
@@ -109,16 +114,7 @@ ztUpdatable *ztuClipCenterNode::zt_bufferClone(ztBuffer *buffer)
     return new ztuClipCenterNode(this, buffer);
 }
 
-ztNode *ztuClipCenterNode::nb_clone()
-{
-    ztuClipCenterNode *clone = new ztuClipCenterNode();
-    if (clone == NULL)
-        return NULL;
-    clone->zt_copy(this, 1);
-    clone->shareWith(this);
-    zt_cloneChildren(clone);
-    return clone;
-}
+ztNode *ztuClipCenterNode::nb_clone() { return zt_fillClone(new ztuClipCenterNode()); }
 
 /* ---------------- the texgen variant ---------------- */
 
@@ -151,14 +147,14 @@ int ztuTexGenClipCenterNode::centerFor(const float eye[3], int center[3])
     if (texGen == NULL || clipTex == NULL)
         return 0;
     // Planes S, T and Q (the generator's coordinates 0, 1 and 3) at the eye.
-    double st[4];
-    for (int i = 0; i < 4; i++) {
-        const float *p = texGen->plane[i];
-        st[i] = (double)p[0] * eye[0] + (double)p[1] * eye[1] + (double)p[2] * eye[2] + p[3];
-    }
-    if (st[3] == 0.0)
+    auto at = [&](int coord) {
+        const float *p = texGen->plane[coord];
+        return (double)p[0] * eye[0] + (double)p[1] * eye[1] + (double)p[2] * eye[2] + p[3];
+    };
+    const double q = at(3);
+    if (q == 0.0)
         return 0;
-    return centerAt((float)(st[0] / st[3]), (float)(st[1] / st[3]), center);
+    return centerAt((float)(at(0) / q), (float)(at(1) / q), center);
 }
 
 ztUpdatable *ztuTexGenClipCenterNode::zt_bufferClone(ztBuffer *buffer)
@@ -169,13 +165,9 @@ ztUpdatable *ztuTexGenClipCenterNode::zt_bufferClone(ztBuffer *buffer)
 ztNode *ztuTexGenClipCenterNode::nb_clone()
 {
     ztuTexGenClipCenterNode *clone = new ztuTexGenClipCenterNode();
-    if (clone == NULL)
-        return NULL;
-    clone->zt_copy(this, 1);
-    clone->shareWith(this);
-    clone->setTexGen(texGen);
-    zt_cloneChildren(clone);
-    return clone;
+    if (clone != NULL)
+        clone->setTexGen(texGen);
+    return zt_fillClone(clone);
 }
 
 /* ---------------- C interface ---------------- */
