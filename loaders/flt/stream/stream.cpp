@@ -312,8 +312,9 @@ int fail(fltStreamFault *fault, long long offset, int opcode, int length, const 
 // The swap pass over the records from `at` on that lie wholly in the first
 // `avail` bytes of the image; `end` says the image ends there. Answers 1
 // with `at` at the first record not yet converted, or the pass's failure.
-int convertRecords(uint8_t *data, size_t avail, bool end, size_t &at, fltStreamFault *fault)
+int convertRecords(uint8_t *data, size_t avail, bool end, size_t &next, fltStreamFault *fault)
 {
+    size_t at = next; // a local, which the stores into the image cannot change
     while (at < avail) {
         if (avail - at < 4) {
             if (!end)
@@ -344,6 +345,7 @@ int convertRecords(uint8_t *data, size_t avail, bool end, size_t &at, fltStreamF
             return fail(fault, (long long)at, op, len, "fields outside the record", 0);
         at += len;
     }
+    next = at;
     return 1;
 }
 
