@@ -1,22 +1,27 @@
 /* The utility library (libztu.so): generic scene-graph walks, common
  * ancestors, bounds and closest points, a list that references what it
- * holds, and a random colour generator. The loaders and plug-ins call it;
+ * holds, a group that keeps a clip texture centred on the viewer, and a
+ * random colour generator. The loaders and plug-ins call it;
  * it resolves the toolkit's symbols in the process that loaded it.
  *
  * Walks go through the transforms below the node they start from and
  * stop at the toolkit's traversal depth (ZTU_MAX_DEPTH levels), with one
  * Warning per walk.
  *
- * Compiles as C and as C++ (in C the list is an opaque struct). */
+ * Compiles as C and as C++ (in C the list and the clip-centre node are
+ * opaque structs). */
 #ifndef ZTU_H
 #define ZTU_H
 
 #include <ztBase.h>
 #include <ztBox.h>
+#include <ztClipTexture.h>
 #include <ztGeoSet.h>
+#include <ztGroup.h>
 #include <ztList.h>
 #include <ztMatrix4d.h>
 #include <ztNode.h>
+#include <ztTexGen.h>
 #include <ztTexture.h>
 
 /* Deepest level a walk visits (the root is level 0). */
@@ -46,8 +51,89 @@ private:
     static ztType *classType;
 };
 
+/* A group that keeps a clip texture centred on the viewer: in each
+ * channel's cull, before its children, it takes that channel's eye into
+ * its own coordinates and sets the clip texture's centre to the texel
+ * under the eye. The plain node finds that texel on its reference node:
+ * the texture coordinates of the closest point of the reference node's
+ * geometry that uses the clip texture (the reference node's coordinates
+ * are the clip-centre node's; it need not be in the scene). The texgen
+ * variant maps the eye through its texture generator's planes S, T and
+ * Q (s / q, t / q). Either way s and t are held in [0, 1] and the centre
+ * becomes (s x width, t x height, 0) of the clip texture's virtual size,
+ * truncated; without a clip texture, a reference node (texture
+ * generator), geometry using the clip texture, or with a result that is
+ * not finite, the centre is left as it is. When several channels cull the
+ * node, the last cull of the frame sets the centre.
+ *
+ * The node holds a reference on its clip texture, reference node and
+ * texture generator; its buffer copies share them. A clone shares them
+ * too (with references of its own) and clones the children. */
+class ZTDLLEXPORT ztuClipCenterNode : public ztGroup {
+public:
+    ztuClipCenterNode();
+    ztuClipCenterNode(const ztuClipCenterNode *src, ztBuffer *buffer);
+    ~ztuClipCenterNode() override;
+
+    static void init();
+    static ztType *getClassType() { return classType; }
+
+    /* NULL releases the one held. */
+    void setRefNode(ztNode *node);
+    ztNode *getRefNode() const { return refNode; }
+    void setClipTexture(ztClipTexture *clipTexture);
+    ztClipTexture *getClipTexture() const { return clipTex; }
+    /* The centre for an eye in the node's coordinates: 1 with center
+     * filled, 0 when there is none. */
+    virtual int centerFor(const float eye[3], int center[3]);
+
+    ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
+    using ztNode::nb_clone;
+    ztNode *nb_clone() override;
+    int nb_cull(int mode, int parentResult, _ztCuller *culler) override;
+
+protected:
+    static ztType *classType;
+    /* The centre of texture coordinates (s, t): 0 when not finite. */
+    int centerAt(float s, float t, int center[3]) const;
+    /* Fills a new node as this node's clone (the node part, the clip
+     * texture and reference node with references, clones of the
+     * children): the clone, or NULL for NULL. */
+    ztNode *zt_fillClone(ztuClipCenterNode *clone);
+
+    ztClipTexture *clipTex;
+    ztNode *refNode;
+    int ownsRefs; /* 0 in a buffer's copy: the references are its source's */
+};
+
+/* The texgen variant: centres through its texture generator's planes. */
+class ZTDLLEXPORT ztuTexGenClipCenterNode : public ztuClipCenterNode {
+public:
+    ztuTexGenClipCenterNode();
+    ztuTexGenClipCenterNode(const ztuTexGenClipCenterNode *src, ztBuffer *buffer);
+    ~ztuTexGenClipCenterNode() override;
+
+    static void init();
+    static ztType *getClassType() { return classType; }
+
+    void setTexGen(ztTexGen *texGen);
+    ztTexGen *getTexGen() const { return texGen; }
+    int centerFor(const float eye[3], int center[3]) override;
+
+    ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
+    using ztNode::nb_clone;
+    ztNode *nb_clone() override;
+
+protected:
+    static ztType *classType;
+
+private:
+    ztTexGen *texGen;
+};
+
 #else
 typedef struct ztuAutoList ztuAutoList;
+typedef struct ztuClipCenterNode ztuClipCenterNode;
 #endif
 
 ZT_EXTERN_C_BEGIN
@@ -109,6 +195,21 @@ extern ZTDLLEXPORT int ztuTravCalcBBox(ztNode *node, ztBox *box);
 extern ZTDLLEXPORT int ztuGetClosestPoint(ztNode *node, float x, float y, float z,
                                           ztTexture *texture, int mode, float *px, float *py,
                                           float *pz, float *s, float *t, float *distance);
+
+/* Clip-centre nodes (made after ztConfig; NULL before, as every node).
+ * Setting a texture generator on a node made by ztuNewClipCenterNode is
+ * refused with a warning. */
+extern ZTDLLEXPORT ztuClipCenterNode *ztuNewClipCenterNode(void);
+extern ZTDLLEXPORT ztuClipCenterNode *ztuNewTexGenClipCenterNode(void);
+extern ZTDLLEXPORT ztType *ztuGetClipCenterNodeClassType(void);
+extern ZTDLLEXPORT ztType *ztuGetTexGenClipCenterNodeClassType(void);
+extern ZTDLLEXPORT void ztuClipCenterNodeClipTexture(ztuClipCenterNode *node,
+                                                     ztClipTexture *clipTexture);
+extern ZTDLLEXPORT ztClipTexture *ztuGetClipCenterNodeClipTexture(ztuClipCenterNode *node);
+extern ZTDLLEXPORT void ztuClipCenterNodeRefNode(ztuClipCenterNode *node, ztNode *refNode);
+extern ZTDLLEXPORT ztNode *ztuGetClipCenterNodeRefNode(ztuClipCenterNode *node);
+extern ZTDLLEXPORT void ztuTexGenClipCenterNodeTexGen(ztuClipCenterNode *node, ztTexGen *texGen);
+extern ZTDLLEXPORT ztTexGen *ztuGetTexGenClipCenterNodeTexGen(ztuClipCenterNode *node);
 
 extern ZTDLLEXPORT void ztuRandomize(int seed);
 /* rgba's red, green and blue uniform in [low, high]; alpha 1. */

@@ -18,7 +18,12 @@ void ztuAutoList::init()
         classType = ztNewType(ztList::getClassType(), "ztuAutoList");
 }
 
-extern "C" void ztuInit(void) { ztuAutoList::init(); }
+extern "C" void ztuInit(void)
+{
+    ztuAutoList::init();
+    ztuClipCenterNode::init();
+    ztuTexGenClipCenterNode::init();
+}
 
 extern "C" ztuAutoList *ztuNewAutoList(int n, void *arena) { return new (arena) ztuAutoList(n); }
 

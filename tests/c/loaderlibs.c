@@ -1,7 +1,7 @@
 /* The database-utility and utility libraries from C: build a square
  * through the global builder, walk what it built, bound it, find its
- * closest point, keep objects in the auto list, and refuse a NULL
- * object. */
+ * closest point, keep objects in the auto list, put a clip-centre node
+ * of each kind above it, and refuse a NULL object. */
 #include <qv.h>
 #include <zt.h>
 #include <ztdu.h>
@@ -39,6 +39,9 @@ int main(void)
     ztList *gsets;
     ztNode *root;
     ztuAutoList *list;
+    ztuClipCenterNode *centre, *byTexGen;
+    ztClipTexture *clip;
+    ztTexGen *tgen;
     _ztuTraverser trav;
     ztBox box;
     float p[3], st[2], rgba[4];
@@ -105,9 +108,27 @@ int main(void)
     if (ztdGetMesherMode(0) != 1 || ztdOpenFile("/no/such/file") != NULL)
         return 11;
 
+    clip = ztNewClipTexture(NULL);
+    tgen = ztNewTGen(NULL);
+    centre = ztuNewClipCenterNode();
+    byTexGen = ztuNewTexGenClipCenterNode();
+    ztuClipCenterNodeClipTexture(centre, clip);
+    ztuClipCenterNodeRefNode(centre, root);
+    ztuClipCenterNodeClipTexture(byTexGen, clip);
+    ztuTexGenClipCenterNodeTexGen(byTexGen, tgen);
+    ztAddChild((ztGroup *)centre, root);
+    ztAddChild((ztGroup *)byTexGen, (ztNode *)centre);
+    if (ztuGetClipCenterNodeClipTexture(centre) != clip ||
+        ztuGetClipCenterNodeRefNode(centre) != root ||
+        ztuGetTexGenClipCenterNodeTexGen(byTexGen) != tgen ||
+        !ztIsOfType(byTexGen, ztuGetClipCenterNodeClassType()) ||
+        !ztIsOfType(byTexGen, ztuGetTexGenClipCenterNodeClassType()) || ztGetRef(clip) != 2)
+        return 13;
+
     ztuAdd(NULL, root);
     ztuGetNum(NULL);
-    if (nullObjects != 2) {
+    ztuGetClipCenterNodeClipTexture(NULL);
+    if (nullObjects != 3) {
         fprintf(stderr, "%d NULL objects reported\n", nullObjects);
         return 12;
     }

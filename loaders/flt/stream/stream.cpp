@@ -1,5 +1,7 @@
-// The swap pass and the reading of a file whole.
+// The swap pass, and the reading of a file whole (with the pass following
+// the read piece by piece).
 #include "stream.h"
+#include "units.h"
 
 #include <ztFilePath.h>
 #include <ztMemory.h>
@@ -7,7 +9,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <float.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,28 +32,23 @@ struct Conv {
         }
         return true;
     }
-    void f16(int off, long long n)
+    // n fields of T at off.
+    template <class T> void fields(long long off, long long n)
     {
-        if (fits(off, n, 2))
-            kxSwapBytes(p + off, (int)(2 * n));
+        if (fits(off, n, (int)sizeof(T)))
+            reverseUnits<T>(p + off, (int)n);
     }
-    void f32(int off, long long n)
-    {
-        if (fits(off, n, 4))
-            kxSwapShorts(p + off, (int)(4 * n));
-    }
-    void f64(int off, long long n)
-    {
-        if (fits(off, n, 8))
-            kxSwapWords(p + off, (int)(8 * n));
-    }
-    // An optional block of n 32-bit fields at off, converted when `when`
+    // The same with the count fixed, which lets the compiler unroll.
+    template <int N> void f16(int off) { fields<uint16_t>(off, N); }
+    template <int N> void f32(int off) { fields<uint32_t>(off, N); }
+    template <int N> void f64(int off) { fields<uint64_t>(off, N); }
+    // An optional block of N 32-bit fields at off, converted when `when`
     // holds; a record that holds it only in part is malformed.
-    void opt32(bool when, int off, int n)
+    template <int N> void opt32(bool when, int off)
     {
         if (when)
-            f32(off, n);
-        else if (len > off && len < off + 4 * n)
+            f32<N>(off);
+        else if (len > off && len < off + 4 * N)
             ok = false;
     }
     int32_t i32(int off) const
@@ -65,11 +61,11 @@ struct Conv {
     // becomes 0.
     void texCoord(int off, int which)
     {
-        float v;
-        memcpy(&v, p + off, 4);
-        if (v == FLT_MAX || v == -FLT_MAX) {
-            v = 0.0f;
-            memcpy(p + off, &v, 4);
+        uint32_t bits;
+        memcpy(&bits, p + off, 4);
+        if ((bits & 0x7fffffffu) == 0x7f7fffffu) {
+            const float zero = 0.0f;
+            memcpy(p + off, &zero, 4);
             ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
                      "Bad vrtx texture coord [%d], setting to 0.0", which);
         }
@@ -93,123 +89,123 @@ bool convertRecord(uint8_t *p, int op, int len)
     switch (op) {
     case 1:
         if (atLeast(132)) {
-            c.f32(12, 2), c.f16(52, 5), c.f32(64, 15), c.f16(124, 2), c.f16(128, 2);
+            c.f32<2>(12), c.f16<5>(52), c.f32<15>(64), c.f16<2>(124), c.f16<2>(128);
         }
         break;
     case 2:
         if (atLeast(26))
-            c.f16(12, 2), c.f32(16, 1), c.f16(20, 3);
+            c.f16<2>(12), c.f32<1>(16), c.f16<3>(20);
         break;
     case 3:
         if (atLeast(84))
-            c.f32(12, 2), c.f16(20, 2), c.f32(24, 15);
+            c.f32<2>(12), c.f16<2>(20), c.f32<15>(24);
         break;
     case 4:
         if (atLeast(28))
-            c.f32(12, 1), c.f16(16, 6);
+            c.f32<1>(12), c.f16<6>(16);
         break;
     case 5:
         if (atLeast(42)) {
-            c.f32(12, 1), c.f16(16, 1), c.f16(20, 2), c.f16(26, 5), c.f32(36, 1), c.f16(40, 1);
+            c.f32<1>(12), c.f16<1>(16), c.f16<2>(20), c.f16<5>(26), c.f32<1>(36), c.f16<1>(40);
             if (len == 80)
-                c.f32(44, 1), c.f32(56, 2), c.f16(64, 2), c.f32(68, 2), c.f16(76, 2);
+                c.f32<1>(44), c.f32<2>(56), c.f16<2>(64), c.f32<2>(68), c.f16<2>(76);
         }
         break;
     case 7:
         if (atLeast(16))
-            c.f32(4, 3), c.opt32(len > 16, 16, 2);
+            c.f32<3>(4), c.opt32<2>(len > 16, 16);
         break;
     case 8:
         if (atLeast(20))
-            c.f32(4, 3), c.f16(18, 1), c.opt32(len > 20, 20, 2);
+            c.f32<3>(4), c.f16<1>(18), c.opt32<2>(len > 20, 20);
         break;
     case 9:
         if (atLeast(32))
-            c.f32(4, 3), c.f16(18, 1), c.f32(20, 3), c.opt32(len > 32, 32, 2);
+            c.f32<3>(4), c.f16<1>(18), c.f32<3>(20), c.opt32<2>(len > 32, 32);
         break;
     case 13:
         if (exactly(192))
-            c.f32(12, 45);
+            c.f32<45>(12);
         break;
     case 14:
         if (atLeast(376))
-            c.f64(16, 45), c.opt32(len > 383, 376, 1);
+            c.f64<45>(16), c.opt32<1>(len > 383, 376);
         break;
     case 32:
         if (len == 532)
-            c.f16(4, 264);
+            c.f16<264>(4);
         else if (len == 2180)
-            c.f32(132, 512);
+            c.f32<512>(132);
         else if (len == 4228)
-            c.f32(132, 1024);
+            c.f32<1024>(132);
         else
             c.ok = false;
         break;
     case 49:
         if (exactly(68))
-            c.f32(4, 16);
+            c.f32<16>(4);
         break;
     case 50:
         if (exactly(16))
-            c.f32(4, 3);
+            c.f32<3>(4);
         break;
     case 51:
         if (exactly(28))
-            c.f32(4, 6);
+            c.f32<6>(4);
         break;
     case 60:
         if (exactly(8))
-            c.f16(4, 2);
+            c.f16<2>(4);
         break;
     case 61:
     case 62:
     case 67:
         if (exactly(8))
-            c.f32(4, 1);
+            c.f32<1>(4);
         break;
     case 64:
         if (len == 96)
-            c.f32(84, 3);
+            c.f32<3>(84);
         else if (len == 216)
-            c.f32(204, 3);
+            c.f32<3>(204);
         else
             c.ok = false;
         break;
     case 66:
         if (exactly(11780))
             for (int e = 0; e < 64; e++)
-                c.f32(4 + 184 * e, 15), c.f32(4 + 184 * e + 72, 28);
+                c.f32<15>(4 + 184 * e), c.f32<28>(4 + 184 * e + 72);
         break;
     case 68:
         if (atLeast(32))
-            c.f16(4, 2), c.f64(8, 3), c.opt32(len > 32, 32, 2);
+            c.f16<2>(4), c.f64<3>(8), c.opt32<2>(len > 32, 32);
         break;
     case 69:
         if (atLeast(48))
-            c.f16(4, 2), c.f64(8, 3), c.f32(32, 4), c.opt32(len > 52, 48, 1);
+            c.f16<2>(4), c.f64<3>(8), c.f32<4>(32), c.opt32<1>(len > 52, 48);
         break;
     case 70:
         if (atLeast(56)) {
-            c.f16(4, 2), c.f64(8, 3), c.f32(32, 6), c.opt32(len > 56, 56, 1);
+            c.f16<2>(4), c.f64<3>(8), c.f32<6>(32), c.opt32<1>(len > 56, 56);
             if (c.ok)
                 c.texCoord(44, 0), c.texCoord(48, 1);
         }
         break;
     case 71:
         if (atLeast(40)) {
-            c.f16(4, 2), c.f64(8, 3), c.f32(32, 2);
+            c.f16<2>(4), c.f64<3>(8), c.f32<2>(32);
             if (c.ok)
                 c.texCoord(32, 0), c.texCoord(36, 1);
-            c.opt32(len > 40, 40, 1), c.opt32(len >= 48, 44, 1);
+            c.opt32<1>(len > 40, 40), c.opt32<1>(len >= 48, 44);
         }
         break;
     case 72:
     case 89:
-        c.f32(4, (len - 4) / 4);
+        c.fields<uint32_t>(4, (len - 4) / 4);
         break;
     case 73:
         if (atLeast(72)) {
-            c.f64(16, 2), c.f16(32, 2), c.f32(36, 1), c.f64(40, 4);
+            c.f64<2>(16), c.f16<2>(32), c.f32<1>(36), c.f64<4>(40);
             // No transition range from a file reaches a level of detail.
             double range;
             memcpy(&range, p + 64, 8);
@@ -221,67 +217,67 @@ bool convertRecord(uint8_t *p, int op, int len)
         break;
     case 74:
         if (atLeast(56))
-            c.f64(8, 6);
+            c.f64<6>(8);
         break;
     case 91:
         if (atLeast(84))
-            c.f32(16, 1), c.f64(24, 3), c.f32(48, 9);
+            c.f32<1>(16), c.f64<3>(24), c.f32<9>(48);
         break;
     case 93:
         if (atLeast(8)) {
-            c.f32(4, 1);
+            c.f32<1>(4);
             const int32_t subtype = c.i32(4);
             if (subtype == 1) {
-                c.f32(12, 3);
+                c.f32<3>(12);
                 if (c.ok) {
                     const long long n = c.i32(12);
                     if (n < 0)
                         c.ok = false;
                     else
-                        c.f32(32, 3 * n);
+                        c.fields<uint32_t>(32, 3 * n);
                 }
             } else if (subtype == 2) {
-                c.f32(8, 1);
+                c.f32<1>(8);
             }
         }
         break;
     case 95:
         if (atLeast(316))
-            c.f32(12, 5), c.f64(32, 1), c.f32(40, 18), c.f64(112, 8), c.f32(296, 5);
+            c.f32<5>(12), c.f64<1>(32), c.f32<18>(40), c.f64<8>(112), c.f32<5>(296);
         break;
     case 96:
         if (atLeast(28)) {
-            c.f32(12, 4);
+            c.f32<4>(12);
             const long long m = c.i32(20), w = c.i32(24);
             if (m < 0 || w < 0)
                 c.ok = false;
             else
-                c.f32(28, w * m);
+                c.fields<uint32_t>(28, w * m);
         }
         break;
     case 98:
         if (exactly(280))
-            c.f64(24, 32);
+            c.f64<32>(24);
         break;
     case 101:
         if (atLeast(64))
-            c.f32(16, 3), c.f64(32, 3), c.f32(56, 2);
+            c.f32<3>(16), c.f64<3>(32), c.f32<2>(56);
         break;
     case 102:
         if (exactly(240))
-            c.f32(4, 1), c.f32(40, 13), c.f32(132, 7);
+            c.f32<1>(4), c.f32<13>(40), c.f32<7>(132);
         break;
     case 111:
         if (exactly(156))
-            c.f16(12, 2), c.f32(16, 35);
+            c.f16<2>(12), c.f32<35>(16);
         break;
     case 112:
         if (atLeast(168))
-            c.f32(8, 1), c.f32(32, 2), c.f64(40, 16);
+            c.f32<1>(8), c.f32<2>(32), c.f64<16>(40);
         break;
     case 113:
         if (exactly(84))
-            c.f32(4, 1), c.f32(24, 15);
+            c.f32<1>(4), c.f32<15>(24);
         break;
     default:
         if (!silentHeaderOnly(op))
@@ -313,26 +309,34 @@ int fail(fltStreamFault *fault, long long offset, int opcode, int length, const 
     return result;
 }
 
-} // namespace
-
-int fltConvertImage(uint8_t *data, size_t size, fltStreamFault *fault)
+// The swap pass over the records from `at` on that lie wholly in the first
+// `avail` bytes of the image; `end` says the image ends there. Answers 1
+// with `at` at the first record not yet converted, or the pass's failure.
+int convertRecords(uint8_t *data, size_t avail, bool end, size_t &next, fltStreamFault *fault)
 {
-    if (fault != NULL)
-        *fault = fltStreamFault{0, 0, 0, NULL};
-    size_t at = 0;
-    while (at < size) {
-        if (size - at < 4)
+    size_t at = next; // a local, which the stores into the image cannot change
+    while (at < avail) {
+        if (avail - at < 4) {
+            if (!end)
+                break;
             return fail(fault, (long long)at, -1, -1, "cut short before its length", 0);
+        }
         uint8_t *p = data + at;
-        kxSwapBytes(p, 4);
-        uint16_t op, len;
-        memcpy(&op, p, 2);
-        memcpy(&len, p + 2, 2);
-        if (len == 0)
-            return fail(fault, (long long)at, op, len, "length 0", 0);
-        if (len < 4 || len > size - at)
+        uint32_t head; // opcode and length, read big-endian
+        memcpy(&head, p, 4);
+        head = __builtin_bswap32(head);
+        const uint16_t op = (uint16_t)(head >> 16), len = (uint16_t)head;
+        const bool inside = len <= avail - at;
+        if (!inside && !end && len >= 4)
+            break; // the rest of the record is still to come
+        const uint32_t host = head >> 16 | head << 16; // each half in host order
+        memcpy(p, &host, 4);
+        if (len < 4 || !inside)
             return fail(fault, (long long)at, op, len,
-                        len < 4 ? "length below 4" : "runs past the end of the file", 0);
+                        len == 0  ? "length 0"
+                        : len < 4 ? "length below 4"
+                                  : "runs past the end of the file",
+                        0);
         if (op > FLT_MAX_OPCODE) {
             ztNotify(ZT_NFY_NOTICE, ZT_NFY_MORE, "Invalid bead %d", (int)(int16_t)op);
             return fail(fault, (long long)at, op, len, "invalid opcode", -1);
@@ -341,38 +345,69 @@ int fltConvertImage(uint8_t *data, size_t size, fltStreamFault *fault)
             return fail(fault, (long long)at, op, len, "fields outside the record", 0);
         at += len;
     }
+    next = at;
     return 1;
+}
+
+// The file's descriptor and a block of its size when it is a regular file
+// below the image limit: false (nothing left open) otherwise.
+bool openImage(const char *name, int *fd, uint8_t **block, size_t *size)
+{
+    *fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (*fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(*fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        st.st_size < FLT_MAX_IMAGE_SIZE) {
+        *size = (size_t)st.st_size;
+        *block = static_cast<uint8_t *>(ztMalloc((unsigned int)(*size > 0 ? *size : 1), NULL));
+        if (*block != NULL)
+            return true;
+    }
+    close(*fd);
+    return false;
+}
+
+// Reads on into block until `got` reaches `want`, over short reads: false
+// at an error or at the end of the file before that.
+bool readUpTo(int fd, uint8_t *block, size_t &got, size_t want)
+{
+    while (got < want) {
+        const ssize_t r = read(fd, block + got, want - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        got += (size_t)r;
+    }
+    return true;
+}
+
+// The piece a converting read takes at a time: small enough that the pass
+// finds it still in the cache the read left it in.
+const size_t kReadPiece = 256 * 1024;
+
+} // namespace
+
+int fltConvertImage(uint8_t *data, size_t size, fltStreamFault *fault)
+{
+    if (fault != NULL)
+        *fault = fltStreamFault{0, 0, 0, NULL};
+    size_t at = 0;
+    return convertRecords(data, size, true, at, fault);
 }
 
 int openFile(const char *name, uint8_t **data, long long *size)
 {
     *data = NULL;
-    const int fd = open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd;
+    uint8_t *block;
+    size_t n, got = 0;
+    if (!openImage(name, &fd, &block, &n))
         return 0;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        st.st_size >= FLT_MAX_IMAGE_SIZE) {
-        close(fd);
-        return 0;
-    }
-    const size_t n = (size_t)st.st_size;
-    uint8_t *block = static_cast<uint8_t *>(ztMalloc((unsigned int)(n > 0 ? n : 1), NULL));
-    if (block == NULL) {
-        close(fd);
-        return 0;
-    }
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = read(fd, block + got, n - got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += (size_t)r;
-    }
+    const bool whole = readUpTo(fd, block, got, n);
     close(fd);
-    if (got != n) {
+    if (!whole) {
         ztFree(block);
         return 0;
     }
@@ -385,19 +420,34 @@ int openAndConvertFile(const char *name, uint8_t **data, long long *size, fltStr
 {
     *data = NULL;
     *size = -1;
-    uint8_t *image = NULL;
-    long long n = 0;
     if (fault != NULL)
         *fault = fltStreamFault{0, 0, 0, NULL};
-    if (!openFile(name, &image, &n))
+    int fd;
+    uint8_t *block;
+    size_t n, got = 0, at = 0;
+    if (!openImage(name, &fd, &block, &n))
         return 0;
-    const int r = fltConvertImage(image, (size_t)n, fault);
+    // The pass follows the read piece by piece; a file that cannot be read
+    // whole is refused as such, whatever the pass found in it.
+    int r = 1;
+    bool whole = true;
+    do {
+        whole = readUpTo(fd, block, got, n - got > kReadPiece ? got + kReadPiece : n);
+        if (whole && r == 1)
+            r = convertRecords(block, got, got == n, at, fault);
+    } while (whole && got < n);
+    close(fd);
+    if (!whole) {
+        if (fault != NULL)
+            *fault = fltStreamFault{0, 0, 0, NULL};
+        r = 0;
+    }
     if (r != 1) {
-        ztFree(image);
+        ztFree(block);
         return r;
     }
-    *data = image;
-    *size = n;
+    *data = block;
+    *size = (long long)n;
     return 1;
 }
 

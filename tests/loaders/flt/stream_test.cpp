@@ -18,6 +18,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -459,6 +460,67 @@ TEST(FltStream, SparseFileOver2GiB)
     EXPECT_EQ(openAndConvertFile(path.c_str(), &data, &size), 0);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, -1);
+}
+
+// A file is converted piece by piece as it is read: whatever record
+// straddles a piece, the image is the pass's over the same bytes in
+// memory, and a fault past the first piece is reported as that pass
+// reports it.
+TEST(FltStream, ConvertingReadMatchesThePassInMemory)
+{
+    zttest::TempDir dir;
+    std::vector<Rec> recs{flttest::header()};
+    std::vector<size_t> starts{0};
+    size_t at = 132;
+    for (int i = 0; at < 2000000; i++)
+        for (Rec r : {Rec(70, 64).fill(4), Rec(72, 4 + 4 * (i % 37)).fill(4),
+                      Rec(2, 27 + i % 13).fill(4)}) {
+            starts.push_back(at);
+            at += r.b.size();
+            recs.push_back(r);
+        }
+    const Bytes whole = flttest::join(recs);
+    auto recordAfter = [&](size_t offset) {
+        return *std::lower_bound(starts.begin(), starts.end(), offset);
+    };
+    const struct {
+        const char *name;
+        size_t at;    // a record to damage (0: none)
+        uint8_t b[4]; // its new opcode and length
+        size_t cut;   // bytes cut off the end
+    } cases[] = {
+        {"whole", 0, {}, 0},
+        {"length 0 in a later piece", recordAfter(700000), {0, 70, 0, 0}, 0},
+        {"invalid opcode in the second piece", recordAfter(300000), {0xff, 0xff, 0, 64}, 0},
+        {"cut in the middle of the last record", 0, {}, 3},
+    };
+    for (const auto &c : cases) {
+        Bytes bytes = whole;
+        if (c.at != 0)
+            memcpy(bytes.data() + c.at, c.b, 4);
+        bytes.resize(bytes.size() - c.cut);
+        const std::string path = dir.path("pieces.flt");
+        writeFile(path, bytes);
+        uint8_t *data = NULL;
+        long long size = 0;
+        fltStreamFault fault, inMemory;
+        NotifyCapture quiet(ZT_NFY_FATAL);
+        const int r = openAndConvertFile(path.c_str(), &data, &size, &fault);
+        const int expect = fltConvertImage(bytes.data(), bytes.size(), &inMemory);
+        EXPECT_EQ(r, expect) << c.name;
+        EXPECT_EQ(std::make_tuple(fault.offset, fault.opcode, fault.length),
+                  std::make_tuple(inMemory.offset, inMemory.opcode, inMemory.length))
+            << c.name;
+        EXPECT_STREQ(fault.reason, inMemory.reason) << c.name;
+        if (r == 1) {
+            ASSERT_EQ(size, (long long)bytes.size()) << c.name;
+            EXPECT_EQ(memcmp(data, bytes.data(), bytes.size()), 0) << c.name;
+        } else {
+            EXPECT_EQ(data, nullptr) << c.name;
+            EXPECT_NE(fault.reason, nullptr) << c.name;
+        }
+        ztFree(data);
+    }
 }
 
 TEST(FltStream, SwapRoutines)

@@ -14,14 +14,13 @@
 #include <zt.h>
 
 #include "loaders/toolkit.h"
+#include "loaders/util/oracle.h"
 #include "support/notifycapture.h"
-#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -143,28 +142,7 @@ std::vector<std::string> triLines(const std::vector<float> &xyz, int k, const st
     return out;
 }
 
-std::vector<std::vector<double>> oracle(const std::vector<std::string> &input)
-{
-    zttest::TempDir dir;
-    {
-        std::ofstream out(dir.path("in.txt"));
-        for (const std::string &l : input)
-            out << l << '\n';
-    }
-    FILE *f = popen(("/usr/bin/python3 " ZT_TEST_UTIL_ORACLE " " + dir.path("in.txt")).c_str(), "r");
-    std::vector<std::vector<double>> out;
-    char tag[4];
-    while (f != NULL && fscanf(f, "%3s", tag) == 1) {
-        std::vector<double> v(tag[0] == 'B' ? 6 : 4);
-        for (double &x : v)
-            if (fscanf(f, "%lf", &x) != 1)
-                break;
-        out.push_back(v);
-    }
-    if (f != NULL)
-        pclose(f);
-    return out;
-}
+using utiltest::oracle;
 
 std::vector<std::string> visits;
 
