@@ -39,6 +39,8 @@ void threadCull()
     ztChannel *dl = cull->getDrawChan();
     if (chan->nb_getTravMode(ZTTRAV_DRAW) == 0)
         return;
+    const double start = ztGetTime();
+    chan->nb_startCullStats();
     if (!_ztRingFlag) {
         dl->zt_initDLists();
         dl->zt_resetDLists();
@@ -49,6 +51,7 @@ void threadCull()
     dl->zt_disableLSources();
     ztDispList::addCmd(ZTDL_END_OF_FRAME);
     ztDispList::close();
+    chan->zt_updateCullStats(start, start, start, ztGetTime(), cull);
 }
 
 // The culler of a channel set for a cull of its scene with the channel
@@ -165,6 +168,8 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
     const zt::StageState outer = stage;
     stage.currentChannel = chan;
     const int drawOn = chan->nb_getTravMode(ZTTRAV_DRAW);
+    if (drawOn)
+        chan->zt_startDrawStats();
     slots[0] = slots[1] = -1;
     if (pipe && pipe->zt_hasIncState()) {
         const int last = pipe->nb_getNumChans() - 1;
@@ -187,6 +192,9 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
         chan->zt_postDrawEsky();
         if (first == ZTDL_RETURN)
             lights->draw();
+        // The scene was culled inside the draw: its counts belong to this
+        // frame (no cull time is counted for them).
+        chan->zt_updateCullStats(0.0, 0.0, 0.0, 0.0, chan->zt_getCuller());
     }
     // The stage's culler and channel hold for this call only.
     stage.cullTrav = outer.cullTrav;
@@ -246,8 +254,8 @@ extern "C" void ztDrawScene(void)
 
 extern "C" void ztLPoint(void)
 {
-    // Light points are drawn with the scene: no channel has a
-    // light-point pass of its own here.
+    if (inDraw("ztLPoint"))
+        stage.currentChannel->zt_processLPoints();
 }
 
 /* ---------------- cull results ---------------- */

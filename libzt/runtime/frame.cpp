@@ -229,6 +229,7 @@ void appCullDraw(int vclock)
     const bool instruments = (_ztGetGfxType() & ZTGFX_INSTRUMENTS) != 0;
     const int lastChan = pipe->nb_getNumChans() - 1;
     bool selected = false, incStateApplied = false;
+    ztChannel *lastDrawn = NULL;
     int k = 0;
     for (int w = 0; w < pipe->nb_getNumPWins(); w++) {
         ztPipeWindow *pwin = pipe->nb_getPWin(w);
@@ -249,29 +250,33 @@ void appCullDraw(int vclock)
             ztChannel *chan = pwin->nb_getChan(j);
             if (chan == NULL)
                 continue;
+            const double drawStart = ztGetTime();
             if (!incStateApplied && pipe->zt_hasIncState()) {
+                const double incStart = ztGetTime();
                 pipe->zt_applyIncrementalState();
+                chan->zt_updateCullIncStats(incStart, ztGetTime());
                 incStateApplied = true;
             }
             double slots[2];
-            const double drawStart = ztGetTime();
             _ztDoDraw(chan, pipe, slots);
-            chan->zt_setDrawTime((float)(ztGetTime() - drawStart));
             if (instruments)
                 ztGfxPipeTimestamp(k == lastChan ? 0xfffd0000u : 0xfffc0000u);
+            chan->zt_updateDrawStatsPreSwap(NULL, pipe->zt_getAfterSwap(), drawStart, ztGetTime(),
+                                            slots[0], slots[1], 0.0);
             chan->zt_callPostLPointFunc();
+            lastDrawn = chan;
         }
+    }
+    // A draw time that counts is measured to the end of the drawing.
+    if (lastDrawn && lastDrawn->zt_needsFinish()) {
+        glFinish();
+        lastDrawn->zt_drawPreSwapTime(ztGetTime());
     }
 
     if (glXGetCurrentContext()) {
         pipe->zt_syncDraw(vclock == frameLoop.lastV ? vclock + 1 : vclock, 0);
         if (rt.vclockAvail && rt.appVClockInited)
             frameLoop.lastV = ztGetVClock();
-        // The load of the draw just swapped, read by the next frame's
-        // stress.
-        for (int i = 0; i < pipe->nb_getNumChans(); i++)
-            if (ztChannel *chan = pipe->nb_getChan(i))
-                chan->zt_computeLoad();
     }
     rt.lastPipeFrame[(size_t)pipeNum] = pipe->zt_getFrameCount();
     rt.lastPipeCount[(size_t)pipeNum]++;
@@ -311,6 +316,7 @@ extern "C" int ztSync(void)
     if (!configured("ztSync"))
         return -1;
     _ztReportChildExits();
+    const double syncStart = ztGetTime();
     frameLoop.syncFlag = 1;
     _ztAppBuffer->zt_prepareNewUpdatables(0);
     _ztAppBuffer->zt_mergeBuffers();
@@ -319,10 +325,19 @@ extern "C" int ztSync(void)
     clean();
     ztCycleBuffer::frame();
     frameLoop.appFlag = 0;
+    const double appEnd = ztGetTime();
     zt::updatePWins();
-    forEachChannel([](ztChannel *chan) { chan->zt_callASDFunc(); });
+    const ztBuffer *buffer = _ztCurrentBuffer;
+    const int sequences = buffer && buffer->sequenceList ? buffer->sequenceList->count : 0;
+    forEachChannel([syncStart, appEnd, sequences](ztChannel *chan) {
+        chan->zt_updateAppStats(frameLoop.wakeUp, syncStart, appEnd, sequences);
+        chan->zt_callASDFunc();
+    });
     boundaryWait();
-    return zt::runtime.frameCount;
+    const double afterSync = ztGetTime();
+    const int frame = zt::runtime.frameCount;
+    forEachChannel([frame, afterSync](ztChannel *chan) { chan->zt_updateAftSync(frame, afterSync); });
+    return frame;
 }
 
 extern "C" int ztFrame(void)
@@ -336,6 +351,7 @@ extern "C" int ztFrame(void)
     if (!frameLoop.syncFlag)
         ztSync();
     frameLoop.syncFlag = 0;
+    const double frameStart = ztGetTime();
     clean();
 
     if (frameLoop.initPipes) {
@@ -355,6 +371,13 @@ extern "C" int ztFrame(void)
     zt::inlineProc(ZTPROC_ISECT, frameLoop.isectStats);
     zt::inlineProc(ZTPROC_COMPUTE, frameLoop.computeStats);
     zt::inlineProc(ZTPROC_DBASE, frameLoop.dbaseStats);
+    forEachChannel([frameStart](ztChannel *chan) {
+        const zt::ProcStats &i = frameLoop.isectStats, &c = frameLoop.computeStats,
+                            &d = frameLoop.dbaseStats;
+        chan->zt_frameTimes(frameStart, frameLoop.afterFrame, i.reportFrame, i.beginTime,
+                            i.endTime, c.reportFrame, c.beginTime, c.endTime, d.reportFrame,
+                            d.beginTime, d.endTime);
+    });
     ztFlux::syncComplete();
 
     appCullDraw(vclock);

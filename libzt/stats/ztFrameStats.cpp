@@ -11,6 +11,7 @@
 #include "runtime/classes.h"
 #include "runtime/capi.h"
 #include "runtime/deletion.h"
+#include "stats/fstats.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -32,20 +33,18 @@ const unsigned int statsDftModeMask[7] = {0x1, 0xf0000, 0x1, 0x800000, 0x3000000
                                           0x10000000};
 
 enum {
-    UPDATE_PERIOD = 101,
-    UPDATE_CLASSES = 102,
-    UPDATE_MODES = 103,
-    UPDATE_CURRENT = 107,
-    UPDATE_AVERAGE = 108,
+    UPDATE_PERIOD = zt::FSTATS_UPDATE_PERIOD,
+    UPDATE_CLASSES = zt::FSTATS_UPDATE_CLASSES,
+    UPDATE_MODES = zt::FSTATS_UPDATE_MODES,
+    UPDATE_CURRENT = zt::FSTATS_UPDATE_CURRENT,
+    UPDATE_AVERAGE = zt::FSTATS_UPDATE_AVERAGE,
     UPDATE_CHANNEL_STATS = 32, // the channel's token
 };
 
 enum {
-    DIRTY_MODE = 0x1,
-    DIRTY_EMODE = 0x2,
-    DIRTY_OMODE = 0x4,
-    DIRTY_DRAW = 0x10,
-    DIRTY_DRAW_TAKEN = 0x40,
+    DIRTY_MODE = zt::FSTATS_DIRTY_MODE,
+    DIRTY_EMODE = zt::FSTATS_DIRTY_EMODE,
+    DIRTY_OMODE = zt::FSTATS_DIRTY_OMODE,
 };
 
 const unsigned int kClassBits = 0xffffff;
