@@ -14,6 +14,7 @@
 
 #include "runtime/capi.h"
 #include "runtime/culldraw.h"
+#include "runtime/frame.h"
 
 namespace zt {
 StageState stage;
@@ -215,6 +216,7 @@ extern "C" void ztCull(void)
         return;
     _ztCuller *cull = culler();
     ztChannel *chan = cull->getCullChan();
+    zt::kavelChan(1450, zt::frameLoop.pipeNum, chan);
     cull->nb_reset();
     if (ztScene *scene = chan->zt_getScene())
         scene->zt_cullLSources(chan->nb_getTravMode(ZTTRAV_CULL), cull);
@@ -229,9 +231,12 @@ extern "C" void ztDraw(void)
 {
     if (!inDraw("ztDraw"))
         return;
+    ztChannel *chan = stage.currentChannel;
+    zt::kavelChan(1650, zt::frameLoop.pipeNum, chan);
     if (beginDraw(0))
-        stage.currentChannel->zt_draw();
+        chan->zt_draw();
     endDraw();
+    zt::kavelChan(1660, zt::frameLoop.pipeNum, chan);
 }
 
 extern "C" void ztDrawBin(int bin)

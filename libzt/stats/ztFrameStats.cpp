@@ -4,6 +4,8 @@
 #include <ztArena.h>
 #include <ztBuffer.h>
 #include <ztChannel.h>
+#include <ztGeode.h>
+#include <ztLightPoint.h>
 #include <ztInit.h>
 #include <ztNotify.h>
 #include <ztProcess.h>
@@ -909,8 +911,18 @@ void ztFrameStats::zt_doNodeCount(ztFStatsValNode *record, ztNode *node)
         w[ZTFSTATS_NODE_ASDS] += 1;
     } else if (is(ZT_CLASS_BILLBOARD)) {
         w[ZTFSTATS_NODE_BBOARDS] += 1;
+        w[ZTFSTATS_NODE_BBOARD_GSETS] += (float)static_cast<ztGeode *>(node)->nb_getNumGSets();
     } else if (is(ZT_CLASS_LIGHT_POINT)) {
+        const ztLightPoint *lp = static_cast<ztLightPoint *>(node);
+        // Direction modes are 0-2: each has its own two entries.
+        const int dm = lp->zt_getDirMode();
+        const float points = (float)lp->nb_getNumPoints();
         w[ZTFSTATS_NODE_LPOINTS] += 1;
+        w[ZTFSTATS_NODE_LPOINT_PTS] += points;
+        if (dm >= 0 && dm <= 2) {
+            w[ZTFSTATS_NODE_LPOINTS_BY_MODE + dm] += 1;
+            w[ZTFSTATS_NODE_LPOINT_PTS_BY_MODE + dm] += points;
+        }
     } else if (is(ZT_CLASS_TEXT)) {
         w[ZTFSTATS_NODE_TEXTS] += 1;
     } else if (is(ZT_CLASS_GEODE)) {

@@ -14,6 +14,7 @@
 #include <ztGeoSet.h>
 #include <ztLOD.h>
 #include <ztLayer.h>
+#include <ztLightPoint.h>
 #include <ztSCS.h>
 #include <ztSequence.h>
 #include <ztSwitch.h>
@@ -248,11 +249,14 @@ TEST(Collect, NodeCountsByClass)
             EXPECT_EQ(cur->nodeCounts[0].w[c], want[(size_t)c]) << "visible, class " << c;
             total += cur->nodeCounts[0].w[c];
         }
-        EXPECT_EQ(cur->nodeCounts[0].w[ZTFSTATS_NODES], total + cur->nodeCounts[0].w[23]);
-        if (v.eye.vec[1] < -20.0f)
-            for (int c = 1; c < ZTFSTATS_NODE_TYPES; c++)
-                if (c != ZTFSTATS_NODE_BBOARD_GSETS)
-                    EXPECT_EQ(cur->cullTraversed.w[c], built[(size_t)c]) << "traversed, class " << c;
+        EXPECT_EQ(cur->nodeCounts[0].w[ZTFSTATS_NODES], total);
+        if (v.eye.vec[1] < -20.0f) {
+            for (int c = 1; c < ZTFSTATS_NODE_TYPES; c++) {
+                if (c == ZTFSTATS_NODE_BBOARD_GSETS)
+                    continue;
+                EXPECT_EQ(cur->cullTraversed.w[c], built[(size_t)c]) << "traversed, class " << c;
+            }
+        }
     }
 }
 
@@ -421,4 +425,68 @@ TEST(Collect, ChannelFunctions)
     const std::string names = zttest::run("nm -D --defined-only " ZT_LIBZT_PATH);
     for (const char *name : {"ztChanStatsMode", "ztDrawChanStats", "ztGetChanFStats", "ztLPoint"})
         EXPECT_NE(names.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
+}
+
+// With the trace on and a channel's statistics enabling the Kavel class,
+// one frame stamps the events of its stages and of the channel in order.
+TEST(Collect, KavelStampsOfAFrame)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the Kavel class needs root";
+    setenv("_ZTSTATS_KAVEL_TRACE", "1", 1);
+    frametest::startLibrary();
+    ztChannel *chan = windowedChannel(frametest::litScene({{-1, -1, 1, 1, 0}}));
+    ztFStatsClass(ztGetChanFStats(chan), ZTFSTATS_ENKAVEL, ZTSTATS_ON);
+    frames(2);
+    NotifyCapture cap;
+    ztFrame();
+    std::vector<unsigned int> events;
+    for (const auto &m : cap.messages()) {
+        unsigned int e;
+        if (sscanf(m.text.c_str(), "kavel_log_user_tstamp of 0x%x=", &e) == 1)
+            events.push_back(e);
+    }
+    const std::vector<unsigned int> want = {1250, 1270, 1271, 1272, 1273, 1274, 1251, 1230, 1231,
+                                            1210, 2010, 2080, 1410, 1440, 1450, 1470, 1480, 1610,
+                                            1640, 1650, 1660, 1670, 1672, 1680, 1260};
+    EXPECT_EQ(events, want);
+    EXPECT_TRUE(cap.contains("kavel_log_user_tstamp of 0x672=DRAW_CHAN_START_ZTDRAW pipe=0 chan="))
+        << "the channel's events name the pipe and the channel";
+}
+
+// Counting a node by type: a billboard counts its geometry sets, a light
+// point its points, both also under its direction mode (0-2).
+TEST(Collect, CountNodeByType)
+{
+    frametest::startLibrary();
+    ztFrameStats *fs = ztNewFStats();
+    ztBillboard *bb = ztNewBboard();
+    for (int i = 0; i < 3; i++)
+        ztAddGSet((ztGeode *)bb, quadAt(0)->nb_getGSet(0));
+    ztLightPoint *omni = ztNewLPoint(4), *bi = ztNewLPoint(5);
+    ztLPointShape(bi, 2, 30, 30, 1);
+    struct Row {
+        const char *name;
+        ztNode *node;
+        std::vector<std::pair<int, float>> adds;
+    } rows[] = {
+        {"billboard", (ztNode *)bb, {{ZTFSTATS_NODE_BBOARDS, 1}, {ZTFSTATS_NODE_BBOARD_GSETS, 3}}},
+        {"omnidirectional light point", (ztNode *)omni,
+         {{ZTFSTATS_NODE_LPOINTS, 1}, {ZTFSTATS_NODE_LPOINT_PTS, 4},
+          {ZTFSTATS_NODE_LPOINTS_BY_MODE, 1}, {ZTFSTATS_NODE_LPOINT_PTS_BY_MODE, 4}}},
+        {"two-way light point", (ztNode *)bi,
+         {{ZTFSTATS_NODE_LPOINTS, 1}, {ZTFSTATS_NODE_LPOINT_PTS, 5},
+          {ZTFSTATS_NODE_LPOINTS_BY_MODE + 2, 1}, {ZTFSTATS_NODE_LPOINT_PTS_BY_MODE + 2, 5}}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ztFStatsValNode rec = {};
+        fs->zt_doNodeCount(&rec, r.node);
+        ztFStatsValNode want = {};
+        want.w[ZTFSTATS_NODES] = 1;
+        for (const auto &a : r.adds)
+            want.w[a.first] = a.second;
+        for (int c = 0; c < ZTFSTATS_NODE_TYPES; c++)
+            EXPECT_EQ(rec.w[c], want.w[c]) << "class " << c;
+    }
 }
