@@ -38,7 +38,7 @@ using zttest::NotifyCapture;
 
 namespace {
 
-const int kW = 64, kH = 48;
+// The view of frametest::windowedChannel.
 const float kFrust[4] = {-0.5f, 0.5f, -0.375f, 0.375f};
 const float kNear = 1.0f, kFar = 100.0f;
 
@@ -54,19 +54,7 @@ void drawScene(ztChannel *chan, void *)
 
 ztChannel *windowedChannel(ztScene *scene)
 {
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, kW, kH);
-    ztConfigPWin(pw);
-    ztChannel *chan = ztNewChan(pipe);
-    ztAddChan(pw, chan);
-    ztChanNearFar(chan, kNear, kFar);
-    ztMakePerspChan(chan, kFrust[0], kFrust[1], kFrust[2], kFrust[3]);
-    ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
-    ztChanView(chan, &xyz, &hpr);
-    ztChanScene(chan, scene);
-    ztChanTravFunc(chan, ZTTRAV_DRAW, drawScene);
-    return chan;
+    return frametest::windowedChannel(scene, drawScene);
 }
 
 ztGeode *quadAt(float x, float z = 0.0f)
