@@ -363,7 +363,8 @@ extern "C" int ztSync(void)
     boundaryWait();
     const double afterSync = ztGetTime();
     const int frame = zt::runtime.frameCount;
-    forEachChannel([frame, afterSync](ztChannel *chan) { chan->zt_updateAftSync(frame, afterSync); });
+    forEachChannel(
+        [frame, afterSync](ztChannel *chan) { chan->zt_updateAftSync(frame, afterSync); });
     zt::kavel(1274);
     return frame;
 }

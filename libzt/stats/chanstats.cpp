@@ -299,7 +299,8 @@ int ztChannel::zt_processLPoints()
     static std::atomic<bool> told{false};
     if (lpointDList == NULL && !told.exchange(true)) {
         ztNotify(ZT_NFY_PRINT, ZT_NFY_PRINTONLY, "Cannot preprocess LightPoint Display List:\n");
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, ">>>>>>>>>>>>>>>>>>> lpoint DList does not exist\n");
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 ">>>>>>>>>>>>>>>>>>> lpoint DList does not exist\n");
     }
     return 1;
 }

@@ -200,9 +200,11 @@ void ztFrameStats::zt_frameUpdate(double appStart, double syncStart, double appE
                 int flags = cur.misses[ZTFSTATS_STAGE_TOTAL] == 0.0f ? 0 : 1;
                 // Whole periods spanned, plus one: the frames that should
                 // have been drawn.
-                const double due = (double)(long long)((cum.frameEnd - cum.frameStart) / period) + 1;
-                if (cum.misses[ZTFSTATS_STAGE_APP] != 0.0f || cum.misses[ZTFSTATS_STAGE_CULL] != 0.0f ||
-                    cum.misses[ZTFSTATS_STAGE_DRAW] != 0.0f || cum.counts[ZTFSTATS_STAGE_DRAW] < due)
+                const double due =
+                    (double)(long long)((cum.frameEnd - cum.frameStart) / period) + 1;
+                const float *m = cum.misses;
+                if (m[ZTFSTATS_STAGE_APP] != 0.0f || m[ZTFSTATS_STAGE_CULL] != 0.0f ||
+                    m[ZTFSTATS_STAGE_DRAW] != 0.0f || cum.counts[ZTFSTATS_STAGE_DRAW] < due)
                     flags += 2;
                 cum.missFlags = flags;
             }
@@ -398,7 +400,8 @@ void ztFrameStats::zt_startDraw()
         ztStats::enableHw(ZTSTATS_GFXPIPE);
     // The scene is culled inside the draw: its counting classes open here.
     zt_open(enable & (ZTFSTATS_ENDB | ZTFSTATS_ENCULL));
-    zt_open(enable & (ZTFSTATS_ENKAVEL | ZTFSTATS_ENTIMES | (kLowBits & ~(unsigned int)ZTSTATS_CPU)));
+    zt_open(enable &
+            (ZTFSTATS_ENKAVEL | ZTFSTATS_ENTIMES | (kLowBits & ~(unsigned int)ZTSTATS_CPU)));
 }
 
 void ztFrameStats::zt_updateDrawPreSwap(const ztFrameStats *source, double swap,

@@ -376,7 +376,8 @@ TEST(Collect, ChannelFunctions)
         EXPECT_EQ(chan->zt_getProfDrawMode(), 0x234567);
         EXPECT_EQ(ztChanStatsMode(chan, 2, 5), 1);
         EXPECT_EQ(chan->zt_getProfDrawMode(), 0x234567);
-        EXPECT_EQ(cap.lines(), std::vector<std::string>{"2/1 ztChanStatsMode: unknown mode 0x2.\n"});
+        EXPECT_EQ(cap.lines(),
+                  std::vector<std::string>{"2/1 ztChanStatsMode: unknown mode 0x2.\n"});
     }
     ztDrawChanStats(chan);
     EXPECT_EQ(chan->zt_getProfFlag(), ztGetPipe(0)->zt_getFrameCount());
