@@ -202,6 +202,46 @@ void BM_StaticSceneAllocations(benchmark::State &state)
 }
 BENCHMARK(BM_StaticSceneAllocations)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
+// A frame with the channel's statistics collecting every frame class
+// (node counts, cull counts, stage times with history) against the same
+// frame with collection off, alternating in one run ("x_off" the ratio),
+// and the toolkit's own allocations per collecting frame after warm-up
+// (goal 0).
+void BM_StatsCollection(benchmark::State &state)
+{
+    setUp();
+    ztPhase(ZTPHASE_FREE_RUN);
+    ztChannel *chan = ztGetPipe(0)->nb_getChan(0);
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    const unsigned int classes = ZTFSTATS_ENDB | ZTFSTATS_ENCULL | ZTFSTATS_ENTIMES;
+    ztFStatsClassMode(fs, ZTFSTATS_DB, ZTFSTATS_DB_VISIBLE, ZTSTATS_ON);
+    ztFStatsClassMode(fs, ZTFSTATS_CULL, ZTFSTATS_CULL_TRAV, ZTSTATS_ON);
+    auto run = [&](bool on, int n, long *own) {
+        ztFStatsClass(fs, classes, on ? ZTSTATS_ON : ZTSTATS_OFF);
+        for (int i = 0; i < 20; i++)
+            ztFrame();
+        const long before = allocations - driverAllocations;
+        const double t0 = now();
+        for (int i = 0; i < n; i++)
+            ztFrame();
+        if (own)
+            *own += allocations - driverAllocations - before;
+        return now() - t0;
+    };
+    double on = 0.0, off = 0.0;
+    long own = 0, frames = 0;
+    for (auto _ : state) {
+        on += run(true, 50, &own);
+        off += run(false, 50, NULL);
+        frames += 50;
+    }
+    state.counters["on_us_per_frame"] = on / (double)frames * 1e6;
+    state.counters["off_us_per_frame"] = off / (double)frames * 1e6;
+    state.counters["x_off"] = on / off;
+    state.counters["own_allocs_per_frame"] = (double)own / (double)frames;
+}
+BENCHMARK(BM_StatsCollection)->Iterations(6)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

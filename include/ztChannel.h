@@ -176,6 +176,49 @@ public:
     ztFrameStats *nb_getFStats() const;
     /* Asks for the overlay of `stats` (NULL: none) in this pipe frame. */
     void zt_drawStats(ztFrameStats *stats);
+    /* Mode 1 sets the statistics mode (its low 24 bits); answers 1. */
+    int nb_setStatsMode(unsigned int mode, unsigned int value);
+    /* Asks for the overlay of the channel's own statistics. */
+    void nb_drawStats();
+    void zt_setStatsDisplayed(ztFrameStats *stats);
+    /* Draws the overlay asked for in this pipe frame. */
+    void zt_drawDrawStats();
+
+    /* ---- statistics hooks of the stages ----
+     * Each does nothing for a channel without statistics. The draw side
+     * fills the upstream buffer after the swap; the application side
+     * takes it in ztSync (zt_updateAppStats). */
+    void zt_updateAppStats(double wakeUp, double syncStart, double appEnd, int numSequences);
+    void zt_fillUpstreamBuffer();
+    /* The number of upstream buffers, and one of them (NULL outside). */
+    int zt_getNumUpBuffers() const;
+    ztChanUpBuffer *zt_getUpBuffer(int i) const;
+    /* After the channel's draw: swap is the pipe's after-swap time. */
+    void zt_updateDrawStatsPreSwap(ztFrameStats *other, double swap, double chanDrawStart,
+                                   double chanDrawEnd, double incStart, double incEnd, double t5);
+    void zt_updateDrawStatsPostSwap();
+    void zt_startDrawStats();
+    void nb_startCullStats();
+    void zt_updateCullStats(double updateBegin, double updateEnd, double cullBegin,
+                            double cullEnd, _ztCuller *culler);
+    void zt_updateCullIncStats(double incBegin, double incEnd);
+    void nb_startLPointStats();
+    void zt_updateLPointStats(ztFrameStats *source, double begin, double end);
+    void zt_frameTimes(double frameStart, double frameEnd, int isectFrame, double isectBegin,
+                       double isectEnd, int computeFrame, double computeBegin, double computeEnd,
+                       int dbaseFrame, double dbaseBegin, double dbaseEnd);
+    void zt_updateAftSync(int frame, double time);
+    void zt_drawPreSwapTime(double time);
+    void zt_getLPBStats();
+    /* The default LPOINT callback's work; 1. */
+    int zt_processLPoints();
+    int zt_getProfFlag() const { return statsRequestFrame; }
+    int zt_getProfDrawMode() const { return statsMode; }
+    int zt_KavelStatsEnabled() const;
+    /* The four draw times: the channel's draw, the measured graphics draw
+     * and the two graphics-pipeline times. */
+    void zt_getDrawTimes(float *t0, float *t1, float *t2, float *t3) const;
+    void zt_updateFrameStats();
 
     /* ---- where the channel draws ---- */
     /* Resolved in the application buffer when it holds them, else in
@@ -554,6 +597,8 @@ private:
      * by its last copy. */
     void zt_makeFrameStats(ztBuffer *buffer);
     void zt_releaseFrameStats();
+    void zt_makeUpBuffers();
+    void zt_freeUpBuffers();
     void zt_copyChanData(const ztChannel *src);
     void zt_freeChanData();
     void zt_initSortBins();
@@ -675,6 +720,9 @@ extern ZTDLLEXPORT ztChannel *ztNewChan(ztPipe *pipe);
 extern ZTDLLEXPORT ztType *ztGetChanClassType(void);
 extern ZTDLLEXPORT ztPipe *ztGetChanPipe(const ztChannel *chan);
 extern ZTDLLEXPORT ztFrameStats *ztGetChanFStats(const ztChannel *chan);
+/* Mode 1: the statistics mode (low 24 bits); 1, or 0 for a NULL channel. */
+extern ZTDLLEXPORT int ztChanStatsMode(ztChannel *chan, unsigned int mode, unsigned int val);
+extern ZTDLLEXPORT void ztDrawChanStats(ztChannel *chan);
 extern ZTDLLEXPORT ztPipeWindow *ztGetChanPWin(const ztChannel *chan);
 extern ZTDLLEXPORT int ztGetChanPWinIndex(const ztChannel *chan);
 extern ZTDLLEXPORT int ztGetChanPWinPVChanIndex(const ztChannel *chan);

@@ -209,6 +209,29 @@ typedef struct _ztFStatsHistory {
 #ifdef __cplusplus
 
 class ztChannel;
+class _ztCuller;
+
+/* What a channel's draw stage hands back to its application stage: the
+ * draw side's statistics and load. The first word of the block, its
+ * frame, is the record's stamp: -1 (or the complement of a buffer index)
+ * once the application side took it, the frame number when filled. */
+struct ztChanUpBuffer {
+    int lock;
+    int histIndex[ZTFSTATS_NUM_HIST];
+    ztFStatsAppHist app[ZTFSTATS_HIST_ROOM];
+    ztFStatsCullHist cull[ZTFSTATS_HIST_ROOM];
+    ztFStatsDrawHist draw[ZTFSTATS_HIST_ROOM];
+    ztFStatsStageHist isect[ZTFSTATS_HIST_ROOM];
+    ztFStatsStageHist dbase[ZTFSTATS_HIST_ROOM];
+    ztFStatsStageHist lpoint[ZTFSTATS_HIST_ROOM];
+    ztFStatsStageHist compute[ZTFSTATS_HIST_ROOM];
+    _ztFrameStatsData data;
+    double swapTime;
+    unsigned int clearMask;
+    unsigned int dirty;
+    unsigned int newStats;
+    float load;
+};
 
 class ZTDLLEXPORT ztFrameStats : public ztUpdatable {
 public:
@@ -306,6 +329,31 @@ public:
     static int zt_KavelTStamp(unsigned int event, int pipe, int chan);
     /* Asks the channel to draw these statistics this frame. */
     void nb_draw(ztChannel *chan);
+
+    /* ---- collection, stage by stage ----
+     * The frame's order: zt_frameUpdate (in ztSync, closing the frame
+     * before), zt_frameTimes (in ztFrame), then in the draw stage
+     * zt_startDraw, the cull (zt_startCullStats, zt_updateCullStats), the
+     * draw, zt_updateDrawPreSwap, the swap and zt_updateDrawPostSwap.
+     * Times are seconds of ztGetTime. Nothing here allocates. */
+    void zt_startCullStats();
+    /* Takes the culler's counters (then resets them); a cullBegin of 0 or
+     * less takes the counters without counting a cull. */
+    void zt_updateCullStats(double updateBegin, double updateEnd, double cullBegin,
+                            double cullEnd, _ztCuller *culler);
+    void zt_updateCullIncStats(double incBegin, double incEnd);
+    void zt_frameUpdate(double appStart, double syncStart, double appEnd, int numSequences,
+                        ztChanUpBuffer *upstream);
+    void zt_frameTimes(double frameStart, double frameEnd, int isectFrame, double isectBegin,
+                       double isectEnd, int computeFrame, double computeBegin, double computeEnd,
+                       int dbaseFrame, double dbaseBegin, double dbaseEnd);
+    void zt_startLPointStats() {}
+    void zt_updateLPointStats(const ztFrameStats *source, double begin, double end);
+    void zt_startDraw();
+    void zt_updateDrawPreSwap(const ztFrameStats *source, double swap, double drawBegin,
+                              double drawEnd, double chanTimeA, double chanTimeB,
+                              double lpointBegin, double lpointEnd, double postLPoint);
+    void zt_updateDrawPostSwap();
 
     /* ---- accessors of the collection and display ---- */
     _ztFrameStatsData *zt_getAvg() { return &avg; }

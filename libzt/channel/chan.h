@@ -54,6 +54,9 @@ struct _ztChanShared {
     struct _ztLSourceStateList *lsourceStates = NULL;
     void freeLights();
     _ztCuller *culler = NULL;
+    // The draw side's hand-over to the application side, one per culler.
+    ztChanUpBuffer *upBuffers = NULL;
+    int numUpBuffers = 0;
     // The APP and terrain traversers' stacks, made on first use.
     struct TravStorage *travStorage = NULL;
     void freeTravStorage();

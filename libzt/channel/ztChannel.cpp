@@ -179,6 +179,7 @@ void ztChannel::zt_construct(ztBuffer *buffer, ztPipe *pipe)
     // One culler: no pipe here culls in more than one process.
     shared->culler = new _ztCuller;
     shared->culler->resetStatsCounts();
+    zt_makeUpBuffers();
     zt_initSortBins();
 
     pwinPVChanIndex = 0;
@@ -329,6 +330,7 @@ ztChannel::~ztChannel()
         zt::stage.cullTrav = NULL;
     delete shared->culler;
     shared->freeTravStorage();
+    zt_freeUpBuffers();
     ztMemory::unref(callig);
     delete shared;
 }

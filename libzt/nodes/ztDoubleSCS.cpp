@@ -107,8 +107,9 @@ int ztDoubleSCS::ASDtrav(ztTraverser *trav)
 
 int ztDoubleSCS::nb_cull(int mode, int parentResult, _ztCuller *culler)
 {
+    // An identity culls as a group does, counted as what it is.
     if (flags & XFORM_IDENTITY)
-        return ztGroup::nb_cull(mode, parentResult, culler);
+        return zt_cullGroup(mode, parentResult, culler, zt_statsEntry(), NULL);
     const CullXform x = {NULL, mat, (float)maxScale, hasScale, (flags & XFORM_TRANSLATE) != 0,
                          false};
     return zt_cullGroup(mode, parentResult, culler, zt_statsEntry(), &x);

@@ -103,8 +103,9 @@ int ztSCS::ASDtrav(ztTraverser *trav)
 
 int ztSCS::nb_cull(int mode, int parentResult, _ztCuller *culler)
 {
+    // An identity culls as a group does, counted as what it is.
     if (flags & XFORM_IDENTITY)
-        return ztGroup::nb_cull(mode, parentResult, culler);
+        return zt_cullGroup(mode, parentResult, culler, zt_statsEntry(), NULL);
     const CullXform x = {mat, NULL, maxScale, hasScale, (flags & XFORM_TRANSLATE) != 0, true};
     return zt_cullGroup(mode, parentResult, culler, zt_statsEntry(), &x);
 }

@@ -2,6 +2,7 @@
 // for the video-frame boundary its phase asks for, the swap of its open
 // pipe windows, its load, and what the draw side hands back to the
 // application side.
+#include <ztChannel.h>
 #include <ztClock.h>
 #include <ztGfxType.h>
 #include <ztPipe.h>
@@ -84,9 +85,31 @@ int ztPipe::zt_initVClock()
 
 void ztPipe::zt_preDraw(double t) { drawStart = t > 0.0 ? t : ztGetTime(); }
 
+namespace {
+
+// f(channel) for every channel of every pipe window (every open one), in
+// window order.
+template <class F>
+void forEachWindowChannel(ztPipe *pipe, bool openOnly, F f)
+{
+    for (int i = 0; i < pipe->nb_getNumPWins(); i++) {
+        ztPipeWindow *pwin = pipe->nb_getPWin(i);
+        if (pwin == NULL || (openOnly && !pwin->zt_isOpen()))
+            continue;
+        for (int j = 0; j < pwin->nb_getNumChans(); j++)
+            if (ztChannel *chan = pwin->nb_getChan(j))
+                f(chan);
+    }
+}
+
+} // namespace
+
 void ztPipe::zt_syncDraw(int start, int flag)
 {
     const double t = ztGetTime();
+
+    // The statistics overlays asked for in this frame.
+    forEachWindowChannel(this, true, [](ztChannel *chan) { chan->zt_drawDrawStats(); });
 
     // The phase wait, from the count at which the frame began.
     if (start != 0 && glXGetCurrentContext() && videoSync()) {
@@ -110,9 +133,16 @@ void ztPipe::zt_syncDraw(int start, int flag)
     }
 
     zt_swapBuffers();
+    // The channels' draw times and loads, read by the next frame's
+    // stress; then what each channel's draw hands back.
+    forEachWindowChannel(this, false, [](ztChannel *chan) {
+        chan->zt_updateDrawStatsPostSwap();
+        chan->zt_computeLoad();
+    });
     if (frameRate <= 0.0f)
         frameRate = _ztVideoRate > 0.0f ? _ztVideoRate / (float)fieldsPerFrame : 0.0f;
     load = frameRate * (float)(t - drawStart);
+    forEachWindowChannel(this, false, [](ztChannel *chan) { chan->zt_fillUpstreamBuffer(); });
     zt_fillUpstreamBuffer();
     const int p = pipeNumber(this);
     if (p >= 0 && (size_t)p < zt::runtime.drawDone.size())

@@ -14,6 +14,7 @@
 
 #include "runtime/capi.h"
 #include "runtime/culldraw.h"
+#include "runtime/frame.h"
 
 namespace zt {
 StageState stage;
@@ -39,6 +40,8 @@ void threadCull()
     ztChannel *dl = cull->getDrawChan();
     if (chan->nb_getTravMode(ZTTRAV_DRAW) == 0)
         return;
+    const double start = ztGetTime();
+    chan->nb_startCullStats();
     if (!_ztRingFlag) {
         dl->zt_initDLists();
         dl->zt_resetDLists();
@@ -49,6 +52,7 @@ void threadCull()
     dl->zt_disableLSources();
     ztDispList::addCmd(ZTDL_END_OF_FRAME);
     ztDispList::close();
+    chan->zt_updateCullStats(start, start, start, ztGetTime(), cull);
 }
 
 // The culler of a channel set for a cull of its scene with the channel
@@ -165,6 +169,8 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
     const zt::StageState outer = stage;
     stage.currentChannel = chan;
     const int drawOn = chan->nb_getTravMode(ZTTRAV_DRAW);
+    if (drawOn)
+        chan->zt_startDrawStats();
     slots[0] = slots[1] = -1;
     if (pipe && pipe->zt_hasIncState()) {
         const int last = pipe->nb_getNumChans() - 1;
@@ -187,6 +193,9 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
         chan->zt_postDrawEsky();
         if (first == ZTDL_RETURN)
             lights->draw();
+        // The scene was culled inside the draw: its counts belong to this
+        // frame (no cull time is counted for them).
+        chan->zt_updateCullStats(0.0, 0.0, 0.0, 0.0, chan->zt_getCuller());
     }
     // The stage's culler and channel hold for this call only.
     stage.cullTrav = outer.cullTrav;
@@ -207,6 +216,7 @@ extern "C" void ztCull(void)
         return;
     _ztCuller *cull = culler();
     ztChannel *chan = cull->getCullChan();
+    zt::kavelChan(1450, zt::frameLoop.pipeNum, chan);
     cull->nb_reset();
     if (ztScene *scene = chan->zt_getScene())
         scene->zt_cullLSources(chan->nb_getTravMode(ZTTRAV_CULL), cull);
@@ -221,9 +231,12 @@ extern "C" void ztDraw(void)
 {
     if (!inDraw("ztDraw"))
         return;
+    ztChannel *chan = stage.currentChannel;
+    zt::kavelChan(1650, zt::frameLoop.pipeNum, chan);
     if (beginDraw(0))
-        stage.currentChannel->zt_draw();
+        chan->zt_draw();
     endDraw();
+    zt::kavelChan(1660, zt::frameLoop.pipeNum, chan);
 }
 
 extern "C" void ztDrawBin(int bin)
@@ -246,8 +259,8 @@ extern "C" void ztDrawScene(void)
 
 extern "C" void ztLPoint(void)
 {
-    // Light points are drawn with the scene: no channel has a
-    // light-point pass of its own here.
+    if (inDraw("ztLPoint"))
+        stage.currentChannel->zt_processLPoints();
 }
 
 /* ---------------- cull results ---------------- */

@@ -6,6 +6,7 @@
 #include <ztCullDraw.h>
 #include <ztCycleBuffer.h>
 #include <ztFrame.h>
+#include <ztFrameStats.h>
 #include <ztGfxType.h>
 #include <ztInit.h>
 #include <ztNotify.h>
@@ -140,6 +141,18 @@ void paceWithoutClock()
 
 } // namespace
 
+void zt::kavel(unsigned int event, int pipe)
+{
+    if (_ztKavelStatsEnable > 0)
+        ztFrameStats::zt_KavelTStamp(event, pipe, -1);
+}
+
+void zt::kavelChan(unsigned int event, int pipe, ztChannel *chan)
+{
+    if (chan->zt_KavelStatsEnabled())
+        ztFrameStats::zt_KavelTStamp(event, pipe, chan->zt_getztId());
+}
+
 void zt::swapAtBoundary()
 {
     if (zt::runtime.vclockAvail || !pacedPhase())
@@ -217,11 +230,16 @@ void appCullDraw(int vclock)
         return;
     const int pipeNum = frameLoop.pipeNum;
     zt::pipe(0)->zt_initVClock();
+    zt::kavel(1410, pipeNum);
 
     for (int i = 0; i < pipe->nb_getNumChans(); i++) {
-        if (ztChannel *chan = pipe->nb_getChan(i))
+        if (ztChannel *chan = pipe->nb_getChan(i)) {
+            zt::kavelChan(1440, pipeNum, chan);
             _ztDoCull(chan, chan);
+            zt::kavelChan(1470, pipeNum, chan);
+        }
     }
+    zt::kavel(1480, pipeNum);
     _ztCurDrawBuffer[pipeNum] = _ztCurrentBuffer;
     pipe->zt_preDraw(ztGetTime());
 
@@ -229,6 +247,7 @@ void appCullDraw(int vclock)
     const bool instruments = (_ztGetGfxType() & ZTGFX_INSTRUMENTS) != 0;
     const int lastChan = pipe->nb_getNumChans() - 1;
     bool selected = false, incStateApplied = false;
+    ztChannel *lastDrawn = NULL;
     int k = 0;
     for (int w = 0; w < pipe->nb_getNumPWins(); w++) {
         ztPipeWindow *pwin = pipe->nb_getPWin(w);
@@ -245,36 +264,45 @@ void appCullDraw(int vclock)
             glNormal3f(0.0f, 1.0f, 0.0f);
             _ztVideoBoundary = ztGetTime();
         }
+        zt::kavel(1610, pipeNum);
         for (int j = 0; j < pwin->nb_getNumChans(); j++, k++) {
             ztChannel *chan = pwin->nb_getChan(j);
             if (chan == NULL)
                 continue;
+            const double drawStart = ztGetTime();
+            zt::kavelChan(1640, pipeNum, chan);
             if (!incStateApplied && pipe->zt_hasIncState()) {
+                const double incStart = ztGetTime();
                 pipe->zt_applyIncrementalState();
+                chan->zt_updateCullIncStats(incStart, ztGetTime());
                 incStateApplied = true;
             }
             double slots[2];
-            const double drawStart = ztGetTime();
             _ztDoDraw(chan, pipe, slots);
-            chan->zt_setDrawTime((float)(ztGetTime() - drawStart));
             if (instruments)
                 ztGfxPipeTimestamp(k == lastChan ? 0xfffd0000u : 0xfffc0000u);
+            chan->zt_updateDrawStatsPreSwap(NULL, pipe->zt_getAfterSwap(), drawStart, ztGetTime(),
+                                            slots[0], slots[1], 0.0);
             chan->zt_callPostLPointFunc();
+            zt::kavelChan(1670, pipeNum, chan);
+            lastDrawn = chan;
         }
+    }
+    // A draw time that counts is measured to the end of the drawing.
+    if (lastDrawn && lastDrawn->zt_needsFinish()) {
+        glFinish();
+        lastDrawn->zt_drawPreSwapTime(ztGetTime());
     }
 
     if (glXGetCurrentContext()) {
+        zt::kavel(1672, pipeNum);
         pipe->zt_syncDraw(vclock == frameLoop.lastV ? vclock + 1 : vclock, 0);
         if (rt.vclockAvail && rt.appVClockInited)
             frameLoop.lastV = ztGetVClock();
-        // The load of the draw just swapped, read by the next frame's
-        // stress.
-        for (int i = 0; i < pipe->nb_getNumChans(); i++)
-            if (ztChannel *chan = pipe->nb_getChan(i))
-                chan->zt_computeLoad();
     }
     rt.lastPipeFrame[(size_t)pipeNum] = pipe->zt_getFrameCount();
     rt.lastPipeCount[(size_t)pipeNum]++;
+    zt::kavel(1680, pipeNum);
 }
 
 void writeStampFlux()
@@ -311,18 +339,34 @@ extern "C" int ztSync(void)
     if (!configured("ztSync"))
         return -1;
     _ztReportChildExits();
+    const double syncStart = ztGetTime();
+    zt::kavel(1270);
     frameLoop.syncFlag = 1;
     _ztAppBuffer->zt_prepareNewUpdatables(0);
     _ztAppBuffer->zt_mergeBuffers();
     if (!frameLoop.appFlag)
         ztAppFrame();
+    zt::kavel(1271);
     clean();
     ztCycleBuffer::frame();
     frameLoop.appFlag = 0;
+    const double appEnd = ztGetTime();
+    zt::kavel(1272);
     zt::updatePWins();
-    forEachChannel([](ztChannel *chan) { chan->zt_callASDFunc(); });
+    const ztBuffer *buffer = _ztCurrentBuffer;
+    const int sequences = buffer && buffer->sequenceList ? buffer->sequenceList->count : 0;
+    forEachChannel([syncStart, appEnd, sequences](ztChannel *chan) {
+        chan->zt_updateAppStats(frameLoop.wakeUp, syncStart, appEnd, sequences);
+        chan->zt_callASDFunc();
+    });
+    zt::kavel(1273);
     boundaryWait();
-    return zt::runtime.frameCount;
+    const double afterSync = ztGetTime();
+    const int frame = zt::runtime.frameCount;
+    forEachChannel(
+        [frame, afterSync](ztChannel *chan) { chan->zt_updateAftSync(frame, afterSync); });
+    zt::kavel(1274);
+    return frame;
 }
 
 extern "C" int ztFrame(void)
@@ -331,12 +375,15 @@ extern "C" int ztFrame(void)
         return -1;
     zt::Runtime &rt = zt::runtime;
     int vclock = 0;
+    zt::kavel(1250);
     if (glXGetCurrentContext() && rt.vclockAvail && rt.appVClockInited)
         vclock = ztGetVClock();
     if (!frameLoop.syncFlag)
         ztSync();
     frameLoop.syncFlag = 0;
+    const double frameStart = ztGetTime();
     clean();
+    zt::kavel(1251);
 
     if (frameLoop.initPipes) {
         forEachPipe([](ztPipe *pipe) { pipe->zt_appInit(); });
@@ -345,16 +392,26 @@ extern "C" int ztFrame(void)
     }
     if (!rt.appVClockInited)
         initAppVClock();
+    zt::kavel(1230);
 
     _ztAppBuffer->cycleBufferIndex = frameLoop.cBufIndex;
     _ztAppBuffer->zt_prepareNewUpdatables(0);
     forEachChannel([&rt](ztChannel *chan) { chan->zt_computeLODMult(rt.frameCount); });
     _ztRunStageConfigFuncs();
     frameLoop.afterFrame = ztGetTime();
+    zt::kavel(1231);
+    zt::kavel(1210);
 
     zt::inlineProc(ZTPROC_ISECT, frameLoop.isectStats);
     zt::inlineProc(ZTPROC_COMPUTE, frameLoop.computeStats);
     zt::inlineProc(ZTPROC_DBASE, frameLoop.dbaseStats);
+    forEachChannel([frameStart](ztChannel *chan) {
+        const zt::ProcStats &i = frameLoop.isectStats, &c = frameLoop.computeStats,
+                            &d = frameLoop.dbaseStats;
+        chan->zt_frameTimes(frameStart, frameLoop.afterFrame, i.reportFrame, i.beginTime,
+                            i.endTime, c.reportFrame, c.beginTime, c.endTime, d.reportFrame,
+                            d.beginTime, d.endTime);
+    });
     ztFlux::syncComplete();
 
     appCullDraw(vclock);
@@ -368,6 +425,7 @@ extern "C" int ztFrame(void)
     });
     frameLoop.frameTimeStamp = ztGetTime() - frameLoop.frameTimeOffset;
     writeStampFlux();
+    zt::kavel(1260);
     return rt.frameCount - 1;
 }
 

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+class ztChannel;
+
 namespace zt {
 
 // When a stage last ran: the frame it reported and started at, and its
@@ -61,6 +63,10 @@ ZT_HIDDEN void updatePWins();
 // Runs one of ZTPROC_ISECT, ZTPROC_COMPUTE and ZTPROC_DBASE in line,
 // timing it into its cells and `stats`.
 ZT_HIDDEN void inlineProc(unsigned int stage, ProcStats &stats);
+// Kavel stage events: the stages' while some frame statistics have the
+// Kavel class open, a channel's while its own statistics do.
+ZT_HIDDEN void kavel(unsigned int event, int pipe = -1);
+ZT_HIDDEN void kavelChan(unsigned int event, int pipe, ztChannel *chan);
 // Without a video clock, the swap of a frame paced by the frame loop
 // (FLOAT, LOCK) waits for the boundary that ends the frame, as a swap
 // locked to the video retrace would: frames then show, and ztFrame

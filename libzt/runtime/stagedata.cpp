@@ -133,8 +133,14 @@ void zt::inlineProc(unsigned int stage, ProcStats &stats)
     ztStageDataFuncType func = cells->func ? cells->func : fallback;
     if (func == NULL)
         return;
+    // Intersection and database stages are stamped; compute is not.
+    const unsigned int stamp = stage == ZTPROC_ISECT ? 1810 : stage == ZTPROC_DBASE ? 2010 : 0;
     stats.reportFrame = stats.startFrame = ztGetFrameCount();
     stats.beginTime = cells->begin = ztGetTime();
+    if (stamp)
+        kavel(stamp, frameLoop.pipeNum);
     func(cells->data);
     stats.endTime = cells->end = ztGetTime();
+    if (stamp)
+        kavel(stamp + 70, frameLoop.pipeNum);
 }

@@ -4,6 +4,8 @@
 #include <ztArena.h>
 #include <ztBuffer.h>
 #include <ztChannel.h>
+#include <ztGeode.h>
+#include <ztLightPoint.h>
 #include <ztInit.h>
 #include <ztNotify.h>
 #include <ztProcess.h>
@@ -11,6 +13,7 @@
 #include "runtime/classes.h"
 #include "runtime/capi.h"
 #include "runtime/deletion.h"
+#include "stats/fstats.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -32,20 +35,18 @@ const unsigned int statsDftModeMask[7] = {0x1, 0xf0000, 0x1, 0x800000, 0x3000000
                                           0x10000000};
 
 enum {
-    UPDATE_PERIOD = 101,
-    UPDATE_CLASSES = 102,
-    UPDATE_MODES = 103,
-    UPDATE_CURRENT = 107,
-    UPDATE_AVERAGE = 108,
+    UPDATE_PERIOD = zt::FSTATS_UPDATE_PERIOD,
+    UPDATE_CLASSES = zt::FSTATS_UPDATE_CLASSES,
+    UPDATE_MODES = zt::FSTATS_UPDATE_MODES,
+    UPDATE_CURRENT = zt::FSTATS_UPDATE_CURRENT,
+    UPDATE_AVERAGE = zt::FSTATS_UPDATE_AVERAGE,
     UPDATE_CHANNEL_STATS = 32, // the channel's token
 };
 
 enum {
-    DIRTY_MODE = 0x1,
-    DIRTY_EMODE = 0x2,
-    DIRTY_OMODE = 0x4,
-    DIRTY_DRAW = 0x10,
-    DIRTY_DRAW_TAKEN = 0x40,
+    DIRTY_MODE = zt::FSTATS_DIRTY_MODE,
+    DIRTY_EMODE = zt::FSTATS_DIRTY_EMODE,
+    DIRTY_OMODE = zt::FSTATS_DIRTY_OMODE,
 };
 
 const unsigned int kClassBits = 0xffffff;
@@ -910,8 +911,18 @@ void ztFrameStats::zt_doNodeCount(ztFStatsValNode *record, ztNode *node)
         w[ZTFSTATS_NODE_ASDS] += 1;
     } else if (is(ZT_CLASS_BILLBOARD)) {
         w[ZTFSTATS_NODE_BBOARDS] += 1;
+        w[ZTFSTATS_NODE_BBOARD_GSETS] += (float)static_cast<ztGeode *>(node)->nb_getNumGSets();
     } else if (is(ZT_CLASS_LIGHT_POINT)) {
+        const ztLightPoint *lp = static_cast<ztLightPoint *>(node);
+        // Direction modes are 0-2: each has its own two entries.
+        const int dm = lp->zt_getDirMode();
+        const float points = (float)lp->nb_getNumPoints();
         w[ZTFSTATS_NODE_LPOINTS] += 1;
+        w[ZTFSTATS_NODE_LPOINT_PTS] += points;
+        if (dm >= 0 && dm <= 2) {
+            w[ZTFSTATS_NODE_LPOINTS_BY_MODE + dm] += 1;
+            w[ZTFSTATS_NODE_LPOINT_PTS_BY_MODE + dm] += points;
+        }
     } else if (is(ZT_CLASS_TEXT)) {
         w[ZTFSTATS_NODE_TEXTS] += 1;
     } else if (is(ZT_CLASS_GEODE)) {

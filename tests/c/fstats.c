@@ -15,7 +15,8 @@ static void count(ztNotifyData *data)
 {
     if (data->severity != ZT_NFY_WARN)
         return;
-    if (strstr(data->emsg, "() NULL ztFrameStats*.") != NULL)
+    if (strstr(data->emsg, "() NULL ztFrameStats*.") != NULL ||
+        strstr(data->emsg, "() NULL ztChannel*.") != NULL)
         nullObjects++;
     else
         otherWarnings++;
@@ -102,6 +103,14 @@ int main(void)
     ztFStatsCountNode(NULL, 101, 0, NULL);
     if (nullObjects != 19 || otherWarnings != 0)
         return 12;
+
+    /* The channel's statistics mode and overlay request. */
+    if (ztChanStatsMode(chan, 1, 0x7u) != 1 || ztChanStatsMode(NULL, 1, 0) != 0)
+        return 13;
+    ztDrawChanStats(chan);
+    ztDrawChanStats(NULL);
+    if (nullObjects != 21 || otherWarnings != 0)
+        return 14;
     printf("frame statistics from C: ok\n");
     return 0;
 }

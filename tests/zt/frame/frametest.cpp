@@ -97,6 +97,23 @@ ztScene *litScene(const std::vector<Quad> &quads)
     return scene;
 }
 
+ztChannel *windowedChannel(ztScene *scene, ztChanFuncType draw)
+{
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinOriginSize(pw, 0, 0, 64, 48);
+    ztConfigPWin(pw);
+    ztChannel *chan = ztNewChan(pipe);
+    ztAddChan(pw, chan);
+    ztChanNearFar(chan, 1, 100);
+    ztMakePerspChan(chan, -0.5f, 0.5f, -0.375f, 0.375f);
+    ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+    ztChanScene(chan, scene);
+    ztChanTravFunc(chan, ZTTRAV_DRAW, draw);
+    return chan;
+}
+
 void drawPlain(const std::vector<Quad> &quads, const float eye[3], const float frustum[4],
                float nearDist, float farDist, int width, int height)
 {

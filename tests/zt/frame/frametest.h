@@ -40,6 +40,11 @@ ztScene *litScene(const std::vector<Quad> &quads);
 void drawPlain(const std::vector<Quad> &quads, const float eye[3], const float frustum[4],
                float nearDist, float farDist, int width, int height);
 
+// A 64 x 48 pipe window holding one channel of `scene`, seen from
+// (0, -10, 0) along +Y through a frustum of -0.5..0.5 by -0.375..0.375 at
+// near 1, far 100, drawn by `draw`.
+ztChannel *windowedChannel(ztScene *scene, ztChanFuncType draw);
+
 // The window's pixels, rows bottom up, from `buffer` (GL_FRONT, GL_BACK).
 std::vector<uint32_t> readPixels(int buffer, int width, int height);
 

@@ -32,19 +32,7 @@ void drawScene(ztChannel *chan, void *)
 
 ztChannel *windowedChannel(ztScene *scene)
 {
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, kW, kH);
-    ztConfigPWin(pw);
-    ztChannel *chan = ztNewChan(pipe);
-    ztAddChan(pw, chan);
-    ztChanNearFar(chan, 1, 100);
-    ztMakePerspChan(chan, -0.5f, 0.5f, -0.375f, 0.375f);
-    ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
-    ztChanView(chan, &xyz, &hpr);
-    ztChanScene(chan, scene);
-    ztChanTravFunc(chan, ZTTRAV_DRAW, drawScene);
-    return chan;
+    return frametest::windowedChannel(scene, drawScene);
 }
 
 // The centre pixel of the last frame drawn.

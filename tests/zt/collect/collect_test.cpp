@@ -1,0 +1,481 @@
+// Frame statistics collected by real frames: node counts by class against
+// the scene built and a numpy frustum test, stage times against the clock
+// around them, frame misses, histories and averaging, the upstream
+// buffer, and the channel's statistics functions.
+#include <gtest/gtest.h>
+
+#include "frametest.h"
+
+#include <ztBillboard.h>
+#include <ztClock.h>
+#include <ztDCS.h>
+#include <ztFCS.h>
+#include <ztFlux.h>
+#include <ztGeoSet.h>
+#include <ztLOD.h>
+#include <ztLayer.h>
+#include <ztLightPoint.h>
+#include <ztSCS.h>
+#include <ztSequence.h>
+#include <ztSwitch.h>
+
+#include "runtime/frame.h"
+#include "support/notifycapture.h"
+#include "support/tempdir.h"
+#include "xtools.h"
+
+#include <GL/gl.h>
+#include <math.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using zttest::NotifyCapture;
+
+namespace {
+
+// The view of frametest::windowedChannel.
+const float kFrust[4] = {-0.5f, 0.5f, -0.375f, 0.375f};
+const float kNear = 1.0f, kFar = 100.0f;
+
+std::function<void()> duringDraw;
+
+void drawScene(ztChannel *chan, void *)
+{
+    ztClearChan(chan);
+    ztDraw();
+    if (duringDraw)
+        duringDraw();
+}
+
+ztChannel *windowedChannel(ztScene *scene)
+{
+    return frametest::windowedChannel(scene, drawScene);
+}
+
+ztGeode *quadAt(float x, float z = 0.0f)
+{
+    return frametest::litGeode({x - 0.5f, z - 0.5f, x + 0.5f, z + 0.5f, 0.0f});
+}
+
+// A scene of every counted kind, with the class and parent of each node
+// as the culler should count them.
+struct Built {
+    ztScene *scene;
+    struct Node {
+        ztNode *node;
+        int cls;
+        int parent;
+    };
+    std::vector<Node> nodes;
+    int add(ztNode *node, int cls, int parent)
+    {
+        nodes.push_back({node, cls, parent});
+        if (parent >= 0)
+            ztAddChild((ztGroup *)nodes[(size_t)parent].node, node);
+        return (int)nodes.size() - 1;
+    }
+    // Counts by class over every node built.
+    std::vector<float> counts() const
+    {
+        std::vector<float> c(ZTFSTATS_NODE_TYPES, 0.0f);
+        for (const Node &n : nodes)
+            c[(size_t)n.cls] += 1.0f;
+        return c;
+    }
+};
+
+Built buildScene()
+{
+    Built b;
+    b.scene = ztNewScene();
+    // The cull visits a scene as the group it is.
+    b.nodes.push_back({(ztNode *)b.scene, ZTFSTATS_NODE_GROUPS, -1});
+    const int root = b.add((ztNode *)ztNewGroup(), ZTFSTATS_NODE_GROUPS, 0);
+    // Cells along X at the eye's distance: about half lie inside the view.
+    for (int cell = 0; cell < 16; cell++) {
+        const float x = -12.0f + 1.6f * (float)cell;
+        const float z = (cell % 3 - 1) * 2.0f;
+        int holder = -1;
+        ztSequence *seq = NULL;
+        switch (cell % 8) {
+        case 0: {
+            ztMatrix m;
+            m.makeIdent();
+            holder = b.add((ztNode *)ztNewSCS(&m), ZTFSTATS_NODE_SCSS, root);
+            break;
+        }
+        case 1:
+            holder = b.add((ztNode *)ztNewDCS(), ZTFSTATS_NODE_DCSS, root);
+            break;
+        case 2: {
+            ztFlux *flux = ztNewFlux(sizeof(ztMatrix), 1, NULL);
+            static_cast<ztMatrix *>(ztGetFluxWritableData(flux))->makeIdent();
+            ztFluxWriteComplete(flux);
+            holder = b.add((ztNode *)ztNewFCS(flux), ZTFSTATS_NODE_FCSS, root);
+            break;
+        }
+        case 3: {
+            ztLOD *lod = ztNewLOD();
+            ztLODRange(lod, 0, 0.0f);
+            ztLODRange(lod, 1, 1000.0f);
+            holder = b.add((ztNode *)lod, ZTFSTATS_NODE_LODS, root);
+            break;
+        }
+        case 4: {
+            ztSwitch *sw = ztNewSwitch();
+            ztSwitchVal(sw, ZTSW_ALL);
+            holder = b.add((ztNode *)sw, ZTFSTATS_NODE_SWITCHES, root);
+            break;
+        }
+        case 5:
+            seq = ztNewSeq();
+            holder = b.add((ztNode *)seq, ZTFSTATS_NODE_SEQUENCES, root);
+            break;
+        case 6:
+            holder = b.add((ztNode *)ztNewGroup(), ZTFSTATS_NODE_GROUPS, root);
+            break;
+        case 7: {
+            ztLayer *layer = ztNewLayer();
+            const int l = b.add((ztNode *)layer, ZTFSTATS_NODE_LAYERS, root);
+            ztGeode *base = quadAt(x, z), *decal = quadAt(x, z);
+            ztLayerBase(layer, (ztNode *)base);
+            ztLayerDecal(layer, (ztNode *)decal);
+            b.nodes.push_back({(ztNode *)base, ZTFSTATS_NODE_GEODES, l});
+            b.nodes.push_back({(ztNode *)decal, ZTFSTATS_NODE_GEODES, l});
+            continue;
+        }
+        }
+        b.add((ztNode *)quadAt(x, z), ZTFSTATS_NODE_GEODES, holder);
+        if (seq) {
+            // Running, it shows its one child.
+            ztSeqTime(seq, -1, 1.0);
+            ztSeqDuration(seq, 1.0f, 1000);
+            ztSeqMode(seq, ZTSEQ_RUN);
+        }
+    }
+    for (float x : {-9.0f, 0.5f, 9.0f}) {
+        ztBillboard *bb = ztNewBboard();
+        ztGeoSet *gs = frametest::litGeode({-0.5f, -0.5f, 0.5f, 0.5f, 0.0f})->nb_getGSet(0);
+        ztAddGSet((ztGeode *)bb, gs);
+        ztVec3 pos(x, 0.0f, 1.0f);
+        ztBboardPos(bb, 0, &pos);
+        b.add((ztNode *)bb, ZTFSTATS_NODE_BBOARDS, root);
+    }
+    return b;
+}
+
+// What the numpy oracle counts as seen from the channel's view.
+std::vector<float> oracleVisible(const Built &b, const ztVec3 &eye)
+{
+    zttest::TempDir dir;
+    const std::string path = dir.path("nodes.txt");
+    FILE *f = fopen(path.c_str(), "w");
+    fprintf(f, "frustum %g %g %g %g %g %g %g %g %g\n", kFrust[0], kFrust[1], kFrust[2],
+            kFrust[3], kNear, kFar, eye.vec[0], eye.vec[1], eye.vec[2]);
+    for (const Built::Node &n : b.nodes) {
+        ztSphere s;
+        ztGetNodeBSphere(n.node, &s);
+        fprintf(f, "node %d %d %.9g %.9g %.9g %.9g\n", n.cls, n.parent, s.center.vec[0],
+                s.center.vec[1], s.center.vec[2], s.radius);
+    }
+    fclose(f);
+    std::istringstream out(
+        zttest::run("/usr/bin/python3 " ZT_VISIBLE_ORACLE " " + path + " || echo ORACLE-FAILED"));
+    std::vector<float> c;
+    for (float v; out >> v;)
+        c.push_back(v);
+    return c;
+}
+
+void frames(int n)
+{
+    for (int i = 0; i < n; i++)
+        ztFrame();
+}
+
+} // namespace
+
+// Every counted class of a scene of known make-up: the cull traversal
+// meets each node built; the visible record counts what numpy finds
+// inside the view, seen straight on and from the side.
+TEST(Collect, NodeCountsByClass)
+{
+    frametest::startLibrary();
+    Built b = buildScene();
+    ztChannel *chan = windowedChannel(b.scene);
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ztFStatsClass(fs, ZTFSTATS_ENDB | ZTFSTATS_ENCULL, ZTSTATS_ON);
+    ztFStatsClassMode(fs, ZTFSTATS_DB, ZTFSTATS_DB_VISIBLE, ZTSTATS_ON);
+    ztFStatsClassMode(fs, ZTFSTATS_CULL, ZTFSTATS_CULL_TRAV, ZTSTATS_ON);
+
+    struct View {
+        const char *name;
+        ztVec3 eye;
+    } views[] = {{"far back: everything", ztVec3(0, -40, 0)},
+                 {"close: the middle cells", ztVec3(0, -10, 0)},
+                 {"from the right", ztVec3(6, -6, 0)}};
+    for (const View &v : views) {
+        SCOPED_TRACE(v.name);
+        ztVec3 hpr(0, 0, 0);
+        ztChanView(chan, &v.eye, &hpr);
+        frames(3);
+        const _ztFrameStatsData *cur = fs->zt_getCur();
+        std::vector<float> want = oracleVisible(b, v.eye);
+        ASSERT_EQ(want.size(), (size_t)ZTFSTATS_NODE_TYPES);
+        // One geometry set in each billboard.
+        want[ZTFSTATS_NODE_BBOARD_GSETS] = want[ZTFSTATS_NODE_BBOARDS];
+        const std::vector<float> built = b.counts();
+        float total = 0.0f;
+        for (int c = 1; c < ZTFSTATS_NODE_TYPES; c++) {
+            if (c == ZTFSTATS_NODE_CLEANED)
+                continue;
+            EXPECT_EQ(cur->nodeCounts[0].w[c], want[(size_t)c]) << "visible, class " << c;
+            total += cur->nodeCounts[0].w[c];
+        }
+        EXPECT_EQ(cur->nodeCounts[0].w[ZTFSTATS_NODES], total);
+        if (v.eye.vec[1] < -20.0f) {
+            for (int c = 1; c < ZTFSTATS_NODE_TYPES; c++) {
+                if (c == ZTFSTATS_NODE_BBOARD_GSETS)
+                    continue;
+                EXPECT_EQ(cur->cullTraversed.w[c], built[(size_t)c]) << "traversed, class " << c;
+            }
+        }
+    }
+}
+
+// A frame misses exactly when it runs past the frame period plus 4 ms:
+// the frame is closed by the next frame's application side with the
+// times given here (FLOAT at 60 Hz: a period of 1/60 s).
+TEST(Collect, MissTestHasAFourMillisecondMargin)
+{
+    frametest::startLibrary();
+    ztChannel *chan = windowedChannel(ztNewScene());
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    const double p = 1.0 / 60.0;
+    struct Row {
+        const char *name;
+        double draw; // the frame's end after its start
+        bool missed;
+    } rows[] = {
+        {"half a period", 0.5 * p, false},
+        {"period plus 3 ms", p + 0.003, false},
+        {"period plus 5 ms", p + 0.005, true},
+        {"two periods", 2 * p, true},
+    };
+    ztFStatsAttr(fs, ZTFSTATS_UPDATE_FRAMES, 1000);
+    double t = 100.0;
+    float misses = 0.0f;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        fs->zt_frameUpdate(t, t, t, 0, NULL);
+        fs->videoRate = 60.0f;
+        fs->zt_getCur()->framePeriod = fs->zt_getCur()->latencyPeriod = (float)p;
+        fs->zt_startDraw();
+        fs->zt_updateDrawPreSwap(NULL, 0.0, t, t + r.draw, 0, 0, 0, 0, 0);
+        fs->zt_frameUpdate(t + p, t + p, t + p, 0, NULL);
+        misses += r.missed ? 1.0f : 0.0f;
+        EXPECT_EQ(fs->zt_getCum()->misses[ZTFSTATS_STAGE_TOTAL], misses);
+        EXPECT_EQ(fs->zt_getPrev()->misses[ZTFSTATS_STAGE_DRAW], r.draw > p ? 1.0f : 0.0f);
+        t += 10.0;
+    }
+}
+
+// Real frames in FLOAT at 60 Hz: stage times lie within the clock around
+// the frame, and a DRAW callback that sleeps past the period and margin
+// makes the frame count as missed, one that sleeps well within does not.
+TEST(Collect, StageTimesAndMissesOfRealFrames)
+{
+    frametest::startLibrary();
+    ztChannel *chan = windowedChannel(frametest::litScene({{-1, -1, 1, 1, 0}}));
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ztFieldRate(1);
+    ztPhase(ZTPHASE_FLOAT);
+    ztFStatsAttr(fs, ZTFSTATS_UPDATE_FRAMES, 1000);
+    frames(3);
+    struct Row {
+        const char *name;
+        int sleepUs;
+        bool missed;
+    } rows[] = {{"sleeps 2 ms", 2000, false}, {"sleeps 30 ms", 30000, true}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        duringDraw = [&r] { usleep((useconds_t)r.sleepUs); };
+        const double before = ztGetTime();
+        ztFrame();
+        const double after = ztGetTime();
+        duringDraw = nullptr;
+        const float missesBefore = fs->zt_getCum()->misses[ZTFSTATS_STAGE_TOTAL];
+        ztSync(); // closes the frame
+        const _ztFrameStatsData *prev = fs->zt_getPrev();
+        EXPECT_FLOAT_EQ(prev->framePeriod, 1.0f / 60.0f);
+        EXPECT_GE(prev->times[ZTFSTATS_STAGE_DRAW], r.sleepUs * 1e-6f);
+        EXPECT_LE(prev->times[ZTFSTATS_STAGE_DRAW], (float)(after - before));
+        EXPECT_GT(prev->times[ZTFSTATS_STAGE_CULL], 0.0f);
+        EXPECT_LE(prev->times[ZTFSTATS_STAGE_CULL] + prev->times[ZTFSTATS_STAGE_DRAW],
+                  (float)(after - before));
+        EXPECT_GE(prev->frameEnd, before);
+        EXPECT_LE(prev->frameEnd, after);
+        EXPECT_EQ(fs->zt_getCum()->misses[ZTFSTATS_STAGE_TOTAL] - missesBefore,
+                  r.missed ? 1.0f : 0.0f);
+        ztFrame();
+    }
+    ztPhase(ZTPHASE_FREE_RUN);
+}
+
+// The rings hold the last N frames in order, the oldest replaced; the
+// average block is renewed every updateFrames frames; the upstream buffer
+// is filled by every draw and taken by the next application side.
+TEST(Collect, HistoriesAveragesAndTheUpstreamBuffer)
+{
+    frametest::startLibrary();
+    ztChannel *chan = windowedChannel(frametest::litScene({{-1, -1, 1, 1, 0}}));
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ztFStatsAttr(fs, ZTFSTATS_UPDATE_FRAMES, 5);
+    frames(12);
+    const _ztFStatsHistory *h = fs->zt_getHistory();
+    ASSERT_EQ(h->numHistFrames, 6);
+    const int i = h->index[ZTFSTATS_HIST_DRAW];
+    for (int k = 1; k < 6; k++) {
+        const ztFStatsDrawHist &older = h->draw[(i + 6 - k) % 6], &newer = h->draw[(i + 7 - k) % 6];
+        EXPECT_EQ(newer.frame, older.frame + 1) << "entry " << k;
+        EXPECT_GT(newer.drawBegin, older.drawEnd) << "entry " << k;
+    }
+    EXPECT_EQ(h->draw[i].frame, ztGetFrameCount() - 1);
+    const int updates = fs->zt_getAvg()->numUpdates;
+    EXPECT_GE(updates, 2);
+    frames(5);
+    EXPECT_EQ(fs->zt_getAvg()->numUpdates, updates + 1);
+    EXPECT_EQ(fs->zt_getAvg()->counts[ZTFSTATS_STAGE_DRAW], 5.0f);
+
+    ASSERT_EQ(chan->zt_getNumUpBuffers(), 1);
+    ztChanUpBuffer *up = chan->zt_getUpBuffer(0);
+    EXPECT_EQ(up->data.frame, fs->zt_getCur()->frame) << "filled after the swap";
+    EXPECT_EQ(up->data.times[ZTFSTATS_STAGE_DRAW], fs->zt_getCur()->times[ZTFSTATS_STAGE_DRAW]);
+    EXPECT_EQ(up->load, ztGetChanLoad(chan));
+    EXPECT_NE(up->data.stats, fs->zt_getCur()->stats);
+    ztSync();
+    EXPECT_EQ(up->data.frame, -1);
+    ztFrame();
+}
+
+// The statistics mode, the overlay request and the light-point work of
+// the default callback; the C functions refuse a NULL channel; every
+// name is exported.
+TEST(Collect, ChannelFunctions)
+{
+    frametest::startLibrary();
+    ztChannel *chan = windowedChannel(ztNewScene());
+    {
+        NotifyCapture cap;
+        EXPECT_EQ(ztChanStatsMode(chan, 1, 0x1234567u), 1);
+        EXPECT_EQ(chan->zt_getProfDrawMode(), 0x234567);
+        EXPECT_EQ(ztChanStatsMode(chan, 2, 5), 1);
+        EXPECT_EQ(chan->zt_getProfDrawMode(), 0x234567);
+        EXPECT_EQ(cap.lines(),
+                  std::vector<std::string>{"2/1 ztChanStatsMode: unknown mode 0x2.\n"});
+    }
+    ztDrawChanStats(chan);
+    EXPECT_EQ(chan->zt_getProfFlag(), ztGetPipe(0)->zt_getFrameCount());
+    {
+        NotifyCapture cap;
+        chan->zt_setStatsDisplayed(NULL);
+        ztFrame();
+        EXPECT_EQ(cap.lines(),
+                  std::vector<std::string>{"2/1 ztChannel::zt_updateDrawStats - NULL stats."});
+    }
+    {
+        NotifyCapture cap(ZT_NFY_DEBUG);
+        duringDraw = [] { ztLPoint(); };
+        frames(2);
+        duringDraw = nullptr;
+        int told = 0;
+        for (const auto &m : cap.messages())
+            told += m.text.find("lpoint DList does not exist") != std::string::npos;
+        EXPECT_EQ(told, 1) << "told once";
+    }
+    struct Null {
+        const char *message;
+        std::function<void()> call;
+    } nulls[] = {
+        {"ztChanStatsMode() NULL ztChannel*.",
+         [] { EXPECT_EQ(ztChanStatsMode(NULL, 1, 1), 0); }},
+        {"ztDrawChanStats() NULL ztChannel*.", [] { ztDrawChanStats(NULL); }},
+    };
+    for (const Null &n : nulls) {
+        NotifyCapture cap;
+        n.call();
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{std::string("2/1 ") + n.message});
+    }
+    const std::string names = zttest::run("nm -D --defined-only " ZT_LIBZT_PATH);
+    for (const char *name : {"ztChanStatsMode", "ztDrawChanStats", "ztGetChanFStats", "ztLPoint"})
+        EXPECT_NE(names.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
+}
+
+// With the trace on and a channel's statistics enabling the Kavel class,
+// one frame stamps the events of its stages and of the channel in order.
+TEST(Collect, KavelStampsOfAFrame)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the Kavel class needs root";
+    setenv("_ZTSTATS_KAVEL_TRACE", "1", 1);
+    frametest::startLibrary();
+    ztChannel *chan = windowedChannel(frametest::litScene({{-1, -1, 1, 1, 0}}));
+    ztFStatsClass(ztGetChanFStats(chan), ZTFSTATS_ENKAVEL, ZTSTATS_ON);
+    frames(2);
+    NotifyCapture cap;
+    ztFrame();
+    std::vector<unsigned int> events;
+    for (const auto &m : cap.messages()) {
+        unsigned int e;
+        if (sscanf(m.text.c_str(), "kavel_log_user_tstamp of 0x%x=", &e) == 1)
+            events.push_back(e);
+    }
+    const std::vector<unsigned int> want = {1250, 1270, 1271, 1272, 1273, 1274, 1251, 1230, 1231,
+                                            1210, 2010, 2080, 1410, 1440, 1450, 1470, 1480, 1610,
+                                            1640, 1650, 1660, 1670, 1672, 1680, 1260};
+    EXPECT_EQ(events, want);
+    EXPECT_TRUE(cap.contains("kavel_log_user_tstamp of 0x672=DRAW_CHAN_START_ZTDRAW pipe=0 chan="))
+        << "the channel's events name the pipe and the channel";
+}
+
+// Counting a node by type: a billboard counts its geometry sets, a light
+// point its points, both also under its direction mode (0-2).
+TEST(Collect, CountNodeByType)
+{
+    frametest::startLibrary();
+    ztFrameStats *fs = ztNewFStats();
+    ztBillboard *bb = ztNewBboard();
+    for (int i = 0; i < 3; i++)
+        ztAddGSet((ztGeode *)bb, quadAt(0)->nb_getGSet(0));
+    ztLightPoint *omni = ztNewLPoint(4), *bi = ztNewLPoint(5);
+    ztLPointShape(bi, 2, 30, 30, 1);
+    struct Row {
+        const char *name;
+        ztNode *node;
+        std::vector<std::pair<int, float>> adds;
+    } rows[] = {
+        {"billboard", (ztNode *)bb, {{ZTFSTATS_NODE_BBOARDS, 1}, {ZTFSTATS_NODE_BBOARD_GSETS, 3}}},
+        {"omnidirectional light point", (ztNode *)omni,
+         {{ZTFSTATS_NODE_LPOINTS, 1}, {ZTFSTATS_NODE_LPOINT_PTS, 4},
+          {ZTFSTATS_NODE_LPOINTS_BY_MODE, 1}, {ZTFSTATS_NODE_LPOINT_PTS_BY_MODE, 4}}},
+        {"two-way light point", (ztNode *)bi,
+         {{ZTFSTATS_NODE_LPOINTS, 1}, {ZTFSTATS_NODE_LPOINT_PTS, 5},
+          {ZTFSTATS_NODE_LPOINTS_BY_MODE + 2, 1}, {ZTFSTATS_NODE_LPOINT_PTS_BY_MODE + 2, 5}}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ztFStatsValNode rec = {};
+        fs->zt_doNodeCount(&rec, r.node);
+        ztFStatsValNode want = {};
+        want.w[ZTFSTATS_NODES] = 1;
+        for (const auto &a : r.adds)
+            want.w[a.first] = a.second;
+        for (int c = 0; c < ZTFSTATS_NODE_TYPES; c++)
+            EXPECT_EQ(rec.w[c], want.w[c]) << "class " << c;
+    }
+}
