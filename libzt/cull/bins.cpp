@@ -74,8 +74,7 @@ int _ztCuller::zt_getGSetState(ztGeoSet *g, ztBillboard *b, int i, ztString *s)
     if (bin < 0) {
         // No light-point stage runs beside the cull here, so the
         // light-point bin is reached only through a set's own bin.
-        const int t = (inherit & ZTSTATE_TRANSPARENCY) ? globalTransparency
-                                                       : (gstate->transparency & 15);
+        const int t = ztCullTransparency(gstate, globalTransparency);
         bin = t != 0 && _ztResolveTransp(t, multisample, transparencyOverride) == ZTTR_BLEND_ALPHA
                   ? 1
                   : 0;
@@ -89,7 +88,8 @@ int _ztCuller::zt_getGSetState(ztGeoSet *g, ztBillboard *b, int i, ztString *s)
         return 0;
 
     Level *level = levels[sortLevel] ? levels[sortLevel] : zt_level(sortLevel);
-    if (order == 0 && zt_binMode(bin) == ZTSORT_GSTATE_SORT) {
+    const uint64_t *sort = order == 0 ? zt_binSort(bin) : NULL;
+    if (sort && (int64_t)sort[0] == ZTSORT_GSTATE_SORT) {
         if (!level->gsets || !level->bboards || !level->strings)
             level->makeQuick();
         const long key = ztCullPtrKey(gstate);
@@ -105,6 +105,7 @@ int _ztCuller::zt_getGSetState(ztGeoSet *g, ztBillboard *b, int i, ztString *s)
             level->gsets->merge(key, g);
             level->lastGState = gstate;
             level->lastBucket = ztCullMergedBucket(level->gsets, key);
+            level->lastOpaqueSort = bin == 0 && g->getDrawBin() < 0 ? sort : NULL;
         }
         return 1;
     }
@@ -245,6 +246,7 @@ void _ztCuller::popQuick()
             zt_flushStackState();
         drawQuick<ztGeoSet>(level->gsets);
         level->lastGState = NULL;
+        level->lastOpaqueSort = NULL;
     }
     if (level->bboards && level->bboards->count > 0)
         zt_drawQuickBillboards(level);
