@@ -112,6 +112,7 @@ int _ztCuller::zt_getGSetState(ztGeoSet *g, ztBillboard *b, int i, ztString *s)
 
     _ztGSetState *r = zt_newRecord();
     zt_levelRecords(level, bin)->append(r);
+    level->recordCount++;
     r->mode = modeStack[modeDepth];
     r->gset = g;
     r->string = s;
@@ -140,7 +141,7 @@ void _ztCuller::pushSort()
     Level *level = zt_level(sortLevel);
     if (binOrders)
         for (int bin = 0; bin < binOrders->count; bin++)
-            if ((*binOrders)[bin] >= 0)
+            if ((*binOrders)[bin] >= 0 && (bin >= level->bins.count || level->bins[bin] == NULL))
                 zt_levelRecords(level, bin);
     level->makeQuick();
 }
@@ -161,7 +162,7 @@ void _ztCuller::popSort()
         return;
     popQuick();
     Level *level = zt_level(sortLevel);
-    const int drawn = chan ? chan->zt_getNumBinsDrawn() : 0;
+    const int drawn = chan && level->recordCount > 0 ? chan->zt_getNumBinsDrawn() : 0;
     bool contextTaken = false;
     int xform = -1, snap = -1;
     for (int p = 0; p < drawn; p++) {
@@ -212,6 +213,7 @@ void _ztCuller::popSort()
                 out->append((*records)[k]);
         }
         binGrouped.set(bin, groups ? 1 : 0);
+        level->recordCount -= records->count;
         records->count = 0;
     }
     if (sortLevel > 0)

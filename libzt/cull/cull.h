@@ -21,6 +21,7 @@ constexpr int ztCullEarlyQuickLevels = 4;
 
 struct _ztCuller::Level : public ztStruct {
     _ztVoidList bins{1};           // per bin: _ztVoidList* of its records
+    int recordCount = 0;           // records its bins' lists hold
     _ztHashTable *gsets = NULL;    // geometry sets by geometry state
     _ztVoidList *bboards = NULL;   // (geometry state, billboard, index) triples
     _ztHashTable *strings = NULL;  // strings by geometry state
