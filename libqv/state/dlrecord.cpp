@@ -137,7 +137,11 @@ void qvRecordMatrixOp(int op, int n, const float *v)
     dl->matrixChanged = 1;
     dl->qv_cmd(op);
     if (n == 16) {
-        dl->qv_appendNF32(16, v);
+        // Two values to a cell in order: the cells hold the matrix's
+        // bytes as they are.
+        static_assert(sizeof(DLElt) == 2 * sizeof(float), "two values to a cell");
+        memcpy((void *)dl->writePos, v, 16 * sizeof(float));
+        dl->writePos += 8;
     } else {
         for (int i = 0; i < n; i++)
             dl->qv_appendF32(v[i]);
