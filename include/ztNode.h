@@ -362,11 +362,6 @@ protected:
     inline int zt_cullEnterInline(int mode, int parentResult, _ztCuller *culler,
                                   int statsEntry, CullVisit &v);
     inline int zt_cullLeaveInline(_ztCuller *culler, const CullVisit &v, bool stopped);
-    /* Their paths for a node with callbacks or a sort, or while nodes
-     * are counted. */
-    int zt_cullEnterSpecial(int mode, int parentResult, _ztCuller *culler, int statsEntry,
-                            CullVisit &v);
-    int zt_cullLeaveSpecial(_ztCuller *culler, const CullVisit &v, int answer);
     /* The intersection visit around a node's own step: zt_isectEnter
      * makes the mask test, enters the node's level, runs the pre-callback
      * and the bound test (hits on the bound for a leaf when asked) and

@@ -49,16 +49,6 @@ int callbackCount(const ztNode *node, int which)
     return cb ? (cb->pre != NULL) + (cb->post != NULL) : 0;
 }
 
-// Pushes the transform a node holds around its children (a
-// ztNode::CullXform).
-template <class Xform> void pushCullXform(_ztCuller *culler, const Xform &x)
-{
-    if (x.md)
-        culler->pushXformd(*x.md, x.scale, x.hasScale, x.translateOnly);
-    else
-        culler->pushXform(*x.m, x.scale, x.hasScale, x.translateOnly);
-}
-
 thread_local zt::WalkDepth pathsWalk("ztNode::zt_findParentPaths()", "searched");
 
 // ---- the per-process hit pools ----
@@ -171,32 +161,6 @@ int ztNode::nb_traverse(ztTraverser *trav)
 int ztNode::zt_cullEnter(int mode, int parentResult, _ztCuller *culler, int statsEntry,
                          CullVisit &v)
 {
-    // Most nodes have no callbacks, no sort and nothing counted: their
-    // visit is the masks, the bound test and the transform.
-    if (__builtin_expect((flags & SPECIAL_CULL) == 0 && culler->statsMode == 0, 1)) {
-        if (!(culler->travMask[ZTTRAV_DRAW] & travMask[ZTTRAV_DRAW]))
-            return ZTTRAV_NEXT;
-        v.special = v.sorted = v.funcs = false;
-        int result = 7;
-        if ((mode & 1) && (culler->travMask[ZTTRAV_CULL] & travMask[ZTTRAV_CULL])) {
-            result = zt_cullTest(mode, culler, ((unsigned int)parentResult >> 24) & 0x3f);
-            if (result == 0)
-                return ZTTRAV_NEXT;
-        }
-        if (result & ZTVOL_INSIDE)
-            mode &= ~1;
-        if (const CullXform *x = v.xform)
-            pushCullXform(culler, *x);
-        v.result = result;
-        v.mode = mode;
-        return -1;
-    }
-    return zt_cullEnterSpecial(mode, parentResult, culler, statsEntry, v);
-}
-
-int ztNode::zt_cullEnterSpecial(int mode, int parentResult, _ztCuller *culler, int statsEntry,
-                                CullVisit &v)
-{
     const unsigned int stats = culler->statsMode;
     if (stats & ZTTRAV_COUNT_NODE_STATS)
         culler->nodesTraversed[statsEntry] += 1.0f;
@@ -259,8 +223,12 @@ int ztNode::zt_cullEnterSpecial(int mode, int parentResult, _ztCuller *culler, i
     }
     if (stats & ZTTRAV_COUNT_CALLBACKS)
         culler->nodesVisible[statsEntry] += 1.0f;
-    if (const CullXform *x = v.xform)
-        pushCullXform(culler, *x);
+    if (const CullXform *x = v.xform) {
+        if (x->md)
+            culler->pushXformd(*x->md, x->scale, x->hasScale, x->translateOnly);
+        else
+            culler->pushXform(*x->m, x->scale, x->hasScale, x->translateOnly);
+    }
     if (v.special) {
         if (stats & ZTTRAV_COUNT_CALLBACKS)
             culler->counters[1] += callbackCount(this, ZTTRAV_DRAW);
@@ -277,18 +245,13 @@ int ztNode::zt_cullEnterSpecial(int mode, int parentResult, _ztCuller *culler, i
 
 int ztNode::zt_cullLeave(_ztCuller *culler, const CullVisit &v, bool stopped)
 {
-    const int answer = stopped ? ZTTRAV_STOP : ZTTRAV_NEXT;
+    int answer = stopped ? ZTTRAV_STOP : ZTTRAV_NEXT;
     if (v.funcs)
         culler->popFunc();
     if (v.xform && (!stopped || v.xform->popOnStop))
         culler->popXform();
-    if (__builtin_expect(!v.special, 1))
+    if (!v.special)
         return answer;
-    return zt_cullLeaveSpecial(culler, v, answer);
-}
-
-int ztNode::zt_cullLeaveSpecial(_ztCuller *culler, const CullVisit &v, int answer)
-{
     const _ztCallback::Entry *cull = callbackOf(this, ZTTRAV_CULL);
     if (cull && cull->post) {
         culler->node = this;
