@@ -286,6 +286,10 @@ private:
     void zt_funcLevel(const _ztFuncState &e, ztTravFuncType func);
     /* Bins. */
     Level *zt_level(int l);
+    /* Puts an opaque set of the sort level's last quick geometry state
+     * straight into its bucket; false when the full resolution is
+     * needed. */
+    bool zt_addQuick(ztGeoSet *g);
     _ztVoidList *zt_levelRecords(Level *level, int bin);
     _ztGSetState *zt_newRecord();
     const uint64_t *zt_binSort(int bin) const;

@@ -356,6 +356,12 @@ protected:
     int zt_cullEnter(int mode, int parentResult, _ztCuller *culler, int statsEntry,
                      CullVisit &v);
     int zt_cullLeave(_ztCuller *culler, const CullVisit &v, bool stopped);
+    /* The same, with the visit of a plain node inside its parent's
+     * bound (no callbacks, sort, transform or counting: nothing to test
+     * or push) made in line; defined in libzt's nodes/cullvisit.h. */
+    inline int zt_cullEnterInline(int mode, int parentResult, _ztCuller *culler,
+                                  int statsEntry, CullVisit &v);
+    inline int zt_cullLeaveInline(_ztCuller *culler, const CullVisit &v, bool stopped);
     /* The intersection visit around a node's own step: zt_isectEnter
      * makes the mask test, enters the node's level, runs the pre-callback
      * and the bound test (hits on the bound for a leaf when asked) and

@@ -137,7 +137,11 @@ void qvRecordMatrixOp(int op, int n, const float *v)
     dl->matrixChanged = 1;
     dl->qv_cmd(op);
     if (n == 16) {
-        dl->qv_appendNF32(16, v);
+        // Two values to a cell in order: the cells hold the matrix's
+        // bytes as they are.
+        static_assert(sizeof(DLElt) == 2 * sizeof(float), "two values to a cell");
+        memcpy((void *)dl->writePos, v, 16 * sizeof(float));
+        dl->writePos += 8;
     } else {
         for (int i = 0; i < n; i++)
             dl->qv_appendF32(v[i]);
@@ -257,6 +261,43 @@ void qvRecordAttr(int bit, void *attr)
 
 void qvRecordGState(ztGeoState *g) { g->qv_dlApply(NULL, ztCurDList); }
 
+namespace {
+
+// Records g's state tokens into dl, with the draw of gset when given;
+// kept out of line, so that the draw of an unchanged state is a short
+// call.
+[[gnu::noinline]] void recordGState(ztGeoState *g, ztGeoSet *gset, ztDispList *dl)
+{
+    qvCountState(QV_STAT_GSTATES);
+    qvStatsCountGState();
+    dl->lastGState = g;
+    dl->matrixChanged = 0;
+    dl->inGStateRecord = 1;
+    dl->qv_recordPointer(DL_SAVEGS, g);
+    // The public functions record into the current list.
+    ztDispList *cur = ztCurDList;
+    ztCurDList = dl;
+    g->qv_unwind();
+    ztCurDList = cur;
+    if (gset != NULL)
+        dl->qv_recordPointer(DL_DRAW_GSET_GSTATE, gset);
+    else
+        dl->qv_recordOp(DL_RESTOREGS);
+    if (g->dlUncached) {
+        dl->qv_invalidateState();
+    } else {
+        // After the restore at replay only this state's tokens are known.
+        dl->shadowValidMask &= g->modifiedMask;
+        dl->shadowGState.modifiedMask &= ~g->modifiedMask;
+    }
+    // Taken after the record, which cleared this state's tokens: any of
+    // them recorded outside from now on makes the state recorded again.
+    dl->lastOutsideMask = dl->shadowGState.modifiedMask;
+    dl->inGStateRecord = 0;
+}
+
+} // namespace
+
 void ztGeoState::qv_dlApply(ztGeoSet *gset, ztDispList *dl)
 {
     if (dl == NULL)
@@ -269,30 +310,6 @@ void ztGeoState::qv_dlApply(ztGeoSet *gset, ztDispList *dl)
             dl->qv_recordPointer(DL_DRAW_GSET, gset);
         return;
     }
-    qvCountState(QV_STAT_GSTATES);
-    qvStatsCountGState();
-    dl->lastGState = this;
-    dl->matrixChanged = 0;
-    dl->inGStateRecord = 1;
-    dl->qv_recordPointer(DL_SAVEGS, this);
-    // The public functions record into the current list.
-    ztDispList *cur = ztCurDList;
-    ztCurDList = dl;
-    qv_unwind();
-    ztCurDList = cur;
-    if (gset != NULL)
-        dl->qv_recordPointer(DL_DRAW_GSET_GSTATE, gset);
-    else
-        dl->qv_recordOp(DL_RESTOREGS);
-    if (dlUncached) {
-        dl->qv_invalidateState();
-    } else {
-        // After the restore at replay only this state's tokens are known.
-        dl->shadowValidMask &= modifiedMask;
-        dl->shadowGState.modifiedMask &= ~modifiedMask;
-    }
-    // Taken after the record, which cleared this state's tokens: any of
-    // them recorded outside from now on makes the state recorded again.
-    dl->lastOutsideMask = dl->shadowGState.modifiedMask;
-    dl->inGStateRecord = 0;
+    recordGState(this, gset, dl);
 }
+

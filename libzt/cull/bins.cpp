@@ -74,8 +74,7 @@ int _ztCuller::zt_getGSetState(ztGeoSet *g, ztBillboard *b, int i, ztString *s)
     if (bin < 0) {
         // No light-point stage runs beside the cull here, so the
         // light-point bin is reached only through a set's own bin.
-        const int t = (inherit & ZTSTATE_TRANSPARENCY) ? globalTransparency
-                                                       : (gstate->transparency & 15);
+        const int t = ztCullTransparency(gstate, globalTransparency);
         bin = t != 0 && _ztResolveTransp(t, multisample, transparencyOverride) == ZTTR_BLEND_ALPHA
                   ? 1
                   : 0;
@@ -89,7 +88,8 @@ int _ztCuller::zt_getGSetState(ztGeoSet *g, ztBillboard *b, int i, ztString *s)
         return 0;
 
     Level *level = levels[sortLevel] ? levels[sortLevel] : zt_level(sortLevel);
-    if (order == 0 && zt_binMode(bin) == ZTSORT_GSTATE_SORT) {
+    const uint64_t *sort = order == 0 ? zt_binSort(bin) : NULL;
+    if (sort && (int64_t)sort[0] == ZTSORT_GSTATE_SORT) {
         if (!level->gsets || !level->bboards || !level->strings)
             level->makeQuick();
         const long key = ztCullPtrKey(gstate);
@@ -105,12 +105,14 @@ int _ztCuller::zt_getGSetState(ztGeoSet *g, ztBillboard *b, int i, ztString *s)
             level->gsets->merge(key, g);
             level->lastGState = gstate;
             level->lastBucket = ztCullMergedBucket(level->gsets, key);
+            level->lastOpaqueSort = bin == 0 && g->getDrawBin() < 0 ? sort : NULL;
         }
         return 1;
     }
 
     _ztGSetState *r = zt_newRecord();
     zt_levelRecords(level, bin)->append(r);
+    level->recordCount++;
     r->mode = modeStack[modeDepth];
     r->gset = g;
     r->string = s;
@@ -139,7 +141,7 @@ void _ztCuller::pushSort()
     Level *level = zt_level(sortLevel);
     if (binOrders)
         for (int bin = 0; bin < binOrders->count; bin++)
-            if ((*binOrders)[bin] >= 0)
+            if ((*binOrders)[bin] >= 0 && (bin >= level->bins.count || level->bins[bin] == NULL))
                 zt_levelRecords(level, bin);
     level->makeQuick();
 }
@@ -160,7 +162,7 @@ void _ztCuller::popSort()
         return;
     popQuick();
     Level *level = zt_level(sortLevel);
-    const int drawn = chan ? chan->zt_getNumBinsDrawn() : 0;
+    const int drawn = chan && level->recordCount > 0 ? chan->zt_getNumBinsDrawn() : 0;
     bool contextTaken = false;
     int xform = -1, snap = -1;
     for (int p = 0; p < drawn; p++) {
@@ -211,6 +213,7 @@ void _ztCuller::popSort()
                 out->append((*records)[k]);
         }
         binGrouped.set(bin, groups ? 1 : 0);
+        level->recordCount -= records->count;
         records->count = 0;
     }
     if (sortLevel > 0)
@@ -245,6 +248,7 @@ void _ztCuller::popQuick()
             zt_flushStackState();
         drawQuick<ztGeoSet>(level->gsets);
         level->lastGState = NULL;
+        level->lastOpaqueSort = NULL;
     }
     if (level->bboards && level->bboards->count > 0)
         zt_drawQuickBillboards(level);

@@ -4,6 +4,7 @@
 #define ZT_CULL_CULL_H
 
 #include <ztCuller.h>
+#include <ztGeoState.h>
 #include <ztHashTable.h>
 #include <ztValueList.h>
 
@@ -20,6 +21,7 @@ constexpr int ztCullEarlyQuickLevels = 4;
 
 struct _ztCuller::Level : public ztStruct {
     _ztVoidList bins{1};           // per bin: _ztVoidList* of its records
+    int recordCount = 0;           // records its bins' lists hold
     _ztHashTable *gsets = NULL;    // geometry sets by geometry state
     _ztVoidList *bboards = NULL;   // (geometry state, billboard, index) triples
     _ztHashTable *strings = NULL;  // strings by geometry state
@@ -27,6 +29,10 @@ struct _ztCuller::Level : public ztStruct {
     // state: sets of one state culled in a row go straight there.
     ztGeoState *lastGState = NULL;
     _ztHashBucket *lastBucket = NULL;
+    // The opaque bin's sort descriptor when that set was opaque, else
+    // NULL: while the opaque bin still draws first and by state, opaque
+    // sets of that state go straight to the bucket (zt_addQuick).
+    const uint64_t *lastOpaqueSort = NULL;
 
     ~Level();
     void makeQuick();
@@ -49,6 +55,14 @@ inline _ztHashBucket *ztCullMergedBucket(_ztHashTable *t, long key)
     if (first->count > 0 && first->elements[0].key == (int32_t)(uint32_t)key)
         return first;
     return t->getBucket((int)((mixed * 16381u) % n));
+}
+
+// The transparency a set of gstate is drawn with (0: opaque, the
+// opaque bin).
+inline int ztCullTransparency(const ztGeoState *gstate, int globalTransparency)
+{
+    return (gstate->modifiedMask & ZTSTATE_TRANSPARENCY) ? (gstate->transparency & 15)
+                                                         : globalTransparency;
 }
 
 // Ints kept in pointer lists and hash values.

@@ -270,9 +270,25 @@ void _ztCuller::zt_flushStackState()
 
 /* ---------------- leaves ---------------- */
 
+bool _ztCuller::zt_addQuick(ztGeoSet *g)
+{
+    Level *level = sortLevel >= 0 ? levels[sortLevel] : NULL;
+    if (level == NULL || level->lastOpaqueSort == NULL || !sortEnable)
+        return false;
+    ztGeoState *gstate = g->getGState();
+    if (gstate != level->lastGState || g->getDrawBin() >= 0 ||
+        ztCullTransparency(gstate, globalTransparency) != 0)
+        return false;
+    if (binOrders->count == 0 || (*binOrders)[0] != 0 ||
+        (int64_t)level->lastOpaqueSort[0] != ZTSORT_GSTATE_SORT)
+        return false;
+    level->lastBucket->append({(int32_t)(uint32_t)ztCullPtrKey(gstate), g});
+    return true;
+}
+
 void _ztCuller::add(ztGeoSet *gset)
 {
-    if (gset == NULL || zt_getGSetState(gset, NULL, 0, NULL))
+    if (gset == NULL || zt_addQuick(gset) || zt_getGSetState(gset, NULL, 0, NULL))
         return;
     if (dirty)
         zt_flushStackState();

@@ -7,6 +7,7 @@
 #include <ztSCS.h>
 #include <ztTraverser.h>
 
+#include "nodes/cullvisit.h"
 #include "nodes/walk.h"
 
 namespace {
@@ -127,7 +128,7 @@ int ztGroup::zt_cullVisit(int mode, int parentResult, _ztCuller *culler, int sta
 {
     CullVisit v;
     v.xform = xform;
-    const int entered = zt_cullEnter(mode, parentResult, culler, statsEntry, v);
+    const int entered = zt_cullEnterInline(mode, parentResult, culler, statsEntry, v);
     if (entered >= 0)
         return entered;
     const int sort = (v.mode & 2) ? 1 : 0;
@@ -140,7 +141,7 @@ int ztGroup::zt_cullVisit(int mode, int parentResult, _ztCuller *culler, int sta
     else if (level)
         stopped = walk(this, v, culler);
     culler->setSortEnable(sort);
-    return zt_cullLeave(culler, v, stopped);
+    return zt_cullLeaveInline(culler, v, stopped);
 }
 
 int ztGroup::zt_cullChild(int i, const CullVisit &v, _ztCuller *culler)

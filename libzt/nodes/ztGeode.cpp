@@ -10,6 +10,7 @@
 #include <ztTexGen.h>
 #include <ztTraverser.h>
 
+#include "nodes/cullvisit.h"
 #include "nodes/gsetlists.h"
 #include "runtime/classes.h"
 
@@ -234,7 +235,7 @@ void ztGeode::nb_clean(uint64_t bits, float *stats)
 int ztGeode::nb_cull(int mode, int parentResult, _ztCuller *culler)
 {
     CullVisit v;
-    const int entered = zt_cullEnter(mode, parentResult, culler, ZTSTATS_NODE_GEODE, v);
+    const int entered = zt_cullEnterInline(mode, parentResult, culler, ZTSTATS_NODE_GEODE, v);
     if (entered >= 0)
         return entered;
     const bool counting = (culler->statsMode & ZTTRAV_COUNT_NODE_STATS) != 0;
@@ -270,7 +271,7 @@ int ztGeode::nb_cull(int mode, int parentResult, _ztCuller *culler)
         if (counting)
             culler->gsetIsectCounts[6] += 1.0f;
     }
-    return zt_cullLeave(culler, v, false);
+    return zt_cullLeaveInline(culler, v, false);
 }
 
 /* ---------------- flattening ---------------- */
