@@ -56,8 +56,8 @@ unsigned int initialDTRMode()
 
 ztMPClipTexture *asMPCT(ztUpdatable *u)
 {
-    return u && u->isOfType(ztMPClipTexture::getClassType()) ? static_cast<ztMPClipTexture *>(u)
-                                                              : NULL;
+    ztType *type = ztMPClipTexture::getClassType();
+    return u && type && u->isOfType(type) ? static_cast<ztMPClipTexture *>(u) : NULL;
 }
 
 template <class T, size_t N>

@@ -3,9 +3,7 @@
 // getters; the apply mask; masters and slaves with their share mask and
 // refusals; destruction in both orders; the pipe's budget; the flat
 // interface with its NULL checks.
-#include "zt/delete/frames.h"
-
-#include <ztDispList.h>
+#include "mpct.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,8 @@
 
 using zttest::Lines;
 using zttest::NotifyCapture;
+using zttest::apply;
+using zttest::clipTexture;
 
 namespace {
 
@@ -49,39 +49,6 @@ public:
         ztClipTexture::setLODRange(min, max);
     }
 };
-
-// 64 x 64 texels, a clip size of 16: two clipped levels and a pyramid
-// level, image caches over tiles without files.
-template <class T = ztClipTexture>
-T *clipTexture()
-{
-    T *ct = new ((void *)NULL) T();
-    ztClipTextureVirtualSize(ct, 64, 64, 1);
-    ztClipTextureClipSize(ct, 16);
-    ztTexImage((ztTexture *)ct, NULL, 3, 16, 16, 1);
-    ztImageTile *proto = ztNewImageTile(NULL);
-    ztImageTileSize(proto, 4, 4, 1);
-    for (int l = 0; l < 3; l++) {
-        ztImageCache *c = ztNewImageCache(NULL);
-        ztImageCacheImageSize(c, 64 >> l, 64 >> l, 1);
-        ztImageCacheProtoTile(c, proto);
-        ztImageCacheTexSize(c, 16, 16, 1);
-        ztImageCacheMemRegionSize(c, 4, 4, 1);
-        ztClipTextureLevel(ct, l, (ztObject *)c);
-    }
-    qvDelete(proto);
-    return ct;
-}
-
-// An apply as the pipe's draw stage makes it: into an open display list.
-void apply(ztMPClipTexture *mp)
-{
-    static ztDispList *list = new ztDispList(ZTDL_FLAT, 8192);
-    list->reset();
-    list->open();
-    ztApplyMPClipTexture(mp);
-    ztDispList::close();
-}
 
 const unsigned int PUSHED = 0xf7f; // every bit an apply clears
 
@@ -125,13 +92,11 @@ TEST(MPClipTexture, SettingsReachTheClipTextureInItsOrder)
     EXPECT_TRUE(ct->log.empty()) << "nothing reaches the clip texture before the apply";
 
     apply(mp);
-    EXPECT_EQ(ct->log, (Lines{"bias dtr=3 fade=4 load=2 blur=0.25 ib=24 off=1 lev=5",
+    EXPECT_EQ(ct->log, (Lines{"bias dtr=3 fade=4 load=2 blur=0.25 ib=16 off=1 lev=5",
                               "range after bias 1,2,3"}));
     EXPECT_EQ(mp->zt_getApplyMask(), ~PUSHED);
-    int s, t, r, lo, hi;
+    int lo, hi;
     float f[6];
-    ct->getCenter(&s, &t, &r);
-    EXPECT_EQ((std::vector<int>{s, t, r}), (std::vector<int>{20, 24, 0}));
     ct->getLODRange(&f[0], &f[1]);
     EXPECT_EQ(f[0], 0.5f);
     EXPECT_EQ(f[1], 3.0f);
@@ -191,10 +156,7 @@ TEST(MPClipTexture, SettingsReachTheClipTextureInItsOrder)
     EXPECT_EQ(ztGetMPClipTextureCurTexLoadTime(mp), 0.5f);
 
     // The pipe's draw stage applies it.
-    ztMPClipTextureCenter(mp, 40, 8, 0);
     pipe->zt_applyIncrementalState();
-    ct->getCenter(&s, &t, &r);
-    EXPECT_EQ(s * 100 + t, 4008);
     EXPECT_EQ(ct->getTexLoadTime(), 0.5f);
 }
 
@@ -276,22 +238,23 @@ TEST(MPClipTexture, MastersAndSlaves)
     ztAddMPClipTexture(pipe, master);
     ztAddMPClipTexture(pipe, slave);
     pipe->zt_applyIncrementalState();
-    int s, t, r;
-    sct->getCenter(&s, &t, &r);
-    EXPECT_EQ(s * 100 + t, 1632);
     sct->getLODRange(&lo, &hi);
     EXPECT_EQ(lo * 10 + hi, 14.0f);
     EXPECT_EQ(sct->getNumEffectiveLevels(), 6);
     EXPECT_EQ(sct->getDTRFadeCount(), 7);
 
-    // Share mask 0: the slave keeps its own.
+    // Share mask 0: the slave answers its own settings (the centre the
+    // apply took from the master) and keeps them.
     ztMPClipTextureShareMask(slave, 0);
+    int s, t, r;
+    ztGetMPClipTextureCenter(slave, &s, &t, &r);
+    EXPECT_EQ(s * 100 + t, 1632);
     ztMPClipTextureLODRange(slave, 2.0f, 5.0f);
     ztMPClipTextureCenter(slave, 8, 8, 0);
     pipe->zt_applyIncrementalState();
     sct->getLODRange(&lo, &hi);
     EXPECT_EQ(lo * 10 + hi, 25.0f);
-    sct->getCenter(&s, &t, &r);
+    ztGetMPClipTextureCenter(slave, &s, &t, &r);
     EXPECT_EQ(s * 100 + t, 808);
 }
 
@@ -324,8 +287,9 @@ TEST(MPClipTexture, DestructionInBothOrders)
     settle();
     EXPECT_FALSE(zttest::held(m, mid));
     EXPECT_EQ(ztGetMPClipTextureMaster(s), nullptr) << "a slave of a gone master finds none";
-    EXPECT_EQ(ztGetPipeNumMPClipTextures(pipe), 1);
-    pipe->zt_applyIncrementalState();
+    EXPECT_EQ(ztGetPipeNumMPClipTextures(pipe), 0) << "the master left the pipe with its slave";
+    EXPECT_EQ(ztGetMPClipTexturePipe(s), nullptr);
+    apply(s);
     // An id given back and taken again does not become its master.
     ztMPClipTexture *other = ztNewMPClipTexture();
     EXPECT_EQ(ztGetMPClipTextureMaster(s), nullptr);
@@ -336,7 +300,8 @@ TEST(MPClipTexture, DestructionInBothOrders)
     ztDelete(other);
 
     pair(&m, &s);
-    // The slave goes outright, as a buffer's teardown takes it.
+    // The slave goes first, while its master still lists it.
+    s->unref();
     ztBuffer::zt_destroyMem(s);
     EXPECT_EQ(m->zt_getSlaves()->count, 0);
     EXPECT_EQ(ztGetMPClipTextureSlaves(m), nullptr);

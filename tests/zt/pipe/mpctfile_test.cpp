@@ -3,9 +3,7 @@
 // written here decode there; files written there (gaps, empty, cut short,
 // lying) play back here with the messages it formats, and values the
 // clip texture cannot take are refused.
-#include "zt/delete/frames.h"
-
-#include <ztDispList.h>
+#include "mpct.h"
 
 #include "support/tempdir.h"
 #include "xtools.h"
@@ -19,6 +17,7 @@
 
 using zttest::Lines;
 using zttest::NotifyCapture;
+using zttest::clipTexture;
 
 namespace {
 
@@ -40,25 +39,6 @@ Lines split(const std::string &s, char sep)
         from = to + 1;
     }
     return out;
-}
-
-ztClipTexture *clipTexture()
-{
-    ztClipTexture *ct = ztNewClipTexture(NULL);
-    ztClipTextureVirtualSize(ct, 64, 64, 1);
-    ztClipTextureClipSize(ct, 16);
-    ztTexImage((ztTexture *)ct, NULL, 3, 16, 16, 1);
-    return ct;
-}
-
-void applyAt(ztMPClipTexture *mp, int frame)
-{
-    static ztDispList *list = new ztDispList(ZTDL_FLAT, 8192);
-    zt::runtime.frameCount = frame;
-    list->reset();
-    list->open();
-    ztApplyMPClipTexture(mp);
-    ztDispList::close();
 }
 
 // The player's messages (every one names the playback file).
@@ -88,11 +68,11 @@ TEST(MPClipTextureFiles, RecordsDecodeWithStruct)
     const int frames[] = {5, 6, 9};
     for (int f : frames) {
         ztMPClipTextureCenter(mp, f, 2 * f, 0);
-        applyAt(mp, f);
+        zttest::apply(mp, f);
     }
     ztMPClipTextureEndRecord(mp);
     EXPECT_EQ(ztMPClipTextureIsRecording(mp), 0);
-    applyAt(mp, 10); // the terminator, and the file closes
+    zttest::apply(mp, 10); // the terminator, and the file closes
     ztMPClipTextureEndRecord(mp);
     EXPECT_EQ(cap.linesWith({"ecord"}),
               (Lines{"4/5 ztMPClipTexture::beginRecord(\"second.rec\"): already recording \"" +
@@ -121,18 +101,14 @@ TEST(MPClipTextureFiles, RecordFailuresEndTheRecording)
     const std::string missing = dir.path("no/such/dir.rec");
     NotifyCapture cap(ZT_NFY_DEBUG);
     ztMPClipTextureBeginRecord(mp, missing.c_str());
-    applyAt(mp, 1);
+    zttest::apply(mp, 1);
     EXPECT_EQ(ztMPClipTextureIsRecording(mp), 0);
     // A device that takes nothing: the first record fails, recording ends.
     ztMPClipTextureBeginRecord(mp, "/dev/full");
-    applyAt(mp, 2);
-    applyAt(mp, 3);
+    zttest::apply(mp, 2);
+    zttest::apply(mp, 3);
     EXPECT_EQ(ztMPClipTextureIsRecording(mp), 0);
-    Lines got;
-    for (const auto &m : cap.messages())
-        if (m.severity <= ZT_NFY_INFO)
-            got.push_back(std::to_string(m.severity) + "/" + std::to_string(m.errorClass) + " " +
-                          m.text);
+    const Lines got = cap.linesWith({"record file", "playback file"});
     EXPECT_EQ(got, (Lines{"2/3 Can't open record file \"" + missing + "\" for writing",
                           "4/5 Opened record file \"/dev/full\"\n",
                           "2/3 Couldn't write to playback file /dev/full",
@@ -175,7 +151,7 @@ TEST(MPClipTextureFiles, PlaybackOfFilesWrittenByPython)
             NotifyCapture cap(ZT_NFY_DEBUG);
             ztMPClipTextureBeginPlay(mp, path.c_str());
             for (int i = 0; i < c.count; i++)
-                applyAt(mp, c.start + i);
+                zttest::apply(mp, c.start + i);
             if (std::string(c.file) == "missing.rec") {
                 EXPECT_EQ(playbackLines(cap),
                           Lines{"2/3 Can't open playback file \"" + path + "\" for reading"});
@@ -194,7 +170,7 @@ TEST(MPClipTextureFiles, PlaybackOfFilesWrittenByPython)
             else
                 EXPECT_EQ(centre, (std::vector<int>{1, 1, 0})) << "played values change nothing";
             ztMPClipTextureEndPlay(mp);
-            applyAt(mp, c.start + c.count - 1);
+            zttest::apply(mp, c.start + (c.count - 1));
             ztDelete(mp);
         }
     }
@@ -213,9 +189,9 @@ TEST(MPClipTextureFiles, PlayingWhileRecordingRecordsWhatWasPlayed)
     ztMPClipTextureBeginPlay(mp, "other.rec");
     ztMPClipTextureBeginRecord(mp, out.c_str());
     for (int f = 30; f < 33; f++)
-        applyAt(mp, f);
+        zttest::apply(mp, f);
     ztMPClipTextureEndRecord(mp);
-    applyAt(mp, 33);
+    zttest::apply(mp, 33);
     EXPECT_TRUE(cap.has("ztMPClipTexture::beginPlay(\"other.rec\"): already playing \"" +
                         dir.path("every.rec") + "\"\n"));
     EXPECT_EQ(split(python("decode " + out), '\n'),
@@ -224,11 +200,11 @@ TEST(MPClipTextureFiles, PlayingWhileRecordingRecordsWhatWasPlayed)
 
     // Ended early: the file closes at the next apply.
     ztMPClipTextureBeginPlay(mp, dir.path("gaps.rec").c_str());
-    applyAt(mp, 40);
+    zttest::apply(mp, 40);
     cap.clear();
     ztMPClipTextureEndPlay(mp);
     ztMPClipTextureEndPlay(mp);
-    applyAt(mp, 41);
+    zttest::apply(mp, 41);
     EXPECT_EQ(cap.linesWith({"lay"}),
               (Lines{"4/5 ztMPClipTexture::endPlay(): wasn't playing\n",
                      "4/5 Closed playback file before completing playback"}));

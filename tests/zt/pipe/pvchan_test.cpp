@@ -4,6 +4,7 @@
 // video resize, which Mesa lacks), the stress filter's settings and
 // refusals, the pipe's DVR mode, and the flat interface with its NULL
 // checks.
+#include <qv.h>
 #include <zt.h>
 
 #include "support/notifycapture.h"
@@ -59,6 +60,8 @@ TEST(PVChan, DynamicVideoResolutionTable)
     ztPipe *pipe = ztGetPipe(0);
     ztPipeVideoChannel *pv = ztNewPVChan(pipe);
     ASSERT_NE(pv, nullptr);
+    // Screen 0, id 0, as a pipe window's id assignment gives them.
+    pv->zt_setScreen(0);
     ztPVChanId(pv, 0);
     ztVideoChannel *ref = plainChannel();
 
@@ -170,6 +173,7 @@ TEST(PVChan, ModesWithoutAutomaticResizeChangeNothing)
     configure();
     offerVideoResize();
     ztPipeVideoChannel *pv = ztNewPVChan(ztGetPipe(0));
+    pv->zt_setScreen(0);
     ztPVChanId(pv, 0);
     for (int mode : {ZTPVCHAN_DVR_OFF, ZTPVCHAN_DVR_MANUAL}) {
         SCOPED_TRACE(mode);
