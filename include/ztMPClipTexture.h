@@ -177,6 +177,10 @@ private:
     void takeFromMaster(const ztMPClipTexture *m);
     void pushSettings();
     void leaveMaster();
+    // Holds ct (referenced) in place of the clip texture held before.
+    void holdClipTexture(ztClipTexture *ct);
+    // Copies of src's record and playback names.
+    void copyNames(const ztMPClipTexture *src);
     void closePlayFile(const char *message);
     // Whether a played record's values fit the clip texture's limits; a
     // warning names the first that does not.

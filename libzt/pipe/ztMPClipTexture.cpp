@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <stdlib.h>
+#include <string.h>
 
 ztType *ztMPClipTexture::classType = NULL;
 
@@ -188,13 +189,7 @@ void ztMPClipTexture::zt_copy(const ztMPClipTexture *src, int mode)
 {
     if (src == NULL || src == this)
         return;
-    if (src->clipTex != clipTex) {
-        if (src->clipTex)
-            src->clipTex->ref();
-        if (clipTex)
-            ztBuffer::unrefDelete(clipTex);
-        clipTex = src->clipTex;
-    }
+    holdClipTexture(src->clipTex);
     if (mode == 0) {
         masters = src->masters;
         slaveIds = src->slaveIds;
@@ -223,12 +218,7 @@ void ztMPClipTexture::zt_copy(const ztMPClipTexture *src, int mode)
     copyArray(maxLODLimit, src->maxLODLimit);
     copyArray(lodBiasLimit, src->lodBiasLimit);
     // The file names are the copy's own; the files stay with the source.
-    auto dup = [](char *&dst, const char *s) {
-        free(dst);
-        dst = s ? strdup(s) : NULL;
-    };
-    dup(recordName, src->recordName);
-    dup(playName, src->playName);
+    copyNames(src);
     recordedBase = src->recordedBase;
     curStamp = src->curStamp;
     playBase = src->playBase;
@@ -300,15 +290,7 @@ void ztMPClipTexture::zt_applyUpdate(const ztUpdatable *srcU, int code)
 {
     const ztMPClipTexture *src = static_cast<const ztMPClipTexture *>(srcU);
     switch (code) {
-    case UPD_CLIPTEX:
-        if (src->clipTex != clipTex) {
-            if (src->clipTex)
-                src->clipTex->ref();
-            if (clipTex)
-                ztBuffer::unrefDelete(clipTex);
-            clipTex = src->clipTex;
-        }
-        break;
+    case UPD_CLIPTEX: holdClipTexture(src->clipTex); break;
     case UPD_CENTER: copyArray(center, src->center); break;
     case UPD_BORDER: invalidBorder = src->invalidBorder; applyMask |= ZTMPCT_INVALID_BORDER; break;
     case UPD_MASTERS: masters = src->masters; break;
@@ -327,15 +309,7 @@ void ztMPClipTexture::zt_applyUpdate(const ztUpdatable *srcU, int code)
     case UPD_DTRMODE: dtrMode = src->dtrMode; applyMask |= ZTMPCT_DTR_MODE; break;
     case UPD_MAGFILTER: magFilter = src->magFilter; applyMask |= ZTMPCT_MAG_FILTER; break;
     case UPD_BIAS: copyArray(lodBias, src->lodBias); applyMask |= ZTMPCT_LOD_BIAS; break;
-    case UPD_FILES: {
-        auto dup = [](char *&dst, const char *s) {
-            free(dst);
-            dst = s ? strdup(s) : NULL;
-        };
-        dup(recordName, src->recordName);
-        dup(playName, src->playName);
-        break;
-    }
+    case UPD_FILES: copyNames(src); break;
     case UPD_FADE: fadeCount = src->fadeCount; applyMask |= ZTMPCT_DTR_FADE_COUNT; break;
     case UPD_LOADTIME: texLoadTime = src->texLoadTime; break;
     case UPD_LOADFRAC: texLoadTimeFrac = src->texLoadTimeFrac; break;
@@ -358,7 +332,7 @@ void ztMPClipTexture::zt_applyUpdate(const ztUpdatable *srcU, int code)
 
 /* ---------------- the clip texture ---------------- */
 
-void ztMPClipTexture::nb_setClipTexture(ztClipTexture *ct)
+void ztMPClipTexture::holdClipTexture(ztClipTexture *ct)
 {
     if (ct == clipTex)
         return;
@@ -367,6 +341,21 @@ void ztMPClipTexture::nb_setClipTexture(ztClipTexture *ct)
     if (clipTex)
         ztBuffer::unrefDelete(clipTex);
     clipTex = ct;
+}
+
+void ztMPClipTexture::copyNames(const ztMPClipTexture *src)
+{
+    free(recordName);
+    free(playName);
+    recordName = src->recordName ? strdup(src->recordName) : NULL;
+    playName = src->playName ? strdup(src->playName) : NULL;
+}
+
+void ztMPClipTexture::nb_setClipTexture(ztClipTexture *ct)
+{
+    if (ct == clipTex)
+        return;
+    holdClipTexture(ct);
     if (ct) {
         if (virtualLODOffset == -1)
             virtualLODOffset = ct->getVirtualLODOffset();

@@ -299,8 +299,9 @@ void ztPipeVideoChannel::outputChange(F change)
 {
     change(this);
     stamp();
+    const _ztPipePList *pipes = zt::runtime.pipes;
     if (_ztCurrentBuffer != _ztAppBuffer || !vchan->qv_isAutoApply() || _ztCurDrawBuffer == NULL ||
-        pipeIndex < 0)
+        pipes == NULL || pipeIndex < 0 || pipeIndex >= pipes->count)
         return;
     ztBuffer *draw = _ztCurDrawBuffer[pipeIndex];
     ztPipeVideoChannel *copy =

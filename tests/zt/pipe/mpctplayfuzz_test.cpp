@@ -28,8 +28,9 @@ TEST(PlaybackFuzzTarget, RunsOverItsSeeds)
         std::ifstream in(seed, std::ios::binary);
         std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-        if (seed.find("every.rec") != std::string::npos)
+        if (seed.find("every.rec") != std::string::npos) {
             EXPECT_EQ(playFuzzTaken(b.data(), b.size()), 3) << seed;
+        }
         for (size_t n = 0; n < b.size(); n += 3)
             playFuzzOne(b.data(), n);
         for (size_t i = 0; i < b.size(); i++)
