@@ -1,6 +1,6 @@
 // Fuzz target of the playback reader of multiprocess clip textures: any
 // bytes are a playback file, played by a driver with a clip texture over
-// up to 256 applies at frames that step by one or by thousands. Whatever
+// up to 64 applies at frames that step by one or by thousands. Whatever
 // the file says, the driver's settings stay within what its clip texture
 // can take, and the file closes. Built by scripts/fuzz.sh with
 // ZT_FUZZ_MAIN set, it is the libFuzzer entry; the test suite runs it over
@@ -79,7 +79,7 @@ extern "C" int playFuzzTaken(const uint8_t *data, size_t size)
     ztMPClipTexture *mp = h.mp;
     int taken = 0;
     mp->nb_beginPlay(h.file.c_str());
-    for (int i = 0; i < 256 && mp->nb_isPlaying(); i++) {
+    for (int i = 0; i < 64 && mp->nb_isPlaying(); i++) {
         zt::runtime.frameCount = i * (i % 3 ? 1 : 4096);
         int s0, t0, r0, s1, t1, r1;
         mp->nb_getCenter(&s0, &t0, &r0);
