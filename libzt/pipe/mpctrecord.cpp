@@ -188,14 +188,16 @@ bool ztMPClipTexture::playedValuesFit(const int32_t ints[], const float range[2]
     if (ints[1] < lo || ints[1] > hi || ints[1] < 0 || ints[1] >= ZTCT_MAX_LEVELS) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "Playback file %s: virtual LOD offset %d is outside %d..%d; record skipped",
-                 playFileName, ints[1], lo < 0 ? 0 : lo, hi >= ZTCT_MAX_LEVELS ? ZTCT_MAX_LEVELS - 1 : hi);
+                 playFileName, ints[1], lo < 0 ? 0 : lo,
+                 hi >= ZTCT_MAX_LEVELS ? ZTCT_MAX_LEVELS - 1 : hi);
         return false;
     }
     clipTex->getNumEffectiveLevelsLimit(&lo, &hi);
     if (ints[2] < lo || ints[2] > hi || ints[2] < 1 || ints[2] > ZTCT_MAX_LEVELS) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "Playback file %s: effective levels %d is outside %d..%d; record skipped",
-                 playFileName, ints[2], lo < 1 ? 1 : lo, hi > ZTCT_MAX_LEVELS ? ZTCT_MAX_LEVELS : hi);
+                 playFileName, ints[2], lo < 1 ? 1 : lo,
+                 hi > ZTCT_MAX_LEVELS ? ZTCT_MAX_LEVELS : hi);
         return false;
     }
     float minLo, minHi, maxLo, maxHi;
@@ -263,8 +265,8 @@ void ztMPClipTexture::read_from_play_file()
     const long long since = (long long)now - playBase;
     const long long orig = (long long)curStamp - recordedBase;
     if (playBase != -1 && since < orig) {
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "Playback(frame +%lld, orig +%lld) (before its time)",
-                 since, orig);
+        ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
+                 "Playback(frame +%lld, orig +%lld) (before its time)", since, orig);
         return;
     }
 

@@ -18,7 +18,10 @@ bool videoResize() { return (_ztGetGlxType() & ZTGLX_VIDEO_RESIZE) != 0; }
 
 // A pipe video channel applied on fields: sync on field and automatic
 // apply.
-bool fieldSync(const ztPipeVideoChannel *pv) { return pv->nb_getMode(0) == 0 && pv->zt_isAutoApply(); }
+bool fieldSync(const ztPipeVideoChannel *pv)
+{
+    return pv->nb_getMode(0) == 0 && pv->zt_isAutoApply();
+}
 
 // Every pipe video channel of the pipe's open windows, in order.
 void forEachOpen(const ztPipe *pipe, const std::function<void(ztPipeVideoChannel *)> &fn)
@@ -116,7 +119,8 @@ void ztPipe::zt_feedDVR()
             continue;
         for (int c = 0; c < pwin->nb_getNumChans(); c++) {
             const ztChannel *chan = pwin->nb_getChan(c);
-            ztPipeVideoChannel *pv = chan ? pwin->zt_getPVChan(chan->nb_getPWinPVChanIndex()) : NULL;
+            ztPipeVideoChannel *pv =
+                chan ? pwin->zt_getPVChan(chan->nb_getPWinPVChanIndex()) : NULL;
             const int id = pv ? pv->nb_getId() : -1;
             if (id < 0 || id >= IDS)
                 continue;

@@ -103,7 +103,8 @@ void ztPipe::zt_syncDraw(int start, int flag)
             waitFor(this, f, [f](long long v) { return v % f == f - 1; });
             break;
         case ZTPHASE_FLOAT:
-            waitFor(this, f, [f, s, o](long long v) { return v - s >= f || (v - o) % f == f - 1; });
+            waitFor(this, f,
+                    [f, s, o](long long v) { return v - s >= f || (v - o) % f == f - 1; });
             break;
         case ZTPHASE_LIMIT:
             waitFor(this, f, [f, s](long long v) { return v - s >= f - 1; });

@@ -430,7 +430,8 @@ int withFallback(const ztMPClipTexture *self, const ztMPClipTexture *master, Own
 int ztMPClipTexture::nb_getInvalidBorder() const
 {
     return withFallback(
-        this, sharer(ZTMPCT_SHARE_LOD_BIAS), [](const ztMPClipTexture *m) { return m->invalidBorder; },
+        this, sharer(ZTMPCT_SHARE_LOD_BIAS),
+        [](const ztMPClipTexture *m) { return m->invalidBorder; },
         [](const ztClipTexture *ct) { return ct->getInvalidBorder(); });
 }
 
@@ -788,7 +789,8 @@ void ztMPClipTexture::pushSettings()
         unsigned int bit;
         void (*push)(ztMPClipTexture *, ztClipTexture *);
     } order[] = {
-        {ZTMPCT_DTR_MODE, [](ztMPClipTexture *m, ztClipTexture *c) { c->setDTRMode((int)m->dtrMode); }},
+        {ZTMPCT_DTR_MODE,
+         [](ztMPClipTexture *m, ztClipTexture *c) { c->setDTRMode((int)m->dtrMode); }},
         {ZTMPCT_DTR_FADE_COUNT,
          [](ztMPClipTexture *m, ztClipTexture *c) { c->setDTRFadeCount(m->fadeCount); }},
         {ZTMPCT_TEX_LOAD_TIME,
@@ -808,7 +810,9 @@ void ztMPClipTexture::pushSettings()
              c->setLODBias(m->lodBias[0], m->lodBias[1], m->lodBias[2]);
          }},
         {ZTMPCT_LOD_RANGE,
-         [](ztMPClipTexture *m, ztClipTexture *c) { c->setLODRange(m->lodRange[0], m->lodRange[1]); }},
+         [](ztMPClipTexture *m, ztClipTexture *c) {
+             c->setLODRange(m->lodRange[0], m->lodRange[1]);
+         }},
     };
     for (const auto &step : order) {
         if (applyMask & step.bit) {

@@ -418,7 +418,8 @@ void ztPipeVideoChannel::nb_apply()
 
     // A draw copy takes what the application copy changed since.
     bool copied = false;
-    ztPipeVideoChannel *app = static_cast<ztPipeVideoChannel *>(_ztIdLookup(_ztAppBuffer, zt_getztId()));
+    ztPipeVideoChannel *app =
+        static_cast<ztPipeVideoChannel *>(_ztIdLookup(_ztAppBuffer, zt_getztId()));
     if (app && app != this && vchan->qv_isSyncOnField() && app->changeFrame >= changeFrame) {
         if (unsigned int modified = app->vchan->qv_getModified()) {
             vchan->qv_copyModified(app->vchan, modified);
@@ -601,7 +602,8 @@ void ztPipeVideoChannel::zt_copyToDraw(const ztUpdatable *srcU)
         static_cast<ztPipeVideoChannel *>(_ztIdLookup(_ztAppBuffer, srcU->zt_getztId()));
     if (app == NULL)
         app = static_cast<ztPipeVideoChannel *>(_ztIdLookup(_ztCurrentBuffer, srcU->zt_getztId()));
-    if (app == NULL || app == this || pipeId != (_ztCurrentPipe ? _ztCurrentPipe->zt_getztId() : -1))
+    if (app == NULL || app == this ||
+        pipeId != (_ztCurrentPipe ? _ztCurrentPipe->zt_getztId() : -1))
         return;
     const unsigned int mask = app->vchan->qv_getModified() | app->pendingMask;
     const unsigned int mine = vchan->qv_getModified();
@@ -621,7 +623,8 @@ void ztPipeVideoChannel::zt_applyUpdate(const ztUpdatable *srcU, int code)
 {
     const ztPipeVideoChannel *src = static_cast<const ztPipeVideoChannel *>(srcU);
     if (src == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL, "ztPipeVideoChannel::zt_applyUpdate called on NULL PVChan.");
+        ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL,
+                 "ztPipeVideoChannel::zt_applyUpdate called on NULL PVChan.");
         return;
     }
     switch (code) {
