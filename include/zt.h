@@ -7,6 +7,7 @@
 #include <ztProcess.h>
 #include <ztPipe.h>
 #include <ztPipeVideoChannel.h>
+#include <ztMPClipTexture.h>
 #include <ztPipeWindow.h>
 #include <ztRasterFont.h>
 #include <ztChannel.h>

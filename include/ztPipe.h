@@ -174,6 +174,29 @@ public:
     void zt_fillUpstreamBuffer();
     void zt_updatePipe();
 
+    /* ---- dynamic video resolution: the pipe's mode is the largest of
+     * its pipe video channels'; its sync flag is 0 while one of them
+     * resizes on fields without automatic mode ---- */
+    void zt_changeDVRSync(int on);
+    void zt_computeDVRSync();
+    void zt_changeDVRMode(int mode);
+    void zt_computeDVRMode();
+    /* Applies the field-synchronous pipe video channels of the open
+     * windows; the second only while the sync flag is 0. */
+    void zt__checkFieldDVR();
+    void zt_checkFieldDVR();
+    int zt_getDVRMode() const { return dvrMode; }
+    int zt_getDVRSync() const { return dvrSync; }
+    /* Whether the frame's draw times feed dynamic video resolution. */
+    int zt_isDVRActive() const;
+    /* After the swap: the draw times of the channels summed per video
+     * channel id (0 to 31), each sum the load of the first pipe video
+     * channel of that id, which in automatic mode resizes. */
+    void zt_feedDVR();
+    /* Before drawing, where video resize exists: every pipe video channel
+     * of the open windows applies its pending changes. */
+    void zt_applyPVChans();
+
     /* ---- frame timing ---- */
     void zt_setPhase(int phase);
     int zt_getPhase() const { return phase; }

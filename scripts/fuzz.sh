@@ -20,6 +20,9 @@
 #             (seeds written by ezdxf and by the tests' format writer into
 #             build/fuzz/seeds-<format>; run under Xvfb, since the toolkit
 #             is configured first)
+#   play      the playback reader of multiprocess clip textures (seeds
+#             written by tests/zt/pipe/playback_files.py into
+#             build/fuzz/seeds-play)
 # For example, a million inputs of the .zti reader:
 #   bash scripts/fuzz.sh zti 3600 -runs=1000000
 set -euo pipefail
@@ -28,10 +31,10 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd|flt|cliptex|dxf|poly|lsa|bpoly|kvo|bin) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin) target=$1; shift ;;
   ''|[0-9]*) ;;
   *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, cliptex," \
-          "dxf, poly, lsa, bpoly, kvo, bin)" >&2; exit 2 ;;
+          "play, dxf, poly, lsa, bpoly, kvo, bin)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -42,6 +45,7 @@ case "$target" in
   asd) seeds=tests/data/asd-seeds ;;
   flt) seeds=build/fuzz/seeds-flt ;;
   cliptex) seeds=build/fuzz/seeds-cliptex ;;
+  play) seeds=build/fuzz/seeds-play ;;
   dxf|poly|lsa|bpoly|kvo|bin) seeds=build/fuzz/seeds-$target ;;
   *) seeds=tests/data/rgbimage-seeds ;;
 esac
@@ -66,6 +70,9 @@ elif [ "$target" = cliptex ]; then
          'level 1 cache t/l1.%s.%03d 10 3' 'level 2 tile l2.rgb' 'level 3 tile l3.rgb' \
          'level 4 tile l4.rgb' 'level 5 tile l5.rgb' 'level 6 tile l6.rgb' \
          > build/fuzz/seeds-cliptex/seed.ct
+elif [ "$target" = play ]; then
+  mkdir -p build/fuzz/seeds-play
+  python3 tests/zt/pipe/playback_files.py write build/fuzz/seeds-play
 elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
   # Seeds: the files the plug-ins' tests write.
   mkdir -p "$seeds" build/fuzz/written
@@ -108,6 +115,11 @@ else
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             tests/loaders/dbutil/cliptex_fuzz.cpp "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
             "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
+  elif [ "$target" = play ]; then
+    cmake --build "$lib" -j 2 --target qv zt
+    clang++ "${flags[@]}" -Ilibzt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+            tests/zt/pipe/mpctplay_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
     cmake --build "$lib" -j 2 --target qv zt ztu ztdu "zt$target"

@@ -45,9 +45,10 @@ int pipeNumber(const ztPipe *pipe)
 bool videoSync() { return (_ztGetGlxType() & ZTGLX_VIDEO_SYNC) != 0; }
 
 // Waits on the video clock until `done(v)` holds for its reading, napping
-// between readings; gives up as the watch says.
+// between readings (field-synchronous video channels apply on each);
+// gives up as the watch says.
 template <class Done>
-void waitFor(int fields, Done done)
+void waitFor(ztPipe *pipe, int fields, Done done)
 {
     zt::VClockWatch watch("ztPipe::zt_syncDraw", fields);
     for (;;) {
@@ -56,6 +57,7 @@ void waitFor(int fields, Done done)
             return;
         if (done((long long)v))
             break;
+        pipe->zt_checkFieldDVR();
         _ztNap(0.004);
     }
     watch.reached();
@@ -83,7 +85,11 @@ int ztPipe::zt_initVClock()
     return 1;
 }
 
-void ztPipe::zt_preDraw(double t) { drawStart = t > 0.0 ? t : ztGetTime(); }
+void ztPipe::zt_preDraw(double t)
+{
+    drawStart = t > 0.0 ? t : ztGetTime();
+    zt_applyPVChans();
+}
 
 namespace {
 
@@ -117,13 +123,14 @@ void ztPipe::zt_syncDraw(int start, int flag)
         const long long s = start, o = fieldOffset;
         switch (phase & 0xf) {
         case ZTPHASE_LOCK:
-            waitFor(f, [f](long long v) { return v % f == f - 1; });
+            waitFor(this, f, [f](long long v) { return v % f == f - 1; });
             break;
         case ZTPHASE_FLOAT:
-            waitFor(f, [f, s, o](long long v) { return v - s >= f || (v - o) % f == f - 1; });
+            waitFor(this, f,
+                    [f, s, o](long long v) { return v - s >= f || (v - o) % f == f - 1; });
             break;
         case ZTPHASE_LIMIT:
-            waitFor(f, [f, s](long long v) { return v - s >= f - 1; });
+            waitFor(this, f, [f, s](long long v) { return v - s >= f - 1; });
             break;
         default:
             break;
@@ -132,6 +139,9 @@ void ztPipe::zt_syncDraw(int start, int flag)
         zt::swapAtBoundary();
     }
 
+    const bool dvr = zt_isDVRActive();
+    if (dvr)
+        zt_checkFieldDVR();
     zt_swapBuffers();
     // The channels' draw times and loads, read by the next frame's
     // stress; then what each channel's draw hands back.
@@ -143,6 +153,8 @@ void ztPipe::zt_syncDraw(int start, int flag)
         frameRate = _ztVideoRate > 0.0f ? _ztVideoRate / (float)fieldsPerFrame : 0.0f;
     load = frameRate * (float)(t - drawStart);
     forEachWindowChannel(this, false, [](ztChannel *chan) { chan->zt_fillUpstreamBuffer(); });
+    if (dvr)
+        zt_feedDVR();
     zt_fillUpstreamBuffer();
     const int p = pipeNumber(this);
     if (p >= 0 && (size_t)p < zt::runtime.drawDone.size())
