@@ -1,6 +1,7 @@
 // The frame loop: ztSync, ztAppFrame and ztFrame run every stage of a
 // frame in the application's process, in a fixed order, and pace the
 // frames; the frame time stamp follows the clock.
+#include <ztASD.h>
 #include <ztChannel.h>
 #include <ztClock.h>
 #include <ztCullDraw.h>
@@ -345,6 +346,7 @@ extern "C" int ztFrame(void)
     }
     if (!rt.appVClockInited)
         initAppVClock();
+    _ztASDFrame();
 
     _ztAppBuffer->cycleBufferIndex = frameLoop.cBufIndex;
     _ztAppBuffer->zt_prepareNewUpdatables(0);

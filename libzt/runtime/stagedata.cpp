@@ -1,6 +1,7 @@
 // The intersection, compute and database stages: their callbacks and data
 // blocks, their default work, their run in line inside ztFrame, and the
 // pipe queries they read.
+#include <ztASD.h>
 #include <ztClock.h>
 #include <ztFrame.h>
 #include <ztMemory.h>
@@ -80,10 +81,7 @@ extern "C" void ztPassDBaseData(void) { dbase().pass = 1; }
 
 /* ---------------- default work ---------------- */
 
-extern "C" void ztCompute(void)
-{
-    // Terrain evaluation comes with the terrain node.
-}
+extern "C" void ztCompute(void) { terrainEval(); }
 
 extern "C" void ztDBase(void) { _ztDBaseDeletions(); }
 
