@@ -196,8 +196,10 @@ ztNode *ztASD::nb_clone()
     if (_ztCloneBuffer == NULL)
         return this;
     ztASD *clone = new ztASD();
+    if (clone == NULL)
+        return NULL;
     ztTerrain *from = zt_getTerrain(), *to = clone->zt_getTerrain();
-    if (clone == NULL || from == NULL || to == NULL)
+    if (from == NULL || to == NULL)
         return clone;
     // The clone's terrain shares the data arrays; the LOD ranges are
     // copied by the terrain.
@@ -462,7 +464,7 @@ void ztASD::nb_setClipRings(float *radii)
     clipRings = radii;
     zt_getTerrain()->setClipRings(radii);
     flags |= NEEDS_APP;
-    zt_dirty(0);
+    zt_dirty(CACHES_DIRTY);
     zt_addUpdate(UPDATE_FLAGS);
 }
 
