@@ -259,10 +259,6 @@ private:
     friend struct ztASDFrameAccess;
 };
 
-/* The frame's terrain steps (the frame runtime's). */
-extern ZTDLLEXPORT void _ztASDFrame(void);
-extern ZTDLLEXPORT void terrainEval(void);
-
 #endif /* __cplusplus */
 
 ZT_EXTERN_C_BEGIN

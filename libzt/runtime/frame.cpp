@@ -1,7 +1,6 @@
 // The frame loop: ztSync, ztAppFrame and ztFrame run every stage of a
 // frame in the application's process, in a fixed order, and pace the
 // frames; the frame time stamp follows the clock.
-#include <ztASD.h>
 #include <ztChannel.h>
 #include <ztClock.h>
 #include <ztCullDraw.h>

@@ -1,7 +1,6 @@
 // The intersection, compute and database stages: their callbacks and data
 // blocks, their default work, their run in line inside ztFrame, and the
 // pipe queries they read.
-#include <ztASD.h>
 #include <ztClock.h>
 #include <ztFrame.h>
 #include <ztMemory.h>

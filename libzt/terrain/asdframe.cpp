@@ -154,7 +154,7 @@ int ztASD::ASDtrav(ztTraverser *trav)
 
 /* ---------------- the frame step ---------------- */
 
-void _ztASDFrame(void)
+extern "C" void _ztASDFrame(void)
 {
     EvalLists &l = lists();
     const int list = l.appList;
@@ -238,7 +238,7 @@ struct ztASDFrameAccess {
     }
 };
 
-void terrainEval(void)
+extern "C" void terrainEval(void)
 {
     EvalLists &l = lists();
     const int list = l.computeList;
