@@ -87,19 +87,7 @@ struct Setup {
         g.quads = 32;
         g.levels = 5;
         g.kinds = ZTASD_COLORS;
-        const terraintest::Forest fr = terraintest::buildGrid(g);
-        asd = ztNewASD();
-        ztASDAttr(asd, ZTASD_ATTR_LOD_RANGES, 0, (int)fr.lods.size(), (void *)fr.lods.data());
-        ztASDAttr(asd, ZTASD_ATTR_PER_VERTEX, fr.kinds, (int)(fr.records.size() / fr.stride),
-                  block(fr.records.data(), fr.records.size() * sizeof(float)));
-        ztASDAttr(asd, ZTASD_ATTR_VERTICES, 0, (int)fr.verts.size(),
-                  block(fr.verts.data(), fr.verts.size() * sizeof(ztTerrainVert)));
-        ztASDAttr(asd, ZTASD_ATTR_FACES, 0, (int)fr.faces.size(),
-                  block(fr.faces.data(), fr.faces.size() * sizeof(ztTerrainFace)));
-        ztASDNumBaseFaces(asd, fr.baseFaces);
-        ztASDEvalMethod(asd, ZTASD_EVAL_DIST);
-        ztASDMorphAttrs(asd, fr.kinds);
-        ztASDConfig(asd);
+        asd = terraintest::nodeOf(terraintest::buildGrid(g));
 
         terrainScene = ztNewScene();
         ztAddChild((ztGroup *)terrainScene, (ztNode *)asd);

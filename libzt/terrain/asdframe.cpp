@@ -23,6 +23,7 @@
 #include <ztProcess.h>
 #include <ztTraverser.h>
 
+#include "channel/lodattrs.h"
 #include "runtime/process.h"
 #include "terrain/asd.h"
 
@@ -257,36 +258,12 @@ extern "C" void terrainEval(void)
 
 float ztASD::computeLODScale(const ztChannel *ch) const
 {
-    const bool cActive = (ch->zt_getFlags() & ZTCHAN_F_LOD_STATE) != 0;
-    const ztLODState *c = ch->zt_getLODState();
-    const ztLODState *s = lodState;
-    if (s == NULL && lodStateIndex >= 0) {
-        const ztList *list = ch->nb_getLODStateList();
-        if (list && lodStateIndex < list->getNum()) {
-            const void *entry = list->get(lodStateIndex);
-            ztUpdatable *obj =
-                entry ? zt_indexUpdatable(_ztCurrentBuffer, static_cast<const ztUpdatable *>(entry))
-                      : NULL;
-            if (obj && obj->isOfType(ztLODState::getClassType()))
-                s = static_cast<const ztLODState *>(obj);
-        }
-    }
-    if (s == c)
-        s = NULL;
+    // The node's LOD state (or the channel's list's) with the channel's
+    // own; none: the channel's LOD scale and view resolution alone.
+    float combined[ZTLODSTATE_NUM_ATTRS];
+    const float *a = zt::lodAttrs(ch, lodState, lodStateIndex, combined);
     const float lodScale = ch->zt_getLODScale();
     const float res = sqrtf(sqrtf(ch->zt_getLODFovFactorSq()));
-    const float *a = NULL;
-    float combined[ZTLODSTATE_NUM_ATTRS];
-    if (s && cActive && c) {
-        const float *x = s->zt_getAttrs(), *y = c->zt_getAttrs();
-        for (int k = 0; k < ZTLODSTATE_NUM_ATTRS; k++)
-            combined[k] = (k & 1) ? x[k] * y[k] : x[k] + y[k];
-        a = combined;
-    } else if (s) {
-        a = s->zt_getAttrs();
-    } else if (cActive && c) {
-        a = c->zt_getAttrs();
-    }
     const float scale =
         a ? (lodScale * a[ZTLODSTATE_RANGE_SCALE] + a[ZTLODSTATE_RANGE_OFFSET]) *
                 (res * a[ZTLODSTATE_FOV_SCALE] + a[ZTLODSTATE_FOV_OFFSET])

@@ -26,8 +26,10 @@
 #include <string>
 #include <vector>
 
+using terraintest::attrValue;
 using terraintest::Forest;
 using terraintest::Grid;
+using terraintest::nodeOf;
 
 namespace {
 
@@ -38,32 +40,6 @@ void startLibrary()
     zttest::NotifyCapture quiet(ZT_NFY_FATAL);
     ASSERT_EQ(ztInit(), 1);
     ASSERT_EQ(ztConfig(), 1);
-}
-
-void *block(const void *data, size_t bytes)
-{
-    void *p = ztMalloc((unsigned int)(bytes ? bytes : 1), NULL);
-    memcpy(p, data, bytes);
-    return p;
-}
-
-// A configured terrain node of the grid forest, through the C interface.
-ztASD *nodeOf(const Forest &fr)
-{
-    ztASD *asd = ztNewASD();
-    ztASDAttr(asd, ZTASD_ATTR_LOD_RANGES, 0, (int)fr.lods.size(), (void *)fr.lods.data());
-    if (fr.kinds)
-        ztASDAttr(asd, ZTASD_ATTR_PER_VERTEX, fr.kinds, (int)(fr.records.size() / fr.stride),
-                  block(fr.records.data(), fr.records.size() * sizeof(float)));
-    ztASDAttr(asd, ZTASD_ATTR_VERTICES, 0, (int)fr.verts.size(),
-              block(fr.verts.data(), fr.verts.size() * sizeof(ztTerrainVert)));
-    ztASDAttr(asd, ZTASD_ATTR_FACES, 0, (int)fr.faces.size(),
-              block(fr.faces.data(), fr.faces.size() * sizeof(ztTerrainFace)));
-    ztASDNumBaseFaces(asd, fr.baseFaces);
-    ztASDEvalMethod(asd, ZTASD_EVAL_DIST);
-    ztASDMorphAttrs(asd, fr.kinds);
-    ztASDConfig(asd);
-    return asd;
 }
 
 Forest colourGrid(int quads)
@@ -390,17 +366,6 @@ struct Tri {
     bool operator==(const Tri &o) const { return memcmp(this, &o, sizeof(Tri)) == 0; }
 };
 
-const float *entry(ztGeoSet *g, int attr, int width, int e)
-{
-    void *list;
-    unsigned short *index;
-    g->getAttrLists(attr, &list, &index);
-    if (list == NULL || g->getAttrBind(attr) == ZTGS_OFF)
-        return NULL;
-    const int at = g->getAttrBind(attr) == ZTGS_PER_VERTEX ? index[e] : index ? index[0] : 0;
-    return (const float *)list + width * at;
-}
-
 // Every geoset under a node (groups and geodes).
 void gsetsUnder(ztNode *node, std::vector<ztGeoSet *> &out)
 {
@@ -423,8 +388,8 @@ std::vector<Tri> trianglesOf(const std::vector<ztGeoSet *> &gsets)
             for (int j = 0; j + 2 < n; j++) {
                 Tri t{};
                 for (int k = 0; k < 3; k++) {
-                    memcpy(t.v[k], entry(g, ZTGS_COORD3, 3, at + j + k), sizeof t.v[k]);
-                    if (const float *c = entry(g, ZTGS_COLOR4, 4, at + j + k))
+                    memcpy(t.v[k], attrValue(g, ZTGS_COORD3, 3, at + j + k), sizeof t.v[k]);
+                    if (const float *c = attrValue(g, ZTGS_COLOR4, 4, at + j + k))
                         memcpy(t.c[k], c, sizeof t.c[k]);
                 }
                 tris.push_back(t);
@@ -482,9 +447,9 @@ void drawPlain(ztChannel *chan, const ztMatrix &terrainMat, const std::vector<zt
             const int n = g->getPrimLength(p);
             glBegin(GL_TRIANGLE_STRIP);
             for (int e = at; e < at + n; e++) {
-                if (const float *c = entry(g, ZTGS_COLOR4, 4, e))
+                if (const float *c = attrValue(g, ZTGS_COLOR4, 4, e))
                     glColor4fv(c);
-                glVertex3fv(entry(g, ZTGS_COORD3, 3, e));
+                glVertex3fv(attrValue(g, ZTGS_COORD3, 3, e));
             }
             glEnd();
             at += n;
