@@ -200,30 +200,34 @@ TEST(ASDFrame, LatencyAndRecordedChannels)
         ztChanView(c, &xyz, &hpr);
     ztGroup *group = asd->zt_getGroup();
 
-    // Frames 1 to 3: recorded, nothing evaluated.
-    for (int f = 1; f <= 3; f++) {
+    // Channel 1 sees the terrain in some frames only: each frame from the
+    // fourth shows what was recorded two frames earlier.
+    ztScene *scene = ztGetChanScene(chans[0]);
+    struct Row {
+        int frame;
+        bool second;  // channel 1 walks the scene
+        int children; // of the internal group after the frame
+    };
+    const Row rows[] = {{1, false, 0}, {2, true, 0}, {3, false, 0}, {4, false, 2},
+                        {5, true, 1},  {6, true, 1}, {7, true, 2},  {8, true, 2}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE("frame " + std::to_string(r.frame));
+        ztChanScene(chans[1], r.second ? scene : NULL);
         ztFrame();
-        SCOPED_TRACE("frame " + std::to_string(f));
-        EXPECT_EQ(asd->zt_getRecord(0)->numChans + asd->zt_getRecord(1)->numChans > 0, true);
-        EXPECT_EQ(group->nb_getNumChildren(), 0);
-        EXPECT_EQ(activeCount(asd, chans[0]), 0);
+        EXPECT_EQ(group->nb_getNumChildren(), r.children);
+        EXPECT_EQ(asd->zt_getChannelChild(ztGetId(chans[0])), 0);
+        EXPECT_EQ(asd->zt_getChannelChild(ztGetId(chans[1])), r.second ? 1 : -1);
+        EXPECT_EQ(activeCount(asd, chans[0]), r.children > 0 ? 1 : 0);
     }
-    ztFrame();
-    ASSERT_EQ(group->nb_getNumChildren(), 2) << "frame 4 evaluates frame 2's two channels";
-    EXPECT_EQ(asd->zt_getChannelChild(ztGetId(chans[0])), 0);
-    EXPECT_EQ(asd->zt_getChannelChild(ztGetId(chans[1])), 1);
-    EXPECT_EQ(activeCount(asd, chans[0]), 1);
     EXPECT_EQ(activeCount(asd, chans[2]), 0) << "channel 2 sees no terrain";
 
-    // Channel 2 takes the scene in frame 5: its child comes in frame 7.
-    ztChanScene(chans[2], ztGetChanScene(chans[0]));
-    ztFrame();
-    EXPECT_EQ(asd->zt_getChannelChild(ztGetId(chans[2])), 2);
-    EXPECT_EQ(group->nb_getNumChildren(), 2);
-    ztFrame();
-    EXPECT_EQ(group->nb_getNumChildren(), 2);
-    ztFrame();
-    EXPECT_EQ(group->nb_getNumChildren(), 3) << "frame k + 2";
+    // Channel 2 takes the scene in frame 9: its child comes in frame 11.
+    ztChanScene(chans[2], scene);
+    for (int f = 9; f <= 11; f++) {
+        ztFrame();
+        EXPECT_EQ(asd->zt_getChannelChild(ztGetId(chans[2])), 2);
+        EXPECT_EQ(group->nb_getNumChildren(), f < 11 ? 2 : 3) << "frame " << f;
+    }
 
     // A channel walked twice in a row is recorded once.
     ztSync();
