@@ -5,8 +5,9 @@
 // draws them. The static frame draws, through the same frame loop, one
 // geode per channel holding copies of the geosets the terrain gave that
 // channel. Counted: time per frame as a ratio ("x_static", goal at most
-// 1.5), and allocations per frame after warm-up in each, whose difference
-// is the terrain's own (goal 0; the OpenGL driver allocates as it draws).
+// 1.5); allocations per frame after warm-up in each (the OpenGL driver
+// allocates as it draws) and in the terrain frames' compute stage, the
+// evaluations and the rebind (goal 0).
 #include <zt.h>
 #include <ztASD.h>
 #include <ztGeoSet.h>
@@ -143,6 +144,17 @@ struct Setup {
     }
 };
 
+// Allocations inside the compute stage (the evaluations and the rebind
+// of the node's geodes).
+long evalAllocs = 0;
+
+void countedCompute(void *)
+{
+    const long a = allocations;
+    ztCompute();
+    evalAllocs += allocations - a;
+}
+
 Setup &setup()
 {
     static Setup *s = new Setup;
@@ -161,21 +173,26 @@ double frameTime(Setup &s, int &t)
 void TerrainFrame(benchmark::State &state)
 {
     Setup &s = setup();
+    ztComputeFunc(countedCompute);
     int t = 0;
     double terrain = 0, still = 0;
     long terrainAllocs = 0, stillAllocs = 0, frames = 0;
     // Runs of each kind of frame in turn, the same load on the machine for
     // both; the first frames of a run settle (a terrain frame evaluates
     // what was recorded two frames earlier).
+    long evaluation = 0;
     auto run = [&](ztScene *scene, double &time, long &allocs) {
         s.show(scene);
         for (int f = 0; f < 3; f++)
             frameTime(s, t);
+        evalAllocs = 0;
         for (int f = 0; f < 10; f++) {
             const long a = allocations;
             time += frameTime(s, t);
             allocs += allocations - a;
         }
+        if (scene == s.terrainScene)
+            evaluation += evalAllocs;
     };
     for (auto _ : state) {
         run(s.terrainScene, terrain, terrainAllocs);
@@ -187,6 +204,7 @@ void TerrainFrame(benchmark::State &state)
     state.counters["x_static"] = terrain / still;
     state.counters["allocs_terrain"] = (double)terrainAllocs / (double)frames;
     state.counters["allocs_static"] = (double)stillAllocs / (double)frames;
+    state.counters["allocs_compute"] = (double)evaluation / (double)frames;
 }
 
 } // namespace
