@@ -43,5 +43,6 @@
 #include <ztText.h>
 #include <ztCullDraw.h>
 #include <ztFrame.h>
+#include <ztASD.h>
 
 #endif /* ZT_H */

@@ -8,6 +8,8 @@
 #include <ztPipe.h>
 
 #include "channel/chan.h"
+#include "channel/lodattrs.h"
+#include "runtime/capi.h"
 
 #include <math.h>
 
@@ -220,4 +222,32 @@ void ztChannel::zt_computeLODMult(int frame)
         if (ztChannel *m = zt_member(shareGroup, i))
             if (m != this)
                 store(m);
+}
+
+/* ---------------- the attribute set of an evaluation ---------------- */
+
+const float *zt::lodAttrs(const ztChannel *chan, const ztLODState *s, int index,
+                          float combined[ZTLODSTATE_NUM_ATTRS])
+{
+    const bool chanActive = (chan->zt_getFlags() & ZTCHAN_F_LOD_STATE) != 0;
+    const ztLODState *own = chan->zt_getLODState();
+    if (s == NULL && index >= 0) {
+        const ztList *list = chan->nb_getLODStateList();
+        if (list && index < list->getNum()) {
+            const void *entry = list->get(index);
+            ztUpdatable *obj =
+                entry ? zt_indexUpdatable(_ztCurrentBuffer, static_cast<const ztUpdatable *>(entry))
+                      : NULL;
+            if (obj && obj->isOfType(ztLODState::getClassType()))
+                s = static_cast<ztLODState *>(obj);
+        }
+    }
+    if (s == NULL)
+        return chanActive ? own->zt_getAttrs() : NULL;
+    if (s == own || !chanActive)
+        return s->zt_getAttrs();
+    const float *x = s->zt_getAttrs(), *y = own->zt_getAttrs();
+    for (int k = 0; k < ZTLODSTATE_NUM_ATTRS; k++)
+        combined[k] = (k & 1) ? x[k] * y[k] : x[k] + y[k];
+    return combined;
 }

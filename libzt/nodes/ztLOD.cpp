@@ -5,6 +5,7 @@
 #include <ztNotify.h>
 #include <ztTraverser.h>
 
+#include "channel/lodattrs.h"
 #include "runtime/capi.h"
 #include "runtime/classes.h"
 
@@ -277,37 +278,11 @@ float ztLOD::nb_evaluate(const ztChannel *chan, const ztMatrix *m)
     const ztVec3 &e = chan->zt_getLODViewPoint();
     const float d2 = sq(c[0] - e[0]) + sq(c[1] - e[1]) + sq(c[2] - e[2]);
 
-    // The attribute set: the LOD's own state, else the one the channel's
-    // list gives (a NULL or stale entry gives none), combined with the
-    // channel's own when that is not neutral.
+    // The attribute set: the LOD's own state or the channel's list's,
+    // with the channel's own.
     const unsigned int chanFlags = chan->zt_getFlags();
-    const bool chanActive = (chanFlags & ZTCHAN_F_LOD_STATE) != 0;
-    const ztLODState *own = chan->zt_getLODState();
-    const ztLODState *s = nb_getLODState();
-    if (s == NULL && lodStateIndex >= 0) {
-        const ztList *list = chan->nb_getLODStateList();
-        if (list && lodStateIndex < list->getNum()) {
-            const void *entry = list->get(lodStateIndex);
-            ztUpdatable *obj =
-                entry ? zt_indexUpdatable(_ztCurrentBuffer, static_cast<const ztUpdatable *>(entry))
-                      : NULL;
-            if (obj && obj->isOfType(ztLODState::getClassType()))
-                s = static_cast<ztLODState *>(obj);
-        }
-    }
-    const float *a = NULL;
     float combined[ZTLODSTATE_NUM_ATTRS];
-    if (s == NULL) {
-        if (chanActive)
-            a = own->zt_getAttrs();
-    } else if (s == own || !chanActive) {
-        a = s->zt_getAttrs();
-    } else {
-        const float *x = s->zt_getAttrs(), *y = own->zt_getAttrs();
-        for (int k = 0; k < ZTLODSTATE_NUM_ATTRS; k++)
-            combined[k] = (k & 1) ? x[k] * y[k] : x[k] + y[k];
-        a = combined;
-    }
+    const float *a = zt::lodAttrs(chan, nb_getLODState(), lodStateIndex, combined);
 
     // Stress applies to LODs that look smaller than the size limit (no
     // limit at 0 or less).

@@ -59,9 +59,6 @@ void fixVideoRate()
 
 } // namespace
 
-// Terrain evaluation comes with the terrain node.
-extern "C" void _ztASDConfig(void) {}
-
 extern "C" int ztConfig(void)
 {
     zt::Runtime &rt = zt::runtime;

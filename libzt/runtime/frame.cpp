@@ -393,6 +393,7 @@ extern "C" int ztFrame(void)
     if (!rt.appVClockInited)
         initAppVClock();
     zt::kavel(1230);
+    _ztASDFrame();
 
     _ztAppBuffer->cycleBufferIndex = frameLoop.cBufIndex;
     _ztAppBuffer->zt_prepareNewUpdatables(0);

@@ -101,5 +101,10 @@ ZT_HIDDEN void installChildExitHandler();
 extern "C" ZTDLLEXPORT ztBuffer **_ztCurDrawBuffer;
 // Sets up terrain evaluation for the configured pipeline.
 extern "C" ZTDLLEXPORT void _ztASDConfig(void);
+// The frame's terrain steps: the eyes of the channels recorded for
+// evaluation (after the first-frame pipe set-up), and the evaluation
+// (the compute stage's default work).
+extern "C" ZTDLLEXPORT void _ztASDFrame(void);
+extern "C" ZTDLLEXPORT void terrainEval(void);
 
 #endif

@@ -80,10 +80,7 @@ extern "C" void ztPassDBaseData(void) { dbase().pass = 1; }
 
 /* ---------------- default work ---------------- */
 
-extern "C" void ztCompute(void)
-{
-    // Terrain evaluation comes with the terrain node.
-}
+extern "C" void ztCompute(void) { terrainEval(); }
 
 extern "C" void ztDBase(void) { _ztDBaseDeletions(); }
 

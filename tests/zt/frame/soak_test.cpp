@@ -6,36 +6,12 @@
 
 #include "frametest.h"
 
+#include "support/heap.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZT_SOAK_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZT_SOAK_ASAN 1
-#endif
-
-#ifdef ZT_SOAK_ASAN
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#else
-#include <malloc.h>
-#endif
-
 namespace {
-
-// Bytes in use on the heap, large blocks mapped on their own included.
-size_t heapInUse()
-{
-#ifdef ZT_SOAK_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
-}
 
 ztGroup *root = NULL;
 ztGeode *previous = NULL;
@@ -83,11 +59,11 @@ TEST(Soak, MakingAndDeletingAGeodeEveryFrameKeepsTheHeapFlat)
     for (long f = 0; f < frames; f++) {
         ztFrame();
         if (f == settled)
-            atSettled = heapInUse();
-        if (f >= settled && heapInUse() > most)
-            most = heapInUse();
+            atSettled = zttest::heapInUse();
+        if (f >= settled && zttest::heapInUse() > most)
+            most = zttest::heapInUse();
     }
-    const size_t last = heapInUse();
+    const size_t last = zttest::heapInUse();
     printf("soak: %ld frames, heap %zu bytes at frame %ld, at most %zu after, %zu at the end\n",
            frames, atSettled, settled, most, last);
     EXPECT_GE(made, frames);

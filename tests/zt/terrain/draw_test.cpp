@@ -49,17 +49,6 @@ protected:
 
 // One value of a geoset's kind for entry e: per vertex through its index
 // list, or the overall one.
-const float *valueOf(ztGeoSet *g, int attr, int width, int e)
-{
-    void *list;
-    unsigned short *index;
-    g->getAttrLists(attr, &list, &index);
-    if (list == NULL || g->getAttrBind(attr) == ZTGS_OFF)
-        return NULL;
-    const int at = g->getAttrBind(attr) == ZTGS_PER_VERTEX ? index[e] : index ? index[0] : 0;
-    return (const float *)list + width * at;
-}
-
 // The geoset's strips as plain triangles, triangle j of a strip its
 // entries j, j + 1 and j + 2.
 void drawPlain(ztGeoSet *g)
@@ -70,11 +59,11 @@ void drawPlain(ztGeoSet *g)
         const int n = g->getPrimLength(p);
         for (int j = 0; j + 2 < n; j++)
             for (int e = at + j; e < at + j + 3; e++) {
-                if (const float *c = valueOf(g, ZTGS_COLOR4, 4, e))
+                if (const float *c = attrValue(g, ZTGS_COLOR4, 4, e))
                     glColor4fv(c);
-                if (const float *m = valueOf(g, ZTGS_NORMAL3, 3, e))
+                if (const float *m = attrValue(g, ZTGS_NORMAL3, 3, e))
                     glNormal3fv(m);
-                glVertex3fv(valueOf(g, ZTGS_COORD3, 3, e));
+                glVertex3fv(attrValue(g, ZTGS_COORD3, 3, e));
             }
         at += n;
     }

@@ -203,4 +203,33 @@ void giveStates(ztTerrain *t, int n)
     t->setNumGStates(n);
 }
 
+ztASD *nodeOf(const Forest &fr)
+{
+    ztASD *asd = ztNewASD();
+    ztASDAttr(asd, ZTASD_ATTR_LOD_RANGES, 0, (int)fr.lods.size(), (void *)fr.lods.data());
+    if (fr.kinds)
+        ztASDAttr(asd, ZTASD_ATTR_PER_VERTEX, fr.kinds, (int)(fr.records.size() / fr.stride),
+                  block(fr.records.data(), fr.records.size() * sizeof(float)));
+    ztASDAttr(asd, ZTASD_ATTR_VERTICES, 0, (int)fr.verts.size(),
+              block(fr.verts.data(), fr.verts.size() * sizeof(ztTerrainVert)));
+    ztASDAttr(asd, ZTASD_ATTR_FACES, 0, (int)fr.faces.size(),
+              block(fr.faces.data(), fr.faces.size() * sizeof(ztTerrainFace)));
+    ztASDNumBaseFaces(asd, fr.baseFaces);
+    ztASDEvalMethod(asd, ZTASD_EVAL_DIST);
+    ztASDMorphAttrs(asd, fr.kinds);
+    ztASDConfig(asd);
+    return asd;
+}
+
+const float *attrValue(ztGeoSet *g, int attr, int width, int e)
+{
+    void *list;
+    unsigned short *index;
+    g->getAttrLists(attr, &list, &index);
+    if (list == NULL || g->getAttrBind(attr) == ZTGS_OFF)
+        return NULL;
+    const int at = g->getAttrBind(attr) == ZTGS_PER_VERTEX ? index[e] : index ? index[0] : 0;
+    return (const float *)list + width * at;
+}
+
 } // namespace terraintest

@@ -7,6 +7,8 @@
 #ifndef ZT_TESTS_ZT_TERRAIN_GRID_H
 #define ZT_TESTS_ZT_TERRAIN_GRID_H
 
+#include <ztASD.h>
+#include <ztGeoSet.h>
 #include <ztTerrain.h>
 
 #include <memory>
@@ -65,6 +67,15 @@ TerrainPtr terrainOf(const Forest &forest);
 
 // Gives the terrain n geometry states (an array it holds).
 void giveStates(ztTerrain *terrain, int n);
+
+// A terrain node of the forest, through its C interface: the arrays
+// copied into memory blocks, evaluating by distance, every kind the
+// records carry morphed, configured.
+ztASD *nodeOf(const Forest &forest);
+
+// The value of attribute `attr` (`width` floats) a geoset gives its
+// vertex entry e, or NULL when the attribute is off.
+const float *attrValue(ztGeoSet *gset, int attr, int width, int e);
 
 } // namespace terraintest
 

@@ -1,0 +1,332 @@
+/* Terrain nodes: a scene-graph node carrying one continuous
+ * level-of-detail terrain (a ztTerrain).
+ *
+ * Every frame each channel whose terrain walk reaches the node records
+ * itself and the node's accumulated matrix; two frames later the compute
+ * stage refines the mesh for that channel, with the channel's current
+ * eye, and the geometry it outputs hangs under the node's internal group,
+ * one child per recorded channel. The cull of a channel culls only its
+ * own child, so two channels see two refinements of one terrain. A node
+ * first reached in frame k is first evaluated in frame k + 2 (the fourth
+ * frame for a node reached from the first).
+ *
+ * Buffer copies of a node share its terrain and its geometry-state copy;
+ * the last copy to go frees them.
+ *
+ * Compiles as C and as C++ (in C a ztASD is an opaque struct). */
+#ifndef ZT_ASD_H
+#define ZT_ASD_H
+
+#include <ztBase.h>
+#include <ztBox.h>
+#include <ztNode.h>
+#include <ztTerrain.h>
+
+#include <ztChannel.h>
+#include <ztGeoState.h>
+#include <ztLODState.h>
+#include <ztList.h>
+
+#ifdef __cplusplus
+class ztASD;
+class ztEngine;
+class ztFlux;
+class ztGeode;
+#else
+#ifndef ZT_ASD_TYPEDEF
+#define ZT_ASD_TYPEDEF
+typedef struct ztASD ztASD;
+#endif
+#endif
+
+ZT_EXTERN_C_BEGIN
+/* Computes the virtual clip-texture parameters of a clip ring. */
+typedef void (*ztASDCalcVirtualClipTexParamsFuncType)(void *data);
+ZT_EXTERN_C_END
+
+#ifdef __cplusplus
+
+#include <ztMatrix.h>
+#include <ztVec3.h>
+
+#include <mutex>
+#include <vector>
+
+/* What every buffer copy of a node shares: the terrain and the lock of the
+ * query-array exchange; freed by the last holder. */
+struct ztASDTerrainList {
+    ztTerrain *terrain;
+    std::mutex *lock;    /* made by nb_config */
+    ztGeoState **gstates; /* the node's copy of the geometry-state array (the terrain holds it) */
+    int numGStates;
+    ztBox *ringBoxes;     /* clip-ring count + 1 boxes the terrain fills */
+    int holders;
+};
+
+/* One node's record of a frame's terrain walks (and the evaluation list's
+ * copies of it): the channels by id, in recording order, with the node's
+ * matrix and the channel's eye for each. */
+struct ztASDTerrainInfo {
+    ztASD *owner;
+    ztASDTerrainList *tlist;
+    std::vector<int> chans;
+    std::vector<ztMatrix> mats;
+    std::vector<ztVec3> eyes;
+    int numChans;
+    int *changeFlag; /* shared by a node's two records */
+};
+
+class ZTDLLEXPORT ztASD : public ztNode {
+public:
+    /* Update codes (42 and 44 are the node's flag and bound updates). */
+    enum {
+        UPDATE_CHANNELS = 150,
+        UPDATE_LOD_STATE = 151,
+        UPDATE_LOD_STATE_INDEX = 152,
+    };
+
+    /* A node with an empty terrain, in the current buffer or in `buffer`. */
+    ztASD();
+    explicit ztASD(ztBuffer *buffer);
+    /* The copy of src for `buffer` (same id): shares src's terrain. */
+    ztASD(const ztASD *src, ztBuffer *buffer);
+    ~ztASD() override;
+
+    static void init();
+    static ztType *getClassType() { return classType; }
+
+    /* ---- data, forwarded to the terrain ---- */
+    void nb_setAttr(int which, int kinds, int size, void *data);
+    void nb_getAttr(int which, int *kinds, int *size, void **data) const;
+    void nb_setMorphAttrs(int mask);
+    int nb_getMorphAttrs() const;
+    void nb_setNumBaseFaces(int n);
+    int nb_getNumBaseFaces() const;
+    void nb_setFaceBBoxes(ztBox *boxes);
+    ztBox *nb_getFaceBBoxes();
+    void nb_setFaceBBox(const ztBox *box, int id);
+    void nb_getFaceBBox(ztBox *box, int id);
+    void nb_getBBox(ztBox *box);
+    void nb_setMaxMorphDepth(int depth, float floor);
+    void nb_getMaxMorphDepth(int *depth, float *floor) const;
+    void nb_setEvalMethod(int method);
+    int nb_getEvalMethod() const;
+    void nb_setEvalFunc(ztTerrainEvalFuncType fn);
+    ztTerrainEvalFuncType nb_getEvalFunc() const;
+    void nb_setMask(int mode, int mask, int vertex);
+    void nb_setMorphWeight(int vertex, float weight);
+    void nb_unsetMorphWeight(int vertex);
+    void nb_initMask(int mode);
+    void nb_clearAllMasks(int mode);
+
+    /* ---- paging, forwarded ---- */
+    void nb_setTileSize(float (*size)[2]);
+    float (*nb_getTileSize() const)[2];
+    void nb_setPageSize(short (*size)[2]);
+    short (*nb_getPageSize() const)[2];
+    void nb_setTotalTiles(short (*tiles)[2]);
+    short (*nb_getTotalTiles() const)[2];
+    void nb_setMaxTileMemSize(int faces, int verts);
+    void nb_getMaxTileMemSize(int *faces, int *verts) const;
+    void nb_setOrigin(ztVec3 *origins);
+    ztVec3 *nb_getOrigin() const;
+    void nb_setPageFname(char *prefix);
+    char *nb_getPageFname() const;
+    int nb_isPaging() const { return paging; }
+    int nb_isPageMaster() const { return pageMaster; }
+    void nb_initPaging() { paging = pageMaster = 1; }
+
+    /* ---- the node's own ---- */
+    /* Copies the n pointers (the previous copy is released). */
+    void nb_setGStates(ztGeoState **gstates, int n);
+    void nb_getGStates(ztGeoState ***gstates, int *n) const;
+    /* Outside 0..count-1: warning and NULL. */
+    ztGeoState *nb_getGState(int i) const;
+    int nb_getNumGStates() const;
+    /* 0 or a group that is not named: warning, the group stays. */
+    void nb_setSyncGroup(unsigned int group);
+    unsigned int nb_getSyncGroup() const { return syncGroup; }
+    void nb_setLODState(ztLODState *state);
+    ztLODState *nb_getLODState() const { return lodState; }
+    void nb_setLODStateIndex(int index);
+    int nb_getLODStateIndex() const { return lodStateIndex; }
+    /* Degrees added to the channel's horizontal field of view and factors
+     * on its near and far distances, for the evaluation frustum. */
+    void nb_setCullEnlarge(float fov, float nearScale, float farScale);
+    void nb_getCullEnlarge(float *fov, float *nearScale, float *farScale) const;
+    void nb_setCalcVirtualClipTexParamsFunc(ztASDCalcVirtualClipTexParamsFuncType fn)
+    {
+        calcClipTexParams = fn;
+    }
+    ztASDCalcVirtualClipTexParamsFuncType nb_getCalcVirtualClipTexParamsFunc() const
+    {
+        return calcClipTexParams;
+    }
+    void nb_enableClipRings();
+    void nb_setNumClipRings(int n);
+    int nb_getNumClipRings() const { return numClipRings; }
+    void nb_setClipRings(float *radii);
+    float *nb_getClipRings() const { return clipRings; }
+    ztBox *zt_getRingBoxes() const { return tlist ? tlist->ringBoxes : NULL; }
+
+    /* The terrain's box (NULL: computed from the data) fixed as the
+     * node's static bound. */
+    void nb_setBBox(const ztBox *box);
+    /* After the data is installed: the static bound, then the terrain's
+     * preprocessing (or its paging when this node pages). */
+    void nb_config();
+
+    /* The children of the internal group the channel's cull draws (or
+     * its attached channels'), into list (emptied first). */
+    void nb_getActiveGeom(ztChannel *chan, ztList *list);
+
+    /* ---- the frame ---- */
+    /* 1 / the LOD scale of the channel (1 when the scale is 0). */
+    float computeLODScale(const ztChannel *chan) const;
+    /* Builds the internal group from the output's tree records, or hangs
+     * this frame's geosets on the geodes already built. */
+    void zt_assignTree(const ztASDDataList *list);
+    void zt_mapTree(const ztASDDataList *list);
+
+    ztTerrain *zt_getTerrain() const { return tlist ? tlist->terrain : NULL; }
+    ztGroup *zt_getGroup() const;
+    ztFlux *zt_getOutputFlux() const { return outFlux; }
+    /* The channel table: the child of the internal group recorded for a
+     * channel id this frame, or -1. */
+    int zt_getChannelChild(int id) const
+    {
+        return id >= 0 && id < (int)chanTable.size() ? chanTable[(size_t)id] : -1;
+    }
+    const ztASDTerrainInfo *zt_getRecord(int list) const { return info[list & 1]; }
+
+    /* ---- overrides ---- */
+    ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
+    void zt_applyUpdate(const ztUpdatable *src, int code) override;
+    void nb_clean(uint64_t bits, float *stats) override;
+    using ztNode::nb_clone;
+    /* Outside a clone operation the node itself; inside one a node sharing
+     * this node's terrain data. */
+    ztNode *nb_clone() override;
+    int app(ztTraverser *trav) override;
+    int ASDtrav(ztTraverser *trav) override;
+    int nb_cull(int mode, int parentResult, _ztCuller *culler) override;
+    using ztNode::nb_flatten;
+    int nb_flatten(ztTraverser *trav) override;
+    void nb_write(ztTraverser *trav, unsigned int which, unsigned int verbose) override;
+
+    /* src's terrain and internal group id shared (deep: a copy of the
+     * internal group). */
+    void zt_copy(const ztASD *src, int deep);
+
+protected:
+    static ztType *classType;
+
+private:
+    void zt_construct();
+    void zt_releaseList();
+    void zt_setBound(bool report);
+    void nb_setBBoxQuiet(const ztBox *box);
+    void zt_clearTree();
+    /* The shape of the tree records, as the internal group was built. */
+    bool zt_sameShape(const ztASDDataList *list) const;
+    int zt_cullChildOf(const ztChannel *chan, int mode, int parentResult, _ztCuller *culler,
+                       bool &any);
+
+    ztASDCalcVirtualClipTexParamsFuncType calcClipTexParams;
+    int groupId;
+    ztASDTerrainList *tlist;
+    unsigned int syncGroup;
+    ztLODState *lodState;
+    int lodStateIndex;
+    float *clipRings;
+    int numClipRings;
+    ztASDTerrainInfo *info[2];
+    float nearScale, farScale, fovEnlarge;
+    int traversed;
+    int paging, pageMaster;
+    int builtSerial;
+    std::vector<int> builtShape;              /* kinds and kind-3 values */
+    std::vector<std::pair<ztGeode *, int>> geodes; /* geode, its kind-1 record */
+    int lastAppFrame;
+    int chansThisFrame;
+    int highestChan;
+    std::vector<int> chanTable;
+    int lastChan; /* id, -1 for none */
+    int lastAppList;
+    ztFlux *outFlux;
+    ztEngine *syncEngine;
+
+    friend struct ztASDFrameAccess;
+};
+
+#endif /* __cplusplus */
+
+ZT_EXTERN_C_BEGIN
+
+extern ZTDLLEXPORT ztASD *ztNewASD(void);
+extern ZTDLLEXPORT ztType *ztGetASDClassType(void);
+extern ZTDLLEXPORT void ztASDAttr(ztASD *asd, int which, int kinds, int size, void *data);
+extern ZTDLLEXPORT void ztGetASDAttr(const ztASD *asd, int which, int *kinds, int *size,
+                                     void **data);
+extern ZTDLLEXPORT void ztASDMorphAttrs(ztASD *asd, int mask);
+extern ZTDLLEXPORT int ztGetASDMorphAttrs(const ztASD *asd);
+extern ZTDLLEXPORT void ztGetASDActiveGeom(ztASD *asd, ztChannel *chan, ztList *list);
+extern ZTDLLEXPORT void ztASDNumBaseFaces(ztASD *asd, int n);
+extern ZTDLLEXPORT int ztGetASDNumBaseFaces(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDGStates(ztASD *asd, ztGeoState **gstates, int n);
+extern ZTDLLEXPORT void ztGetASDGStates(const ztASD *asd, ztGeoState ***gstates, int *n);
+extern ZTDLLEXPORT ztGeoState *ztGetASDGState(const ztASD *asd, int i);
+extern ZTDLLEXPORT int ztGetASDNumGStates(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDSyncGroup(ztASD *asd, unsigned int group);
+extern ZTDLLEXPORT unsigned int ztGetASDSyncGroup(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDEnableClipRings(ztASD *asd);
+extern ZTDLLEXPORT void ztASDNumClipRings(ztASD *asd, int n);
+extern ZTDLLEXPORT void ztASDClipRings(ztASD *asd, float *radii);
+extern ZTDLLEXPORT float *ztGetASDClipRings(const ztASD *asd);
+extern ZTDLLEXPORT int ztGetASDNumClipRings(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDFaceBBoxes(ztASD *asd, ztBox *boxes);
+extern ZTDLLEXPORT ztBox *ztGetASDFaceBBoxes(ztASD *asd);
+extern ZTDLLEXPORT void ztASDFaceBBox(ztASD *asd, const ztBox *box, int id);
+extern ZTDLLEXPORT void ztGetASDFaceBBox(ztASD *asd, ztBox *box, int id);
+extern ZTDLLEXPORT void ztASDBBox(ztASD *asd, const ztBox *box);
+extern ZTDLLEXPORT void ztGetASDBBox(ztASD *asd, ztBox *box);
+extern ZTDLLEXPORT void ztASDConfig(ztASD *asd);
+extern ZTDLLEXPORT void ztASDMaxMorphDepth(ztASD *asd, int depth, float floor);
+extern ZTDLLEXPORT void ztGetASDMaxMorphDepth(const ztASD *asd, int *depth, float *floor);
+extern ZTDLLEXPORT void ztASDLODState(ztASD *asd, ztLODState *state);
+extern ZTDLLEXPORT ztLODState *ztGetASDLODState(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDLODStateIndex(ztASD *asd, int index);
+extern ZTDLLEXPORT int ztGetASDLODStateIndex(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDEvalMethod(ztASD *asd, int method);
+extern ZTDLLEXPORT int ztGetASDEvalMethod(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDEvalFunc(ztASD *asd, ztTerrainEvalFuncType fn);
+extern ZTDLLEXPORT ztTerrainEvalFuncType ztGetASDEvalFunc(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDMask(ztASD *asd, int mode, int mask, int vertex);
+extern ZTDLLEXPORT void ztASDCullEnlarge(ztASD *asd, float fov, float nearScale, float farScale);
+extern ZTDLLEXPORT void ztASDMorphWeight(ztASD *asd, int vertex, float weight);
+extern ZTDLLEXPORT void ztASDUnsetMorphWeight(ztASD *asd, int vertex);
+extern ZTDLLEXPORT void ztASDInitMask(ztASD *asd, int mode);
+extern ZTDLLEXPORT void ztASDClearAllMasks(ztASD *asd, int mode);
+extern ZTDLLEXPORT void ztASDCalcVirtualClipTexParamsFunc(ztASD *asd,
+                                                          ztASDCalcVirtualClipTexParamsFuncType fn);
+extern ZTDLLEXPORT ztASDCalcVirtualClipTexParamsFuncType
+ztGetASDCalcVirtualClipTexParamsFunc(const ztASD *asd);
+extern ZTDLLEXPORT int ztASDIsPaging(const ztASD *asd);
+extern ZTDLLEXPORT int ztASDIsPageMaster(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDInitPaging(ztASD *asd);
+extern ZTDLLEXPORT void ztASDTileSize(ztASD *asd, float (*size)[2]);
+extern ZTDLLEXPORT float (*ztGetASDTileSize(const ztASD *asd))[2];
+extern ZTDLLEXPORT void ztASDPageSize(ztASD *asd, short (*size)[2]);
+extern ZTDLLEXPORT short (*ztGetASDPageSize(const ztASD *asd))[2];
+extern ZTDLLEXPORT void ztASDTotalTiles(ztASD *asd, short (*tiles)[2]);
+extern ZTDLLEXPORT short (*ztGetASDTotalTiles(const ztASD *asd))[2];
+extern ZTDLLEXPORT void ztASDMaxTileMemSize(ztASD *asd, int faces, int verts);
+extern ZTDLLEXPORT void ztGetASDMaxTileMemSize(const ztASD *asd, int *faces, int *verts);
+extern ZTDLLEXPORT void ztASDOrigin(ztASD *asd, ztVec3 *origins);
+extern ZTDLLEXPORT ztVec3 *ztGetASDOrigin(const ztASD *asd);
+extern ZTDLLEXPORT void ztASDPageFname(ztASD *asd, char *prefix);
+extern ZTDLLEXPORT char *ztGetASDPageFname(const ztASD *asd);
+
+ZT_EXTERN_C_END
+
+#endif /* ZT_ASD_H */

@@ -1,0 +1,6 @@
+# The terrain nodes' tests build their forests and run the oracle with
+# the terrain tests' helpers.
+target_sources(${ZT_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../terrain/grid.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/../terrain/forest.cpp)
+target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
+  ZT_TERRAIN_ORACLE="${CMAKE_CURRENT_SOURCE_DIR}/zt/terrain/terrain_oracle.py")
