@@ -122,10 +122,15 @@ else
             tests/zt/pipe/mpctplay_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
-    cmake --build "$lib" -j 2 --target qv zt ztu ztdu "zt$target"
+    # The target's table names every plug-in's entry, so it links all six.
+    plugins=(dxf poly lsa bpoly kvo bin)
+    libs=()
+    for p in "${plugins[@]}"; do libs+=("$lib/libzt/libzt$p.so"); done
+    cmake --build "$lib" -j 2 --target qv zt ztu ztdu "${plugins[@]/#/zt}"
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             -DZT_FUZZ_EXT="$target" -Ilibzt tests/loaders/plugins/plugin_fuzz.cpp \
-            "$lib/libzt/libzt$target.so" "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
+            "${libs[@]}" \
+            "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
             "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$target" = asd ]; then
