@@ -144,15 +144,15 @@ void ztPipe::zt_syncDraw(int start, int flag)
         zt_checkFieldDVR();
     zt_swapBuffers();
     // The channels' draw times and loads, read by the next frame's
-    // stress; then what each channel's draw hands back.
+    // stress, and what each channel's draw hands back.
     forEachWindowChannel(this, false, [](ztChannel *chan) {
         chan->zt_updateDrawStatsPostSwap();
         chan->zt_computeLoad();
+        chan->zt_fillUpstreamBuffer();
     });
     if (frameRate <= 0.0f)
         frameRate = _ztVideoRate > 0.0f ? _ztVideoRate / (float)fieldsPerFrame : 0.0f;
     load = frameRate * (float)(t - drawStart);
-    forEachWindowChannel(this, false, [](ztChannel *chan) { chan->zt_fillUpstreamBuffer(); });
     if (dvr)
         zt_feedDVR();
     zt_fillUpstreamBuffer();
