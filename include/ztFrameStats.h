@@ -206,6 +206,21 @@ typedef struct _ztFStatsHistory {
     ztFStatsStageHist compute[ZTFSTATS_HIST_ROOM];
 } _ztFStatsHistory;
 
+/* The layout of a statistics overlay's panel, in window pixels, handed
+ * to the timing graph and the histograms drawn in it. Inside the panel x
+ * and y run from 0 to 1; xUnit and yUnit are one pixel across and up. */
+typedef struct _ztStatsGraph {
+    unsigned int mask;   /* classes shown */
+    int phase;           /* frame phase, 0-3 */
+    int fieldsPerFrame;
+    float frameRate;     /* Hz; 0 while unknown */
+    int outWidth, outHeight;
+    float left, right, bottom, top;
+    float textX;         /* left margin of titles, panel units */
+    float width, height;
+    float xUnit, yUnit;
+} _ztStatsGraph;
+
 #ifdef __cplusplus
 
 class ztChannel;
@@ -329,6 +344,14 @@ public:
     static int zt_KavelTStamp(unsigned int event, int pipe, int chan);
     /* Asks the channel to draw these statistics this frame. */
     void nb_draw(ztChannel *chan);
+    /* Draws the statistics over the channel's viewport (NULL: the parent
+     * channel) in the current GL context: the header line, the panel of
+     * the enabled classes and the parent's load and stress. Channels too
+     * small for the panel get nothing. */
+    void zt_drawChannel(ztChannel *chan);
+    /* The stage timing graph at the top of an overlay's panel, and its
+     * two lines of average times and misses. */
+    void zt_drawMPGraph(ztChannel *chan, const _ztStatsGraph *graph);
 
     /* ---- collection, stage by stage ----
      * The frame's order: zt_frameUpdate (in ztSync, closing the frame
@@ -471,6 +494,14 @@ extern ZTDLLEXPORT void ztCopyFStats(ztFrameStats *fstats, const ztFrameStats *s
                                      unsigned int mask);
 extern ZTDLLEXPORT void ztFStatsCountNode(ztFrameStats *fstats, int cls, unsigned int mode,
                                           ztNode *node);
+/* One bar histogram of percentages in an overlay's panel, in yellow: n
+ * bins from class `first`, bin m holding data[m + index * stride] (data[m]
+ * with stride 0) as a share of total; x, y, the full bar height and the
+ * width in panel units. */
+extern ZTDLLEXPORT void drawStatsHistogram(const _ztStatsGraph *graph, float x, float y,
+                                           float barHeight, float width, const char *title,
+                                           const char *caption, int first, int n, float total,
+                                           const float *data, int stride, int index);
 
 ZT_EXTERN_C_END
 

@@ -99,8 +99,13 @@ void ztChannel::zt_drawDrawStats()
     ztPipe *pipe = nb_getPipe();
     if (pipe == NULL || statsRequestFrame != pipe->zt_getFrameCount())
         return;
-    if (statsToDraw == -1)
+    if (statsToDraw == -1) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztChannel::zt_updateDrawStats - NULL stats.");
+        return;
+    }
+    ztUpdatable *fs = _ztChanAppOrCurrent(statsToDraw);
+    if (fs && fs->isOfType(ztFrameStats::getClassType()))
+        static_cast<ztFrameStats *>(fs)->zt_drawChannel(this);
 }
 
 /* ---------------- the upstream buffer ---------------- */
