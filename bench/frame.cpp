@@ -242,6 +242,42 @@ void BM_StatsCollection(benchmark::State &state)
 }
 BENCHMARK(BM_StatsCollection)->Iterations(6)->Unit(benchmark::kMillisecond);
 
+// A frame with the statistics overlay drawn over the channel, every
+// class shown, against the same frame without the overlay, alternating
+// in one run ("x_without" the ratio).
+void BM_StatsOverlay(benchmark::State &state)
+{
+    setUp();
+    ztPhase(ZTPHASE_FREE_RUN);
+    ztChannel *chan = ztGetPipe(0)->nb_getChan(0);
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ztFStatsClass(fs, ZTFSTATS_ENALL, ZTSTATS_ON);
+    ztFStatsClassMode(fs, ZTFSTATS_TIMES, ZTFSTATS_TIMES_HIST, ZTSTATS_ON);
+    ztChanStatsMode(chan, 1, 0xffffffu);
+    auto run = [&](bool overlay, int n) {
+        for (int i = 0; i < 20; i++)
+            ztFrame();
+        const double t0 = now();
+        for (int i = 0; i < n; i++) {
+            if (overlay)
+                ztDrawChanStats(chan);
+            ztFrame();
+        }
+        return now() - t0;
+    };
+    double with = 0.0, without = 0.0;
+    long frames = 0;
+    for (auto _ : state) {
+        with += run(true, 50);
+        without += run(false, 50);
+        frames += 50;
+    }
+    state.counters["with_us_per_frame"] = with / (double)frames * 1e6;
+    state.counters["without_us_per_frame"] = without / (double)frames * 1e6;
+    state.counters["x_without"] = with / without;
+}
+BENCHMARK(BM_StatsOverlay)->Iterations(6)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,0 +1,314 @@
+// The example viewer: a scene built in code (a ground grid of geodes,
+// rows of boxes under DCSs turning every frame, a level-of-detail tower
+// and a switch that blinks between two markers) seen by one channel in a
+// pipe window, run by the frame loop at 60 Hz in phase FLOAT with the
+// statistics overlay drawn over the picture.
+//
+//   viewer [--frames N] [--shot N] [--output FILE] [--hold SECONDS]
+//
+// runs N frames (default 600), saves what the window shows after frame
+// --shot (default the last) as a run-length RGB image (default
+// viewer.rgb), then keeps the window up for --hold seconds (default 0)
+// without drawing. When it ends it prints the intervals between frames:
+// their mean, how far that is from 1/60 s, and the 99th percentile of
+// each interval's distance from 1/60 s.
+#include <qv.h>
+#include <zt.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int kWidth = 800, kHeight = 600;
+const int kRows = 3, kBoxesPerRow = 6;
+
+struct Options {
+    int frames = 600;
+    int shot = -1;
+    const char *output = "viewer.rgb";
+    double hold = 0.0;
+};
+
+bool parse(int argc, char **argv, Options *o)
+{
+    for (int i = 1; i < argc; i++) {
+        const bool more = i + 1 < argc;
+        if (more && strcmp(argv[i], "--frames") == 0)
+            o->frames = atoi(argv[++i]);
+        else if (more && strcmp(argv[i], "--shot") == 0)
+            o->shot = atoi(argv[++i]);
+        else if (more && strcmp(argv[i], "--output") == 0)
+            o->output = argv[++i];
+        else if (more && strcmp(argv[i], "--hold") == 0)
+            o->hold = atof(argv[++i]);
+        else
+            return false;
+    }
+    if (o->shot < 0 || o->shot > o->frames)
+        o->shot = o->frames;
+    return o->frames >= 2 && o->shot >= 1;
+}
+
+// A block of floats from the toolkit's heap, filled from `v`.
+float *floats(const std::vector<float> &v)
+{
+    float *p = static_cast<float *>(ztMemory::malloc((unsigned int)(v.size() * sizeof(float))));
+    for (size_t i = 0; i < v.size(); i++)
+        p[i] = v[i];
+    return p;
+}
+
+// A lit geometry state of one colour.
+ztGeoState *litState(float r, float g, float b)
+{
+    ztMaterial *mtl = new ztMaterial;
+    mtl->setColorMode(ZTMTL_BOTH, 0);
+    mtl->setColor(ZTMTL_AMBIENT, r, g, b);
+    mtl->setColor(ZTMTL_DIFFUSE, r, g, b);
+    static ztLight *sun = NULL;
+    if (sun == NULL) {
+        sun = new ztLight;
+        sun->setPos(-0.6f, -0.3f, 0.8f, 0.0f);
+        sun->setColor(ZTLT_DIFFUSE, 1.0f, 0.95f, 0.85f);
+    }
+    ztLight *lights[ZT_MAX_LIGHTS] = {sun};
+    ztGeoState *gs = new ztGeoState;
+    gs->setMode(ZTSTATE_ENLIGHTING, 1);
+    gs->setAttr(ZTSTATE_FRONTMTL, mtl);
+    gs->setAttr(ZTSTATE_LIGHTS, lights);
+    return gs;
+}
+
+// A geode of quads, each given by its four corners and its normal.
+ztGeode *quads(const std::vector<float> &corners, const std::vector<float> &normals,
+               ztGeoState *state)
+{
+    ztGeoSet *set = new ztGeoSet;
+    set->setPrimType(ZTGS_QUADS);
+    set->setNumPrims((int)(normals.size() / 3));
+    set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, floats(corners), NULL);
+    set->setAttr(ZTGS_NORMAL3, ZTGS_PER_PRIM, floats(normals), NULL);
+    set->setGState(state);
+    ztGeode *geode = ztNewGeode();
+    ztAddGSet(geode, set);
+    return geode;
+}
+
+// The ground: a 12 x 12 chequer, one geode per tile.
+void addGround(ztGroup *group)
+{
+    ztGeoState *dark = litState(0.3f, 0.55f, 0.25f), *light = litState(0.45f, 0.7f, 0.35f);
+    for (int i = 0; i < 12; i++)
+        for (int j = 0; j < 12; j++) {
+            const float x = 2.0f * (float)i - 12.0f, y = 2.0f * (float)j - 12.0f;
+            ztAddChild(group, (ztNode *)quads({x, y, 0, x + 2, y, 0, x + 2, y + 2, 0, x, y + 2, 0},
+                                              {0, 0, 1}, (i + j) % 2 ? light : dark));
+        }
+}
+
+// A box of half-size s and height h standing on the origin: four sides
+// and the top.
+ztGeode *box(float s, float h, ztGeoState *state)
+{
+    const float x0 = -s, x1 = s, y0 = -s, y1 = s;
+    return quads({x0, y0, 0, x1, y0, 0, x1, y0, h, x0, y0, h,   // front
+                  x1, y0, 0, x1, y1, 0, x1, y1, h, x1, y0, h,   // right
+                  x1, y1, 0, x0, y1, 0, x0, y1, h, x1, y1, h,   // back
+                  x0, y1, 0, x0, y0, 0, x0, y0, h, x0, y1, h,   // left
+                  x0, y0, h, x1, y0, h, x1, y1, h, x0, y1, h},  // top
+                 {0, -1, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1}, state);
+}
+
+struct World {
+    ztScene *scene;
+    std::vector<ztDCS *> turning;
+    ztSwitch *blink;
+};
+
+World buildWorld()
+{
+    World w;
+    w.scene = ztNewScene();
+    ztGroup *root = ztNewGroup();
+    addGround(root);
+
+    // Rows of boxes, each on a DCS of its own.
+    const float colours[kRows][3] = {{0.8f, 0.45f, 0.3f}, {0.35f, 0.5f, 0.85f},
+                                     {0.85f, 0.75f, 0.3f}};
+    for (int r = 0; r < kRows; r++) {
+        ztGeoState *gs = litState(colours[r][0], colours[r][1], colours[r][2]);
+        for (int i = 0; i < kBoxesPerRow; i++) {
+            ztDCS *dcs = ztNewDCS();
+            ztDCSTrans(dcs, -7.5f + 3.0f * (float)i, -4.0f + 4.0f * (float)r, 0.0f);
+            ztAddChild((ztGroup *)dcs, (ztNode *)box(0.6f, 0.8f + 0.3f * (float)r, gs));
+            ztAddChild(root, (ztNode *)dcs);
+            w.turning.push_back(dcs);
+        }
+    }
+
+    // A tower in two levels of detail: a stepped tower near, one block far.
+    ztGeoState *stone = litState(0.75f, 0.7f, 0.65f);
+    ztGroup *near = ztNewGroup();
+    for (int i = 0; i < 4; i++) {
+        ztDCS *step = ztNewDCS();
+        ztDCSTrans(step, 0.0f, 0.0f, 1.0f * (float)i);
+        ztAddChild((ztGroup *)step, (ztNode *)box(1.0f - 0.2f * (float)i, 1.0f, stone));
+        ztAddChild(near, (ztNode *)step);
+    }
+    ztLOD *lod = ztNewLOD();
+    ztVec3 centre(0.0f, 8.0f, 2.0f);
+    ztLODCenter(lod, &centre);
+    ztLODRange(lod, 0, 0.0f);
+    ztLODRange(lod, 1, 30.0f);
+    ztLODRange(lod, 2, 200.0f);
+    ztAddChild((ztGroup *)lod, (ztNode *)near);
+    ztAddChild((ztGroup *)lod, (ztNode *)box(1.0f, 4.0f, stone));
+    ztDCS *tower = ztNewDCS();
+    ztDCSTrans(tower, 0.0f, 8.0f, 0.0f);
+    ztAddChild((ztGroup *)tower, (ztNode *)lod);
+    ztAddChild(root, (ztNode *)tower);
+
+    // A marker that blinks between red and white, once a second.
+    w.blink = ztNewSwitch();
+    ztAddChild((ztGroup *)w.blink, (ztNode *)box(0.4f, 2.5f, litState(0.9f, 0.15f, 0.1f)));
+    ztAddChild((ztGroup *)w.blink, (ztNode *)box(0.4f, 2.5f, litState(0.95f, 0.95f, 0.95f)));
+    ztDCS *post = ztNewDCS();
+    ztDCSTrans(post, 6.0f, 8.0f, 0.0f);
+    ztAddChild((ztGroup *)post, (ztNode *)w.blink);
+    ztAddChild(root, (ztNode *)post);
+
+    ztAddChild((ztGroup *)w.scene, (ztNode *)root);
+    return w;
+}
+
+World world;
+
+// The APP callback: the boxes turn, the marker blinks, the eye drifts
+// round the scene; then the default application traversal.
+void animate(ztChannel *chan, void *)
+{
+    const int frame = ztGetFrameCount();
+    for (size_t i = 0; i < world.turning.size(); i++)
+        ztDCSRot(world.turning[i], (float)((frame * (2 + (int)i % 3)) % 360), 0.0f, 0.0f);
+    ztSwitchVal(world.blink, (float)((frame / 60) % 2));
+    const float a = 0.004f * (float)frame + 0.3f;
+    ztVec3 xyz(-20.0f * sinf(a), -20.0f * cosf(a), 7.0f);
+    ztVec3 hpr(-a * 180.0f / (float)M_PI, -17.0f, 0.0f);
+    ztChanView(chan, &xyz, &hpr);
+    ztApp();
+}
+
+// Writes the frame just swapped as a run-length RGB image; 0 on success.
+// The back buffer still holds it: the swap copies it to the window.
+int saveScreenshot(const char *path)
+{
+    std::vector<unsigned char> pixels((size_t)kWidth * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    image_t *image = iopen(path, "w", IMG_RLE(1), 3, kWidth, kHeight, 3);
+    if (image == NULL)
+        return -1;
+    isetname(image, "Zentro viewer");
+    std::vector<unsigned short> row(kWidth);
+    int ok = 0;
+    for (int y = 0; y < kHeight; y++)
+        for (int z = 0; z < 3; z++) {
+            for (int x = 0; x < kWidth; x++)
+                row[x] = pixels[((size_t)y * kWidth + x) * 3 + z];
+            if (putrow(image, row.data(), y, z) != kWidth)
+                ok = -1;
+        }
+    return iclose(image) != 0 ? -1 : ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options opt;
+    if (!parse(argc, argv, &opt)) {
+        fprintf(stderr,
+                "usage: viewer [--frames N] [--shot N] [--output FILE] [--hold SECONDS]\n");
+        return 2;
+    }
+    if (ztInit() != 1 || ztConfig() != 1)
+        return 1;
+    ztPhase(ZTPHASE_FLOAT);
+    ztFrameRate(60.0f);
+
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pwin = ztNewPWin(pipe);
+    ztPWinName(pwin, "Zentro viewer");
+    ztPWinOriginSize(pwin, 0, 0, kWidth, kHeight);
+    ztConfigPWin(pwin);
+
+    world = buildWorld();
+    ztChannel *chan = ztNewChan(pipe);
+    ztAddChan(pwin, chan);
+    ztChanScene(chan, world.scene);
+    ztChanNearFar(chan, 0.5f, 200.0f);
+    ztChanFOV(chan, 60.0f, -1.0f);
+    ztChanTravFunc(chan, ZTTRAV_APP, animate);
+
+    // The overlay: stage times with their graph, visible geometry and node
+    // counts.
+    ztFrameStats *stats = ztGetChanFStats(chan);
+    const unsigned int shown = ZTFSTATS_ENTIMES | ZTSTATS_GEOMETRY | ZTFSTATS_ENDB;
+    ztFStatsClass(stats, shown, ZTSTATS_ON);
+    ztFStatsClassMode(stats, ZTSTATS_CLASS_GEOMETRY, ZTSTATS_GEOM_GSETS, ZTSTATS_SET);
+    ztFStatsClassMode(stats, ZTFSTATS_DB, ZTFSTATS_DB_VISIBLE | ZTFSTATS_DB_EVAL, ZTSTATS_ON);
+    ztChanStatsMode(chan, 1, shown);
+
+    std::vector<double> returns;
+    returns.reserve((size_t)opt.frames);
+    for (int i = 0; i < opt.frames; i++) {
+        ztDrawChanStats(chan);
+        ztFrame();
+        returns.push_back(ztGetTime());
+        if (i + 1 == opt.shot) {
+            if (!ztIsPWinOpen(pwin)) {
+                fprintf(stderr, "viewer: the window did not open\n");
+                return 1;
+            }
+            if (saveScreenshot(opt.output) != 0) {
+                fprintf(stderr, "viewer: could not write %s\n", opt.output);
+                return 1;
+            }
+            printf("viewer: frame %d saved in %s\n", opt.shot, opt.output);
+            if (opt.shot == opt.frames)
+                break;
+        }
+    }
+    const GLenum error = glGetError();
+    if (opt.hold > 0.0) {
+        glFinish();
+        printf("viewer: window 0x%lx held for %.1f s\n", (unsigned long)ztGetPWinWSWindow(pwin),
+               opt.hold);
+        fflush(stdout);
+        usleep((useconds_t)(opt.hold * 1e6));
+    }
+
+    // The pacing figures: intervals between the returns of ztFrame.
+    const double period = 1.0 / 60.0;
+    std::vector<double> off;
+    for (size_t i = 1; i < returns.size(); i++)
+        off.push_back(fabs(returns[i] - returns[i - 1] - period));
+    std::sort(off.begin(), off.end());
+    const double mean = (returns.back() - returns.front()) / (double)(returns.size() - 1);
+    const double p99 = off[std::min(off.size() - 1, (size_t)ceil(0.99 * (double)off.size()) - 1)];
+    printf("viewer: %zu frames, intervals %.3f ms on average (%.3f%% off 1/60 s), "
+           "99th percentile of |interval - 1/60 s| %.3f ms\n",
+           returns.size(), mean * 1000.0, 100.0 * fabs(mean - period) / period, p99 * 1000.0);
+    if (error != GL_NO_ERROR)
+        fprintf(stderr, "viewer: OpenGL error 0x%x\n", error);
+    return error == GL_NO_ERROR ? 0 : 1;
+}
