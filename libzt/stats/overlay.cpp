@@ -428,8 +428,9 @@ void ztFrameStats::zt_drawChannel(ztChannel *chan)
     target->nb_getOutputViewport(&l, &r, &b, &t);
     const float L = l * (float)W + 0.5f, R = r * (float)W + 0.5f;
     const float B = b * (float)H + 0.5f, T = t * (float)H + 0.5f;
-    // A channel too small for the panel's margins gets no overlay.
-    if (R - L - 44.0f < 1.0f || T - B < 56.0f)
+    // A channel without room for the panel inside its margins (44 pixels
+    // across, 33 down) gets no overlay.
+    if (R - L - 44.0f < 1.0f || T - B - 33.0f < 1.0f)
         return;
     g.width = R - L - 44.0f;
     g.xUnit = 1.0f / g.width;

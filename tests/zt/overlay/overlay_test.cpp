@@ -312,14 +312,24 @@ TEST(Overlay, SmallChannelsAndMissingParentsAreRefused)
 {
     Fixture f = openChannel();
     ASSERT_NE(f.fs, nullptr);
-    // A channel 40 pixels wide cannot hold the panel: nothing is drawn.
-    ztChanViewport(f.chan, 0.0f, 40.0f / W, 0.0f, 1.0f);
+    // Channels 44 pixels wide or 33 high cannot hold the panel inside its
+    // margins: nothing is drawn.
     f.fs->enable = ZTFSTATS_ENALL;
     ztChanStatsMode(f.chan, 1, 0xffffffu);
-    f.fs->zt_drawChannel(f.chan);
-    expectNoGLError("small channel");
-    for (const Pixel &c : readBack())
-        ASSERT_EQ(c, (Pixel{0, 0, 0}));
+    const struct {
+        const char *name;
+        float r, t;
+    } small[] = {{"44 wide", 44.0f / W, 1.0f}, {"33 high", 1.0f, 33.0f / H}};
+    for (const auto &c : small) {
+        ztChanViewport(f.chan, 0.0f, c.r, 0.0f, c.t);
+        glClear(GL_COLOR_BUFFER_BIT);
+        f.fs->zt_drawChannel(f.chan);
+        expectNoGLError(c.name);
+        int lit = 0;
+        for (const Pixel &p : readBack())
+            lit += !(p == Pixel{0, 0, 0});
+        EXPECT_EQ(lit, 0) << c.name;
+    }
 
     // Statistics of no channel warn and draw nothing without a channel.
     ztFrameStats *loose = ztNewFStats();
