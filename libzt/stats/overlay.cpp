@@ -246,6 +246,19 @@ void drawTexLoads(const Panel &p, float y0, bool histograms, bool wide)
                        byHeight, first, n, bytes, tl.texels[0], 0, 0);
 }
 
+// A column of node counts: total, groups, geodes, one line of the
+// caller's, and the coordinate systems.
+void nodeColumn(const Panel &p, float x, float y0, const float *counts, const char *fourth,
+                float fourthValue)
+{
+    text(x, p.y(y0, 30), "Total=%6.0f", counts[ZTFSTATS_NODES]);
+    text(x, p.y(y0, 42), "Groups=%5.0f", counts[ZTFSTATS_NODE_GROUPS]);
+    text(x, p.y(y0, 54), "Geodes=%5.0f", counts[ZTFSTATS_NODE_GEODES]);
+    text(x, p.y(y0, 66), fourth, fourthValue);
+    text(x, p.y(y0, 78), "SCSs=%2.0f D=%2.0f F=%2.0f", counts[ZTFSTATS_NODE_SCSS],
+         counts[ZTFSTATS_NODE_DCSS], counts[ZTFSTATS_NODE_FCSS]);
+}
+
 void drawNodes(const Panel &p, float y0)
 {
     const float *v = p.avg->nodeCounts[0].w;
@@ -254,12 +267,7 @@ void drawNodes(const Panel &p, float y0)
     white();
     text(p.title, p.y(y0, 18), "Nodes Visible:");
     yellow();
-    text(c1, p.y(y0, 30), "Total=%6.0f", v[ZTFSTATS_NODES]);
-    text(c1, p.y(y0, 42), "Groups=%5.0f", v[ZTFSTATS_NODE_GROUPS]);
-    text(c1, p.y(y0, 54), "Geodes=%5.0f", v[ZTFSTATS_NODE_GEODES]);
-    text(c1, p.y(y0, 66), "Sequences=%2.0f", v[ZTFSTATS_NODE_SEQUENCES]);
-    text(c1, p.y(y0, 78), "SCSs=%2.0f D=%2.0f F=%2.0f", v[ZTFSTATS_NODE_SCSS],
-         v[ZTFSTATS_NODE_DCSS], v[ZTFSTATS_NODE_FCSS]);
+    nodeColumn(p, c1, y0, v, "Sequences=%2.0f", v[ZTFSTATS_NODE_SEQUENCES]);
     text(c2, p.y(y0, 24), "Bboards=%2.0f Bbgsets=%2.0f", v[ZTFSTATS_NODE_BBOARDS],
          v[ZTFSTATS_NODE_BBOARD_GSETS]);
     text(c2, p.y(y0, 36), "LODs=%5.0f fade=%2.0f", v[ZTFSTATS_NODE_LODS],
@@ -275,12 +283,7 @@ void drawNodes(const Panel &p, float y0)
     white();
     text(c3, p.y(y0, 18), "Nodes App Cleaned:");
     yellow();
-    text(c3, p.y(y0, 30), "Total=%6.0f", cl[ZTFSTATS_NODES]);
-    text(c3, p.y(y0, 42), "Groups=%5.0f", cl[ZTFSTATS_NODE_GROUPS]);
-    text(c3, p.y(y0, 54), "Geodes=%5.0f", cl[ZTFSTATS_NODE_GEODES]);
-    text(c3, p.y(y0, 66), "Switches=%2.0f", cl[ZTFSTATS_NODE_SWITCHES]);
-    text(c3, p.y(y0, 78), "SCSs=%2.0f D=%2.0f F=%2.0f", cl[ZTFSTATS_NODE_SCSS],
-         cl[ZTFSTATS_NODE_DCSS], cl[ZTFSTATS_NODE_FCSS]);
+    nodeColumn(p, c3, y0, cl, "Switches=%2.0f", cl[ZTFSTATS_NODE_SWITCHES]);
     white();
     text(p.title, p.y(y0, 96), "Node Callbacks: app: %2.0f cull %2.0f draw %2.0f",
          p.avg->numAppTraversed, p.avg->numCullCallbacks, p.avg->numDrawCallbacks);

@@ -46,6 +46,20 @@ std::vector<Pixel> readBack()
 
 Pixel at(const std::vector<Pixel> &p, int x, int y) { return p[(size_t)y * W + x]; }
 
+// x and y from 0 to 1 across a viewport of w x h at the window's corner,
+// unlit, without depth test.
+void unitSquare(int w, int h)
+{
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -0.1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+}
+
 // A pipe window of W x H with one channel over all of it, selected, and
 // the channel's statistics cleared to known values.
 struct Fixture {
@@ -191,14 +205,7 @@ TEST(Overlay, HeaderLineIsTheTextOfTheStatistics)
     const char *expected =
         "30.0/0.0Hz   FLOAT    APPCULLDRAW Draw=12.5ms  tris=1234 verts=  56 ";
     glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(0, 0, W - 1, H - 1);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -0.1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
+    unitSquare(W - 1, H - 1);
     glColor3ub(255, 255, 255);
     _ztDrawStringPos(expected, 6.0f / 596.0f, 1.0f - 16.0f / 480.0f, 0.0f);
     expectNoGLError("expected text");
@@ -247,14 +254,7 @@ TEST(Overlay, TimingGraphRulingAndBars)
     g.xUnit = 1.0f / W;
     g.yUnit = 1.0f / H;
     g.textX = 6.0f / W;
-    glViewport(0, 0, W, H);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -0.1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
+    unitSquare(W, H);
     fs->zt_drawMPGraph(f.chan, &g);
     expectNoGLError("graph");
     const std::vector<Pixel> p = readBack();
