@@ -120,7 +120,7 @@ int main(void)
     if (ztGetASDPageSize(asd) != pages || faceCap != 8 || vertCap != 16)
         return 9;
     if (ztGetASDSyncGroup(asd) == 0 || ztGetASDNumClipRings(asd) != 0 ||
-        ztGetASDClipRings(asd) != NULL || ztGetASDCalcVirtualClipTexParamsFunc(asd) != NULL)
+        ztGetASDClipRings(asd) != NULL || ztGetASDCalcVirtualClipTexParamsFunc(asd) != _ztuCalcVirtualClipTexParams)
         return 10;
     list = ztNewList(sizeof(void *), 2, NULL);
     ztGetASDActiveGeom(asd, NULL, list);
