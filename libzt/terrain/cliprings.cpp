@@ -146,6 +146,8 @@ extern "C" _ztASDClipRingUserData *_ztASDCreateClipRingUserData(int ring, ztGeoS
 extern "C" int _ztASDClipRingPreApp(ztTraverser *, void *data)
 {
     _ztASDClipRingUserData *rec = (_ztASDClipRingUserData *)data;
+    if (rec == NULL)
+        return 0;
     // The node's ring boxes may have been reallocated since the geode was
     // built: the ring is looked up afresh and checked against them.
     const ztBox *boxes = rec->node->zt_getRingBoxes();
@@ -163,6 +165,8 @@ extern "C" int _ztASDClipRingPreApp(ztTraverser *, void *data)
 extern "C" int _ztASDClipRingPreCull(ztTraverser *, void *data)
 {
     _ztASDClipRingUserData *rec = (_ztASDClipRingUserData *)data;
+    if (rec == NULL)
+        return 0;
     const ztBox *box = (const ztBox *)rec->boxFlux->getCurData();
     ztASDCalcVirtualClipTexParamsFuncType calc = rec->node->nb_getCalcVirtualClipTexParamsFunc();
     if (!rec->published || box == NULL || calc == NULL)
@@ -180,8 +184,8 @@ extern "C" int _ztASDClipRingPreCull(ztTraverser *, void *data)
     const float cs = (float)s / finest, ctt = (float)t / finest;
     const float *S = rec->sPlane, *T = rec->tPlane;
     float inner = 0.0f;
-    float outer =
-        calcBoundingTexSquareRadiusFromBox(S[0], S[1], S[2], S[3], T[0], T[1], T[2], T[3], box, cs, ctt);
+    float outer = calcBoundingTexSquareRadiusFromBox(S[0], S[1], S[2], S[3], T[0], T[1], T[2],
+                                                     T[3], box, cs, ctt);
     if (const int f = fudgeExponent()) {
         inner = ldexpf(inner, -f);
         outer = ldexpf(outer, -f);

@@ -179,7 +179,9 @@ TEST(ClipRingMath, ParametersAndRadiiFollowTheFormulas)
     }
 
     std::mt19937 rng(68);
-    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto uni = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rng);
+    };
     auto pick = [&](std::initializer_list<double> v) {
         return *(v.begin() + std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng));
     };
@@ -555,7 +557,8 @@ TEST(ClipRingFrames, TwoChannelsFollowTheRingBoxesAndTheMovingCentre)
             const ztBox &b = fs.boxes[(size_t)ring];
             const Call &c = calls[k];
             const ztVirtualClipTexLimits &l = c.limits;
-            lines.push_back(join({levels, (double)ct->getClipSize(), (double)ct->getInvalidBorder(), ct->getMinDTRLOD(),
+            lines.push_back(join({levels, (double)ct->getClipSize(),
+                                  (double)ct->getInvalidBorder(), ct->getMinDTRLOD(),
                                   (double)l.lodOffset[0], (double)l.lodOffset[1],
                                   (double)l.numEffectiveLevels[0], (double)l.numEffectiveLevels[1],
                                   l.minLOD[0], l.minLOD[1], l.maxLOD[0], l.maxLOD[1], kS[0], kS[1],
