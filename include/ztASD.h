@@ -17,6 +17,7 @@
 #ifndef ZT_ASD_H
 #define ZT_ASD_H
 
+#include <ztASDClipRing.h>
 #include <ztBase.h>
 #include <ztBox.h>
 #include <ztNode.h>
@@ -38,11 +39,6 @@ class ztGeode;
 typedef struct ztASD ztASD;
 #endif
 #endif
-
-ZT_EXTERN_C_BEGIN
-/* Computes the virtual clip-texture parameters of a clip ring. */
-typedef void (*ztASDCalcVirtualClipTexParamsFuncType)(void *data);
-ZT_EXTERN_C_END
 
 #ifdef __cplusplus
 
@@ -208,6 +204,8 @@ public:
      * this node's terrain data. */
     ztNode *nb_clone() override;
     int app(ztTraverser *trav) override;
+    /* Clip rings, or an APP callback at or below the internal group. */
+    int needsApp() override;
     int ASDtrav(ztTraverser *trav) override;
     int nb_cull(int mode, int parentResult, _ztCuller *culler) override;
     using ztNode::nb_flatten;
@@ -227,6 +225,10 @@ private:
     void zt_setBound(bool report);
     void nb_setBBoxQuiet(const ztBox *box);
     void zt_clearTree();
+    /* Gives a geode built for ring `ring` of its channel's group its
+     * clip-ring record and callbacks (one warning per node when the first
+     * geometry state serves no rings). */
+    void zt_attachClipRing(ztGeode *geode, int ring);
     /* The shape of the tree records, as the internal group was built. */
     bool zt_sameShape(const ztASDDataList *list) const;
     int zt_cullChildOf(const ztChannel *chan, int mode, int parentResult, _ztCuller *culler,
@@ -253,6 +255,7 @@ private:
     std::vector<int> chanTable;
     int lastChan; /* id, -1 for none */
     int lastAppList;
+    int clipRingsRefused; /* the warning that the geometry state serves no rings was given */
     ztFlux *outFlux;
     ztEngine *syncEngine;
 

@@ -370,6 +370,8 @@ void ztASD::zt_assignTree(const ztASDDataList *l)
             geode->nb_setBound(&sphere, ZTNODE_BOUND_STATIC);
             parent->nb_addChild(geode);
             geodes.emplace_back(geode, i);
+            if (numClipRings > 0)
+                zt_attachClipRing(geode, parent->nb_getNumChildren() - 1);
             if (r[1] >= 1) {
                 const int first = i + 1 < n ? record(l, i + 1)[1] : -1;
                 if (!hangGSets(geode, l, first, r[1]))

@@ -72,7 +72,7 @@ ztASD::ztASD(const ztASD *src, ztBuffer *buffer) : ztNode(src, buffer)
 void ztASD::zt_construct()
 {
     flags |= NEEDS_ASD;
-    calcClipTexParams = NULL;
+    calcClipTexParams = _ztuCalcVirtualClipTexParams;
     groupId = -1;
     tlist = NULL;
     syncGroup = asdSyncGroup();
@@ -95,6 +95,7 @@ void ztASD::zt_construct()
     highestChan = -1;
     lastChan = -1;
     lastAppList = -1;
+    clipRingsRefused = 0;
     outFlux = NULL;
     syncEngine = NULL;
 }
@@ -112,6 +113,7 @@ void ztASD::zt_copy(const ztASD *src, int deep)
     }
     flags |= NEEDS_ASD;
     traversed = src->traversed;
+    calcClipTexParams = src->calcClipTexParams;
     if (deep) {
         ztGroup *group = new ztGroup();
         if (ztGroup *from = src->zt_getGroup())
@@ -226,6 +228,7 @@ ztNode *ztASD::nb_clone()
     clone->nearScale = nearScale;
     clone->farScale = farScale;
     clone->fovEnlarge = fovEnlarge;
+    clone->calcClipTexParams = calcClipTexParams;
     clone->lodStateIndex = lodStateIndex;
     if (lodState)
         clone->nb_setLODState(lodState);
@@ -538,8 +541,18 @@ void ztASD::nb_clean(uint64_t mask, float *stats)
         flags &= ~(SUBTREE_DIRTY | BOUND_DIRTY);
         mask &= ~(SUBTREE_DIRTY | BOUND_DIRTY);
     }
+    // The internal group's APP need (its ring geodes') before the node's.
+    if ((mask & flags & CACHES_DIRTY) != 0)
+        if (ztGroup *group = zt_getGroup())
+            group->nb_clean(CACHES_DIRTY, stats);
     ztNode::nb_clean(mask, NULL);
     flags &= ~(mask & DIRTY_BITS);
+}
+
+int ztASD::needsApp()
+{
+    const ztGroup *group = zt_getGroup();
+    return ztNode::needsApp() || clipRings != NULL || (group && (group->flags & NEEDS_APP));
 }
 
 int ztASD::nb_flatten(ztTraverser *trav)

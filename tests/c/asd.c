@@ -120,12 +120,33 @@ int main(void)
     if (ztGetASDPageSize(asd) != pages || faceCap != 8 || vertCap != 16)
         return 9;
     if (ztGetASDSyncGroup(asd) == 0 || ztGetASDNumClipRings(asd) != 0 ||
-        ztGetASDClipRings(asd) != NULL || ztGetASDCalcVirtualClipTexParamsFunc(asd) != NULL)
+        ztGetASDClipRings(asd) != NULL ||
+        ztGetASDCalcVirtualClipTexParamsFunc(asd) != _ztuCalcVirtualClipTexParams)
         return 10;
     list = ztNewList(sizeof(void *), 2, NULL);
     ztGetASDActiveGeom(asd, NULL, list);
     if (ztGetNum(list) != 0)
         return 11;
+
+    /* Clip rings: the parameters of a small outer ring, the radius of a
+     * sphere wholly to one side of the centre, and no ring record without
+     * a clip texture. */
+    {
+        ztVirtualClipTexLimits wide = {{-1000, 1000}, {-1000, 1000}, {-1000, 1000},
+                                       {-1000, 1000}};
+        int offset = -1, effective = -1;
+        float minLOD = -1, maxLOD = -1;
+        _ztuCalcVirtualClipTexParams(16, 1024, 8, -1000.0f, 0.0f, 15.0f, 0.0f, 0.01f, 1.0f, &wide,
+                                     &offset, &effective, &minLOD, &maxLOD);
+        if (offset != 0 || effective != 12 || minLOD != 0.0f || maxLOD != 6.0f)
+            return 14;
+        /* S = x, T = y: a unit sphere at (3, 0, 0) seen from (0, 0) reaches 4. */
+        if (calcBoundingTexSquareRadiusFromSphere(1, 0, 0, 0, 0, 1, 0, 0, 3, 0, 0, 1, 0, 0) != 4.0f)
+            return 15;
+        if (_ztASDCreateClipRingUserData(0, NULL, asd) != NULL ||
+            _ztASDClipRingPreApp(NULL, NULL) != 0 || _ztASDClipRingPreCull(NULL, NULL) != 0)
+            return 16;
+    }
 
     /* Every function, a NULL node. */
     ztASDAttr(NULL, 0, 0, 0, NULL);

@@ -4,3 +4,5 @@ target_sources(${ZT_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../terrain/gr
                ${CMAKE_CURRENT_LIST_DIR}/../terrain/forest.cpp)
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_TERRAIN_ORACLE="${CMAKE_CURRENT_SOURCE_DIR}/zt/terrain/terrain_oracle.py")
+target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
+  ZT_CLIPRING_ORACLE="${CMAKE_CURRENT_SOURCE_DIR}/zt/asd/cliprings_oracle.py")

@@ -174,9 +174,11 @@ void dump(const Scratch &dir, const ztTerrainFace *faces, int numFaces,
     writeBytes(dir.path("verts.bin"), verts, (size_t)numVerts * sizeof *verts);
 }
 
-std::vector<std::string> oracle(const std::string &args)
+std::vector<std::string> oracle(const std::string &args) { return python(ZT_TERRAIN_ORACLE, args); }
+
+std::vector<std::string> python(const std::string &script, const std::string &args)
 {
-    const std::string command = "/usr/bin/python3 " ZT_TERRAIN_ORACLE " " + args;
+    const std::string command = "/usr/bin/python3 " + script + " " + args;
     std::vector<std::string> lines;
     FILE *pipe = popen(command.c_str(), "r");
     if (pipe == NULL) {

@@ -52,6 +52,8 @@ std::vector<unsigned char> readBytes(const std::string &path);
 
 // Runs terrain_oracle.py with the arguments; its output lines.
 std::vector<std::string> oracle(const std::string &args);
+// Runs a numpy script with the arguments; its output lines.
+std::vector<std::string> python(const std::string &script, const std::string &args);
 
 // Writes the layout's tile files into the folder with the oracle.
 void writeTiles(const Scratch &dir, const Paged &paged, const std::string &prefix);
