@@ -296,6 +296,10 @@ public:
     /* Records the set, with its geometry state, into the open display
      * list; with none open, applies its geometry state and draws it. */
     void draw();
+    /* Draws n sets in turn, as draw() on each would; the set pointers lie
+     * `stride` bytes apart from `first` (the values of a table's entries).
+     * Recording, a set of the state recorded last costs its draw token. */
+    static void qv_drawSets(void *const *first, size_t stride, int n);
     /* The culler's entry: gs, dl and stats are given instead of taken
      * from the set and the globals (each may be NULL). */
     void qv_draw(ztGeoState *gs, ztDispList *dl, ztStatsValGeom *stats);

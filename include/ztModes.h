@@ -144,6 +144,10 @@ extern ZTDLLEXPORT void _ztPushIdentMatrix(void);
 extern ZTDLLEXPORT void _ztPopMatrix(void);
 extern ZTDLLEXPORT void _ztLoadMatrix(const ztMatrix *m);
 extern ZTDLLEXPORT void _ztMultMatrix(const ztMatrix *m);
+/* A transform's level in one call, recorded or done now: with popFirst the
+ * current level is popped, a level is pushed, m multiplied in and made the
+ * model matrix (m NULL: nothing multiplied, the identity model matrix). */
+extern ZTDLLEXPORT void _ztXformLevel(const ztMatrix *m, int popFirst);
 
 ZT_EXTERN_C_END
 

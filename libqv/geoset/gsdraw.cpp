@@ -7,6 +7,7 @@
 #include "geoset/drawtables.h"
 #include "geoset/gsprivate.h"
 #include "display/statscount.h"
+#include "state/hooks.h"
 
 #include <ztDispList.h>
 #include <ztGeoState.h>
@@ -70,6 +71,31 @@ void ztGeoSet::draw()
         gs->qv_imApply();
     qv::gsVideoStep();
     drawActive(this);
+}
+
+void ztGeoSet::qv_drawSets(void *const *first, size_t stride, int n)
+{
+    const char *p = reinterpret_cast<const char *>(first);
+    ztDispList *dl = ztCurDList;
+    if (dl == NULL || ztCurGeomStats != NULL) {
+        for (int i = 0; i < n; i++, p += stride)
+            static_cast<ztGeoSet *>(*reinterpret_cast<void *const *>(p))->draw();
+        return;
+    }
+    // A draw token leaves the list's state as it was: once a state is
+    // found recorded, the sets of that state that follow need no test.
+    const ztGeoState *recorded = NULL;
+    for (int i = 0; i < n; i++, p += stride) {
+        ztGeoSet *g = static_cast<ztGeoSet *>(*reinterpret_cast<void *const *>(p));
+        ztGeoState *gs = (g->flags & ZTGS_F_GSTATE_INDEX) ? g->qv_getGState() : g->gstate.ptr;
+        if (gs != NULL && (gs == recorded || qvGStateRecorded(gs, dl))) {
+            dl->qv_recordPointer(DL_DRAW_GSET, g);
+            recorded = gs;
+        } else {
+            record(g, gs, dl);
+            recorded = NULL;
+        }
+    }
 }
 
 void ztGeoSet::qv_draw(ztGeoState *gs, ztDispList *dl, ztStatsValGeom *stats)

@@ -303,9 +303,7 @@ void ztGeoState::qv_dlApply(ztGeoSet *gset, ztDispList *dl)
     if (dl == NULL)
         return;
     // Unchanged since it was recorded last: the draw alone.
-    if (dl->lastGState == this &&
-        ((dl->shadowGState.modifiedMask ^ dl->lastOutsideMask) & modifiedMask) == 0 &&
-        (!dl->matrixChanged || !(modifiedMask & ZTSTATE_MATRIX_DEPENDENT))) {
+    if (qvGStateRecorded(this, dl)) {
         if (gset != NULL)
             dl->qv_recordPointer(DL_DRAW_GSET, gset);
         return;

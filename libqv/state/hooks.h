@@ -13,6 +13,7 @@
 #ifndef QV_STATE_HOOKS_H
 #define QV_STATE_HOOKS_H
 
+#include <ztDispList.h>
 #include <ztGeoState.h>
 #include <ztState.h>
 
@@ -181,6 +182,16 @@ inline unsigned int qvGfxFeatures() { return _qvStateHooks.gfxFeatures(); }
 // The one test for an open display list: every public state call records
 // into it instead of acting when it is open.
 inline bool qvListOpen() { return ztCurDList != NULL; }
+
+// Whether g drawn into dl records the draw token alone: g is the state dl
+// recorded last, none of g's tokens was recorded outside it since, and no
+// matrix change made a matrix-dependent state due again.
+inline bool qvGStateRecorded(const ztGeoState *g, const ztDispList *dl)
+{
+    return dl->lastGState == g &&
+           ((dl->shadowGState.modifiedMask ^ dl->lastOutsideMask) & g->modifiedMask) == 0 &&
+           (!dl->matrixChanged || !(g->modifiedMask & ZTSTATE_MATRIX_DEPENDENT));
+}
 
 // The opcodes recorded are the DL_* tokens of ztDispList.h.
 

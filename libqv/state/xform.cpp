@@ -89,6 +89,26 @@ extern "C" void ztLoadMatrix(const ztMatrix *m)
         _ztLoadMatrix(m);
 }
 
+extern "C" void _ztXformLevel(const ztMatrix *m, int popFirst)
+{
+    const ztMatrix *model = m ? m : &ztIdentMat;
+    if (qvListOpen()) {
+        if (popFirst)
+            qvRecordMatrixOp(DL_POPMAT, 0, NULL);
+        qvRecordMatrixOp(DL_PUSHMAT, 0, NULL);
+        if (m)
+            qvRecordMatrixOp(DL_MULTMAT, 16, &m->mat[0][0]);
+        qvRecordMatrixOp(DL_MODELMAT, 16, &model->mat[0][0]);
+        return;
+    }
+    if (popFirst)
+        qv::popMatrix();
+    qv::pushMatrix();
+    if (m)
+        qv::multMatrix(&m->mat[0][0]);
+    _ztModelMat(model);
+}
+
 extern "C" void ztMultMatrix(const ztMatrix *m)
 {
     ZT_CHECK(m, ztMatrix);

@@ -15,6 +15,8 @@
 #include "cull/cull.h"
 #include "cull/hooks.h"
 
+#include <type_traits>
+
 /* ---------------- levels, records, descriptors ---------------- */
 
 _ztCuller::Level *_ztCuller::zt_level(int l)
@@ -230,8 +232,13 @@ template <class T> void drawQuick(_ztHashTable *t)
 {
     for (int n = 0; n < t->getNumNonEmpty(); n++) {
         const _ztHashBucket *bucket = t->getNonEmpty(n);
-        for (int k = 0; k < bucket->count; k++)
-            static_cast<T *>(bucket->elements[k].value)->draw();
+        if constexpr (std::is_same<T, ztGeoSet>::value) {
+            ztGeoSet::qv_drawSets(&bucket->elements[0].value, sizeof bucket->elements[0],
+                                  bucket->count);
+        } else {
+            for (int k = 0; k < bucket->count; k++)
+                static_cast<T *>(bucket->elements[k].value)->draw();
+        }
     }
     t->reset();
 }

@@ -20,23 +20,21 @@
 
 void _ztCuller::zt_applyXform(int i)
 {
-    if (appliedXform != -1)
-        ztPopMatrix();
     if (i >= 0) {
         const _ztXformState &s = xformStates[i];
-        ztPushMatrix();
         if (s.flags & ZTCULL_XF_IDENTITY) {
-            ztModelMat(&ztIdentMat);
+            _ztXformLevel(NULL, appliedXform != -1);
         } else {
             ztMatrix m;
             s.matrix.get4f(m);
-            ztMultMatrix(&m);
-            ztModelMat(&m);
+            _ztXformLevel(&m, appliedXform != -1);
         }
         const int normalize = s.flags & ZTCULL_XF_NORMALIZE;
         if (appliedXform == -1 || (xformStates[appliedXform].flags & ZTCULL_XF_NORMALIZE) != normalize)
             _ztGLNormalize(normalize);
     } else {
+        if (appliedXform != -1)
+            ztPopMatrix();
         ztModelMat(&ztIdentMat);
     }
     appliedXform = curXform = i;
