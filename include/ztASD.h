@@ -34,6 +34,7 @@ class ztEngine;
 class ztFlux;
 class ztGeode;
 class ztGeoSet;
+class ztPolytope;
 struct ztASDQueries;
 struct ztASDQueryArray;
 #else
@@ -241,6 +242,11 @@ public:
     virtual int nb_projectPointFinestPosition(float *point, float *down, unsigned int mode,
                                               float *position);
     virtual void nb_getQueryArrayPositionSpan(int index, ztBox *box);
+    /* The evaluation's query step, also for an evaluation made outside
+     * the frame: the application's changes taken over, then every array
+     * answered for the surface the terrain shows now (within ptope; NULL:
+     * wherever it lies). */
+    void zt_answerQueryArrays(ztPolytope *ptope, double time, int frame);
 
     /* ---- the frame ---- */
     /* 1 / the LOD scale of the channel (1 when the scale is 0). */

@@ -693,6 +693,12 @@ void ztASD::nb_getQueryArrayPositionSpan(int index, ztBox *box)
         *box = a->span;
 }
 
+void ztASD::zt_answerQueryArrays(ztPolytope *ptope, double time, int frame)
+{
+    zt::asdApplyQueryChanges(tlist);
+    zt::asdQueryArrays(tlist, ptope, time, frame);
+}
+
 int ztASD::nb_projectPointFinestPositionNormal(float *point, float *down, unsigned int mode,
                                                float *position, float *normal)
 {
