@@ -61,7 +61,7 @@ int main(void)
     float probe[6] = {2, 1, 10, 1, 2, 10};
     float tri[9] = {1, 1, 10, 3, 1, 10, 1, 3, 10};
     float at[3], nrm[3];
-    ztFlux *results;
+    ztFlux *results, *triResults;
 
     ztNotifyHandler(count);
     if (ztInit() != 1 || ztConfig() != 1)
@@ -137,10 +137,11 @@ int main(void)
         nrm[2] <= 0.0f)
         return 14;
     results = ztNewFlux(6 * sizeof(float), 1, NULL);
+    triResults = ztNewFlux(40 * sizeof(float), 1, NULL);
     if (ztASDAddQueryArray(asd, probe, NULL, 2, ZTASD_QUERY_POSITION, results) != 0 ||
         ztASDContainsQueryArray(asd, probe, NULL, 2) != 7 ||
         ztASDAddQueryTriangles(asd, tri, NULL, NULL, 1, NULL, NULL, NULL, NULL, 0, 0,
-                               ztNewFlux(40 * sizeof(float), 1, NULL)) != 1)
+                               triResults) != 1)
         return 15;
     ztASDGetQueryArrayPositionSpan(asd, 0, &box);
     if (box.min.vec[0] != 1.0f || box.max.vec[1] != 2.0f)
@@ -225,5 +226,8 @@ int main(void)
         return 13;
     }
     ztDelete(list);
+    /* The arrays let go of their results fluxes: the application's. */
+    ztDelete(results);
+    ztDelete(triResults);
     return 0;
 }

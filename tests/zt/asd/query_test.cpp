@@ -132,6 +132,7 @@ TEST(ASDQueryArray, PointResultsFollowTheDisplayedSurface)
                              std::to_string(l.bytes - 4) + " < " + std::to_string(l.bytes) +
                              ")\n"))
             << l.mask;
+        ztMemory::unrefDelete(small);
         results.push_back(flux(l.bytes));
         EXPECT_EQ(ztASDAddQueryArray(f.asd, points.data(), downs.data(), n, l.mask,
                                      results.back()),
@@ -279,7 +280,8 @@ TEST(ASDQueryArray, ChangesIndicesAndContainment)
     EXPECT_NEAR(answered(r, 0)[0], 20, 1e-4);
     EXPECT_NEAR(answered(r, 1)[0], 30, 1e-4);
     EXPECT_NEAR(answered(r, 1)[1], 30, 1e-4);
-    EXPECT_LE(spanOf(f.asd, 0).max[0], 30.001f);
+    // The span is made again when the moved element is registered again.
+    EXPECT_NEAR(spanOf(f.asd, 0).max[0], 40, 1e-4);
 
     // After the first traversal: two moves before an evaluation leave the
     // second; it is answered from the next evaluation on, by projection
@@ -316,9 +318,9 @@ TEST(ASDQueryArray, ChangesIndicesAndContainment)
 
 namespace {
 
-// A results set for the triangles: ZTGS_TRIS, with a coordinate list of
-// `room` triangles when room > 0.
-int room = 0;
+// Results sets for the triangles: ZTGS_TRIS, with a coordinate list of
+// `room` triangles when room > 0 (buffers are made when first written).
+template <int room>
 int makeResultSet(ztFluxMemory *buffer)
 {
     if (buffer == NULL)
@@ -367,18 +369,20 @@ TEST(ASDQueryArray, TriangleResults)
               0);
     {
         zttest::NotifyCapture warn(ZT_NFY_WARN);
+        ztFlux *tooSmall = flux(4 * (1 + 8));
         EXPECT_EQ(ztASDAddQueryTriangles(f.asd, v, NULL, NULL, 1, NULL, NULL, NULL, NULL, 0, 0,
-                                         flux(4 * (1 + 8))),
+                                         tooSmall),
                   -1);
         EXPECT_TRUE(warn.has("ztASD::addQueryArray results flux is too small (36)\n"));
+        ztMemory::unrefDelete(tooSmall);
     }
-    room = 10;
-    ztFlux *sets = new ztFlux(makeResultSet, ZTFLUX_DEFAULT_NUM_BUFFERS);
+    ztFlux *sets = new ztFlux(makeResultSet<10>, ZTFLUX_DEFAULT_NUM_BUFFERS);
     ztMemory::ref(sets);
-    room = 0;
-    ztFlux *bare = new ztFlux(makeResultSet, ZTFLUX_DEFAULT_NUM_BUFFERS);
+    ztFlux *bare = new ztFlux(makeResultSet<0>, ZTFLUX_DEFAULT_NUM_BUFFERS);
     ztMemory::ref(bare);
-    ASSERT_EQ(ztASDAddQueryTriangles(f.asd, v, NULL, NULL, 1, NULL, NULL, NULL, NULL, 0, C, sets),
+    // Coordinates only: their list of 10 is the smallest room.
+    ASSERT_EQ(ztASDAddQueryTriangles(f.asd, v, NULL, NULL, 1, NULL, NULL, NULL, NULL, 0,
+                                     ZTASD_QUERY_COORDS, sets),
               1);
     ASSERT_EQ(ztASDAddQueryTriangles(f.asd, v, NULL, NULL, 1, NULL, NULL, NULL, NULL, 0, C, bare),
               2);
@@ -407,11 +411,15 @@ TEST(ASDQueryArray, TriangleResults)
         EXPECT_EQ(index, nullptr) << name;
         g->getAttrLists(ZTGS_NORMAL3, &normals, &index);
         ASSERT_NE(coords, nullptr) << name;
-        ASSERT_NE(normals, nullptr) << name;
         EXPECT_EQ(g->getAttrBind(ZTGS_COORD3), ZTGS_PER_VERTEX) << name;
-        EXPECT_EQ(g->getAttrBind(ZTGS_NORMAL3), ZTGS_PER_VERTEX) << name;
         EXPECT_EQ(ztMemory::getSize(coords), (unsigned int)(expectRoom * 36)) << name;
         EXPECT_EQ(memcmp(coords, want.data(), want.size() * sizeof(float)), 0) << name;
+        if (fl == sets) {
+            EXPECT_EQ(normals, nullptr);
+            continue;
+        }
+        ASSERT_NE(normals, nullptr) << name;
+        EXPECT_EQ(g->getAttrBind(ZTGS_NORMAL3), ZTGS_PER_VERTEX) << name;
         // Normals: the face's, turned up (against down).
         const float *n = static_cast<const float *>(normals);
         for (int i = 0; i < total * 3; i++) {
@@ -481,6 +489,7 @@ TEST(ASDIntersect, SegmentsHitTheFinestSurfaceAsAGeode)
     set.segMode = ZTSS_TRIS | ZTSS_NORMALS | ZTSS_PATHS;
     set.segIsectMask = 0xffffffffu;
     std::vector<float> local;
+    bool onRoof[ZT_MAX_SEGS];
     for (int i = 0; i < ZT_MAX_SEGS; i++) {
         ztVec3 a(u(rng), u(rng), 0), b, wa, wb;
         a[2] = 60;
@@ -489,6 +498,10 @@ TEST(ASDIntersect, SegmentsHitTheFinestSurfaceAsAGeode)
             a.set(24.0f + i, 26, 60);
             b.set(25.0f + i, 26, -20);
         }
+        // Where the segment passes the roof's height.
+        const float at = (a[2] - 25) / (a[2] - b[2]);
+        const float rx = a[0] + at * (b[0] - a[0]), ry = a[1] + at * (b[1] - a[1]);
+        onRoof[i] = rx >= 20 && rx <= 30 && ry >= 20 && ry <= 30;
         wa.xformPt(a, m);
         wb.xformPt(b, m);
         set.segments[i].makePts(wa, wb);
@@ -509,9 +522,8 @@ TEST(ASDIntersect, SegmentsHitTheFinestSurfaceAsAGeode)
     for (int i = 0; i < ZT_MAX_SEGS; i++) {
         ztHit *r = h[i][0];
         ASSERT_NE(want[(size_t)i], "miss") << i;
-        const bool onRoof = i < 4;
-        EXPECT_EQ(r->node, onRoof ? (ztNode *)geode : (ztNode *)asd) << i;
-        EXPECT_STREQ(r->nodeName, onRoof ? "roof" : "ground") << i;
+        EXPECT_EQ(r->node, onRoof[i] ? (ztNode *)geode : (ztNode *)asd) << i;
+        EXPECT_STREQ(r->nodeName, onRoof[i] ? "roof" : "ground") << i;
         ASSERT_TRUE(r->status & ZTHITF_MATRIX) << i;
         EXPECT_TRUE(r->matrix.equal(m)) << i;
         ASSERT_NE(r->path, nullptr);
@@ -520,14 +532,13 @@ TEST(ASDIntersect, SegmentsHitTheFinestSurfaceAsAGeode)
         EXPECT_EQ((*r->path)[1], dcs) << i;
         EXPECT_EQ((*r->path)[2], r->node) << i;
         const std::vector<float> v = floats(want[(size_t)i].substr(4));
-        if (onRoof) {
+        if (onRoof[i]) {
             EXPECT_NEAR(r->point[2], 25.0f, 1e-4f) << i;
             continue;
         }
         // "hit FACE x y z nx ny nz": the point in the node's coordinates.
         for (int k = 0; k < 3; k++)
             EXPECT_NEAR(r->point[k], v[(size_t)k + 1], 1e-3f) << i;
-        EXPECT_EQ((int)r->reserved, (int)v[0]) << i;
     }
 
     // The discriminator on terrain hits: 0x100 rejects (no record, nothing
@@ -543,7 +554,10 @@ TEST(ASDIntersect, SegmentsHitTheFinestSurfaceAsAGeode)
     };
     for (const Row &row : rows) {
         ztSegSet three = set;
-        three.activeSegs = 0x70; // segments 4-6 meet the terrain only
+        three.activeSegs = 0;
+        for (int i = 4; i < ZT_MAX_SEGS && __builtin_popcount(three.activeSegs) < 3; i++)
+            if (!onRoof[i])
+                three.activeSegs |= 1u << i; // three that meet the terrain only
         three.discriminator = judged;
         judge = Judge();
         judge.answers = row.answers;

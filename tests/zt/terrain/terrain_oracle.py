@@ -786,6 +786,22 @@ def clip(subject, tri):
     return np.array(out).reshape(-1, 2)
 
 
+def inside_convex(poly, q, tol):
+    """Whether plan point q lies in the convex plan polygon, within tol."""
+    if len(poly) < 3:
+        return False
+    sign = 1.0 if area2(poly) >= 0 else -1.0
+    for k in range(len(poly)):
+        a, b = poly[k], poly[(k + 1) % len(poly)]
+        edge = b - a
+        length = float(np.hypot(edge[0], edge[1]))
+        if length == 0:
+            continue
+        if sign * (edge[0] * (q[1] - a[1]) - edge[1] * (q[0] - a[0])) / length < -tol:
+            return False
+    return True
+
+
 def drape(folder):
     """tris.bin: per registered triangle its projected corners, down,
     texture coordinates and colours (30 float32); polys.bin: per triangle
@@ -832,20 +848,23 @@ def drape(folder):
             if len(p) < 3 or abs(area2(pp)) <= 1e-9 * scale * scale:
                 continue
             centre = pp.mean(axis=0)
-            match = None
-            for tri, dplan, piece in want:
-                d = np.array([dplan[1] - dplan[0], dplan[2] - dplan[0]]).T
-                u = np.linalg.solve(d, centre - dplan[0])
-                if u.min() >= -1e-6 and u.sum() <= 1 + 1e-6:
-                    match = (tri, dplan, piece)
-                    break
-            if match is None:
+            # The displayed triangles of this piece's face: the output
+            # splits a face at its finer neighbours' vertices, so a piece
+            # is the union of numpy's pieces whose centres it holds.
+            own = [w for w in want if inside_convex(pp, w[2].mean(axis=0), tol)]
+            holder = [w for w in want if inside_convex(w[1], centre, tol)]
+            if not own or not holder:
                 problems.append("piece %d at %s matches no displayed triangle" % (n, centre))
                 continue
-            tri, dplan, piece = match
-            if any(np.abs(piece - q).max(axis=1).min() > tol for q in pp) or \
-                    any(np.abs(pp - q).max(axis=1).min() > tol for q in piece):
-                problems.append("piece %d corners %s, numpy %s" % (n, pp.tolist(), piece.tolist()))
+            tri = holder[0][0]
+            parts = np.concatenate([w[2] for w in own])
+            perimeter = float(np.hypot(*(np.roll(pp, -1, axis=0) - pp).T).sum())
+            if abs(sum(abs(area2(w[2])) for w in own) - abs(area2(pp))) > tol * perimeter:
+                problems.append("piece %d area %g, numpy %g" % (
+                    n, abs(area2(pp)), sum(abs(area2(w[2])) for w in own)))
+            if any(np.abs(parts - q).max(axis=1).min() > tol for q in pp) or \
+                    any(not inside_convex(pp, q, tol) for q in parts):
+                problems.append("piece %d corners %s, numpy %s" % (n, pp.tolist(), parts.tolist()))
             normal = np.cross(tri[1] - tri[0], tri[2] - tri[0])
             off = (p[:, :3] - tri[0]) @ normal / np.linalg.norm(normal)
             if np.abs(off).max() > tol:

@@ -128,7 +128,6 @@ TEST(TerrainTriangleQuery, RegistrationCases)
     const View far{ztVec3(-1e5f, -1e5f, 1e4f), {}};
     evaluateFrame(t.get(), {far});
     ztTerrainTriangleQueryResult result;
-    ztTerrain::initTriangleQueryResult(&result);
 
     struct Case {
         const char *name;
@@ -136,7 +135,7 @@ TEST(TerrainTriangleQuery, RegistrationCases)
         std::vector<float> projection; // empty: none
         int pieces;                    // polygons in the result
         int points;                    // points over all of them (-1: not counted)
-        int capacity;                  // of the result afterwards
+        int capacity;                  // of a new result afterwards
         float corner0z;                // the first corner as registered
         const char *message;
     } cases[] = {
@@ -154,6 +153,7 @@ TEST(TerrainTriangleQuery, RegistrationCases)
          "ztTerrain::registerTriangle : projection vector for query point is too small\n"},
     };
     for (const Case &c : cases) {
+        ztTerrain::initTriangleQueryResult(&result);
         _ztTerrainRegisteredTriangle *tri = NULL;
         const std::string out = printed([&] {
             tri = t->registerTriangle(c.v, NULL, NULL,
@@ -178,7 +178,9 @@ TEST(TerrainTriangleQuery, RegistrationCases)
         }
         EXPECT_EQ(result.capacity, c.capacity) << c.name;
         t->unregisterTriangle(tri);
+        ztTerrain::freeTriangleQueryResult(&result);
     }
+    ztTerrain::initTriangleQueryResult(&result);
     // A triangle wholly inside one face: that face's piece is the cast
     // triangle itself, the other face of the quad (whose box it meets)
     // gives an empty piece.
