@@ -113,7 +113,21 @@ bool bruteForce(const std::vector<float> &tris, const float *p, float *z)
 }
 
 // A grid of 32 by 32 quads of side 8, five levels, ranges that show
-// about 10^5 triangles around an eye over its middle.
+// about 10^5 triangles around an eye over its middle ...
+Forest pointForest()
+{
+    Forest fr = buildGrid(Grid{32, 5, 8.0f, 1, ZTASD_NORMALS});
+    fr.lods = {{230, 28}, {170, 20}, {125, 14}, {85, 10}, {50, 6}};
+    return fr;
+}
+
+// ... and an eye circling low over its middle.
+ztVec3 circlingEye(int step)
+{
+    const float a = 0.02f * step;
+    return ztVec3(128 + 40 * std::cos(a), 128 + 40 * std::sin(a), 12.0f);
+}
+
 struct PointBench {
     Forest forest;
     TerrainPtr terrain;
@@ -121,8 +135,7 @@ struct PointBench {
 
     PointBench()
     {
-        forest = buildGrid(Grid{32, 5, 8.0f, 1, ZTASD_NORMALS});
-        forest.lods = {{230, 28}, {170, 20}, {125, 14}, {85, 10}, {50, 6}};
+        forest = pointForest();
         terrain = benchTerrain(forest);
         std::mt19937 rng(66);
         std::uniform_real_distribution<float> u(16.0f, 240.0f);
@@ -131,11 +144,7 @@ struct PointBench {
             points.push_back(terrain->registerVertex(p, NULL, 0));
         }
     }
-    ztVec3 eye(int step) const
-    {
-        const float a = 0.02f * step;
-        return ztVec3(128 + 40 * std::cos(a), 128 + 40 * std::sin(a), 12.0f);
-    }
+    ztVec3 eye(int step) const { return circlingEye(step); }
 };
 
 PointBench &pointBench()
@@ -285,8 +294,7 @@ struct ArrayBench {
     ArrayBench()
     {
         start();
-        forest = buildGrid(Grid{32, 5, 8.0f, 1, ZTASD_NORMALS});
-        forest.lods = {{230, 28}, {170, 20}, {125, 14}, {85, 10}, {50, 6}};
+        forest = pointForest();
         asd = nodeOf(forest);
         terrain = asd->zt_getTerrain();
         terrain->setLoadRatio(1e9f);
@@ -307,11 +315,7 @@ struct ArrayBench {
         asd->nb_addQueryTriangles(tris.data(), NULL, NULL, 64, NULL, NULL, NULL, NULL, 0, 0,
                                   triResults);
     }
-    ztVec3 eye(int step) const
-    {
-        const float a = 0.02f * step;
-        return ztVec3(128 + 40 * std::cos(a), 128 + 40 * std::sin(a), 12.0f);
-    }
+    ztVec3 eye(int step) const { return circlingEye(step); }
 };
 
 ArrayBench &arrayBench()

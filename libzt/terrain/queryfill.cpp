@@ -78,7 +78,8 @@ void zt::asdFillTriQueryArray(ztASDQueryArray *a, char *record, ztTerrain *t,
     const bool tex = (a->mask & ZTASD_QUERY_TEXCOORDS) != 0;
     const bool col = (a->mask & ZTASD_QUERY_COLORS) != 0;
     int32_t written = 0;
-    forEachFanTriangle(a, t, r, [&](const _ztTerrainRegisteredTriangle &, const ztTerrainPolygon &poly, int k) {
+    forEachFanTriangle(a, t, r, [&](const _ztTerrainRegisteredTriangle &,
+                                    const ztTerrainPolygon &poly, int k) {
         if (written >= a->capacity)
             return false;
         for (int c = 0; c < 3; c++, out += 3)

@@ -247,7 +247,8 @@ TEST(ASDQueryArray, ChangesIndicesAndContainment)
              index = ztASDAddQueryArray(f.asd, pts, NULL, 2, P, r);
          },
          {"ztASD::getQueryArrayPositionSpan() 0 is not the index of a query array."}},
-        {"move before the first traversal", [&] { ztASDQueryArrayElement(f.asd, 0, 1, moved, NULL); },
+        {"move before the first traversal",
+         [&] { ztASDQueryArrayElement(f.asd, 0, 1, moved, NULL); },
          {}},
         {"bad indices",
          [&] {
