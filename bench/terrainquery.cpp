@@ -8,12 +8,22 @@
 //    about 10^5 faces, through the terrain's descent against the same
 //    triangles intersected as one geometry set (goal: at least 10x);
 //  - AllocationsPerQuery: allocations of queries after registration
-//    (goal: 0).
+//    (goal: 0);
+//  - QueryArrayAgainstBruteForce: a terrain node's query pass answering
+//    an array of 10^4 registered points after each evaluation (positions
+//    and normals written into its results), against the plain loop over
+//    the displayed triangles (goal: at least 50x);
+//  - TriangleQueriesByMorphShare: triangle queries per second for eyes
+//    that leave 0, some or most displayed faces morphing, with the share;
+//  - QueryArrayAllocationsPerFrame: allocations of the query pass for a
+//    point array and a triangle array after warm-up (goal: 0).
 #include "benchgl.h"
 
 #include "grid.h"
 
-#include <qvInit.h>
+#include <zt.h>
+#include <ztASD.h>
+#include <ztFlux.h>
 #include <ztGeoSet.h>
 #include <ztHit.h>
 #include <ztList.h>
@@ -32,9 +42,11 @@ using namespace terraintest;
 
 namespace {
 
+// The library started as an application starts it (terrain nodes need
+// the configured library).
 void start()
 {
-    static const bool started = (qvInit(), true);
+    static const bool started = (ztInit(), ztConfig(), true);
     (void)started;
 }
 
@@ -101,7 +113,21 @@ bool bruteForce(const std::vector<float> &tris, const float *p, float *z)
 }
 
 // A grid of 32 by 32 quads of side 8, five levels, ranges that show
-// about 10^5 triangles around an eye over its middle.
+// about 10^5 triangles around an eye over its middle ...
+Forest pointForest()
+{
+    Forest fr = buildGrid(Grid{32, 5, 8.0f, 1, ZTASD_NORMALS});
+    fr.lods = {{230, 28}, {170, 20}, {125, 14}, {85, 10}, {50, 6}};
+    return fr;
+}
+
+// ... and an eye circling low over its middle.
+ztVec3 circlingEye(int step)
+{
+    const float a = 0.02f * step;
+    return ztVec3(128 + 40 * std::cos(a), 128 + 40 * std::sin(a), 12.0f);
+}
+
 struct PointBench {
     Forest forest;
     TerrainPtr terrain;
@@ -109,8 +135,7 @@ struct PointBench {
 
     PointBench()
     {
-        forest = buildGrid(Grid{32, 5, 8.0f, 1, ZTASD_NORMALS});
-        forest.lods = {{230, 28}, {170, 20}, {125, 14}, {85, 10}, {50, 6}};
+        forest = pointForest();
         terrain = benchTerrain(forest);
         std::mt19937 rng(66);
         std::uniform_real_distribution<float> u(16.0f, 240.0f);
@@ -119,11 +144,7 @@ struct PointBench {
             points.push_back(terrain->registerVertex(p, NULL, 0));
         }
     }
-    ztVec3 eye(int step) const
-    {
-        const float a = 0.02f * step;
-        return ztVec3(128 + 40 * std::cos(a), 128 + 40 * std::sin(a), 12.0f);
-    }
+    ztVec3 eye(int step) const { return circlingEye(step); }
 };
 
 PointBench &pointBench()
@@ -259,6 +280,156 @@ void SegmentsAgainstGeoSet(benchmark::State &state)
     state.counters["hits_agree"] = hits == gsetHits ? 1 : 0;
 }
 BENCHMARK(SegmentsAgainstGeoSet)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The point grid as a terrain node carrying an array of 10^4 points and
+// an array of 64 triangles, answered after each evaluation (the pass's
+// time holds both; the triangles take a small share of it).
+struct ArrayBench {
+    Forest forest;
+    ztASD *asd;
+    ztTerrain *terrain;
+    std::vector<float> points;
+    ztFlux *pointResults, *triResults;
+
+    ArrayBench()
+    {
+        start();
+        forest = pointForest();
+        asd = nodeOf(forest);
+        terrain = asd->zt_getTerrain();
+        terrain->setLoadRatio(1e9f);
+        std::mt19937 rng(67);
+        std::uniform_real_distribution<float> u(16.0f, 240.0f), d(-2.0f, 2.0f);
+        for (int i = 0; i < 10000; i++)
+            points.insert(points.end(), {u(rng), u(rng), 100.0f});
+        pointResults = new ztFlux((unsigned)(points.size() * 2 * sizeof(float)), 1);
+        asd->nb_addQueryArray(points.data(), NULL, 10000,
+                              ZTASD_QUERY_POSITION | ZTASD_QUERY_NORMAL, pointResults);
+        std::vector<float> tris;
+        for (int i = 0; i < 64; i++) {
+            const float x = u(rng), y = u(rng);
+            tris.insert(tris.end(), {x, y, 100, x + 6 + d(rng), y + d(rng), 100, x + d(rng),
+                                     y + 6 + d(rng), 100});
+        }
+        triResults = new ztFlux(4 * (1 + 9 * 4096), 1);
+        asd->nb_addQueryTriangles(tris.data(), NULL, NULL, 64, NULL, NULL, NULL, NULL, 0, 0,
+                                  triResults);
+    }
+    ztVec3 eye(int step) const { return circlingEye(step); }
+};
+
+ArrayBench &arrayBench()
+{
+    static ArrayBench b;
+    return b;
+}
+
+void QueryArrayAgainstBruteForce(benchmark::State &state)
+{
+    ArrayBench &b = arrayBench();
+    std::vector<float> tris;
+    double passTime = 0, bruteTime = 0;
+    long long brute = 0, frames = 0, triangles = 0;
+    int step = 0;
+    for (auto _ : state) {
+        evaluate(b.terrain, b.eye(step));
+        displayed(b.terrain, tris);
+        triangles += (long long)tris.size() / 9;
+        double start = benchNow();
+        b.asd->zt_answerQueryArrays(NULL, 0.0, step++);
+        passTime += benchNow() - start;
+        frames++;
+        start = benchNow();
+        for (size_t i = 0; i < b.points.size(); i += 3 * 100) {
+            float z = 0;
+            benchmark::DoNotOptimize(bruteForce(tris, &b.points[i], &z));
+            benchmark::DoNotOptimize(z);
+            brute++;
+        }
+        bruteTime += benchNow() - start;
+    }
+    const double perPoint = passTime / ((double)frames * (double)b.points.size());
+    const double perBrute = bruteTime / (double)brute;
+    state.counters["displayed_triangles"] = (double)triangles / (double)frames;
+    state.counters["ms_per_pass"] = 1e3 * passTime / (double)frames;
+    state.counters["ns_per_point_in_pass"] = 1e9 * perPoint;
+    state.counters["ns_per_brute_point"] = 1e9 * perBrute;
+    state.counters["ratio"] = perBrute / perPoint;
+}
+BENCHMARK(QueryArrayAgainstBruteForce)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The share of displayed faces whose corners morph (some weight not 0).
+double morphShare(ztTerrain *t)
+{
+    long long shown = 0, morphing = 0;
+    for (int f = 0; f < t->numFaces; f++) {
+        int out = 0, seen = 0;
+        float w[3];
+        t->getFaceState(f, &out, &seen, w);
+        if (!out)
+            continue;
+        shown++;
+        morphing += w[0] + w[1] + w[2] > 0.0f;
+    }
+    return shown ? (double)morphing / (double)shown : 0.0;
+}
+
+void TriangleQueriesByMorphShare(benchmark::State &state)
+{
+    ArrayBench &b = arrayBench();
+    // Eyes far above (nothing morphs), high, and low over the middle.
+    const float heights[3] = {5000.0f, 120.0f, 12.0f};
+    evaluate(b.terrain, ztVec3(128, 128, heights[state.range(0)]));
+    std::mt19937 rng(671);
+    std::uniform_real_distribution<float> u(64.0f, 192.0f);
+    std::vector<_ztTerrainRegisteredTriangle *> tris;
+    for (int i = 0; i < 256; i++) {
+        const float x = u(rng), y = u(rng);
+        const float v[9] = {x, y, 100, x + 8, y, 100, x, y + 8, 100};
+        tris.push_back(b.terrain->registerTriangle(v, NULL, NULL, NULL, NULL));
+    }
+    ztTerrainTriangleQueryResult r;
+    ztTerrain::initTriangleQueryResult(&r);
+    long long queries = 0, polygons = 0;
+    double time = 0;
+    for (auto _ : state) {
+        const double start = benchNow();
+        for (_ztTerrainRegisteredTriangle *tri : tris) {
+            b.terrain->queryTriangle(tri, &r);
+            polygons += r.count;
+        }
+        time += benchNow() - start;
+        queries += (long long)tris.size();
+    }
+    state.counters["morphing_share"] = morphShare(b.terrain);
+    state.counters["queries_per_s"] = (double)queries / time;
+    state.counters["polygons_per_query"] = (double)polygons / (double)queries;
+    for (_ztTerrainRegisteredTriangle *tri : tris)
+        b.terrain->unregisterTriangle(tri);
+    ztTerrain::freeTriangleQueryResult(&r);
+}
+BENCHMARK(TriangleQueriesByMorphShare)->Unit(benchmark::kMillisecond)->DenseRange(0, 2)
+    ->Iterations(20);
+
+void QueryArrayAllocationsPerFrame(benchmark::State &state)
+{
+    ArrayBench &b = arrayBench();
+    int step = 500;
+    for (int i = 0; i < 5; i++) {
+        evaluate(b.terrain, b.eye(step));
+        b.asd->zt_answerQueryArrays(NULL, 0.0, step++);
+    }
+    long long counted = 0, frames = 0;
+    for (auto _ : state) {
+        evaluate(b.terrain, b.eye(step));
+        const long long before = allocations;
+        b.asd->zt_answerQueryArrays(NULL, 0.0, step++);
+        counted += allocations - before;
+        frames++;
+    }
+    state.counters["allocations_per_frame"] = (double)counted / (double)frames;
+}
+BENCHMARK(QueryArrayAllocationsPerFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include <ztTerrain.h>
 
 #include <ztChannel.h>
+#include <ztFlux.h>
 #include <ztGeoState.h>
 #include <ztLODState.h>
 #include <ztList.h>
@@ -33,12 +34,41 @@ class ztASD;
 class ztEngine;
 class ztFlux;
 class ztGeode;
+class ztGeoSet;
+class ztPolytope;
+struct ztASDQueries;
+struct ztASDQueryArray;
 #else
 #ifndef ZT_ASD_TYPEDEF
 #define ZT_ASD_TYPEDEF
 typedef struct ztASD ztASD;
 #endif
 #endif
+
+/* What a query array answers (mask bits). Point arrays: position,
+ * normal, a spare float counted in the size check, the frame time stamp
+ * at the head of the results and at the head of each element (a double on
+ * an 8-byte boundary counted from the start of the record). Triangle
+ * arrays: texture coordinates, colours; geometry-set arrays: normals and
+ * the coordinates they must have. */
+#define ZTASD_QUERY_POSITION 0x1
+#define ZTASD_QUERY_NORMAL 0x2
+#define ZTASD_QUERY_SPARE 0x8
+#define ZTASD_QUERY_HEADER_TIME 0x10
+#define ZTASD_QUERY_TIME 0x20
+#define ZTASD_QUERY_TEXCOORDS 0x40
+#define ZTASD_QUERY_COLORS 0x80
+#define ZTASD_QUERY_NORMALS 0x100
+#define ZTASD_QUERY_COORDS 0x200
+
+/* Placement of registered triangles (nb_addQueryTriangles' mode): moved
+ * to the base point projected on the terrain; turned to the terrain's
+ * normal and the heading, to -down and the heading, or to -down and
+ * -projection. */
+#define ZTASD_PLACE_TRANSLATE 0x1
+#define ZTASD_PLACE_ALONG_PROJECTION 0x2
+#define ZTASD_PLACE_TERRAIN_NORMAL 0x4
+#define ZTASD_PLACE_DOWN 0x8
 
 #ifdef __cplusplus
 
@@ -57,6 +87,7 @@ struct ztASDTerrainList {
     int numGStates;
     ztBox *ringBoxes;     /* clip-ring count + 1 boxes the terrain fills */
     int holders;
+    ztASDQueries *queries; /* the query arrays, made by the first one */
 };
 
 /* One node's record of a frame's terrain walks (and the evaluation list's
@@ -176,6 +207,43 @@ public:
      * its attached channels'), into list (emptied first). */
     void nb_getActiveGeom(ztChannel *chan, ztList *list);
 
+    /* ---- query arrays ----
+     * Arrays of points or triangles answered into the application's
+     * results flux after every evaluation of the node for a channel.
+     * Before the node's first traversal changes take effect at once,
+     * afterwards at the node's next evaluation. An index that names no
+     * array of the right kind warns and changes nothing. */
+    /* n points (3 floats each), downs NULL for (0, 0, -1): the array's
+     * index, or -1 when the results flux is too small. */
+    virtual int nb_addQueryArray(float *points, float *downs, int n, unsigned int mask,
+                                 ztFlux *results);
+    virtual void nb_deleteQueryArray(int index);
+    virtual void nb_setQueryArrayElement(int index, int element, float *point, float *down);
+    /* 0 none on the terrain, 1 partly, 3 some wholly, 7 all wholly. */
+    virtual int nb_containsQueryArray(float *points, float *downs, int n);
+    /* n triangles (v 9 floats, t 6, c 12 each), placed by mode (the
+     * ZTASD_PLACE_ bits) at base: the index, or -1. */
+    virtual int nb_addQueryTriangles(float *v, float *t, float *c, int n, float *base,
+                                     float *down, float *projection, float *heading,
+                                     unsigned int mode, unsigned int mask, ztFlux *results);
+    virtual void nb_deleteQueryGeoSet(int index);
+    /* The triangles of a ZTGS_TRIS set (mask must hold
+     * ZTASD_QUERY_COORDS): the index (an array answering nothing when the
+     * set is refused). */
+    virtual int nb_addQueryGeoSet(ztGeoSet *gset, float *down, unsigned int mask,
+                                  ztFlux *results);
+    virtual void nb_replaceQueryGeoSet(int index, ztGeoSet *gset, float *down);
+    virtual int nb_projectPointFinestPositionNormal(float *point, float *down, unsigned int mode,
+                                                    float *position, float *normal);
+    virtual int nb_projectPointFinestPosition(float *point, float *down, unsigned int mode,
+                                              float *position);
+    virtual void nb_getQueryArrayPositionSpan(int index, ztBox *box);
+    /* The evaluation's query step, also for an evaluation made outside
+     * the frame: the application's changes taken over, then every array
+     * answered for the surface the terrain shows now (within ptope; NULL:
+     * wherever it lies). */
+    void zt_answerQueryArrays(ztPolytope *ptope, double time, int frame);
+
     /* ---- the frame ---- */
     /* 1 / the LOD scale of the channel (1 when the scale is 0). */
     float computeLODScale(const ztChannel *chan) const;
@@ -211,6 +279,9 @@ public:
     using ztNode::nb_flatten;
     int nb_flatten(ztTraverser *trav) override;
     void nb_write(ztTraverser *trav, unsigned int which, unsigned int verbose) override;
+    /* The finest surface under the segments, each hit recorded as a
+     * geode's is. */
+    int nb_intersect(_ztIsector *isector) override;
 
     /* src's terrain and internal group id shared (deep: a copy of the
      * internal group). */
@@ -222,6 +293,12 @@ protected:
 private:
     void zt_construct();
     void zt_releaseList();
+    /* The query lists (made on first use), and the list operations take:
+     * the evaluation's before the first traversal, the application's
+     * after it. */
+    ztASDQueries *zt_queries();
+    int zt_addToList(ztASDQueryArray *array);
+    ztASDQueryArray *zt_arrayAt(int index, int kind, const char *who);
     void zt_setBound(bool report);
     void nb_setBBoxQuiet(const ztBox *box);
     void zt_clearTree();
@@ -329,6 +406,27 @@ extern ZTDLLEXPORT void ztASDOrigin(ztASD *asd, ztVec3 *origins);
 extern ZTDLLEXPORT ztVec3 *ztGetASDOrigin(const ztASD *asd);
 extern ZTDLLEXPORT void ztASDPageFname(ztASD *asd, char *prefix);
 extern ZTDLLEXPORT char *ztGetASDPageFname(const ztASD *asd);
+extern ZTDLLEXPORT int ztASDAddQueryArray(ztASD *asd, float *points, float *downs, int n,
+                                          unsigned int mask, ztFlux *results);
+extern ZTDLLEXPORT int ztASDAddQueryTriangles(ztASD *asd, float *v, float *t, float *c, int n,
+                                              float *base, float *down, float *projection,
+                                              float *heading, unsigned int mode,
+                                              unsigned int mask, ztFlux *results);
+extern ZTDLLEXPORT int ztASDAddQueryGeoSet(ztASD *asd, ztGeoSet *gset, float *down,
+                                           unsigned int mask, ztFlux *results);
+extern ZTDLLEXPORT int ztASDContainsQueryArray(ztASD *asd, float *points, float *downs, int n);
+extern ZTDLLEXPORT void ztASDDeleteQueryArray(ztASD *asd, int index);
+extern ZTDLLEXPORT void ztASDQueryArrayElement(ztASD *asd, int index, int element, float *point,
+                                               float *down);
+extern ZTDLLEXPORT void ztASDDeleteQueryGeoSet(ztASD *asd, int index);
+extern ZTDLLEXPORT void ztASDReplaceQueryGeoSet(ztASD *asd, int index, ztGeoSet *gset,
+                                                float *down);
+extern ZTDLLEXPORT void ztASDGetQueryArrayPositionSpan(ztASD *asd, int index, ztBox *box);
+extern ZTDLLEXPORT int ztASDProjectPointFinestPositionNormal(ztASD *asd, float *point,
+                                                            float *down, unsigned int mode,
+                                                            float *position, float *normal);
+extern ZTDLLEXPORT int ztASDProjectPointFinestPosition(ztASD *asd, float *point, float *down,
+                                                      unsigned int mode, float *position);
 
 ZT_EXTERN_C_END
 

@@ -89,6 +89,13 @@ public:
      * the request's discriminator its say, then clips the stacked
      * segments and fills the segment's hit record. */
     static int zt_discFunc(ztHit *hit);
+    /* Runs body(set, ctx) with the isector's segment set prepared for
+     * the segments of `segs` (the isector's mode, mask and bound, and
+     * zt_discFunc with what it needs per segment), then restores the set:
+     * how a node with its own geometry intersects it as a geode does.
+     * ZTTRAV_STOP when every segment has terminated. */
+    static int zt_isectPrepared(_ztIsector *isector, uint32_t segs,
+                                void (*body)(ztSegSet *set, void *ctx), void *ctx);
 
     /* ---- virtual operations after ztNode's, in slot order ----
      * Each accepts a ztFlux in place of a set (standing for its current

@@ -209,6 +209,56 @@ typedef struct ztTerrainQueryInfo {
     ztSeg seg;            /* the search segment */
 } ztTerrainQueryInfo;
 
+/* A piece of a registered triangle on one face: its points, with the
+ * texture coordinates and RGBA colours interpolated from the triangle's
+ * corners (all three arrays have `capacity` entries). */
+typedef struct ztTerrainPolygon {
+    int count;
+    int capacity;
+    int hasTexCoords;
+    int hasPointColors;
+    float (*points)[3];
+    float (*texCoords)[2];
+    float (*pointColors)[4];
+} ztTerrainPolygon;
+
+/* One face of a registered triangle's tree, with the triangle's piece on
+ * the face at its final position. */
+typedef struct _ztTerrainTriFaceLeaf {
+    int face;          /* face id, -1 none */
+    int depth;         /* 0 for roots */
+    int needsPopulate; /* the face's children were not resident */
+    int numChildren;
+    int childCapacity;
+    struct _ztTerrainTriFaceLeaf *children;
+    ztTerrainPolygon polygon;
+} _ztTerrainTriFaceLeaf;
+
+/* A registered triangle. */
+typedef struct _ztTerrainRegisteredTriangle {
+    float corners[3][3];      /* raised onto the finest surface when below it */
+    int hasTexCoords;
+    float texCoords[3][2];    /* zeros when none were given */
+    int hasColors;
+    float colors[3][4];       /* (1, 1, 1, 1) when none were given */
+    float down[3];
+    float projection[3];      /* down when none was given */
+    float projCorners[3][3];  /* the corners carried onto the finest surface */
+    _ztTerrainRegisteredVertex *vertices[3];
+    int vertical;
+    ztBox box;                /* union of the three vertices' spans */
+    int numRoots;
+    int rootCapacity;
+    _ztTerrainTriFaceLeaf *roots;
+} _ztTerrainRegisteredTriangle;
+
+/* The pieces a triangle query found, reused from query to query. */
+typedef struct ztTerrainTriangleQueryResult {
+    int count;
+    int capacity;
+    ztTerrainPolygon *polygons;
+} ztTerrainTriangleQueryResult;
+
 /* Geometric predicates of the terrain queries. Points and directions are
  * 3 floats; "2D" predicates read x and y only (linesIntersect2D and the
  * hull take x, y pairs). Tolerances are absolute, in the units of the
@@ -602,6 +652,24 @@ public:
     int isContainsVertex(const float *point, const float *down);
     int isListContainsVertex(const float *point, const float *down, int vertical,
                              const int *list, int n);
+
+    /* ---- triangle queries ----
+     * A triangle (3 x 3 floats; texture coordinates 3 x 2, colours 3 x 4,
+     * projection and down directions may each be NULL) registered once is
+     * draped over the displayed surface by every query: one polygon per
+     * displayed face under it, the triangle cast along down onto the
+     * face's morphed plane and clipped to the face in plan. The caller
+     * frees the record with unregisterTriangle. */
+    _ztTerrainRegisteredTriangle *registerTriangle(const float *corners, const float *texCoords,
+                                                   const float *colors, const float *projection,
+                                                   const float *down);
+    void unregisterTriangle(_ztTerrainRegisteredTriangle *tri);
+    /* Empties result, then appends the triangle's polygons; 1 when at
+     * least one point was produced. */
+    int queryTriangle(_ztTerrainRegisteredTriangle *tri, ztTerrainTriangleQueryResult *result);
+    static void initTriangleQueryResult(ztTerrainTriangleQueryResult *result);
+    static void zeroTriangleQueryResult(ztTerrainTriangleQueryResult *result) { result->count = 0; }
+    static void freeTriangleQueryResult(ztTerrainTriangleQueryResult *result);
 
     /* ---- paging ----
      * The parameters point into the application's arrays, one entry per

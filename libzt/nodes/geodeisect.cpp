@@ -90,7 +90,8 @@ int ztGeode::zt_discFunc(ztHit *hit)
     return (int)r;
 }
 
-int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
+int ztGeode::zt_isectPrepared(_ztIsector *isector, uint32_t segs,
+                              void (*body)(ztSegSet *set, void *ctx), void *ctx)
 {
     ztSegSet *set = isector->segSetTop;
     const int savedMode = set->segMode;
@@ -112,17 +113,7 @@ int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
     }
     set->segUserData = pairs;
 
-    ztHit **scratch[ZT_MAX_SEGS];
-    if (only) {
-        only->isect(set, scratch);
-    } else {
-        zt_refresh();
-        for (int i = 0; i < gsets.count && *isector->activeTop != 0; i++) {
-            ztGeoSet *gset = nb_getGSet(i);
-            if (gset)
-                gset->isect(set, scratch);
-        }
-    }
+    body(set, ctx);
 
     for (int i = 0; i < ZT_MAX_SEGS; i++)
         if ((segs & bit(i)) && isector->hits[i])
@@ -134,6 +125,30 @@ int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
     set->segBound = savedBound;
     set->discriminator = savedDisc;
     return *isector->activeTop == 0 ? ZTTRAV_STOP : ZTTRAV_NEXT;
+}
+
+int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
+{
+    struct Context {
+        ztGeode *geode;
+        _ztIsector *isector;
+        ztGeoSet *only;
+    } ctx = {this, isector, only};
+    return zt_isectPrepared(
+        isector, segs,
+        [](ztSegSet *set, void *p) {
+            const Context &c = *static_cast<Context *>(p);
+            ztHit **scratch[ZT_MAX_SEGS];
+            if (c.only) {
+                c.only->isect(set, scratch);
+                return;
+            }
+            c.geode->zt_refresh();
+            for (int i = 0; i < c.geode->gsets.count && *c.isector->activeTop != 0; i++)
+                if (ztGeoSet *gset = c.geode->nb_getGSet(i))
+                    gset->isect(set, scratch);
+        },
+        &ctx);
 }
 
 int ztGeode::zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only)

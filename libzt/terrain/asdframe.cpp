@@ -13,6 +13,7 @@
 #include <ztCuller.h>
 #include <ztEngine.h>
 #include <ztFlux.h>
+#include <ztFrame.h>
 #include <ztFrustum.h>
 #include <ztGeode.h>
 #include <ztGroup.h>
@@ -26,6 +27,7 @@
 #include "channel/lodattrs.h"
 #include "runtime/process.h"
 #include "terrain/asd.h"
+#include "terrain/queryarrays.h"
 
 #include <math.h>
 
@@ -112,6 +114,7 @@ int ztASD::ASDtrav(ztTraverser *trav)
         if (paging && pageMaster)
             tlist->terrain->initPaging(1);
     }
+    zt::asdQueriesTraversed(tlist);
     if (ch->zt_getNumASDGroup() > 0)
         return ZTTRAV_NEXT;
 
@@ -203,6 +206,7 @@ struct ztASDFrameAccess {
         ztTerrain *t = n && e->tlist ? e->tlist->terrain : NULL;
         if (t == NULL || e->numChans <= 0)
             return;
+        zt::asdApplyQueryChanges(e->tlist);
         t->beginMesh();
         for (int k = 0; k < e->numChans; k++) {
             ztChannel *ch = channelOf(e->chans[(size_t)k]);
@@ -226,8 +230,7 @@ struct ztASDFrameAccess {
             if (k == 0 && n->paging && n->pageMaster)
                 t->pageTiles();
             t->evaluateMesh(0, 1, n->computeLODScale(ch));
-            // The query arrays are answered here, after the channel's
-            // evaluation, once the node carries them.
+            zt::asdQueryArrays(e->tlist, l.baseptope, ztGetFrameTimeStamp(), ztGetFrameCount());
         }
         t->endMesh();
         // The output flux's client engine binds the output at once.

@@ -13,6 +13,7 @@
 
 #include "runtime/classes.h"
 #include "terrain/asd.h"
+#include "terrain/queryarrays.h"
 #include "terrain/terrainpriv.h"
 
 #include <stdint.h>
@@ -44,7 +45,7 @@ ztASD::ztASD(ztBuffer *buffer) : ztNode(buffer)
         init();
     setType(classType);
     zt_construct();
-    tlist = new ztASDTerrainList{new ((void *)NULL) ztTerrain, NULL, NULL, 0, NULL, 1};
+    tlist = new ztASDTerrainList{new ((void *)NULL) ztTerrain, NULL, NULL, 0, NULL, 1, NULL};
     ztGroup *group = new ztGroup(buffer);
     group->ref();
     groupId = group->zt_getztId();
@@ -129,6 +130,7 @@ void ztASD::zt_releaseList()
         tlist = NULL;
         return;
     }
+    zt::asdFreeQueries(tlist);
     // The terrain releases the geometry-state copy it holds.
     delete tlist->terrain;
     delete tlist->lock;

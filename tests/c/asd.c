@@ -58,6 +58,10 @@ int main(void)
     int i, kinds, size, depth, n, faceCap, vertCap;
     float floor;
     short pages[1][2] = {{3, 3}};
+    float probe[6] = {2, 1, 10, 1, 2, 10};
+    float tri[9] = {1, 1, 10, 3, 1, 10, 1, 3, 10};
+    float at[3], nrm[3];
+    ztFlux *results, *triResults;
 
     ztNotifyHandler(count);
     if (ztInit() != 1 || ztConfig() != 1)
@@ -148,6 +152,33 @@ int main(void)
             return 16;
     }
 
+    /* Query arrays and projections on the quad. */
+    if (ztASDProjectPointFinestPosition(asd, probe, NULL, 0, at) != 1 || at[0] != 2.0f ||
+        at[1] != 1.0f || ztASDProjectPointFinestPositionNormal(asd, probe, NULL, 0, at, nrm) != 1 ||
+        nrm[2] <= 0.0f)
+        return 30;
+    results = ztNewFlux(6 * sizeof(float), 1, NULL);
+    triResults = ztNewFlux(40 * sizeof(float), 1, NULL);
+    if (ztASDAddQueryArray(asd, probe, NULL, 2, ZTASD_QUERY_POSITION, results) != 0 ||
+        ztASDContainsQueryArray(asd, probe, NULL, 2) != 7 ||
+        ztASDAddQueryTriangles(asd, tri, NULL, NULL, 1, NULL, NULL, NULL, NULL, 0, 0,
+                               triResults) != 1)
+        return 31;
+    ztASDGetQueryArrayPositionSpan(asd, 0, &box);
+    if (box.min.vec[0] != 1.0f || box.max.vec[1] != 2.0f)
+        return 32;
+    ztASDQueryArrayElement(asd, 0, 1, probe, NULL);
+    ztASDDeleteQueryGeoSet(asd, 1);
+    ztASDDeleteQueryArray(asd, 0);
+    if (ztASDAddQueryGeoSet(asd, NULL, NULL, ZTASD_QUERY_COORDS, results) != 0)
+        return 33;
+    ztASDReplaceQueryGeoSet(asd, 0, NULL, NULL);
+    if (otherWarnings != 2) {
+        fprintf(stderr, "%d warnings from the query arrays\n", otherWarnings);
+        return 34;
+    }
+    otherWarnings = 0;
+
     /* Every function, a NULL node. */
     ztASDAttr(NULL, 0, 0, 0, NULL);
     ztGetASDAttr(NULL, 0, &kinds, &size, &data);
@@ -187,6 +218,19 @@ int main(void)
     ztGetASDMaxTileMemSize(NULL, &faceCap, &vertCap);
     ztASDOrigin(NULL, NULL);
     ztASDPageFname(NULL, NULL);
+    ztASDDeleteQueryArray(NULL, 0);
+    ztASDQueryArrayElement(NULL, 0, 0, probe, NULL);
+    ztASDDeleteQueryGeoSet(NULL, 0);
+    ztASDReplaceQueryGeoSet(NULL, 0, NULL, NULL);
+    ztASDGetQueryArrayPositionSpan(NULL, 0, &box);
+    if (ztASDAddQueryArray(NULL, probe, NULL, 1, 0, results) != -1 ||
+        ztASDAddQueryTriangles(NULL, tri, NULL, NULL, 1, NULL, NULL, NULL, NULL, 0, 0, results) !=
+            -1 ||
+        ztASDAddQueryGeoSet(NULL, NULL, NULL, 0, results) != -1 ||
+        ztASDContainsQueryArray(NULL, probe, NULL, 1) != 0 ||
+        ztASDProjectPointFinestPosition(NULL, probe, NULL, 0, at) != 0 ||
+        ztASDProjectPointFinestPositionNormal(NULL, probe, NULL, 0, at, nrm) != 0)
+        return 19;
     if (ztGetASDMorphAttrs(NULL) != -1 || ztGetASDNumBaseFaces(NULL) != -1 ||
         ztGetASDGState(NULL, 0) != NULL || ztGetASDNumGStates(NULL) != -1 ||
         ztGetASDSyncGroup(NULL) != 0 || ztGetASDClipRings(NULL) != NULL ||
@@ -198,10 +242,13 @@ int main(void)
         ztGetASDPageSize(NULL) != NULL || ztGetASDTotalTiles(NULL) != NULL ||
         ztGetASDOrigin(NULL) != NULL || ztGetASDPageFname(NULL) != NULL)
         return 12;
-    if (nullObjects != 38 + 20 || otherWarnings != 0) {
+    if (nullObjects != 38 + 20 + 11 || otherWarnings != 0) {
         fprintf(stderr, "%d NULL-object warnings, %d others\n", nullObjects, otherWarnings);
         return 13;
     }
     ztDelete(list);
+    /* The arrays let go of their results fluxes: the application's. */
+    ztDelete(results);
+    ztDelete(triResults);
     return 0;
 }

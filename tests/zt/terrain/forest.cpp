@@ -550,4 +550,13 @@ std::string checkSurface(ztTerrain *t, const View &view, int k)
     return check.run()[0];
 }
 
+Forest queryGrid(float size)
+{
+    Forest fr = buildGrid(Grid{8, 4, 1.0f});
+    for (int k = 0; k < (int)fr.lods.size(); k++)
+        fr.lods[k] = {9.0f - 2.0f * k, 2.0f};
+    scale(fr, size);
+    return fr;
+}
+
 } // namespace terraintest

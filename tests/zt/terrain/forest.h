@@ -81,6 +81,11 @@ struct PagedForest {
     std::string prefix;
 };
 
+// The grid of the query tests: 8 by 8 quads of `size`, 4 levels, the
+// finest faces of side size / 8, ranges that keep most vertices morphing
+// near the eye.
+Forest queryGrid(float size);
+
 // ---- evaluations ----
 
 // One channel's view: the eye and the planes of the view polytope (none:

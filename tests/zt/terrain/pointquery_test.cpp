@@ -22,18 +22,6 @@ using namespace terraintest;
 
 namespace {
 
-// The grid of the query tests: 8 by 8 quads of `size`, 4 levels, the
-// finest faces of side size / 8, ranges that keep most vertices morphing
-// near the eye.
-Forest queryGrid(float size)
-{
-    Forest fr = buildGrid(Grid{8, 4, 1.0f});
-    for (int k = 0; k < (int)fr.lods.size(); k++)
-        fr.lods[k] = {9.0f - 2.0f * k, 2.0f};
-    scale(fr, size);
-    return fr;
-}
-
 // Writes the points' lines (point, unit down) for the oracle.
 void writeLines(const Scratch &dir, const std::vector<_ztTerrainRegisteredVertex *> &points)
 {

@@ -17,6 +17,8 @@ writes tile files with struct.
     terrain_oracle.py morph DIR               morphed planes met by lines, and the
                                               sign test of the point in them
     terrain_oracle.py contains DIR BASE       the containment level of each point
+    terrain_oracle.py drape DIR               checks the pieces of draped triangles
+    terrain_oracle.py record DIR MASK N       decodes a point array's results record
 
 Needs numpy (Debian's python3-numpy for /usr/bin/python3)."""
 import os
@@ -749,6 +751,158 @@ def contains(folder, base):
         print(2 if answer == 2 else 1)
 
 
+def plan(points, down):
+    """Points carried along down onto z = 0, as x, y."""
+    p = np.asarray(points, dtype=np.float64)
+    return p[..., :2] - (p[..., 2:3] / down[2]) * down[:2]
+
+
+def area2(poly):
+    """Signed area of a plan polygon."""
+    if len(poly) < 3:
+        return 0.0
+    x, y = poly[:, 0], poly[:, 1]
+    return 0.5 * float(np.dot(x, np.roll(y, -1)) - np.dot(y, np.roll(x, -1)))
+
+
+def clip(subject, tri):
+    """Sutherland-Hodgman: the subject polygon inside the plan triangle."""
+    if area2(tri) < 0:
+        tri = tri[::-1]
+    out = [np.asarray(p) for p in subject]
+    for k in range(3):
+        a, b = tri[k], tri[(k + 1) % 3]
+        side = lambda p: (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0])
+        src, out = out, []
+        for i in range(len(src)):
+            p, q = src[i], src[(i + 1) % len(src)]
+            sp, sq = side(p), side(q)
+            if (sp > 0) != (sq > 0) and sp != sq:
+                out.append(p + (q - p) * (sp / (sp - sq)))
+            if sq > 0:
+                out.append(q)
+        if not out:
+            break
+    return np.array(out).reshape(-1, 2)
+
+
+def inside_convex(poly, q, tol):
+    """Whether plan point q lies in the convex plan polygon, within tol."""
+    if len(poly) < 3:
+        return False
+    sign = 1.0 if area2(poly) >= 0 else -1.0
+    for k in range(len(poly)):
+        a, b = poly[k], poly[(k + 1) % len(poly)]
+        edge = b - a
+        length = float(np.hypot(edge[0], edge[1]))
+        if length == 0:
+            continue
+        if sign * (edge[0] * (q[1] - a[1]) - edge[1] * (q[0] - a[0])) / length < -tol:
+            return False
+    return True
+
+
+def drape(folder):
+    """tris.bin: per registered triangle its projected corners, down,
+    texture coordinates and colours (30 float32); polys.bin: per triangle
+    the polygon count, then per polygon its point count and points (x, y,
+    z, s, t, r, g, b, a). Each triangle cast along down onto the displayed
+    triangles, clipped to each in plan: the pieces must cover it exactly,
+    each piece lie on its displayed triangle's plane, its corners be the
+    clip's, and its texture coordinates and colours be the corners'
+    interpolated linearly. One line per triangle: ok, or what differs."""
+    shown = displayed_triangles(folder)
+    rows = np.fromfile(os.path.join(folder, "tris.bin"), dtype="=f4").reshape(-1, 30)
+    r = Reader(os.path.join(folder, "polys.bin"))
+    scale = 1.0 + float(np.abs(shown).max())
+    tol = 2e-5 * scale
+    for row in rows.astype(np.float64):
+        corners, down = row[:9].reshape(3, 3), row[9:12]
+        attrs = np.concatenate([row[12:18].reshape(3, 2), row[18:30].reshape(3, 4)], axis=1)
+        tplan = plan(corners, down)
+        polys = []
+        for _ in range(r.int()):
+            polys.append(r.take("=f4", 9 * r.int()).reshape(-1, 9).astype(np.float64))
+        problems = []
+        # The pieces numpy expects: per displayed triangle, the clip.
+        want = []
+        for tri in shown:
+            dplan = plan(tri, down)
+            if abs(area2(dplan)) < 1e-12 * scale * scale:
+                continue
+            lo, hi = dplan.min(axis=0), dplan.max(axis=0)
+            if (tplan.max(axis=0) < lo - tol).any() or (tplan.min(axis=0) > hi + tol).any():
+                continue
+            piece = clip(tplan, dplan)
+            if abs(area2(piece)) > 1e-9 * scale * scale:
+                want.append((tri, dplan, piece))
+        got_area = sum(abs(area2(plan(p[:, :3], down))) for p in polys)
+        want_area = sum(abs(area2(w[2])) for w in want)
+        if abs(got_area - want_area) > 1e-4 * max(want_area, 1e-9) + tol * tol:
+            problems.append("area %g, numpy %g" % (got_area, want_area))
+        # Barycentric weights of a plan point in the registered triangle.
+        m = np.array([[tplan[1][0] - tplan[0][0], tplan[2][0] - tplan[0][0]],
+                      [tplan[1][1] - tplan[0][1], tplan[2][1] - tplan[0][1]]])
+        for n, p in enumerate(polys):
+            pp = plan(p[:, :3], down)
+            if len(p) < 3 or abs(area2(pp)) <= 1e-9 * scale * scale:
+                continue
+            centre = pp.mean(axis=0)
+            # The displayed triangles of this piece's face: the output
+            # splits a face at its finer neighbours' vertices, so a piece
+            # is the union of numpy's pieces whose centres it holds.
+            own = [w for w in want if inside_convex(pp, w[2].mean(axis=0), tol)]
+            holder = [w for w in want if inside_convex(w[1], centre, tol)]
+            if not own or not holder:
+                problems.append("piece %d at %s matches no displayed triangle" % (n, centre))
+                continue
+            tri = holder[0][0]
+            parts = np.concatenate([w[2] for w in own])
+            perimeter = float(np.hypot(*(np.roll(pp, -1, axis=0) - pp).T).sum())
+            if abs(sum(abs(area2(w[2])) for w in own) - abs(area2(pp))) > tol * perimeter:
+                problems.append("piece %d area %g, numpy %g" % (
+                    n, abs(area2(pp)), sum(abs(area2(w[2])) for w in own)))
+            if any(np.abs(parts - q).max(axis=1).min() > tol for q in pp) or \
+                    any(not inside_convex(pp, q, tol) for q in parts):
+                problems.append("piece %d corners %s, numpy %s" % (n, pp.tolist(), parts.tolist()))
+            normal = np.cross(tri[1] - tri[0], tri[2] - tri[0])
+            off = (p[:, :3] - tri[0]) @ normal / np.linalg.norm(normal)
+            if np.abs(off).max() > tol:
+                problems.append("piece %d off its plane by %g" % (n, np.abs(off).max()))
+            w = np.linalg.solve(m, (pp - tplan[0]).T).T
+            bary = np.column_stack([1 - w.sum(axis=1), w])
+            expect = bary @ attrs
+            if np.abs(expect - p[:, 3:]).max() > 1e-4:
+                problems.append("piece %d attributes off by %g" %
+                                (n, np.abs(expect - p[:, 3:]).max()))
+        print("ok" if not problems else "; ".join(problems[:3]))
+
+
+def record(folder, mask, n):
+    """record.bin: a point array's results record, decoded with struct from
+    the layout the mask gives (gaps counted from the record's start); one
+    line: the header time (or -), then per element its time (or -), its
+    position and its normal."""
+    data = open(os.path.join(folder, "record.bin"), "rb").read()
+    off, out = 0, []
+    if mask & 16:
+        out.append(fmt(struct.unpack_from("=d", data, off)[0]))
+        off += 8
+    else:
+        out.append("-")
+    for _ in range(n):
+        if mask & 32:
+            off += off % 8
+            out.append(fmt(struct.unpack_from("=d", data, off)[0]))
+            off += 8
+        for bit in (1, 2):
+            if mask & bit:
+                out.extend(fmt(v) for v in struct.unpack_from("=3f", data, off))
+                off += 12
+    out.append("end %d" % off)
+    print(" ".join(out))
+
+
 def main(argv):
     command, folder = argv[1], argv[2]
     if command == "bounds":
@@ -771,6 +925,10 @@ def main(argv):
         morph(folder)
     elif command == "contains":
         contains(folder, int(argv[3]))
+    elif command == "drape":
+        drape(folder)
+    elif command == "record":
+        record(folder, int(argv[3]), int(argv[4]))
     elif command == "surface":
         for number, each in enumerate(argv[2:]):
             surface(each, number)
