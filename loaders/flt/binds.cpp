@@ -311,9 +311,8 @@ void BindPolyMaterial(vkPolyState *ps)
             t.ambient[i] *= colors[0][i];
             t.diffuse[i] *= colors[0][i];
         }
-    }
-    if (mode == 0)
         t.alpha *= ps->alpha;
+    }
     for (int v = 0; colors != NULL && v < ps->numColors; v++) {
         if (mode == ZTMTL_CMODE_AMBIENT_AND_DIFFUSE) {
             for (int i = 0; i < 3; i++)

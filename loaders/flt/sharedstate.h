@@ -9,6 +9,7 @@
 
 #include <ztflt.h>
 
+#include <stddef.h>
 #include <stdint.h>
 
 class ztGeoState;
@@ -114,7 +115,12 @@ int GetTextures(vkPolyState *ps);
 int GetTexMap(vkPolyState *ps);
 int GetTexture(ztTexture *detail, int kind, int index);
 int GetTextureFromDisk(ztTexture *detail, int kind, int index);
+// The attribute block of "<path>.attr" (at most its first 1,592 bytes, the
+// rest zero), converted to host order: one block reused by every call;
+// NULL when the file cannot be opened or is not a regular file.
 const uint8_t *GetTextureAttr(const char *path);
+// The same block from n bytes of a file's contents.
+const uint8_t *vkConvertTextureAttr(const uint8_t *bytes, size_t n);
 ztTexture *NewTexture(const char *path, const uint8_t *attr, ztTexture *detail, void *arena);
 void vkTexFilter(ztTexture *tex, int selector, int value);
 void vkTexFormat(ztTexture *tex, const uint8_t *attr);

@@ -108,7 +108,7 @@ bool isClipTexturePath(const char *path)
 }
 
 // Replaces a loaded colour image by its luminance (with alpha for four
-// components): rows of bytes padded to a multiple of 4 bytes.
+// components), in the toolkit's image layout: rows of bytes, not padded.
 void toMonochrome(ztTexture *tex, void *arena)
 {
     unsigned int *image = NULL;
@@ -117,11 +117,12 @@ void toMonochrome(ztTexture *tex, void *arena)
     if (image == NULL || (comp != 3 && comp != 4) || r > 1 || s <= 0 || t <= 0)
         return;
     const int outComp = comp - 2;
-    const size_t inRow = ((size_t)s * comp + 3) & ~(size_t)3;
-    const size_t outRow = ((size_t)s * outComp + 3) & ~(size_t)3;
-    if (outRow * (size_t)t > 0xffffffffu)
+    const size_t inRow = (size_t)s * comp;
+    const size_t outRow = (size_t)s * outComp;
+    const size_t bytes = (outRow * (size_t)t + 3) & ~(size_t)3;
+    if (bytes > 0xffffffffu)
         return;
-    uint8_t *out = static_cast<uint8_t *>(ztCalloc(1, (unsigned int)(outRow * (size_t)t), arena));
+    uint8_t *out = static_cast<uint8_t *>(ztCalloc(1, (unsigned int)bytes, arena));
     if (out == NULL)
         return;
     const uint8_t *in = reinterpret_cast<const uint8_t *>(image);
@@ -289,15 +290,25 @@ const uint8_t *GetTextureAttr(const char *path)
         close(fd);
         return NULL;
     }
-    memset(AttrBlock.bytes, 0, sizeof AttrBlock.bytes);
+    uint8_t bytes[VK_TEXTURE_ATTR_BYTES];
     size_t got = 0;
-    while (got < sizeof AttrBlock.bytes) {
-        const ssize_t n = read(fd, AttrBlock.bytes + got, sizeof AttrBlock.bytes - got);
+    while (got < sizeof bytes) {
+        const ssize_t n = read(fd, bytes + got, sizeof bytes - got);
         if (n <= 0)
             break;
         got += (size_t)n;
     }
     close(fd);
+    return vkConvertTextureAttr(bytes, got);
+}
+
+const uint8_t *vkConvertTextureAttr(const uint8_t *bytes, size_t n)
+{
+    if (n > sizeof AttrBlock.bytes)
+        n = sizeof AttrBlock.bytes;
+    memset(AttrBlock.bytes, 0, sizeof AttrBlock.bytes);
+    if (n > 0)
+        memcpy(AttrBlock.bytes, bytes, n);
     for (const SwapRange &r : SWAPS)
         swapWords(AttrBlock.bytes + r.from, r.to - r.from, r.word);
     return AttrBlock.bytes;
@@ -383,7 +394,8 @@ int GetTextureFromDisk(ztTexture *detail, int kind, int index)
     if (name == NULL)
         return -1;
     char found[ZT_FILEPATH_MAX + 2];
-    if (!ztFindFile(name, found, R_OK)) {
+    // A path that does not fit the texture cache is not found, never cut.
+    if (!ztFindFile(name, found, R_OK) || strlen(found) >= VK_TEXTURE_PATH_BYTES) {
         fltCacheTexEntry(file, index, VK_TEXTURE_NOTFOUND, NULL);
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_RESOURCE, "  could not find texture file %s", name);
         return -1;
