@@ -332,7 +332,7 @@ void FillGState(fltSharedPalette *p, ztGeoState *gs, const vkPolyState *ps, unsi
         ztGStateMode(gs, ZTSTATE_ENLPOINTSTATE, 1);
         ztGStateAttr(gs, ZTSTATE_LPOINTSTATE, lps);
         ztGStateMode(gs, ZTSTATE_ENLIGHTING, 0);
-        ztGStateMode(gs, ZTSTATE_TRANSPARENCY, ZTTR_FAST | ZTTR_NO_OCCLUDE);
+        ztGStateMode(gs, ZTSTATE_TRANSPARENCY, ZTTR_BLEND_ALPHA | ZTTR_NO_OCCLUDE);
         ztGStateMode(gs, ZTSTATE_ENFOG, 0);
         return;
     }
@@ -370,7 +370,7 @@ void FillGState(fltSharedPalette *p, ztGeoState *gs, const vkPolyState *ps, unsi
     if (faceTranslucent(ps)) {
         ztGStateMode(gs, ZTSTATE_TRANSPARENCY, doTransparency);
         ztGStateMode(gs, ZTSTATE_ALPHAFUNC, GL_GREATER);
-        ztGStateVal(gs, ZTSTATE_ALPHAFUNC, 4.0f / 255.0f);
+        ztGStateVal(gs, ZTSTATE_ALPHAREF, 4.0f / 255.0f);
     }
 }
 

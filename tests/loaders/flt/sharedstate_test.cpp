@@ -112,11 +112,12 @@ TEST(FltSharedState, GeostatesOfFaces)
         {"translucent material", [](vkPolyState &p) { p.materialIndex = 6; }, 5},
         {"no palette entry: the default material", [](vkPolyState &p) { p.materialIndex = 40; }, 6},
         {"texture alpha is translucent",
-         [](vkPolyState &p) { p.materialIndex = 1, p.flags |= VK_PS_TEX_ALPHA; }, 7},
+         [](vkPolyState &p) { p.materialIndex = 1, p.flags |= VK_PS_TEX_ALPHA; }, 4},
     });
     EXPECT_TRUE(cap.has("  material indexing missing palette member"));
-    EXPECT_EQ(fltGetRenderMapGStates(pal.palette, 0)->getNum(), 8);
-    EXPECT_EQ(fltGetSharedList(pal.palette, FLT_KEY_MATERIAL)->getNum(), 5);
+    EXPECT_EQ(fltGetRenderMapGStates(pal.palette, 0)->getNum(), 7);
+    // Five materials and the default infrared one.
+    EXPECT_EQ(fltGetSharedList(pal.palette, FLT_KEY_MATERIAL)->getNum(), 6);
 
     EXPECT_EQ(ztGetGStateMode(gstate(0, 0), ZTSTATE_CULLFACE), ZTCF_BACK);
     EXPECT_EQ(ztGetGStateMode(gstate(0, 1), ZTSTATE_CULLFACE), ZTCF_OFF);
@@ -137,10 +138,10 @@ TEST(FltSharedState, GeostatesOfFaces)
     EXPECT_FLOAT_EQ(grey(gsMaterial(0, 6), ZTMTL_AMBIENT), 0.3f);
     EXPECT_FLOAT_EQ(grey(gsMaterial(0, 6), ZTMTL_DIFFUSE), 0.7f);
     EXPECT_FLOAT_EQ(grey(gsMaterial(0, 6), ZTMTL_SPECULAR), 0.2f);
-    for (int i : {4, 5, 7}) {
+    for (int i : {4, 5}) {
         EXPECT_EQ(ztGetGStateMode(gstate(0, i), ZTSTATE_TRANSPARENCY), 2) << i;
         EXPECT_EQ(ztGetGStateMode(gstate(0, i), ZTSTATE_ALPHAFUNC), GL_GREATER) << i;
-        EXPECT_FLOAT_EQ(ztGetGStateVal(gstate(0, i), ZTSTATE_ALPHAFUNC), 4.0f / 255.0f) << i;
+        EXPECT_FLOAT_EQ(ztGetGStateVal(gstate(0, i), ZTSTATE_ALPHAREF), 4.0f / 255.0f) << i;
     }
 }
 

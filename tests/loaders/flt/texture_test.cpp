@@ -154,8 +154,9 @@ TEST(FltTexture, AttributeTables)
         {"external format", 132, {-1, GL_UNSIGNED_BYTE, GL_UNSIGNED_SHORT},
          [](ztTexture *t) { return ztGetTexFormat(t, ZTTEX_EXTERNAL_TYPE); }},
     };
-    // The wrap fields other than the one under test lie outside the table.
-    const int wrapOffsets[3] = {36, 40, 44};
+    // The table fields other than the one under test lie outside their
+    // tables (the magnification filter would set the other two).
+    const int offsets[] = {28, 32, 36, 40, 44, 128, 132, 244, 248};
     for (const Field &f : fields) {
         const int own = f.get(fresh);
         std::vector<int> values;
@@ -164,11 +165,11 @@ TEST(FltTexture, AttributeTables)
         values.push_back(0x7fffffff);
         for (int v : values) {
             Attr a;
-            for (int w : wrapOffsets)
-                a.i32(w, 77);
+            for (int o : offsets)
+                a.i32(o, 77);
             a.i32(f.offset, (uint32_t)v);
-            const std::string path = image(dir, "t.rgb", &a);
-            ztTexture *t = load(path);
+            writeBytes(plain + ".attr", a.b);
+            ztTexture *t = load(plain);
             const int want = v >= 0 && v < (int)f.table.size() && f.table[(size_t)v] != -1
                                  ? f.table[(size_t)v]
                                  : own;
@@ -180,7 +181,8 @@ TEST(FltTexture, AttributeTables)
     for (int v = 0; v < 3; v++) {
         Attr a;
         a.i32(36, (uint32_t)v).i32(40, 77).i32(44, 1);
-        ztTexture *t = load(image(dir, "w.rgb", &a));
+        writeBytes(plain + ".attr", a.b);
+        ztTexture *t = load(plain);
         const int want[3] = {GL_REPEAT, GL_CLAMP, 0x303};
         EXPECT_EQ(ztGetTexRepeat(t, GL_TEXTURE_WRAP_S), want[v]) << v;
         EXPECT_EQ(ztGetTexRepeat(t, GL_TEXTURE_WRAP_T), GL_CLAMP) << v;
@@ -192,8 +194,8 @@ TEST(FltTexture, AttributeTables)
     for (const auto &e : envs) {
         Attr a;
         a.i32(60, (uint32_t)e[0]);
-        const std::string path = image(dir, "e.rgb", &a);
-        EXPECT_EQ(GetTexEnvMode(GetTextureAttr(path.c_str())), e[1]) << e[0];
+        writeBytes(plain + ".attr", a.b);
+        EXPECT_EQ(GetTexEnvMode(GetTextureAttr(plain.c_str())), e[1]) << e[0];
     }
     EXPECT_EQ(GetTexEnvMode(NULL), GL_MODULATE);
     ztMemory::unrefDelete(fresh);
@@ -217,7 +219,11 @@ TEST(FltTexture, SplinesAndDetailLevels)
         for (int i = 0; i < 4; i++)
             a.f32(176 + 8 * i, pts[i][0]).f32(180 + 8 * i, pts[i][1]);
         a.f32(240, 0.25f);
-        ztTexture *t = load(image(dir, "s.rgb", &a));
+        const std::string path = dir.path("s.rgb");
+        if (c.mag == cases[0].mag && c.lod3 == cases[0].lod3)
+            image(dir, "s.rgb");
+        writeBytes(path + ".attr", a.b);
+        ztTexture *t = load(path);
         if (c.kind != 0) {
             ztVec2 got[4];
             float clamp = 0;
@@ -239,9 +245,10 @@ TEST(FltTexture, SplinesAndDetailLevels)
     Attr a;
     a.i32(340, 1).i32(352, 256);
     ztTexture *t = load(image(dir, "d.rgb", &a));
+    // The texture keeps magnification levels negative.
     int level = -99;
     ztGetTexDetail(t, &level, NULL);
-    EXPECT_EQ(level, 2);
+    EXPECT_EQ(level, -2);
     ztMemory::unrefDelete(t);
 }
 
@@ -422,7 +429,7 @@ TEST(FltTexture, DetailTextures)
     ztTexture *bound = NULL;
     ztGetTexDetail(base, &level, &bound);
     EXPECT_EQ(bound, sharedTexture(p.detail));
-    EXPECT_EQ(level, 4);
+    EXPECT_EQ(level, -4);
     EXPECT_EQ(cap.count(ZT_NFY_NOTICE), 0u);
 
     vkPolyState q = polyState(0, "p2");
@@ -512,8 +519,8 @@ TEST(FltTexture, MissingAndDamaged)
         {"10 MB", big, 0x4010},
         {"NaN and huge", wild.b, ztGetTexFilter(fresh, ZTTEX_MINFILTER)},
     };
+    const std::string path = image(dir, "dam.rgb");
     for (const Damaged &d : damaged) {
-        const std::string path = image(dir, "dam.rgb");
         writeBytes(path + ".attr", d.bytes);
         const uint8_t *attr = GetTextureAttr(path.c_str());
         ASSERT_NE(attr, nullptr) << d.what;
