@@ -97,29 +97,6 @@ ztMaterial *NewMaterial(const TempMaterial &t, int mode)
     return m;
 }
 
-// The index in `list` of the first shared object of `kind` that `match`
-// accepts, or -1.
-template <class F> int findShared(ztList *list, int kind, F match)
-{
-    for (int i = 0; list != NULL && i < list->getNum(); i++) {
-        const fltSharedObj *s = static_cast<const fltSharedObj *>((*list)[i]);
-        if (s != NULL && s->kind == kind && match(s))
-            return i;
-    }
-    return -1;
-}
-
-int addShared(ztList *list, void *object, int kind, int value)
-{
-    if (object == NULL)
-        return -1;
-    if (vkAddSharedObj(list, object, kind, value) == NULL) {
-        ztMemory::checkDelete(object);
-        return -1;
-    }
-    return list->getNum() - 1;
-}
-
 // ---------------- light-point states ----------------
 
 // The light-point modes of fading and fog punch modes 0 to 4; other
@@ -323,11 +300,11 @@ void BindPolyMaterial(vkPolyState *ps)
         }
     }
     ps->alpha *= t.alpha;
-    int i = findShared(SharedMtlList, FLT_KEY_MATERIAL, [&](const fltSharedObj *s) {
+    int i = vkFindShared(SharedMtlList, FLT_KEY_MATERIAL, [&](const fltSharedObj *s) {
         return sameMaterial(static_cast<const ztMaterial *>(s->object), t, mode);
     });
     if (i < 0)
-        i = addShared(SharedMtlList, NewMaterial(t, mode), FLT_KEY_MATERIAL, ps->materialIndex);
+        i = vkAddShared(SharedMtlList, NewMaterial(t, mode), FLT_KEY_MATERIAL, ps->materialIndex);
     ps->material = i;
 }
 
@@ -336,12 +313,12 @@ void BindPolyIRMaterial(vkPolyState *ps)
     if (SharedMtlList == NULL)
         return;
     const int code = ps->irMaterialCode;
-    int i = findShared(SharedMtlList, FLT_KEY_IRMATERIAL,
+    int i = vkFindShared(SharedMtlList, FLT_KEY_IRMATERIAL,
                        [&](const fltSharedObj *s) { return s->value == code; });
     if (i < 0) {
         TempMaterial t;
         TempVkMaterial(&t, NULL);
-        i = addShared(SharedMtlList, NewMaterial(t, 0), FLT_KEY_IRMATERIAL, code);
+        i = vkAddShared(SharedMtlList, NewMaterial(t, 0), FLT_KEY_IRMATERIAL, code);
     }
     ps->irMaterial = i;
 }
@@ -355,14 +332,14 @@ void BindPolyLPState(vkPolyState *ps)
         ztLPointState *want = ztNewLPState(NULL);
         if (want != NULL) {
             fillLPState(want, ps);
-            i = findShared(SharedLptList, FLT_KEY_LPSTATE, [&](const fltSharedObj *s) {
+            i = vkFindShared(SharedLptList, FLT_KEY_LPSTATE, [&](const fltSharedObj *s) {
                 return sameLPState(static_cast<const ztLPointState *>(s->object), want, ps);
             });
             ztMemory::checkDelete(want);
         }
     }
     if (i < 0)
-        i = addShared(SharedLptList, NewLPState(ps), FLT_KEY_LPSTATE, ps->fid);
+        i = vkAddShared(SharedLptList, NewLPState(ps), FLT_KEY_LPSTATE, ps->fid);
     ps->lpState = i;
 }
 

@@ -506,6 +506,17 @@ fltSharedObj *vkAddSharedObj(ztList *list, void *object, int kind, int value)
     return s;
 }
 
+int vkAddShared(ztList *list, void *object, int kind, int value)
+{
+    if (object == NULL)
+        return -1;
+    if (vkAddSharedObj(list, object, kind, value) == NULL) {
+        ztMemory::checkDelete(object);
+        return -1;
+    }
+    return list->getNum() - 1;
+}
+
 extern "C" fltSharedObj *fltFindSharedMtl(ztList *list, const void *material)
 {
     for (int i = 0; list != NULL && i < list->getNum(); i++) {

@@ -109,6 +109,21 @@ void *vkSharedArena(void);
 
 // A new shared object appended to `list`, its post-constructor run.
 fltSharedObj *vkAddSharedObj(ztList *list, void *object, int kind, int value);
+// The same for a new, unreferenced object: its index in the list, or -1
+// (the object deleted) when it cannot be added.
+int vkAddShared(ztList *list, void *object, int kind, int value);
+
+// The index in `list` of the first shared object of `kind` that `match`
+// accepts, or -1.
+template <class F> int vkFindShared(ztList *list, int kind, F match)
+{
+    for (int i = 0; list != NULL && i < list->getNum(); i++) {
+        const fltSharedObj *s = static_cast<const fltSharedObj *>((*list)[i]);
+        if (s != NULL && s->kind == kind && match(s))
+            return i;
+    }
+    return -1;
+}
 
 // ---- textures (the file is CurVkFile) ----
 int GetTextures(vkPolyState *ps);

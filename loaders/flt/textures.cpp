@@ -204,21 +204,21 @@ ztTexture *NewZtClipTexture(const char *path, const uint8_t *attr, ztTexture *de
 int GetSharedTexIndex(const char *path, const uint8_t *attr, ztTexture *detail, int kind,
                       int index)
 {
-    ztList *list = SharedTexList;
-    for (int i = 0; i < list->getNum(); i++) {
-        const fltSharedObj *s = static_cast<const fltSharedObj *>((*list)[i]);
-        if (s == NULL || (s->kind != FLT_KEY_TEXTURE && s->kind != FLT_KEY_DETAIL))
-            continue;
+    auto named = [path](const fltSharedObj *s) {
         const char *name = ztGetTexName(static_cast<const ztTexture *>(s->object));
-        if (name != NULL && strcmp(name, path) == 0)
-            return i;
-    }
+        return name != NULL && strcmp(name, path) == 0;
+    };
+    int i = vkFindShared(SharedTexList, FLT_KEY_TEXTURE, named);
+    if (i < 0)
+        i = vkFindShared(SharedTexList, FLT_KEY_DETAIL, named);
+    if (i >= 0)
+        return i;
     ztTexture *tex = NewTexture(path, attr, detail, vkSharedArena());
     if (tex == NULL)
         return -1;
-    fltSharedObj *s = vkAddSharedObj(list, tex, kind, index);
+    fltSharedObj *s = vkAddSharedObj(SharedTexList, tex, kind, index);
     ztMemory::unrefDelete(tex); // the shared object holds it now
-    return s != NULL ? list->getNum() - 1 : -1;
+    return s != NULL ? SharedTexList->getNum() - 1 : -1;
 }
 
 const char *texName(const ztTexture *t)
@@ -442,36 +442,28 @@ int GetTexEnv(vkPolyState *ps, int index)
     if (ps->flags & VK_PS_COLOR2)
         vkConvColor(c, (ps->flags & VK_PS_PACKED) != 0, ps->color2, 1.0f);
     const int mode = GetTexEnvMode(static_cast<const uint8_t *>(e->attr));
-    ztList *list = SharedTevList;
-    for (int i = 0; i < list->getNum(); i++) {
-        const fltSharedObj *s = static_cast<const fltSharedObj *>((*list)[i]);
-        if (s == NULL || s->kind != FLT_KEY_TEXENV)
-            continue;
+    const int i = vkFindShared(SharedTevList, FLT_KEY_TEXENV, [&](const fltSharedObj *s) {
         const ztTexEnv *te = static_cast<const ztTexEnv *>(s->object);
         if (ztGetTEnvMode(te) != mode)
-            continue;
-        if (mode == GL_BLEND) {
-            float b[4];
-            ztGetTEnvBlendColor(te, &b[0], &b[1], &b[2], &b[3]);
-            bool same = true;
-            for (int k = 0; k < 4; k++)
-                same = same && fabsf(b[k] - c[k]) <= COLOR_TOL;
-            if (!same)
-                continue;
-        }
+            return false;
+        if (mode != GL_BLEND)
+            return true;
+        float b[4];
+        ztGetTEnvBlendColor(te, &b[0], &b[1], &b[2], &b[3]);
+        for (int k = 0; k < 4; k++)
+            if (!(fabsf(b[k] - c[k]) <= COLOR_TOL))
+                return false;
+        return true;
+    });
+    if (i >= 0)
         return i;
-    }
     ztTexEnv *te = ztNewTEnv(vkSharedArena());
     if (te == NULL)
         return -1;
     ztTEnvMode(te, mode);
     if (mode == GL_BLEND)
         ztTEnvBlendColor(te, c[0], c[1], c[2], c[3]);
-    if (vkAddSharedObj(list, te, FLT_KEY_TEXENV, index) == NULL) {
-        ztMemory::checkDelete(te);
-        return -1;
-    }
-    return list->getNum() - 1;
+    return vkAddShared(SharedTevList, te, FLT_KEY_TEXENV, index);
 }
 
 int GetTexGen(vkPolyState *, int index)
@@ -492,23 +484,21 @@ int GetTexGen(vkPolyState *, int index)
         for (int j = 0; j < 4; j++)
             m[i][j] = (float)(r.get<double>(40 + 8 * (4 * i + j), 0.0) / unit);
     const int modes[4] = {GL_OBJECT_LINEAR, GL_OBJECT_LINEAR, 0, type == 2 ? GL_OBJECT_LINEAR : 0};
-    ztList *list = SharedTgnList;
-    for (int i = 0; i < list->getNum(); i++) {
-        const fltSharedObj *s = static_cast<const fltSharedObj *>((*list)[i]);
-        if (s == NULL || s->kind != FLT_KEY_TEXGEN)
-            continue;
+    const int i = vkFindShared(SharedTgnList, FLT_KEY_TEXGEN, [&](const fltSharedObj *s) {
         const ztTexGen *tg = static_cast<const ztTexGen *>(s->object);
-        bool same = true;
-        for (int c = 0; c < 4 && same; c++) {
+        for (int c = 0; c < 4; c++) {
             float p[4];
             ztGetTGenPlane(tg, c, &p[0], &p[1], &p[2], &p[3]);
-            same = ztGetTGenMode(tg, c) == modes[c];
-            for (int k = 0; k < 4 && same; k++)
-                same = fabsf(p[k] - m[k][c]) <= 1e-7f;
+            if (ztGetTGenMode(tg, c) != modes[c])
+                return false;
+            for (int k = 0; k < 4; k++)
+                if (!(fabsf(p[k] - m[k][c]) <= 1e-7f))
+                    return false;
         }
-        if (same)
-            return i;
-    }
+        return true;
+    });
+    if (i >= 0)
+        return i;
     ztTexGen *tg = ztNewTGen(vkSharedArena());
     if (tg == NULL)
         return -1;
@@ -516,11 +506,7 @@ int GetTexGen(vkPolyState *, int index)
         ztTGenMode(tg, c, modes[c]);
         ztTGenPlane(tg, c, m[0][c], m[1][c], m[2][c], m[3][c]);
     }
-    if (vkAddSharedObj(list, tg, FLT_KEY_TEXGEN, index) == NULL) {
-        ztMemory::checkDelete(tg);
-        return -1;
-    }
-    return list->getNum() - 1;
+    return vkAddShared(SharedTgnList, tg, FLT_KEY_TEXGEN, index);
 }
 
 int HasDetailMagFilter(const ztTexture *tex)

@@ -5,6 +5,7 @@
 #include "flt_sharedstate.h"
 #include "stream/stream.h"
 
+#include "support/child.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
@@ -47,23 +48,22 @@ int fltAttrFuzzOne(const uint8_t *data, size_t size);
 
 namespace {
 
-std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *f = popen(command.c_str(), "r");
-    if (f == NULL)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
-}
+// OpenSceneGraph's tools, built with the tests' sanitizers: its plug-in
+// keeps memory to the end.
+#define ZT_PEER_ENV "OSG_NOTIFY_LEVEL=FATAL ASAN_OPTIONS=detect_leaks=0 "
 
 std::string oracle(const std::string &args)
 {
-    return run("/usr/bin/python3 " ZT_TEST_TEXTURE_ORACLE " " + args);
+    return zttest::commandOutput("/usr/bin/python3 " ZT_TEST_TEXTURE_ORACLE " " + args);
+}
+
+// The peer's writer's textured file at `path`, with an image and an
+// attribute file per texture setting beside it.
+::testing::AssertionResult writePeerFile(const std::string &path)
+{
+    if (system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 attr >/dev/null").c_str()) != 0)
+        return ::testing::AssertionFailure() << "the peer's writer failed";
+    return ::testing::AssertionSuccess();
 }
 
 void writeBytes(const std::string &path, const Bytes &b)
@@ -549,12 +549,8 @@ TEST(FltTexture, PeerWrittenAttributes)
     loadertest::configure();
     TempDir dir;
     const std::string path = dir.path("attr.flt");
-    ASSERT_EQ(system(("OSG_NOTIFY_LEVEL=FATAL ASAN_OPTIONS=detect_leaks=0 " ZT_MAKE_FLT_OSG " " +
-                      path + " 16.1 attr >/dev/null")
-                         .c_str()),
-              0);
-    const std::string peer =
-        run("OSG_NOTIFY_LEVEL=FATAL ASAN_OPTIONS=detect_leaks=0 " ZT_READ_FLT_OSG " " + path);
+    ASSERT_TRUE(writePeerFile(path));
+    const std::string peer = zttest::commandOutput(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path);
     long long size = 0;
     uint8_t *image = NULL;
     {
@@ -633,11 +629,7 @@ TEST(FltTexture, AttributeFuzzInputs)
 {
     loadertest::configure();
     TempDir dir;
-    const std::string path = dir.path("f.flt");
-    ASSERT_EQ(system(("OSG_NOTIFY_LEVEL=FATAL ASAN_OPTIONS=detect_leaks=0 " ZT_MAKE_FLT_OSG " " +
-                      path + " 16.1 attr >/dev/null")
-                         .c_str()),
-              0);
+    ASSERT_TRUE(writePeerFile(dir.path("f.flt")));
     std::ifstream in(dir.path("attr4.rgb.attr"), std::ios::binary);
     const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(seed.size(), 1596u);
