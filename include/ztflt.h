@@ -180,6 +180,76 @@ extern ZTDLLEXPORT void *fltGetNodeUserData(ztNode *node, ztType *type);
 extern ZTDLLEXPORT void fltDelFilterDof(fltFilterDof *filter);
 extern ZTDLLEXPORT void fltDelFilterSwh(fltFilterSwh *filter);
 
+/* ---- the shared state palette ---- */
+
+/* Kinds of shared-object keys; the value is the feature identifier (light-
+ * point states), the palette index (textures, detail textures, texture
+ * environments), the mapping index, the material index or the infrared
+ * material code. */
+#define FLT_KEY_LPSTATE    1
+#define FLT_KEY_TEXTURE    16
+#define FLT_KEY_DETAIL     32
+#define FLT_KEY_TEXENV     64
+#define FLT_KEY_TEXGEN     128
+#define FLT_KEY_MATERIAL   256
+#define FLT_KEY_IRMATERIAL 512
+
+/* Attribute-mask bits of a render map: what its geostates are built from
+ * and compared by. */
+#define FLT_RMAP_LPSTATE    0x1
+#define FLT_RMAP_TEXTURE    0x10
+#define FLT_RMAP_DETAIL     0x20
+#define FLT_RMAP_TEXENV     0x40
+#define FLT_RMAP_TEXGEN     0x80
+#define FLT_RMAP_MATERIAL   0x100
+#define FLT_RMAP_IRMATERIAL 0x200
+#define FLT_RMAP_FEATURE    0x1000
+
+typedef struct fltSharedPalette fltSharedPalette;
+typedef struct vkPolyState vkPolyState;
+
+typedef struct fltSharedKey {
+    int32_t kind;
+    int32_t value;
+} fltSharedKey;
+
+/* A state object of the palette (referenced while it is held) and its key. */
+typedef struct fltSharedObj {
+    void *object;
+    int32_t kind;
+    int32_t value;
+} fltSharedObj;
+
+/* Called after every shared object is made, as (object, key, 0, NULL), and
+ * after every geostate, as (geostate, NULL, attribute mask, NULL). */
+typedef void (*fltSharedObjPostCtor)(void *object, fltSharedKey *key, unsigned int mask,
+                                     void *data);
+
+/* A palette of `maps` render maps (at least 1; map 0 masks 0x11F1, map 1
+ * 0x12F1, further maps 0); objects go in `arena`. */
+extern ZTDLLEXPORT fltSharedPalette *fltNewSharedPalette(int maps, fltSharedObjPostCtor postCtor,
+                                                         void *arena);
+extern ZTDLLEXPORT void fltFreeSharedPalette(fltSharedPalette *palette);
+extern ZTDLLEXPORT void fltApplySharedPalette(fltSharedPalette *palette);
+extern ZTDLLEXPORT fltSharedPalette *fltGetCurSharedPalette(void);
+extern ZTDLLEXPORT int fltGetPaletteGStateIndex(fltSharedPalette *palette,
+                                                const vkPolyState *polyState);
+extern ZTDLLEXPORT void fltRenderMapAttr(fltSharedPalette *palette, int map, unsigned int mask);
+extern ZTDLLEXPORT unsigned int fltGetRenderMapAttr(const fltSharedPalette *palette, int map);
+/* The number of render maps, and map `map`'s geostate list (NULL outside). */
+extern ZTDLLEXPORT int fltGetNumRenderMaps(const fltSharedPalette *palette);
+extern ZTDLLEXPORT ztList *fltGetRenderMapGStates(const fltSharedPalette *palette, int map);
+/* The palette's list of shared objects of a key kind (1, 16 or 32, 64,
+ * 128, 256 or 512), or its feature list for kind 0. */
+extern ZTDLLEXPORT ztList *fltGetSharedList(const fltSharedPalette *palette, int kind);
+extern ZTDLLEXPORT fltSharedObj *fltNewSharedObj(void *object, const fltSharedKey *key,
+                                                 void *arena);
+extern ZTDLLEXPORT void fltFreeSharedObj(fltSharedObj *sharedObject);
+extern ZTDLLEXPORT fltSharedObj *fltFindSharedMtl(ztList *list, const void *material);
+extern ZTDLLEXPORT void vkDumpGState(const void *geostate);
+extern ZTDLLEXPORT void vkDumpGeode(const void *geode);
+extern ZTDLLEXPORT void vkDumpGStateList(const ztList *list);
+
 ZT_EXTERN_C_END
 
 #ifdef __cplusplus

@@ -15,6 +15,9 @@
 #             palettes and key tables it meets installed and looked up
 #             (seeds written by OpenSceneGraph's writer into build/fuzz/seeds-flt)
 #   cliptex   the clip-texture configuration reader, with the texture built
+#   attr      the OpenFlight texture attribute files, applied to textures
+#             (seeds: the .attr files OpenSceneGraph's writer puts beside
+#             its images, in build/fuzz/seeds-attr)
 #   dxf, poly, lsa, bpoly, kvo, bin
 #             the format plug-ins, each through its entry into a scene graph
 #             (seeds written by ezdxf and by the tests' format writer into
@@ -31,10 +34,10 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd|flt|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr) target=$1; shift ;;
   ''|[0-9]*) ;;
   *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, cliptex," \
-          "play, dxf, poly, lsa, bpoly, kvo, bin)" >&2; exit 2 ;;
+          "play, dxf, poly, lsa, bpoly, kvo, bin, attr)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -44,6 +47,7 @@ case "$target" in
   icc) seeds=tests/data/icc-seeds ;;
   asd) seeds=tests/data/asd-seeds ;;
   flt) seeds=build/fuzz/seeds-flt ;;
+  attr) seeds=build/fuzz/seeds-attr ;;
   cliptex) seeds=build/fuzz/seeds-cliptex ;;
   play) seeds=build/fuzz/seeds-play ;;
   dxf|poly|lsa|bpoly|kvo|bin) seeds=build/fuzz/seeds-$target ;;
@@ -62,6 +66,12 @@ if [ "$target" = flt ]; then
     done
   done
   rm -f build/fuzz/seeds-flt/tex.rgb*
+elif [ "$target" = attr ]; then
+  # Seeds: the attribute files OpenSceneGraph's writer puts beside images.
+  mkdir -p build/fuzz/seeds-attr build/fuzz/written-attr
+  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -o build/fuzz/make_flt_osg
+  OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg build/fuzz/written-attr/a.flt 16.1 attr >/dev/null
+  cp build/fuzz/written-attr/*.attr build/fuzz/seeds-attr/
 elif [ "$target" = cliptex ]; then
   # A seed: a configuration of every keyword (docs/cliptexture-files.md).
   mkdir -p build/fuzz/seeds-cliptex
@@ -99,12 +109,12 @@ else
         "-DCMAKE_CXX_FLAGS=-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
         "-DCMAKE_C_FLAGS=-g -O1 -fsanitize=address,undefined" \
         -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
-  if [ "$target" = flt ]; then
+  if [ "$target" = flt ] || [ "$target" = attr ]; then
     # The palettes live in the toolkit's lists (libzt starts the toolkit)
     # and use the utility libraries.
     cmake --build "$lib" -j 2 --target qv zt ztu ztdu
     clang++ "${flags[@]}" -I. -Iloaders/flt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            tests/loaders/flt/stream_fuzz.cpp loaders/flt/stream/*.cpp loaders/flt/*.cpp \
+            "tests/loaders/flt/${target/flt/stream}_fuzz.cpp" loaders/flt/stream/*.cpp loaders/flt/*.cpp \
             "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" "$lib/libzt/libzt.so" \
             "$lib/libqv/libqv.so" -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" \
             -o "$out/${target}_fuzz"

@@ -10,6 +10,10 @@
 //   make_flt_osg OUT.flt VERSION palettes
 //       white triangles of three materials, one of them textured with the
 //       image tex.rgb (written beside OUT.flt), and a local and a spot light
+//   make_flt_osg OUT.flt VERSION attr
+//       one textured triangle per texture setting (filters, wraps,
+//       environment), each with its own image attrN.rgb beside OUT.flt, for
+//       which the writer adds attrN.rgb.attr
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
@@ -21,6 +25,7 @@
 #include <osg/MatrixTransform>
 #include <osg/StateSet>
 #include <osg/Switch>
+#include <osg/TexEnv>
 #include <osg/Texture2D>
 #include <osgDB/FileNameUtils>
 #include <osgDB/WriteFile>
@@ -166,17 +171,53 @@ osg::Node *palettes(const std::string &out)
     return root;
 }
 
+osg::Node *attrs(const std::string &out)
+{
+    const GLenum mins[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
+                           GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR,
+                           GL_LINEAR_MIPMAP_LINEAR};
+    const GLenum mags[] = {GL_NEAREST, GL_LINEAR};
+    const GLenum wraps[] = {GL_REPEAT, GL_CLAMP, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER,
+                            GL_MIRRORED_REPEAT};
+    const GLenum envs[] = {GL_MODULATE, GL_BLEND, GL_DECAL, GL_REPLACE, GL_ADD};
+    const std::string dir = osgDB::getFilePath(out);
+    osg::Group *root = new osg::Group;
+    for (int i = 0; i < 10; i++) {
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(4, 4, 1, i % 2 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
+        memset(image->data(), 0x40 + i, image->getTotalSizeInBytes());
+        const std::string name =
+            (dir.empty() ? std::string() : dir + "/") + "attr" + std::to_string(i) + ".rgb";
+        osgDB::writeImageFile(*image, name);
+        image->setFileName(name);
+        osg::Geode *geode = new osg::Geode;
+        geode->addDrawable(geometry(GL_TRIANGLES, {{0, 0, (float)i}, {1, 0, (float)i}, {0, 1, (float)i}},
+                                    true));
+        osg::Texture2D *t = new osg::Texture2D(image.get());
+        t->setFilter(osg::Texture::MIN_FILTER, (osg::Texture::FilterMode)mins[i % 6]);
+        t->setFilter(osg::Texture::MAG_FILTER, (osg::Texture::FilterMode)mags[i % 2]);
+        t->setWrap(osg::Texture::WRAP_S, (osg::Texture::WrapMode)wraps[i % 5]);
+        t->setWrap(osg::Texture::WRAP_T, (osg::Texture::WrapMode)wraps[(i + 2) % 5]);
+        osg::StateSet *ss = geode->getOrCreateStateSet();
+        ss->setTextureAttributeAndModes(0, t);
+        ss->setTextureAttribute(0, new osg::TexEnv((osg::TexEnv::Mode)envs[i % 5]));
+        root->addChild(geode);
+    }
+    return root;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N|palettes\n");
+        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N|palettes|attr\n");
         return 2;
     }
     const std::string kind = argv[3];
     osg::ref_ptr<osg::Node> node = kind == "grid" && argc > 4 ? grid(atoi(argv[4]))
                                    : kind == "palettes"        ? palettes(argv[1])
+                                   : kind == "attr"            ? attrs(argv[1])
                                                                : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);

@@ -5,12 +5,17 @@
 //                                      faces of equal state into one drawable)
 //   material AMBIENT(3) DIFFUSE(3) SPECULAR(3) EMISSION(3) SHININESS ALPHA
 //   texture NAME                       the image file of its texture
+//   texattr NAME MIN MAG WRAPS WRAPT ENV
+//                                      its filters and wraps (OpenGL values)
+//                                      and its texture environment's mode
+//                                      (0 without one)
 //   light AMBIENT(3) DIFFUSE(3) SPECULAR(3) POSITION(4) DIRECTION(3) EXPONENT CUTOFF
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/LightSource>
 #include <osg/Material>
 #include <osg/NodeVisitor>
+#include <osg/TexEnv>
 #include <osg/Texture2D>
 #include <osgDB/ReadFile>
 
@@ -41,8 +46,16 @@ void state(const osg::StateSet *ss)
     }
     const osg::Texture2D *t = dynamic_cast<const osg::Texture2D *>(
         ss->getTextureAttribute(0, osg::StateAttribute::TEXTURE));
-    if (t != NULL && t->getImage() != NULL)
+    if (t != NULL && t->getImage() != NULL) {
         printf("texture %s\n", t->getImage()->getFileName().c_str());
+        const osg::TexEnv *env = dynamic_cast<const osg::TexEnv *>(
+            ss->getTextureAttribute(0, osg::StateAttribute::TEXENV));
+        printf("texattr %s %d %d %d %d %d\n", t->getImage()->getFileName().c_str(),
+               (int)t->getFilter(osg::Texture::MIN_FILTER),
+               (int)t->getFilter(osg::Texture::MAG_FILTER),
+               (int)t->getWrap(osg::Texture::WRAP_S), (int)t->getWrap(osg::Texture::WRAP_T),
+               env != NULL ? (int)env->getMode() : 0);
+    }
 }
 
 struct Dump : osg::NodeVisitor {

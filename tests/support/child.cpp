@@ -55,6 +55,20 @@ void setEnv(const char *name, const char *value)
         unsetenv(name);
 }
 
+namespace {
+
+std::string readAll(FILE *f)
+{
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    return s;
+}
+
+} // namespace
+
 std::string printed(const std::function<void(FILE *)> &print)
 {
     FILE *f = tmpfile();
@@ -63,12 +77,18 @@ std::string printed(const std::function<void(FILE *)> &print)
     print(f);
     fflush(f);
     rewind(f);
-    std::string s;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
+    const std::string s = readAll(f);
     fclose(f);
+    return s;
+}
+
+std::string commandOutput(const std::string &command)
+{
+    FILE *f = popen(command.c_str(), "r");
+    if (f == NULL)
+        return "";
+    const std::string s = readAll(f);
+    pclose(f);
     return s;
 }
 

@@ -22,6 +22,9 @@ void setEnv(const char *name, const char *value);
 // What `print` wrote into a temporary file.
 std::string printed(const std::function<void(FILE *)> &print);
 
+// What a shell command printed on its standard output.
+std::string commandOutput(const std::string &command);
+
 } // namespace zttest
 
 #endif

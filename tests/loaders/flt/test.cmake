@@ -18,3 +18,5 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_MAKE_FLT_OSG="$<TARGET_FILE:zt_make_flt_osg>"
   ZT_READ_FLT_OSG="$<TARGET_FILE:zt_read_flt_osg>"
   ZT_TEST_PALETTE_ORACLE="${CMAKE_CURRENT_LIST_DIR}/palette_oracle.py")
+target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
+  ZT_TEST_TEXTURE_ORACLE="${CMAKE_CURRENT_LIST_DIR}/texture_oracle.py")
