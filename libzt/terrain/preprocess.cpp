@@ -163,14 +163,22 @@ void ztTerrain::SortFacesForTStripping()
         int *const first = faceList + cursor.sortedTo, *const last = faceList + end;
         // Faces come out nearly in order (children in their parents'
         // order): sorted by insertion while that stays cheap, else in full.
+        // The largest strip id so far is kept at hand: a face already in
+        // place (most of them) then reads only its own record.
         long long moves = 0;
         const long long allowed = 8LL * (last - first);
         int *p = first + 1;
+        int top = f[*first].tsid;
         for (; p < last && moves <= allowed; p++) {
             const int id = *p;
             const int tsid = f[id].tsid;
+            if (tsid >= top) {
+                top = tsid;
+                continue;
+            }
             int *q = p;
-            for (; q > first && f[q[-1]].tsid > tsid; q--)
+            *q = q[-1];
+            for (q--; q > first && f[q[-1]].tsid > tsid; q--)
                 *q = q[-1];
             *q = id;
             moves += p - q;
