@@ -315,4 +315,6 @@ private:
 
 #endif /* __cplusplus */
 
+#include <ztfltload.h>
+
 #endif /* ZTFLT_H */

@@ -1,0 +1,774 @@
+// The OpenFlight loader's entry and hierarchy conversion: files written by
+// OpenSceneGraph's writer against its reader's hierarchy, hand-made files
+// for what the writer cannot produce, the node callback's records, the
+// converter options and damaged files.
+#include "flt_files.h"
+#include "hier.h"
+
+#include "../toolkit.h"
+#include "support/notifycapture.h"
+#include "support/tempdir.h"
+
+#include <ztDCS.h>
+#include <ztFilePath.h>
+#include <ztGroup.h>
+#include <ztLOD.h>
+#include <ztLightSource.h>
+#include <ztMemory.h>
+#include <ztSCS.h>
+#include <ztSequence.h>
+#include <ztSwitch.h>
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using flttest::Bytes;
+using flttest::Rec;
+using zttest::NotifyCapture;
+
+namespace {
+
+#define ZT_PEER_ENV "ASAN_OPTIONS=detect_leaks=0 OSG_NOTIFY_LEVEL=FATAL "
+
+std::string run(const std::string &command)
+{
+    std::string out;
+    FILE *f = popen(command.c_str(), "r");
+    if (f == NULL)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    pclose(f);
+    return out;
+}
+
+void writeFile(const std::string &path, const Bytes &bytes)
+{
+    std::ofstream o(path, std::ios::binary);
+    o.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+}
+
+// The converter modes a test changes, restored at its end.
+struct Modes {
+    std::map<int, int> saved;
+    Modes(std::initializer_list<std::pair<int, int>> set)
+    {
+        for (auto &m : set) {
+            saved[m.first] = ztdGetConverterMode_flt(m.first);
+            ztdConverterMode_flt(m.first, m.second);
+        }
+    }
+    ~Modes()
+    {
+        for (auto &m : saved)
+            ztdConverterMode_flt(m.first, m.second);
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE_DATA, NULL);
+    }
+};
+
+// Everything the node callback received.
+struct Call {
+    ztNode *node;
+    int code;
+    void *record;
+    fltCommentCb *comment;
+};
+std::vector<Call> Calls;
+std::function<void(ztNode *, int, void *)> OnCall;
+
+void record(ztNode *node, int code, void *rec, void *comment, void *)
+{
+    Calls.push_back(Call{node, code, rec, static_cast<fltCommentCb *>(comment)});
+    if (OnCall)
+        OnCall(node, code, rec);
+}
+
+// Installs the recording callback; frees what it received at the end.
+struct Recorder {
+    Recorder()
+    {
+        Calls.clear();
+        fltRegisterNodeFuncType f = record;
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, &f);
+    }
+    ~Recorder()
+    {
+        for (Call &c : Calls) {
+            if (c.code != ZTFLT_CB_CLEAN && c.record != NULL)
+                ztFree(c.record);
+            if (c.comment != NULL) {
+                ztFree(c.comment->text);
+                ztFree(c.comment);
+            }
+        }
+        Calls.clear();
+        OnCall = nullptr;
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
+    }
+    template <class T> std::vector<T *> records(int code) const
+    {
+        std::vector<T *> out;
+        for (const Call &c : Calls)
+            if (c.code == code)
+                out.push_back(static_cast<T *>(c.record));
+        return out;
+    }
+    const Call *first(int code) const
+    {
+        for (const Call &c : Calls)
+            if (c.code == code)
+                return &c;
+        return NULL;
+    }
+};
+
+std::string nameOf(const ztNode *n)
+{
+    const char *s = ztGetNodeName(n);
+    std::string out = s != NULL ? s : "";
+    for (char &c : out)
+        if (c == ' ')
+            c = '_';
+    return out;
+}
+
+// Named nodes in depth-first order.
+void collect(ztNode *n, std::map<std::string, std::vector<ztNode *>> &out)
+{
+    if (!nameOf(n).empty())
+        out[nameOf(n)].push_back(n);
+    if (ztIsOfType(n, ztGetGroupClassType()))
+        for (int i = 0; i < ztGetNumChildren((ztGroup *)n); i++)
+            collect(ztGetChild((ztGroup *)n, i), out);
+}
+
+ztMatrix worldOf(ztNode *n)
+{
+    ztMatrix w;
+    w.makeIdent();
+    for (ztNode *p = n; p != NULL; p = ztGetNumParents(p) > 0 ? ztGetParent(p, 0) : NULL)
+        if (ztIsOfType(p, ztGetSCSClassType())) {
+            ztMatrix m;
+            ztGetSCSMat((ztSCS *)p, &m);
+            w.postMult(m);
+        }
+    return w;
+}
+
+int countNamed(ztNode *n, const std::string &name)
+{
+    std::map<std::string, std::vector<ztNode *>> all;
+    collect(n, all);
+    return (int)all[name].size();
+}
+
+void release(ztNode *n)
+{
+    if (n != NULL)
+        ztDelete(n);
+}
+
+Bytes file(std::vector<Rec> recs) { return flttest::join(recs); }
+Rec header(int revision = 1570) { return Rec(1, 132).u32(12, revision).u16(60, 1); }
+Rec push() { return Rec(10, 4); }
+Rec pop() { return Rec(11, 4); }
+Rec id(Rec r, const char *name)
+{
+    for (int i = 0; name[i] && i < 7; i++)
+        r.b[4 + i] = (uint8_t)name[i];
+    return r;
+}
+Rec group(const char *name, uint32_t flags = 0) { return id(Rec(2, 44).u32(16, flags), name); }
+Rec lod73(const char *name, double in, double out, double cx = 0, double cy = 0, double cz = 0)
+{
+    return id(Rec(73, 80).f64(16, in).f64(24, out).f64(40, cx).f64(48, cy).f64(56, cz), name);
+}
+Rec matrix(const float *m)
+{
+    Rec r(49, 68);
+    for (int i = 0; i < 16; i++)
+        r.f32(4 + 4 * i, m[i]);
+    return r;
+}
+Rec translation(float x, float y, float z)
+{
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    return matrix(m);
+}
+Rec comment(const std::string &text)
+{
+    Rec r(31, 4 + (int)text.size());
+    memcpy(r.b.data() + 4, text.data(), text.size());
+    return r;
+}
+Rec xref(const std::string &name, uint32_t flags = 0)
+{
+    Rec r(63, 216);
+    memcpy(r.b.data() + 4, name.data(), name.size());
+    r.u32(208, flags);
+    return r;
+}
+Rec switchRec(const char *name, int cur, std::vector<uint32_t> masks, int w = 1)
+{
+    Rec r(96, 28 + 4 * (int)masks.size());
+    r.u32(16, cur).u32(20, w > 0 ? (uint32_t)masks.size() / w : 0).u32(24, w);
+    for (size_t i = 0; i < masks.size(); i++)
+        r.u32(28 + 4 * (int)i, masks[i]);
+    return id(r, name);
+}
+
+// Loads bytes written as dir/name; the path is the load's name.
+ztNode *loadBytes(const zttest::TempDir &dir, const std::string &name, const Bytes &bytes)
+{
+    writeFile(dir.path(name), bytes);
+    return ztdLoadFile_flt(dir.path(name).c_str());
+}
+
+// The peer's hierarchy lines by name: kind and numbers (or words).
+struct PeerLine {
+    std::string kind;
+    std::vector<std::string> words;
+    std::vector<double> nums;
+};
+std::map<std::string, std::vector<PeerLine>> peerTree(const std::string &text)
+{
+    std::map<std::string, std::vector<PeerLine>> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string name;
+        PeerLine p;
+        l >> name >> p.kind;
+        std::string w;
+        while (l >> w) {
+            p.words.push_back(w);
+            char *end;
+            const double d = strtod(w.c_str(), &end);
+            if (*end == '\0')
+                p.nums.push_back(d);
+        }
+        out[name].push_back(p);
+    }
+    return out;
+}
+
+void expectMatrix(const ztMatrix &m, const std::vector<double> &peer, const std::string &what)
+{
+    ASSERT_EQ(peer.size(), 16u) << what;
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(m.mat[i / 4][i % 4], peer[i], 1e-4 * (1 + fabs(peer[i])))
+            << what << " element " << i;
+}
+
+} // namespace
+
+// The writer's scene with cleaning, flattening and LOD combining off: LOD
+// ranges and centres, switch groups and values, transform world matrices
+// (DOFs included), sequence modes and external references equal what the
+// peer's reader makes of the same file; the file referenced twice is read
+// once and copied once, the missing one reported.
+TEST(FltHier, PeerWrittenHierarchy)
+{
+    loadertest::configure();
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}, {ZTFLT_COMBINE_LODS, 0}};
+    zttest::TempDir dir;
+    for (const char *version : {"15.7", "15.8", "16.1"}) {
+        SCOPED_TRACE(version);
+        const std::string path = dir.path(std::string("h") + version + ".flt");
+        ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " " + version +
+                          " hierarchy >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        auto peer = peerTree(run("cd " + dir.dir() + " && " ZT_PEER_ENV ZT_READ_FLT_OSG_TREE " " +
+                                 path + " 2>/dev/null"));
+        ASSERT_FALSE(peer["lod"].empty());
+        ztFilePath(dir.dir().c_str());
+        NotifyCapture cap;
+        ztNode *root = ztdLoadFile_flt(path.c_str());
+        ztFilePath(NULL);
+        ASSERT_NE(root, nullptr);
+        std::map<std::string, std::vector<ztNode *>> ours;
+        collect(root, ours);
+
+        for (const char *name : {"deep", "deep_in", "near", "far", "dof", "dof2", "dofc", "dofc2",
+                                 "kid_in", "sa", "m2"}) {
+            const auto &p = peer[name];
+            ASSERT_FALSE(p.empty()) << name;
+            ASSERT_EQ(ours[name].size(), p.size()) << name;
+            for (size_t i = 0; i < p.size(); i++)
+                expectMatrix(worldOf(ours[name][i]), p[i].nums, name);
+        }
+        ASSERT_EQ(ours["lod"].size(), peer["lod"].size());
+        for (size_t i = 0; i < peer["lod"].size(); i++) {
+            ztLOD *lod = (ztLOD *)ours["lod"][i];
+            ASSERT_TRUE(ztIsOfType(lod, ztGetLODClassType()));
+            const std::vector<double> &v = peer["lod"][i].nums;
+            float c[3];
+            ztGetLODCenter(lod, c);
+            for (int k = 0; k < 3; k++)
+                EXPECT_NEAR(c[k], v[k], 1e-5);
+            EXPECT_NEAR(ztGetLODRange(lod, 0), v[3], 1e-4);
+            EXPECT_NEAR(ztGetLODRange(lod, 1), v[4], 1e-4);
+        }
+        for (const char *name : {"sw", "ms"}) {
+            ASSERT_EQ(ours[name].size(), 1u) << name;
+            ztSwitch *sw = (ztSwitch *)ours[name][0];
+            const PeerLine &p = peer[name][0];
+            EXPECT_EQ(ztGetSwitchVal(sw), p.nums[0]) << name;
+            for (size_t k = 1; k < p.words.size(); k++) {
+                ztGroup *g = (ztGroup *)ztGetChild(sw, (int)k - 1);
+                std::string shown;
+                for (int i = 0; i < ztGetNumChildren(g); i++)
+                    shown += (shown.empty() ? "" : ",") + nameOf(ztGetChild(g, i));
+                EXPECT_EQ(shown, p.words[k]) << name << " mask " << k - 1;
+            }
+        }
+        for (const char *name : {"seqloop", "seqswing"}) {
+            ASSERT_EQ(ours[name].size(), 1u) << name;
+            ztSequence *seq = (ztSequence *)ours[name][0];
+            ASSERT_TRUE(ztIsOfType(seq, ztGetSeqClassType()));
+            int mode, begin, end;
+            ztGetSeqInterval(seq, &mode, &begin, &end);
+            EXPECT_EQ(mode == ZTSEQ_LOOP ? "loop" : "swing", peer[name][0].words[0]);
+            EXPECT_EQ(ztGetNumChildren(seq), (int)peer[name][0].nums[0]);
+            EXPECT_NEAR(ztGetSeqTime(seq, 0), 0.1, 1e-6);
+        }
+        EXPECT_TRUE(cap.contains("couldn't resolve external reference missing.flt"));
+        int reads = 0, copies = 0;
+        for (const auto &m : cap.messages())
+            reads += m.text.find("ztdLoadFile_flt: database") != std::string::npos ||
+                     m.text.find("  referencing child.flt") != std::string::npos;
+        copies = (int)std::count_if(cap.messages().begin(), cap.messages().end(),
+                                    [](const zttest::Message &m) {
+                                        return m.text == "  referencing child.flt";
+                                    });
+        EXPECT_EQ(copies, 1);
+        EXPECT_EQ(reads, 2);
+        release(root);
+    }
+}
+
+// The records the node callback receives hold the file's values: header,
+// group with its comment and long identifier, LODs of both opcodes (the
+// distances as stored, truncated), DOFs of both opcodes (with and without
+// a frame of their own), a switch, text, sound, an eyepoint palette and a
+// clip region. The DOF's in- and out-matrices are inverse changes of frame
+// and the DCS holds in x scale x rotations x translation x out.
+TEST(FltHier, CallbackRecords)
+{
+    loadertest::configure();
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}, {ZTFLT_COMBINE_LODS, 0}};
+    zttest::TempDir dir;
+    Recorder rec;
+    Rec hdr = header(1610);
+    hdr.u16(60, 2).b[62] = 4; // feet, times 2
+    hdr.u32(16, 77).u32(64, 0x80000000u).u16(126, 3).u16(128, 5);
+    hdr.b.resize(324);
+    hdr.u16(2, 324).f64(132, 1.5).f64(188, 90.0).f64(244, -45.0);
+    const double unit = 0.304799999536704 * 2;
+    Rec dof14(14, 384);
+    dof14.f64(16, 1).f64(24, 2).f64(32, 3)        // origin
+        .f64(40, 1).f64(48, 3).f64(56, 3)         // on the x axis
+        .f64(64, 0).f64(72, 2).f64(80, 5)         // in the xy plane
+        .f64(104, 0.5).f64(136, -1).f64(168, 2)   // current z, y, x
+        .f64(152, -3).f64(160, 4).f64(176, 0.25)  // x min, max, increment
+        .f64(200, 15).f64(232, 25).f64(264, 35)   // pitch, roll, yaw
+        .f64(296, 1).f64(328, 2).f64(360, 3)      // z, y, x scale
+        .u32(376, 0x80000000u | 0x00800000u);
+    Rec dofNoPut(14, 384);
+    dofNoPut.f64(16, -100000000.0).f64(168, 1).f64(296, 1).f64(328, 1).f64(360, 1);
+    Rec dof13(13, 192);
+    dof13.u32(12, 10).u32(24, 10).u32(28, 1).u32(36, 11).u32(40, 1)  // frame, int32
+        .u32(88, 4).u32(72, 0xfffffffeu).u32(56, 1)                  // current x, y, z
+        .f32(104, 30).f32(136, 60).f32(184, 1).f32(168, 1).f32(152, 1)
+        .f32(100, 45).f32(188, 0.5f);
+    Rec text(95, 316);
+    text.u32(28, 1).u32(68, 2).u32(88, 5).f64(128, 1.25).f64(168, -2.5).u32(296, 9).u32(312, 11);
+    for (int i = 0; i < 120; i++)
+        text.b[176 + i] = 'a' + i % 26; // no NUL in the field: 119 characters kept
+    Rec sound(91, 88);
+    sound.u32(16, 3).f64(24, 10).f64(40, -4).f32(48, 0.5f).f32(60, 0.75f).f32(68, 2.0f)
+        .u32(80, 0xffffffffu);
+    Rec eye(83, 2728);
+    for (int k = 0; k < 10; k++) {
+        const int b = 8 + 272 * k;
+        eye.f64(b, k).f64(b + 16, -k).f32(b + 24, 10.0f * k).f32(b + 36, 1).f32(b + 100, 45)
+            .f32(b + 116 + 60, 7).f32(b + 180, 3).f32(b + 208, -1).u32(b + 212, 0xabcd0000u + k)
+            .u32(b + 220, k);
+    }
+    Rec clip(98, 280);
+    clip.b[18] = 1, clip.b[20] = 1;
+    clip.f64(120, 1).f64(160, 0).f64(200, 0).f64(240, 5).f64(136, 9).f64(256, 8);
+    Bytes bytes = file({hdr, comment("hdr note"), group("g1", 0), comment("0123456789abcdef"),
+                        Rec(33, 4 + 20).fill(4), push(),
+                        id(Rec(3, 84).u32(12, 500).u32(16, 20).u32(24, 7).u32(28, 1).u32(32, 2)
+                               .u32(36, 0xfffffffdu),
+                           "old"),
+                        lod73("new", 250.7, 10.2, 1, 2, 3), dof14, dofNoPut, dof13,
+                        switchRec("sw", 1, {0x3, 0x6}), text, sound, eye, clip, pop()});
+    ztNode *root = loadBytes(dir, "cb.flt", bytes);
+    ASSERT_NE(root, nullptr);
+
+    const Call *h = rec.first(ZTFLT_CB_HEADER);
+    ASSERT_NE(h, nullptr);
+    const fltHeaderCb *hc = (const fltHeaderCb *)h->record;
+    EXPECT_EQ(hc->formatRevision, 1610);
+    EXPECT_EQ(hc->editRevision, 77);
+    EXPECT_EQ(hc->flags, (int32_t)0x80000000u);
+    EXPECT_EQ(hc->unitMultiplier, 2);
+    EXPECT_EQ(hc->vertexUnits, 4);
+    EXPECT_EQ(hc->word126, 3);
+    EXPECT_EQ(hc->word128, 5);
+    EXPECT_EQ(hc->origin[0], 1.5);
+    EXPECT_EQ(hc->angles[0], 90.0);
+    EXPECT_EQ(hc->ints[0], 1 << 28); // 90 / 360 x 2^30
+    EXPECT_EQ(hc->angles[7], -45.0);
+    EXPECT_EQ(hc->ints[12], -(1 << 27));
+    ASSERT_NE(h->comment, nullptr);
+    EXPECT_EQ(h->comment->length, 8u);
+    EXPECT_STREQ(h->comment->text, "hdr note");
+
+    const Call *g = rec.first(ZTFLT_CB_GROUP);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->comment, nullptr);
+    EXPECT_EQ(g->comment->length, 16u);
+    EXPECT_STREQ(g->comment->text, "0123456789abcdef");
+    EXPECT_EQ(strlen(ztGetNodeName(g->node)), 20u); // the long identifier
+
+    auto lods = rec.records<fltLODCb>(ZTFLT_CB_LOD);
+    ASSERT_EQ(lods.size(), 2u);
+    EXPECT_EQ(lods[0]->switchIn, 500);
+    EXPECT_EQ(lods[0]->switchOut, 20);
+    EXPECT_EQ(lods[0]->flags, 7);
+    EXPECT_FLOAT_EQ(lods[0]->center[2], (float)(-3 * unit));
+    EXPECT_EQ(lods[1]->switchIn, 250);
+    EXPECT_EQ(lods[1]->switchOut, 10);
+    EXPECT_FLOAT_EQ(lods[1]->center[1], (float)(2 * unit));
+
+    auto dofs = rec.records<fltDOFCb>(ZTFLT_CB_DOF);
+    ASSERT_EQ(dofs.size(), 3u);
+    const fltDOFCb *d = dofs[0];
+    EXPECT_FLOAT_EQ(d->xTrans[0], (float)(-3 * unit));
+    EXPECT_FLOAT_EQ(d->xTrans[1], (float)(2 * unit));
+    EXPECT_FLOAT_EQ(d->xTrans[2], (float)(4 * unit));
+    EXPECT_FLOAT_EQ(d->transIncr[0], (float)(0.25 * unit));
+    EXPECT_FLOAT_EQ(d->yaw[1], 35.0f);
+    EXPECT_FLOAT_EQ(d->xScale[1], 3.0f);
+    EXPECT_EQ(d->limitFlags[0], 1);
+    EXPECT_EQ(d->limitFlags[1], 1);
+    EXPECT_FLOAT_EQ(d->origin[2], (float)(3 * unit));
+    for (const fltDOFCb *x : {dofs[0], dofs[2]}) {
+        // in maps the origin to 0 and the x-axis point onto +x; out undoes in.
+        ztMatrix in, out, prod, id;
+        memcpy(in.mat, x->inMat, 64);
+        memcpy(out.mat, x->outMat, 64);
+        prod.mult(in, out);
+        id.makeIdent();
+        EXPECT_TRUE(prod.almostEqual(id, 1e-5f));
+        ztVec3 o(x->origin[0], x->origin[1], x->origin[2]), t;
+        t.xformPt(o, in);
+        EXPECT_NEAR(t.length(), 0.0f, 1e-4f);
+    }
+    {
+        ztMatrix in;
+        memcpy(in.mat, dofs[0]->inMat, 64);
+        ztVec3 xp((float)(1 * unit), (float)(3 * unit), (float)(3 * unit)), t;
+        t.xformPt(xp, in);
+        EXPECT_NEAR(t.vec[0], unit, 1e-4);
+        EXPECT_NEAR(t.vec[1], 0, 1e-4);
+        EXPECT_NEAR(t.vec[2], 0, 1e-4);
+        ztVec3 pp(0, (float)(2 * unit), (float)(5 * unit));
+        t.xformPt(pp, in);
+        EXPECT_NEAR(t.vec[2], 0, 1e-4);
+    }
+    ztMatrix idm;
+    idm.makeIdent();
+    ztMatrix noPutIn;
+    memcpy(noPutIn.mat, dofs[1]->inMat, 64);
+    EXPECT_TRUE(noPutIn.equal(idm));
+    EXPECT_EQ(dofs[1]->origin[0], 0.0f);
+    EXPECT_EQ(dofs[2]->yTrans[1], (float)(-2 * unit));
+    EXPECT_FLOAT_EQ(dofs[2]->pitch[2], 45.0f);
+    EXPECT_FLOAT_EQ(dofs[2]->scaleIncr[0], 0.5f);
+    EXPECT_EQ(dofs[2]->limitFlags[0], 0);
+    // The DCS: in x scale x yaw, roll, pitch x translation x out.
+    {
+        const Call *c = rec.first(ZTFLT_CB_DOF);
+        ztMatrix dcs, want, t;
+        ztGetDCSMat((ztDCS *)c->node, &dcs);
+        memcpy(want.mat, d->inMat, 64);
+        t.makeScale(d->xScale[1], d->yScale[1], d->zScale[1]);
+        want.postMult(t);
+        t.makeRot(d->yaw[1], 0, 0, 1);
+        want.postMult(t);
+        t.makeRot(d->roll[1], 0, 1, 0);
+        want.postMult(t);
+        t.makeRot(d->pitch[1], 1, 0, 0);
+        want.postMult(t);
+        t.makeTrans(d->xTrans[1], d->yTrans[1], d->zTrans[1]);
+        want.postMult(t);
+        memcpy(t.mat, d->outMat, 64);
+        want.postMult(t);
+        EXPECT_TRUE(dcs.almostEqual(want, 1e-4f));
+    }
+
+    auto sws = rec.records<fltSwitchCb>(ZTFLT_CB_SWITCH);
+    ASSERT_EQ(sws.size(), 1u);
+    EXPECT_EQ(sws[0]->numMasks, 2);
+    EXPECT_EQ(sws[0]->wordsPerMask, 1);
+    EXPECT_EQ(sws[0]->curMask, 1);
+    EXPECT_EQ(sws[0]->masks[1], 6u);
+    EXPECT_EQ(FLT_SWITCH_CB_BYTES(2), 32u); // 2 masks of 1 word
+    EXPECT_EQ(ztGetSize(sws[0]), 32u);
+
+    auto texts = rec.records<fltTextCb>(ZTFLT_CB_TEXT);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(strlen(texts[0]->text), 119u);
+    EXPECT_EQ(texts[0]->ints[4], 5);
+    EXPECT_EQ(texts[0]->doubles[0], 1.25);
+    EXPECT_EQ(texts[0]->doubles[5], -2.5);
+    EXPECT_EQ(texts[0]->tail[0], 9);
+    EXPECT_EQ(texts[0]->tail[4], 11);
+
+    auto sounds = rec.records<fltSoundCb>(ZTFLT_CB_SOUND);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0]->flags, 0x3f);
+    EXPECT_EQ(sounds[0]->soundIndex, 3);
+    EXPECT_EQ(sounds[0]->offset[0], 10 * unit);
+    EXPECT_EQ(sounds[0]->offset[2], -4 * unit);
+    EXPECT_EQ(sounds[0]->amplitude, 0.75f);
+    EXPECT_EQ(sounds[0]->priority, 2.0f);
+    EXPECT_STREQ(sounds[0]->path, ""); // no sound palette
+
+    auto eyes = rec.records<fltEyepointCb>(ZTFLT_CB_EYEPOINT);
+    ASSERT_EQ(eyes.size(), 1u);
+    for (int k = 0; k < 10; k++) {
+        const fltEyepoint &e = eyes[0]->eye[k];
+        EXPECT_EQ(e.rotCenter[0], k);
+        EXPECT_EQ(e.rotCenter[2], -k);
+        EXPECT_EQ(e.yaw, 10.0f * k);
+        EXPECT_EQ(e.rotMat[0], 1.0f);
+        EXPECT_EQ(e.fov, 45.0f);
+        EXPECT_EQ(e.flyMat[15], 7.0f);
+        EXPECT_EQ(e.eyePos[0], 3.0f);
+        EXPECT_EQ(e.eyeDir[2], -1.0f);
+        EXPECT_EQ(e.words[0], 0xabcd0000u + k);
+        EXPECT_EQ(e.words[1], (uint32_t)k);
+        EXPECT_EQ(e.unitMult, unit);
+    }
+
+    auto clips = rec.records<fltClipCb>(ZTFLT_CB_CLIP);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0]->enabled[0], 1);
+    EXPECT_EQ(clips[0]->enabled[1], 0);
+    EXPECT_EQ(clips[0]->planes[0][0], 1.0);
+    EXPECT_EQ(clips[0]->planes[0][3], 5 * unit);
+    EXPECT_EQ(clips[0]->planes[2][0], 9.0);
+    EXPECT_EQ(clips[0]->planes[2][3], 8 * unit);
+    EXPECT_EQ(clips[0]->planes[1][0], 0.0);
+    // Pushes and pops are reported.
+    EXPECT_NE(rec.first(ZTFLT_CB_PUSH), nullptr);
+    EXPECT_NE(rec.first(ZTFLT_CB_POP), nullptr);
+    release(root);
+}
+
+namespace {
+
+ztNode *only(ztNode *root, const std::string &name)
+{
+    std::map<std::string, std::vector<ztNode *>> all;
+    collect(root, all);
+    return all[name].size() == 1 ? all[name][0] : NULL;
+}
+
+std::string childNames(ztNode *g)
+{
+    std::string out;
+    for (int i = 0; i < ztGetNumChildren((ztGroup *)g); i++)
+        out += (out.empty() ? "" : ",") + nameOf(ztGetChild((ztGroup *)g, i));
+    return out;
+}
+
+Rec lightPalette(int index)
+{
+    Rec r(102, 240);
+    r.u32(4, index).u32(88, 1);
+    return r;
+}
+
+Rec light(const char *name, int palette, uint32_t flags)
+{
+    return id(Rec(101, 64).u32(16, palette).u32(24, flags), name);
+}
+
+} // namespace
+
+// Records the writer cannot produce, each checked against the values the
+// file holds: combined LODs, switch groups, renumbered instances, a
+// replicated group, light sources with the export flag set and clear,
+// roads, CAT records, skipped extension and attribute blocks, zero LOD
+// intervals, a pop at depth 0 and an opcode 0 two levels down.
+TEST(FltHier, HandMadeHierarchies)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    struct Case {
+        const char *name;
+        std::vector<Rec> recs;
+        int combine;
+        std::function<void(ztNode *, const NotifyCapture &, const Recorder &)> check;
+    };
+    auto lodWith = [](const char *name, double in, double out, const char *kid) {
+        return std::vector<Rec>{lod73(name, in, out), push(), group(kid), pop()};
+    };
+    auto cat = [](std::vector<std::vector<Rec>> parts) {
+        std::vector<Rec> out;
+        for (auto &p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Case cases[] = {
+        {"combined LODs", cat({{header(), group("top"), push()}, lodWith("l1", 100, 0, "k1"),
+                               lodWith("l2", 500, 100, "k2"), {pop()}}),
+         1,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             ztNode *top = only(root, "top");
+             ASSERT_NE(top, nullptr);
+             ASSERT_EQ(ztGetNumChildren((ztGroup *)top), 1);
+             ztLOD *lod = (ztLOD *)ztGetChild((ztGroup *)top, 0);
+             ASSERT_TRUE(ztIsOfType(lod, ztGetLODClassType()));
+             ASSERT_EQ(ztGetLODNumRanges(lod), 3);
+             EXPECT_EQ(ztGetLODRange(lod, 0), 0.0f);
+             EXPECT_EQ(ztGetLODRange(lod, 1), 100.0f);
+             EXPECT_EQ(ztGetLODRange(lod, 2), 500.0f);
+             EXPECT_EQ(ztGetNumChildren(lod), 2);
+         }},
+        {"overlapping LODs stay apart",
+         cat({{header(), group("top"), push()}, lodWith("l1", 100, 0, "k1"),
+              lodWith("l2", 500, 50, "k2"), {pop()}}),
+         1,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             EXPECT_EQ(ztGetNumChildren((ztGroup *)only(root, "top")), 2);
+         }},
+        {"switch groups",
+         {header(), switchRec("sw", 1, {0x3, 0x6}), push(), group("c0"), group("c1"), group("c2"),
+          pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             ztNode *sw = only(root, "sw");
+             ASSERT_NE(sw, nullptr);
+             EXPECT_EQ(ztGetSwitchVal((ztSwitch *)sw), 1.0f);
+             ASSERT_EQ(ztGetNumChildren((ztGroup *)sw), 2);
+             EXPECT_EQ(childNames(ztGetChild((ztGroup *)sw, 0)), "c0,c1");
+             EXPECT_EQ(childNames(ztGetChild((ztGroup *)sw, 1)), "c1,c2");
+         }},
+        {"renumbered instances",
+         {header(), group("top"), push(), Rec(62, 8).u32(4, 7), push(), group("a"), pop(),
+          Rec(62, 8).u32(4, 5), push(), group("b"), pop(), group("refs"), push(),
+          Rec(61, 8).u32(4, 7), Rec(61, 8).u32(4, 8), Rec(61, 8).u32(4, 5), pop(), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &rec) {
+             ztNode *refs = only(root, "top");
+             ASSERT_NE(refs, nullptr);
+             EXPECT_EQ(countNamed(root, "a"), 1);
+             EXPECT_EQ(countNamed(root, "b"), 1);
+             EXPECT_TRUE(cap.has("  could not find instance ref 5"));
+             EXPECT_EQ(rec.records<void>(ZTFLT_CB_INSTANCE).size(), 2u);
+         }},
+        {"replicated group",
+         {header(), group("top"), push(), group("r"), translation(1, 0, 0),
+          Rec(60, 8).u16(4, 3), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             std::map<std::string, std::vector<ztNode *>> all;
+             collect(root, all);
+             ASSERT_EQ(all["r"].size(), 4u); // one node under four parents
+             ztNode *r = all["r"][0];
+             ASSERT_EQ(ztGetNumParents(r), 4);
+             for (int k = 0; k < 4; k++) {
+                 ztGroup *p = ztGetParent(r, k);
+                 ztMatrix w = worldOf(p);
+                 EXPECT_EQ(w.mat[3][0], (float)k);
+             }
+         }},
+        {"light sources",
+         {header(), lightPalette(4), group("top"), push(), light("on", 4, 0x90000000u),
+          light("off", 4, 0x80000000u), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &rec) {
+             ztNode *on = only(root, "on");
+             ASSERT_NE(on, nullptr);
+             EXPECT_TRUE(ztIsOfType(on, ztGetLSourceClassType()));
+             EXPECT_EQ(only(root, "off"), nullptr);
+             EXPECT_TRUE(cap.has("  exporting light on to real-time"));
+             auto lights = rec.records<fltLightSourceCb>(ZTFLT_CB_LIGHT);
+             ASSERT_EQ(lights.size(), 1u);
+             EXPECT_EQ(lights[0]->paletteIndex, 4);
+         }},
+        {"roads, CAT and skipped blocks",
+         {header(), group("top"), push(), id(Rec(87, 24), "road"), id(Rec(92, 24), "path"),
+          Rec(115, 8), Rec(21, 24), group("inext"), Rec(22, 24), Rec(122, 4), group("inattr"),
+          Rec(123, 4), group("after"), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &rec) {
+             EXPECT_NE(only(root, "road"), nullptr);
+             ztNode *path = only(root, "path");
+             ASSERT_NE(path, nullptr);
+             EXPECT_EQ(ztGetNodeTravMask(path, ZTTRAV_DRAW), 0u);
+             EXPECT_EQ(ztGetNodeTravMask(path, ZTTRAV_ISECT), 0u);
+             EXPECT_NE(rec.first(ZTFLT_CB_ROAD_PATH), nullptr);
+             EXPECT_TRUE(cap.contains("ConvertCAT: no CAT support is available"));
+             EXPECT_EQ(only(root, "inext"), nullptr);
+             EXPECT_EQ(only(root, "inattr"), nullptr);
+             EXPECT_NE(only(root, "after"), nullptr);
+         }},
+        {"zero LOD intervals",
+         {header(), group("top"), push(), lod73("z73", 40, 40),
+          id(Rec(3, 84).u32(12, 30).u32(16, 30), "z3"), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &) {
+             for (const char *n : {"z73", "z3"}) {
+                 ztLOD *l = (ztLOD *)only(root, n);
+                 ASSERT_NE(l, nullptr) << n;
+                 EXPECT_EQ(ztGetLODRange(l, 0), n[1] == '7' ? 40.0f : 30.0f);
+                 EXPECT_FLOAT_EQ(ztGetLODRange(l, 1), n[1] == '7' ? 40.01f : 30.01f);
+                 EXPECT_TRUE(cap.has(std::string("  zero distance LOD interval ") + n));
+             }
+         }},
+        {"pop at depth 0", {header(), group("x"), pop(), group("y")}, 0,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             EXPECT_NE(only(root, "x"), nullptr);
+             EXPECT_EQ(only(root, "y"), nullptr);
+         }},
+        {"opcode 0 at depth 2",
+         {header(), group("a"), push(), group("b"), push(), Rec(0, 4), pop(), pop()}, 0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &) {
+             EXPECT_EQ(root, nullptr);
+             EXPECT_TRUE(cap.contains("error converting"));
+             EXPECT_TRUE(cap.contains("invalid record at offset 0x"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}, {ZTFLT_COMBINE_LODS, c.combine}};
+        Recorder rec;
+        NotifyCapture cap;
+        ztNode *root = loadBytes(dir, "case.flt", file(c.recs));
+        c.check(root, cap, rec);
+        release(root);
+    }
+}
