@@ -11,6 +11,7 @@
 
 #include <ztDCS.h>
 #include <ztFilePath.h>
+#include <ztGeode.h>
 #include <ztGroup.h>
 #include <ztLOD.h>
 #include <ztLightSource.h>
@@ -771,4 +772,189 @@ TEST(FltHier, HandMadeHierarchies)
         c.check(root, cap, rec);
         release(root);
     }
+}
+
+// Attributes and values: the function pointer found at the pointer given
+// is stored and its address answered; unknown numbers give their notices.
+TEST(FltHier, ConverterAttributesAndValues)
+{
+    loadertest::configure();
+    NotifyCapture cap;
+    fltRegisterNodeFuncType f = record;
+    int data = 5;
+    ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, &f);
+    ztdConverterAttr_flt(ZTFLT_REGISTER_NODE_DATA, &data);
+    ztdConverterAttr_flt(ZTFLT_REGISTER_DRIVERS, &f);
+    ztdConverterAttr_flt(ZTFLT_REGISTER_DRIVER_DATA, &data);
+    for (int a : {ZTFLT_REGISTER_NODE, ZTFLT_REGISTER_DRIVERS})
+        EXPECT_EQ(*(fltRegisterNodeFuncType *)ztdGetConverterAttr_flt(a), f) << a;
+    for (int a : {ZTFLT_REGISTER_NODE_DATA, ZTFLT_REGISTER_DRIVER_DATA})
+        EXPECT_EQ(ztdGetConverterAttr_flt(a), &data) << a;
+    ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
+    EXPECT_EQ(*(fltRegisterNodeFuncType *)ztdGetConverterAttr_flt(ZTFLT_REGISTER_NODE), nullptr);
+    ztdConverterAttr_flt(5, &f);
+    EXPECT_EQ(ztdGetConverterAttr_flt(0), nullptr);
+    EXPECT_EQ(ztdGetConverterVal_flt(ZTFLT_FRAME_RATE), 10.0f);
+    EXPECT_EQ(ztdGetConverterVal_flt(ZTFLT_ALIGN_ZOFFSET), 10.0f);
+    ztdConverterVal_flt(ZTFLT_FRAME_RATE, 25.0f);
+    EXPECT_EQ(ztdGetConverterVal_flt(ZTFLT_FRAME_RATE), 25.0f);
+    ztdConverterVal_flt(3, 1.0f);
+    EXPECT_EQ(ztdGetConverterVal_flt(-1), 0.0f);
+    EXPECT_EQ(cap.lines(ZT_NFY_NOTICE),
+              (std::vector<std::string>{"3/1 ztdConverterAttr_flt: unknown attr 5",
+                                        "3/1 ztdGetConverterAttr_flt: unknown attr 0",
+                                        "3/1 ztdConverterVal_flt: unknown value 3",
+                                        "3/1 ztdGetConverterVal_flt: unknown value -1"}));
+}
+
+// The search path during a load is the old one with TXTPATH and
+// FLTEXTERNPATH appended (empty values add nothing), and afterwards exactly
+// what it was, also when there was none; the banner comes once; a load
+// from inside a node callback is refused.
+TEST(FltHier, SearchPathBannerAndNesting)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    Modes modes{};
+    Recorder rec;
+    std::vector<std::string> during;
+    ztNode *inner = (ztNode *)1;
+    OnCall = [&](ztNode *, int code, void *) {
+        if (code != ZTFLT_CB_HEADER)
+            return;
+        const char *p = ztGetFilePath();
+        during.push_back(p != NULL ? p : "(none)");
+        inner = ztdLoadFile_flt(dir.path("p.flt").c_str());
+    };
+    writeFile(dir.path("p.flt"), file({header(), group("g")}));
+    setenv("TXTPATH", "", 1);
+    setenv("FLTEXTERNPATH", dir.dir().c_str(), 1);
+    NotifyCapture cap;
+    const char *olds[] = {"/nowhere", NULL};
+    for (const char *old : olds) {
+        ztFilePath(old);
+        ztNode *root = ztdLoadFile_flt(dir.path("p.flt").c_str());
+        ASSERT_NE(root, nullptr);
+        release(root);
+        EXPECT_EQ(inner, nullptr);
+        if (old == NULL)
+            EXPECT_EQ(ztGetFilePath(), nullptr);
+        else
+            EXPECT_STREQ(ztGetFilePath(), old);
+    }
+    unsetenv("TXTPATH");
+    unsetenv("FLTEXTERNPATH");
+    EXPECT_EQ(during, (std::vector<std::string>{"/nowhere:" + dir.dir(), ":" + dir.dir()}));
+    int banners = 0, refused = 0;
+    for (const auto &m : cap.messages()) {
+        banners += m.text == "Zentro OpenFlight loader";
+        refused += m.severity == ZT_NFY_WARN &&
+                   m.text.find("another load is under way") != std::string::npos;
+    }
+    EXPECT_EQ(banners, 1);
+    EXPECT_EQ(refused, 2);
+}
+
+// Units: the header's units byte against converter mode 11 scales every
+// translation; an unknown code is taken as metres, a multiplier of 0 as 1,
+// a negative one divides. The statistics lines count what was converted.
+TEST(FltHier, UnitsAndStatistics)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    struct Case {
+        int code, multiplier, target;
+        double scale;
+        const char *notice;
+    } const cases[] = {
+        {4, 1, 0, 0.304799999536704, NULL},
+        {4, 1, 2, 1.0, NULL},
+        {1, 1, 0, 1000.0, NULL},
+        {8, 1, 1, 1.8520000041, NULL},
+        {5, -4, 0, 0.025399999961392 / 4, NULL},
+        {0, 3, 3, 3 / 0.025399999961392, NULL},
+        {2, 1, 0, 1.0, "  unknown unit type 2 found in "},
+        {0, 0, 0, 1.0, "  unit multiplier of 0 in "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code * 100 + c.multiplier);
+        Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}, {ZTFLT_USE_UNITS, c.target}};
+        Rec h = header();
+        h.u16(60, (uint16_t)c.multiplier).b[62] = (uint8_t)c.code;
+        NotifyCapture cap(ZT_NFY_INFO);
+        ztNode *root = loadBytes(dir, "u.flt", file({h, group("g"), translation(1, 2, 3)}));
+        ASSERT_NE(root, nullptr);
+        ztNode *g = only(root, "g");
+        ASSERT_NE(g, nullptr);
+        const ztMatrix w = worldOf(g);
+        EXPECT_NEAR(w.mat[3][0], c.scale, 1e-6 * c.scale);
+        EXPECT_NEAR(w.mat[3][2], 3 * c.scale, 3e-6 * c.scale);
+        if (c.notice != NULL)
+            EXPECT_TRUE(cap.contains(c.notice));
+        EXPECT_TRUE(cap.has("    Groups:                    1"));
+        EXPECT_TRUE(cap.has("    SCSs:                      1"));
+        EXPECT_FALSE(cap.contains("    LODs:"));
+        release(root);
+    }
+}
+
+// Cleaning: empty groups go and single-child groups and identity SCSs
+// collapse, unless the node is a switch's child, has attachments, or the
+// node callback vetoes (code 1000); what cleaning removed is counted.
+TEST(FltHier, Cleaning)
+{
+    loadertest::configure();
+    Modes modes{};
+    Recorder rec;
+    OnCall = [](ztNode *node, int code, void *r) {
+        if (code == ZTFLT_CB_CLEAN && nameOf(node) == "veto")
+            *(int *)r = 0;
+    };
+    auto named = [](ztGroup *g, const char *n) {
+        ztNodeName(g, n);
+        return g;
+    };
+    ztGroup *root = named(ztNewGroup(), "root");
+    ztGroup *empty = named(ztNewGroup(), "empty");
+    ztGroup *veto = named(ztNewGroup(), "veto");
+    ztGroup *data = named(ztNewGroup(), "data");
+    ztUserData(data, ztNewGroup());
+    ztSwitch *sw = ztNewSwitch();
+    ztNodeName(sw, "sw");
+    ztGroup *swKid = named(ztNewGroup(), "swkid");
+    ztMatrix id, tr;
+    id.makeIdent();
+    tr.makeTrans(1, 0, 0);
+    ztSCS *ident = ztNewSCS(&id), *moved = ztNewSCS(&tr);
+    ztNodeName(ident, "ident");
+    ztNodeName(moved, "moved");
+    ztGroup *wrap = named(ztNewGroup(), "wrap");
+    ztGroup *leaf1 = named(ztNewGroup(), "leaf1"), *leaf2 = named(ztNewGroup(), "leaf2");
+    ztGroup *pair = named(ztNewGroup(), "pair");
+    // Leaf groups holding a geode each, which cleaning keeps.
+    ztAddChild(leaf1, ztNewGeode());
+    ztAddChild(leaf2, ztNewGeode());
+    ztAddChild(pair, leaf1);
+    ztAddChild(pair, leaf2);
+    ztAddChild(wrap, pair);        // a group of one child: collapses
+    ztAddChild(ident, wrap);       // an identity SCS of one child: collapses
+    ztGroup *moverKid = named(ztNewGroup(), "mkid");
+    ztAddChild(moverKid, ztNewGeode());
+    ztAddChild(moved, moverKid);   // kept: not the identity
+    ztAddChild(sw, swKid);         // kept: a switch's child
+    for (ztNode *n : {(ztNode *)empty, (ztNode *)veto, (ztNode *)data, (ztNode *)sw,
+                      (ztNode *)ident, (ztNode *)moved})
+        ztAddChild(root, n);
+    memset(&Stats, 0, sizeof Stats);
+    EXPECT_EQ(cleanTree(root), root);
+    EXPECT_EQ(childNames(root), "veto,data,sw,pair,moved");
+    EXPECT_EQ(childNames(sw), "swkid");
+    // Groups of one child give way to it: the geodes stand in for leaf1,
+    // leaf2 and mkid.
+    ASSERT_EQ(ztGetNumChildren(moved), 1);
+    EXPECT_TRUE(ztIsOfType(ztGetChild(moved, 0), ztGetGeodeClassType()));
+    EXPECT_EQ(ztGetNumChildren(pair), 2);
+    EXPECT_EQ(Stats.cleaned, 6); // empty, ident, wrap, leaf1, leaf2, mkid
+    ztUserData(data, NULL);
+    release(root);
 }
