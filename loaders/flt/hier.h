@@ -35,7 +35,7 @@ extern vkStats Stats;
 #define VK_MAX_FILES 65536
 // Nodes that the copies of one load (instances, replications, reused
 // references) may make.
-#define VK_MAX_COPIES (1 << 20)
+#define VK_MAX_COPIES (1 << 14)
 
 // Per-load set-up and tear-down (search path, matrix stack, statistics).
 void hierInit(void);

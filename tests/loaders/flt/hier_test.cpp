@@ -958,3 +958,89 @@ TEST(FltHier, Cleaning)
     ztUserData(data, NULL);
     release(root);
 }
+
+// Damaged files, each with its message and a failed (NULL) or partial
+// load, within a second, under the sanitizers.
+TEST(FltHier, DamagedFiles)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    auto deep = [](int n) {
+        std::vector<Rec> r{header()};
+        for (int i = 0; i < n; i++)
+            r.push_back(group("d")), r.push_back(push());
+        return r;
+    };
+    auto fan = [&](const std::string &self, const std::string &next) {
+        // Each level references the next twice: read once and copied once,
+        // until the copies would pass their bound.
+        return file({header(), xref(next), xref(next), group(self.c_str())});
+    };
+    for (int k = 0; k < 40; k++)
+        writeFile(dir.path("fan" + std::to_string(k) + ".flt"),
+                  fan("f" + std::to_string(k), "fan" + std::to_string(k + 1) + ".flt"));
+    writeFile(dir.path("self.flt"), file({header(), xref("self.flt")}));
+    writeFile(dir.path("a.flt"), file({header(), xref("b.flt", 0x80000000u)}));
+    writeFile(dir.path("b.flt"), file({header(), xref("a.flt", 0x20000000u)}));
+    Rec noNul = xref("");
+    for (int i = 0; i < 200; i++)
+        noNul.b[4 + i] = 'n';
+    Rec eyeShort(83, 2700);
+    struct Case {
+        const char *name;
+        std::vector<Rec> recs; // empty: the file of that name in the folder
+        bool fails;
+        const char *message;
+    } const cases[] = {
+        {"palette length 0", {header(), Rec(67, 8).u32(4, 0), group("g")}, true,
+         "bad vertex palette length"},
+        {"palette length negative", {header(), Rec(67, 8).u32(4, 0xfffffff0u)}, true,
+         "bad vertex palette length"},
+        {"palette past the end", {header(), Rec(67, 8).u32(4, 4000), group("g")}, true,
+         "bad vertex palette length"},
+        {"palette off a boundary", {header(), Rec(67, 8).u32(4, 12), Rec(68, 40)}, true,
+         "bad vertex palette length"},
+        {"pushes 10^5 deep", deep(100000), true, "pushes nested deeper than 256 levels"},
+        {"100-byte reference", {header(), Rec(63, 100), group("g")}, false,
+         "bad external reference record of length 100"},
+        {"reference name without NUL", {header(), noNul, group("g")}, false,
+         "bad external reference record of length 216"},
+        {"self.flt", {}, false, "couldn't resolve external reference self.flt: it references"},
+        {"a.flt", {}, false, "couldn't resolve external reference a.flt: it references"},
+        {"fan0.flt", {}, false, "references nest too deep"},
+        {"switch w 0, m 2^31 - 1",
+         {header(), id(Rec(96, 28).u32(20, 0x7fffffffu), "sw"), push(), group("c"), pop()}, false,
+         "  switch(sw) doesn't select child(c)"},
+        {"instance 2048", {header(), Rec(62, 8).u32(4, 2048), push(), group("i"), pop(),
+                           Rec(61, 8).u32(4, 2048)},
+         false, "  could not find instance ref 2048"},
+        {"instance -1 and undefined", {header(), Rec(62, 8).u32(4, 0xffffffffu), push(),
+                                       group("i"), pop(), Rec(61, 8).u32(4, 0xffffffffu),
+                                       Rec(61, 8).u32(4, 3)},
+         false, "  could not find instance ref 3"},
+        {"short eyepoints", {header(), eyeShort, Rec(65, 100), group("g")}, false,
+         "  short eyepoint palette record (2700 bytes)"},
+        {"text without NUL", {header(), Rec(95, 316).fill(4)}, false,
+         "  text longer than 119 characters cut"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Modes modes{};
+        Recorder rec;
+        NotifyCapture cap;
+        const auto t0 = std::chrono::steady_clock::now();
+        ztNode *root;
+        if (c.recs.empty()) {
+            ztFilePath(dir.dir().c_str());
+            root = ztdLoadFile_flt(c.name);
+            ztFilePath(NULL);
+        } else {
+            root = loadBytes(dir, "bad.flt", file(c.recs));
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(s, 1.0);
+        EXPECT_TRUE(cap.contains(c.message));
+        EXPECT_EQ(root == nullptr, c.fails);
+        release(root);
+    }
+}
