@@ -15,6 +15,9 @@
 #             palettes and key tables it meets installed and looked up
 #             (seeds written by OpenSceneGraph's writer into build/fuzz/seeds-flt)
 #   cliptex   the clip-texture configuration reader, with the texture built
+#   flthier   the OpenFlight loader's entry in memory: swap pass, hierarchy
+#             conversion and resolution, external references served from
+#             the input's other images (seeds: the writer's files)
 #   dxf, poly, lsa, bpoly, kvo, bin
 #             the format plug-ins, each through its entry into a scene graph
 #             (seeds written by ezdxf and by the tests' format writer into
@@ -31,9 +34,9 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd|flt|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin) target=$1; shift ;;
   ''|[0-9]*) ;;
-  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, cliptex," \
+  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, flthier, cliptex," \
           "play, dxf, poly, lsa, bpoly, kvo, bin)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
@@ -43,7 +46,7 @@ case "$target" in
   zti) seeds=tests/data/zti-seeds ;;
   icc) seeds=tests/data/icc-seeds ;;
   asd) seeds=tests/data/asd-seeds ;;
-  flt) seeds=build/fuzz/seeds-flt ;;
+  flt|flthier) seeds=build/fuzz/seeds-flt ;;
   cliptex) seeds=build/fuzz/seeds-cliptex ;;
   play) seeds=build/fuzz/seeds-play ;;
   dxf|poly|lsa|bpoly|kvo|bin) seeds=build/fuzz/seeds-$target ;;
@@ -52,12 +55,12 @@ esac
 
 bash scripts/setup.sh clang libclang-rt-dev
 
-if [ "$target" = flt ]; then
+if [ "$target" = flt ] || [ "$target" = flthier ]; then
   # Seeds: files of each version OpenSceneGraph's writer makes.
   mkdir -p build/fuzz/seeds-flt
-  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -o build/fuzz/make_flt_osg
+  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -losgSim -o build/fuzz/make_flt_osg
   for v in 15.7 15.8 16.1; do
-    for kind in scene palettes; do
+    for kind in scene palettes hierarchy; do
       OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/$kind$v.flt" "$v" $kind >/dev/null
     done
   done
@@ -99,12 +102,13 @@ else
         "-DCMAKE_CXX_FLAGS=-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
         "-DCMAKE_C_FLAGS=-g -O1 -fsanitize=address,undefined" \
         -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
-  if [ "$target" = flt ]; then
+  if [ "$target" = flt ] || [ "$target" = flthier ]; then
     # The palettes live in the toolkit's lists (libzt starts the toolkit)
     # and use the utility libraries.
     cmake --build "$lib" -j 2 --target qv zt ztu ztdu
     clang++ "${flags[@]}" -I. -Iloaders/flt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            tests/loaders/flt/stream_fuzz.cpp loaders/flt/stream/*.cpp loaders/flt/*.cpp \
+            "tests/loaders/flt/$([ "$target" = flt ] && echo stream || echo hier)_fuzz.cpp" \
+            loaders/flt/stream/*.cpp loaders/flt/*.cpp \
             "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" "$lib/libzt/libzt.so" \
             "$lib/libqv/libqv.so" -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" \
             -o "$out/${target}_fuzz"

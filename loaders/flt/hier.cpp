@@ -651,7 +651,7 @@ void ConvertExternal(Level &lv, const fltRecord &r, const Ahead &a)
     nf->node = ztNewGroup();
     nf->node->nb_setName(name);
     long long size = 0;
-    uint8_t *image = loadFltFile(name, &size);
+    uint8_t *image = vkReadFile(name, &size);
     if (image == NULL) {
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT, "  couldn't resolve external reference %s", name);
         ztDelete(nf->node);

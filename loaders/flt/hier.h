@@ -8,6 +8,11 @@
 #include <ztMatStack.h>
 #include <ztMatrix.h>
 
+// Reads and converts a file of the load (loadFltFile; the conversion's
+// fuzz target serves files from memory).
+typedef uint8_t *(*vkReadFileFuncType)(const char *name, long long *size);
+extern vkReadFileFuncType vkReadFile;
+
 // Converter attributes and values, and the state of the load under way.
 extern fltRegisterNodeFuncType registerNode;
 extern void *registerNodeData;

@@ -28,6 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
+vkReadFileFuncType vkReadFile = loadFltFile;
 fltRegisterNodeFuncType registerNode = NULL;
 void *registerNodeData = NULL;
 float useFrameRate = 10.0f;
@@ -382,7 +383,7 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
     }
     ztNotify(ZT_NFY_INFO, ZT_NFY_PRINTONLY, "ztdLoadFile_flt: database %s", name);
     long long size = 0;
-    uint8_t *image = loadFltFile(name, &size);
+    uint8_t *image = vkReadFile(name, &size);
     if (image == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "  file %s not loaded.", name);
         return NULL;
