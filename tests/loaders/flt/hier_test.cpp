@@ -3,6 +3,7 @@
 // for what the writer cannot produce, the node callback's records, the
 // converter options and damaged files.
 #include "flt_files.h"
+#include "flt_peer.h"
 #include "hier.h"
 
 #include "../toolkit.h"
@@ -35,31 +36,11 @@
 
 using flttest::Bytes;
 using flttest::Rec;
+using flttest::run;
+using flttest::writeFile;
 using zttest::NotifyCapture;
 
 namespace {
-
-#define ZT_PEER_ENV "ASAN_OPTIONS=detect_leaks=0 OSG_NOTIFY_LEVEL=FATAL "
-
-std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *f = popen(command.c_str(), "r");
-    if (f == NULL)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
-}
-
-void writeFile(const std::string &path, const Bytes &bytes)
-{
-    std::ofstream o(path, std::ios::binary);
-    o.write((const char *)bytes.data(), (std::streamsize)bytes.size());
-}
 
 // The converter modes a test changes, restored at its end.
 struct Modes {
