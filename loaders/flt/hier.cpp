@@ -186,7 +186,7 @@ void AddChild(VkFile *file, ztGroup *parent, ztNode *child, int depth)
 {
     if (file->instanceLevel == depth - 1 && file->lastInstanceDef >= 0 &&
         file->lastInstanceDef < VK_MAX_INSTANCES) {
-        ztRef(child);
+        // Kept unattached until the copies are made; freed with the file.
         file->instances[file->lastInstanceDef].node = child;
         file->instanceLevel = -2;
         return;
@@ -564,12 +564,7 @@ VkFile *FindVkFile(VkFile *root, VkFile *referrer, const uint8_t *rec)
         f->overrides = trial;
         f->parent = referrer;
         vkFindOverrideFiles(f);
-        // A palette the file takes from itself is its own either way.
-        bool same = true;
-        for (int k = VK_OVERRIDE_COLOR; k <= VK_OVERRIDE_TEXTURE; k++) {
-            VkFile *a = vkGetOverrideFile(trial, k), *b = vkGetOverrideFile(savedOverrides, k);
-            same = same && a == b;
-        }
+        const bool same = vkEqualOverrideFiles(trial, savedOverrides) != 0;
         f->gcAttr = savedAttr;
         f->overrides = savedOverrides;
         f->parent = savedParent;

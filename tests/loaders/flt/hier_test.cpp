@@ -25,8 +25,8 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <time.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -942,7 +942,7 @@ TEST(FltHier, Cleaning)
 }
 
 // Damaged files, each with its message and a failed (NULL) or partial
-// load, within a second, under the sanitizers.
+// load, within a second of processor time, under the sanitizers.
 TEST(FltHier, DamagedFiles)
 {
     loadertest::configure();
@@ -1010,7 +1010,8 @@ TEST(FltHier, DamagedFiles)
         Modes modes{};
         Recorder rec;
         NotifyCapture cap;
-        const auto t0 = std::chrono::steady_clock::now();
+        // Processor time: the machine may be shared.
+        const clock_t t0 = clock();
         ztNode *root;
         if (c.recs.empty()) {
             ztFilePath(dir.dir().c_str());
@@ -1019,8 +1020,7 @@ TEST(FltHier, DamagedFiles)
         } else {
             root = loadBytes(dir, "bad.flt", file(c.recs));
         }
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_LT(s, 1.0);
+        EXPECT_LT((double)(clock() - t0) / CLOCKS_PER_SEC, 1.0);
         EXPECT_TRUE(cap.contains(c.message));
         EXPECT_EQ(root == nullptr, c.fails);
         release(root);
@@ -1056,4 +1056,58 @@ TEST(FltHier, CutAndCorruptedDatabases)
             bad[at] = (char)v;
             fltHierFuzzOne((const uint8_t *)bad.data(), bad.size());
         }
+}
+
+namespace {
+
+// A local light's palette entry of the given ambient grey.
+Rec greyLight(int index, float grey)
+{
+    Rec r = lightPalette(index);
+    for (int c = 0; c < 3; c++)
+        r.f32(40 + 4 * c, grey);
+    return r;
+}
+
+} // namespace
+
+// A two-file database whose child names light palette entry 0: with the
+// reference's light-source override flag set the child takes its own
+// palette, clear its parent's (converter mode 18 off), as the peer's
+// reader does with the same files.
+TEST(FltHier, PaletteOverridesOfReferencedFiles)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    Modes modes{{ZTFLT_FORCE_XREF_FLAGS, 0}, {ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
+    writeFile(dir.path("kid.flt"),
+              file({header(), greyLight(0, 0.75f), push(), group("k"), push(),
+                    light("lamp", 0, 0x90000000u), pop(), pop()}));
+    for (uint32_t flags : {0x04000000u, 0u}) {
+        SCOPED_TRACE(flags);
+        const std::string path = dir.path("top.flt");
+        writeFile(path, file({header(), greyLight(0, 0.25f), push(), group("t"), push(),
+                              xref("kid.flt", flags), pop(), pop()}));
+        const auto peer = flttest::run("cd " + dir.dir() + " && " ZT_PEER_ENV ZT_READ_FLT_OSG " " +
+                                       path + " 2>/dev/null");
+        std::istringstream in(peer);
+        std::string word;
+        float peerAmbient = -1;
+        while (in >> word)
+            if (word == "light") {
+                in >> peerAmbient;
+                break;
+            }
+        ztFilePath(dir.dir().c_str());
+        ztNode *root = ztdLoadFile_flt(path.c_str());
+        ztFilePath(NULL);
+        ASSERT_NE(root, nullptr);
+        ztNode *lamp = only(root, "lamp");
+        ASSERT_NE(lamp, nullptr);
+        float r, g, b;
+        ztGetLSourceColor((ztLightSource *)lamp, ZTLT_AMBIENT, &r, &g, &b);
+        EXPECT_EQ(r, flags ? 0.75f : 0.25f);
+        EXPECT_EQ(r, peerAmbient);
+        release(root);
+    }
 }
