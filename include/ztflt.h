@@ -385,4 +385,6 @@ private:
 
 #endif /* __cplusplus */
 
+#include <ztfltload.h>
+
 #endif /* ZTFLT_H */

@@ -18,6 +18,9 @@
 #   attr      the OpenFlight texture attribute files, applied to textures
 #             (seeds: the .attr files OpenSceneGraph's writer puts beside
 #             its images, in build/fuzz/seeds-attr)
+#   flthier   the OpenFlight loader's entry in memory: swap pass, hierarchy
+#             conversion and resolution, external references served from
+#             the input's other images (seeds: the writer's files)
 #   dxf, poly, lsa, bpoly, kvo, bin
 #             the format plug-ins, each through its entry into a scene graph
 #             (seeds written by ezdxf and by the tests' format writer into
@@ -34,9 +37,9 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd|flt|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr) target=$1; shift ;;
   ''|[0-9]*) ;;
-  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, cliptex," \
+  *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, flthier, cliptex," \
           "play, dxf, poly, lsa, bpoly, kvo, bin, attr)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
@@ -46,7 +49,7 @@ case "$target" in
   zti) seeds=tests/data/zti-seeds ;;
   icc) seeds=tests/data/icc-seeds ;;
   asd) seeds=tests/data/asd-seeds ;;
-  flt) seeds=build/fuzz/seeds-flt ;;
+  flt|flthier) seeds=build/fuzz/seeds-flt ;;
   attr) seeds=build/fuzz/seeds-attr ;;
   cliptex) seeds=build/fuzz/seeds-cliptex ;;
   play) seeds=build/fuzz/seeds-play ;;
@@ -56,12 +59,12 @@ esac
 
 bash scripts/setup.sh clang libclang-rt-dev
 
-if [ "$target" = flt ]; then
+if [ "$target" = flt ] || [ "$target" = flthier ]; then
   # Seeds: files of each version OpenSceneGraph's writer makes.
   mkdir -p build/fuzz/seeds-flt
-  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -o build/fuzz/make_flt_osg
+  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -losgSim -o build/fuzz/make_flt_osg
   for v in 15.7 15.8 16.1; do
-    for kind in scene palettes; do
+    for kind in scene palettes hierarchy; do
       OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/$kind$v.flt" "$v" $kind >/dev/null
     done
   done
@@ -109,12 +112,18 @@ else
         "-DCMAKE_CXX_FLAGS=-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
         "-DCMAKE_C_FLAGS=-g -O1 -fsanitize=address,undefined" \
         -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
-  if [ "$target" = flt ] || [ "$target" = attr ]; then
+  if [ "$target" = flt ] || [ "$target" = flthier ] || [ "$target" = attr ]; then
     # The palettes live in the toolkit's lists (libzt starts the toolkit)
     # and use the utility libraries.
+    case "$target" in
+      flt) fltsrc=stream_fuzz.cpp ;;
+      flthier) fltsrc=hier_fuzz.cpp ;;
+      *) fltsrc=${target}_fuzz.cpp ;;
+    esac
     cmake --build "$lib" -j 2 --target qv zt ztu ztdu
     clang++ "${flags[@]}" -I. -Iloaders/flt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            "tests/loaders/flt/${target/flt/stream}_fuzz.cpp" loaders/flt/stream/*.cpp loaders/flt/*.cpp \
+            "tests/loaders/flt/$fltsrc" \
+            loaders/flt/stream/*.cpp loaders/flt/*.cpp \
             "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" "$lib/libzt/libzt.so" \
             "$lib/libqv/libqv.so" -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" \
             -o "$out/${target}_fuzz"

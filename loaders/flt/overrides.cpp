@@ -117,11 +117,17 @@ VkFile *findOverrideFile(VkFile *file, int k)
     return NULL;
 }
 
+// The palette kinds a referenced file may take from a referencing one:
+// colours, materials, textures and light sources (the reference's flags
+// decide each, as other readers of the format take them).
+static const int kOverridden[] = {VK_OVERRIDE_COLOR, VK_OVERRIDE_MATERIAL, VK_OVERRIDE_TEXTURE,
+                                  VK_OVERRIDE_LTSRC};
+
 extern "C" void vkFindOverrideFiles(VkFile *file)
 {
     if (file == NULL)
         return;
-    for (int k = VK_OVERRIDE_COLOR; k <= VK_OVERRIDE_TEXTURE; k++)
+    for (int k : kOverridden)
         vkSetOverrideFile(file->overrides, k, findOverrideFile(file, k));
 }
 
@@ -129,7 +135,7 @@ extern "C" int vkEqualOverrideFiles(VkFile *const *a, VkFile *const *b)
 {
     if (a == NULL || b == NULL)
         return 0;
-    for (int k = VK_OVERRIDE_COLOR; k <= VK_OVERRIDE_TEXTURE; k++)
+    for (int k : kOverridden)
         if (vkGetOverrideFile(a, k) != vkGetOverrideFile(b, k))
             return 0;
     return 1;

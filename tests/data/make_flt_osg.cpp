@@ -14,9 +14,16 @@
 //       one textured triangle per texture setting (filters, wraps,
 //       environment), each with its own image attrN.rgb beside OUT.flt, for
 //       which the writer adds attrN.rgb.attr
+//   make_flt_osg OUT.flt VERSION hierarchy
+//       transforms, LODs, switches, DOFs, sequences and external references
+//       (child.flt is written beside OUT.flt)
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
+#include <osg/ProxyNode>
+#include <osg/Sequence>
+#include <osgSim/DOFTransform>
+#include <osgSim/MultiSwitch>
 #include <osg/Geometry>
 #include <osg/Image>
 #include <osg/LightSource>
@@ -206,18 +213,115 @@ osg::Node *attrs(const std::string &out)
     return root;
 }
 
+// A named group holding an empty named group (the writer leaves out empty
+// groups' children, and a name tells the nodes apart).
+osg::Group *leaf(const char *name)
+{
+    osg::Group *g = new osg::Group;
+    g->setName(name);
+    osg::Group *in = new osg::Group;
+    in->setName(std::string(name).substr(0, 5) + "_in");
+    g->addChild(in);
+    return g;
+}
+
+// Groups, transforms over groups, LODs, a switch and a multi-switch, DOF
+// transforms, sequences and external references: child.flt (written beside
+// OUT.flt) twice and missing.flt once.
+osg::Node *hierarchy(const std::string &out, const std::string &version)
+{
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    osg::MatrixTransform *xf = new osg::MatrixTransform(
+        osg::Matrix::rotate(osg::DegreesToRadians(30.0), osg::Vec3(0, 0, 1)) *
+        osg::Matrix::translate(10, 20, 30));
+    xf->setName("xf");
+    osg::MatrixTransform *xf2 = new osg::MatrixTransform(
+        osg::Matrix::scale(2, 2, 2) *
+        osg::Matrix::rotate(osg::DegreesToRadians(45.0), osg::Vec3(1, 0, 0)));
+    xf2->setName("xf2");
+    xf2->addChild(leaf("deep"));
+    xf->addChild(xf2);
+    root->addChild(xf);
+    osg::LOD *lod = new osg::LOD;
+    lod->setName("lod");
+    lod->addChild(leaf("near"), 0.0f, 100.0f);
+    lod->addChild(leaf("far"), 100.0f, 500.0f);
+    lod->setCenter(osg::Vec3(1, 2, 3));
+    root->addChild(lod);
+    osg::Switch *sw = new osg::Switch;
+    sw->setName("sw");
+    sw->addChild(leaf("sa"), true);
+    sw->addChild(leaf("sb"), false);
+    sw->addChild(leaf("sc"), true);
+    root->addChild(sw);
+    osgSim::MultiSwitch *ms = new osgSim::MultiSwitch;
+    ms->setName("ms");
+    ms->addChild(leaf("m0"));
+    ms->addChild(leaf("m1"));
+    ms->addChild(leaf("m2"));
+    for (int c = 0; c < 3; c++) {
+        ms->setValue(0, c, c != 2);
+        ms->setValue(1, c, c != 0);
+    }
+    ms->setActiveSwitchSet(1);
+    root->addChild(ms);
+    for (int d = 0; d < 2; d++) {
+        osgSim::DOFTransform *dof = new osgSim::DOFTransform;
+        dof->setName(d == 0 ? "dof" : "dof2");
+        osg::Matrix inv = osg::Matrix::rotate(osg::DegreesToRadians(20.0 + 50 * d),
+                                              osg::Vec3(0.3f, 0.4f, 0.8f)) *
+                          osg::Matrix::translate(5, -3, 2 + d);
+        dof->setInversePutMatrix(inv);
+        dof->setPutMatrix(osg::Matrix::inverse(inv));
+        dof->setCurrentHPR(osg::Vec3(osg::DegreesToRadians(30.0f), osg::DegreesToRadians(20.0f),
+                                     osg::DegreesToRadians(10.0f + 25 * d)));
+        dof->setCurrentTranslate(osg::Vec3(1, 2, 3));
+        dof->setCurrentScale(osg::Vec3(1, 1.5f, 2));
+        dof->setMaxHPR(osg::Vec3(3, 3, 3));
+        dof->setMaxScale(osg::Vec3(4, 4, 4));
+        dof->setMaxTranslate(osg::Vec3(9, 9, 9));
+        dof->addChild(leaf(d == 0 ? "dofc" : "dofc2"));
+        root->addChild(dof);
+    }
+    for (int q = 0; q < 2; q++) {
+        osg::Sequence *seq = new osg::Sequence;
+        seq->setName(q == 0 ? "seqloop" : "seqswing");
+        for (int c = 0; c < 3; c++)
+            seq->addChild(leaf(q == 0 ? "sl" : "ss"), 0.1);
+        seq->setInterval(q == 0 ? osg::Sequence::LOOP : osg::Sequence::SWING, 0, -1);
+        seq->setDuration(1.0f, -1);
+        seq->setMode(osg::Sequence::START);
+        root->addChild(seq);
+    }
+    const char *refs[3] = {"child.flt", "child.flt", "missing.flt"};
+    for (int r = 0; r < 3; r++) {
+        osg::ProxyNode *px = new osg::ProxyNode;
+        px->setName(r == 0 ? "ref0" : r == 1 ? "ref1" : "ref2");
+        px->setFileName(0, refs[r]);
+        root->addChild(px);
+    }
+    osg::ref_ptr<osg::Group> child = leaf("kid");
+    const std::string dir = osgDB::getFilePath(out);
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("version=" + version);
+    osgDB::writeNodeFile(*child, (dir.empty() ? std::string() : dir + "/") + "child.flt",
+                         options.get());
+    return root;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N|palettes|attr\n");
+        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N|palettes|attr|hierarchy\n");
         return 2;
     }
     const std::string kind = argv[3];
     osg::ref_ptr<osg::Node> node = kind == "grid" && argc > 4 ? grid(atoi(argv[4]))
                                    : kind == "palettes"        ? palettes(argv[1])
                                    : kind == "attr"            ? attrs(argv[1])
+                                   : kind == "hierarchy"       ? hierarchy(argv[1], argv[2])
                                                                : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);

@@ -100,14 +100,16 @@ TEST(FltOverrides, ParentChains)
         for (int k = 3; k <= 5; k++)
             EXPECT_EQ(vkGetOverrideFile(row.file->overrides, k), row.expect[k - 3])
                 << row.file->name << " kind " << k;
-    EXPECT_EQ(vkGetOverrideFile(leaf->overrides, 8), nullptr);
+    EXPECT_EQ(vkGetOverrideFile(leaf->overrides, 8), leaf); // its own light sources
     EXPECT_EQ(vkGetOverrideFile(leaf->overrides, 9), nullptr);
     EXPECT_EQ(vkGetOverrideFile(NULL, 3), nullptr);
     EXPECT_EQ(vkEqualOverrideFiles(mid->overrides, leaf->overrides), 0);
     VkFile **same = vkNewOverrideFiles();
     for (int k = 3; k <= 5; k++)
         vkSetOverrideFile(same, k, table[2].expect[k - 3]);
-    vkSetOverrideFile(same, 8, root); // kinds beyond 5 do not count
+    vkSetOverrideFile(same, 8, root); // light sources count as well
+    EXPECT_EQ(vkEqualOverrideFiles(same, leaf->overrides), 0);
+    vkSetOverrideFile(same, 8, leaf);
     EXPECT_EQ(vkEqualOverrideFiles(same, leaf->overrides), 1);
     EXPECT_EQ(vkEqualOverrideFiles(same, NULL), 0);
     vkFreeVkOverrideFiles(same);

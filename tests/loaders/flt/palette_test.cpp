@@ -3,6 +3,7 @@
 // materials, textures, texture mappings, sounds and light sources, the
 // colour cache, and damaged palette records.
 #include "flt_files.h"
+#include "flt_peer.h"
 #include "flt_palettes.h"
 #include "stream/stream.h"
 #include "vkfile.h"
@@ -27,27 +28,11 @@
 
 using flttest::Bytes;
 using flttest::Rec;
+using flttest::run;
+using flttest::writeFile;
 using zttest::NotifyCapture;
 
 namespace {
-
-// OpenSceneGraph's tools, built with the tests' sanitizers: its plug-in
-// keeps memory to the end.
-#define ZT_PEER_ENV "ASAN_OPTIONS=detect_leaks=0 OSG_NOTIFY_LEVEL=FATAL "
-
-std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *f = popen(command.c_str(), "r");
-    if (f == NULL)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
-}
 
 std::vector<std::vector<float>> rows(const std::string &text, const std::string &tag)
 {
@@ -69,12 +54,6 @@ std::vector<std::vector<float>> rows(const std::string &text, const std::string 
         out.push_back(v);
     }
     return out;
-}
-
-void writeFile(const std::string &path, const Bytes &bytes)
-{
-    std::ofstream o(path, std::ios::binary);
-    o.write((const char *)bytes.data(), (std::streamsize)bytes.size());
 }
 
 // A colour palette of the given length with distinct colours.

@@ -20,3 +20,14 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_TEST_PALETTE_ORACLE="${CMAKE_CURRENT_LIST_DIR}/palette_oracle.py")
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_TEST_TEXTURE_ORACLE="${CMAKE_CURRENT_LIST_DIR}/texture_oracle.py")
+# The hierarchy's writer scene needs OpenSceneGraph's simulation nodes, and
+# its own reading of a file's hierarchy.
+find_library(ZT_OSGSIM_LIB osgSim REQUIRED)
+target_link_libraries(zt_make_flt_osg PRIVATE ${ZT_OSGSIM_LIB})
+if(NOT TARGET zt_read_flt_osg_tree)
+  add_executable(zt_read_flt_osg_tree ${CMAKE_SOURCE_DIR}/tests/data/read_flt_osg_tree.cpp)
+  target_link_libraries(zt_read_flt_osg_tree PRIVATE ${ZT_OSG_LIB} ${ZT_OSGDB_LIB} ${ZT_OSGSIM_LIB})
+endif()
+add_dependencies(${ZT_TEST_TARGET} zt_read_flt_osg_tree)
+target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
+  ZT_READ_FLT_OSG_TREE="$<TARGET_FILE:zt_read_flt_osg_tree>")

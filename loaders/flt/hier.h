@@ -1,0 +1,87 @@
+// The loader's per-load state, the hierarchy conversion and the records
+// handed to the node callback.
+#ifndef ZTFLT_HIER_H
+#define ZTFLT_HIER_H
+
+#include "vkfile.h"
+
+#include <ztMatStack.h>
+#include <ztMatrix.h>
+
+// Reads and converts a file of the load (loadFltFile; the conversion's
+// fuzz target serves files from memory).
+typedef uint8_t *(*vkReadFileFuncType)(const char *name, long long *size);
+extern vkReadFileFuncType vkReadFile;
+
+// Converter attributes and values, and the state of the load under way.
+extern fltRegisterNodeFuncType registerNode;
+extern void *registerNodeData;
+extern float useFrameRate;
+extern int doFlatten;
+extern int doClean;
+extern int doCombineLODs;
+extern int doSequences;
+extern int doUseLongIDs;
+extern int doUseUnits;
+extern int doBehaviors;
+extern void *Arena;
+extern ztMatStack *MStack;
+
+// Load statistics: records converted and nodes made or removed.
+struct vkStats {
+    int dofs, groups, lods, objects, switches, cats, lights;
+    int cleaned;
+};
+extern vkStats Stats;
+
+// Push levels and files a load nests at most.
+#define VK_MAX_DEPTH 256
+#define VK_MAX_XREF_DEPTH 32
+#define VK_MAX_FILES 65536
+// Nodes that the copies of one load (instances, replications, reused
+// references) may make.
+#define VK_MAX_COPIES (1 << 14)
+
+// Per-load set-up and tear-down (search path, matrix stack, statistics).
+void hierInit(void);
+void hierExit(void);
+// Metres per unit of a header's units byte, over those of the target
+// unit (converter mode 11).
+double getVertMult(int unitsCode, const char *fileName);
+
+// The conversion parent: the node a level's records go under, and the
+// attribute adapter that applies to its geometry.
+struct vkParent {
+    const uint8_t *adapter;
+    ztGroup *node;
+};
+
+// Converts the records of the file from its cursor to the end of the push
+// level: 1 done, 0 failed.
+int convTree(VkFile *file, vkParent parent, int depth);
+// Starts the count of the files of a load (the main file).
+void hierResetFileCount(void);
+// Removes empty and redundant groups below root; answers root, a node
+// that can stand in its place, or NULL when it can go.
+ztNode *cleanTree(ztNode *root);
+// Makes the copies an instance, a replication or a reused external
+// reference asks for, for every file of the load.
+void ResolveVkFiles(VkFile *root);
+
+// ---- node-callback records (blocks of the shared arena) ----
+fltCommentCb *NewCOMMENTcb(const uint8_t *record);
+fltGroupCb *NewGROUPcb(const fltRecord &r, ztNode *scs);
+fltObjectCb *NewOBJcb(const fltRecord &r);
+fltLODCb *NewLODcb(const fltRecord &r, double unit, ztNode *scs);
+fltDOFCb *NewDOFcb(const fltRecord &r, double unit);
+fltSwitchCb *NewSWITCHcb(const fltRecord &r, ztNode *scs);
+fltTextCb *NewTEXTcb(const fltRecord &r);
+fltClipCb *NewCLIPPLANEcb(const fltRecord &r, double unit);
+fltSoundCb *NewSOUNDcb(const fltRecord &r, VkFile *file);
+fltEyepointCb *NewEYEcb(const fltRecord &r, double unit);
+fltHeaderCb *NewHEADERcb(const fltRecord &r);
+// The DOF's current transform: in-matrix, scale, rotations, translation,
+// out-matrix.
+void SetDOF_DCS(ztMatrix *m, const fltDOFCb *dof);
+
+#endif

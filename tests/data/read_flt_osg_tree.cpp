@@ -1,0 +1,109 @@
+// Reads an OpenFlight file with OpenSceneGraph's reader and prints its
+// hierarchy, one line per named node, in traversal order: an independent
+// reading for the hierarchy conversion's tests.
+//   NAME world M00 .. M33            a transform's local-to-world matrix (row-major,
+//                                    translation in the last row)
+//   NAME lod CX CY CZ MIN0 MAX0 ...  a level of detail's centre and child ranges
+//   NAME switch MASK CHILD,CHILD,... a switch's active mask and, per mask, the
+//                                    names of the children it shows ("-" none)
+//   NAME sequence loop|swing N       a sequence's interval mode and children
+//   NAME file PATH                   an external reference's file
+// Any other named group prints "NAME group" and its local-to-world matrix.
+#include <osg/LOD>
+#include <osg/MatrixTransform>
+#include <osg/NodeVisitor>
+#include <osg/ProxyNode>
+#include <osg/Sequence>
+#include <osg/Switch>
+#include <osgDB/ReadFile>
+#include <osgSim/DOFTransform>
+#include <osgSim/MultiSwitch>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Dump : osg::NodeVisitor {
+    Dump() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    // The node's name with blanks as underscores ("-" when it has none).
+    static std::string name(const osg::Node &n)
+    {
+        std::string s = n.getName().empty() ? "-" : n.getName();
+        for (char &c : s)
+            if (c == ' ')
+                c = '_';
+        return s;
+    }
+    void world(const osg::Node &n, const char *kind)
+    {
+        const osg::Matrix m = osg::computeLocalToWorld(getNodePath());
+        printf("%s %s", name(n).c_str(), kind);
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++)
+                printf(" %.9g", m(r, c));
+        printf("\n");
+    }
+    void apply(osg::Transform &t) override
+    {
+        world(t, "world");
+        traverse(t);
+    }
+    void apply(osg::LOD &l) override
+    {
+        const osg::Vec3 c = l.getCenter();
+        printf("%s lod %.9g %.9g %.9g", name(l).c_str(), c.x(), c.y(), c.z());
+        for (unsigned i = 0; i < l.getNumRanges(); i++)
+            printf(" %.9g %.9g", l.getMinRange(i), l.getMaxRange(i));
+        printf("\n");
+        traverse(l);
+    }
+    void apply(osg::Sequence &s) override
+    {
+        osg::Sequence::LoopMode mode;
+        int begin, end;
+        s.getInterval(mode, begin, end);
+        printf("%s sequence %s %u\n", name(s).c_str(), mode == osg::Sequence::LOOP ? "loop" : "swing",
+               s.getNumChildren());
+        traverse(s);
+    }
+    void apply(osg::ProxyNode &p) override
+    {
+        for (unsigned i = 0; i < p.getNumFileNames(); i++)
+            printf("%s file %s\n", name(p).c_str(), p.getFileName(i).c_str());
+        traverse(p);
+    }
+    void apply(osg::Group &g) override
+    {
+        if (osgSim::MultiSwitch *ms = dynamic_cast<osgSim::MultiSwitch *>(&g)) {
+            printf("%s switch %u", name(g).c_str(), ms->getActiveSwitchSet());
+            for (unsigned k = 0; k < ms->getSwitchSetList().size(); k++) {
+                std::string shown;
+                for (unsigned i = 0; i < ms->getNumChildren(); i++)
+                    if (ms->getValue(k, i))
+                        shown += (shown.empty() ? "" : ",") + name(*ms->getChild(i));
+                printf(" %s", shown.empty() ? "-" : shown.c_str());
+            }
+            printf("\n");
+        } else if (!g.getName().empty()) {
+            world(g, "group");
+        }
+        traverse(g);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: read_flt_osg_tree FILE.flt\n");
+        return 2;
+    }
+    osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(argv[1]);
+    if (!node)
+        return 1;
+    Dump d;
+    node->accept(d);
+    return 0;
+}

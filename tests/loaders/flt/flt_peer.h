@@ -1,0 +1,42 @@
+// Running OpenSceneGraph's tools from the loader's tests, and writing the
+// files the tests make.
+#ifndef ZT_TESTS_LOADERS_FLT_PEER_H
+#define ZT_TESTS_LOADERS_FLT_PEER_H
+
+#include "flt_files.h"
+
+#include <stdio.h>
+
+#include <fstream>
+#include <string>
+
+// OpenSceneGraph's tools, built with the tests' sanitizers: its plug-in
+// keeps memory to the end.
+#define ZT_PEER_ENV "ASAN_OPTIONS=detect_leaks=0 OSG_NOTIFY_LEVEL=FATAL "
+
+namespace flttest {
+
+// What the command printed on its standard output.
+inline std::string run(const std::string &command)
+{
+    std::string out;
+    FILE *f = popen(command.c_str(), "r");
+    if (f == NULL)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    pclose(f);
+    return out;
+}
+
+inline void writeFile(const std::string &path, const Bytes &bytes)
+{
+    std::ofstream o(path, std::ios::binary);
+    o.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+}
+
+} // namespace flttest
+
+#endif

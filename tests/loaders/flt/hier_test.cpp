@@ -1,0 +1,1113 @@
+// The OpenFlight loader's entry and hierarchy conversion: files written by
+// OpenSceneGraph's writer against its reader's hierarchy, hand-made files
+// for what the writer cannot produce, the node callback's records, the
+// converter options and damaged files.
+#include "flt_files.h"
+#include "flt_peer.h"
+#include "hier.h"
+
+#include "../toolkit.h"
+#include "support/notifycapture.h"
+#include "support/tempdir.h"
+
+#include <ztDCS.h>
+#include <ztFilePath.h>
+#include <ztGeode.h>
+#include <ztGroup.h>
+#include <ztLOD.h>
+#include <ztLightSource.h>
+#include <ztMemory.h>
+#include <ztSCS.h>
+#include <ztSequence.h>
+#include <ztSwitch.h>
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using flttest::Bytes;
+using flttest::Rec;
+using flttest::run;
+using flttest::writeFile;
+using zttest::NotifyCapture;
+
+namespace {
+
+// The converter modes a test changes, restored at its end.
+struct Modes {
+    std::map<int, int> saved;
+    Modes(std::initializer_list<std::pair<int, int>> set)
+    {
+        for (auto &m : set) {
+            saved[m.first] = ztdGetConverterMode_flt(m.first);
+            ztdConverterMode_flt(m.first, m.second);
+        }
+    }
+    ~Modes()
+    {
+        for (auto &m : saved)
+            ztdConverterMode_flt(m.first, m.second);
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE_DATA, NULL);
+    }
+};
+
+// Everything the node callback received.
+struct Call {
+    ztNode *node;
+    int code;
+    void *record;
+    fltCommentCb *comment;
+};
+std::vector<Call> Calls;
+std::function<void(ztNode *, int, void *)> OnCall;
+
+void record(ztNode *node, int code, void *rec, void *comment, void *)
+{
+    Calls.push_back(Call{node, code, rec, static_cast<fltCommentCb *>(comment)});
+    if (OnCall)
+        OnCall(node, code, rec);
+}
+
+// Installs the recording callback; frees what it received at the end.
+struct Recorder {
+    Recorder()
+    {
+        Calls.clear();
+        fltRegisterNodeFuncType f = record;
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, &f);
+    }
+    ~Recorder()
+    {
+        for (Call &c : Calls) {
+            if (c.code != ZTFLT_CB_CLEAN && c.record != NULL)
+                ztFree(c.record);
+            if (c.comment != NULL) {
+                ztFree(c.comment->text);
+                ztFree(c.comment);
+            }
+        }
+        Calls.clear();
+        OnCall = nullptr;
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
+    }
+    template <class T> std::vector<T *> records(int code) const
+    {
+        std::vector<T *> out;
+        for (const Call &c : Calls)
+            if (c.code == code)
+                out.push_back(static_cast<T *>(c.record));
+        return out;
+    }
+    const Call *first(int code) const
+    {
+        for (const Call &c : Calls)
+            if (c.code == code)
+                return &c;
+        return NULL;
+    }
+};
+
+std::string nameOf(const ztNode *n)
+{
+    const char *s = ztGetNodeName(n);
+    std::string out = s != NULL ? s : "";
+    for (char &c : out)
+        if (c == ' ')
+            c = '_';
+    return out;
+}
+
+// Named nodes in depth-first order.
+void collect(ztNode *n, std::map<std::string, std::vector<ztNode *>> &out)
+{
+    if (!nameOf(n).empty())
+        out[nameOf(n)].push_back(n);
+    if (ztIsOfType(n, ztGetGroupClassType()))
+        for (int i = 0; i < ztGetNumChildren((ztGroup *)n); i++)
+            collect(ztGetChild((ztGroup *)n, i), out);
+}
+
+ztMatrix worldOf(ztNode *n)
+{
+    ztMatrix w;
+    w.makeIdent();
+    for (ztNode *p = n; p != NULL; p = ztGetNumParents(p) > 0 ? ztGetParent(p, 0) : NULL)
+        if (ztIsOfType(p, ztGetSCSClassType())) {
+            ztMatrix m;
+            ztGetSCSMat((ztSCS *)p, &m);
+            w.postMult(m);
+        }
+    return w;
+}
+
+int countNamed(ztNode *n, const std::string &name)
+{
+    std::map<std::string, std::vector<ztNode *>> all;
+    collect(n, all);
+    return (int)all[name].size();
+}
+
+void release(ztNode *n)
+{
+    if (n != NULL)
+        ztDelete(n);
+}
+
+Bytes file(std::vector<Rec> recs) { return flttest::join(recs); }
+Rec header(int revision = 1570) { return Rec(1, 132).u32(12, revision).u16(60, 1); }
+Rec push() { return Rec(10, 4); }
+Rec pop() { return Rec(11, 4); }
+Rec id(Rec r, const char *name)
+{
+    for (int i = 0; name[i] && i < 7; i++)
+        r.b[4 + i] = (uint8_t)name[i];
+    return r;
+}
+Rec group(const char *name, uint32_t flags = 0) { return id(Rec(2, 44).u32(16, flags), name); }
+Rec lod73(const char *name, double in, double out, double cx = 0, double cy = 0, double cz = 0)
+{
+    return id(Rec(73, 80).f64(16, in).f64(24, out).f64(40, cx).f64(48, cy).f64(56, cz), name);
+}
+Rec matrix(const float *m)
+{
+    Rec r(49, 68);
+    for (int i = 0; i < 16; i++)
+        r.f32(4 + 4 * i, m[i]);
+    return r;
+}
+Rec translation(float x, float y, float z)
+{
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    return matrix(m);
+}
+Rec comment(const std::string &text)
+{
+    Rec r(31, 4 + (int)text.size());
+    memcpy(r.b.data() + 4, text.data(), text.size());
+    return r;
+}
+Rec xref(const std::string &name, uint32_t flags = 0)
+{
+    Rec r(63, 216);
+    memcpy(r.b.data() + 4, name.data(), name.size());
+    r.u32(208, flags);
+    return r;
+}
+Rec switchRec(const char *name, int cur, std::vector<uint32_t> masks, int w = 1)
+{
+    Rec r(96, 28 + 4 * (int)masks.size());
+    r.u32(16, cur).u32(20, w > 0 ? (uint32_t)masks.size() / w : 0).u32(24, w);
+    for (size_t i = 0; i < masks.size(); i++)
+        r.u32(28 + 4 * (int)i, masks[i]);
+    return id(r, name);
+}
+
+// Loads bytes written as dir/name; the path is the load's name.
+ztNode *loadBytes(const zttest::TempDir &dir, const std::string &name, const Bytes &bytes)
+{
+    writeFile(dir.path(name), bytes);
+    return ztdLoadFile_flt(dir.path(name).c_str());
+}
+
+// The peer's hierarchy lines by name: kind and numbers (or words).
+struct PeerLine {
+    std::string kind;
+    std::vector<std::string> words;
+    std::vector<double> nums;
+};
+std::map<std::string, std::vector<PeerLine>> peerTree(const std::string &text)
+{
+    std::map<std::string, std::vector<PeerLine>> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string name;
+        PeerLine p;
+        l >> name >> p.kind;
+        std::string w;
+        while (l >> w) {
+            p.words.push_back(w);
+            char *end;
+            const double d = strtod(w.c_str(), &end);
+            if (*end == '\0')
+                p.nums.push_back(d);
+        }
+        out[name].push_back(p);
+    }
+    return out;
+}
+
+void expectMatrix(const ztMatrix &m, const std::vector<double> &peer, const std::string &what)
+{
+    ASSERT_EQ(peer.size(), 16u) << what;
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(m.mat[i / 4][i % 4], peer[i], 1e-4 * (1 + fabs(peer[i])))
+            << what << " element " << i;
+}
+
+} // namespace
+
+// The writer's scene with cleaning, flattening and LOD combining off: LOD
+// ranges and centres, switch groups and values, transform world matrices
+// (DOFs included), sequence modes and external references equal what the
+// peer's reader makes of the same file; the file referenced twice is read
+// once and copied once, the missing one reported.
+TEST(FltHier, PeerWrittenHierarchy)
+{
+    loadertest::configure();
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}, {ZTFLT_COMBINE_LODS, 0}};
+    zttest::TempDir dir;
+    for (const char *version : {"15.7", "15.8", "16.1"}) {
+        SCOPED_TRACE(version);
+        const std::string path = dir.path(std::string("h") + version + ".flt");
+        ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " " + version +
+                          " hierarchy >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        auto peer = peerTree(run("cd " + dir.dir() + " && " ZT_PEER_ENV ZT_READ_FLT_OSG_TREE " " +
+                                 path + " 2>/dev/null"));
+        ASSERT_FALSE(peer["lod"].empty());
+        ztFilePath(dir.dir().c_str());
+        NotifyCapture cap;
+        ztNode *root = ztdLoadFile_flt(path.c_str());
+        ztFilePath(NULL);
+        ASSERT_NE(root, nullptr);
+        std::map<std::string, std::vector<ztNode *>> ours;
+        collect(root, ours);
+
+        for (const char *name : {"deep", "deep_in", "near", "far", "dof", "dof2", "dofc", "dofc2",
+                                 "kid_in", "sa", "m2"}) {
+            const auto &p = peer[name];
+            ASSERT_FALSE(p.empty()) << name;
+            ASSERT_EQ(ours[name].size(), p.size()) << name;
+            for (size_t i = 0; i < p.size(); i++)
+                expectMatrix(worldOf(ours[name][i]), p[i].nums, name);
+        }
+        ASSERT_EQ(ours["lod"].size(), peer["lod"].size());
+        for (size_t i = 0; i < peer["lod"].size(); i++) {
+            ztLOD *lod = (ztLOD *)ours["lod"][i];
+            ASSERT_TRUE(ztIsOfType(lod, ztGetLODClassType()));
+            const std::vector<double> &v = peer["lod"][i].nums;
+            float c[3];
+            ztGetLODCenter(lod, c);
+            for (int k = 0; k < 3; k++)
+                EXPECT_NEAR(c[k], v[k], 1e-5);
+            EXPECT_NEAR(ztGetLODRange(lod, 0), v[3], 1e-4);
+            EXPECT_NEAR(ztGetLODRange(lod, 1), v[4], 1e-4);
+        }
+        for (const char *name : {"sw", "ms"}) {
+            ASSERT_EQ(ours[name].size(), 1u) << name;
+            ztSwitch *sw = (ztSwitch *)ours[name][0];
+            const PeerLine &p = peer[name][0];
+            EXPECT_EQ(ztGetSwitchVal(sw), p.nums[0]) << name;
+            for (size_t k = 1; k < p.words.size(); k++) {
+                ztGroup *g = (ztGroup *)ztGetChild(sw, (int)k - 1);
+                std::string shown;
+                for (int i = 0; i < ztGetNumChildren(g); i++)
+                    shown += (shown.empty() ? "" : ",") + nameOf(ztGetChild(g, i));
+                EXPECT_EQ(shown, p.words[k]) << name << " mask " << k - 1;
+            }
+        }
+        for (const char *name : {"seqloop", "seqswing"}) {
+            ASSERT_EQ(ours[name].size(), 1u) << name;
+            ztSequence *seq = (ztSequence *)ours[name][0];
+            ASSERT_TRUE(ztIsOfType(seq, ztGetSeqClassType()));
+            int mode, begin, end;
+            ztGetSeqInterval(seq, &mode, &begin, &end);
+            EXPECT_EQ(mode == ZTSEQ_LOOP ? "loop" : "swing", peer[name][0].words[0]);
+            EXPECT_EQ(ztGetNumChildren(seq), (int)peer[name][0].nums[0]);
+            EXPECT_NEAR(ztGetSeqTime(seq, 0), 0.1, 1e-6);
+        }
+        EXPECT_TRUE(cap.contains("couldn't resolve external reference missing.flt"));
+        int reads = 0, copies = 0;
+        for (const auto &m : cap.messages())
+            reads += m.text.find("ztdLoadFile_flt: database") != std::string::npos ||
+                     m.text.find("  referencing child.flt") != std::string::npos;
+        copies = (int)std::count_if(cap.messages().begin(), cap.messages().end(),
+                                    [](const zttest::Message &m) {
+                                        return m.text == "  referencing child.flt";
+                                    });
+        EXPECT_EQ(copies, 1);
+        EXPECT_EQ(reads, 2);
+        release(root);
+    }
+}
+
+// The records the node callback receives hold the file's values: header,
+// group with its comment and long identifier, LODs of both opcodes (the
+// distances as stored, truncated), DOFs of both opcodes (with and without
+// a frame of their own), a switch, text, sound, an eyepoint palette and a
+// clip region. The DOF's in- and out-matrices are inverse changes of frame
+// and the DCS holds in x scale x rotations x translation x out.
+TEST(FltHier, CallbackRecords)
+{
+    loadertest::configure();
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}, {ZTFLT_COMBINE_LODS, 0}};
+    zttest::TempDir dir;
+    Recorder rec;
+    Rec hdr = header(1610);
+    hdr.u16(60, 2).b[62] = 4; // feet, times 2
+    hdr.u32(16, 77).u32(64, 0x80000000u).u16(126, 3).u16(128, 5);
+    hdr.b.resize(324);
+    hdr.u16(2, 324).f64(132, 1.5).f64(188, 90.0).f64(244, -45.0);
+    const double unit = 0.304799999536704 * 2;
+    Rec dof14(14, 384);
+    dof14.f64(16, 1).f64(24, 2).f64(32, 3)        // origin
+        .f64(40, 1).f64(48, 3).f64(56, 3)         // on the x axis
+        .f64(64, 0).f64(72, 2).f64(80, 5)         // in the xy plane
+        .f64(104, 0.5).f64(136, -1).f64(168, 2)   // current z, y, x
+        .f64(152, -3).f64(160, 4).f64(176, 0.25)  // x min, max, increment
+        .f64(200, 15).f64(232, 25).f64(264, 35)   // pitch, roll, yaw
+        .f64(296, 1).f64(328, 2).f64(360, 3)      // z, y, x scale
+        .u32(376, 0x80000000u | 0x00800000u);
+    Rec dofNoPut(14, 384);
+    dofNoPut.f64(16, -100000000.0).f64(168, 1).f64(296, 1).f64(328, 1).f64(360, 1);
+    Rec dof13(13, 192);
+    dof13.u32(12, 10).u32(24, 10).u32(28, 1).u32(36, 11).u32(40, 1)  // frame, int32
+        .u32(88, 4).u32(72, 0xfffffffeu).u32(56, 1)                  // current x, y, z
+        .f32(104, 30).f32(136, 60).f32(184, 1).f32(168, 1).f32(152, 1)
+        .f32(100, 45).f32(188, 0.5f);
+    Rec text(95, 316);
+    text.u32(28, 1).u32(68, 2).u32(88, 5).f64(128, 1.25).f64(168, -2.5).u32(296, 9).u32(312, 11);
+    for (int i = 0; i < 120; i++)
+        text.b[176 + i] = 'a' + i % 26; // no NUL in the field: 119 characters kept
+    Rec sound(91, 88);
+    sound.u32(16, 3).f64(24, 10).f64(40, -4).f32(48, 0.5f).f32(60, 0.75f).f32(68, 2.0f)
+        .u32(80, 0xffffffffu);
+    Rec eye(83, 2728);
+    for (int k = 0; k < 10; k++) {
+        const int b = 8 + 272 * k;
+        eye.f64(b, k).f64(b + 16, -k).f32(b + 24, 10.0f * k).f32(b + 36, 1).f32(b + 100, 45)
+            .f32(b + 116 + 60, 7).f32(b + 180, 3).f32(b + 208, -1).u32(b + 212, 0xabcd0000u + k)
+            .u32(b + 220, k);
+    }
+    Rec clip(98, 280);
+    clip.b[18] = 1, clip.b[20] = 1;
+    clip.f64(120, 1).f64(160, 0).f64(200, 0).f64(240, 5).f64(136, 9).f64(256, 8);
+    Bytes bytes = file({hdr, comment("hdr note"), group("g1", 0), comment("0123456789abcdef"),
+                        Rec(33, 4 + 20).fill(4), push(),
+                        id(Rec(3, 84).u32(12, 500).u32(16, 20).u32(24, 7).u32(28, 1).u32(32, 2)
+                               .u32(36, 0xfffffffdu),
+                           "old"),
+                        lod73("new", 250.7, 10.2, 1, 2, 3), dof14, dofNoPut, dof13,
+                        switchRec("sw", 1, {0x3, 0x6}), text, sound, eye, clip, pop()});
+    ztNode *root = loadBytes(dir, "cb.flt", bytes);
+    ASSERT_NE(root, nullptr);
+
+    const Call *h = rec.first(ZTFLT_CB_HEADER);
+    ASSERT_NE(h, nullptr);
+    const fltHeaderCb *hc = (const fltHeaderCb *)h->record;
+    EXPECT_EQ(hc->formatRevision, 1610);
+    EXPECT_EQ(hc->editRevision, 77);
+    EXPECT_EQ(hc->flags, (int32_t)0x80000000u);
+    EXPECT_EQ(hc->unitMultiplier, 2);
+    EXPECT_EQ(hc->vertexUnits, 4);
+    EXPECT_EQ(hc->word126, 3);
+    EXPECT_EQ(hc->word128, 5);
+    EXPECT_EQ(hc->origin[0], 1.5);
+    EXPECT_EQ(hc->angles[0], 90.0);
+    EXPECT_EQ(hc->ints[0], 1 << 28); // 90 / 360 x 2^30
+    EXPECT_EQ(hc->angles[7], -45.0);
+    EXPECT_EQ(hc->ints[12], -(1 << 27));
+    ASSERT_NE(h->comment, nullptr);
+    EXPECT_EQ(h->comment->length, 8u);
+    EXPECT_STREQ(h->comment->text, "hdr note");
+
+    const Call *g = rec.first(ZTFLT_CB_GROUP);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->comment, nullptr);
+    EXPECT_EQ(g->comment->length, 16u);
+    EXPECT_STREQ(g->comment->text, "0123456789abcdef");
+    EXPECT_EQ(strlen(ztGetNodeName(g->node)), 20u); // the long identifier
+
+    auto lods = rec.records<fltLODCb>(ZTFLT_CB_LOD);
+    ASSERT_EQ(lods.size(), 2u);
+    EXPECT_EQ(lods[0]->switchIn, 500);
+    EXPECT_EQ(lods[0]->switchOut, 20);
+    EXPECT_EQ(lods[0]->flags, 7);
+    EXPECT_FLOAT_EQ(lods[0]->center[2], (float)(-3 * unit));
+    EXPECT_EQ(lods[1]->switchIn, 250);
+    EXPECT_EQ(lods[1]->switchOut, 10);
+    EXPECT_FLOAT_EQ(lods[1]->center[1], (float)(2 * unit));
+
+    auto dofs = rec.records<fltDOFCb>(ZTFLT_CB_DOF);
+    ASSERT_EQ(dofs.size(), 3u);
+    const fltDOFCb *d = dofs[0];
+    EXPECT_FLOAT_EQ(d->xTrans[0], (float)(-3 * unit));
+    EXPECT_FLOAT_EQ(d->xTrans[1], (float)(2 * unit));
+    EXPECT_FLOAT_EQ(d->xTrans[2], (float)(4 * unit));
+    EXPECT_FLOAT_EQ(d->transIncr[0], (float)(0.25 * unit));
+    EXPECT_FLOAT_EQ(d->yaw[1], 35.0f);
+    EXPECT_FLOAT_EQ(d->xScale[1], 3.0f);
+    EXPECT_EQ(d->limitFlags[0], 1);
+    EXPECT_EQ(d->limitFlags[1], 1);
+    EXPECT_FLOAT_EQ(d->origin[2], (float)(3 * unit));
+    for (const fltDOFCb *x : {dofs[0], dofs[2]}) {
+        // in maps the origin to 0 and the x-axis point onto +x; out undoes in.
+        ztMatrix in, out, prod, id;
+        memcpy(in.mat, x->inMat, 64);
+        memcpy(out.mat, x->outMat, 64);
+        prod.mult(in, out);
+        id.makeIdent();
+        EXPECT_TRUE(prod.almostEqual(id, 1e-5f));
+        ztVec3 o(x->origin[0], x->origin[1], x->origin[2]), t;
+        t.xformPt(o, in);
+        EXPECT_NEAR(t.length(), 0.0f, 1e-4f);
+    }
+    {
+        ztMatrix in;
+        memcpy(in.mat, dofs[0]->inMat, 64);
+        ztVec3 xp((float)(1 * unit), (float)(3 * unit), (float)(3 * unit)), t;
+        t.xformPt(xp, in);
+        EXPECT_NEAR(t.vec[0], unit, 1e-4);
+        EXPECT_NEAR(t.vec[1], 0, 1e-4);
+        EXPECT_NEAR(t.vec[2], 0, 1e-4);
+        ztVec3 pp(0, (float)(2 * unit), (float)(5 * unit));
+        t.xformPt(pp, in);
+        EXPECT_NEAR(t.vec[2], 0, 1e-4);
+    }
+    ztMatrix idm;
+    idm.makeIdent();
+    ztMatrix noPutIn;
+    memcpy(noPutIn.mat, dofs[1]->inMat, 64);
+    EXPECT_TRUE(noPutIn.equal(idm));
+    EXPECT_EQ(dofs[1]->origin[0], 0.0f);
+    EXPECT_EQ(dofs[2]->yTrans[1], (float)(-2 * unit));
+    EXPECT_FLOAT_EQ(dofs[2]->pitch[2], 45.0f);
+    EXPECT_FLOAT_EQ(dofs[2]->scaleIncr[0], 0.5f);
+    EXPECT_EQ(dofs[2]->limitFlags[0], 0);
+    // The DCS: in x scale x yaw, roll, pitch x translation x out.
+    {
+        const Call *c = rec.first(ZTFLT_CB_DOF);
+        ztMatrix dcs, want, t;
+        ztGetDCSMat((ztDCS *)c->node, &dcs);
+        memcpy(want.mat, d->inMat, 64);
+        t.makeScale(d->xScale[1], d->yScale[1], d->zScale[1]);
+        want.postMult(t);
+        t.makeRot(d->yaw[1], 0, 0, 1);
+        want.postMult(t);
+        t.makeRot(d->roll[1], 0, 1, 0);
+        want.postMult(t);
+        t.makeRot(d->pitch[1], 1, 0, 0);
+        want.postMult(t);
+        t.makeTrans(d->xTrans[1], d->yTrans[1], d->zTrans[1]);
+        want.postMult(t);
+        memcpy(t.mat, d->outMat, 64);
+        want.postMult(t);
+        EXPECT_TRUE(dcs.almostEqual(want, 1e-4f));
+    }
+
+    auto sws = rec.records<fltSwitchCb>(ZTFLT_CB_SWITCH);
+    ASSERT_EQ(sws.size(), 1u);
+    EXPECT_EQ(sws[0]->numMasks, 2);
+    EXPECT_EQ(sws[0]->wordsPerMask, 1);
+    EXPECT_EQ(sws[0]->curMask, 1);
+    EXPECT_EQ(sws[0]->masks[1], 6u);
+    EXPECT_EQ(FLT_SWITCH_CB_BYTES(2), 32u); // 2 masks of 1 word
+    EXPECT_EQ(ztGetSize(sws[0]), 32u);
+
+    auto texts = rec.records<fltTextCb>(ZTFLT_CB_TEXT);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(strlen(texts[0]->text), 119u);
+    EXPECT_EQ(texts[0]->ints[4], 5);
+    EXPECT_EQ(texts[0]->doubles[0], 1.25);
+    EXPECT_EQ(texts[0]->doubles[5], -2.5);
+    EXPECT_EQ(texts[0]->tail[0], 9);
+    EXPECT_EQ(texts[0]->tail[4], 11);
+
+    auto sounds = rec.records<fltSoundCb>(ZTFLT_CB_SOUND);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0]->flags, 0x3f);
+    EXPECT_EQ(sounds[0]->soundIndex, 3);
+    EXPECT_EQ(sounds[0]->offset[0], 10 * unit);
+    EXPECT_EQ(sounds[0]->offset[2], -4 * unit);
+    EXPECT_EQ(sounds[0]->amplitude, 0.75f);
+    EXPECT_EQ(sounds[0]->priority, 2.0f);
+    EXPECT_STREQ(sounds[0]->path, ""); // no sound palette
+
+    auto eyes = rec.records<fltEyepointCb>(ZTFLT_CB_EYEPOINT);
+    ASSERT_EQ(eyes.size(), 1u);
+    for (int k = 0; k < 10; k++) {
+        const fltEyepoint &e = eyes[0]->eye[k];
+        EXPECT_EQ(e.rotCenter[0], k);
+        EXPECT_EQ(e.rotCenter[2], -k);
+        EXPECT_EQ(e.yaw, 10.0f * k);
+        EXPECT_EQ(e.rotMat[0], 1.0f);
+        EXPECT_EQ(e.fov, 45.0f);
+        EXPECT_EQ(e.flyMat[15], 7.0f);
+        EXPECT_EQ(e.eyePos[0], 3.0f);
+        EXPECT_EQ(e.eyeDir[2], -1.0f);
+        EXPECT_EQ(e.words[0], 0xabcd0000u + k);
+        EXPECT_EQ(e.words[1], (uint32_t)k);
+        EXPECT_EQ(e.unitMult, unit);
+    }
+
+    auto clips = rec.records<fltClipCb>(ZTFLT_CB_CLIP);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0]->enabled[0], 1);
+    EXPECT_EQ(clips[0]->enabled[1], 0);
+    EXPECT_EQ(clips[0]->planes[0][0], 1.0);
+    EXPECT_EQ(clips[0]->planes[0][3], 5 * unit);
+    EXPECT_EQ(clips[0]->planes[2][0], 9.0);
+    EXPECT_EQ(clips[0]->planes[2][3], 8 * unit);
+    EXPECT_EQ(clips[0]->planes[1][0], 0.0);
+    // Pushes and pops are reported.
+    EXPECT_NE(rec.first(ZTFLT_CB_PUSH), nullptr);
+    EXPECT_NE(rec.first(ZTFLT_CB_POP), nullptr);
+    release(root);
+}
+
+namespace {
+
+ztNode *only(ztNode *root, const std::string &name)
+{
+    std::map<std::string, std::vector<ztNode *>> all;
+    collect(root, all);
+    return all[name].size() == 1 ? all[name][0] : NULL;
+}
+
+std::string childNames(ztNode *g)
+{
+    std::string out;
+    for (int i = 0; i < ztGetNumChildren((ztGroup *)g); i++)
+        out += (out.empty() ? "" : ",") + nameOf(ztGetChild((ztGroup *)g, i));
+    return out;
+}
+
+Rec lightPalette(int index)
+{
+    Rec r(102, 240);
+    r.u32(4, index).u32(88, 1);
+    return r;
+}
+
+Rec light(const char *name, int palette, uint32_t flags)
+{
+    return id(Rec(101, 64).u32(16, palette).u32(24, flags), name);
+}
+
+} // namespace
+
+// Records the writer cannot produce, each checked against the values the
+// file holds: combined LODs, switch groups, renumbered instances, a
+// replicated group, light sources with the export flag set and clear,
+// roads, CAT records, skipped extension and attribute blocks, zero LOD
+// intervals, a pop at depth 0 and an opcode 0 two levels down.
+TEST(FltHier, HandMadeHierarchies)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    struct Case {
+        const char *name;
+        std::vector<Rec> recs;
+        int combine;
+        std::function<void(ztNode *, const NotifyCapture &, const Recorder &)> check;
+    };
+    auto lodWith = [](const char *name, double in, double out, const char *kid) {
+        return std::vector<Rec>{lod73(name, in, out), push(), group(kid), pop()};
+    };
+    auto cat = [](std::vector<std::vector<Rec>> parts) {
+        std::vector<Rec> out;
+        for (auto &p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Case cases[] = {
+        {"combined LODs", cat({{header(), group("top"), push()}, lodWith("l1", 100, 0, "k1"),
+                               lodWith("l2", 500, 100, "k2"), {pop()}}),
+         1,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             ztNode *top = only(root, "top");
+             ASSERT_NE(top, nullptr);
+             ASSERT_EQ(ztGetNumChildren((ztGroup *)top), 1);
+             ztLOD *lod = (ztLOD *)ztGetChild((ztGroup *)top, 0);
+             ASSERT_TRUE(ztIsOfType(lod, ztGetLODClassType()));
+             ASSERT_EQ(ztGetLODNumRanges(lod), 3);
+             EXPECT_EQ(ztGetLODRange(lod, 0), 0.0f);
+             EXPECT_EQ(ztGetLODRange(lod, 1), 100.0f);
+             EXPECT_EQ(ztGetLODRange(lod, 2), 500.0f);
+             EXPECT_EQ(ztGetNumChildren(lod), 2);
+         }},
+        {"overlapping LODs stay apart",
+         cat({{header(), group("top"), push()}, lodWith("l1", 100, 0, "k1"),
+              lodWith("l2", 500, 50, "k2"), {pop()}}),
+         1,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             EXPECT_EQ(ztGetNumChildren((ztGroup *)only(root, "top")), 2);
+         }},
+        {"switch groups",
+         {header(), switchRec("sw", 1, {0x3, 0x6}), push(), group("c0"), group("c1"), group("c2"),
+          pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             ztNode *sw = only(root, "sw");
+             ASSERT_NE(sw, nullptr);
+             EXPECT_EQ(ztGetSwitchVal((ztSwitch *)sw), 1.0f);
+             ASSERT_EQ(ztGetNumChildren((ztGroup *)sw), 2);
+             EXPECT_EQ(childNames(ztGetChild((ztGroup *)sw, 0)), "c0,c1");
+             EXPECT_EQ(childNames(ztGetChild((ztGroup *)sw, 1)), "c1,c2");
+         }},
+        {"renumbered instances",
+         {header(), group("top"), push(), Rec(62, 8).u32(4, 7), push(), group("a"), pop(),
+          Rec(62, 8).u32(4, 5), push(), group("b"), pop(), group("refs"), push(),
+          Rec(61, 8).u32(4, 7), Rec(61, 8).u32(4, 8), Rec(61, 8).u32(4, 5), pop(), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &rec) {
+             ztNode *refs = only(root, "top");
+             ASSERT_NE(refs, nullptr);
+             EXPECT_EQ(countNamed(root, "a"), 1);
+             EXPECT_EQ(countNamed(root, "b"), 1);
+             EXPECT_TRUE(cap.has("  could not find instance ref 5"));
+             EXPECT_EQ(rec.records<void>(ZTFLT_CB_INSTANCE).size(), 2u);
+         }},
+        {"replicated group",
+         {header(), group("top"), push(), group("r"), translation(1, 0, 0),
+          Rec(60, 8).u16(4, 3), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             std::map<std::string, std::vector<ztNode *>> all;
+             collect(root, all);
+             ASSERT_EQ(all["r"].size(), 4u); // one node under four parents
+             ztNode *r = all["r"][0];
+             ASSERT_EQ(ztGetNumParents(r), 4);
+             for (int k = 0; k < 4; k++) {
+                 ztGroup *p = ztGetParent(r, k);
+                 ztMatrix w = worldOf(p);
+                 EXPECT_EQ(w.mat[3][0], (float)k);
+             }
+         }},
+        {"light sources",
+         {header(), lightPalette(4), group("top"), push(), light("on", 4, 0x90000000u),
+          light("off", 4, 0x80000000u), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &rec) {
+             ztNode *on = only(root, "on");
+             ASSERT_NE(on, nullptr);
+             EXPECT_TRUE(ztIsOfType(on, ztGetLSourceClassType()));
+             EXPECT_EQ(only(root, "off"), nullptr);
+             EXPECT_TRUE(cap.has("  exporting light on to real-time"));
+             auto lights = rec.records<fltLightSourceCb>(ZTFLT_CB_LIGHT);
+             ASSERT_EQ(lights.size(), 1u);
+             EXPECT_EQ(lights[0]->paletteIndex, 4);
+         }},
+        {"roads, CAT and skipped blocks",
+         {header(), group("top"), push(), id(Rec(87, 24), "road"), id(Rec(92, 24), "path"),
+          Rec(115, 8), Rec(21, 24), group("inext"), Rec(22, 24), Rec(122, 4), group("inattr"),
+          Rec(123, 4), group("after"), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &rec) {
+             EXPECT_NE(only(root, "road"), nullptr);
+             ztNode *path = only(root, "path");
+             ASSERT_NE(path, nullptr);
+             EXPECT_EQ(ztGetNodeTravMask(path, ZTTRAV_DRAW), 0u);
+             EXPECT_EQ(ztGetNodeTravMask(path, ZTTRAV_ISECT), 0u);
+             EXPECT_NE(rec.first(ZTFLT_CB_ROAD_PATH), nullptr);
+             EXPECT_TRUE(cap.contains("ConvertCAT: no CAT support is available"));
+             EXPECT_EQ(only(root, "inext"), nullptr);
+             EXPECT_EQ(only(root, "inattr"), nullptr);
+             EXPECT_NE(only(root, "after"), nullptr);
+         }},
+        {"zero LOD intervals",
+         {header(), group("top"), push(), lod73("z73", 40, 40),
+          id(Rec(3, 84).u32(12, 30).u32(16, 30), "z3"), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &) {
+             for (const char *n : {"z73", "z3"}) {
+                 ztLOD *l = (ztLOD *)only(root, n);
+                 ASSERT_NE(l, nullptr) << n;
+                 EXPECT_EQ(ztGetLODRange(l, 0), n[1] == '7' ? 40.0f : 30.0f);
+                 EXPECT_FLOAT_EQ(ztGetLODRange(l, 1), n[1] == '7' ? 40.01f : 30.01f);
+                 EXPECT_TRUE(cap.has(std::string("  zero distance LOD interval ") + n));
+             }
+         }},
+        {"pop at depth 0", {header(), group("x"), pop(), group("y")}, 0,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             EXPECT_NE(only(root, "x"), nullptr);
+             EXPECT_EQ(only(root, "y"), nullptr);
+         }},
+        {"opcode 0 at depth 2",
+         {header(), group("a"), push(), group("b"), push(), Rec(0, 4), pop(), pop()}, 0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &) {
+             EXPECT_EQ(root, nullptr);
+             EXPECT_TRUE(cap.contains("error converting"));
+             EXPECT_TRUE(cap.contains("invalid record at offset 0x"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}, {ZTFLT_COMBINE_LODS, c.combine}};
+        Recorder rec;
+        NotifyCapture cap;
+        ztNode *root = loadBytes(dir, "case.flt", file(c.recs));
+        c.check(root, cap, rec);
+        release(root);
+    }
+}
+
+// Attributes and values: the function pointer found at the pointer given
+// is stored and its address answered; unknown numbers give their notices.
+TEST(FltHier, ConverterAttributesAndValues)
+{
+    loadertest::configure();
+    NotifyCapture cap;
+    fltRegisterNodeFuncType f = record;
+    int data = 5;
+    ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, &f);
+    ztdConverterAttr_flt(ZTFLT_REGISTER_NODE_DATA, &data);
+    ztdConverterAttr_flt(ZTFLT_REGISTER_DRIVERS, &f);
+    ztdConverterAttr_flt(ZTFLT_REGISTER_DRIVER_DATA, &data);
+    for (int a : {ZTFLT_REGISTER_NODE, ZTFLT_REGISTER_DRIVERS})
+        EXPECT_EQ(*(fltRegisterNodeFuncType *)ztdGetConverterAttr_flt(a), f) << a;
+    for (int a : {ZTFLT_REGISTER_NODE_DATA, ZTFLT_REGISTER_DRIVER_DATA})
+        EXPECT_EQ(ztdGetConverterAttr_flt(a), &data) << a;
+    ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
+    EXPECT_EQ(*(fltRegisterNodeFuncType *)ztdGetConverterAttr_flt(ZTFLT_REGISTER_NODE), nullptr);
+    ztdConverterAttr_flt(5, &f);
+    EXPECT_EQ(ztdGetConverterAttr_flt(0), nullptr);
+    EXPECT_EQ(ztdGetConverterVal_flt(ZTFLT_FRAME_RATE), 10.0f);
+    EXPECT_EQ(ztdGetConverterVal_flt(ZTFLT_ALIGN_ZOFFSET), 10.0f);
+    ztdConverterVal_flt(ZTFLT_FRAME_RATE, 25.0f);
+    EXPECT_EQ(ztdGetConverterVal_flt(ZTFLT_FRAME_RATE), 25.0f);
+    ztdConverterVal_flt(3, 1.0f);
+    EXPECT_EQ(ztdGetConverterVal_flt(-1), 0.0f);
+    EXPECT_EQ(cap.lines(ZT_NFY_NOTICE),
+              (std::vector<std::string>{"3/1 ztdConverterAttr_flt: unknown attr 5",
+                                        "3/1 ztdGetConverterAttr_flt: unknown attr 0",
+                                        "3/1 ztdConverterVal_flt: unknown value 3",
+                                        "3/1 ztdGetConverterVal_flt: unknown value -1"}));
+}
+
+// The search path during a load is the old one with TXTPATH and
+// FLTEXTERNPATH appended (empty values add nothing), and afterwards exactly
+// what it was, also when there was none; the banner comes once; a load
+// from inside a node callback is refused.
+TEST(FltHier, SearchPathBannerAndNesting)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    Modes modes{};
+    Recorder rec;
+    std::vector<std::string> during;
+    ztNode *inner = (ztNode *)1;
+    OnCall = [&](ztNode *, int code, void *) {
+        if (code != ZTFLT_CB_HEADER)
+            return;
+        const char *p = ztGetFilePath();
+        during.push_back(p != NULL ? p : "(none)");
+        inner = ztdLoadFile_flt(dir.path("p.flt").c_str());
+    };
+    writeFile(dir.path("p.flt"), file({header(), group("g")}));
+    setenv("TXTPATH", "", 1);
+    setenv("FLTEXTERNPATH", dir.dir().c_str(), 1);
+    NotifyCapture cap;
+    const char *olds[] = {"/nowhere", NULL};
+    for (const char *old : olds) {
+        ztFilePath(old);
+        ztNode *root = ztdLoadFile_flt(dir.path("p.flt").c_str());
+        ASSERT_NE(root, nullptr);
+        release(root);
+        EXPECT_EQ(inner, nullptr);
+        if (old == NULL)
+            EXPECT_EQ(ztGetFilePath(), nullptr);
+        else
+            EXPECT_STREQ(ztGetFilePath(), old);
+    }
+    unsetenv("TXTPATH");
+    unsetenv("FLTEXTERNPATH");
+    EXPECT_EQ(during, (std::vector<std::string>{"/nowhere:" + dir.dir(), ":" + dir.dir()}));
+    int banners = 0, refused = 0;
+    for (const auto &m : cap.messages()) {
+        banners += m.text == "Zentro OpenFlight loader";
+        refused += m.severity == ZT_NFY_WARN &&
+                   m.text.find("another load is under way") != std::string::npos;
+    }
+    EXPECT_EQ(banners, 1);
+    EXPECT_EQ(refused, 2);
+}
+
+// Units: the header's units byte against converter mode 11 scales every
+// translation; an unknown code is taken as metres, a multiplier of 0 as 1,
+// a negative one divides. The statistics lines count what was converted.
+TEST(FltHier, UnitsAndStatistics)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    struct Case {
+        int code, multiplier, target;
+        double scale;
+        const char *notice;
+    } const cases[] = {
+        {4, 1, 0, 0.304799999536704, NULL},
+        {4, 1, 2, 1.0, NULL},
+        {1, 1, 0, 1000.0, NULL},
+        {8, 1, 1, 1.8520000041, NULL},
+        {5, -4, 0, 0.025399999961392 / 4, NULL},
+        {0, 3, 3, 3 / 0.025399999961392, NULL},
+        {2, 1, 0, 1.0, "  unknown unit type 2 found in "},
+        {0, 0, 0, 1.0, "  unit multiplier of 0 in "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code * 100 + c.multiplier);
+        Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}, {ZTFLT_USE_UNITS, c.target}};
+        Rec h = header();
+        h.u16(60, (uint16_t)c.multiplier).b[62] = (uint8_t)c.code;
+        NotifyCapture cap(ZT_NFY_INFO);
+        ztNode *root = loadBytes(dir, "u.flt", file({h, group("g"), translation(1, 2, 3)}));
+        ASSERT_NE(root, nullptr);
+        ztNode *g = only(root, "g");
+        ASSERT_NE(g, nullptr);
+        const ztMatrix w = worldOf(g);
+        EXPECT_NEAR(w.mat[3][0], c.scale, 1e-6 * c.scale);
+        EXPECT_NEAR(w.mat[3][2], 3 * c.scale, 3e-6 * c.scale);
+        if (c.notice != NULL) {
+            EXPECT_TRUE(cap.contains(c.notice));
+        }
+        EXPECT_TRUE(cap.has("    Groups:                    1"));
+        EXPECT_TRUE(cap.has("    SCSs:                      1"));
+        EXPECT_FALSE(cap.contains("    LODs:"));
+        release(root);
+    }
+}
+
+// Cleaning: empty groups go and single-child groups and identity SCSs
+// collapse, unless the node is a switch's child, has attachments, or the
+// node callback vetoes (code 1000); what cleaning removed is counted.
+TEST(FltHier, Cleaning)
+{
+    loadertest::configure();
+    Modes modes{};
+    Recorder rec;
+    OnCall = [](ztNode *node, int code, void *r) {
+        if (code == ZTFLT_CB_CLEAN && nameOf(node) == "veto")
+            *(int *)r = 0;
+    };
+    auto named = [](ztGroup *g, const char *n) {
+        ztNodeName(g, n);
+        return g;
+    };
+    ztGroup *root = named(ztNewGroup(), "root");
+    ztGroup *empty = named(ztNewGroup(), "empty");
+    ztGroup *veto = named(ztNewGroup(), "veto");
+    ztGroup *data = named(ztNewGroup(), "data");
+    ztUserData(data, ztNewGroup());
+    ztSwitch *sw = ztNewSwitch();
+    ztNodeName(sw, "sw");
+    ztGroup *swKid = named(ztNewGroup(), "swkid");
+    ztMatrix id, tr;
+    id.makeIdent();
+    tr.makeTrans(1, 0, 0);
+    ztSCS *ident = ztNewSCS(&id), *moved = ztNewSCS(&tr);
+    ztNodeName(ident, "ident");
+    ztNodeName(moved, "moved");
+    ztGroup *wrap = named(ztNewGroup(), "wrap");
+    ztGroup *leaf1 = named(ztNewGroup(), "leaf1"), *leaf2 = named(ztNewGroup(), "leaf2");
+    ztGroup *pair = named(ztNewGroup(), "pair");
+    // Leaf groups holding a geode each, which cleaning keeps.
+    ztAddChild(leaf1, ztNewGeode());
+    ztAddChild(leaf2, ztNewGeode());
+    ztAddChild(pair, leaf1);
+    ztAddChild(pair, leaf2);
+    ztAddChild(wrap, pair);        // a group of one child: collapses
+    ztAddChild(ident, wrap);       // an identity SCS of one child: collapses
+    ztGroup *moverKid = named(ztNewGroup(), "mkid");
+    ztAddChild(moverKid, ztNewGeode());
+    ztAddChild(moved, moverKid);   // kept: not the identity
+    ztAddChild(sw, swKid);         // kept: a switch's child
+    for (ztNode *n : {(ztNode *)empty, (ztNode *)veto, (ztNode *)data, (ztNode *)sw,
+                      (ztNode *)ident, (ztNode *)moved})
+        ztAddChild(root, n);
+    memset(&Stats, 0, sizeof Stats);
+    EXPECT_EQ(cleanTree(root), root);
+    EXPECT_EQ(childNames(root), "veto,data,sw,pair,moved");
+    EXPECT_EQ(childNames(sw), "swkid");
+    // Groups of one child give way to it: the geodes stand in for leaf1,
+    // leaf2 and mkid.
+    ASSERT_EQ(ztGetNumChildren(moved), 1);
+    EXPECT_TRUE(ztIsOfType(ztGetChild(moved, 0), ztGetGeodeClassType()));
+    EXPECT_EQ(ztGetNumChildren(pair), 2);
+    EXPECT_EQ(Stats.cleaned, 6); // empty, ident, wrap, leaf1, leaf2, mkid
+    ztUserData(data, NULL);
+    release(root);
+}
+
+// Damaged files, each with its message and a failed (NULL) or partial
+// load, within a second of processor time, under the sanitizers.
+TEST(FltHier, DamagedFiles)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    auto deep = [](int n) {
+        std::vector<Rec> r{header()};
+        for (int i = 0; i < n; i++)
+            r.push_back(group("d")), r.push_back(push());
+        return r;
+    };
+    auto fan = [&](const std::string &self, const std::string &next) {
+        // Each level references the next twice: read once and copied once,
+        // until the copies would pass their bound.
+        return file({header(), xref(next), xref(next), group(self.c_str())});
+    };
+    for (int k = 0; k < 40; k++)
+        writeFile(dir.path("fan" + std::to_string(k) + ".flt"),
+                  fan("f" + std::to_string(k), "fan" + std::to_string(k + 1) + ".flt"));
+    writeFile(dir.path("self.flt"), file({header(), xref("self.flt")}));
+    writeFile(dir.path("a.flt"), file({header(), xref("b.flt", 0x80000000u)}));
+    writeFile(dir.path("b.flt"), file({header(), xref("a.flt", 0x20000000u)}));
+    Rec noNul = xref("");
+    for (int i = 0; i < 200; i++)
+        noNul.b[4 + i] = 'n';
+    Rec eyeShort(83, 2700);
+    struct Case {
+        const char *name;
+        std::vector<Rec> recs; // empty: the file of that name in the folder
+        bool fails;
+        const char *message;
+    } const cases[] = {
+        {"palette length 0", {header(), Rec(67, 8).u32(4, 0), group("g")}, true,
+         "bad vertex palette length"},
+        {"palette length negative", {header(), Rec(67, 8).u32(4, 0xfffffff0u)}, true,
+         "bad vertex palette length"},
+        {"palette past the end", {header(), Rec(67, 8).u32(4, 4000), group("g")}, true,
+         "bad vertex palette length"},
+        {"palette off a boundary", {header(), Rec(67, 8).u32(4, 12), Rec(68, 40)}, true,
+         "bad vertex palette length"},
+        {"pushes 10^5 deep", deep(100000), true, "pushes nested deeper than 256 levels"},
+        {"100-byte reference", {header(), Rec(63, 100), group("g")}, false,
+         "bad external reference record of length 100"},
+        {"reference name without NUL", {header(), noNul, group("g")}, false,
+         "bad external reference record of length 216"},
+        {"self.flt", {}, false, "couldn't resolve external reference self.flt: it references"},
+        {"a.flt", {}, false, "couldn't resolve external reference a.flt: it references"},
+        {"fan0.flt", {}, false, "references nest too deep"},
+        {"switch w 0, m 2^31 - 1",
+         {header(), id(Rec(96, 28).u32(20, 0x7fffffffu), "sw"), push(), group("c"), pop()}, false,
+         "  switch(sw) doesn't select child(c)"},
+        {"instance 2048", {header(), Rec(62, 8).u32(4, 2048), push(), group("i"), pop(),
+                           Rec(61, 8).u32(4, 2048)},
+         false, "  could not find instance ref 2048"},
+        {"instance -1 and undefined", {header(), Rec(62, 8).u32(4, 0xffffffffu), push(),
+                                       group("i"), pop(), Rec(61, 8).u32(4, 0xffffffffu),
+                                       Rec(61, 8).u32(4, 3)},
+         false, "  could not find instance ref 3"},
+        {"short eyepoints", {header(), eyeShort, Rec(65, 100), group("g")}, false,
+         "  short eyepoint palette record (2700 bytes)"},
+        {"text without NUL", {header(), Rec(95, 316).fill(4)}, false,
+         "  text longer than 119 characters cut"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Modes modes{};
+        Recorder rec;
+        NotifyCapture cap;
+        // Processor time: the machine may be shared.
+        const clock_t t0 = clock();
+        ztNode *root;
+        if (c.recs.empty()) {
+            ztFilePath(dir.dir().c_str());
+            root = ztdLoadFile_flt(c.name);
+            ztFilePath(NULL);
+        } else {
+            root = loadBytes(dir, "bad.flt", file(c.recs));
+        }
+        EXPECT_LT((double)(clock() - t0) / CLOCKS_PER_SEC, 1.0);
+        EXPECT_TRUE(cap.contains(c.message));
+        EXPECT_EQ(root == nullptr, c.fails);
+        release(root);
+    }
+}
+
+int fltHierFuzzOne(const uint8_t *data, size_t size);
+
+// The conversion's fuzz target over every cut and single-byte corruption
+// of a two-file database holding each kind of hierarchy record: under the
+// sanitizers, no finding.
+TEST(FltHier, CutAndCorruptedDatabases)
+{
+    loadertest::configure();
+    const Bytes main = file(
+        {header(), comment("c"), group("g", 0x60000000u), push(), lod73("l", 9, 1), push(),
+         group("lk"), pop(), Rec(3, 84).u32(12, 5), Rec(14, 384).f64(16, 1).f64(40, 2),
+         switchRec("s", 0, {1, 2}), push(), group("a"), group("b"), pop(), Rec(62, 8), push(),
+         group("i"), pop(), Rec(61, 8), group("r"), translation(1, 0, 0), Rec(60, 8).u16(4, 2),
+         xref("x.flt", 0x80000000u), xref("y.flt"), Rec(67, 16).u32(4, 16), Rec(68, 8),
+         Rec(95, 316), Rec(98, 280).u32(18, 0x01000000u), Rec(91, 88), Rec(101, 64).u32(24, ~0u),
+         id(Rec(87, 24), "rd"), Rec(21, 4), Rec(22, 4), Rec(122, 4), Rec(125, 80), Rec(123, 4),
+         Rec(4, 28), push(), Rec(5, 80), push(), Rec(72, 12), pop(), pop(), pop()});
+    const Bytes child = file({header(1400), group("k"), push(), xref("main.flt"), pop()});
+    std::string joined(main.begin(), main.end());
+    joined += "ZTSEP" + std::string(child.begin(), child.end());
+    fltHierFuzzOne((const uint8_t *)joined.data(), joined.size());
+    for (size_t cut = 0; cut < joined.size(); cut += 3)
+        fltHierFuzzOne((const uint8_t *)joined.data(), cut);
+    for (size_t at = 0; at < main.size(); at++)
+        for (uint8_t v : {(uint8_t)0x00, (uint8_t)0xff, (uint8_t)0x80}) {
+            std::string bad = joined;
+            bad[at] = (char)v;
+            fltHierFuzzOne((const uint8_t *)bad.data(), bad.size());
+        }
+}
+
+namespace {
+
+// A local light's palette entry of the given ambient grey.
+Rec greyLight(int index, float grey)
+{
+    Rec r = lightPalette(index);
+    for (int c = 0; c < 3; c++)
+        r.f32(40 + 4 * c, grey);
+    return r;
+}
+
+} // namespace
+
+// A two-file database whose child names light palette entry 0: with the
+// reference's light-source override flag set the child takes its own
+// palette, clear its parent's (converter mode 18 off), as the peer's
+// reader does with the same files.
+TEST(FltHier, PaletteOverridesOfReferencedFiles)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    Modes modes{{ZTFLT_FORCE_XREF_FLAGS, 0}, {ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
+    writeFile(dir.path("kid.flt"),
+              file({header(), greyLight(0, 0.75f), push(), group("k"), push(),
+                    light("lamp", 0, 0x90000000u), pop(), pop()}));
+    for (uint32_t flags : {0x04000000u, 0u}) {
+        SCOPED_TRACE(flags);
+        const std::string path = dir.path("top.flt");
+        writeFile(path, file({header(), greyLight(0, 0.25f), push(), group("t"), push(),
+                              xref("kid.flt", flags), pop(), pop()}));
+        const auto peer = flttest::run("cd " + dir.dir() + " && " ZT_PEER_ENV ZT_READ_FLT_OSG " " +
+                                       path + " 2>/dev/null");
+        std::istringstream in(peer);
+        std::string word;
+        float peerAmbient = -1;
+        while (in >> word)
+            if (word == "light") {
+                in >> peerAmbient;
+                break;
+            }
+        ztFilePath(dir.dir().c_str());
+        ztNode *root = ztdLoadFile_flt(path.c_str());
+        ztFilePath(NULL);
+        ASSERT_NE(root, nullptr);
+        ztNode *lamp = only(root, "lamp");
+        ASSERT_NE(lamp, nullptr);
+        float r, g, b;
+        ztGetLSourceColor((ztLightSource *)lamp, ZTLT_AMBIENT, &r, &g, &b);
+        EXPECT_EQ(r, flags ? 0.75f : 0.25f);
+        EXPECT_EQ(r, peerAmbient);
+        release(root);
+    }
+}
