@@ -72,7 +72,7 @@ if [ "$target" = flt ] || [ "$target" = flthier ]; then
 elif [ "$target" = attr ]; then
   # Seeds: the attribute files OpenSceneGraph's writer puts beside images.
   mkdir -p build/fuzz/seeds-attr build/fuzz/written-attr
-  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -o build/fuzz/make_flt_osg
+  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -losgSim -o build/fuzz/make_flt_osg
   OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg build/fuzz/written-attr/a.flt 16.1 attr >/dev/null
   cp build/fuzz/written-attr/*.attr build/fuzz/seeds-attr/
 elif [ "$target" = cliptex ]; then
