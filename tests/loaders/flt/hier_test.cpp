@@ -1010,7 +1010,9 @@ TEST(FltHier, DamagedFiles)
         Modes modes{};
         Recorder rec;
         NotifyCapture cap;
-        // Processor time: the machine may be shared.
+        if (!c.recs.empty())
+            writeFile(dir.path("bad.flt"), file(c.recs));
+        // The load's processor time (the machine may be shared).
         const clock_t t0 = clock();
         ztNode *root;
         if (c.recs.empty()) {
@@ -1018,7 +1020,7 @@ TEST(FltHier, DamagedFiles)
             root = ztdLoadFile_flt(c.name);
             ztFilePath(NULL);
         } else {
-            root = loadBytes(dir, "bad.flt", file(c.recs));
+            root = ztdLoadFile_flt(dir.path("bad.flt").c_str());
         }
         EXPECT_LT((double)(clock() - t0) / CLOCKS_PER_SEC, 1.0);
         EXPECT_TRUE(cap.contains(c.message));
