@@ -4,6 +4,7 @@
 #define ZT_TESTS_LOADERS_FLT_PEER_H
 
 #include "flt_files.h"
+#include "support/child.h"
 
 #include <stdio.h>
 
@@ -17,19 +18,7 @@
 namespace flttest {
 
 // What the command printed on its standard output.
-inline std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *f = popen(command.c_str(), "r");
-    if (f == NULL)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
-}
+inline std::string run(const std::string &command) { return zttest::commandOutput(command); }
 
 inline void writeFile(const std::string &path, const Bytes &bytes)
 {

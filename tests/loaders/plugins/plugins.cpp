@@ -1,5 +1,7 @@
 #include "plugins.h"
 
+#include "support/child.h"
+
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
 #include <ztGeode.h>
@@ -170,18 +172,7 @@ std::string compare(const std::vector<Tri> &got, const std::vector<Tri> &want)
     return "";
 }
 
-std::string run(const std::string &command)
-{
-    std::string out;
-    if (FILE *f = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        pclose(f);
-    }
-    return out;
-}
+std::string run(const std::string &command) { return zttest::commandOutput(command); }
 
 std::string slurp(const std::string &path)
 {

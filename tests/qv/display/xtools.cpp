@@ -1,5 +1,7 @@
 #include "xtools.h"
 
+#include "support/child.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <fcntl.h>
@@ -14,19 +16,7 @@
 
 namespace zttest {
 
-std::string run(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (p == NULL)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string run(const std::string &cmd) { return commandOutput(cmd); }
 
 std::string xwininfo(unsigned long id)
 {
