@@ -59,10 +59,15 @@ esac
 
 bash scripts/setup.sh clang libclang-rt-dev
 
+# OpenSceneGraph's OpenFlight writer, from the tests' small program.
+build_flt_writer() {
+  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -losgSim -o build/fuzz/make_flt_osg
+}
+
 if [ "$target" = flt ] || [ "$target" = flthier ]; then
   # Seeds: files of each version OpenSceneGraph's writer makes.
   mkdir -p build/fuzz/seeds-flt
-  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -losgSim -o build/fuzz/make_flt_osg
+  build_flt_writer
   for v in 15.7 15.8 16.1; do
     for kind in scene palettes hierarchy; do
       OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/$kind$v.flt" "$v" $kind >/dev/null
@@ -72,7 +77,7 @@ if [ "$target" = flt ] || [ "$target" = flthier ]; then
 elif [ "$target" = attr ]; then
   # Seeds: the attribute files OpenSceneGraph's writer puts beside images.
   mkdir -p build/fuzz/seeds-attr build/fuzz/written-attr
-  g++ -std=c++17 -O1 tests/data/make_flt_osg.cpp -losg -losgDB -losgSim -o build/fuzz/make_flt_osg
+  build_flt_writer
   OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg build/fuzz/written-attr/a.flt 16.1 attr >/dev/null
   cp build/fuzz/written-attr/*.attr build/fuzz/seeds-attr/
 elif [ "$target" = cliptex ]; then
