@@ -71,6 +71,7 @@ class fltLPointAnim;
 class fltFilterDofHandle;
 class fltFilterSwhHandle;
 class fltKeyTableHandle;
+class ztGeoSet;
 #else
 typedef struct fltAdapters fltAdapters;
 typedef struct fltFeature fltFeature;
@@ -78,6 +79,10 @@ typedef struct fltLPointAnim fltLPointAnim;
 typedef struct fltFilterDofHandle fltFilterDofHandle;
 typedef struct fltFilterSwhHandle fltFilterSwhHandle;
 typedef struct fltKeyTableHandle fltKeyTableHandle;
+#ifndef ZT_GEOSET_TYPEDEF
+#define ZT_GEOSET_TYPEDEF
+typedef struct ztGeoSet ztGeoSet;
+#endif
 #endif
 
 ZT_EXTERN_C_BEGIN
@@ -249,6 +254,19 @@ extern ZTDLLEXPORT fltSharedObj *fltFindSharedMtl(ztList *list, const void *mate
 extern ZTDLLEXPORT void vkDumpGState(const void *geostate);
 extern ZTDLLEXPORT void vkDumpGeode(const void *geode);
 extern ZTDLLEXPORT void vkDumpGStateList(const ztList *list);
+
+/* ---- the geometry conversion ---- */
+/* Per-load set-up (statistics zeroed, a shared palette made current when
+ * none is) and tear-down (statistics printed, builders deleted). */
+extern ZTDLLEXPORT void geomInit(void);
+extern ZTDLLEXPORT void geomExit(void);
+/* Everything collected since the last call as nodes: NULL, one geode or
+ * billboard, or a group of them. */
+extern ZTDLLEXPORT ztNode *fltMakeGeometry(VkFile *file);
+/* Counts one geometry set in the statistics; answers its primitives. */
+extern ZTDLLEXPORT int countGSet(ztGeoSet *gset);
+/* Lets go of the draping data of the file's draped geodes. */
+extern ZTDLLEXPORT void fltResolveAlignedGeodes(VkFile *file);
 
 ZT_EXTERN_C_END
 

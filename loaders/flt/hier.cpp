@@ -56,6 +56,17 @@ const char *nodeName(const ztNode *n)
 int opcodeAt(const uint8_t *p) { return fltRecord::at(p, 0).opcode; }
 int lengthAt(const uint8_t *p) { return fltRecord::at(p, 0).length; }
 
+bool isIdentity(const fltRecord &m)
+{
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            if (fabsf(m.get<float>(4 + 16 * r + 4 * c, 0.0f) - (r == c ? 1.0f : 0.0f)) > 0.0001f)
+                return false;
+    return true;
+}
+
+} // namespace
+
 // The record after the block that the record at p opens (push and pop
 // opcodes given; nested blocks counted), or `end` when the block does not
 // close. The pass checked every record's length, so the steps stay on
@@ -72,21 +83,6 @@ const uint8_t *skipBlock(const uint8_t *p, const uint8_t *end, int push, int pop
             return p;
     }
     return end;
-}
-
-// The records that follow a node record.
-struct Ahead {
-    const uint8_t *adapter, *comment, *longId, *matrix, *replicate;
-    int flags; // 1 children, 2 subfaces, 4 extension block, 8 attribute block
-};
-
-bool isIdentity(const fltRecord &m)
-{
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++)
-            if (fabsf(m.get<float>(4 + 16 * r + 4 * c, 0.0f) - (r == c ? 1.0f : 0.0f)) > 0.0001f)
-                return false;
-    return true;
 }
 
 Ahead LookAhead(const uint8_t *p, const uint8_t *end)
@@ -134,6 +130,8 @@ Ahead LookAhead(const uint8_t *p, const uint8_t *end)
     }
     return a;
 }
+
+namespace {
 
 // A node's name: the long identifier with mode 10, else the record's
 // 8-byte identifier.
@@ -228,38 +226,6 @@ struct Level {
         }
     }
 };
-
-// Face and light-point runs (and meshes): their records, the blocks that
-// follow them and their subfaces are consumed here; their geometry is
-// not converted yet.
-void FaceRun(VkFile *file)
-{
-    const uint8_t *p = file->cursor;
-    while (p < file->end) {
-        const int op = opcodeAt(p);
-        if (op == 5 || op == 111 || op == 84) {
-            p += lengthAt(p);
-        } else if (op == 10) {
-            if (registerNode != NULL)
-                registerNode(NULL, ZTFLT_CB_PUSH, NULL, NULL, registerNodeData);
-            p = skipBlock(p, file->end, 10, 11);
-            if (registerNode != NULL)
-                registerNode(NULL, ZTFLT_CB_POP, NULL, NULL, registerNodeData);
-        } else if (op == 19) {
-            p = skipBlock(p, file->end, 19, 20);
-        } else if (op == 21) {
-            p = skipBlock(p, file->end, 21, 22);
-        } else if (op == 122) {
-            p = skipBlock(p, file->end, 122, 123);
-        } else if (op == 31 || op == 33 || op == 49 || op == 52 || op == 53 || op == 60 ||
-                   op == 72 || op == 89 || op == 94 || op == 97 || op == 85 || op == 86) {
-            p += lengthAt(p);
-        } else {
-            break;
-        }
-    }
-    file->cursor = const_cast<uint8_t *>(p);
-}
 
 void *groupRecord(const fltRecord &r, ztNode *scs, VkFile *) { return NewGROUPcb(r, scs); }
 void *objRecord(const fltRecord &r, ztNode *, VkFile *) { return NewOBJcb(r); }
@@ -775,8 +741,15 @@ int convTree(VkFile *file, vkParent parent, int depth)
             if (r.opcode == 4)
                 Stats.objects++;
             file->cursor = next;
-            if (a.flags != 0)
-                FaceRun(file);
+            if (a.flags != 0) {
+                // The object's faces take its flat-shading bit, and its
+                // attribute adapter when that one applies.
+                const bool own =
+                    a.adapter != NULL && fltRecord::at(a.adapter, 0).getBE<int32_t>(76, 0) == 1;
+                FlatFlag = r.opcode == 4 && (r.get<uint32_t>(12, 0) & 0x08000000u) != 0;
+                ConvPolys(file, vkParent{own ? a.adapter : lv.parent.adapter, node});
+                FlatFlag = 0;
+            }
             next = file->cursor;
             if (r.opcode == 92)
                 node->nb_setTravMask(ZTTRAV_DRAW, 0, ZTTRAV_SET_SELF | ZTTRAV_SET_DESCEND,
@@ -793,7 +766,7 @@ int convTree(VkFile *file, vkParent parent, int depth)
         case 5:
         case 84:
         case 111:
-            FaceRun(file);
+            ConvPolys(file, lv.parent);
             next = file->cursor;
             break;
         case 10: {

@@ -56,6 +56,24 @@ struct vkParent {
     ztGroup *node;
 };
 
+// The records that follow a node or face record, up to the next record
+// of another kind: its comment, long identifier, matrix, replicate and
+// attribute adapter.
+struct Ahead {
+    const uint8_t *adapter, *comment, *longId, *matrix, *replicate;
+    int flags; // 1 children, 2 subfaces, 4 extension block, 8 attribute block
+};
+Ahead LookAhead(const uint8_t *p, const uint8_t *end);
+// The record after the block that the record at p opens (push and pop
+// opcodes given; nested blocks counted), or `end` when it does not close.
+const uint8_t *skipBlock(const uint8_t *p, const uint8_t *end, int push, int pop);
+
+// The object whose faces are being converted is flat-shaded.
+extern int FlatFlag;
+// Converts the run of faces and light points at the file's cursor under
+// the parent's node; moves the cursor past the run.
+void ConvPolys(VkFile *file, vkParent parent);
+
 // Converts the records of the file from its cursor to the end of the push
 // level: 1 done, 0 failed.
 int convTree(VkFile *file, vkParent parent, int depth);

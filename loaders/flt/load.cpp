@@ -203,10 +203,15 @@ void countTree(ztNode *root)
         todo.pop_back();
         if (n == NULL || !seen.insert(n).second)
             continue;
-        if (ztIsOfType(n, ztGetBboardClassType()))
-            Count.billboards++;
-        else if (ztIsOfType(n, ztGetGeodeClassType()))
-            Count.geodes++;
+        if (ztIsOfType(n, ztGetGeodeClassType())) {
+            if (ztIsOfType(n, ztGetBboardClassType()))
+                Count.billboards++;
+            else
+                Count.geodes++;
+            ztGeode *g = static_cast<ztGeode *>(n);
+            for (int i = 0; i < ztGetNumGSets(g); i++)
+                countGSet(ztGetGSet(g, i));
+        }
         else if (ztIsOfType(n, ztGetASDClassType()))
             Count.asds++;
         else if (ztIsOfType(n, ztGetLSourceClassType()))
@@ -403,6 +408,7 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
         vkSetGCAttrValue(root->gcAttr, k, 1);
     vkFindOverrideFiles(root);
     hierInit();
+    geomInit();
 
     ztGroup *top = ztNewGroup();
     root->node = ztNewGroup();
@@ -415,6 +421,8 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
         ztNotify(ZT_NFY_WARN, ZT_NFY_ASSERT, "  error converting %s, not loaded.", name);
     } else {
         ResolveVkFiles(root);
+        for (VkFile *f = root; f != NULL; f = f->next)
+            fltResolveAlignedGeodes(f);
         if (doFlatten)
             ztFlatten(top, 0);
         if (doClean)
@@ -432,6 +440,7 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
         if (ztGetNotifyLevel() > ZT_NFY_NOTICE)
             countTree(result);
     }
+    geomExit();
     hierExit();
     vkFreeFiles();
     ztFree(image);

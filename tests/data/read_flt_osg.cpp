@@ -10,6 +10,10 @@
 //                                      and its texture environment's mode
 //                                      (0 without one)
 //   light AMBIENT(3) DIFFUSE(3) SPECULAR(3) POSITION(4) DIRECTION(3) EXPONENT CUTOFF
+// With "tris" after the file name it prints instead every triangle and
+// point in world coordinates, a vertex a line after the primitive's line:
+//   tri | point
+//   v X Y Z  NX NY NZ  R G B A  S T   (0 for what the drawable lacks)
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/LightSource>
@@ -17,9 +21,12 @@
 #include <osg/NodeVisitor>
 #include <osg/TexEnv>
 #include <osg/Texture2D>
+#include <osg/TriangleIndexFunctor>
 #include <osgDB/ReadFile>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +109,71 @@ struct Dump : osg::NodeVisitor {
     }
 };
 
+// The world-space primitives of every drawable.
+struct Tris : osg::NodeVisitor {
+    Tris() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    struct Collect {
+        std::vector<unsigned> idx;
+        void operator()(unsigned a, unsigned b, unsigned c)
+        {
+            idx.push_back(a), idx.push_back(b), idx.push_back(c);
+        }
+    };
+    static osg::Vec4 at(const osg::Array *a, osg::Array::Binding b, unsigned i, unsigned prim,
+                        int n)
+    {
+        osg::Vec4 out(0, 0, 0, 0);
+        if (a == NULL || b == osg::Array::BIND_OFF)
+            return out;
+        const unsigned k = b == osg::Array::BIND_OVERALL ? 0 : b == osg::Array::BIND_PER_PRIMITIVE_SET ? prim : i;
+        if (k >= a->getNumElements())
+            return out;
+        const float *f = static_cast<const float *>(a->getDataPointer()) + k * n;
+        for (int j = 0; j < n; j++)
+            out[j] = f[j];
+        return out;
+    }
+    void vertex(const osg::Geometry *g, const osg::Matrix &m, unsigned i, unsigned prim)
+    {
+        const osg::Vec3Array *v = dynamic_cast<const osg::Vec3Array *>(g->getVertexArray());
+        if (v == NULL || i >= v->size())
+            return;
+        const osg::Vec3 p = (*v)[i] * m;
+        const osg::Vec4 n4 = at(g->getNormalArray(), g->getNormalBinding() == osg::Geometry::BIND_OFF ? osg::Array::BIND_OFF : g->getNormalArray()->getBinding(), i, prim, 3);
+        osg::Vec3 n = osg::Matrix::transform3x3(osg::Vec3(n4.x(), n4.y(), n4.z()), m);
+        const osg::Vec4 c = at(g->getColorArray(), g->getColorArray() ? g->getColorArray()->getBinding() : osg::Array::BIND_OFF, i, prim, 4);
+        const osg::Array *ta = g->getTexCoordArray(0);
+        const osg::Vec4 t = at(ta, ta ? ta->getBinding() == osg::Array::BIND_UNDEFINED ? osg::Array::BIND_PER_VERTEX : ta->getBinding() : osg::Array::BIND_OFF, i, prim, 2);
+        printf("v %.7g %.7g %.7g  %.6g %.6g %.6g  %.6g %.6g %.6g %.6g  %.6g %.6g\n", p.x(), p.y(),
+               p.z(), n.x(), n.y(), n.z(), c[0], c[1], c[2], c[3], t[0], t[1]);
+    }
+    void apply(osg::Geode &geode) override
+    {
+        const osg::Matrix m = osg::computeLocalToWorld(getNodePath());
+        for (unsigned d = 0; d < geode.getNumDrawables(); d++) {
+            const osg::Geometry *g = geode.getDrawable(d)->asGeometry();
+            if (g == NULL)
+                continue;
+            osg::TriangleIndexFunctor<Collect> f;
+            g->accept(f);
+            for (size_t k = 0; k + 2 < f.idx.size(); k += 3) {
+                printf("tri\n");
+                for (int j = 0; j < 3; j++)
+                    vertex(g, m, f.idx[k + j], 0);
+            }
+            for (unsigned p = 0; p < g->getNumPrimitiveSets(); p++) {
+                const osg::DrawArrays *da = dynamic_cast<const osg::DrawArrays *>(g->getPrimitiveSet(p));
+                if (da == NULL || da->getMode() != GL_POINTS)
+                    continue;
+                for (int i = 0; i < da->getCount(); i++) {
+                    printf("point\n");
+                    vertex(g, m, (unsigned)(da->getFirst() + i), p);
+                }
+            }
+        }
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -113,6 +185,11 @@ int main(int argc, char **argv)
     osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(argv[1]);
     if (!node)
         return 1;
+    if (argc > 2 && std::string(argv[2]) == "tris") {
+        Tris t;
+        node->accept(t);
+        return 0;
+    }
     Dump d;
     node->accept(d);
     return 0;

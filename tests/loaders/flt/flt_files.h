@@ -61,6 +61,85 @@ inline Bytes join(const std::vector<Rec> &recs)
     return out;
 }
 
+// ---- geometry ----
+
+inline Rec named(Rec r, const char *name)
+{
+    for (int i = 0; name[i] && i < 7; i++)
+        r.b[4 + i] = (uint8_t)name[i];
+    return r;
+}
+
+// A face record of 80 bytes (revision 1510 and later): draw type, light
+// mode, flags word, packed primary colour and transparency given; no
+// colour index, texture, material or mapping.
+inline Rec face(const char *name, int drawType = 1, int lightMode = 0, uint32_t flags = 0,
+                uint32_t packed = 0xff0000ffu, int transparency = 0)
+{
+    Rec r(5, 80);
+    r.put(18, (uint64_t)drawType, 1).u16(20, 0xffff).u16(22, 0xffff);
+    r.u16(26, 0xffff).u16(28, 0xffff).u16(30, 0xffff).u32(36, 0xffffffffu);
+    r.u16(40, (uint32_t)transparency).u32(44, flags | 0x10000000u).put(48, (uint64_t)lightMode, 1);
+    r.u32(56, packed).u32(60, 0xffffffffu).u16(64, 0xffff).u32(68, 0xffffffffu).u32(72, 0xffffffffu);
+    return named(r, name);
+}
+
+// One vertex of the palette: position, and optionally normal, texture
+// coordinate and packed colour (the record kind follows from what is
+// given).
+struct Vtx {
+    double x, y, z;
+    bool hasN = false, hasT = false, hasC = false;
+    float n[3] = {0, 0, 1};
+    float t[2] = {0, 0};
+    uint32_t packed = 0;
+    Vtx(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
+    Vtx &normal(float a, float b, float c) { hasN = true, n[0] = a, n[1] = b, n[2] = c; return *this; }
+    Vtx &tex(float s, float u) { hasT = true, t[0] = s, t[1] = u; return *this; }
+    Vtx &color(uint32_t abgr) { hasC = true, packed = abgr; return *this; }
+    Rec rec() const
+    {
+        const int op = hasN ? (hasT ? 70 : 69) : (hasT ? 71 : 68);
+        const int len = op == 68 ? 40 : op == 69 ? 56 : op == 70 ? 64 : 48;
+        Rec r(op, len);
+        r.u16(6, hasC ? 0x1000 : 0x2000).f64(8, x).f64(16, y).f64(24, z);
+        const int packedAt = op == 68 ? 32 : op == 69 ? 44 : op == 70 ? 52 : 40;
+        if (hasN)
+            r.f32(32, n[0]).f32(36, n[1]).f32(40, n[2]);
+        if (hasT)
+            r.f32(op == 70 ? 44 : 32, t[0]).f32(op == 70 ? 48 : 36, t[1]);
+        r.u32(packedAt, packed).u32(packedAt + 4, 0xffffffffu);
+        return r;
+    }
+};
+
+// A vertex palette and the offsets of its vertices, for vertex lists.
+struct VertexPalette {
+    std::vector<Rec> recs{Rec(67, 8)};
+    int size = 8;
+    int add(const Vtx &v)
+    {
+        recs.push_back(v.rec());
+        const int at = size;
+        size += (int)recs.back().b.size();
+        recs[0].u32(4, (uint32_t)size);
+        return at;
+    }
+};
+
+inline Rec vertexList(const std::vector<int> &offsets)
+{
+    Rec r(72, 4 + 4 * (int)offsets.size());
+    for (size_t i = 0; i < offsets.size(); i++)
+        r.u32(4 + 4 * (int)i, (uint32_t)offsets[i]);
+    return r;
+}
+
+inline void append(std::vector<Rec> &to, const std::vector<Rec> &recs)
+{
+    to.insert(to.end(), recs.begin(), recs.end());
+}
+
 } // namespace flttest
 
 #endif
