@@ -38,6 +38,7 @@ ztdGeom *Polygon = NULL;
 vkPolyState PolyState;
 std::vector<BldrSet> GeoBldrList;
 std::vector<int> Pending; // geostate indices with primitives since the last make
+std::vector<char> IsPending;
 fltAdapters *DrapedAdapters = NULL;
 
 // The vertices of one face: which got a colour, normal, texture coordinate.
@@ -502,11 +503,12 @@ ztdGeoBldr *builderFor(int index, int kind)
     if ((size_t)index >= GeoBldrList.size())
         GeoBldrList.resize((size_t)index + 1, BldrSet{{NULL, NULL, NULL, NULL}});
     BldrSet &set = GeoBldrList[(size_t)index];
-    bool any = false;
-    for (ztdGeoBldr *b : set)
-        any = any || b != NULL;
-    if (!any)
+    if ((size_t)index >= IsPending.size())
+        IsPending.resize((size_t)index + 1, 0);
+    if (!IsPending[(size_t)index]) {
+        IsPending[(size_t)index] = 1;
         Pending.push_back(index);
+    }
     if (set[(size_t)kind] == NULL) {
         ztdGeoBldr *b = ztdNewGeoBldr();
         ztdGeoBldrMode(b, ZTD_COMPUTE_NORMALS, doComputeNormals);
@@ -1015,6 +1017,8 @@ extern "C" ztNode *fltMakeGeometry(VkFile *file)
                 ztDelete(gsets);
         }
     }
+    for (int index : Pending)
+        IsPending[(size_t)index] = 0;
     Pending.clear();
     if (containers[B_DRAPED] != NULL) {
         if (file != NULL && file->drapes != NULL)
@@ -1130,6 +1134,7 @@ extern "C" void geomExit(void)
         }
     GeoBldrList.clear();
     Pending.clear();
+    IsPending.clear();
     Palettes.clear();
     if (DrapedAdapters != NULL && ztGetRef(DrapedAdapters) == 0)
         ztDelete(DrapedAdapters);

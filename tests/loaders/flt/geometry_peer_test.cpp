@@ -5,9 +5,15 @@
 #include "flt_peer.h"
 
 #include "../toolkit.h"
+#include "frametest.h"
 #include "support/tempdir.h"
 
+#include <ztSCS.h>
+
+#include <GL/gl.h>
+
 #include <ztMemory.h>
+#include <ztflt.h>
 
 #include <gtest/gtest.h>
 
@@ -131,7 +137,11 @@ void compare(const std::vector<Shape> &peer, const std::vector<Shape> &ours, con
 
 class FltGeometryPeer : public ::testing::Test {
 protected:
-    void SetUp() override { ztdInitConverter_flt(); }
+    void SetUp() override
+    {
+        loadertest::configure();
+        ztdInitConverter_flt();
+    }
 };
 
 TEST_F(FltGeometryPeer, WriterScenesMatchTheReader)
@@ -164,6 +174,81 @@ TEST_F(FltGeometryPeer, WriterScenesMatchTheReader)
             }
         }
     }
+}
+
+void drawScene(ztChannel *chan, void *)
+{
+    ztClearChan(chan);
+    ztDrawScene();
+}
+
+// The first loaded frame: a peer-written textured file drawn by the frame
+// loop covers the pixels that plain OpenGL drawing of the peer-read
+// triangles covers.
+TEST(FltFirstFrame, PeerTexturedFileCoversThePlainPixels)
+{
+    frametest::startLibrary();
+    ztdInitConverter_flt();
+    zttest::TempDir dir;
+    const std::string path = dir.path("textured.flt");
+    ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 palettes >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    const std::vector<Shape> peer =
+        peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null"));
+    ASSERT_EQ(peer.size(), 3u);
+    ztNode *root = ztdLoadFile_flt(path.c_str());
+    ASSERT_NE(root, nullptr);
+    // The files' faces lie in z planes: turned to face the eye on -Y and
+    // scaled to cover a good part of the window.
+    ztMatrix m;
+    m.makeIdent();
+    const float rows[16] = {3, 0, 0, 0, 0, 0, 3, 0, 0, -3, 0, 0, -1.5f, 0, -1.5f, 1};
+    memcpy(m.mat, rows, sizeof rows);
+    ztSCS *turn = ztNewSCS(&m);
+    ztAddChild((ztGroup *)turn, root);
+    ztScene *scene = ztNewScene();
+    ztAddChild((ztGroup *)scene, (ztNode *)turn);
+    frametest::windowedChannel(scene, drawScene);
+    ztFrame();
+    ztFrame();
+    const std::vector<uint32_t> ours = frametest::readPixels(GL_BACK, 64, 48);
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, 64, 48);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
+    glLoadMatrixf(view);
+    glMultMatrixf(rows);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glColor3f(1, 1, 1);
+    glBegin(GL_TRIANGLES);
+    for (const Shape &s : peer)
+        for (const V12 &v : s.v)
+            glVertex3d(v[0], v[1], v[2]);
+    glEnd();
+    glFinish();
+    const std::vector<uint32_t> plain = frametest::readPixels(GL_BACK, 64, 48);
+    glPopAttrib();
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    int covered = 0, differ = 0;
+    for (size_t i = 0; i < plain.size(); i++) {
+        const bool a = (plain[i] & 0xffffff) != 0, b = (ours[i] & 0xffffff) != 0;
+        covered += a;
+        differ += a != b;
+    }
+    EXPECT_GT(covered, 100);
+    EXPECT_EQ(differ, 0) << "of " << covered << " covered pixels";
 }
 
 } // namespace

@@ -94,7 +94,11 @@ int countType(const std::vector<Prim> &ps, int type)
 
 class FltGeometry : public ::testing::Test {
 protected:
-    void SetUp() override { ztdInitConverter_flt(); }
+    void SetUp() override
+    {
+        loadertest::configure();
+        ztdInitConverter_flt();
+    }
 };
 
 // The Part's edge cases and what each face draw type and record gives.
@@ -120,11 +124,14 @@ TEST_F(FltGeometry, FaceCasesTable)
              for (const Prim &p : ps) {
                  ASSERT_EQ(p.type, 3);
                  for (const Vert &v : p.v) {
+                     // Green through the default material's diffuse 0.7.
                      ASSERT_TRUE(v.hasC);
                      EXPECT_FLOAT_EQ(v.c[0], 0.0f);
-                     EXPECT_FLOAT_EQ(v.c[1], 1.0f);
+                     EXPECT_FLOAT_EQ(v.c[1], 0.7f);
                      EXPECT_FLOAT_EQ(v.c[3], 1.0f);
-                     EXPECT_FALSE(v.hasN); // light mode 0: not lit
+                     // Not lit: the builder's facet normal only.
+                     ASSERT_TRUE(v.hasN);
+                     EXPECT_FLOAT_EQ(v.n[2], 1.0f);
                  }
              }
          }},
@@ -326,11 +333,11 @@ TEST_F(FltGeometry, FaceCasesTable)
              for (const Vert &v : ps[0].v) {
                  ASSERT_TRUE(v.hasC);
                  if (v.p[0] == 0 && v.p[1] == 0)
-                     EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{1, 0, 0}));
+                     EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{0.7f, 0, 0}));
                  else if (v.p[0] == 1)
-                     EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{0, 1, 0}));
+                     EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{0, 0.7f, 0}));
                  else
-                     EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{0, 0, 1}));
+                     EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{0, 0, 0.7f}));
              }
          }},
     };
@@ -440,7 +447,7 @@ TEST_F(FltGeometry, StatisticsLines)
     const std::vector<std::string> want = {
         "  OpenFlight geometry:",
         "    Lines:",
-        "        3 sided:               1",
+        "        4 sided:               1", // closed: the first vertex again
         "      Total lines:             1",
         "    Polygons:",
         "        3 sided:               1",
@@ -452,13 +459,14 @@ TEST_F(FltGeometry, StatisticsLines)
         "    Libqv data:",
         "      Geosets:                 2",
         "      Geostates:               1",
+        "      Materials:               2",
         "    Lines:",
-        "      Independent:             4",
-        "      Total lines:             4",
+        "      Independent:             3",
+        "      Total lines:             3",
         "    Polygons:",
         "      Triangles:               6",
         "      Total triangles:         6",
-        "      Tris per geoset:        3.00",
+        "      Tris per geoset:         3.00",
     };
     std::vector<std::string> got;
     bool in = false;
@@ -477,14 +485,17 @@ TEST_F(FltGeometry, StatisticsLines)
 // and from 1420 to 1509: colour indices through the palette.
 TEST_F(FltGeometry, OldRecordsAndRevisions)
 {
-    // A 14.2-style colour palette: 1024 entries of ABGR, index i = entry
-    // i / 128 at intensity (i % 128) / 127.
+    // Colour index i is entry i / 128 at intensity (i % 128) / 127: entry 0
+    // red, entry 1 green, in the old palette (three shorts an entry) and
+    // the newer one (ABGR words).
+    Rec oldColors(32, 532);
+    oldColors.u16(4, 255).u16(12, 255);
     Rec colors(32, 4228);
-    colors.u32(132, 0xff0000ffu);       // entry 0: red
-    colors.u32(132 + 4, 0xff00ff00u);   // entry 1: green
+    colors.u32(132, 0xff0000ffu).u32(132 + 4, 0xff00ff00u);
     for (int rev : {1400, 1500}) {
         SCOPED_TRACE(rev);
-        std::vector<Rec> recs{header(rev), colors, named(Rec(4, 28), "obj"), push()};
+        std::vector<Rec> recs{header(rev), rev < 1420 ? oldColors : colors,
+                              named(Rec(4, 28), "obj"), push()};
         Rec f = face("old", 1, 0);
         f.u32(44, 0).u16(20, 127).u16(22, 0xffff); // unpacked: index 127 = red, full
         if (rev < 1420)
@@ -501,10 +512,13 @@ TEST_F(FltGeometry, OldRecordsAndRevisions)
         ASSERT_EQ(ps.size(), 1u);
         for (const Vert &v : ps[0].v) {
             ASSERT_TRUE(v.hasC);
+            // Scaled by the default material's diffuse 0.7 (no material).
             if (v.p[0] == 2) // record 8: its own colour, index 255 = green
-                EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{0, 1, 0}));
+                EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{0, 0.7f, 0}));
             else
-                EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{1, 0, 0}));
+                EXPECT_EQ(std::vector<float>(v.c, v.c + 3), (std::vector<float>{0.7f, 0, 0}));
+            // Record 7's texture coordinate is kept only with a texture.
+            EXPECT_FALSE(v.hasT);
         }
     }
 }

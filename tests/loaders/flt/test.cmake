@@ -31,3 +31,6 @@ endif()
 add_dependencies(${ZT_TEST_TARGET} zt_read_flt_osg_tree)
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_READ_FLT_OSG_TREE="$<TARGET_FILE:zt_read_flt_osg_tree>")
+# The first loaded frame: the frame tests' window and pixel reading.
+target_sources(${ZT_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/zt/frame/frametest.cpp)
+target_include_directories(${ZT_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/zt/frame)
