@@ -159,12 +159,18 @@ TEST_F(FltGeometryPeer, WriterScenesMatchTheReader)
             ASSERT_FALSE(peer.empty());
             for (ModeSet m : {ModeSet{1, 1}, ModeSet{0, 0}, ModeSet{1, 0}, ModeSet{0, 1}}) {
                 const int f = ztdGetConverterMode_flt(ZTFLT_FLATTEN),
-                          c = ztdGetConverterMode_flt(ZTFLT_CLEAN);
+                          c = ztdGetConverterMode_flt(ZTFLT_CLEAN),
+                          ad = ztdGetConverterMode_flt(ZTFLT_LMC_AD);
                 ztdConverterMode_flt(ZTFLT_FLATTEN, m.flatten);
                 ztdConverterMode_flt(ZTFLT_CLEAN, m.clean);
+                // Vertex colours as the file has them, the material
+                // modulated instead (the peer's way); with the mode on,
+                // the colours carry the material's diffuse.
+                ztdConverterMode_flt(ZTFLT_LMC_AD, 0);
                 ztNode *root = ztdLoadFile_flt(path.c_str());
                 ztdConverterMode_flt(ZTFLT_FLATTEN, f);
                 ztdConverterMode_flt(ZTFLT_CLEAN, c);
+                ztdConverterMode_flt(ZTFLT_LMC_AD, ad);
                 ASSERT_NE(root, nullptr);
                 const std::string what = std::string(kind) + " " + version + " flatten " +
                                          std::to_string(m.flatten) + " clean " +
