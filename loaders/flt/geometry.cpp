@@ -44,8 +44,8 @@ fltAdapters *DrapedAdapters = NULL;
 // The vertices of one face: which got a colour, normal, texture coordinate.
 std::vector<unsigned char> HasNorm, HasTex;
 
-// Primitives a load makes at most through face replicates.
-const long long MaxPrims = 1LL << 24;
+// Copies a load makes at most through face replicates.
+const long long MaxCopies = 1LL << 14;
 // Decal levels a subface block converts at most.
 const int MaxDecalLevels = 256;
 
@@ -56,8 +56,8 @@ struct GeomStats {
     int geosets;
     int indLines, stripLines, lineStrips, points;
     int stripTris, triStrips, indTris, indQuads;
-    long long prims;
-    bool primsReported;
+    long long copies;
+    bool copiesReported;
 };
 GeomStats GStats;
 
@@ -66,6 +66,7 @@ GeomStats GStats;
 struct PaletteIndex {
     std::vector<bool> starts;
     bool reported = false;
+    bool shortFace = false, oddMorph = false;
 };
 std::unordered_map<const VkFile *, PaletteIndex> Palettes;
 
@@ -572,7 +573,6 @@ void PackageGeometryForLater(VkFile *file, const Ahead &a, int drawType)
             transformPrim(m);
     }
     ztdAddGeom(b, Polygon, 1);
-    GStats.prims++;
     if (Polygon->flags & ZTD_GEOM_CONCAVE)
         GStats.concave++;
     countPrim(drawType);
@@ -580,17 +580,17 @@ void PackageGeometryForLater(VkFile *file, const Ahead &a, int drawType)
         return;
     const int count = fltRecord::at(a.replicate, 0).get<int16_t>(4, 0);
     for (int k = 0; k < count; k++) {
-        if (GStats.prims >= MaxPrims) {
-            if (!GStats.primsReported)
+        if (GStats.copies >= MaxCopies) {
+            if (!GStats.copiesReported)
                 ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                         "  face replicates in %s pass %lld primitives, no further copies made",
-                         file->name, MaxPrims);
-            GStats.primsReported = true;
+                         "  face replicates in %s pass %lld copies, no further copies made",
+                         file->name, MaxCopies);
+            GStats.copiesReported = true;
             return;
         }
         transformPrim(m);
         ztdAddGeom(b, Polygon, 1);
-        GStats.prims++;
+        GStats.copies++;
         countPrim(drawType);
     }
 }
@@ -661,9 +661,31 @@ bool adapterApplies(const uint8_t *a)
     return a != NULL && fltRecord::at(a, 0).getBE<int32_t>(76, 0) == 1;
 }
 
-// The geometry of decal level k of the subface block at p.
+// The end of every subface block nested in the one at p (the record
+// after its pop subface), found in one walk.
+typedef std::unordered_map<const uint8_t *, const uint8_t *> BlockEnds;
+void findBlockEnds(const uint8_t *p, const uint8_t *end, BlockEnds &ends)
+{
+    std::vector<const uint8_t *> open;
+    while (p < end) {
+        const int op = opcodeAt(p);
+        if (op == 19) {
+            open.push_back(p);
+        } else if (op == 20 && !open.empty()) {
+            ends[open.back()] = p + lengthAt(p);
+            open.pop_back();
+            if (open.empty())
+                return;
+        }
+        p += lengthAt(p);
+    }
+}
+
+// The geometry of decal level k of the subface block at p. Faces deeper
+// than k cannot change what level k converts: their blocks are stepped
+// over.
 ztNode *convDecals(VkFile *file, const uint8_t *p, const uint8_t **end, const uint8_t *adapter,
-                   int k, bool noBase)
+                   int k, bool noBase, const BlockEnds &ends)
 {
     int d = 0, h = noBase ? 1 : 0;
     std::vector<const uint8_t *> adapters(1, adapter);
@@ -671,6 +693,13 @@ ztNode *convDecals(VkFile *file, const uint8_t *p, const uint8_t **end, const ui
         const fltRecord r = fltRecord::at(p, 0);
         switch (r.opcode) {
         case 19:
+            if (d >= k) {
+                auto e = ends.find(p);
+                if (e != ends.end()) {
+                    p = e->second;
+                    break;
+                }
+            }
             d++;
             if ((size_t)d >= adapters.size())
                 adapters.resize((size_t)d + 1);
@@ -776,6 +805,12 @@ const uint8_t *fltAddGeometry(VkFile *file, const uint8_t *face, Ahead a, int su
         HasTex.assign(16, 0);
     }
     CurVkFile = file;
+    if (r.opcode == 5 && r.length < 80 && !paletteOf(file).shortFace) {
+        paletteOf(file).shortFace = true;
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
+                 "  face of %d bytes in %s: its fields from byte 44 on taken as absent", r.length,
+                 file->name);
+    }
     Polygon->numVerts = 0;
     Polygon->flags = 0;
     if (r.opcode == 111)
@@ -816,6 +851,12 @@ const uint8_t *fltAddGeometry(VkFile *file, const uint8_t *face, Ahead a, int su
         }
         case 89: {
             const int n = (v.length - 4) / 8;
+            if ((v.length - 4) % 8 != 0 && !paletteOf(file).oddMorph) {
+                paletteOf(file).oddMorph = true;
+                ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
+                         "  morph vertex list of %d bytes in %s: its last offset ignored",
+                         v.length, file->name);
+            }
             if (!CheckGeomSize(n))
                 break;
             for (int i = 0; i < n; i++)
@@ -907,6 +948,8 @@ void ConvPolys(VkFile *file, vkParent parent)
             ztNode *base = fltMakeGeometry(file);
             addToParent(layer, base);
             const uint8_t *end = file->end;
+            BlockEnds ends;
+            findBlockEnds(p, file->end, ends);
             for (int k = 1;; k++) {
                 if (k > MaxDecalLevels) {
                     ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
@@ -914,7 +957,7 @@ void ConvPolys(VkFile *file, vkParent parent)
                              ztGetNodeName(layer) != NULL ? ztGetNodeName(layer) : "");
                     break;
                 }
-                ztNode *decal = convDecals(file, p, &end, parent.adapter, k, base == NULL);
+                ztNode *decal = convDecals(file, p, &end, parent.adapter, k, base == NULL, ends);
                 if (decal == NULL)
                     break;
                 ztAddChild(layer, decal);

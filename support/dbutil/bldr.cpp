@@ -58,7 +58,13 @@ std::vector<int> triangulate(const std::vector<V3> &p, V3 normal, bool &concave)
     for (int i = 0; i < n && !concave; i++)
         if (turn(p, (i + n - 1) % n, i, (i + 1) % n, normal) < 0)
             concave = true;
-    if (!concave) {
+    // Ear clipping costs the cube of the corners: a concave polygon of
+    // more corners than a model ever gives one goes as a fan.
+    const int maxClipped = 1024;
+    if (!concave || n > maxClipped) {
+        if (concave)
+            ztNotify(ZT_NFY_NOTICE, ZT_NFY_USAGE,
+                     "  concave polygon of %d vertices drawn as a fan", n);
         for (int k = 1; k + 1 < n; k++)
             tris.insert(tris.end(), {0, k, k + 1});
         return tris;

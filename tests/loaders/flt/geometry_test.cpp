@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -624,6 +626,121 @@ TEST_F(FltGeometry, DamagedVertexLists)
         EXPECT_EQ(scenePrims(l.root).size(), c.prims);
         EXPECT_EQ(cap.count(ZT_NFY_WARN), 1u);
         EXPECT_TRUE(cap.contains("names no vertex of the palette"));
+    }
+}
+
+double seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Damaged and outsized files: each load gives its message and a partial or
+// failed load, within a second.
+TEST_F(FltGeometry, DamagedFilesTable)
+{
+    struct Case {
+        const char *name;
+        std::function<Bytes()> file;
+        const char *message;
+        int prims; // -1: the load fails
+    };
+    auto tri = [](VertexPalette &pal) {
+        return std::vector<int>{pal.add(Vtx(0, 0, 0)), pal.add(Vtx(1, 0, 0)), pal.add(Vtx(0, 1, 0))};
+    };
+    const std::vector<Case> cases = {
+        {"face of 60 bytes",
+         [&] {
+             VertexPalette pal;
+             Rec f(5, 60);
+             f.put(18, 1, 1).u16(20, 0xffff).u16(28, 0xffff).u16(30, 0xffff);
+             return objectFile(pal, faceWith(named(f, "short"), tri(pal)));
+         },
+         "  face of 60 bytes in", 1},
+        {"face of 42 bytes",
+         [&] {
+             VertexPalette pal;
+             Rec f(5, 42);
+             f.put(18, 1, 1).u16(28, 0xffff).u16(30, 0xffff);
+             return objectFile(pal, faceWith(named(f, "short"), tri(pal)));
+         },
+         "  face of 42 bytes in", 1},
+        {"morph list of odd length",
+         [&] {
+             VertexPalette pal;
+             const std::vector<int> v = tri(pal);
+             Rec m(89, 4 + 8 * 3 + 4);
+             for (int i = 0; i < 3; i++)
+                 m.u32(4 + 8 * i, (uint32_t)v[(size_t)i]).u32(8 + 8 * i, (uint32_t)v[(size_t)i]);
+             return objectFile(pal, {face("m", 1), push(), m, pop()});
+         },
+         "  morph vertex list of 32 bytes in", 1},
+        {"vertex palette cut inside a vertex",
+         [&] {
+             VertexPalette pal;
+             const std::vector<int> v = tri(pal);
+             pal.recs[0].u32(4, (uint32_t)(pal.size - 8));
+             return objectFile(pal, faceWith(face("c", 1), v));
+         },
+         "  bad vertex palette length at byte", -1},
+        {"face of 16,000 vertices",
+         [&] {
+             VertexPalette pal;
+             std::vector<int> v;
+             for (int i = 0; i < 16000; i++) // a comb: concave
+                 v.push_back(pal.add(Vtx(i, (i % 2) ? 10 : 1, 0)));
+             v.push_back(pal.add(Vtx(15999, 0, 0)));
+             v.push_back(pal.add(Vtx(0, 0, 0)));
+             return objectFile(pal, faceWith(face("big", 1), v));
+         },
+         "  concave polygon of 16002 vertices drawn as a fan", 16000},
+        {"subfaces nested 10,000 deep",
+         [&] {
+             VertexPalette pal;
+             const std::vector<int> v = tri(pal);
+             std::vector<Rec> body;
+             for (int i = 0; i < 10000; i++) {
+                 append(body, faceWith(face("n", 1), v));
+                 body.push_back(Rec(19, 4));
+             }
+             append(body, faceWith(face("n", 1), v));
+             for (int i = 0; i < 10000; i++)
+                 body.push_back(Rec(20, 4));
+             return objectFile(pal, body);
+         },
+         "  decal levels beyond 256 of layer n dropped", 257},
+        {"replicate 32,767 on 10,000 faces",
+         [&] {
+             VertexPalette pal;
+             const std::vector<int> v = tri(pal);
+             std::vector<Rec> body;
+             Rec mx(49, 68);
+             const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+             for (int i = 0; i < 16; i++)
+                 mx.f32(4 + 4 * i, m[i]);
+             for (int i = 0; i < 10000; i++)
+                 append(body, faceWith(face("r", 1), v, {mx, Rec(60, 8).u16(4, 32767)}));
+             return objectFile(pal, body);
+         },
+         "  face replicates in", 10000 + (1 << 14)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = c.file();
+        NotifyCapture cap;
+        const double t0 = seconds();
+        Loaded l(bytes);
+        const double took = seconds() - t0;
+        EXPECT_LT(took, 1.0);
+        if (c.message[0] != '\0')
+            EXPECT_TRUE(cap.contains(c.message)) << c.message;
+        if (c.prims < 0) {
+            EXPECT_EQ(l.root, nullptr);
+            continue;
+        }
+        ASSERT_NE(l.root, nullptr);
+        EXPECT_EQ((int)scenePrims(l.root).size(), c.prims);
     }
 }
 
