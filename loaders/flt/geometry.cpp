@@ -132,13 +132,6 @@ uint32_t field32(const fltRecord &r, int off, bool converted)
 
 // ---- the face's colours ----
 
-bool colorPresent(VkFile *file, uint32_t v)
-{
-    if (file->revision < 1420)
-        return v < 4152;
-    return v != 0xffffffffu && v != 0xffffu;
-}
-
 // The face's primary (which 0) or alternate (1) colour value; false when
 // it has none.
 bool polyColor(VkFile *file, const fltRecord &r, int which, bool packed, uint32_t *v)
