@@ -2,9 +2,11 @@
 // rows of boxes under DCSs turning every frame, a level-of-detail tower
 // and a switch that blinks between two markers) seen by one channel in a
 // pipe window, run by the frame loop at 60 Hz in phase FLOAT with the
-// statistics overlay drawn over the picture.
+// statistics overlay drawn over the picture. Given a database file (any
+// format a loader reads, found through the database-utility library), it
+// shows that database instead and flies round it.
 //
-//   viewer [--frames N] [--shot N] [--output FILE] [--hold SECONDS]
+//   viewer [--frames N] [--shot N] [--output FILE] [--hold SECONDS] [DATABASE]
 //
 // runs N frames (default 600), saves what the window shows after frame
 // --shot (default the last) as a run-length RGB image (default
@@ -14,6 +16,8 @@
 // each interval's distance from 1/60 s.
 #include <qv.h>
 #include <zt.h>
+#include <ztSphere.h>
+#include <ztdu.h>
 
 #include <GL/gl.h>
 
@@ -23,6 +27,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +40,7 @@ struct Options {
     int shot = -1;
     const char *output = "viewer.rgb";
     double hold = 0.0;
+    const char *database = NULL;
 };
 
 bool parse(int argc, char **argv, Options *o)
@@ -49,6 +55,8 @@ bool parse(int argc, char **argv, Options *o)
             o->output = argv[++i];
         else if (more && strcmp(argv[i], "--hold") == 0)
             o->hold = atof(argv[++i]);
+        else if (argv[i][0] != '-' && o->database == NULL)
+            o->database = argv[i];
         else
             return false;
     }
@@ -131,11 +139,45 @@ struct World {
     ztScene *scene;
     std::vector<ztDCS *> turning;
     ztSwitch *blink;
+    // The flight round a loaded database: its centre and distance.
+    bool loaded;
+    ztVec3 centre;
+    float distance;
 };
+
+// A scene of the database in `name`; false when it does not load.
+bool loadWorld(const char *name, World *w)
+{
+    // Files the database names (textures, references) are found beside it.
+    std::string path = name;
+    const size_t slash = path.rfind('/');
+    path = slash == std::string::npos ? "." : path.substr(0, slash);
+    const char *old = ztGetFilePath();
+    if (old != NULL && old[0] != '\0')
+        path += std::string(":") + old;
+    ztFilePath(path.c_str());
+    ztNode *db = ztdLoadFile(name);
+    if (db == NULL)
+        return false;
+    w->scene = ztNewScene();
+    ztLightSource *sun = ztNewLSource();
+    ztLSourcePos(sun, -0.6f, -0.3f, 0.8f, 0.0f);
+    ztLSourceColor(sun, ZTLT_DIFFUSE, 1.0f, 0.95f, 0.85f);
+    ztAddChild((ztGroup *)w->scene, (ztNode *)sun);
+    w->blink = NULL;
+    w->loaded = true;
+    ztAddChild((ztGroup *)w->scene, db);
+    ztSphere sphere;
+    ztGetNodeBSphere(db, &sphere);
+    w->centre = sphere.radius > 0.0f ? sphere.center : ztVec3(0.0f, 0.0f, 0.0f);
+    w->distance = sphere.radius > 0.0f ? 1.6f * sphere.radius : 20.0f;
+    return true;
+}
 
 World buildWorld()
 {
     World w;
+    w.loaded = false;
     w.scene = ztNewScene();
     ztGroup *root = ztNewGroup();
     addGround(root);
@@ -196,6 +238,15 @@ World world;
 void animate(ztChannel *chan, void *)
 {
     const int frame = ztGetFrameCount();
+    if (world.loaded) {
+        const float a = 0.004f * (float)frame + 0.3f, d = world.distance;
+        const ztVec3 &c = world.centre;
+        ztVec3 xyz(c.vec[0] - d * sinf(a), c.vec[1] - d * cosf(a), c.vec[2] + 0.35f * d);
+        ztVec3 hpr(-a * 180.0f / (float)M_PI, -19.0f, 0.0f);
+        ztChanView(chan, &xyz, &hpr);
+        ztApp();
+        return;
+    }
     for (size_t i = 0; i < world.turning.size(); i++)
         ztDCSRot(world.turning[i], (float)((frame * (2 + (int)i % 3)) % 360), 0.0f, 0.0f);
     ztSwitchVal(world.blink, (float)((frame / 60) % 2));
@@ -236,8 +287,8 @@ int main(int argc, char **argv)
 {
     Options opt;
     if (!parse(argc, argv, &opt)) {
-        fprintf(stderr,
-                "usage: viewer [--frames N] [--shot N] [--output FILE] [--hold SECONDS]\n");
+        fprintf(stderr, "usage: viewer [--frames N] [--shot N] [--output FILE] "
+                        "[--hold SECONDS] [DATABASE]\n");
         return 2;
     }
     if (ztInit() != 1 || ztConfig() != 1)
@@ -251,11 +302,18 @@ int main(int argc, char **argv)
     ztPWinOriginSize(pwin, 0, 0, kWidth, kHeight);
     ztConfigPWin(pwin);
 
-    world = buildWorld();
+    if (opt.database != NULL) {
+        if (!loadWorld(opt.database, &world)) {
+            fprintf(stderr, "viewer: could not load %s\n", opt.database);
+            return 1;
+        }
+    } else {
+        world = buildWorld();
+    }
     ztChannel *chan = ztNewChan(pipe);
     ztAddChan(pwin, chan);
     ztChanScene(chan, world.scene);
-    ztChanNearFar(chan, 0.5f, 200.0f);
+    ztChanNearFar(chan, 0.5f, world.loaded ? 0.5f + 4.0f * world.distance : 200.0f);
     ztChanFOV(chan, 60.0f, -1.0f);
     ztChanTravFunc(chan, ZTTRAV_APP, animate);
 
