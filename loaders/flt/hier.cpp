@@ -477,7 +477,8 @@ void combineLODs(ztGroup *group)
             int best = -1;
             float bestNear = 3.4028235e37f;
             for (int j = 0; j < count; j++)
-                if (ms[j].set == s && ms[j].lod != NULL && ms[j].nearD <= bestNear)
+                // The first left when a range does not compare (not a number).
+                if (ms[j].set == s && ms[j].lod != NULL && (best < 0 || ms[j].nearD <= bestNear))
                     best = j, bestNear = ms[j].nearD;
             Member &M = ms[best];
             merged->nb_setRange(range, M.nearD);

@@ -710,6 +710,27 @@ TEST_F(FltGeometry, DamagedFilesTable)
              return objectFile(pal, body);
          },
          "  decal levels beyond 256 of layer n dropped", 257},
+        {"sibling levels of detail whose ranges are not numbers",
+         [&] {
+             VertexPalette pal;
+             const std::vector<int> v = tri(pal);
+             std::vector<Rec> recs{header()};
+             append(recs, pal.recs);
+             recs.push_back(named(Rec(2, 44), "g"));
+             recs.push_back(push());
+             for (int i = 0; i < 2; i++) {
+                 recs.push_back(named(Rec(73, 80).f64(16, NAN).f64(24, 0), "lod"));
+                 recs.push_back(push());
+                 recs.push_back(named(Rec(4, 28), "o"));
+                 recs.push_back(push());
+                 append(recs, faceWith(face("f", 1), v));
+                 recs.push_back(pop());
+                 recs.push_back(pop());
+             }
+             recs.push_back(pop());
+             return join(recs);
+         },
+         "", 2},
         {"replicate 32,767 on 10,000 faces",
          [&] {
              VertexPalette pal;
@@ -728,7 +749,7 @@ TEST_F(FltGeometry, DamagedFilesTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes bytes = c.file();
-        NotifyCapture cap;
+        NotifyCapture cap(ZT_NFY_NOTICE);
         const double t0 = seconds();
         Loaded l(bytes);
         const double took = seconds() - t0;
