@@ -749,23 +749,21 @@ int PrivateCountGSet(ztGeoSet *g)
     GStats.geosets++;
     const int n = ztGetGSetNumPrims(g);
     const int *len = ztGetGSetPrimLengths(g);
+    // Strips: their count, and what they hold (vertices less `fewer` each).
+    auto strips = [&](int &count, int &items, int fewer) {
+        count += n;
+        for (int i = 0; len != NULL && i < n; i++)
+            items += len[i] - fewer;
+    };
     switch (ztGetGSetPrimType(g)) {
     case ZTGS_POINTS: GStats.points += n; break;
     case ZTGS_LINES: GStats.indLines += n; break;
     case ZTGS_LINESTRIPS:
-    case ZTGS_FLAT_LINESTRIPS:
-        GStats.lineStrips += n;
-        for (int i = 0; len != NULL && i < n; i++)
-            GStats.stripLines += len[i] - 1;
-        break;
+    case ZTGS_FLAT_LINESTRIPS: strips(GStats.lineStrips, GStats.stripLines, 1); break;
     case ZTGS_TRIS: GStats.indTris += n; break;
     case ZTGS_QUADS: GStats.indQuads += n; break;
     case ZTGS_TRISTRIPS:
-    case ZTGS_FLAT_TRISTRIPS:
-        GStats.triStrips += n;
-        for (int i = 0; len != NULL && i < n; i++)
-            GStats.stripTris += len[i] - 2;
-        break;
+    case ZTGS_FLAT_TRISTRIPS: strips(GStats.triStrips, GStats.stripTris, 2); break;
     default: break;
     }
     return n;
