@@ -754,8 +754,9 @@ TEST_F(FltGeometry, DamagedFilesTable)
         Loaded l(bytes);
         const double took = seconds() - t0;
         EXPECT_LT(took, 1.0);
-        if (c.message[0] != '\0')
+        if (c.message[0] != '\0') {
             EXPECT_TRUE(cap.contains(c.message)) << c.message;
+        }
         if (c.prims < 0) {
             EXPECT_EQ(l.root, nullptr);
             continue;
