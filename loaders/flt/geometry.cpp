@@ -45,7 +45,7 @@ fltAdapters *DrapedAdapters = NULL;
 std::vector<unsigned char> HasNorm, HasTex;
 
 // Copies a load makes at most through face replicates.
-const long long MaxCopies = 1LL << 14;
+const long long MaxCopies = 1LL << 12;
 // Decal levels a subface block converts at most.
 const int MaxDecalLevels = 256;
 

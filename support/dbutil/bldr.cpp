@@ -63,7 +63,7 @@ std::vector<int> triangulate(const std::vector<V3> &p, V3 normal, bool &concave)
     const int maxClipped = 1024;
     if (!concave || n > maxClipped) {
         if (concave)
-            ztNotify(ZT_NFY_NOTICE, ZT_NFY_USAGE,
+            ztNotify(ZT_NFY_DEBUG, ZT_NFY_USAGE,
                      "  concave polygon of %d vertices drawn as a fan", n);
         for (int k = 1; k + 1 < n; k++)
             tris.insert(tris.end(), {0, k, k + 1});
