@@ -7,8 +7,7 @@
 #include <ztNotify.h>
 #include <zt.h>
 
-#include "runtime/deletion.h"
-#include "runtime/process.h"
+#include "loaders/settle.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -21,18 +20,6 @@ namespace plugintest {
 namespace {
 
 void quiet(ztNotifyData *) {}
-
-// A frame's share of deletion, as though the pipe had drawn it: what
-// was deleted a frame ago goes.
-void settle()
-{
-    ztPipe *pipe = ztGetPipe(0);
-    const int f = pipe->zt_getFrameCount();
-    _ztAppBuffer->zt_prepareNewUpdatables(0);
-    _ztDBaseDeletions();
-    zt::runtime.lastPipeFrame[0] = f;
-    pipe->zt_setFrameCount(f + 1);
-}
 
 } // namespace
 
@@ -56,7 +43,7 @@ int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size)
         if (strcmp(e.ext, ext) == 0)
             if (ztNode *root = e.load(name))
                 ztDelete(root);
-    settle();
+    loadertest::settle();
     return 0;
 }
 
