@@ -22,6 +22,7 @@
 #include <ztNotify.h>
 #include <ztTerrain.h>
 
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
@@ -29,8 +30,10 @@
 
 namespace {
 
-// The largest grid the builder takes.
+// The largest grid the builder takes, and the farthest a point may lie
+// from the origin (sums and products of coordinates stay finite floats).
 const long long maxPoints = 1LL << 24;
+const float maxCoordinate = 1e30f;
 
 // A block of n elements for the terrain node (which frees it), or NULL
 // after a resource Warning.
@@ -51,16 +54,12 @@ double length(const ztVec3 &a, const ztVec3 &b)
     return sqrt(x * x + y * y + z * z);
 }
 
-void unit(float *n)
+// n made unit (0, 0, 1 when it is 0) into out.
+void unit(const double *n, float *out)
 {
-    const double l = sqrt((double)n[0] * n[0] + (double)n[1] * n[1] + (double)n[2] * n[2]);
-    if (l > 0) {
-        for (int k = 0; k < 3; k++)
-            n[k] = (float)(n[k] / l);
-    } else {
-        n[0] = n[1] = 0.0f;
-        n[2] = 1.0f;
-    }
+    const double l = sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int k = 0; k < 3; k++)
+        out[k] = l > 0 ? (float)(n[k] / l) : k == 2 ? 1.0f : 0.0f;
 }
 
 struct Builder {
@@ -95,10 +94,11 @@ struct Builder {
         const int m = at((a % nx + b % nx) / 2, (a / nx + b / nx) / 2);
         for (int k = 0; k < 3; k++)
             verts[m].vd[k] = 0.5f * (verts[a].v0[k] + verts[b].v0[k]) - verts[m].v0[k];
+        double sum[3];
         float coarse[3];
         for (int k = 0; k < 3; k++)
-            coarse[k] = records[6 * a + k] + records[6 * b + k];
-        unit(coarse);
+            sum[k] = (double)records[6 * a + k] + records[6 * b + k];
+        unit(sum, coarse);
         for (int k = 0; k < 3; k++)
             records[6 * m + 3 + k] = coarse[k] - records[6 * m + k];
         return m;
@@ -109,17 +109,17 @@ struct Builder {
     {
         for (int j = 0; j < ny; j++)
             for (int i = 0; i < nx; i++) {
-                const ztVec3 &e0 = p[at(i > 0 ? i - 1 : i, j)], &e1 = p[at(i + 1 < nx ? i + 1 : i, j)];
-                const ztVec3 &n0 = p[at(i, j > 0 ? j - 1 : j)], &n1 = p[at(i, j + 1 < ny ? j + 1 : j)];
+                const ztVec3 &e0 = p[at(i > 0 ? i - 1 : i, j)];
+                const ztVec3 &e1 = p[at(i + 1 < nx ? i + 1 : i, j)];
+                const ztVec3 &n0 = p[at(i, j > 0 ? j - 1 : j)];
+                const ztVec3 &n1 = p[at(i, j + 1 < ny ? j + 1 : j)];
                 const double u[3] = {(double)e1[0] - e0[0], (double)e1[1] - e0[1],
                                      (double)e1[2] - e0[2]};
                 const double v[3] = {(double)n1[0] - n0[0], (double)n1[1] - n0[1],
                                      (double)n1[2] - n0[2]};
-                float *n = records + 6 * at(i, j);
-                n[0] = (float)(u[1] * v[2] - u[2] * v[1]);
-                n[1] = (float)(u[2] * v[0] - u[0] * v[2]);
-                n[2] = (float)(u[0] * v[1] - u[1] * v[0]);
-                unit(n);
+                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                     u[0] * v[1] - u[1] * v[0]};
+                unit(n, records + 6 * at(i, j));
             }
     }
 };
@@ -142,11 +142,14 @@ extern "C" ztASD *ztdBuildASD(int nx, int ny, const ztVec3 *points, int, int lev
         return NULL;
     }
     for (long long v = 0; v < count; v++)
-        if (!isfinite(points[v][0]) || !isfinite(points[v][1]) || !isfinite(points[v][2])) {
-            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                     "ztdBuildASD() point %lld of the grid is not finite.", v);
-            return NULL;
-        }
+        for (int k = 0; k < 3; k++)
+            if (!(fabsf(points[v][k]) <= maxCoordinate)) {
+                ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                         "ztdBuildASD() point %lld of the grid is not a finite point within "
+                         "1e30 of the origin.",
+                         v);
+                return NULL;
+            }
     if (levels > ZTASD_MAX_LODS)
         levels = ZTASD_MAX_LODS;
     int L = 1;
@@ -163,7 +166,7 @@ extern "C" ztASD *ztdBuildASD(int nx, int ny, const ztVec3 *points, int, int lev
     b.ny = ny;
     b.p = points;
     b.verts = nodeArray<ztTerrainVert>(count, "vertices");
-    b.faces = numFaces <= 0x7FFFFFFF ? nodeArray<ztTerrainFace>(numFaces, "faces") : NULL;
+    b.faces = nodeArray<ztTerrainFace>(numFaces, "faces"); // under 2^26 for 2^24 points
     b.records = nodeArray<float>(6 * count, "normals");
     ztTerrainLODRange *lods = nodeArray<ztTerrainLODRange>(L, "LOD ranges");
     if (b.verts == NULL || b.faces == NULL || b.records == NULL || lods == NULL) {
@@ -198,7 +201,8 @@ extern "C" ztASD *ztdBuildASD(int nx, int ny, const ztVec3 *points, int, int lev
             const int m[3] = {b.middle(a, c1), b.middle(c1, c2), b.middle(c2, a)};
             const int t = 8 * (int)p;
             const int kids[4] = {b.face(k, t, a, m[0], m[2]), b.face(k, t + 5, m[0], c1, m[1]),
-                                 b.face(k, t + 2, m[2], m[1], c2), b.face(k, t + 1, m[2], m[0], m[1])};
+                                 b.face(k, t + 2, m[2], m[1], c2),
+                                 b.face(k, t + 1, m[2], m[0], m[1])};
             for (int i = 0; i < 4; i++) {
                 b.faces[f].child[i] = kids[i];
                 next.push_back(kids[i]);
@@ -220,7 +224,7 @@ extern "C" ztASD *ztdBuildASD(int nx, int ny, const ztVec3 *points, int, int lev
     if (!(spacing > 0))
         spacing = 1;
     for (int k = 0; k < L; k++) {
-        lods[k].range = (float)(16.0 * spacing * (double)s / (double)(1 << k) * 2.0);
+        lods[k].range = (float)fmin(32.0 * spacing * (double)s / (double)(1 << k), FLT_MAX);
         lods[k].morph = 0.25f * lods[k].range;
     }
 

@@ -4,6 +4,8 @@
 #include <ztdu.h>
 #include <ztNotify.h>
 
+#include <math.h>
+
 namespace ztplugin {
 
 bool gridFits(const char *entry, const char *fileName, long long nx, long long ny)
@@ -33,8 +35,11 @@ void Grid::planar(double x, double y)
 void Grid::set(int i, int j, const double *p)
 {
     ztVec3 &v = points_[(size_t)j * (size_t)nx_ + (size_t)i];
-    for (int k = 0; k < 3; k++)
-        v[k] = (float)(p[k] - origin_[k]);
+    for (int k = 0; k < 3; k++) {
+        const double d = p[k] - origin_[k];
+        far_ = far_ || !(fabs(d) <= 1e30);
+        v[k] = far_ ? 0.0f : (float)d;
+    }
 }
 
 void Grid::place(int i, int j, double latitude, double longitude, double height)
@@ -52,6 +57,11 @@ void Grid::placePlanar(int i, int j, double x, double y, double height)
 
 ztNode *Grid::build(const char *entry, const char *fileName, int levels)
 {
+    if (far_) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s: a point lies beyond 1e30 of the origin",
+                 entry, fileName);
+        return NULL;
+    }
     ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s", entry, fileName);
     ztNotify(ZT_NFY_INFO, ZT_NFY_MORE, "Dimensions: %d x %d vertices", nx_, ny_);
     ztASD *asd = ztdBuildASD(nx_, ny_, points_.data(), 0, levels, 0, 0, 0, 0, 0);

@@ -44,11 +44,14 @@ public:
     void place(int i, int j, double latitude, double longitude, double height);
     void placePlanar(int i, int j, double x, double y, double height);
     // Reports "<entry>: <file>" and the dimensions, builds the terrain
-    // node with at most `levels` levels and reports its levels of detail.
+    // node with at most `levels` levels and reports its levels of detail;
+    // NULL after a class-5 Warning when a point lies beyond 1e30 of the
+    // origin.
     ztNode *build(const char *entry, const char *fileName, int levels);
 
 private:
     int nx_, ny_;
+    bool far_ = false; // a point beyond a float's range
     double origin_[3] = {0, 0, 0};
     std::vector<ztVec3> points_;
     void set(int i, int j, const double *p);

@@ -123,7 +123,7 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
     }
 
     std::vector<Profile> profiles;
-    long long firstRow = 0, lastRow = 0;
+    long long firstRow = 0, lastRow = 0, longest = 0;
     double ymin = 0;
     for (int i = 0; i < n; i++) {
         int column, m, columns;
@@ -134,11 +134,12 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
             return NULL;
         }
         if (column != i + 1)
-            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s:  Encountered profile #%d out of sequence",
-                     entry, column);
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                     "%s:  Encountered profile #%d out of sequence", entry, column);
         if (columns != 1)
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                     "%s:  Unsupported number of columns (%d) in profile %d", entry, columns, i + 1);
+                     "%s:  Unsupported number of columns (%d) in profile %d", entry, columns,
+                     i + 1);
         Profile p;
         if (!chars2double(xs, (int)strlen(xs), p.x) || !chars2double(ys, (int)strlen(ys), p.y) ||
             !chars2double(ds, (int)strlen(ds), p.datum))
@@ -165,6 +166,8 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
             lastRow = p.first + m - 1;
         if (i == 0 || p.y < ymin)
             ymin = p.y;
+        if (m > longest)
+            longest = m;
         profiles.push_back(std::move(p));
         if (!ztplugin::gridFits(entry, fileName, n, lastRow - firstRow + 1))
             return NULL;
@@ -175,6 +178,11 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
         return NULL;
     if (rows < 2)
         return refuse(fileName, "the profiles span %lld row; at least 2 are needed", rows);
+    // Ragged profiles fill a little of their rectangle at the datum; a few
+    // elevations spread over a grid much larger are not a grid.
+    if (rows > 2 * longest)
+        return refuse(fileName, "the profiles span %lld rows, more than twice the longest (%lld)",
+                      rows, longest);
 
     ztplugin::Grid grid(n, (int)rows);
     if (geographic)

@@ -67,13 +67,13 @@ extern "C" ztNode *ztdLoadFile_dted(const char *fileName)
     }
     int latLines, lonLines, latStep, lonStep;
     double lat0, lon0;
-    const char *bad = !angle(h + 265, 2, 'S', lat0)           ? "latitude of origin"
-                      : !angle(h + 274, 3, 'W', lon0)         ? "longitude of origin"
-                      : !digits(h + 353, 4, latStep)          ? "latitude interval"
-                      : !digits(h + 357, 4, lonStep)          ? "longitude interval"
-                      : !digits(h + 361, 4, latLines)         ? "number of latitude lines"
-                      : !digits(h + 365, 4, lonLines)         ? "number of longitude lines"
-                                                              : NULL;
+    const char *bad = !angle(h + 265, 2, 'S', lat0)   ? "latitude of origin"
+                      : !angle(h + 274, 3, 'W', lon0) ? "longitude of origin"
+                      : !digits(h + 353, 4, latStep)  ? "latitude interval"
+                      : !digits(h + 357, 4, lonStep)  ? "longitude interval"
+                      : !digits(h + 361, 4, latLines) ? "number of latitude lines"
+                      : !digits(h + 365, 4, lonLines) ? "number of longitude lines"
+                                                      : NULL;
     if (bad != NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s: the %s is not a number", entry,
                  fileName, bad);

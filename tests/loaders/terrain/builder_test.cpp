@@ -143,6 +143,8 @@ TEST(BuildASD, RefusesGridsItCannotBuild)
     std::vector<ztVec3> p = heightField(3, 3);
     std::vector<ztVec3> bad = p;
     bad[4][2] = NAN;
+    std::vector<ztVec3> far = p;
+    far[8][0] = -2e30f;
     const struct {
         int nx, ny;
         const ztVec3 *points;
@@ -151,7 +153,10 @@ TEST(BuildASD, RefusesGridsItCannotBuild)
         {1, 3, p.data(), "ztdBuildASD() needs a grid of at least 2 x 2 points, not 1 x 3."},
         {3, -2, p.data(), "ztdBuildASD() needs a grid of at least 2 x 2 points, not 3 x -2."},
         {3, 3, NULL, "ztdBuildASD() needs a grid of at least 2 x 2 points, not 3 x 3."},
-        {3, 3, bad.data(), "ztdBuildASD() point 4 of the grid is not finite."},
+        {3, 3, bad.data(),
+         "ztdBuildASD() point 4 of the grid is not a finite point within 1e30 of the origin."},
+        {3, 3, far.data(),
+         "ztdBuildASD() point 8 of the grid is not a finite point within 1e30 of the origin."},
         {4097, 4097, p.data(),
          "ztdBuildASD() the grid of 4097 x 4097 points is larger than 16777216 points."},
         {65536, 65536, p.data(),

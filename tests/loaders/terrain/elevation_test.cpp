@@ -203,6 +203,8 @@ TEST(ElevationFiles, DamagedDem)
          "ztdLoadFile_dem: %s: the y resolution is not a number above 0"},
         {"z resolution infinite", 840, "         inf",
          "ztdLoadFile_dem: %s: the z resolution is not a finite number"},
+        {"z resolution huge", 840, "    1.0D+300",
+         "ztdLoadFile_dem: %s: a point lies beyond 1e30 of the origin"},
         {"orientation not a number", 786, "                     abc",
          "ztdLoadFile_dem: %s: the orientation angle is not a finite number"},
         {"negative column count", 858, "    -5",
@@ -221,12 +223,30 @@ TEST(ElevationFiles, DamagedDem)
          "ztdLoadFile_dem: %s: profile #2 starts 9000000000000000000 resolutions away"},
         {"profile rows make a huge grid", p2 + 38, "0.1D+10     ",
          "ztdLoadFile_dem: %s: a grid of 2 x 333333331 points is larger than 16777216 points"},
+        {"profile rows far apart", p2 + 38, "0.1D+04     ",
+         "ztdLoadFile_dem: %s: the profiles span 331 rows, more than twice the longest (3)"},
         {"profile x not finite", p2 + 25, "nan         ",
          "ztdLoadFile_dem: %s: profile #2 has a coordinate that is not a finite number"},
         {"second profile cut", p2 + 3, NULL,
          "ztdLoadFile_dem: Error reading profile #2 in DEM file header"},
     };
     expectRefused("dem", good, table, dir);
+    // A turned grid, two rows of profiles, a profile out of sequence and
+    // one of two columns only warn.
+    std::string warned = patched(good, 786, "                     1.5");
+    warned = patched(patched(patched(warned, 852, "     2"), p2 + 6, "     5"), p2 + 18, "     2");
+    const std::string path = dir.path("warned.dem");
+    writeFile(path, warned);
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
+    ztNode *node = ztdLoadFile_dem(path.c_str());
+    EXPECT_NE(node, nullptr);
+    EXPECT_EQ(cap.lines(),
+              (std::vector<std::string>{
+                  "2/5 ztdLoadFile_dem:  Unsupported orientation angle: 1.500000",
+                  "2/5 ztdLoadFile_dem:  Unsupported dimensions for array of profiles: 2 x 2\n",
+                  "2/5 ztdLoadFile_dem:  Encountered profile #5 out of sequence",
+                  "2/5 ztdLoadFile_dem:  Unsupported number of columns (2) in profile 2"}));
+    ztDelete(node);
 }
 
 TEST(ElevationFiles, DamagedDted)
@@ -260,7 +280,8 @@ TEST(ElevationFiles, DamagedDted)
          "ztdLoadFile_dted: %s: 9999 x 9999 lines need 200083418 bytes, the file has 3464"},
         {"lines not digits", 365, "00-2",
          "ztdLoadFile_dted: %s: the number of longitude lines is not a number"},
-        {"latitude not digits", 265, "4A", "ztdLoadFile_dted: %s: the latitude of origin is not a number"},
+        {"latitude not digits", 265, "4A",
+         "ztdLoadFile_dted: %s: the latitude of origin is not a number"},
         {"longitude tenths not a digit", 282, " ",
          "ztdLoadFile_dted: %s: the longitude of origin is not a number"},
         {"interval not digits", 357, "    ",
