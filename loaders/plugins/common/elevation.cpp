@@ -1,4 +1,5 @@
 #include "common/elevation.h"
+#include "common/plugin.h"
 
 #include <ztdplugins.h>
 #include <ztdu.h>
@@ -7,6 +8,20 @@
 #include <math.h>
 
 namespace ztplugin {
+
+FILE *openWithHeader(const char *entry, const char *fileName, char *header, size_t size,
+                     const char *shortHeader)
+{
+    if (!begin(entry))
+        return NULL;
+    FILE *f = ztdOpenFile(fileName);
+    if (f != NULL && fread(header, 1, size, f) != size) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, shortHeader, entry);
+        fclose(f);
+        f = NULL;
+    }
+    return f;
+}
 
 bool gridFits(const char *entry, const char *fileName, long long nx, long long ny)
 {

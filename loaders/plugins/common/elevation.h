@@ -24,6 +24,12 @@ struct FileCloser {
     }
 };
 
+// begin(), the file opened from the search path and its first `size`
+// bytes read into header: the open file, or NULL (after the class-5
+// Warning `shortHeader`, its %s the entry, when the header is cut short).
+FILE *openWithHeader(const char *entry, const char *fileName, char *header, size_t size,
+                     const char *shortHeader);
+
 // The largest grid the elevation plug-ins take, in points.
 const long long maxGridPoints = 1LL << 24;
 

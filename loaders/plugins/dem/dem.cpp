@@ -4,7 +4,6 @@
 // as they are, relative to the grid's origin, and handed to the terrain
 // builder.
 #include "common/elevation.h"
-#include "common/plugin.h"
 
 #include <ztdplugins.h>
 #include <ztNotify.h>
@@ -64,17 +63,12 @@ ztNode *refuse(const char *fileName, const char *why, long long a = 0, long long
 
 extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
 {
-    if (!ztplugin::begin(entry))
-        return NULL;
-    FILE *f = ztdOpenFile(fileName);
+    char h[headerBytes];
+    const char *shortHeader = "%s:  Error reading DEM file header";
+    ztplugin::FileCloser in{ztplugin::openWithHeader(entry, fileName, h, sizeof h, shortHeader)};
+    FILE *f = in.file;
     if (f == NULL)
         return NULL;
-    ztplugin::FileCloser closer{f};
-    char h[headerBytes];
-    if (fread(h, 1, sizeof h, f) != sizeof h) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s:  Error reading DEM file header", entry);
-        return NULL;
-    }
 
     int planCode, elevCode, profileRows, n;
     if (!chars2int(h + 528, 6, planCode))
@@ -172,7 +166,7 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
         if (!ztplugin::gridFits(entry, fileName, n, lastRow - firstRow + 1))
             return NULL;
     }
-    closer.close();
+    in.close();
     const long long rows = lastRow - firstRow + 1;
     if (!ztplugin::gridFits(entry, fileName, n, rows))
         return NULL;

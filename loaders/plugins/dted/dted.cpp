@@ -4,7 +4,6 @@
 // terrain builder.
 #include "common/bigendian.h"
 #include "common/elevation.h"
-#include "common/plugin.h"
 
 #include <ztdplugins.h>
 #include <ztNotify.h>
@@ -54,17 +53,12 @@ bool angle(const char *p, int degreeDigits, char negative, double &radians)
 
 extern "C" ztNode *ztdLoadFile_dted(const char *fileName)
 {
-    if (!ztplugin::begin(entry))
-        return NULL;
-    FILE *f = ztdOpenFile(fileName);
+    char h[headerBytes];
+    const char *shortHeader = "%s: Error reading DTED file header";
+    ztplugin::FileCloser in{ztplugin::openWithHeader(entry, fileName, h, sizeof h, shortHeader)};
+    FILE *f = in.file;
     if (f == NULL)
         return NULL;
-    ztplugin::FileCloser closer{f};
-    char h[headerBytes];
-    if (fread(h, 1, sizeof h, f) != sizeof h) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: Error reading DTED file header", entry);
-        return NULL;
-    }
     int latLines, lonLines, latStep, lonStep;
     double lat0, lon0;
     const char *bad = !angle(h + 265, 2, 'S', lat0)   ? "latitude of origin"
@@ -121,6 +115,6 @@ extern "C" ztNode *ztdLoadFile_dted(const char *fileName)
             grid.place(i, j, lat0 + j * latInterval, lon, height);
         }
     }
-    closer.close();
+    in.close();
     return grid.build(entry, fileName, 6);
 }

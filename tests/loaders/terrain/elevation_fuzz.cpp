@@ -4,33 +4,22 @@
 // and ZT_FUZZ_EXT (dem or dted) set, it is the libFuzzer entry; the
 // tests run it over cut and overwritten files.
 #include "loaders/terrain/elevation.h"
-#include "loaders/settle.h"
+#include "loaders/fuzzload.h"
 
 #include <ztdplugins.h>
 #include <ztNotify.h>
 #include <zt.h>
 
-#include <stdio.h>
 #include <string.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace elevationtest {
 
 int elevationFuzzOne(const char *ext, const uint8_t *data, size_t size)
 {
-    static const int fd = memfd_create("elevation", 0);
-    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != (ssize_t)size)
-        return 0;
-    char name[64];
-    snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
     ztNotifyFuncType previous = ztGetNotifyHandler();
     ztNotifyHandler([](ztNotifyData *) {});
-    ztNode *root = strcmp(ext, "dem") == 0 ? ztdLoadFile_dem(name) : ztdLoadFile_dted(name);
+    loadertest::fuzzLoad(strcmp(ext, "dem") == 0 ? ztdLoadFile_dem : ztdLoadFile_dted, data, size);
     ztNotifyHandler(previous);
-    if (root != NULL)
-        ztDelete(root);
-    loadertest::settle();
     return 0;
 }
 
