@@ -28,6 +28,17 @@ extern ZTDLLEXPORT ztNode *ztdLoadFile_kvo(const char *fileName);
 /* Big-endian quadrilaterals with normals. */
 extern ZTDLLEXPORT ztNode *ztdLoadFile_bin(const char *fileName);
 
+/* Elevation grids as terrain nodes (ztASD), placed relative to the
+ * grid's origin: USGS DEM text files (geographic or planar) and DTED
+ * cells, geographic grids on the WGS84 ellipsoid. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_dem(const char *fileName);
+extern ZTDLLEXPORT ztNode *ztdLoadFile_dted(const char *fileName);
+/* Latitude, longitude (radians) and height (metres) on the WGS84
+ * ellipsoid to earth-centred Cartesian metres, out[3]; exported by the
+ * dem and dted plug-ins. */
+extern ZTDLLEXPORT void WGS84_to_Cartesian(double latitude, double longitude, double height,
+                                           double *out);
+
 ZT_EXTERN_C_END
 
 #endif /* ZTDPLUGINS_H */

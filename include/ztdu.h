@@ -18,6 +18,7 @@
 #ifndef ZTDU_H
 #define ZTDU_H
 
+#include <ztASD.h>
 #include <ztBase.h>
 #include <ztClipTexture.h>
 #include <ztGeoSet.h>
@@ -120,6 +121,21 @@ extern ZTDLLEXPORT int ztdAddBldrGeom(ztdGeom *geoms, int n);
 /* A group of one geode per distinct builder state, holding all the
  * primitives added since the last reset; NULL when there are none. */
 extern ZTDLLEXPORT ztNode *ztdBuild(void);
+
+/* ---- terrain ---- */
+/* A terrain node over an nx x ny grid of points (both at least 2; point
+ * (i, j) at index j * nx + i, the caller keeps the array). The grid is cut
+ * into square blocks of 2^(k-1) cells, the largest that divide both sides
+ * with k at most `levels`; each block is two base faces refined k - 1
+ * times by halving, so the finest faces have exactly the grid's points
+ * as corners. Refinement vertices morph towards the middle of the edge
+ * they split; normals are per vertex. The other arguments are 0. NULL
+ * after a Warning for a grid that cannot be built. */
+extern ZTDLLEXPORT ztASD *ztdBuildASD(int nx, int ny, const ztVec3 *points, int mode, int levels,
+                                     int reserved0, int reserved1, int reserved2, int reserved3,
+                                     int reserved4);
+/* n clip rings on a terrain node; n = -1, one ring per LOD; 0 none. */
+extern ZTDLLEXPORT void ztdASDClipring(ztASD *asd, int n);
 
 ZT_EXTERN_C_END
 

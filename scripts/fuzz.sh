@@ -26,6 +26,10 @@
 #             (seeds written by ezdxf and by the tests' format writer into
 #             build/fuzz/seeds-<format>; run under Xvfb, since the toolkit
 #             is configured first)
+#   dem, dted the elevation plug-ins, each through its entry into a terrain
+#             node (seeds: GDAL's files and the edge cases of
+#             tests/loaders/terrain/elevation_oracle.py, in
+#             build/fuzz/seeds-<format>; run under Xvfb)
 #   play      the playback reader of multiprocess clip textures (seeds
 #             written by tests/zt/pipe/playback_files.py into
 #             build/fuzz/seeds-play)
@@ -37,10 +41,10 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr|dem|dted) target=$1; shift ;;
   ''|[0-9]*) ;;
   *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, flthier, cliptex," \
-          "play, dxf, poly, lsa, bpoly, kvo, bin, attr)" >&2; exit 2 ;;
+          "play, dxf, poly, lsa, bpoly, kvo, bin, attr, dem, dted)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -53,7 +57,7 @@ case "$target" in
   attr) seeds=build/fuzz/seeds-attr ;;
   cliptex) seeds=build/fuzz/seeds-cliptex ;;
   play) seeds=build/fuzz/seeds-play ;;
-  dxf|poly|lsa|bpoly|kvo|bin) seeds=build/fuzz/seeds-$target ;;
+  dxf|poly|lsa|bpoly|kvo|bin|dem|dted) seeds=build/fuzz/seeds-$target ;;
   *) seeds=tests/data/rgbimage-seeds ;;
 esac
 
@@ -91,6 +95,15 @@ elif [ "$target" = cliptex ]; then
 elif [ "$target" = play ]; then
   mkdir -p build/fuzz/seeds-play
   python3 tests/zt/pipe/playback_files.py write build/fuzz/seeds-play
+elif [ "$target" = dem ] || [ "$target" = dted ]; then
+  rm -rf "$seeds" build/fuzz/written-elevation
+  mkdir -p "$seeds" build/fuzz/written-elevation
+  /usr/bin/python3 tests/loaders/terrain/elevation_oracle.py gdal build/fuzz/written-elevation
+  /usr/bin/python3 tests/loaders/terrain/elevation_oracle.py cases build/fuzz/written-elevation \
+      >/dev/null
+  cp build/fuzz/written-elevation/*.dem "$seeds"/ 2>/dev/null || true
+  cp build/fuzz/written-elevation/*.dted "$seeds"/ 2>/dev/null || true
+  if [ "$target" = dem ]; then rm -f "$seeds"/*.dted; else rm -f "$seeds"/*.dem; fi
 elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
   # Seeds: the files the plug-ins' tests write.
   mkdir -p "$seeds" build/fuzz/written
@@ -145,6 +158,14 @@ else
     clang++ "${flags[@]}" -Ilibzt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             tests/zt/pipe/mpctplay_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
+  elif [ "$target" = dem ] || [ "$target" = dted ]; then
+    cmake --build "$lib" -j 2 --target qv zt ztu ztdu ztdem ztdted
+    clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+            -DZT_FUZZ_EXT="$target" -Ilibzt -Itests tests/loaders/terrain/elevation_fuzz.cpp \
+            "$lib/libzt/libztdem.so" "$lib/libzt/libztdted.so" \
+            "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
+            "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
     # The target's table names every plug-in's entry, so it links all six.
     plugins=(dxf poly lsa bpoly kvo bin)
@@ -152,7 +173,7 @@ else
     for p in "${plugins[@]}"; do libs+=("$lib/libzt/libzt$p.so"); done
     cmake --build "$lib" -j 2 --target qv zt ztu ztdu "${plugins[@]/#/zt}"
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            -DZT_FUZZ_EXT="$target" -Ilibzt tests/loaders/plugins/plugin_fuzz.cpp \
+            -DZT_FUZZ_EXT="$target" -Ilibzt -Itests tests/loaders/plugins/plugin_fuzz.cpp \
             "${libs[@]}" \
             "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
             "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
@@ -173,7 +194,7 @@ fi
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
 # The plug-ins need the toolkit configured, and so a display.
 xvfb=()
-case "$target" in dxf|poly|lsa|bpoly|kvo|bin) xvfb=(bash scripts/xvfb.sh) ;; esac
+case "$target" in dxf|poly|lsa|bpoly|kvo|bin|dem|dted) xvfb=(bash scripts/xvfb.sh) ;; esac
 # The first folder collects what the run finds; the seeds are read only.
 "${xvfb[@]}" "$out/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
     -artifact_prefix="$out/$target-" -print_final_stats=1 "$@" \

@@ -7,14 +7,11 @@
 #include <ztNotify.h>
 #include <zt.h>
 
-#include "runtime/deletion.h"
-#include "runtime/process.h"
+#include "loaders/fuzzload.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace plugintest {
 
@@ -22,41 +19,21 @@ namespace {
 
 void quiet(ztNotifyData *) {}
 
-// A frame's share of deletion, as though the pipe had drawn it: what
-// was deleted a frame ago goes.
-void settle()
-{
-    ztPipe *pipe = ztGetPipe(0);
-    const int f = pipe->zt_getFrameCount();
-    _ztAppBuffer->zt_prepareNewUpdatables(0);
-    _ztDBaseDeletions();
-    zt::runtime.lastPipeFrame[0] = f;
-    pipe->zt_setFrameCount(f + 1);
-}
-
 } // namespace
 
 int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size)
 {
-    static const int fd = [] {
-        ztNotifyHandler(quiet);
-        return memfd_create("plugin", 0);
-    }();
+    static const bool quieted = (ztNotifyHandler(quiet), true);
+    (void)quieted;
     static const struct {
         const char *ext;
         ztNode *(*load)(const char *);
     } entries[] = {{"dxf", ztdLoadFile_dxf},     {"poly", ztdLoadFile_poly},
                    {"lsa", ztdLoadFile_lsa},     {"bpoly", ztdLoadFile_bpoly},
                    {"kvo", ztdLoadFile_kvo},     {"bin", ztdLoadFile_bin}};
-    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != (ssize_t)size)
-        return 0;
-    char name[64];
-    snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
     for (const auto &e : entries)
         if (strcmp(e.ext, ext) == 0)
-            if (ztNode *root = e.load(name))
-                ztDelete(root);
-    settle();
+            loadertest::fuzzLoad(e.load, data, size);
     return 0;
 }
 

@@ -1,0 +1,39 @@
+// What the elevation tests share: the oracle, the points it expects of a
+// file, its edge-case files, and the fuzz entry.
+#ifndef ZT_TESTS_LOADERS_TERRAIN_ELEVATION_H
+#define ZT_TESTS_LOADERS_TERRAIN_ELEVATION_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace elevationtest {
+
+// Runs elevation_oracle.py with the arguments; its output lines.
+std::vector<std::string> oracle(const std::string &args);
+
+// nx x ny points, x y z each, row by row, relative to the origin.
+struct Expected {
+    int nx = 0, ny = 0;
+    std::vector<double> points;
+};
+// The grid GDAL reads from a file, placed by numpy.
+Expected points(const std::string &path);
+
+struct Case {
+    std::string name, path;
+    Expected want;
+};
+// The hand-written edge-case files, written into the folder: four dem,
+// then two dted.
+std::vector<Case> edgeCases(const std::string &folder);
+
+// Loads the bytes as a file of the extension ("dem" or "dted") and
+// deletes what it builds.
+int elevationFuzzOne(const char *ext, const uint8_t *data, size_t size);
+
+} // namespace elevationtest
+
+#endif
