@@ -144,3 +144,45 @@ TEST(Names, CopiesShareAndClonesEnter)
     EXPECT_EQ(ztNodeName(clone, "once"), 1);
     EXPECT_EQ(ztLookupNode("twice", ztGetNodeClassType()), (ztNode *)group);
 }
+
+// As many nodes as the copies of a large database share one name: naming,
+// renaming, lookups and deletion cost the same per node whatever the number
+// of nodes that share the name.
+TEST(Names, ManyNodesShareOneName)
+{
+    zttest::configure();
+    constexpr int count = 100000;
+    std::vector<ztNode *> nodes;
+    for (int i = 0; i < count; i++)
+        nodes.push_back(Leaf::make());
+    ztType *type = ztGetNodeClassType();
+    // Processor time: the machine may be shared.
+    const clock_t start = clock();
+
+    EXPECT_EQ(ztNodeName(nodes[0], "copy"), 1);
+    int shared = 0;
+    for (int i = 1; i < count; i++)
+        shared += ztNodeName(nodes[i], "copy") == 0;
+    EXPECT_EQ(shared, count - 1) << "every later node shares the name";
+    EXPECT_EQ(ztLookupNode("copy", type), nullptr);
+
+    // Renamed one by one: the last holder of each name is found by it.
+    int alone = 0;
+    for (int i = 0; i < count; i++)
+        alone += ztNodeName(nodes[i], "twin");
+    EXPECT_EQ(alone, 1) << "only the first renamed node held its new name alone";
+    EXPECT_EQ(ztLookupNode("copy", type), nullptr);
+    EXPECT_EQ(ztNodeName(nodes[count / 2], "copy"), 1);
+    EXPECT_EQ(ztLookupNode("copy", type), nodes[count / 2]);
+
+    // Deleted, all but one: the one left is found by the name again.
+    for (int i = 0; i < count - 1; i++) {
+        if (i != count / 2) {
+            ASSERT_EQ(ztDelete(nodes[i]), 1) << "node " << i;
+        }
+    }
+    EXPECT_EQ(ztLookupNode("twin", type), nodes[count - 1]);
+    EXPECT_EQ(ztLookupNode("copy", type), nodes[count / 2]);
+
+    EXPECT_LT((double)(clock() - start) / CLOCKS_PER_SEC, 1.0) << count << " nodes of one name";
+}
