@@ -364,8 +364,9 @@ void _ztHashTable::removeEntry(_ztHashBucket *bucket, int i)
 void _ztHashTable::_emptyBucket(_ztHashBucket *bucket)
 {
     const uintptr_t offset = (uintptr_t)bucket - (uintptr_t)buckets;
-    if (offset % sizeof(_ztHashBucket) == 0 && offset / sizeof(_ztHashBucket) < (uintptr_t)numBuckets) {
-        const int at = listedAt[offset / sizeof(_ztHashBucket)];
+    const uintptr_t b = offset / sizeof(_ztHashBucket);
+    if (offset % sizeof(_ztHashBucket) == 0 && b < (uintptr_t)numBuckets) {
+        const int at = listedAt[b];
         if (at >= 0 && at < numNonEmpty && nonEmpty[at] == bucket) {
             _ztHashBucket *moved = nonEmpty[--numNonEmpty];
             nonEmpty[at] = moved;

@@ -53,14 +53,16 @@ public:
         uint32_t k = (uint32_t)key;
         void *data = &cells[pick(0, 7)];
         SCOPED_TRACE("step " + std::to_string(s) + " key " + std::to_string(key));
-        // Both tables give one answer (and one value).
-        auto both = [this](auto call) {
+        // Both tables give one answer (and one value), each through its
+        // own call where two are given.
+        auto either = [this](auto plainCall, auto indexedCall) {
             void *v1 = nullptr, *v2 = nullptr;
-            int a1 = call(table, v1), a2 = call(indexed, v2);
+            int a1 = plainCall(table, v1), a2 = indexedCall(indexed, v2);
             EXPECT_EQ(a1, a2) << "with and without an index";
             EXPECT_EQ(v1, v2) << "with and without an index";
             return std::make_pair(a1, v1);
         };
+        auto both = [&either](auto call) { return either(call, call); };
         switch (pick(0, 10)) {
         case 0: {
             int expected = model.count(k) ? 0 : 1;
@@ -75,7 +77,8 @@ public:
             int expected = has(k, data) ? 0 : 1;
             auto viaTest = [&](_ztHashTable &t, void *&) { return t.enter(key, sameValue, data); };
             auto direct = [&](_ztHashTable &t, void *&) { return t.enterValue(key, data); };
-            ASSERT_EQ(pick(0, 1) ? both(viaTest).first : both(direct).first, expected);
+            ASSERT_EQ(pick(0, 1) ? either(viaTest, direct).first : either(direct, viaTest).first,
+                      expected);
             if (expected)
                 model.emplace(k, data);
             break;
@@ -125,7 +128,8 @@ public:
             int expected = has(k, data) ? 1 : 0;
             auto viaTest = [&](_ztHashTable &t, void *&) { return t.remove(key, sameValue, data); };
             auto direct = [&](_ztHashTable &t, void *&) { return t.removeValue(key, data); };
-            ASSERT_EQ(pick(0, 1) ? both(viaTest).first : both(direct).first, expected);
+            ASSERT_EQ(pick(0, 1) ? either(viaTest, direct).first : either(direct, viaTest).first,
+                      expected);
             if (expected)
                 erase(k, data);
             break;
