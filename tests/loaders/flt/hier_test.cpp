@@ -169,7 +169,7 @@ Rec push() { return Rec(10, 4); }
 Rec pop() { return Rec(11, 4); }
 Rec id(Rec r, const char *name)
 {
-    for (int i = 0; name[i] && i < 7; i++)
+    for (size_t i = 0; name[i] && i < 7 && 4 + i < r.b.size(); i++)
         r.b[4 + i] = (uint8_t)name[i];
     return r;
 }
