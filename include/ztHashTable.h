@@ -13,6 +13,14 @@
  *   32-bit arithmetic (offset added for a sub-range);
  * - direct: add puts the entry in the bucket it names.
  *
+ * Removal costs no more than the search of the key's bucket: an entry
+ * knows its place in the values, and a bucket its place in the list of
+ * buckets in use. A table made with an index (the name tables, where one
+ * key may be shared by as many entries as there are copies of a named
+ * node) also finds {key, value} and the entries of a key without reading
+ * the bucket: enterValue, removeValue and findUnique then cost the same
+ * whatever the number of entries sharing the key.
+ *
  * C++ only. */
 #ifndef ZT_HASH_TABLE_H
 #define ZT_HASH_TABLE_H
@@ -22,10 +30,15 @@
 
 #ifdef __cplusplus
 
-/* One entry; {-1, NULL} when empty. */
+/* One entry; {-1, NULL} when empty. `slot` is the entry's place in the
+ * table's values (-1: none, as for merge and add). */
 struct _ztHashElt {
     int32_t key;
+    int32_t slot;
     void *value;
+
+    _ztHashElt() = default;
+    _ztHashElt(int32_t k, void *v, int32_t s = -1) : key(k), slot(s), value(v) {}
 
     static _ztHashElt empty() { return {-1, NULL}; }
     static bool same(const _ztHashElt &a, const _ztHashElt &b)
@@ -40,12 +53,16 @@ typedef _ztRecordList<_ztHashElt> _ztHashBucket;
  * is the one `data` describes. */
 typedef int (*_ztHashCmpFunc)(void *data, void *value);
 
+struct _ztHashIndex;
+
 class ZTDLLEXPORT _ztHashTable : public ztStruct {
 public:
     /* 577 buckets. */
     _ztHashTable();
     /* n buckets (a count below 1 is taken as 1). */
     explicit _ztHashTable(int n);
+    /* n buckets, with the index of entries when `indexed`. */
+    _ztHashTable(int n, bool indexed);
     virtual ~_ztHashTable();
     _ztHashTable(const _ztHashTable &) = delete;
     _ztHashTable &operator=(const _ztHashTable &) = delete;
@@ -55,6 +72,8 @@ public:
     /* Adds {key, data} unless the bucket holds the key with a value that
      * cmp(data, value) accepts: 1, or 0. */
     int enter(long key, _ztHashCmpFunc cmp, void *data);
+    /* enter(key, cmp, value) with a test that accepts the value itself. */
+    int enterValue(long key, void *value);
     /* The first entry with the key: 1 and its value, or 0. */
     int find(long key, void *&value) const;
     /* The first entry with the key whose value cmp accepts (a NULL cmp
@@ -66,6 +85,8 @@ public:
      * value: 1, or 0 when there is none. */
     int remove(long key, _ztHashCmpFunc cmp, void *data);
     int remove(long key);
+    /* remove(key, cmp, value) with a test that accepts the value itself. */
+    int removeValue(long key, void *value);
     /* Adds {key, value} by the mixed placement, over the whole table or
      * over buckets offset to offset + size - 1 (a range that is empty or
      * leaves the table is refused with a warning); no duplicate test, and
@@ -94,15 +115,26 @@ public:
     const _ztVoidList &getValues() const { return values; }
 
 private:
-    void construct(int n);
-    void appendEntry(_ztHashBucket *bucket, int32_t key, void *value);
+    /* Where the entry holding a value lies. */
+    struct Place {
+        int bucket;
+        int index;
+    };
+
+    void construct(int n, bool indexed);
+    bool appendEntry(_ztHashBucket *bucket, int32_t key, void *value, bool listed);
     void removeEntry(_ztHashBucket *bucket, int index);
+    int firstEntry(const _ztHashBucket &bucket, int32_t key, void *value) const;
 
     _ztHashBucket *buckets;
     _ztHashBucket **nonEmpty;
     int numNonEmpty;
     int numBuckets;
     _ztVoidList values;
+    int *listedAt;        /* per bucket, its place among the buckets in use */
+    Place *placeOfSlot;   /* per value, the entry that holds it */
+    int slotRoom;
+    _ztHashIndex *byKey; /* the index; NULL without one */
 };
 
 #endif /* __cplusplus */

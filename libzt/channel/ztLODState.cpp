@@ -22,15 +22,13 @@ enum {
 
 const float defaults[ZTLODSTATE_NUM_ATTRS] = {0, 1, 0, 1, 0, 1, 1, 0, 0, 1};
 
-int sameState(void *data, void *value) { return data == value; }
-
 int sameName(void *data, void *value)
 {
     const char *name = static_cast<ztLODState *>(value)->nb_getName();
     return name != NULL && strcmp(name, static_cast<const char *>(data)) == 0;
 }
 
-const _ztNames names{_ztLODStateNameTable, _ztLODStateNameTableLock, sameState, sameName};
+const _ztNames names{_ztLODStateNameTable, _ztLODStateNameTableLock, sameName};
 
 } // namespace
 

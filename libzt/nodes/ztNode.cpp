@@ -20,16 +20,14 @@ ztBuffer *_ztCloneBuffer = NULL;
 
 namespace {
 
-// The name table's tests: the same node, and a node carrying the name.
-int _ztCompareNode(void *a, void *b) { return a == b; }
-
+// The name table's test: a node carrying the name.
 int _ztCompareName(void *name, void *node)
 {
     const char *own = static_cast<ztNode *>(node)->name;
     return own != NULL && strcmp(own, static_cast<const char *>(name)) == 0;
 }
 
-const _ztNames names{_ztNameTable, _ztNodeNameTableLock, _ztCompareNode, _ztCompareName};
+const _ztNames names{_ztNameTable, _ztNodeNameTableLock, _ztCompareName};
 
 // A new node settles its bound and caches before a preparation pass
 // enters it into other buffers.

@@ -128,8 +128,10 @@ extern "C" int ztInit(void)
     _ztNodeNameTableSize = 4091;
     _ztLODStateNameTableSize = 1021;
     _ztUpdateListSize = 1021;
-    _ztNameTable = new _ztHashTable(_ztNodeNameTableSize);
-    _ztLODStateNameTable = new _ztHashTable(_ztLODStateNameTableSize);
+    // Every copy of a named node shares its name: the name tables index
+    // their entries.
+    _ztNameTable = new _ztHashTable(_ztNodeNameTableSize, true);
+    _ztLODStateNameTable = new _ztHashTable(_ztLODStateNameTableSize, true);
 
     rt.vclockAvail = (_ztGetGlxType() & 0x2) ? 1 : 0;
     readSemaParadigm();

@@ -38,7 +38,7 @@ void _ztNames::remove(const char *name, void *obj) const
     if (name == NULL || table == NULL)
         return;
     std::lock_guard<std::mutex> guard(lock);
-    table->remove(key(name), same, obj);
+    table->removeValue(key(name), obj);
 }
 
 int _ztNames::enter(const char *name, void *obj, bool *held) const
@@ -48,7 +48,7 @@ int _ztNames::enter(const char *name, void *obj, bool *held) const
         return 1;
     const int k = key(name);
     std::lock_guard<std::mutex> guard(lock);
-    *held = !table->enter(k, same, obj);
+    *held = !table->enterValue(k, obj);
     void *found = NULL;
     return table->findUnique(k, named, (void *)name, found) ? 1 : 0;
 }

@@ -13,7 +13,6 @@
 struct _ztNames {
     _ztHashTable *&table; // made by ztInit; names given before are kept, not entered
     std::mutex &lock;
-    _ztHashCmpFunc same;  // (object, entry): the entry is the object
     _ztHashCmpFunc named; // (name, entry): the entry's object has the name
 
     // The key of a name (-1 for NULL).

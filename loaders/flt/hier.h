@@ -39,8 +39,8 @@ extern vkStats Stats;
 #define VK_MAX_XREF_DEPTH 32
 #define VK_MAX_FILES 65536
 // Nodes that the copies of one load (instances, replications, reused
-// references) may make.
-#define VK_MAX_COPIES (1 << 14)
+// references) may make: a fan-out of references doubles them per level.
+#define VK_MAX_COPIES (1 << 18)
 
 // Per-load set-up and tear-down (search path, matrix stack, statistics).
 void hierInit(void);

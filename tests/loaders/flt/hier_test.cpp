@@ -169,7 +169,7 @@ Rec push() { return Rec(10, 4); }
 Rec pop() { return Rec(11, 4); }
 Rec id(Rec r, const char *name)
 {
-    for (int i = 0; name[i] && i < 7; i++)
+    for (size_t i = 0; name[i] && i < 7 && 4 + i < r.b.size(); i++)
         r.b[4 + i] = (uint8_t)name[i];
     return r;
 }
@@ -942,7 +942,8 @@ TEST(FltHier, Cleaning)
 }
 
 // Damaged files, each with its message and a failed (NULL) or partial
-// load, within a second of processor time, under the sanitizers.
+// load, within a second of processor time under the sanitizers (a fan-out
+// of references within ten: it copies until the copies reach their bound).
 TEST(FltHier, DamagedFiles)
 {
     loadertest::configure();
@@ -955,7 +956,7 @@ TEST(FltHier, DamagedFiles)
     };
     auto fan = [&](const std::string &self, const std::string &next) {
         // Each level references the next twice: read once and copied once,
-        // until the copies would pass their bound.
+        // until the copies would pass their bound (2^32 nodes unbounded).
         return file({header(), xref(next), xref(next), group(self.c_str())});
     };
     for (int k = 0; k < 40; k++)
@@ -973,6 +974,7 @@ TEST(FltHier, DamagedFiles)
         std::vector<Rec> recs; // empty: the file of that name in the folder
         bool fails;
         const char *message;
+        double seconds = 1.0;
     } const cases[] = {
         {"palette length 0", {header(), Rec(67, 8).u32(4, 0), group("g")}, true,
          "bad vertex palette length"},
@@ -989,7 +991,7 @@ TEST(FltHier, DamagedFiles)
          "bad external reference record of length 216"},
         {"self.flt", {}, false, "couldn't resolve external reference self.flt: it references"},
         {"a.flt", {}, false, "couldn't resolve external reference a.flt: it references"},
-        {"fan0.flt", {}, false, "references nest too deep"},
+        {"fan0.flt", {}, false, "references nest too deep", 10.0},
         {"switch w 0, m 2^31 - 1",
          {header(), id(Rec(96, 28).u32(20, 0x7fffffffu), "sw"), push(), group("c"), pop()}, false,
          "  switch(sw) doesn't select child(c)"},
@@ -1022,11 +1024,44 @@ TEST(FltHier, DamagedFiles)
         } else {
             root = ztdLoadFile_flt(dir.path("bad.flt").c_str());
         }
-        EXPECT_LT((double)(clock() - t0) / CLOCKS_PER_SEC, 1.0);
+        EXPECT_LT((double)(clock() - t0) / CLOCKS_PER_SEC, c.seconds);
         EXPECT_TRUE(cap.contains(c.message));
         EXPECT_EQ(root == nullptr, c.fails);
         release(root);
     }
+}
+
+// A database whose instances make as many nodes as the copies of a load
+// may (instances of 2^10 nodes, every one named alike), and one instance
+// more: it loads within ten seconds of processor time under the sanitizers
+// (two on a quiet machine), every instance made but the last, which is
+// left out with a notice.
+TEST(FltHier, InstancesUpToTheCopyBound)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
+    const int children = 1023, instances = VK_MAX_COPIES / (children + 1);
+    std::vector<Rec> r{header(), group("top"), push(), Rec(62, 8).u32(4, 0), push(), group("def"),
+                       push()};
+    r.insert(r.end(), children, group("leaf"));
+    r.insert(r.end(), {pop(), pop(), group("refs"), push()});
+    r.insert(r.end(), instances + 1, Rec(61, 8).u32(4, 0));
+    r.insert(r.end(), {pop(), pop()});
+    NotifyCapture cap;
+    const clock_t t0 = clock();
+    ztNode *root = loadBytes(dir, "many.flt", file(r));
+    EXPECT_LT((double)(clock() - t0) / CLOCKS_PER_SEC, 10.0);
+    ASSERT_NE(root, nullptr);
+    ztGroup *refs = (ztGroup *)ztLookupNode("refs", ztGetGroupClassType());
+    ASSERT_NE(refs, nullptr);
+    ASSERT_EQ(ztGetNumChildren(refs), instances);
+    ztGroup *last = (ztGroup *)ztGetChild(refs, instances - 1);
+    EXPECT_STREQ(ztGetNodeName(last), "def");
+    EXPECT_EQ(ztGetNumChildren(last), children);
+    EXPECT_EQ(ztLookupNode("leaf", ztGetNodeClassType()), nullptr) << "a name held by many";
+    EXPECT_TRUE(cap.contains(" would pass " + std::to_string(VK_MAX_COPIES) + " nodes"));
+    release(root);
 }
 
 int fltHierFuzzOne(const uint8_t *data, size_t size);

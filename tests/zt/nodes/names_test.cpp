@@ -144,3 +144,52 @@ TEST(Names, CopiesShareAndClonesEnter)
     EXPECT_EQ(ztNodeName(clone, "once"), 1);
     EXPECT_EQ(ztLookupNode("twice", ztGetNodeClassType()), (ztNode *)group);
 }
+
+// As many nodes as the copies of a large database share one name: naming,
+// renaming, lookups and deletion cost the same per node whatever the number
+// of nodes that share the name. 10^5 nodes take about a second of processor
+// time under the sanitizers (minutes when each name was a list to search);
+// checked against 10^4 in the same run, so that a loaded machine does not
+// decide: ten times the nodes may cost at most twenty times the time.
+TEST(Names, ManyNodesShareOneName)
+{
+    zttest::configure();
+    ztType *type = ztGetNodeClassType();
+    auto run = [type](int count, const std::string &tag) {
+        std::vector<ztNode *> nodes;
+        for (int i = 0; i < count; i++)
+            nodes.push_back(Leaf::make());
+        const std::string copy = "copy" + tag, twin = "twin" + tag;
+        // Processor time: the machine may be shared.
+        const clock_t start = clock();
+
+        EXPECT_EQ(ztNodeName(nodes[0], copy.c_str()), 1);
+        int shared = 0;
+        for (int i = 1; i < count; i++)
+            shared += ztNodeName(nodes[i], copy.c_str()) == 0;
+        EXPECT_EQ(shared, count - 1) << "every later node shares the name";
+        EXPECT_EQ(ztLookupNode(copy.c_str(), type), nullptr);
+
+        // Renamed one by one: the last holder of each name is found by it.
+        int alone = 0;
+        for (int i = 0; i < count; i++)
+            alone += ztNodeName(nodes[i], twin.c_str());
+        EXPECT_EQ(alone, 1) << "only the first renamed node held its new name alone";
+        EXPECT_EQ(ztLookupNode(copy.c_str(), type), nullptr);
+        EXPECT_EQ(ztNodeName(nodes[count / 2], copy.c_str()), 1);
+        EXPECT_EQ(ztLookupNode(copy.c_str(), type), nodes[count / 2]);
+
+        // Deleted, all but one: the one left is found by the name again.
+        for (int i = 0; i < count - 1; i++) {
+            if (i != count / 2) {
+                EXPECT_EQ(ztDelete(nodes[i]), 1) << "node " << i;
+            }
+        }
+        EXPECT_EQ(ztLookupNode(twin.c_str(), type), nodes[count - 1]);
+        EXPECT_EQ(ztLookupNode(copy.c_str(), type), nodes[count / 2]);
+        return (double)(clock() - start) / CLOCKS_PER_SEC;
+    };
+    const double small = run(10000, "-small"), large = run(100000, "-large");
+    EXPECT_LT(large, 20 * small + 0.05) << "10^4 nodes " << small << " s, 10^5 nodes " << large
+                                        << " s";
+}

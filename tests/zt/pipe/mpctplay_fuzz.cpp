@@ -12,13 +12,14 @@
 
 #include "runtime/process.h"
 
+#include "../../support/fuzzdir.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -32,13 +33,7 @@ struct Harness {
     {
         ztNotifyHandler(quiet);
         _ztInitClasses();
-        const char *tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zt-play-fuzz-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) == NULL)
-            abort();
-        dir = name.data();
+        dir = zttest::makeFuzzDir("zt-play-fuzz");
         file = dir + "/play.rec";
         ztClipTexture *ct = ztNewClipTexture(NULL);
         ct->setVirtualSize(64, 64, 1);

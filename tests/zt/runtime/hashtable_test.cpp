@@ -1,6 +1,7 @@
-// The hash table: long random runs against a std::unordered_multimap,
-// the bucket placements of the three rules, refusals, and resets that
-// reuse what they emptied.
+// The hash table: long random runs against a std::unordered_multimap, where
+// a table with an index and one without answer alike and hold the same
+// entries in the same order; the bucket placements of the three rules,
+// removal order, refusals, and resets that reuse what they emptied.
 #include <ztHashTable.h>
 
 #include "support/notifycapture.h"
@@ -14,6 +15,7 @@
 #include <random>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using zttest::NotifyCapture;
@@ -36,7 +38,8 @@ std::vector<void *> bucketValues(_ztHashTable &t, int b)
 
 class ModelRun {
 public:
-    ModelRun(unsigned int seed, int buckets) : rng(seed), table(buckets), n(buckets)
+    ModelRun(unsigned int seed, int buckets)
+        : rng(seed), table(buckets), indexed(buckets, true), n(buckets)
     {
         // Keys that share buckets, the edges of 32 bits, negatives.
         for (long k : {0L, -1L, 7L, 7L + n, 7L + 2 * n, 0x7fffffffL, -7L, 123456789L,
@@ -49,53 +52,84 @@ public:
         long key = keys[pick(0, (int)keys.size() - 1)];
         uint32_t k = (uint32_t)key;
         void *data = &cells[pick(0, 7)];
-        void *value = nullptr;
         SCOPED_TRACE("step " + std::to_string(s) + " key " + std::to_string(key));
-        switch (pick(0, 8)) {
+        // Both tables give one answer (and one value), each through its
+        // own call where two are given.
+        auto either = [this](auto plainCall, auto indexedCall) {
+            void *v1 = nullptr, *v2 = nullptr;
+            int a1 = plainCall(table, v1), a2 = indexedCall(indexed, v2);
+            EXPECT_EQ(a1, a2) << "with and without an index";
+            EXPECT_EQ(v1, v2) << "with and without an index";
+            return std::make_pair(a1, v1);
+        };
+        auto both = [&either](auto call) { return either(call, call); };
+        switch (pick(0, 10)) {
         case 0: {
             int expected = model.count(k) ? 0 : 1;
-            ASSERT_EQ(table.enter(key, data), expected);
+            ASSERT_EQ(both([&](_ztHashTable &t, void *&) { return t.enter(key, data); }).first,
+                      expected);
             if (expected)
                 model.emplace(k, data);
             break;
         }
-        case 1: {
+        case 1:
+        case 9: {
             int expected = has(k, data) ? 0 : 1;
-            ASSERT_EQ(table.enter(key, sameValue, data), expected);
+            auto viaTest = [&](_ztHashTable &t, void *&) { return t.enter(key, sameValue, data); };
+            auto direct = [&](_ztHashTable &t, void *&) { return t.enterValue(key, data); };
+            ASSERT_EQ(pick(0, 1) ? either(viaTest, direct).first : either(direct, viaTest).first,
+                      expected);
             if (expected)
                 model.emplace(k, data);
             break;
         }
-        case 2:
-            ASSERT_EQ(table.find(key, value), model.count(k) ? 1 : 0);
-            if (model.count(k)) {
-                EXPECT_TRUE(has(k, value));
+        case 2: {
+            auto r = both([&](_ztHashTable &t, void *&v) { return t.find(key, v); });
+            ASSERT_EQ(r.first, model.count(k) ? 1 : 0);
+            if (r.first) {
+                EXPECT_TRUE(has(k, r.second));
             }
             break;
+        }
         case 3:
-            ASSERT_EQ(table.find(key, sameValue, data, value), has(k, data) ? 1 : 0);
+            ASSERT_EQ(both([&](_ztHashTable &t, void *&v) {
+                          return t.find(key, sameValue, data, v);
+                      }).first,
+                      has(k, data) ? 1 : 0);
             break;
         case 4: {
             // Unique among every value of the key, and among one value.
             int expected = model.count(k) == 1 ? 1 : 0;
-            ASSERT_EQ(table.findUnique(key, anyValue, nullptr, value), expected);
+            auto r = both([&](_ztHashTable &t, void *&v) {
+                return t.findUnique(key, anyValue, nullptr, v);
+            });
+            ASSERT_EQ(r.first, expected);
             if (expected) {
-                EXPECT_EQ(value, model.find(k)->second);
+                EXPECT_EQ(r.second, model.find(k)->second);
             }
-            ASSERT_EQ(table.findUnique(key, sameValue, data, value), pairs(k, data) == 1);
+            ASSERT_EQ(both([&](_ztHashTable &t, void *&v) {
+                          return t.findUnique(key, sameValue, data, v);
+                      }).first,
+                      pairs(k, data) == 1);
             break;
         }
         case 5: {
             // The first entry of the key is the one find gives.
+            void *value = nullptr;
             int expected = table.find(key, value);
-            ASSERT_EQ(table.remove(key), expected);
+            ASSERT_EQ(both([&](_ztHashTable &t, void *&) { return t.remove(key); }).first,
+                      expected);
             if (expected)
                 erase(k, value);
             break;
         }
-        case 6: {
+        case 6:
+        case 10: {
             int expected = has(k, data) ? 1 : 0;
-            ASSERT_EQ(table.remove(key, sameValue, data), expected);
+            auto viaTest = [&](_ztHashTable &t, void *&) { return t.remove(key, sameValue, data); };
+            auto direct = [&](_ztHashTable &t, void *&) { return t.removeValue(key, data); };
+            ASSERT_EQ(pick(0, 1) ? either(viaTest, direct).first : either(direct, viaTest).first,
+                      expected);
             if (expected)
                 erase(k, data);
             break;
@@ -103,19 +137,24 @@ public:
         case 7:
             if (pick(0, 9) == 0) {
                 table.reset();
+                indexed.reset();
                 model.clear();
             }
             break;
         default:
-            ASSERT_EQ(table.enter(key, nullptr, data), 1) << "a NULL test matches nothing";
+            ASSERT_EQ(both([&](_ztHashTable &t, void *&) { return t.enter(key, nullptr, data); })
+                          .first,
+                      1)
+                << "a NULL test matches nothing";
             model.emplace(k, data);
             break;
         }
         expectSame();
+        expectAlike();
     }
 
     std::mt19937 rng;
-    _ztHashTable table;
+    _ztHashTable table, indexed;
     int n;
 
 private:
@@ -164,6 +203,24 @@ private:
             entries += b->count;
         }
         ASSERT_EQ(entries, model.size());
+    }
+
+    // The two tables hold the same entries and values, in the same order.
+    void expectAlike()
+    {
+        ASSERT_EQ(table.getNumNonEmpty(), indexed.getNumNonEmpty());
+        for (int i = 0; i < table.getNumNonEmpty(); i++) {
+            _ztHashBucket *a = table.getNonEmpty(i), *b = indexed.getNonEmpty(i);
+            ASSERT_EQ(a - table.getBucket(0), b - indexed.getBucket(0)) << "bucket in use " << i;
+            ASSERT_EQ(a->count, b->count);
+            for (int j = 0; j < a->count; j++) {
+                ASSERT_EQ(a->elements[j].key, b->elements[j].key);
+                ASSERT_EQ(a->elements[j].value, b->elements[j].value);
+            }
+        }
+        const _ztVoidList &va = table.getValues(), &vb = indexed.getValues();
+        ASSERT_EQ(std::vector<void *>(va.elements, va.elements + va.count),
+                  std::vector<void *>(vb.elements, vb.elements + vb.count));
     }
 
     std::vector<long> keys;
@@ -240,6 +297,59 @@ TEST(HashTable, BucketPlacements)
     EXPECT_EQ(bucketValues(m, 115), std::vector<void *>{a});
     EXPECT_EQ(m.getValues().count, 0);
     EXPECT_TRUE(capture.messages().empty());
+}
+
+// Removal moves the bucket's last entry and the last value into the
+// places it frees, with an index and without; entries that merge and add
+// place are found by the key of their bucket.
+TEST(HashTable, RemovalMovesTheLast)
+{
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "plain");
+        _ztHashTable t(1, indexed);
+        void *a = &cells[0], *b = &cells[1], *c = &cells[2], *d = &cells[3], *e = &cells[4];
+        auto values = [&t] {
+            const _ztVoidList &v = t.getValues();
+            return std::vector<void *>(v.elements, v.elements + v.count);
+        };
+        auto keys = [&t] {
+            std::vector<int> k;
+            for (int i = 0; i < t.getBucket(0)->count; i++)
+                k.push_back(t.getBucket(0)->elements[i].key);
+            return k;
+        };
+        for (int k = 1; k <= 5; k++)
+            ASSERT_EQ(t.enter(k, &cells[k - 1]), 1);
+        EXPECT_EQ(t.removeValue(2, b), 1);
+        EXPECT_EQ(keys(), (std::vector<int>{1, 5, 3, 4}));
+        EXPECT_EQ(values(), (std::vector<void *>{a, e, c, d}));
+        EXPECT_EQ(t.removeValue(2, b), 0);
+        EXPECT_EQ(t.remove(1), 1);
+        EXPECT_EQ(keys(), (std::vector<int>{4, 5, 3}));
+        EXPECT_EQ(values(), (std::vector<void *>{d, e, c}));
+
+        // Two entries {3, c}: the first goes, the other is still found.
+        ASSERT_EQ(t.enter(3, nullptr, c), 1);
+        void *v = nullptr;
+        EXPECT_EQ(t.findUnique(3, sameValue, c, v), 0);
+        EXPECT_EQ(t.removeValue(3, c), 1);
+        EXPECT_EQ(keys(), (std::vector<int>{4, 5, 3}));
+        EXPECT_EQ(values(), (std::vector<void *>{d, e, c}));
+        EXPECT_EQ(t.findUnique(3, sameValue, c, v), 1);
+        EXPECT_EQ(t.enterValue(3, c), 0);
+
+        t.add(0, a);
+        t.merge(0, b);
+        EXPECT_EQ(t.findUnique(0, sameValue, a, v), 1);
+        EXPECT_EQ(v, a);
+        EXPECT_EQ(t.findUnique(0, anyValue, nullptr, v), 0);
+        EXPECT_EQ(values(), (std::vector<void *>{d, e, c}));
+        for (int k : {0, 0, 3, 4, 5})
+            EXPECT_EQ(t.remove(k), 1) << k;
+        EXPECT_EQ(t.getNumNonEmpty(), 0);
+        EXPECT_EQ(t.getValues().count, 0);
+        EXPECT_EQ(t.findUnique(3, anyValue, nullptr, v), 0);
+    }
 }
 
 TEST(HashTable, SharedKeysAndRefusals)

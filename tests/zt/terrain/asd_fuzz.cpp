@@ -11,6 +11,8 @@
 #include <ztNotify.h>
 #include <ztTerrain.h>
 
+#include "../../support/fuzzdir.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,13 +42,7 @@ struct Harness {
     {
         ztNotifyHandler(quiet);
         _ztInitClasses();
-        const char *tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zt-asd-fuzz-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) == NULL)
-            abort();
-        dir = name.data();
+        dir = zttest::makeFuzzDir("zt-asd-fuzz");
         prefix = dir + "/fz";
         terrain = new ((void *)NULL) ztTerrain;
         terrain->setAttr(ZTASD_ATTR_LOD_RANGES, 0, 2, lods);
