@@ -72,8 +72,8 @@ inline float squaredRule(const ztTerrainLODRange &sq, float d2)
 // A face with refinement vertices and no children cannot refine: its edge
 // vertices are evaluated, coarse and at weight 1. Answers whether it is
 // such a face.
-inline bool insetNeighbor(const ztTerrainFace &face, unsigned short *stamp, unsigned char *flags,
-                          float *weight, unsigned short pass)
+inline bool insetNeighbor(const ztTerrainFace &face, ztTerrainVertState *state,
+                          unsigned short pass)
 {
     if ((face.ref[0] & face.ref[1] & face.ref[2]) == -1 ||
         (face.child[0] & face.child[1] & face.child[2] & face.child[3]) != -1)
@@ -82,13 +82,14 @@ inline bool insetNeighbor(const ztTerrainFace &face, unsigned short *stamp, unsi
     for (int r : face.ref) {
         if (r == -1)
             continue;
-        if (stamp[r] != pass) {
-            stamp[r] = pass;
-            flags[r] = inset;
+        ztTerrainVertState &s = state[r];
+        if (s.stamp != pass) {
+            s.stamp = pass;
+            s.flags = inset;
         } else {
-            flags[r] |= inset;
+            s.flags |= inset;
         }
-        weight[r] = 1.0f;
+        s.weight = 1.0f;
     }
     return true;
 }
@@ -214,8 +215,9 @@ void ztTerrain::nextPass()
         std::min<long long>(numFaces / groupBlockFaces + groupsMax + 2, 30000);
     const long long lowestOut = outPass == 0 ? 65536 : outPass;
     if (evalPass == 0 || evalPass + 1 + reserve >= lowestOut) {
-        if (vertStamp != NULL)
-            memset(vertStamp, 0, (size_t)numVerts * sizeof *vertStamp);
+        // Only the stamps: fixed weights stay.
+        for (int v = 0; vertState != NULL && v < numVerts; v++)
+            vertState[v].stamp = 0;
         if (faceStamp != NULL)
             memset(faceStamp, 0, (size_t)numFaces * sizeof *faceStamp);
         evalPass = 0;
@@ -226,7 +228,7 @@ void ztTerrain::nextPass()
 
 void ztTerrain::PrepMeshForCull()
 {
-    if (faceList == NULL || vertStamp == NULL || !zt_checkForest())
+    if (faceList == NULL || vertState == NULL || !zt_checkForest())
         return;
     cursor.read = 0;
     cursor.write = numBaseFaces;
@@ -238,10 +240,10 @@ void ztTerrain::PrepMeshForCull()
         faceStamp[f] = evalPass;
         faceFlags[f] = 0;
         for (int v : faces[f].vert) {
-            vertWeight[v] = 0.0f;
-            vertFlags[v] = 0;
+            vertState[v].weight = 0.0f;
+            vertState[v].flags = 0;
+            vertState[v].stamp = evalPass;
             vertDist2[v] = eyeDist2(eye, verts[v]);
-            vertStamp[v] = evalPass;
         }
     }
     if (outEntry == NULL)
@@ -267,7 +269,7 @@ void ztTerrain::PrepMeshForCull()
 
 int ztTerrain::InsetNeighbor(int f, int *canRefine)
 {
-    if (!insetNeighbor(faces[f], vertStamp, vertFlags, vertWeight, evalPass))
+    if (!insetNeighbor(faces[f], vertState, evalPass))
         return 0;
     *canRefine = 0;
     return 1;
@@ -320,10 +322,10 @@ void ztTerrain::refine(int piece, int pieces)
     const ztTerrainFace *const fc = faces;
     const ztTerrainVert *const vx = verts;
     int *const list = faceList;
-    unsigned short *const fStamp = faceStamp, *const fFlags = faceFlags, *const vStamp = vertStamp;
-    unsigned char *const vFlags = vertFlags;
+    unsigned short *const fStamp = faceStamp, *const fFlags = faceFlags;
+    ztTerrainVertState *const vs = vertState;
     const unsigned char *const vMask = vertMask;
-    float *const vWeight = vertWeight, *const vDist2 = vertDist2;
+    float *const vDist2 = vertDist2;
     const ztVec3 at = eye;
     const int nf = numFaces;
     const bool pages = paging != 0;
@@ -371,7 +373,7 @@ void ztTerrain::refine(int piece, int pieces)
 
         bool canRefine = level < depth;
         bool needRefine = false;
-        if (insetNeighbor(face, vStamp, vFlags, vWeight, pass)) {
+        if (insetNeighbor(face, vs, pass)) {
             canRefine = false;
         } else {
             for (int i = 0; i < 3; i++) {
@@ -383,16 +385,17 @@ void ztTerrain::refine(int piece, int pieces)
                 if (r == -1)
                     continue;
                 // Stale flags read as cleared; a weight is evaluated once a pass.
+                ztTerrainVertState &s = vs[r];
                 unsigned char vf = 0;
-                if (vStamp[r] != pass)
-                    vStamp[r] = pass;
+                if (s.stamp != pass)
+                    s.stamp = pass;
                 else
-                    vf = vFlags[r];
+                    vf = s.flags;
                 float w;
                 if (vf & vertEvaluated) {
-                    w = vWeight[r];
+                    w = s.weight;
                 } else if (Masked && (vMask[r] & 2)) {
-                    w = vWeight[r];
+                    w = s.weight;
                 } else {
                     if (Method == ZTASD_EVAL_CALLBACK) {
                         // Without a function nothing is known: the coarse surface.
@@ -407,7 +410,7 @@ void ztTerrain::refine(int piece, int pieces)
                     if (level == floorLevel && w < floor)
                         w = floor;
                     w = clampWeight(w);
-                    vWeight[r] = w;
+                    s.weight = w;
                 }
                 vf |= vertEvaluated;
                 if (w == 0.0f)
@@ -418,7 +421,7 @@ void ztTerrain::refine(int piece, int pieces)
                     needRefine = true;
                 if (!(vf & vertZero))
                     vf |= vertCoarse;
-                vFlags[r] = vf;
+                s.flags = vf;
             }
         }
 
@@ -427,7 +430,7 @@ void ztTerrain::refine(int piece, int pieces)
         // face with two levels between them.
         if (canRefine && needRefine)
             for (int v : face.vert)
-                if (vStamp[v] == pass && (vFlags[v] & vertCoarse))
+                if (vs[v].stamp == pass && (vs[v].flags & vertCoarse))
                     canRefine = false;
 
         // The edge vertices were evaluated above, or held by the inset face.
@@ -444,7 +447,7 @@ void ztTerrain::refine(int piece, int pieces)
                 const int r = face.ref[i];
                 if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
                     continue;
-                vFlags[r] |= vertSplit;
+                vs[r].flags |= vertSplit;
             }
         } else {
             list[out++] = f;
@@ -454,7 +457,7 @@ void ztTerrain::refine(int piece, int pieces)
                 const int r = face.ref[i];
                 if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
                     continue;
-                vFlags[r] |= vertCoarse | vertHeld;
+                vs[r].flags |= vertCoarse | vertHeld;
             }
         }
     }
@@ -484,7 +487,7 @@ void ztTerrain::evaluateMesh(int piece, int pieces, float scale)
     if (piece < 0 || piece > pieces)
         return;
     if (numVerts <= 0 || numFaces <= 0 || faces == NULL || verts == NULL || faceList == NULL ||
-        vertStamp == NULL || !zt_checkForest()) {
+        vertState == NULL || !zt_checkForest()) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "ztTerrain:there is no data\n");
         return;
     }
@@ -554,7 +557,7 @@ void ztTerrain::setMask(int mode, int mask, int v)
     if (mask == 0) {
         mark_parent(v);
     } else if (mask == 1) {
-        vertWeight[v] = 1.0f;
+        vertState[v].weight = 1.0f;
         vertMask[v] |= 2;
     } else {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztTerrain setMask _mask has invalid value");
@@ -577,7 +580,7 @@ void ztTerrain::mark_parent(int v)
         if (vertMask[x] & 2)
             continue;
         vertMask[x] |= 2;
-        vertWeight[x] = 0.0f;
+        vertState[x].weight = 0.0f;
         for (int owner : verts[x].nbr) {
             if (owner < 0 || owner >= numFaces)
                 break;
@@ -610,7 +613,7 @@ void ztTerrain::setMorphWeight(int v, float w)
     initMask(1);
     if (vertMask == NULL)
         return;
-    vertWeight[v] = clampWeight(w);
+    vertState[v].weight = clampWeight(w);
     vertMask[v] = 2;
 }
 
