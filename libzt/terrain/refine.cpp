@@ -313,7 +313,9 @@ void ztTerrain::refine(int piece, int pieces)
     const long long floorLevel = Method == ZTASD_EVAL_CALLBACK ? depth : depth - 1;
     const float floor = snapshot.depthFloor;
     int level = -1;
-    const ztTerrainLODRange *lin = &noRange, *sq = &noRange;
+    ztTerrainLODRange lin = noRange, sq = noRange;
+    // The floor of the current level: below every weight off its level.
+    float levelFloor = -INFINITY;
     long long taken = 0;
 
     // The walk works on copies of the fields it uses: its stores through
@@ -365,10 +367,17 @@ void ztTerrain::refine(int piece, int pieces)
         if (face.level != level) {
             level = face.level;
             const bool ranged = level + 1 < ZTASD_MAX_LODS;
-            lin = ranged ? &lodLin[level + 1] : &noRange;
-            sq = ranged ? &lodSq[level + 1] : &noRange;
+            lin = ranged ? lodLin[level + 1] : noRange;
+            sq = ranged ? lodSq[level + 1] : noRange;
+            levelFloor = level == floorLevel ? floor : -INFINITY;
             cursor.numOut = out;
             SortFacesForTStripping();
+        }
+
+        // A face without refinement vertices has nothing to refine by.
+        if ((face.ref[0] & face.ref[1] & face.ref[2]) == -1) {
+            list[out++] = f;
+            continue;
         }
 
         bool canRefine = level < depth;
@@ -384,17 +393,21 @@ void ztTerrain::refine(int piece, int pieces)
                 const int r = face.ref[i];
                 if (r == -1)
                     continue;
-                // Stale flags read as cleared; a weight is evaluated once a pass.
+                // Stale flags read as cleared; a weight is evaluated once a
+                // pass, and its flags then tell all there is to know.
                 ztTerrainVertState &s = vs[r];
                 unsigned char vf = 0;
-                if (s.stamp != pass)
+                if (s.stamp != pass) {
                     s.stamp = pass;
-                else
+                } else {
                     vf = s.flags;
+                    if (vf & vertEvaluated) {
+                        needRefine |= !(vf & vertOne);
+                        continue;
+                    }
+                }
                 float w;
-                if (vf & vertEvaluated) {
-                    w = s.weight;
-                } else if (Masked && (vMask[r] & 2)) {
+                if (Masked && (vMask[r] & 2)) {
                     w = s.weight;
                 } else {
                     if (Method == ZTASD_EVAL_CALLBACK) {
@@ -404,11 +417,11 @@ void ztTerrain::refine(int piece, int pieces)
                         const float d2 = eyeDist2(at, vx[r]);
                         if (rings)
                             vDist2[r] = d2;
-                        w = Method == ZTASD_EVAL_DIST ? distanceRule(*lin, *sq, d2)
-                                                      : squaredRule(*sq, d2);
+                        w = Method == ZTASD_EVAL_DIST ? distanceRule(lin, sq, d2)
+                                                      : squaredRule(sq, d2);
                     }
-                    if (level == floorLevel && w < floor)
-                        w = floor;
+                    if (w < levelFloor)
+                        w = levelFloor;
                     w = clampWeight(w);
                     s.weight = w;
                 }
