@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <string.h>
+#include <type_traits>
 #include <vector>
 
 using namespace zt_terrain;
@@ -314,7 +315,8 @@ void ztTerrain::refine(int piece, int pieces)
     const float floor = snapshot.depthFloor;
     int level = -1;
     ztTerrainLODRange lin = noRange, sq = noRange;
-    // The floor of the current level: below every weight off its level.
+    // The current level's floor; minus infinity, which no weight is
+    // below, off the floor's level.
     float levelFloor = -INFINITY;
     long long taken = 0;
 
@@ -330,150 +332,157 @@ void ztTerrain::refine(int piece, int pieces)
     float *const vDist2 = vertDist2;
     const ztVec3 at = eye;
     const int nf = numFaces;
-    const bool pages = paging != 0;
     // Distances are kept for the clip rings, which place faces by them.
     const bool rings = numClipRings > 0;
     int read = cursor.read, write = cursor.write, out = cursor.numOut;
 
-    while (read != write && taken < budget) {
-        const int f = list[read++];
-        taken++;
-        if (f < 0 || f >= nf)
-            break;
-        // Every face in the queue was stamped when it was queued.
-        const int childrenResident = pages ? pageFace(f) : 1;
-        unsigned short flags = fFlags[f];
-        const ztTerrainFace &face = fc[f];
+    // Two copies of the walk, with and without tile paging.
+    auto walk = [&](auto paged) {
+        constexpr bool pages = decltype(paged)::value;
+        while (read != write && taken < budget) {
+            const int f = list[read++];
+            taken++;
+            if (f < 0 || f >= nf)
+                break;
+            // Every face in the queue was stamped when it was queued.
+            const int childrenResident = pages ? pageFace(f) : 1;
+            unsigned short flags = fFlags[f];
+            const ztTerrainFace &face = fc[f];
 
-        // Culling: planes known to hold the face are not tested again, a
-        // face inside all of them not at all.
-        if (culling && !(flags & faceInside)) {
-            int result = 7;
-            for (int i = 0; i < numPlanes && result; i++) {
-                if (flags & (1u << i))
-                    continue;
-                const int r = planes[i].contains(&faceBoxes[f]);
-                if (r & 4)
-                    flags |= (unsigned short)(1u << i);
-                result &= r;
-            }
-            if (result & 4)
-                flags |= faceInside;
-            fFlags[f] = flags;
-            if (result == 0)
-                continue;
-        }
-
-        if (face.level != level) {
-            level = face.level;
-            const bool ranged = level + 1 < ZTASD_MAX_LODS;
-            lin = ranged ? lodLin[level + 1] : noRange;
-            sq = ranged ? lodSq[level + 1] : noRange;
-            levelFloor = level == floorLevel ? floor : -INFINITY;
-            cursor.numOut = out;
-            SortFacesForTStripping();
-        }
-
-        // A face without refinement vertices has nothing to refine by.
-        if ((face.ref[0] & face.ref[1] & face.ref[2]) == -1) {
-            list[out++] = f;
-            continue;
-        }
-
-        bool canRefine = level < depth;
-        bool needRefine = false;
-        if (insetNeighbor(face, vs, pass)) {
-            canRefine = false;
-        } else {
-            for (int i = 0; i < 3; i++) {
-                if (pages && !(flags & (ZTASD_FACE_VALID0 << i))) {
-                    canRefine = false;
-                    continue;
+            // Culling: planes known to hold the face are not tested again, a
+            // face inside all of them not at all.
+            if (culling && !(flags & faceInside)) {
+                int result = 7;
+                for (int i = 0; i < numPlanes && result; i++) {
+                    if (flags & (1u << i))
+                        continue;
+                    const int r = planes[i].contains(&faceBoxes[f]);
+                    if (r & 4)
+                        flags |= (unsigned short)(1u << i);
+                    result &= r;
                 }
-                const int r = face.ref[i];
-                if (r == -1)
+                if (result & 4)
+                    flags |= faceInside;
+                fFlags[f] = flags;
+                if (result == 0)
                     continue;
-                // Stale flags read as cleared; a weight is evaluated once a
-                // pass, and its flags then tell all there is to know.
-                ztTerrainVertState &s = vs[r];
-                unsigned char vf = 0;
-                if (s.stamp != pass) {
-                    s.stamp = pass;
-                } else {
-                    vf = s.flags;
-                    if (vf & vertEvaluated) {
-                        needRefine |= !(vf & vertOne);
+            }
+
+            if (face.level != level) {
+                level = face.level;
+                const bool ranged = level + 1 < ZTASD_MAX_LODS;
+                lin = ranged ? lodLin[level + 1] : noRange;
+                sq = ranged ? lodSq[level + 1] : noRange;
+                levelFloor = level == floorLevel ? floor : -INFINITY;
+                cursor.numOut = out;
+                SortFacesForTStripping();
+            }
+
+            // A face without refinement vertices has nothing to refine by.
+            if ((face.ref[0] & face.ref[1] & face.ref[2]) == -1) {
+                list[out++] = f;
+                continue;
+            }
+
+            bool canRefine = level < depth;
+            bool needRefine = false;
+            if (insetNeighbor(face, vs, pass)) {
+                canRefine = false;
+            } else {
+                for (int i = 0; i < 3; i++) {
+                    if (pages && !(flags & (ZTASD_FACE_VALID0 << i))) {
+                        canRefine = false;
                         continue;
                     }
-                }
-                float w;
-                if (Masked && (vMask[r] & 2)) {
-                    w = s.weight;
-                } else {
-                    if (Method == ZTASD_EVAL_CALLBACK) {
-                        // Without a function nothing is known: the coarse surface.
-                        w = evalFunc ? evalFunc(this, at, f, r) : 1.0f;
+                    const int r = face.ref[i];
+                    if (r == -1)
+                        continue;
+                    // Stale flags read as cleared; a weight is evaluated once a
+                    // pass, and its flags then tell all there is to know.
+                    ztTerrainVertState &s = vs[r];
+                    unsigned char vf = 0;
+                    if (s.stamp != pass) {
+                        s.stamp = pass;
                     } else {
-                        const float d2 = eyeDist2(at, vx[r]);
-                        if (rings)
-                            vDist2[r] = d2;
-                        w = Method == ZTASD_EVAL_DIST ? distanceRule(lin, sq, d2)
-                                                      : squaredRule(sq, d2);
+                        vf = s.flags;
+                        if (vf & vertEvaluated) {
+                            needRefine |= !(vf & vertOne);
+                            continue;
+                        }
                     }
-                    if (w < levelFloor)
-                        w = levelFloor;
-                    w = clampWeight(w);
-                    s.weight = w;
+                    float w;
+                    if (Masked && (vMask[r] & 2)) {
+                        w = s.weight;
+                    } else {
+                        if (Method == ZTASD_EVAL_CALLBACK) {
+                            // Without a function nothing is known: the coarse surface.
+                            w = evalFunc ? evalFunc(this, at, f, r) : 1.0f;
+                        } else {
+                            const float d2 = eyeDist2(at, vx[r]);
+                            if (rings)
+                                vDist2[r] = d2;
+                            w = Method == ZTASD_EVAL_DIST ? distanceRule(lin, sq, d2)
+                                                          : squaredRule(sq, d2);
+                        }
+                        if (w < levelFloor)
+                            w = levelFloor;
+                        w = clampWeight(w);
+                        s.weight = w;
+                    }
+                    vf |= vertEvaluated;
+                    if (w == 0.0f)
+                        vf |= vertZero;
+                    else if (w == 1.0f)
+                        vf |= vertOne;
+                    if (!(vf & vertOne))
+                        needRefine = true;
+                    if (!(vf & vertZero))
+                        vf |= vertCoarse;
+                    s.flags = vf;
                 }
-                vf |= vertEvaluated;
-                if (w == 0.0f)
-                    vf |= vertZero;
-                else if (w == 1.0f)
-                    vf |= vertOne;
-                if (!(vf & vertOne))
-                    needRefine = true;
-                if (!(vf & vertZero))
-                    vf |= vertCoarse;
-                s.flags = vf;
+            }
+
+            // A face with a corner on the edge of a coarser face output in this
+            // pass, or still morphing, stays: its children would meet the coarser
+            // face with two levels between them.
+            if (canRefine && needRefine)
+                for (int v : face.vert)
+                    if (vs[v].stamp == pass && (vs[v].flags & vertCoarse))
+                        canRefine = false;
+
+            // The edge vertices were evaluated above, or held by the inset face.
+            if (canRefine && needRefine && childrenResident) {
+                // Each face is queued once per pass, however many parents list it.
+                for (int c : face.child) {
+                    if (c == -1 || fStamp[c] == pass)
+                        continue;
+                    fFlags[c] = flags;
+                    fStamp[c] = pass;
+                    list[write++] = c;
+                }
+                for (int i = 0; i < 3; i++) {
+                    const int r = face.ref[i];
+                    if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
+                        continue;
+                    vs[r].flags |= vertSplit;
+                }
+            } else {
+                list[out++] = f;
+                // The face holds its edge vertices on the coarse surface: one a
+                // neighbour splits is shown there by every geoset.
+                for (int i = 0; i < 3; i++) {
+                    const int r = face.ref[i];
+                    if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
+                        continue;
+                    vs[r].flags |= vertCoarse | vertHeld;
+                }
             }
         }
-
-        // A face with a corner on the edge of a coarser face output in this
-        // pass, or still morphing, stays: its children would meet the coarser
-        // face with two levels between them.
-        if (canRefine && needRefine)
-            for (int v : face.vert)
-                if (vs[v].stamp == pass && (vs[v].flags & vertCoarse))
-                    canRefine = false;
-
-        // The edge vertices were evaluated above, or held by the inset face.
-        if (canRefine && needRefine && childrenResident) {
-            // Each face is queued once per pass, however many parents list it.
-            for (int c : face.child) {
-                if (c == -1 || fStamp[c] == pass)
-                    continue;
-                fFlags[c] = flags;
-                fStamp[c] = pass;
-                list[write++] = c;
-            }
-            for (int i = 0; i < 3; i++) {
-                const int r = face.ref[i];
-                if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
-                    continue;
-                vs[r].flags |= vertSplit;
-            }
-        } else {
-            list[out++] = f;
-            // The face holds its edge vertices on the coarse surface: one a
-            // neighbour splits is shown there by every geoset.
-            for (int i = 0; i < 3; i++) {
-                const int r = face.ref[i];
-                if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
-                    continue;
-                vs[r].flags |= vertCoarse | vertHeld;
-            }
-        }
-    }
+    };
+    if (paging)
+        walk(std::true_type());
+    else
+        walk(std::false_type());
     cursor.read = read;
     cursor.write = write;
     cursor.numOut = out;
