@@ -335,6 +335,16 @@ struct ztTerrainFaceGroup {
     int **blocks;  /* room for face count / 9000 + 10 blocks */
 };
 
+/* What the current pass knows of a vertex: its flags count only while
+ * its stamp is the pass's (or the output's geoset) number. The three lie
+ * in one record, so a vertex is one cache line to refinement. */
+struct ztTerrainVertState {
+    float weight;          /* morph weight */
+    unsigned short stamp;  /* the pass or geoset number the flags belong to */
+    unsigned char flags;
+    unsigned char spare;
+};
+
 /* The breadth-first queue and output list of refinement. */
 struct ztTerrainCursor {
     int read;        /* queue read index in faceList */
@@ -734,9 +744,7 @@ public:
 
     float *vertDist2;
     unsigned short *vertOutIndex;
-    float *vertWeight;
-    unsigned char *vertFlags;
-    unsigned short *vertStamp;
+    ztTerrainVertState *vertState;
     int *vertMorphLevel;
     unsigned char *vertMask;
     int maskInUse;

@@ -52,7 +52,8 @@ constexpr SplitPattern splitPatterns[8] = {
 
 inline int ztTerrain::compV(int v, int &count, unsigned short &slot, float w)
 {
-    if (vertStamp[v] == outPass && (vertFlags[v] & zt_terrain::vertPlaced)) {
+    ztTerrainVertState &state = vertState[v];
+    if (state.stamp == outPass && (state.flags & zt_terrain::vertPlaced)) {
         slot = vertOutIndex[v];
         return 0;
     }
@@ -68,8 +69,8 @@ inline int ztTerrain::compV(int v, int &count, unsigned short &slot, float w)
         c[2] = x.v0[2] + w * x.vd[2];
     }
     vertOutIndex[v] = slot = (unsigned short)count;
-    vertFlags[v] |= zt_terrain::vertPlaced;
-    vertStamp[v] = outPass;
+    state.flags |= zt_terrain::vertPlaced;
+    state.stamp = outPass;
     count++;
     return 1;
 }

@@ -62,11 +62,11 @@ void ztTerrain::drawFaces(ztGeoSet *gset)
         int mask = 0;
         for (int i = 0; i < 3; i++) {
             const int v = face.vert[i];
-            place(v, face.cornerAttr[i], i, shownWeight(vertFlags[v], vertWeight[v]));
+            place(v, face.cornerAttr[i], i, shownWeight(vertState[v]));
             const int r = face.ref[i];
             if (r == -1 || (paging && !(faceFlags[f] & (ZTASD_FACE_VALID0 << i))))
                 continue;
-            mask |= (vertFlags[r] & vertSplit) << i;
+            mask |= (vertState[r].flags & vertSplit) << i;
             place(r, face.refAttr[i], 3 + i, 1.0f);
         }
         emitFace<N == 2, C == 2, T == 2>(p, f, mask, &stripOpen, &expected, s);
@@ -268,7 +268,7 @@ void ztTerrain::getFaceState(int face, int *output, int *visited, float weights[
             out = 1;
             for (int i = 0; i < 3; i++) {
                 const int v = faces[face].vert[i];
-                w[i] = shownWeight(vertFlags[v], vertWeight[v]);
+                w[i] = shownWeight(vertState[v]);
             }
         }
     }

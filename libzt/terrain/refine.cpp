@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <string.h>
+#include <type_traits>
 #include <vector>
 
 using namespace zt_terrain;
@@ -72,8 +73,8 @@ inline float squaredRule(const ztTerrainLODRange &sq, float d2)
 // A face with refinement vertices and no children cannot refine: its edge
 // vertices are evaluated, coarse and at weight 1. Answers whether it is
 // such a face.
-inline bool insetNeighbor(const ztTerrainFace &face, unsigned short *stamp, unsigned char *flags,
-                          float *weight, unsigned short pass)
+inline bool insetNeighbor(const ztTerrainFace &face, ztTerrainVertState *state,
+                          unsigned short pass)
 {
     if ((face.ref[0] & face.ref[1] & face.ref[2]) == -1 ||
         (face.child[0] & face.child[1] & face.child[2] & face.child[3]) != -1)
@@ -82,13 +83,14 @@ inline bool insetNeighbor(const ztTerrainFace &face, unsigned short *stamp, unsi
     for (int r : face.ref) {
         if (r == -1)
             continue;
-        if (stamp[r] != pass) {
-            stamp[r] = pass;
-            flags[r] = inset;
+        ztTerrainVertState &s = state[r];
+        if (s.stamp != pass) {
+            s.stamp = pass;
+            s.flags = inset;
         } else {
-            flags[r] |= inset;
+            s.flags |= inset;
         }
-        weight[r] = 1.0f;
+        s.weight = 1.0f;
     }
     return true;
 }
@@ -214,8 +216,9 @@ void ztTerrain::nextPass()
         std::min<long long>(numFaces / groupBlockFaces + groupsMax + 2, 30000);
     const long long lowestOut = outPass == 0 ? 65536 : outPass;
     if (evalPass == 0 || evalPass + 1 + reserve >= lowestOut) {
-        if (vertStamp != NULL)
-            memset(vertStamp, 0, (size_t)numVerts * sizeof *vertStamp);
+        // Only the stamps: fixed weights stay.
+        for (int v = 0; vertState != NULL && v < numVerts; v++)
+            vertState[v].stamp = 0;
         if (faceStamp != NULL)
             memset(faceStamp, 0, (size_t)numFaces * sizeof *faceStamp);
         evalPass = 0;
@@ -226,7 +229,7 @@ void ztTerrain::nextPass()
 
 void ztTerrain::PrepMeshForCull()
 {
-    if (faceList == NULL || vertStamp == NULL || !zt_checkForest())
+    if (faceList == NULL || vertState == NULL || !zt_checkForest())
         return;
     cursor.read = 0;
     cursor.write = numBaseFaces;
@@ -238,10 +241,10 @@ void ztTerrain::PrepMeshForCull()
         faceStamp[f] = evalPass;
         faceFlags[f] = 0;
         for (int v : faces[f].vert) {
-            vertWeight[v] = 0.0f;
-            vertFlags[v] = 0;
+            vertState[v].weight = 0.0f;
+            vertState[v].flags = 0;
+            vertState[v].stamp = evalPass;
             vertDist2[v] = eyeDist2(eye, verts[v]);
-            vertStamp[v] = evalPass;
         }
     }
     if (outEntry == NULL)
@@ -267,7 +270,7 @@ void ztTerrain::PrepMeshForCull()
 
 int ztTerrain::InsetNeighbor(int f, int *canRefine)
 {
-    if (!insetNeighbor(faces[f], vertStamp, vertFlags, vertWeight, evalPass))
+    if (!insetNeighbor(faces[f], vertState, evalPass))
         return 0;
     *canRefine = 0;
     return 1;
@@ -311,7 +314,10 @@ void ztTerrain::refine(int piece, int pieces)
     const long long floorLevel = Method == ZTASD_EVAL_CALLBACK ? depth : depth - 1;
     const float floor = snapshot.depthFloor;
     int level = -1;
-    const ztTerrainLODRange *lin = &noRange, *sq = &noRange;
+    ztTerrainLODRange lin = noRange, sq = noRange;
+    // The current level's floor; minus infinity, which no weight is
+    // below, off the floor's level.
+    float levelFloor = -INFINITY;
     long long taken = 0;
 
     // The walk works on copies of the fields it uses: its stores through
@@ -320,144 +326,163 @@ void ztTerrain::refine(int piece, int pieces)
     const ztTerrainFace *const fc = faces;
     const ztTerrainVert *const vx = verts;
     int *const list = faceList;
-    unsigned short *const fStamp = faceStamp, *const fFlags = faceFlags, *const vStamp = vertStamp;
-    unsigned char *const vFlags = vertFlags;
+    unsigned short *const fStamp = faceStamp, *const fFlags = faceFlags;
+    ztTerrainVertState *const vs = vertState;
     const unsigned char *const vMask = vertMask;
-    float *const vWeight = vertWeight, *const vDist2 = vertDist2;
+    float *const vDist2 = vertDist2;
     const ztVec3 at = eye;
     const int nf = numFaces;
-    const bool pages = paging != 0;
     // Distances are kept for the clip rings, which place faces by them.
     const bool rings = numClipRings > 0;
     int read = cursor.read, write = cursor.write, out = cursor.numOut;
 
-    while (read != write && taken < budget) {
-        const int f = list[read++];
-        taken++;
-        if (f < 0 || f >= nf)
-            break;
-        // Every face in the queue was stamped when it was queued.
-        const int childrenResident = pages ? pageFace(f) : 1;
-        unsigned short flags = fFlags[f];
-        const ztTerrainFace &face = fc[f];
+    // Two copies of the walk, with and without tile paging.
+    auto walk = [&](auto paged) {
+        constexpr bool pages = decltype(paged)::value;
+        while (read != write && taken < budget) {
+            const int f = list[read++];
+            taken++;
+            if (f < 0 || f >= nf)
+                break;
+            // Every face in the queue was stamped when it was queued.
+            const int childrenResident = pages ? pageFace(f) : 1;
+            unsigned short flags = fFlags[f];
+            const ztTerrainFace &face = fc[f];
 
-        // Culling: planes known to hold the face are not tested again, a
-        // face inside all of them not at all.
-        if (culling && !(flags & faceInside)) {
-            int result = 7;
-            for (int i = 0; i < numPlanes && result; i++) {
-                if (flags & (1u << i))
+            // Culling: planes known to hold the face are not tested again, a
+            // face inside all of them not at all.
+            if (culling && !(flags & faceInside)) {
+                int result = 7;
+                for (int i = 0; i < numPlanes && result; i++) {
+                    if (flags & (1u << i))
+                        continue;
+                    const int r = planes[i].contains(&faceBoxes[f]);
+                    if (r & 4)
+                        flags |= (unsigned short)(1u << i);
+                    result &= r;
+                }
+                if (result & 4)
+                    flags |= faceInside;
+                fFlags[f] = flags;
+                if (result == 0)
                     continue;
-                const int r = planes[i].contains(&faceBoxes[f]);
-                if (r & 4)
-                    flags |= (unsigned short)(1u << i);
-                result &= r;
             }
-            if (result & 4)
-                flags |= faceInside;
-            fFlags[f] = flags;
-            if (result == 0)
+
+            if (face.level != level) {
+                level = face.level;
+                const bool ranged = level + 1 < ZTASD_MAX_LODS;
+                lin = ranged ? lodLin[level + 1] : noRange;
+                sq = ranged ? lodSq[level + 1] : noRange;
+                levelFloor = level == floorLevel ? floor : -INFINITY;
+                cursor.numOut = out;
+                SortFacesForTStripping();
+            }
+
+            // A face without refinement vertices has nothing to refine by.
+            if ((face.ref[0] & face.ref[1] & face.ref[2]) == -1) {
+                list[out++] = f;
                 continue;
-        }
+            }
 
-        if (face.level != level) {
-            level = face.level;
-            const bool ranged = level + 1 < ZTASD_MAX_LODS;
-            lin = ranged ? &lodLin[level + 1] : &noRange;
-            sq = ranged ? &lodSq[level + 1] : &noRange;
-            cursor.numOut = out;
-            SortFacesForTStripping();
-        }
-
-        bool canRefine = level < depth;
-        bool needRefine = false;
-        if (insetNeighbor(face, vStamp, vFlags, vWeight, pass)) {
-            canRefine = false;
-        } else {
-            for (int i = 0; i < 3; i++) {
-                if (pages && !(flags & (ZTASD_FACE_VALID0 << i))) {
-                    canRefine = false;
-                    continue;
-                }
-                const int r = face.ref[i];
-                if (r == -1)
-                    continue;
-                // Stale flags read as cleared; a weight is evaluated once a pass.
-                unsigned char vf = 0;
-                if (vStamp[r] != pass)
-                    vStamp[r] = pass;
-                else
-                    vf = vFlags[r];
-                float w;
-                if (vf & vertEvaluated) {
-                    w = vWeight[r];
-                } else if (Masked && (vMask[r] & 2)) {
-                    w = vWeight[r];
-                } else {
-                    if (Method == ZTASD_EVAL_CALLBACK) {
-                        // Without a function nothing is known: the coarse surface.
-                        w = evalFunc ? evalFunc(this, at, f, r) : 1.0f;
-                    } else {
-                        const float d2 = eyeDist2(at, vx[r]);
-                        if (rings)
-                            vDist2[r] = d2;
-                        w = Method == ZTASD_EVAL_DIST ? distanceRule(*lin, *sq, d2)
-                                                      : squaredRule(*sq, d2);
+            bool canRefine = level < depth;
+            bool needRefine = false;
+            if (insetNeighbor(face, vs, pass)) {
+                canRefine = false;
+            } else {
+                for (int i = 0; i < 3; i++) {
+                    if (pages && !(flags & (ZTASD_FACE_VALID0 << i))) {
+                        canRefine = false;
+                        continue;
                     }
-                    if (level == floorLevel && w < floor)
-                        w = floor;
-                    w = clampWeight(w);
-                    vWeight[r] = w;
+                    const int r = face.ref[i];
+                    if (r == -1)
+                        continue;
+                    // Stale flags read as cleared; a weight is evaluated once a
+                    // pass, and its flags then tell all there is to know.
+                    ztTerrainVertState &s = vs[r];
+                    unsigned char vf = 0;
+                    if (s.stamp != pass) {
+                        s.stamp = pass;
+                    } else {
+                        vf = s.flags;
+                        if (vf & vertEvaluated) {
+                            needRefine |= !(vf & vertOne);
+                            continue;
+                        }
+                    }
+                    float w;
+                    if (Masked && (vMask[r] & 2)) {
+                        w = s.weight;
+                    } else {
+                        if (Method == ZTASD_EVAL_CALLBACK) {
+                            // Without a function nothing is known: the coarse surface.
+                            w = evalFunc ? evalFunc(this, at, f, r) : 1.0f;
+                        } else {
+                            const float d2 = eyeDist2(at, vx[r]);
+                            if (rings)
+                                vDist2[r] = d2;
+                            w = Method == ZTASD_EVAL_DIST ? distanceRule(lin, sq, d2)
+                                                          : squaredRule(sq, d2);
+                        }
+                        if (w < levelFloor)
+                            w = levelFloor;
+                        w = clampWeight(w);
+                        s.weight = w;
+                    }
+                    vf |= vertEvaluated;
+                    if (w == 0.0f)
+                        vf |= vertZero;
+                    else if (w == 1.0f)
+                        vf |= vertOne;
+                    if (!(vf & vertOne))
+                        needRefine = true;
+                    if (!(vf & vertZero))
+                        vf |= vertCoarse;
+                    s.flags = vf;
                 }
-                vf |= vertEvaluated;
-                if (w == 0.0f)
-                    vf |= vertZero;
-                else if (w == 1.0f)
-                    vf |= vertOne;
-                if (!(vf & vertOne))
-                    needRefine = true;
-                if (!(vf & vertZero))
-                    vf |= vertCoarse;
-                vFlags[r] = vf;
+            }
+
+            // A face with a corner on the edge of a coarser face output in this
+            // pass, or still morphing, stays: its children would meet the coarser
+            // face with two levels between them.
+            if (canRefine && needRefine)
+                for (int v : face.vert)
+                    if (vs[v].stamp == pass && (vs[v].flags & vertCoarse))
+                        canRefine = false;
+
+            // The edge vertices were evaluated above, or held by the inset face.
+            if (canRefine && needRefine && childrenResident) {
+                // Each face is queued once per pass, however many parents list it.
+                for (int c : face.child) {
+                    if (c == -1 || fStamp[c] == pass)
+                        continue;
+                    fFlags[c] = flags;
+                    fStamp[c] = pass;
+                    list[write++] = c;
+                }
+                for (int i = 0; i < 3; i++) {
+                    const int r = face.ref[i];
+                    if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
+                        continue;
+                    vs[r].flags |= vertSplit;
+                }
+            } else {
+                list[out++] = f;
+                // The face holds its edge vertices on the coarse surface: one a
+                // neighbour splits is shown there by every geoset.
+                for (int i = 0; i < 3; i++) {
+                    const int r = face.ref[i];
+                    if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
+                        continue;
+                    vs[r].flags |= vertCoarse | vertHeld;
+                }
             }
         }
-
-        // A face with a corner on the edge of a coarser face output in this
-        // pass, or still morphing, stays: its children would meet the coarser
-        // face with two levels between them.
-        if (canRefine && needRefine)
-            for (int v : face.vert)
-                if (vStamp[v] == pass && (vFlags[v] & vertCoarse))
-                    canRefine = false;
-
-        // The edge vertices were evaluated above, or held by the inset face.
-        if (canRefine && needRefine && childrenResident) {
-            // Each face is queued once per pass, however many parents list it.
-            for (int c : face.child) {
-                if (c == -1 || fStamp[c] == pass)
-                    continue;
-                fFlags[c] = flags;
-                fStamp[c] = pass;
-                list[write++] = c;
-            }
-            for (int i = 0; i < 3; i++) {
-                const int r = face.ref[i];
-                if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
-                    continue;
-                vFlags[r] |= vertSplit;
-            }
-        } else {
-            list[out++] = f;
-            // The face holds its edge vertices on the coarse surface: one a
-            // neighbour splits is shown there by every geoset.
-            for (int i = 0; i < 3; i++) {
-                const int r = face.ref[i];
-                if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
-                    continue;
-                vFlags[r] |= vertCoarse | vertHeld;
-            }
-        }
-    }
+    };
+    if (paging)
+        walk(std::true_type());
+    else
+        walk(std::false_type());
     cursor.read = read;
     cursor.write = write;
     cursor.numOut = out;
@@ -484,7 +509,7 @@ void ztTerrain::evaluateMesh(int piece, int pieces, float scale)
     if (piece < 0 || piece > pieces)
         return;
     if (numVerts <= 0 || numFaces <= 0 || faces == NULL || verts == NULL || faceList == NULL ||
-        vertStamp == NULL || !zt_checkForest()) {
+        vertState == NULL || !zt_checkForest()) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "ztTerrain:there is no data\n");
         return;
     }
@@ -554,7 +579,7 @@ void ztTerrain::setMask(int mode, int mask, int v)
     if (mask == 0) {
         mark_parent(v);
     } else if (mask == 1) {
-        vertWeight[v] = 1.0f;
+        vertState[v].weight = 1.0f;
         vertMask[v] |= 2;
     } else {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztTerrain setMask _mask has invalid value");
@@ -577,7 +602,7 @@ void ztTerrain::mark_parent(int v)
         if (vertMask[x] & 2)
             continue;
         vertMask[x] |= 2;
-        vertWeight[x] = 0.0f;
+        vertState[x].weight = 0.0f;
         for (int owner : verts[x].nbr) {
             if (owner < 0 || owner >= numFaces)
                 break;
@@ -610,7 +635,7 @@ void ztTerrain::setMorphWeight(int v, float w)
     initMask(1);
     if (vertMask == NULL)
         return;
-    vertWeight[v] = clampWeight(w);
+    vertState[v].weight = clampWeight(w);
     vertMask[v] = 2;
 }
 

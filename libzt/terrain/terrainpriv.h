@@ -34,9 +34,9 @@ constexpr int kindAttr[3] = {ZTGS_NORMAL3, ZTGS_COLOR4, ZTGS_TEXCOORD2};
 constexpr int poolVertices = 65000;
 constexpr int poolIndices = 72030;
 
-// vertFlags bits, valid while the vertex's stamp is the pass's.
+// A vertex's flags, valid while its stamp is the pass's.
 constexpr unsigned char vertSplit = 1;     // a face owning it as refinement vertex was refined
-constexpr unsigned char vertEvaluated = 2; // vertWeight holds this pass's weight
+constexpr unsigned char vertEvaluated = 2; // its weight is this pass's
 constexpr unsigned char vertCoarse = 4;    // on an edge of a face output unrefined, or morphing
 constexpr unsigned char vertZero = 8;      // weight exactly 0
 constexpr unsigned char vertOne = 16;      // weight exactly 1
@@ -45,9 +45,9 @@ constexpr unsigned char vertHeld = 64;     // on an edge of a face output unrefi
 
 // The weight a vertex is shown with: a split vertex held by a coarse face
 // sits on the coarse edge, for every face that uses it.
-inline float shownWeight(unsigned char flags, float weight)
+inline float shownWeight(const ztTerrainVertState &state)
 {
-    return (flags & (vertSplit | vertHeld)) == (vertSplit | vertHeld) ? 1.0f : weight;
+    return (state.flags & (vertSplit | vertHeld)) == (vertSplit | vertHeld) ? 1.0f : state.weight;
 }
 
 // faceFlags bits, valid while the face's stamp is the pass's: box inside

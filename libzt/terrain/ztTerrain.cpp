@@ -58,7 +58,7 @@ ztTerrain::ztTerrain()
     : verts(NULL), faces(NULL), perVertexAttrs(NULL), overallAttrs(NULL), numVerts(0),
       numFaces(0), numPerVertex(0), binding{0, 0, 0}, vertexStride(0), overallStride(0),
       vertexOffset{0, 0, 0}, overallOffset{0, 0, 0}, vertDist2(NULL), vertOutIndex(NULL),
-      vertWeight(NULL), vertFlags(NULL), vertStamp(NULL), vertMorphLevel(NULL), vertMask(NULL),
+      vertState(NULL), vertMorphLevel(NULL), vertMask(NULL),
       maskInUse(0), faceList(NULL), faceFlags(NULL), faceStamp(NULL), faceChildCount(NULL),
       cursor{0, 0, 0, 0, 0, 0, 0, 0.5f}, evalPass(0), outPass(0), lodLin{}, lodSq{},
       search(NULL), gstateChange(1),
@@ -170,13 +170,13 @@ int ztTerrain::compare(const ztMemory *other) const
 
 void ztTerrain::dropVertexArrays()
 {
-    for (void *p : {(void *)vertDist2, (void *)vertOutIndex, (void *)vertWeight,
-                    (void *)vertFlags, (void *)vertStamp, (void *)vertMorphLevel,
-                    (void *)vertMask})
+    for (void *p : {(void *)vertDist2, (void *)vertOutIndex, (void *)vertState,
+                    (void *)vertMorphLevel, (void *)vertMask})
         ztMemory::free(p);
-    vertDist2 = vertWeight = NULL;
-    vertOutIndex = vertStamp = NULL;
-    vertFlags = vertMask = NULL;
+    vertDist2 = NULL;
+    vertOutIndex = NULL;
+    vertState = NULL;
+    vertMask = NULL;
     vertMorphLevel = NULL;
     maskInUse = 0;
 }
@@ -185,12 +185,10 @@ bool ztTerrain::allocVertexArrays(int n)
 {
     // Widest first: a count too large is refused before anything is had.
     void *arena = getArena();
-    if ((vertDist2 = (float *)allocArray(n, sizeof(float), arena)) &&
-        (vertWeight = (float *)allocArray(n, sizeof(float), arena)) &&
+    if ((vertState = (ztTerrainVertState *)allocArray(n, sizeof(ztTerrainVertState), arena)) &&
+        (vertDist2 = (float *)allocArray(n, sizeof(float), arena)) &&
         (vertMorphLevel = (int *)allocArray(n, sizeof(int), arena)) &&
-        (vertOutIndex = (unsigned short *)allocArray(n, sizeof(unsigned short), arena)) &&
-        (vertStamp = (unsigned short *)allocArray(n, sizeof(unsigned short), arena)) &&
-        (vertFlags = (unsigned char *)allocArray(n, 1, arena)))
+        (vertOutIndex = (unsigned short *)allocArray(n, sizeof(unsigned short), arena)))
         return true;
     dropVertexArrays();
     return false;

@@ -68,6 +68,15 @@ std::vector<int> outputList(ztTerrain *t)
     return out;
 }
 
+// Every vertex's weight after the last pass.
+std::vector<float> weights(ztTerrain *t)
+{
+    std::vector<float> out;
+    for (int v = 0; v < t->numVerts; v++)
+        out.push_back(t->vertState[v].weight);
+    return out;
+}
+
 // The frame's triangles, each as the bytes of its corners (rotated to
 // start at the smallest), in order.
 std::vector<std::string> frameTriangles(ztTerrain *t)
@@ -181,8 +190,8 @@ TEST(TerrainWeights, TheDeepestLevelAndItsFloor)
         }
         if (face.level == 1 && childrenVisited(t.get(), f))
             for (int r : face.ref) {
-                EXPECT_GE(t->vertWeight[r], 0.6f) << "vertex " << r;
-                floored += t->vertWeight[r] == 0.6f;
+                EXPECT_GE(t->vertState[r].weight, 0.6f) << "vertex " << r;
+                floored += t->vertState[r].weight == 0.6f;
             }
     }
     EXPECT_GT(floored, 0);
@@ -238,9 +247,9 @@ TEST(TerrainWeights, TheEvaluationFunction)
     }
     for (const auto &a : asked)
         EXPECT_EQ(a.second, 1) << "vertex " << a.first << " asked again in one pass";
-    EXPECT_EQ(t->vertWeight[base.ref[0]], 0.0f);
-    EXPECT_EQ(t->vertWeight[base.ref[1]], 1.0f);
-    EXPECT_EQ(t->vertWeight[base.ref[2]], 1.0f);
+    EXPECT_EQ(t->vertState[base.ref[0]].weight, 0.0f);
+    EXPECT_EQ(t->vertState[base.ref[1]].weight, 1.0f);
+    EXPECT_EQ(t->vertState[base.ref[2]].weight, 1.0f);
     EXPECT_TRUE(childrenVisited(t.get(), 0));
 
     // The floor of the function's weights is applied at the max morph depth
@@ -253,12 +262,12 @@ TEST(TerrainWeights, TheEvaluationFunction)
         const FaceState s = stateOf(t.get(), f);
         if (t->faces[f].level == 0 && s.visited) {
             for (int r : t->faces[f].ref)
-                EXPECT_EQ(t->vertWeight[r], 0.0f);
+                EXPECT_EQ(t->vertState[r].weight, 0.0f);
         }
         if (t->faces[f].level == 1 && s.visited) {
             EXPECT_EQ(s.output, 1);
             for (int r : t->faces[f].ref)
-                floored += t->vertWeight[r] == 0.3f;
+                floored += t->vertState[r].weight == 0.3f;
         }
     }
     EXPECT_GT(floored, 0);
@@ -299,7 +308,7 @@ TEST(TerrainWeights, MasksAndFixedWeights)
         f = parent;
     }
     evaluateFrame(t.get(), {far});
-    EXPECT_EQ(t->vertWeight[deep], 0.0f);
+    EXPECT_EQ(t->vertState[deep].weight, 0.0f);
     EXPECT_TRUE(childrenVisited(t.get(), owner));
 
     // Back to evaluated weights.
@@ -315,15 +324,15 @@ TEST(TerrainWeights, MasksAndFixedWeights)
     const int base = t->faces[0].ref[0], other = t->faces[0].ref[1];
     t->setMorphWeight(other, 0.25f);
     evaluateFrame(t.get(), {near});
-    EXPECT_EQ(t->vertWeight[other], 0.0f);
+    EXPECT_EQ(t->vertState[other].weight, 0.0f);
     t->setMorphWeight(other, 0.25f);
     t->setMask(1, 1, base);
     evaluateFrame(t.get(), {near});
-    EXPECT_EQ(t->vertWeight[base], 1.0f);
-    EXPECT_EQ(t->vertWeight[other], 0.25f);
+    EXPECT_EQ(t->vertState[base].weight, 1.0f);
+    EXPECT_EQ(t->vertState[other].weight, 0.25f);
     t->unsetMorphWeight(other);
     evaluateFrame(t.get(), {near});
-    EXPECT_EQ(t->vertWeight[other], 0.0f);
+    EXPECT_EQ(t->vertState[other].weight, 0.0f);
 
     // Refusals.
     NotifyCapture notes(ZT_NFY_WARN);
@@ -382,8 +391,8 @@ TEST(TerrainRefine, FacesWithoutChildren)
     evaluateFrame(t.get(), {View{ztVec3(0.5f, 0.5f, 0.1f), {}, 1}});
     EXPECT_EQ(outputList(t.get()), (std::vector<int>{0, 1}));
     for (int r = 4; r < 7; r++) {
-        EXPECT_EQ(t->vertWeight[r], 1.0f);
-        EXPECT_EQ(t->vertFlags[r] & (2 | 4 | 16), 2 | 4 | 16);
+        EXPECT_EQ(t->vertState[r].weight, 1.0f);
+        EXPECT_EQ(t->vertState[r].flags & (2 | 4 | 16), 2 | 4 | 16);
     }
     // Two lone triangles, the refinement vertices placed but not used.
     const ztASDDataList *entry = t->getOutputList();
@@ -457,7 +466,7 @@ TEST(TerrainRefine, PiecesGiveTheOutputOfOnePass)
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     EXPECT_EQ(a, b);
-    EXPECT_EQ(memcmp(three->vertWeight, one->vertWeight, one->numVerts * sizeof(float)), 0);
+    EXPECT_EQ(weights(three.get()), weights(one.get()));
     EXPECT_EQ(frameTriangles(three.get()), frameTriangles(one.get()));
     EXPECT_GT(frameTriangles(one.get()).size(), 300u);
 }

@@ -107,7 +107,7 @@ TEST(TerrainData, SetAttrAndGetAttr)
 
     // Work arrays: zeroed stamps, the closed face list, pass 0.
     EXPECT_EQ(t->faceList[0], -1);
-    EXPECT_EQ(t->vertStamp[9], 0);
+    EXPECT_EQ(t->vertState[9].stamp, 0);
     EXPECT_EQ(t->faceChildCount[3], 0);
     EXPECT_EQ(t->evalPass, 0);
 
@@ -136,7 +136,7 @@ TEST(TerrainData, InstallingAgainReleasesTheOldArray)
     EXPECT_EQ(ztGetRef(first), 1);
     EXPECT_EQ(ztGetRef(second), 1);
     // The work arrays are the new count's: the last entry is there.
-    t->vertStamp[19] = 5;
+    t->vertState[19].stamp = 5;
     t->vertMorphLevel[19] = 5;
     qvUnrefDelete(first);
 }
