@@ -1,5 +1,5 @@
 // The swap pass, and the reading of a file whole (with the pass following
-// the read piece by piece).
+// the read piece by piece; a large file is read on a thread of its own).
 #include "stream.h"
 #include "units.h"
 
