@@ -1,5 +1,5 @@
 // The swap pass, and the reading of a file whole (with the pass following
-// the read piece by piece).
+// the read piece by piece; a large file is read on a thread of its own).
 #include "stream.h"
 #include "units.h"
 
@@ -10,8 +10,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -387,6 +392,107 @@ bool readUpTo(int fd, uint8_t *block, size_t &got, size_t want)
 // finds it still in the cache the read left it in.
 const size_t kReadPiece = 256 * 1024;
 
+// Files of more pieces than this are read on a thread of their own while
+// the caller converts behind it; smaller ones are read in line, where
+// starting a thread would cost more than it saves.
+const size_t kPiecesReadInLine = 4;
+
+// The end of the piece that starts at got, in a file of n bytes.
+size_t pieceEnd(size_t got, size_t n) { return n - got > kReadPiece ? got + kReadPiece : n; }
+
+// Reads a file into its block piece by piece on a thread of its own, and
+// says how far it has come. The thread does nothing but read: the pass, and
+// every message, stay with the caller.
+class PieceReader {
+  public:
+    PieceReader(int fd, uint8_t *block, size_t n) : fd_(fd), block_(block), n_(n) {}
+
+    // Starts the thread, with every signal blocked in it so that they all
+    // still reach the caller's threads: false when it could not start.
+    bool start()
+    {
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        const int e = pthread_create(&thread_, NULL, &PieceReader::main, this);
+        pthread_sigmask(SIG_SETMASK, &old, NULL);
+        return e == 0;
+    }
+    // Waits until more than `seen` bytes have arrived or the read has
+    // ended; answers the bytes read so far, `ended` whether the read is
+    // over and `whole` whether every byte arrived.
+    size_t waitPast(size_t seen, bool &ended, bool &whole)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait(lock, [&] { return got_ > seen || ended_; });
+        ended = ended_;
+        whole = whole_;
+        return got_;
+    }
+    // Waits for the read to end: whether every byte arrived.
+    bool finish()
+    {
+        pthread_join(thread_, NULL);
+        return whole_;
+    }
+
+  private:
+    static void *main(void *self)
+    {
+        static_cast<PieceReader *>(self)->run();
+        return NULL;
+    }
+    void run()
+    {
+        size_t got = 0;
+        bool whole = true;
+        do {
+            whole = readUpTo(fd_, block_, got, pieceEnd(got, n_));
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                got_ = got;
+                whole_ = whole;
+                ended_ = !whole || got == n_;
+            }
+            arrived_.notify_one();
+        } while (whole && got < n_);
+    }
+
+    const int fd_;
+    uint8_t *const block_;
+    const size_t n_;
+    pthread_t thread_{};
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    // Under mutex_: the bytes read, whether the read is over, and whether
+    // every byte arrived.
+    size_t got_ = 0;
+    bool ended_ = false, whole_ = true;
+};
+
+// The pass behind a reader thread: *r is 1, 0 or -1 as the pass answers,
+// *whole whether the file was read whole. False when the thread could not
+// start (nothing read).
+bool convertBehindReader(int fd, uint8_t *block, size_t n, int *r, bool *whole,
+                         fltStreamFault *fault)
+{
+    PieceReader reader(fd, block, n);
+    if (!reader.start())
+        return false;
+    size_t seen = 0, at = 0;
+    bool ended = false, all = true;
+    *r = 1;
+    // Once the pass stops, the read still runs to the end: a file that
+    // cannot be read whole is refused as such.
+    while (*r == 1 && !ended) {
+        seen = reader.waitPast(seen, ended, all);
+        if (all)
+            *r = convertRecords(block, seen, seen == n, at, fault);
+    }
+    *whole = reader.finish();
+    return true;
+}
+
 } // namespace
 
 int fltConvertImage(uint8_t *data, size_t size, fltStreamFault *fault)
@@ -431,11 +537,14 @@ int openAndConvertFile(const char *name, uint8_t **data, long long *size, fltStr
     // whole is refused as such, whatever the pass found in it.
     int r = 1;
     bool whole = true;
-    do {
-        whole = readUpTo(fd, block, got, n - got > kReadPiece ? got + kReadPiece : n);
-        if (whole && r == 1)
-            r = convertRecords(block, got, got == n, at, fault);
-    } while (whole && got < n);
+    const bool behind =
+        n > kPiecesReadInLine * kReadPiece && convertBehindReader(fd, block, n, &r, &whole, fault);
+    if (!behind)
+        do {
+            whole = readUpTo(fd, block, got, pieceEnd(got, n));
+            if (whole && r == 1)
+                r = convertRecords(block, got, got == n, at, fault);
+        } while (whole && got < n);
     close(fd);
     if (!whole) {
         if (fault != NULL)
