@@ -66,6 +66,32 @@ bool readWords(const char *who, const char *fileName, std::vector<uint32_t> &wor
 // The float a word holds.
 float asFloat(uint32_t word);
 
+// Big-endian items read from a file: size x count / 4 words (count
+// words when size is 4), or count 16-bit items, each turned to host
+// order; the number of whole items read, as fread answers.
+size_t swapped_fread32(void *buffer, size_t size, size_t count, FILE *file);
+size_t swapped_fread16(void *buffer, size_t size, size_t count, FILE *file);
+// By item size: 1 plain, 2 16-bit, 4 or a multiple of 4 word by word;
+// another size reads nothing.
+size_t ztb_fread(void *buffer, size_t size, size_t count, FILE *file);
+
+// A big-endian file read record by record, every read checked: a read
+// that comes short ("<who>: <file> ends inside the <what>") and a count
+// that is negative or whose items cannot fit in the bytes left ("<who>:
+// <what> <n> does not fit in <file>") end the load with a class-5
+// Warning; after one failure every call fails.
+struct CheckedReader {
+    const char *who, *name;
+    FILE *file;
+    bool failed = false;
+    // count items of `size` bytes into buffer.
+    bool read(void *buffer, size_t size, size_t count, const char *what);
+    bool int32(int32_t &value, const char *what);
+    // A count of items of `bytes` bytes each that the rest of the file
+    // must hold.
+    bool fits(int32_t count, size_t bytes, const char *what);
+};
+
 } // namespace ztplugin
 
 #endif

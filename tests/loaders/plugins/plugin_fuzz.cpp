@@ -1,8 +1,9 @@
 // Fuzz target of the format plug-ins: any bytes are a file of the
 // plug-in's format (in memory, named through /proc), loaded by its entry;
 // what it builds is deleted. Built by scripts/fuzz.sh with ZT_FUZZ_MAIN
-// and ZT_FUZZ_EXT (dxf, poly, lsa, bpoly, kvo or bin) set, it is the
-// libFuzzer entry; the plug-ins' tests run it over the files they make.
+// and ZT_FUZZ_EXT (dxf, poly, lsa, bpoly, kvo, bin, evt or post) set, it
+// is the libFuzzer entry; the plug-ins' tests run it over the files they
+// make. post's texture is /dev/null, which loads as no image.
 #include <ztdplugins.h>
 #include <ztNotify.h>
 #include <zt.h>
@@ -40,6 +41,7 @@ int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size)
 {
     static const int fd = [] {
         ztNotifyHandler(quiet);
+        ztdConverterAttr_post(1, (void *)"/dev/null");
         return memfd_create("plugin", 0);
     }();
     static const struct {
@@ -47,7 +49,8 @@ int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size)
         ztNode *(*load)(const char *);
     } entries[] = {{"dxf", ztdLoadFile_dxf},     {"poly", ztdLoadFile_poly},
                    {"lsa", ztdLoadFile_lsa},     {"bpoly", ztdLoadFile_bpoly},
-                   {"kvo", ztdLoadFile_kvo},     {"bin", ztdLoadFile_bin}};
+                   {"kvo", ztdLoadFile_kvo},     {"bin", ztdLoadFile_bin},
+                   {"evt", ztdLoadFile_evt},     {"post", ztdLoadFile_post}};
     if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != (ssize_t)size)
         return 0;
     char name[64];
