@@ -21,7 +21,7 @@
 namespace {
 
 const char *const kEntry = "ztdLoadFile_evt";
-const int kFaceWords = 18;
+const int kFaceWords = 19;
 const int kLevelColours = 13;
 const int kColourRoom = 20;
 const int kRecordFloats = 8; // a colour and its delta

@@ -151,7 +151,7 @@ TEST(Evt, DamagedFilesAreRefusedWithTheirMessage)
         put(d, offset, v);
         return d;
     };
-    const size_t face2 = at.firstFace + 18 * 4 * 2;
+    const size_t face2 = at.firstFace + 19 * 4 * 2;
     std::vector<Case> cases = {
         {"empty", "", "2/5 ztdLoadFile_evt: %s ends inside the LOD count"},
         {"negative LOD count", with(at.lods, -1),
@@ -176,7 +176,7 @@ TEST(Evt, DamagedFilesAreRefusedWithTheirMessage)
          "2/1 ztTerrain: face 2 vert[0] 9 is not in 0 to 8; the terrain is refused."},
         {"base count past the faces", with(at.base, 11),
          "2/1 ztTerrain: base face count 11 is not in 1 to 10; the terrain is refused."},
-        {"child before its parent", with(face2 - 18 * 4 + 14 * 4, 0),
+        {"child before its parent", with(face2 - 19 * 4 + 14 * 4, 0),
          "2/1 ztTerrain: face 1 child[0] 0 is not -1 or in 2 to 9; the terrain is refused."},
         {"negative level", with(at.firstFace, -3),
          "2/1 ztTerrain: face 0 level -3 is not in 0 to 49; the terrain is refused."},

@@ -64,7 +64,7 @@ def evt_want(data):
     delta = f[at:at + 3 * nv].reshape(-1, 3); at += 3 * nv
     nd = int(w[at]); at += 1 + 6 * nd
     nf, base = int(w[at]), int(w[at + 1]); at += 2
-    rec = w[at:at + 18 * nf].reshape(-1, 18)
+    rec = w[at:at + 19 * nf].reshape(-1, 19)
     out = ["lods %d" % nl] + ["%s %s" % (g(a), g(b)) for a, b in lods]
     out += ["verts %d" % nv] + [" ".join(g(x) for x in list(p) + list(d)) for p, d in zip(pos, delta)]
     out += ["faces %d base %d" % (nf, base)]
