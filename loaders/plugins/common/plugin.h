@@ -1,12 +1,16 @@
 // What the format plug-ins share: the check that the toolkit is
 // configured, the global builder's set-up, the random first colour, the
-// build and its statistics lines, lines of any length, and whole files
-// read as big-endian words.
+// build and its statistics lines, lines of any length, whole files read
+// as big-endian words, big-endian items read with every read checked,
+// and arrays in the shared arena.
 #ifndef ZT_PLUGINS_COMMON_PLUGIN_H
 #define ZT_PLUGINS_COMMON_PLUGIN_H
 
+#include <ztArena.h>
+#include <ztMemory.h>
 #include <ztdu.h>
 
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -65,6 +69,16 @@ bool readWords(const char *who, const char *fileName, std::vector<uint32_t> &wor
 
 // The float a word holds.
 float asFloat(uint32_t word);
+
+// n items in a memory block of the shared arena (one byte for none), or
+// NULL when the block cannot be made or its size does not fit the
+// allocator's count.
+template <class T> T *sharedArray(size_t n)
+{
+    if (n > UINT_MAX / sizeof(T))
+        return NULL;
+    return (T *)ztMalloc((unsigned int)(n > 0 ? n * sizeof(T) : 1), ztGetSharedArena());
+}
 
 // Big-endian items read from a file: size x count / 4 words (count
 // words when size is 4), or count 16-bit items, each turned to host

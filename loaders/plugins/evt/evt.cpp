@@ -39,11 +39,6 @@ int colourOf(long long level)
     return (int)(level < kLevelColours ? level : kLevelColours - 1);
 }
 
-template <class T> T *block(size_t n)
-{
-    return (T *)ztMalloc((unsigned int)(n > 0 ? n * sizeof(T) : 1), ztGetSharedArena());
-}
-
 // _ZTASD_CLIPRINGS: unset none, empty the default (one ring per LOD),
 // else its decimal value (one that is not a number warns and counts as
 // none).
@@ -51,8 +46,11 @@ void clipRings(ztASD *asd)
 {
     const char *env = getenv("_ZTASD_CLIPRINGS");
     long long n = -1;
-    if (env == NULL || (env[0] != '\0' && !qvEnvInteger("_ZTASD_CLIPRINGS", 10, INT_MIN, INT_MAX, &n)) ||
-        n == 0)
+    if (env == NULL)
+        return;
+    if (env[0] != '\0' && !qvEnvInteger("_ZTASD_CLIPRINGS", 10, INT_MIN, INT_MAX, &n))
+        return;
+    if (n == 0)
         return;
     ztASDEnableClipRings(asd); // one ring per LOD
     if (n > 0)
@@ -82,7 +80,7 @@ extern "C" ztNode *ztdLoadFile_evt(const char *fileName)
         in.failed = true;
     }
     if (in.fits(numLODs, sizeof(ztTerrainLODRange), "LOD count")) {
-        lods.resize((size_t)numLODs + 3);
+        lods.resize((size_t)numLODs);
         in.read(lods.data(), 4, 2 * (size_t)numLODs, "LOD ranges");
     }
     if (!in.failed && numLODs > 0 && lods[0].range < 0.05f) {
@@ -119,9 +117,9 @@ extern "C" ztNode *ztdLoadFile_evt(const char *fileName)
         return NULL;
     }
 
-    ztTerrainVert *verts = block<ztTerrainVert>((size_t)numVerts);
-    float *colours = block<float>((size_t)kColourRoom * kRecordFloats);
-    ztTerrainFace *faces = block<ztTerrainFace>((size_t)numFaces);
+    ztTerrainVert *verts = ztplugin::sharedArray<ztTerrainVert>((size_t)numVerts);
+    float *colours = ztplugin::sharedArray<float>((size_t)kColourRoom * kRecordFloats);
+    ztTerrainFace *faces = ztplugin::sharedArray<ztTerrainFace>((size_t)numFaces);
     if (verts == NULL || colours == NULL || faces == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: cannot allocate the terrain of %s", kEntry,
                  fileName);

@@ -15,11 +15,13 @@
 #include <ztTexEnv.h>
 #include <ztTexture.h>
 #include <ztArena.h>
+#include <ztBuffer.h>
 
 #include "common/plugin.h"
 
 #include <GL/gl.h>
 
+#include <limits.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -52,58 +54,67 @@ struct Tile {
 
 struct TileStats {
     unsigned long groups, geodes, gsets, tris, verts;
+    unsigned long lost; // strips whose lists could not be made
 };
 
-template <class T> T *block(size_t n)
-{
-    return (T *)ztMalloc((unsigned int)(n > 0 ? n * sizeof(T) : 1), ztGetSharedArena());
-}
-
 // The values of one kind for a strip: the grid's list through the
-// indices, or, on a grid too large for them, a list of its own.
-void bind(ztGeoSet *g, int attr, int width, float *grid, const int *posts, int n,
+// indices, or, on a grid too large for them, a list of its own; false
+// when that list cannot be made.
+bool bind(ztGeoSet *g, int attr, int width, float *grid, const int *posts, int n,
           unsigned short *index)
 {
     if (index != NULL) {
         ztGSetAttr(g, attr, ZTGS_PER_VERTEX, grid, index);
-        return;
+        return true;
     }
-    float *own = block<float>((size_t)n * width);
+    float *own = ztplugin::sharedArray<float>((size_t)n * width);
+    if (own == NULL)
+        return false;
     for (int i = 0; i < n; i++)
         memcpy(own + (size_t)i * width, grid + (size_t)posts[i] * width, width * sizeof(float));
     ztGSetAttr(g, attr, ZTGS_PER_VERTEX, own, NULL);
+    return true;
 }
 
-// A strip through the posts, as one geoset.
-ztGeoSet *strip(const Tile &t, const int *posts, int n, bool indexed)
+// A strip through the posts, as one geoset; NULL when its lists cannot
+// be made.
+ztGeoSet *strip(const Tile &t, const int *posts, int n)
 {
     ztGeoSet *g = ztNewGSet(ztGetSharedArena());
-    int *lengths = block<int>(1);
+    int *lengths = ztplugin::sharedArray<int>(1);
+    unsigned short *index = t.indexed ? ztplugin::sharedArray<unsigned short>((size_t)n) : NULL;
+    if (g == NULL || lengths == NULL || (t.indexed && index == NULL)) {
+        if (g != NULL)
+            ztDelete(g);
+        ztFree(lengths);
+        ztFree(index);
+        return NULL;
+    }
     lengths[0] = n;
     ztGSetPrimType(g, ZTGS_TRISTRIPS);
     ztGSetNumPrims(g, 1);
     ztGSetPrimLengths(g, lengths);
-    unsigned short *index = NULL;
-    if (indexed) {
-        index = block<unsigned short>((size_t)n);
-        for (int i = 0; i < n; i++)
-            index[i] = (unsigned short)posts[i];
-    }
-    bind(g, ZTGS_COORD3, 3, t.coords, posts, n, index);
-    if (settings.colors)
-        bind(g, ZTGS_COLOR4, 4, t.colors, posts, n, index);
-    if (settings.normals)
-        bind(g, ZTGS_NORMAL3, 3, t.normals, posts, n, index);
-    bind(g, ZTGS_TEXCOORD2, 2, t.texcoords, posts, n, index);
+    for (int i = 0; index != NULL && i < n; i++)
+        index[i] = (unsigned short)posts[i];
     ztGSetGState(g, t.gstate);
+    // Only lists of their own can fail; the set releases those it holds.
+    if (!bind(g, ZTGS_COORD3, 3, t.coords, posts, n, index) ||
+        (settings.colors && !bind(g, ZTGS_COLOR4, 4, t.colors, posts, n, index)) ||
+        (settings.normals && !bind(g, ZTGS_NORMAL3, 3, t.normals, posts, n, index)) ||
+        !bind(g, ZTGS_TEXCOORD2, 2, t.texcoords, posts, n, index)) {
+        ztDelete(g);
+        return NULL;
+    }
     return g;
 }
 
-int ceilDiv(int a, int b) { return (a + b - 1) / b; }
+long long ceilDiv(long long a, long long b) { return (a + b - 1) / b; }
 
 ztNode *makeTileStep(const Tile &t, int x0, int y0, int x1, int y1, TileStats &s)
 {
-    const int w = x1 - x0, h = y1 - y0, limit = t.cellSize * t.branch;
+    // Settings up to INT_MAX: sizes in 64 bits.
+    const int w = x1 - x0, h = y1 - y0;
+    const long long limit = (long long)t.cellSize * t.branch;
     if (w <= limit && h <= limit) {
         ztGeode *geode = ztNewGeode();
         s.geodes++;
@@ -120,7 +131,12 @@ ztNode *makeTileStep(const Tile &t, int x0, int y0, int x1, int y1, TileStats &s
                     posts[2 * m + 1] = (y0 + k) * t.nx + x0 + m;
                 }
             }
-            ztAddGSet(geode, strip(t, posts, length, t.indexed));
+            ztGeoSet *g = strip(t, posts, length);
+            if (g == NULL) {
+                s.lost++;
+                continue;
+            }
+            ztAddGSet(geode, g);
             s.gsets++;
             s.tris += (unsigned long)length - 2;
             s.verts += (unsigned long)length;
@@ -130,20 +146,24 @@ ztNode *makeTileStep(const Tile &t, int x0, int y0, int x1, int y1, TileStats &s
     }
     ztGroup *group = ztNewGroup();
     s.groups++;
-    const int cellsX = ceilDiv(w, t.cellSize), cellsY = ceilDiv(h, t.cellSize);
-    const int nX = std::min(t.branch, ceilDiv(cellsX, t.branch));
-    const int nY = std::min(t.branch, ceilDiv(cellsY, t.branch));
-    const int sx = ceilDiv(cellsX, nX) * t.cellSize, sy = ceilDiv(cellsY, nY) * t.cellSize;
-    for (int y = y0; y < y1; y += sy)
-        for (int x = x0; x < x1; x += sx)
-            ztAddChild(group, makeTileStep(t, x, y, std::min(x1, x + sx), std::min(y1, y + sy), s));
+    const long long cellsX = ceilDiv(w, t.cellSize), cellsY = ceilDiv(h, t.cellSize);
+    const long long nX = std::min<long long>(t.branch, ceilDiv(cellsX, t.branch));
+    const long long nY = std::min<long long>(t.branch, ceilDiv(cellsY, t.branch));
+    const long long sx = ceilDiv(cellsX, nX) * t.cellSize, sy = ceilDiv(cellsY, nY) * t.cellSize;
+    for (long long y = y0; y < y1; y += sy)
+        for (long long x = x0; x < x1; x += sx)
+            ztAddChild(group, makeTileStep(t, (int)x, (int)y, (int)std::min<long long>(x1, x + sx),
+                                           (int)std::min<long long>(y1, y + sy), s));
     return (ztNode *)group;
 }
 
 ztNode *makeTile(const Tile &t, int x0, int y0, int x1, int y1)
 {
-    TileStats s = {0, 0, 0, 0, 0};
+    TileStats s = {0, 0, 0, 0, 0, 0};
     ztNode *root = makeTileStep(t, x0, y0, x1, y1, s);
+    if (s.lost > 0)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: %lu strips left out: no memory for their lists",
+                 kEntry, s.lost);
     fprintf(stderr, "tile statistics:\n");
     fprintf(stderr, "%8lu groups\n", s.groups);
     fprintf(stderr, "%8lu geodes\n", s.geodes);
@@ -202,11 +222,13 @@ extern "C" void ztdConverterMode_post(int mode, int value)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztdConverterMode_post: Unknown mode %d", mode);
         return;
     }
-    // A tile of fewer than one post per cell, or groups of no children,
-    // would never be split.
-    if (mode >= 2 && value < 1) {
+    // A cell of no posts divides by zero; a group of one child per axis
+    // is its own child, and the split would never end.
+    const int least = mode == 2 ? 1 : mode == 3 ? 2 : INT_MIN;
+    if (value < least) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztdConverterMode_post: mode %d needs a value of at least 1, not %d", mode, value);
+                 "ztdConverterMode_post: mode %d needs a value of at least %d, not %d", mode, least,
+                 value);
         return;
     }
     *slot[mode] = value;
@@ -276,8 +298,8 @@ extern "C" ztNode *ztdLoadFile_post(const char *fileName)
     }
     const int32_t nx = head[0], ny = head[1], numPosts = head[3];
     const float size = ztplugin::asFloat((uint32_t)head[2]);
-    printf("nx=%d ny=%d nx*ny=%lld, numPosts=%d\n", (int)nx - 1, (int)ny - 1,
-           (long long)(nx - 1LL) * (ny - 1LL), (int)numPosts);
+    printf("nx=%lld ny=%lld nx*ny=%lld, numPosts=%d\n", nx - 1LL, ny - 1LL,
+           (nx - 1LL) * (ny - 1LL), (int)numPosts);
     const int rows = (int)std::min<long long>(kMaxCountY, ny - 1LL) + 1;
     if (!headerFits(in, nx, ny, numPosts, rows) || !in.fits(numPosts, 48, "post count")) {
         fclose(f);
@@ -291,10 +313,10 @@ extern "C" ztNode *ztdLoadFile_post(const char *fileName)
     t.dx = size / (float)(nx - 1);
     t.dy = size / (float)(ny - 1);
     const size_t n = (size_t)numPosts;
-    t.coords = block<float>(3 * n);
-    t.normals = block<float>(3 * n);
-    t.colors = block<float>(4 * n);
-    t.texcoords = block<float>(2 * n);
+    t.coords = ztplugin::sharedArray<float>(3 * n);
+    t.normals = ztplugin::sharedArray<float>(3 * n);
+    t.colors = ztplugin::sharedArray<float>(4 * n);
+    t.texcoords = ztplugin::sharedArray<float>(2 * n);
     const float *arrays[] = {t.coords, t.normals, t.colors, t.texcoords};
     if (!t.coords || !t.normals || !t.colors || !t.texcoords) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: cannot allocate %d posts", kEntry,

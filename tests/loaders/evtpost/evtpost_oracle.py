@@ -6,6 +6,7 @@ must make of them, computed from numpy's reading of the same bytes.
                                  and level colours as the test dumps them)
     evtpost_oracle.py post DIR   writes DIR/<name>.post, DIR/tex.rgb and,
                                  per settings, DIR/<name>.<colours><normals>.want
+                                 (and .11.c<cell size>b<branch>.want)
                                  (the tile tree: groups, geodes, strips and
                                  every strip vertex's values)
     evtpost_oracle.py tris FILE  the triangles of a post file's strips, one
@@ -245,6 +246,11 @@ def write_post(d):
             for normals in (0, 1):
                 text = post_want(data, colours, normals)[0]
                 open("%s/%s.%d%d.want" % (d, name, colours, normals), "w").write(text)
+        # Other cell sizes and branchings: 1 and 4, 1 and 2 (groups of
+        # groups).
+        for cell, branch in ((1, 4), (1, 2)):
+            text = post_want(data, 1, 1, cell, branch)[0]
+            open("%s/%s.11.c%db%d.want" % (d, name, cell, branch), "w").write(text)
     # More posts than a 16-bit index reaches: 300 x 230.
     open(d + "/big.post", "wb").write(post_grid(300, 230, 100.0, 9))
 

@@ -58,22 +58,30 @@ TEST(Post, GridsGiveTheTilesNumpyComputes)
     // g7: one geode of 6 strips along y; g13: a group of 2 x 2 geodes;
     // g6x2: 2 strips along x; g2x6: 2 strips along y. A z and a normal
     // component below 0.0001 are stored as 0.
+    // With cell size 1 and branch 4, 13 x 13 is a group of 3 x 3 geodes;
+    // with 1 and 2, 7 x 7 is a group of groups.
     const struct {
         const char *name;
-        int colours, normals;
+        int colours, normals, cell, branch;
         const char *out;
-    } cases[] = {{"g7", 1, 1, "nx=6 ny=6 nx*ny=36, numPosts=49\n"},
-                 {"g13", 1, 1, "nx=12 ny=12 nx*ny=144, numPosts=169\n"},
-                 {"g6x2", 1, 1, "nx=6 ny=2 nx*ny=12, numPosts=21\n"},
-                 {"g2x6", 1, 1, "nx=2 ny=6 nx*ny=12, numPosts=21\n"},
-                 {"g7", 0, 0, "nx=6 ny=6 nx*ny=36, numPosts=49\n"},
-                 {"g13", 1, 0, "nx=12 ny=12 nx*ny=144, numPosts=169\n"},
-                 {"g7", 0, 1, "nx=6 ny=6 nx*ny=36, numPosts=49\n"}};
+    } cases[] = {{"g7", 1, 1, 2, 3, "nx=6 ny=6 nx*ny=36, numPosts=49\n"},
+                 {"g13", 1, 1, 2, 3, "nx=12 ny=12 nx*ny=144, numPosts=169\n"},
+                 {"g6x2", 1, 1, 2, 3, "nx=6 ny=2 nx*ny=12, numPosts=21\n"},
+                 {"g2x6", 1, 1, 2, 3, "nx=2 ny=6 nx*ny=12, numPosts=21\n"},
+                 {"g7", 0, 0, 2, 3, "nx=6 ny=6 nx*ny=36, numPosts=49\n"},
+                 {"g13", 1, 0, 2, 3, "nx=12 ny=12 nx*ny=144, numPosts=169\n"},
+                 {"g7", 0, 1, 2, 3, "nx=6 ny=6 nx*ny=36, numPosts=49\n"},
+                 {"g13", 1, 1, 1, 4, "nx=12 ny=12 nx*ny=144, numPosts=169\n"},
+                 {"g7", 1, 1, 1, 2, "nx=6 ny=6 nx*ny=36, numPosts=49\n"}};
     for (const auto &c : cases) {
+        const bool defaults = c.cell == 2 && c.branch == 3;
         SCOPED_TRACE(std::string(c.name) + " colours " + std::to_string(c.colours) + " normals " +
-                     std::to_string(c.normals));
+                     std::to_string(c.normals) + " cell " + std::to_string(c.cell) + " branch " +
+                     std::to_string(c.branch));
         ztdConverterMode_post(0, c.colours);
         ztdConverterMode_post(1, c.normals);
+        ztdConverterMode_post(2, c.cell);
+        ztdConverterMode_post(3, c.branch);
         NotifyCapture cap(ZT_NFY_WARN);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -81,8 +89,10 @@ TEST(Post, GridsGiveTheTilesNumpyComputes)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
         ASSERT_NE(root, nullptr);
-        const std::string want = std::string(c.name) + "." + std::to_string(c.colours) +
-                                 std::to_string(c.normals) + ".want";
+        const std::string want =
+            std::string(c.name) + "." + std::to_string(c.colours) + std::to_string(c.normals) +
+            (defaults ? "" : ".c" + std::to_string(c.cell) + "b" + std::to_string(c.branch)) +
+            ".want";
         EXPECT_EQ(dumpTiles(root), slurp(dir.path(want)));
         ztGeoState *gs = firstState(root);
         ASSERT_NE(gs, nullptr);
@@ -90,7 +100,8 @@ TEST(Post, GridsGiveTheTilesNumpyComputes)
         EXPECT_NE(ztGetGStateAttr(gs, ZTSTATE_TEXTURE), nullptr);
         EXPECT_NE(ztGetGStateAttr(gs, ZTSTATE_TEXENV), nullptr);
         EXPECT_NE(ztGetGStateAttr(gs, ZTSTATE_FRONTMTL), nullptr);
-        if (strcmp(c.name, "g7") == 0) {
+        if (!defaults) {
+        } else if (strcmp(c.name, "g7") == 0) {
             EXPECT_EQ(err, "tile statistics:\n       0 groups\n       1 geodes\n       6 geosets\n"
                            "      72 triangles\n      84 vertices\n 12.00 tris/geoset");
         } else if (strcmp(c.name, "g13") == 0) {
@@ -100,8 +111,8 @@ TEST(Post, GridsGiveTheTilesNumpyComputes)
         EXPECT_TRUE(cap.lines().empty());
         ztDelete(root);
     }
-    ztdConverterMode_post(0, 1);
-    ztdConverterMode_post(1, 1);
+    ztdConverterMode_post(2, 2);
+    ztdConverterMode_post(3, 3);
     // Through the database-utility library, by extension.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -135,8 +146,8 @@ TEST(Post, ConverterSettings)
          "2/1 ztdGetConverterMode_post: Unknown mode -1"},
         {"cell size 0", [](const std::string &) { ztdConverterMode_post(2, 0); },
          "2/1 ztdConverterMode_post: mode 2 needs a value of at least 1, not 0"},
-        {"branch -2", [](const std::string &) { ztdConverterMode_post(3, -2); },
-         "2/1 ztdConverterMode_post: mode 3 needs a value of at least 1, not -2"},
+        {"branch 1", [](const std::string &) { ztdConverterMode_post(3, 1); },
+         "2/1 ztdConverterMode_post: mode 3 needs a value of at least 2, not 1"},
         {"cell size 5", [](const std::string &) { ztdConverterMode_post(2, 5); }, NULL},
         {"which 2", [](const std::string &n) { ztdConverterAttr_post(2, (void *)n.c_str()); },
          "2/1 ztdConverterAttr_post: Unknown which 2"},
