@@ -17,8 +17,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,9 +76,9 @@ TEST(Evt, FilesGiveTheArraysNumpyReads)
     for (const auto &f : files) {
         SCOPED_TRACE(f.name);
         NotifyCapture cap(ZT_NFY_WARN);
-        testing::internal::CaptureStdout();
-        ztNode *asd = ztdLoadFile_evt(dir.path(std::string(f.name) + ".evt").c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), f.out);
+        std::string out;
+        ztNode *asd = loadQuietly(ztdLoadFile_evt, dir.path(std::string(f.name) + ".evt"), &out);
+        EXPECT_EQ(out, f.out);
         ASSERT_NE(asd, nullptr);
         EXPECT_TRUE(ztIsOfType(asd, ztGetASDClassType()));
         EXPECT_EQ(dumpTerrain(asd), slurp(dir.path(std::string(f.name) + ".want")));
@@ -90,9 +88,7 @@ TEST(Evt, FilesGiveTheArraysNumpyReads)
         ztDelete(asd);
     }
     // The database-utility library finds the plug-in by extension.
-    testing::internal::CaptureStdout();
-    ztNode *asd = ztdLoadFile(dir.path("mesh.evt").c_str());
-    testing::internal::GetCapturedStdout();
+    ztNode *asd = loadQuietly(ztdLoadFile, dir.path("mesh.evt"));
     ASSERT_NE(asd, nullptr);
     EXPECT_EQ(dumpTerrain(asd), slurp(dir.path("mesh.want")));
     ztDelete(asd);
@@ -119,9 +115,7 @@ TEST(Evt, ClipRingEnvironment)
         else
             unsetenv("_ZTASD_CLIPRINGS");
         NotifyCapture cap(ZT_NFY_WARN);
-        testing::internal::CaptureStdout();
-        ztNode *asd = ztdLoadFile_evt(dir.path("mesh.evt").c_str());
-        testing::internal::GetCapturedStdout();
+        ztNode *asd = loadQuietly(ztdLoadFile_evt, dir.path("mesh.evt"));
         ASSERT_NE(asd, nullptr);
         EXPECT_EQ(ztGetASDNumClipRings((ztASD *)asd), c.rings);
         if (c.warning)
@@ -201,29 +195,12 @@ TEST(Evt, DamagedFilesAreRefusedWithTheirMessage)
                          std::string("2/5 ztdLoadFile_evt: ") +
                              (short_ ? std::string("%s ") + c.message : std::string(c.message) + " %s")});
     }
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::ofstream(path, std::ios::binary) << c.data;
-        NotifyCapture cap(ZT_NFY_WARN);
-        testing::internal::CaptureStdout();
-        const std::clock_t start = std::clock();
-        ztNode *asd = ztdLoadFile_evt(path.c_str());
-        EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(asd, nullptr);
-        std::string want = c.message;
-        const size_t p = want.find("%s");
-        if (p != std::string::npos)
-            want.replace(p, 2, path);
-        EXPECT_EQ(cap.lines(), std::vector<std::string>{want});
-        if (asd)
-            ztDelete(asd);
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(refused(ztdLoadFile_evt, path, c.data, c.message), "") << c.name;
     // A file that cannot be opened: the line on the standard error stream.
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ztdLoadFile_evt(dir.path("none.evt").c_str()), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "can't open inputfile " + dir.path("none.evt") + "\n");
+    std::string err;
+    EXPECT_EQ(loadQuietly(ztdLoadFile_evt, dir.path("none.evt"), NULL, &err), nullptr);
+    EXPECT_EQ(err, "can't open inputfile " + dir.path("none.evt") + "\n");
 }
 
 TEST(Evt, CutAndOverwrittenWordsThroughTheFuzzTarget)
@@ -231,22 +208,6 @@ TEST(Evt, CutAndOverwrittenWordsThroughTheFuzzTarget)
     loadertest::configure();
     zttest::TempDir dir;
     oracle("evt " + dir.dir());
-    for (const char *name : {"mesh.evt", "deep.evt"}) {
-        SCOPED_TRACE(name);
-        const std::string data = slurp(dir.path(name));
-        double slowest = 0;
-        for (size_t at = 0; at + 4 <= data.size(); at += 4) {
-            for (int k = 0; k < 3; k++) {
-                std::string d = k == 0 ? data.substr(0, at + 2) : data;
-                if (k > 0)
-                    put(d, at, k == 1 ? -1 : 0x7ffffff0);
-                testing::internal::CaptureStdout();
-                const std::clock_t start = std::clock();
-                plugintest::pluginFuzzOne("evt", (const uint8_t *)d.data(), d.size());
-                slowest = std::max(slowest, (double)(std::clock() - start) / CLOCKS_PER_SEC);
-                testing::internal::GetCapturedStdout();
-            }
-        }
-        EXPECT_LT(slowest, 1.0);
-    }
+    for (const char *name : {"mesh.evt", "deep.evt"})
+        EXPECT_LT(slowestDamaged("evt", slurp(dir.path(name)), SIZE_MAX, 4), 1.0) << name;
 }

@@ -1,6 +1,10 @@
 #include "evtpost.h"
 
+#include "loaders/plugins/plugins.h"
 #include "support/child.h"
+#include "support/notifycapture.h"
+
+#include <gtest/gtest.h>
 
 #include <ztASD.h>
 #include <ztGeoSet.h>
@@ -9,6 +13,8 @@
 
 #include <stdio.h>
 
+#include <ctime>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -81,6 +87,67 @@ std::string slurp(const std::string &path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+ztNode *loadQuietly(Entry load, const std::string &path, std::string *out, std::string *err)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ztNode *root = load(path.c_str());
+    const std::string e = testing::internal::GetCapturedStderr();
+    const std::string o = testing::internal::GetCapturedStdout();
+    if (out)
+        *out = o;
+    if (err)
+        *err = e;
+    return root;
+}
+
+std::string refused(Entry load, const std::string &path, const std::string &data,
+                    const std::string &message)
+{
+    std::ofstream(path, std::ios::binary) << data;
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
+    const std::clock_t start = std::clock(); // processor time: the machine may be busy
+    ztNode *root = loadQuietly(load, path);
+    const double seconds = (double)(std::clock() - start) / CLOCKS_PER_SEC;
+    std::string want = message;
+    const size_t at = want.find("%s");
+    if (at != std::string::npos)
+        want.replace(at, 2, path);
+    std::string why;
+    if (root != NULL) {
+        why += "a scene; ";
+        ztDelete(root);
+    }
+    if (seconds >= 1.0)
+        why += std::to_string(seconds) + " s; ";
+    if (cap.lines() != std::vector<std::string>{want}) {
+        why += "messages:";
+        for (const std::string &l : cap.lines())
+            why += " [" + l + "]";
+    }
+    return why;
+}
+
+double slowestDamaged(const char *ext, const std::string &data, size_t dense, size_t step)
+{
+    double slowest = 0;
+    for (size_t at = 0; at + 4 <= data.size(); at += at < dense ? 4 : step) {
+        for (int k = 0; k < 3; k++) {
+            std::string d = k == 0 ? data.substr(0, at + 2) : data;
+            if (k > 0)
+                d.replace(at, 4, k == 1 ? std::string(4, '\xff') : std::string("\x7f\xff\xff\xf0"));
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            const std::clock_t start = std::clock();
+            plugintest::pluginFuzzOne(ext, (const uint8_t *)d.data(), d.size());
+            slowest = std::max(slowest, (double)(std::clock() - start) / CLOCKS_PER_SEC);
+            testing::internal::GetCapturedStderr();
+            testing::internal::GetCapturedStdout();
+        }
+    }
+    return slowest;
 }
 
 std::string dumpTerrain(ztNode *node)

@@ -19,8 +19,6 @@
 
 #include <string.h>
 
-#include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -83,11 +81,10 @@ TEST(Post, GridsGiveTheTilesNumpyComputes)
         ztdConverterMode_post(2, c.cell);
         ztdConverterMode_post(3, c.branch);
         NotifyCapture cap(ZT_NFY_WARN);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        ztNode *root = ztdLoadFile_post(dir.path(std::string(c.name) + ".post").c_str());
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        std::string out, err;
+        ztNode *root = loadQuietly(ztdLoadFile_post, dir.path(std::string(c.name) + ".post"), &out,
+                                   &err);
+        EXPECT_EQ(out, c.out);
         ASSERT_NE(root, nullptr);
         const std::string want =
             std::string(c.name) + "." + std::to_string(c.colours) + std::to_string(c.normals) +
@@ -114,11 +111,7 @@ TEST(Post, GridsGiveTheTilesNumpyComputes)
     ztdConverterMode_post(2, 2);
     ztdConverterMode_post(3, 3);
     // Through the database-utility library, by extension.
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ztNode *root = ztdLoadFile(dir.path("g13.post").c_str());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    ztNode *root = loadQuietly(ztdLoadFile, dir.path("g13.post"));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(dumpTiles(root), slurp(dir.path("g13.11.want")));
     ztDelete(root);
@@ -212,41 +205,20 @@ TEST(Post, DamagedFilesAreRefusedWithTheirMessage)
         {"cut posts", good.substr(0, good.size() - 3),
          "2/5 ztdLoadFile_post: post count 49 does not fit in %s"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::ofstream(path, std::ios::binary) << c.data;
-        NotifyCapture cap(ZT_NFY_WARN);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const std::clock_t start = std::clock();
-        ztNode *root = ztdLoadFile_post(path.c_str());
-        EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
-        testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(root, nullptr);
-        std::string want = c.message;
-        want.replace(want.find("%s"), 2, path);
-        EXPECT_EQ(cap.lines(), std::vector<std::string>{want});
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(refused(ztdLoadFile_post, path, c.data, c.message), "") << c.name;
     // Files that are not there: the lines on the standard error stream.
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ztdLoadFile_post(dir.path("none.post").c_str()), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "WARNING: unable to find post file \"" + dir.path("none.post") + "\"\n");
+    std::string out, err;
+    EXPECT_EQ(loadQuietly(ztdLoadFile_post, dir.path("none.post"), NULL, &err), nullptr);
+    EXPECT_EQ(err, "WARNING: unable to find post file \"" + dir.path("none.post") + "\"\n");
     ztdConverterAttr_post(1, (void *)dir.path("none.rgb").c_str());
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ztdLoadFile_post(dir.path("g7.post").c_str()), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "WARNING: unable to find texture file \"" + dir.path("none.rgb") + "\"\n");
+    EXPECT_EQ(loadQuietly(ztdLoadFile_post, dir.path("g7.post"), NULL, &err), nullptr);
+    EXPECT_EQ(err, "WARNING: unable to find texture file \"" + dir.path("none.rgb") + "\"\n");
     // A texture that does not load is reported and the grid still loads.
     ztdConverterAttr_post(1, (void *)dir.path("g13.post").c_str());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ztNode *root = ztdLoadFile_post(dir.path("g7.post").c_str());
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "nx=6 ny=6 nx*ny=36, numPosts=49\nerror: unable to load texture \"" +
-                  dir.path("g13.post") + "\"\n");
+    ztNode *root = loadQuietly(ztdLoadFile_post, dir.path("g7.post"), &out);
+    EXPECT_EQ(out, "nx=6 ny=6 nx*ny=36, numPosts=49\nerror: unable to load texture \"" +
+                       dir.path("g13.post") + "\"\n");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(dumpTiles(root), slurp(dir.path("g7.11.want")));
     ztDelete(root);
@@ -257,21 +229,5 @@ TEST(Post, CutAndOverwrittenWordsThroughTheFuzzTarget)
     loadertest::configure();
     zttest::TempDir dir;
     oracle("post " + dir.dir());
-    const std::string data = slurp(dir.path("g13.post"));
-    double slowest = 0;
-    for (size_t at = 0; at + 4 <= data.size(); at += at < 64 ? 4 : 44) {
-        for (int k = 0; k < 3; k++) {
-            std::string d = k == 0 ? data.substr(0, at + 2) : data;
-            if (k > 0)
-                d.replace(at, 4, be(k == 1 ? -1 : 0x7ffffff0));
-            testing::internal::CaptureStdout();
-            testing::internal::CaptureStderr();
-            const std::clock_t start = std::clock();
-            plugintest::pluginFuzzOne("post", (const uint8_t *)d.data(), d.size());
-            slowest = std::max(slowest, (double)(std::clock() - start) / CLOCKS_PER_SEC);
-            testing::internal::GetCapturedStderr();
-            testing::internal::GetCapturedStdout();
-        }
-    }
-    EXPECT_LT(slowest, 1.0);
+    EXPECT_LT(slowestDamaged("post", slurp(dir.path("g13.post")), 64, 44), 1.0);
 }
