@@ -27,6 +27,21 @@ extern ZTDLLEXPORT ztNode *ztdLoadFile_bpoly(const char *fileName);
 extern ZTDLLEXPORT ztNode *ztdLoadFile_kvo(const char *fileName);
 /* Big-endian quadrilaterals with normals. */
 extern ZTDLLEXPORT ztNode *ztdLoadFile_bin(const char *fileName);
+/* Big-endian terrain meshes, as a terrain node (ztASD) whose faces are
+ * coloured by level; _ZTASD_CLIPRINGS set asks for clip rings (empty:
+ * one per LOD). */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_evt(const char *fileName);
+/* Big-endian grids of posts, as a tree of geodes of textured triangle
+ * strips. Its settings: modes 0 colours, 1 normals and lighting (both
+ * default 1), 2 posts per cell (2), 3 children per axis of a group (3);
+ * attribute 1 the texture file's name ("tgen.rgb", at most 255
+ * characters). */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_post(const char *fileName);
+extern ZTDLLEXPORT void ztdInitConverter_post(void);
+extern ZTDLLEXPORT void ztdConverterMode_post(int mode, int value);
+extern ZTDLLEXPORT int ztdGetConverterMode_post(int mode);
+extern ZTDLLEXPORT void ztdConverterAttr_post(int which, void *name);
+extern ZTDLLEXPORT void *ztdGetConverterAttr_post(int which);
 
 /* Elevation grids as terrain nodes (ztASD), placed relative to the
  * grid's origin: USGS DEM text files (geographic or planar) and DTED

@@ -21,9 +21,9 @@
 #   flthier   the OpenFlight loader's entry in memory: swap pass, hierarchy
 #             conversion and resolution, external references served from
 #             the input's other images (seeds: the writer's files)
-#   dxf, poly, lsa, bpoly, kvo, bin
+#   dxf, poly, lsa, bpoly, kvo, bin, evt, post
 #             the format plug-ins, each through its entry into a scene graph
-#             (seeds written by ezdxf and by the tests' format writer into
+#             (seeds written by ezdxf and by the tests' format writers into
 #             build/fuzz/seeds-<format>; run under Xvfb, since the toolkit
 #             is configured first)
 #   dem, dted the elevation plug-ins, each through its entry into a terrain
@@ -41,10 +41,10 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr|dem|dted) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr|dem|dted|evt|post) target=$1; shift ;;
   ''|[0-9]*) ;;
   *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, flthier, cliptex," \
-          "play, dxf, poly, lsa, bpoly, kvo, bin, attr, dem, dted)" >&2; exit 2 ;;
+          "play, dxf, poly, lsa, bpoly, kvo, bin, attr, dem, dted, evt, post)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -57,7 +57,7 @@ case "$target" in
   attr) seeds=build/fuzz/seeds-attr ;;
   cliptex) seeds=build/fuzz/seeds-cliptex ;;
   play) seeds=build/fuzz/seeds-play ;;
-  dxf|poly|lsa|bpoly|kvo|bin|dem|dted) seeds=build/fuzz/seeds-$target ;;
+  dxf|poly|lsa|bpoly|kvo|bin|dem|dted|evt|post) seeds=build/fuzz/seeds-$target ;;
   *) seeds=tests/data/rgbimage-seeds ;;
 esac
 
@@ -109,6 +109,9 @@ elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
   mkdir -p "$seeds" build/fuzz/written
   /usr/bin/python3 tests/loaders/plugins/formats_oracle.py build/fuzz/written
   /usr/bin/python3 tests/loaders/plugins/dxf_oracle.py write build/fuzz/written
+  /usr/bin/python3 tests/loaders/evtpost/evtpost_oracle.py evt build/fuzz/written
+  /usr/bin/python3 tests/loaders/evtpost/evtpost_oracle.py post build/fuzz/written
+  rm -f build/fuzz/written/big.post # past -max_len
   cp build/fuzz/written/*."$target" "$seeds"/
 fi
 
@@ -167,8 +170,8 @@ else
             "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
-    # The target's table names every plug-in's entry, so it links all six.
-    plugins=(dxf poly lsa bpoly kvo bin)
+    # The target's table names every plug-in's entry, so it links them all.
+    plugins=(dxf poly lsa bpoly kvo bin evt post)
     libs=()
     for p in "${plugins[@]}"; do libs+=("$lib/libzt/libzt$p.so"); done
     cmake --build "$lib" -j 2 --target qv zt ztu ztdu "${plugins[@]/#/zt}"
@@ -194,8 +197,11 @@ fi
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
 # The plug-ins need the toolkit configured, and so a display.
 xvfb=()
-case "$target" in dxf|poly|lsa|bpoly|kvo|bin|dem|dted) xvfb=(bash scripts/xvfb.sh) ;; esac
+case "$target" in dxf|poly|lsa|bpoly|kvo|bin|evt|post|dem|dted) xvfb=(bash scripts/xvfb.sh) ;; esac
+# evt and post write report lines on the standard streams for every input.
+quiet=()
+case "$target" in evt|post) quiet=(-close_fd_mask=3) ;; esac
 # The first folder collects what the run finds; the seeds are read only.
 "${xvfb[@]}" "$out/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
-    -artifact_prefix="$out/$target-" -print_final_stats=1 "$@" \
+    -artifact_prefix="$out/$target-" -print_final_stats=1 "${quiet[@]}" "$@" \
     "$out/corpus-$target" "$seeds"

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <utility>
 
 namespace ztplugin {
 
@@ -171,6 +172,68 @@ float asFloat(uint32_t word)
     float f;
     memcpy(&f, &word, sizeof f);
     return f;
+}
+
+size_t swapped_fread32(void *buffer, size_t size, size_t count, FILE *file)
+{
+    const size_t words = size == 4 ? count : size * count / 4;
+    const size_t got = fread(buffer, 4, words, file);
+    unsigned char *b = (unsigned char *)buffer;
+    for (size_t i = 0; i < got; i++, b += 4) {
+        std::swap(b[0], b[3]);
+        std::swap(b[1], b[2]);
+    }
+    return size == 4 ? got : got * 4 / size;
+}
+
+size_t swapped_fread16(void *buffer, size_t size, size_t count, FILE *file)
+{
+    const size_t items = size == 2 ? count : size * count / 2;
+    const size_t got = fread(buffer, 2, items, file);
+    unsigned char *b = (unsigned char *)buffer;
+    for (size_t i = 0; i < got; i++, b += 2)
+        std::swap(b[0], b[1]);
+    return size == 2 ? got : got * 2 / size;
+}
+
+size_t ztb_fread(void *buffer, size_t size, size_t count, FILE *file)
+{
+    if (size == 1)
+        return fread(buffer, 1, count, file);
+    if (size == 2)
+        return swapped_fread16(buffer, size, count, file);
+    if (size != 0 && size % 4 == 0)
+        return swapped_fread32(buffer, size, count, file);
+    return 0;
+}
+
+bool CheckedReader::read(void *buffer, size_t size, size_t count, const char *what)
+{
+    if (failed)
+        return false;
+    if (count > 0 && ztb_fread(buffer, size, count, file) != count) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s ends inside the %s", who, name, what);
+        failed = true;
+    }
+    return !failed;
+}
+
+bool CheckedReader::int32(int32_t &value, const char *what)
+{
+    value = 0;
+    return read(&value, 4, 1, what);
+}
+
+bool CheckedReader::fits(int32_t count, size_t bytes, const char *what)
+{
+    if (failed)
+        return false;
+    if (count < 0 || (unsigned long long)count * bytes > (unsigned long long)bytesLeft(file)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s %d does not fit in %s", who, what,
+                 (int)count, name);
+        failed = true;
+    }
+    return !failed;
 }
 
 } // namespace ztplugin

@@ -1,12 +1,16 @@
 // What the format plug-ins share: the check that the toolkit is
 // configured, the global builder's set-up, the random first colour, the
-// build and its statistics lines, lines of any length, and whole files
-// read as big-endian words.
+// build and its statistics lines, lines of any length, whole files read
+// as big-endian words, big-endian items read with every read checked,
+// and arrays in the shared arena.
 #ifndef ZT_PLUGINS_COMMON_PLUGIN_H
 #define ZT_PLUGINS_COMMON_PLUGIN_H
 
+#include <ztArena.h>
+#include <ztMemory.h>
 #include <ztdu.h>
 
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -65,6 +69,42 @@ bool readWords(const char *who, const char *fileName, std::vector<uint32_t> &wor
 
 // The float a word holds.
 float asFloat(uint32_t word);
+
+// n items in a memory block of the shared arena (one byte for none), or
+// NULL when the block cannot be made or its size does not fit the
+// allocator's count.
+template <class T> T *sharedArray(size_t n)
+{
+    if (n > UINT_MAX / sizeof(T))
+        return NULL;
+    return (T *)ztMalloc((unsigned int)(n > 0 ? n * sizeof(T) : 1), ztGetSharedArena());
+}
+
+// Big-endian items read from a file: size x count / 4 words (count
+// words when size is 4), or count 16-bit items, each turned to host
+// order; the number of whole items read, as fread answers.
+size_t swapped_fread32(void *buffer, size_t size, size_t count, FILE *file);
+size_t swapped_fread16(void *buffer, size_t size, size_t count, FILE *file);
+// By item size: 1 plain, 2 16-bit, 4 or a multiple of 4 word by word;
+// another size reads nothing.
+size_t ztb_fread(void *buffer, size_t size, size_t count, FILE *file);
+
+// A big-endian file read record by record, every read checked: a read
+// that comes short ("<who>: <file> ends inside the <what>") and a count
+// that is negative or whose items cannot fit in the bytes left ("<who>:
+// <what> <n> does not fit in <file>") end the load with a class-5
+// Warning; after one failure every call fails.
+struct CheckedReader {
+    const char *who, *name;
+    FILE *file;
+    bool failed = false;
+    // count items of `size` bytes into buffer.
+    bool read(void *buffer, size_t size, size_t count, const char *what);
+    bool int32(int32_t &value, const char *what);
+    // A count of items of `bytes` bytes each that the rest of the file
+    // must hold.
+    bool fits(int32_t count, size_t bytes, const char *what);
+};
 
 } // namespace ztplugin
 

@@ -467,7 +467,8 @@ TEST(Formats, BeforeConfig)
         ztNode *(*load)(const char *);
     } entries[] = {{"dxf", ztdLoadFile_dxf},   {"poly", ztdLoadFile_poly},
                    {"lsa", ztdLoadFile_lsa},   {"bpoly", ztdLoadFile_bpoly},
-                   {"kvo", ztdLoadFile_kvo},   {"bin", ztdLoadFile_bin}};
+                   {"kvo", ztdLoadFile_kvo},   {"bin", ztdLoadFile_bin},
+                   {"evt", ztdLoadFile_evt},   {"post", ztdLoadFile_post}};
     std::vector<std::string> want;
     for (const auto &e : entries) {
         EXPECT_EQ(e.load("/dev/null"), nullptr);

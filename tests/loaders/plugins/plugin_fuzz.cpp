@@ -1,8 +1,9 @@
 // Fuzz target of the format plug-ins: any bytes are a file of the
 // plug-in's format (in memory, named through /proc), loaded by its entry;
 // what it builds is deleted. Built by scripts/fuzz.sh with ZT_FUZZ_MAIN
-// and ZT_FUZZ_EXT (dxf, poly, lsa, bpoly, kvo or bin) set, it is the
-// libFuzzer entry; the plug-ins' tests run it over the files they make.
+// and ZT_FUZZ_EXT (dxf, poly, lsa, bpoly, kvo, bin, evt or post) set, it
+// is the libFuzzer entry; the plug-ins' tests run it over the files they
+// make. post's texture is /dev/null, which loads as no image.
 #include <ztdplugins.h>
 #include <ztNotify.h>
 #include <zt.h>
@@ -23,14 +24,16 @@ void quiet(ztNotifyData *) {}
 
 int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size)
 {
-    static const bool quieted = (ztNotifyHandler(quiet), true);
+    static const bool quieted =
+        (ztNotifyHandler(quiet), ztdConverterAttr_post(1, (void *)"/dev/null"), true);
     (void)quieted;
     static const struct {
         const char *ext;
         ztNode *(*load)(const char *);
     } entries[] = {{"dxf", ztdLoadFile_dxf},     {"poly", ztdLoadFile_poly},
                    {"lsa", ztdLoadFile_lsa},     {"bpoly", ztdLoadFile_bpoly},
-                   {"kvo", ztdLoadFile_kvo},     {"bin", ztdLoadFile_bin}};
+                   {"kvo", ztdLoadFile_kvo},     {"bin", ztdLoadFile_bin},
+                   {"evt", ztdLoadFile_evt},     {"post", ztdLoadFile_post}};
     for (const auto &e : entries)
         if (strcmp(e.ext, ext) == 0)
             loadertest::fuzzLoad(e.load, data, size);

@@ -2,6 +2,10 @@
 
 #include "support/child.h"
 
+#include <zt.h>
+
+#include <GL/gl.h>
+
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
 #include <ztGeode.h>
@@ -102,7 +106,89 @@ std::string show(const Tri &t)
     return s.str();
 }
 
+// What the draw callback works on.
+struct DepthFrame {
+    const std::vector<float> *tris;
+    bool cullBack;
+    DepthImages images;
+} frame;
+
+std::vector<float> depth()
+{
+    std::vector<float> d((size_t)kDepthW * kDepthH);
+    glReadPixels(0, 0, kDepthW, kDepthH, GL_DEPTH_COMPONENT, GL_FLOAT, d.data());
+    return d;
+}
+
+void clear()
+{
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void drawBoth(ztChannel *, void *)
+{
+    GLfloat proj[16], view[16];
+    clear();
+    glGetFloatv(GL_PROJECTION_MATRIX, proj);
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    ztDraw();
+    glFinish();
+    frame.images.scene = depth();
+
+    clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(proj);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(view);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    if (frame.cullBack) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+    glBegin(GL_TRIANGLES);
+    for (size_t i = 0; i + 3 <= frame.tris->size(); i += 3)
+        glVertex3fv(&(*frame.tris)[i]);
+    glEnd();
+    glFinish();
+    frame.images.plain = depth();
+    frame.images.error = glGetError();
+}
+
 } // namespace
+
+DepthImages drawDepths(ztNode *root, const std::vector<float> &tris, const View &view,
+                       bool cullBack)
+{
+    frame.tris = &tris;
+    frame.cullBack = cullBack;
+    frame.images = DepthImages();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinOriginSize(pw, 0, 0, kDepthW, kDepthH);
+    ztOpenPWin(pw);
+    ztChannel *chan = ztNewChan(pipe);
+    ztScene *scene = ztNewScene();
+    ztAddChild((ztGroup *)scene, root);
+    ztChanScene(chan, scene);
+    ztChanNearFar(chan, view.nearFar[0], view.nearFar[1]);
+    ztChanFOV(chan, view.fov, -1);
+    const ztVec3 xyz(view.xyz[0], view.xyz[1], view.xyz[2]),
+        hpr(view.hpr[0], view.hpr[1], view.hpr[2]);
+    ztChanView(chan, &xyz, &hpr);
+    ztChanTravFunc(chan, ZTTRAV_DRAW, drawBoth);
+    for (int i = 0; i < 2; i++)
+        if (ztFrame() < 0)
+            break;
+    return frame.images;
+}
 
 std::vector<Tri> trianglesOf(ztNode *root)
 {

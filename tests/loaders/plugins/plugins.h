@@ -44,6 +44,24 @@ std::string slurp(const std::string &path);
 // with M 1 when the material is the plug-ins' template.
 std::vector<std::string> statesOf(ztNode *root);
 
+// One frame of a pipe window of kDepthW x kDepthH: the depth image of the
+// scene under root drawn by the frame loop, then that of `tris` (nine
+// floats a triangle) drawn by plain OpenGL under the same matrices, back
+// faces culled when asked; the GL error after both. The root joins the
+// channel's scene.
+const int kDepthW = 160, kDepthH = 120;
+struct DepthImages {
+    std::vector<float> scene, plain;
+    unsigned int error = 0;
+};
+struct View {
+    float xyz[3], hpr[3];
+    float nearFar[2];
+    float fov;
+};
+DepthImages drawDepths(ztNode *root, const std::vector<float> &tris, const View &view,
+                       bool cullBack);
+
 // Runs one input through the entry of `ext`, as the fuzz target does.
 int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size);
 
