@@ -207,6 +207,15 @@ size_t ztb_fread(void *buffer, size_t size, size_t count, FILE *file)
     return 0;
 }
 
+bool readAll(const char *entry, const char *fileName, const char *what, void *buffer,
+             size_t size, size_t count, FILE *file)
+{
+    if (ztb_fread(buffer, size, count, file) == count)
+        return true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s ends before its %s", entry, fileName, what);
+    return false;
+}
+
 bool CheckedReader::read(void *buffer, size_t size, size_t count, const char *what)
 {
     if (failed)

@@ -89,6 +89,11 @@ size_t swapped_fread16(void *buffer, size_t size, size_t count, FILE *file);
 // another size reads nothing.
 size_t ztb_fread(void *buffer, size_t size, size_t count, FILE *file);
 
+// ztb_fread of all count items, or false after a class-5 Warning
+// "<entry>: <file> ends before its <what>".
+bool readAll(const char *entry, const char *fileName, const char *what, void *buffer,
+             size_t size, size_t count, FILE *file);
+
 // A big-endian file read record by record, every read checked: a read
 // that comes short ("<who>: <file> ends inside the <what>") and a count
 // that is negative or whose items cannot fit in the bytes left ("<who>:

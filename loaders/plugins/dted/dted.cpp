@@ -2,8 +2,8 @@
 // longitude line holding the elevations of every latitude line, placed on
 // the WGS84 ellipsoid relative to the cell's origin and handed to the
 // terrain builder.
-#include "common/bigendian.h"
 #include "common/elevation.h"
+#include "common/plugin.h"
 
 #include <ztdplugins.h>
 #include <ztNotify.h>
