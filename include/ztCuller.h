@@ -290,6 +290,8 @@ private:
      * straight into its bucket; false when the full resolution is
      * needed. */
     bool zt_addQuick(ztGeoSet *g);
+    /* A set's state resolved in full, then recorded or drawn. */
+    void zt_addResolved(ztGeoSet *gset);
     _ztVoidList *zt_levelRecords(Level *level, int bin);
     _ztGSetState *zt_newRecord();
     const uint64_t *zt_binSort(int bin) const;

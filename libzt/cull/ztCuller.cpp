@@ -270,25 +270,47 @@ void _ztCuller::zt_flushStackState()
 
 /* ---------------- leaves ---------------- */
 
+namespace {
+
+// A bucket's growth, kept out of the quick path.
+__attribute__((noinline)) void appendGrown(_ztHashBucket *bucket, const _ztHashElt &e)
+{
+    bucket->append(e);
+}
+
+} // namespace
+
 bool _ztCuller::zt_addQuick(ztGeoSet *g)
 {
     Level *level = sortLevel >= 0 ? levels[sortLevel] : NULL;
     if (level == NULL || level->lastOpaqueSort == NULL || !sortEnable)
         return false;
-    ztGeoState *gstate = g->getGState();
+    // A set holding its state by pointer answers it without a call.
+    ztGeoState *gstate = (g->flags & ZTGS_F_GSTATE_INDEX) ? g->getGState() : g->gstate.ptr;
     if (gstate != level->lastGState || g->getDrawBin() >= 0 ||
         ztCullTransparency(gstate, globalTransparency) != 0)
         return false;
     if (binOrders->count == 0 || (*binOrders)[0] != 0 ||
         (int64_t)level->lastOpaqueSort[0] != ZTSORT_GSTATE_SORT)
         return false;
-    level->lastBucket->append({(int32_t)(uint32_t)ztCullPtrKey(gstate), g});
+    _ztHashBucket *bucket = level->lastBucket;
+    const _ztHashElt e = {(int32_t)(uint32_t)ztCullPtrKey(gstate), g};
+    if (bucket->count < bucket->capacity)
+        bucket->elements[bucket->count++] = e;
+    else
+        appendGrown(bucket, e);
     return true;
 }
 
 void _ztCuller::add(ztGeoSet *gset)
 {
-    if (gset == NULL || zt_addQuick(gset) || zt_getGSetState(gset, NULL, 0, NULL))
+    if (gset != NULL && !zt_addQuick(gset))
+        zt_addResolved(gset);
+}
+
+__attribute__((noinline)) void _ztCuller::zt_addResolved(ztGeoSet *gset)
+{
+    if (zt_getGSetState(gset, NULL, 0, NULL))
         return;
     if (dirty)
         zt_flushStackState();

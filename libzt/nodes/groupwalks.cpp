@@ -110,6 +110,32 @@ int ztGroup::nb_cull(int mode, int parentResult, _ztCuller *culler)
     return zt_cullGroup(mode, parentResult, culler, ZTSTATS_NODE_GROUP, NULL);
 }
 
+namespace {
+
+// Culls child (of the given id) in the parent's mode and test result,
+// with the culler's path holding it, as the application's copy when there
+// is one. The path is kept in place without a call per child while it
+// has room and holds no references.
+inline int cullInPath(ztNode *child, int id, int mode, int result, _ztCuller *culler)
+{
+    ztUpdatable *appCopy = _ztIdLookup(_ztAppBuffer, id);
+    ztList &path = culler->path;
+    const int saved = path.num;
+    void *entry = appCopy ? appCopy : child;
+    if (saved < path.arrayLen && !path.holdsRefs())
+        path.array[path.num++] = entry;
+    else
+        path.add(entry);
+    const int r = child->nb_cull(mode, result, culler);
+    if (saved <= path.arrayLen)
+        path.num = saved;
+    else
+        path.setNum(saved);
+    return r;
+}
+
+} // namespace
+
 bool ztGroup::cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler)
 {
     if (culler->following) {
@@ -117,9 +143,19 @@ bool ztGroup::cullChildren(ztGroup *group, const CullVisit &v, _ztCuller *culler
         return i >= 0 && i < group->children.count &&
                group->zt_cullChild(i, v, culler) == ZTTRAV_STOP;
     }
-    for (int i = 0; i < group->children.count; i++)
-        if (group->zt_cullChild(i, v, culler) == ZTTRAV_STOP)
-            return true;
+    if (v.special) {
+        for (int i = 0; i < group->children.count; i++)
+            if (group->zt_cullChild(i, v, culler) == ZTTRAV_STOP)
+                return true;
+        return false;
+    }
+    // A group without callbacks keeps no index or node for its children.
+    for (int i = 0; i < group->children.count; i++) {
+        const int id = group->children.getId(i);
+        if (ztNode *child = zt::resolveNode(id))
+            if (cullInPath(child, id, v.mode, v.result, culler) == ZTTRAV_STOP)
+                return true;
+    }
     return false;
 }
 
@@ -150,26 +186,12 @@ int ztGroup::zt_cullChild(int i, const CullVisit &v, _ztCuller *culler)
     ztNode *child = zt::resolveNode(id);
     if (child == NULL)
         return ZTTRAV_NEXT;
-    ztUpdatable *appCopy = _ztIdLookup(_ztAppBuffer, id);
-    const int saved = culler->path.getNum();
     int savedIndex = 0;
     if (v.special) {
         savedIndex = culler->index;
         culler->index = i;
     }
-    // The path is kept in place without a call per child while it has
-    // room and holds no references.
-    ztList &path = culler->path;
-    void *entry = appCopy ? appCopy : child;
-    if (path.num < path.arrayLen && !path.holdsRefs())
-        path.array[path.num++] = entry;
-    else
-        path.add(entry);
-    const int r = child->nb_cull(v.mode, v.result, culler);
-    if (saved <= path.arrayLen)
-        path.num = saved;
-    else
-        path.setNum(saved);
+    const int r = cullInPath(child, id, v.mode, v.result, culler);
     if (v.special) {
         culler->index = savedIndex;
         culler->node = this;
