@@ -4,6 +4,7 @@
 // their level.
 #include <ztdplugins.h>
 #include <ztASD.h>
+#include <ztdu.h>
 #include <ztMemory.h>
 #include <ztNotify.h>
 #include <ztBuffer.h>
@@ -50,11 +51,7 @@ void clipRings(ztASD *asd)
         return;
     if (env[0] != '\0' && !qvEnvInteger("_ZTASD_CLIPRINGS", 10, INT_MIN, INT_MAX, &n))
         return;
-    if (n == 0)
-        return;
-    ztASDEnableClipRings(asd); // one ring per LOD
-    if (n > 0)
-        ztASDNumClipRings(asd, (int)n);
+    ztdASDClipring(asd, (int)n); // -1: one ring per LOD
 }
 
 } // namespace
