@@ -15,6 +15,7 @@
 #include <osg/Material>
 #include <osg/Texture2D>
 #include <osgDB/ReadFile>
+#include <osgDB/Registry>
 #include <osgDB/WriteFile>
 
 #include <stdio.h>
@@ -136,6 +137,8 @@ void load(benchmark::State &state, int materials, int textured)
         state.SkipWithError("the database was not written");
         return;
     }
+    osg::ref_ptr<osgDB::Options> uncached = new osgDB::Options;
+    uncached->setObjectCacheHint(osgDB::Options::CACHE_NONE);
     double spent[2];
     alternate(
         state,
@@ -147,7 +150,9 @@ void load(benchmark::State &state, int materials, int textured)
                 ztDelete(root);
         },
         [&] {
-            osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(path);
+            // Every read from the file: nothing kept from the last one.
+            osgDB::Registry::instance()->clearObjectCache();
+            osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(path, uncached.get());
             if (!node)
                 state.SkipWithError("the peer did not load the database");
         },
