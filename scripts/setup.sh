@@ -9,7 +9,7 @@ PACKAGES=(
   xvfb xauth x11-utils mesa-utils openbox strace xfonts-75dpi xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   imagemagick python3-pil python3-numpy
-  libopenscenegraph-dev python3-ezdxf
+  libopenscenegraph-dev python3-ezdxf gdal-bin python3-gdal
 )
 # Further packages can be asked for on the command line.
 PACKAGES+=("$@")
