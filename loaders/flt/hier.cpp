@@ -944,6 +944,7 @@ bool takeCopies(ztNode *node, int count, const char *file)
 
 void ResolveOne(VkFile *f)
 {
+    ztdConfigASDs(f->terrains);
     ztList *reps = f->replications;
     for (int i = reps->getNum() - 1; i >= 0; i--) {
         const Replication *rep = static_cast<const Replication *>((*reps)[i]);

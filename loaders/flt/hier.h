@@ -19,6 +19,7 @@ extern void *registerNodeData;
 extern float useFrameRate;
 extern int doFlatten;
 extern int doClean;
+extern int doCenterClipTex;
 extern int doCombineLODs;
 extern int doSequences;
 extern int doUseLongIDs;

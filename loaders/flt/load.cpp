@@ -425,6 +425,8 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
             fltResolveAlignedGeodes(f);
         if (doFlatten)
             ztFlatten(top, 0);
+        if (doCenterClipTex)
+            ztdFindClipTextureHome(top, fltGetRenderMapGStates(fltGetCurSharedPalette(), 0));
         if (doClean)
             cleanTree(top);
         if (top->nb_getNumChildren() == 1) {

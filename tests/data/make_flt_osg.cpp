@@ -17,6 +17,9 @@
 //   make_flt_osg OUT.flt VERSION hierarchy
 //       transforms, LODs, switches, DOFs, sequences and external references
 //       (child.flt is written beside OUT.flt)
+//   make_flt_osg OUT.flt VERSION cliptex
+//       two textured patches under a group and an untextured marker; the
+//       patches' texture names the clip texture terrain.ct beside OUT.flt
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
@@ -309,12 +312,45 @@ osg::Node *hierarchy(const std::string &out, const std::string &version)
     return root;
 }
 
+// Two patches under the group "patch" textured with the clip texture
+// terrain.ct (the name only: the test writes the file), and an untextured
+// marker beside them.
+osg::Node *clipTextured(const std::string &out)
+{
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    osg::Group *patch = new osg::Group;
+    patch->setName("patch");
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    memset(image->data(), 0x80, image->getTotalSizeInBytes());
+    const std::string dir = osgDB::getFilePath(out);
+    image->setFileName((dir.empty() ? std::string() : dir + "/") + "terrain.ct");
+    osg::Texture2D *texture = new osg::Texture2D(image.get());
+    for (int p = 0; p < 2; p++) {
+        osg::Geode *geode = new osg::Geode;
+        geode->setName(p == 0 ? "west" : "east");
+        const float x = 10.0f * p;
+        geode->addDrawable(geometry(GL_QUADS, {{x, 0, 0}, {x + 10, 0, 0}, {x + 10, 10, 1}, {x, 10, 1}},
+                                    true));
+        geode->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture);
+        patch->addChild(geode);
+    }
+    root->addChild(patch);
+    osg::Geode *marker = new osg::Geode;
+    marker->setName("marker");
+    marker->addDrawable(geometry(GL_TRIANGLES, {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}, false));
+    root->addChild(marker);
+    return root;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N|palettes|attr|hierarchy\n");
+        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
+                        "scene|grid N|palettes|attr|hierarchy|cliptex\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -322,6 +358,7 @@ int main(int argc, char **argv)
                                    : kind == "palettes"        ? palettes(argv[1])
                                    : kind == "attr"            ? attrs(argv[1])
                                    : kind == "hierarchy"       ? hierarchy(argv[1], argv[2])
+                                   : kind == "cliptex"         ? clipTextured(argv[1])
                                                                : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);

@@ -19,7 +19,8 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_READ_FLT_OSG="$<TARGET_FILE:zt_read_flt_osg>"
   ZT_TEST_PALETTE_ORACLE="${CMAKE_CURRENT_LIST_DIR}/palette_oracle.py")
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
-  ZT_TEST_TEXTURE_ORACLE="${CMAKE_CURRENT_LIST_DIR}/texture_oracle.py")
+  ZT_TEST_TEXTURE_ORACLE="${CMAKE_CURRENT_LIST_DIR}/texture_oracle.py"
+  ZT_TEST_CLIPTEX_ORACLE="${CMAKE_CURRENT_LIST_DIR}/cliptex_oracle.py")
 # The hierarchy's writer scene needs OpenSceneGraph's simulation nodes, and
 # its own reading of a file's hierarchy.
 find_library(ZT_OSGSIM_LIB osgSim REQUIRED)
