@@ -189,8 +189,7 @@ void findHome(ztNode *root, ztList *table, ztGeoState *gs)
     // chooses among its children.
     const bool below = ancestor == root && holdsChildrenAlike(root);
     if (ancestor == root && !below && ztGetNumParents(root) < 1) {
-        notCentred("  no place for a ztuClipCenterNode below the root that chooses its children",
-                   ct);
+        notCentred("  the root cannot hold a ztuClipCenterNode as its only child", ct);
         return;
     }
     ztuClipCenterNode *centre = ztuNewTexGenClipCenterNode();

@@ -382,9 +382,11 @@ TEST(FltClipHome, PlacementsTable)
           "3/-1    clip texture n not centered"},
          {}},
         {"no clip-textured geometry", "G(p,G(p))", "G(p,G(p))", {}, {}},
-        {"a switch root holding the geometry", "S(a,a)", "S(a,a)",
-         {"3/4   no place for a ztuClipCenterNode below the root that chooses its children",
-          notCentredA},
+        {"a switch root holding the geometry", "S(a,p,a)", "S(a,p,a)",
+         {"3/4   the root cannot hold a ztuClipCenterNode as its only child", notCentredA},
+         {}},
+        {"a geode root", "a", "a",
+         {"3/4   the root cannot hold a ztuClipCenterNode as its only child", notCentredA},
          {}},
     };
     for (const Case &c : cases) {
