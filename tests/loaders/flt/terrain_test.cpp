@@ -519,7 +519,8 @@ TEST(FltClipHome, LoadedFileCentresItsClipTexture)
         body.push_back(named(Rec(2, 44), "patch"));
         body.push_back(Rec(10, 4));
         for (int p = 0; p < 2; p++) {
-            body.push_back(named(Rec(4, 28), p == 0 ? "west" : "east"));
+            const std::string object = p == 0 ? "west" : "east";
+            body.push_back(named(Rec(4, 28), object.c_str()));
             body.push_back(Rec(10, 4));
             append(body, texturedSquare(pal, "f", 10.0f * p, 0, mapping));
             body.push_back(Rec(11, 4));
