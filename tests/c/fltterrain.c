@@ -109,7 +109,7 @@ int main(void)
         ztGetChild((ztGroup *)centre, 0) != (ztNode *)patch)
         return 8;
 
-    /* The Part's clamp example: s = 1.3, t = -0.2. */
+    /* A point past the texture's edge: s = 1.3, t = -0.2 held to 1 and 0. */
     chan = ztNewChan(ztGetPipe(0));
     point.vec[0] = 1.3f, point.vec[1] = -0.2f, point.vec[2] = 0.0f;
     ztdDoClipTexture(chan, gs, &point);
