@@ -1,4 +1,5 @@
 #include "common/plugin.h"
+#include "common/pseudo.h"
 
 #include <ztClock.h>
 #include <ztFilePath.h>
@@ -22,10 +23,8 @@ namespace ztplugin {
 
 bool begin(const char *entry)
 {
-    if (!_ztConfiged) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Must call after ztConfig.", entry);
+    if (!configured(entry))
         return false;
-    }
     ztdResetBldrGeometry();
     ztdResetBldrState();
     return true;
