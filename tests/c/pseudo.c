@@ -47,8 +47,17 @@ int main(void)
     if (mkdtemp(dir) == NULL)
         return 1;
     ztNotifyHandler(quiet);
-    if (ztdLoadFile_proc("0,0,0.proc") != NULL) /* before ztConfig */
-        return 2;
+    {
+        /* Before ztConfig every entry refuses. */
+        ztNode *(*entries[9])(const char *) = {
+            ztdLoadFile_rot,       ztdLoadFile_trans,       ztdLoadFile_scale,
+            ztdLoadFile_doublerot, ztdLoadFile_doubletrans, ztdLoadFile_doublescale,
+            ztdLoadFile_lodfix,    ztdLoadFile_vct,         ztdLoadFile_proc};
+        int i;
+        for (i = 0; i < 9; i++)
+            if (entries[i]("0,0,0.1,2,3.rot") != NULL)
+                return 2;
+    }
     if (ztInit() != 1 || ztConfig() != 1)
         return 3;
     snprintf(path, sizeof path, "%s/t.poly", dir);
