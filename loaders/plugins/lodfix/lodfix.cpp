@@ -79,7 +79,7 @@ void fixLOD(ztLOD *lod, const ztMatrix &top)
 
 void walk(Fixer &f, ztNode *node, int depth)
 {
-    if (node == NULL || !f.visited.insert(node).second)
+    if (node == NULL)
         return;
     if (depth > ZTTRAV_MAX_DEPTH) {
         if (!f.deepWarned)
@@ -89,6 +89,8 @@ void walk(Fixer &f, ztNode *node, int depth)
         f.deepWarned = true;
         return;
     }
+    if (!f.visited.insert(node).second)
+        return;
     if (ztIsOfType(node, ztGetLODClassType()))
         fixLOD((ztLOD *)node, *ztGetGMStackTop(f.stack));
     if (!ztIsOfType(node, ztGetGroupClassType()))
