@@ -31,6 +31,21 @@ void cannotMake(const char *module, int line)
              module, line);
 }
 
+ztNode *loadAdjusted(const char *entry, const char *fileName, void (*adjust)(ztNode *root))
+{
+    if (!configured(entry))
+        return NULL;
+    std::string base;
+    if (!stripExtension(fileName, base)) {
+        badFileName(entry, fileName);
+        return NULL;
+    }
+    ztNode *root = ztdLoadFile(base.c_str());
+    if (root != NULL)
+        adjust(root);
+    return root;
+}
+
 ztNode *loadTransformed(const char *entry, const char *module, const char *fileName,
                         Transform kind, bool precise)
 {

@@ -20,6 +20,11 @@ void badFileName(const char *entry, const char *name);
 // "Assertion failed: _exp in <module> at line <line>", Fatal.
 void cannotMake(const char *module, int line);
 
+// The entry of a pseudo-loader that adjusts what it wraps: the base name
+// (the name without its last extension) loaded and, when it loads,
+// adjust(root) run on it; NULL when the name is bad or nothing loads.
+ztNode *loadAdjusted(const char *entry, const char *fileName, void (*adjust)(ztNode *root));
+
 // The transforms the file name can ask for.
 enum class Transform { Rotate, Translate, Scale };
 

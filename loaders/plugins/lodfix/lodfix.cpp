@@ -9,18 +9,14 @@
 #include <ztLOD.h>
 #include <ztNotify.h>
 #include <ztSCS.h>
-#include <ztdu.h>
 
 #include "common/pseudo.h"
 
 #include <math.h>
 
-#include <string>
 #include <unordered_set>
 
 namespace {
-
-const char *const kEntry = "ztdLoadFile_lodfix";
 
 struct Fixer {
     ztGenericMatStack *stack;
@@ -134,15 +130,5 @@ extern "C" void ztuFixLODs(ztNode *node)
 
 extern "C" ztNode *ztdLoadFile_lodfix(const char *fileName)
 {
-    if (!ztplugin::configured(kEntry))
-        return NULL;
-    std::string base;
-    if (!ztplugin::stripExtension(fileName, base)) {
-        ztplugin::badFileName(kEntry, fileName);
-        return NULL;
-    }
-    ztNode *root = ztdLoadFile(base.c_str());
-    if (root != NULL)
-        ztuFixLODs(root);
-    return root;
+    return ztplugin::loadAdjusted("ztdLoadFile_lodfix", fileName, ztuFixLODs);
 }

@@ -7,16 +7,12 @@
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
 #include <ztNotify.h>
-#include <ztdu.h>
 #include <ztu.h>
 
 #include "common/pseudo.h"
 
-#include <string>
 
 namespace {
-
-const char *const kEntry = "ztdLoadFile_vct";
 
 // floor(log2(size)) for a size of at least 1.
 int intlog2(int size)
@@ -63,15 +59,7 @@ int visit(ztGeoSet *gset, void *)
 
 extern "C" ztNode *ztdLoadFile_vct(const char *fileName)
 {
-    if (!ztplugin::configured(kEntry))
-        return NULL;
-    std::string base;
-    if (!ztplugin::stripExtension(fileName, base)) {
-        ztplugin::badFileName(kEntry, fileName);
-        return NULL;
-    }
-    ztNode *root = ztdLoadFile(base.c_str());
-    if (root != NULL)
+    return ztplugin::loadAdjusted("ztdLoadFile_vct", fileName, [](ztNode *root) {
         ztuLowestCommonAncestorOfGeoSets(root, visit, NULL, ZTU_SEARCH_ALL);
-    return root;
+    });
 }

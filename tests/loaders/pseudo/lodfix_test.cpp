@@ -19,7 +19,6 @@
 
 #include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <sstream>
@@ -115,11 +114,11 @@ std::vector<std::vector<double>> expected(const std::string &answer)
     std::istringstream lines(answer);
     std::string line;
     while (std::getline(lines, line)) {
-        std::istringstream in(line);
-        std::vector<double> v;
-        std::string tok;
-        while (in >> tok)
-            v.push_back(tok == "|" ? -1 : atof(tok.c_str()));
+        const size_t bar = line.find('|');
+        std::vector<double> v = pseudotest::numbers(line.substr(0, bar));
+        v.push_back(-1);
+        for (double x : pseudotest::numbers(line.substr(bar + 1)))
+            v.push_back(x);
         out.push_back(v);
     }
     return out;

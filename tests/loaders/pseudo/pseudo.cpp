@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 
 namespace pseudotest {
 
@@ -96,6 +97,16 @@ std::string oracle(const std::string &command, const std::string &input)
     const std::string in = dir.path("in.txt");
     std::ofstream(in) << input;
     return zttest::commandOutput("/usr/bin/python3 " ZT_PSEUDO_ORACLE " " + command + " < " + in);
+}
+
+std::vector<double> numbers(const std::string &text)
+{
+    std::istringstream in(text);
+    std::vector<double> v;
+    double x;
+    while (in >> x)
+        v.push_back(x);
+    return v;
 }
 
 std::string worldPoints(ztNode *node)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pseudotest {
 
@@ -24,6 +25,9 @@ void serveGraph(const std::string &key, std::function<ztNode *()> make);
 
 // Runs the numpy oracle (pseudo_oracle.py <command>) over `input`.
 std::string oracle(const std::string &command, const std::string &input);
+
+// The numbers of a text, in order.
+std::vector<double> numbers(const std::string &text);
 
 // Every point of the geometry under node in world coordinates, the
 // transforms (single and double precision) applied in double precision,

@@ -19,19 +19,14 @@ Ry(roll) Rx(pitch) Rz(heading).
       for every boundary from the number of transitions up to the number
       of ranges - 1.
 """
+import os
 import sys
 
 import numpy as np
 
-
-def rot(h, p, r):
-    h, p, r = np.radians([h, p, r])
-    rz = np.array([[np.cos(h), np.sin(h), 0], [-np.sin(h), np.cos(h), 0], [0, 0, 1]])
-    rx = np.array([[1, 0, 0], [0, np.cos(p), np.sin(p)], [0, -np.sin(p), np.cos(p)]])
-    ry = np.array([[np.cos(r), 0, -np.sin(r)], [0, 1, 0], [np.sin(r), 0, np.cos(r)]])
-    m = np.eye(4)
-    m[:3, :3] = ry @ rx @ rz
-    return m
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'zt',
+                                'xform'))
+from xform_oracle import rot  # noqa: E402
 
 
 def points(lines):
@@ -39,7 +34,7 @@ def points(lines):
     a = [float(x) for x in args]
     m = np.eye(4)
     if kind == 'rot':
-        m = rot(*a)
+        m = rot(*a, np.float64)
     elif kind == 'trans':
         m[3, :3] = a
     else:

@@ -16,23 +16,10 @@
 
 #include <math.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<double> numbers(const std::string &text)
-{
-    std::istringstream in(text);
-    std::vector<double> v;
-    double x;
-    while (in >> x)
-        v.push_back(x);
-    return v;
-}
-
-} // namespace
+using pseudotest::numbers;
 
 TEST(Transforms, PeerFileVerticesFollowNumpysMatrices)
 {
