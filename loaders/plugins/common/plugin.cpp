@@ -1,5 +1,4 @@
 #include "common/plugin.h"
-#include "common/pseudo.h"
 
 #include <ztClock.h>
 #include <ztFilePath.h>
@@ -20,6 +19,14 @@
 #include <utility>
 
 namespace ztplugin {
+
+bool configured(const char *entry)
+{
+    if (_ztConfiged)
+        return true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Must call after ztConfig.", entry);
+    return false;
+}
 
 bool begin(const char *entry)
 {

@@ -1,9 +1,9 @@
 #include "common/pseudo.h"
+#include "common/plugin.h"
 
 #include <ztCoord.h>
 #include <ztCoordd.h>
 #include <ztDoubleSCS.h>
-#include <ztInit.h>
 #include <ztNotify.h>
 #include <ztSCS.h>
 #include <ztdu.h>
@@ -11,14 +11,6 @@
 #include <string>
 
 namespace ztplugin {
-
-bool configured(const char *entry)
-{
-    if (_ztConfiged)
-        return true;
-    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Must call after ztConfig.", entry);
-    return false;
-}
 
 void badFileName(const char *entry, const char *name)
 {

@@ -1,6 +1,6 @@
-// What the pseudo-loaders share: the configured-toolkit check, the
-// bad-file-name warning, the report of a node that cannot be made, and
-// the transform placed above a wrapped file.
+// What the pseudo-loaders share: the bad-file-name warning, the report of
+// a node that cannot be made, the load of the file they wrap and the
+// transform placed above it.
 #ifndef ZT_PLUGINS_COMMON_PSEUDO_H
 #define ZT_PLUGINS_COMMON_PSEUDO_H
 
@@ -9,10 +9,6 @@
 #include "common/pseudoname.h"
 
 namespace ztplugin {
-
-// False, after a usage Warning naming ztConfig, when libzt objects cannot
-// be made yet.
-bool configured(const char *entry);
 
 // "<entry>: bad file name <name>", a usage Warning.
 void badFileName(const char *entry, const char *name);

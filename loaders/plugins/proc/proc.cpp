@@ -11,6 +11,7 @@
 #include <ztProcess.h>
 #include <ztSphere.h>
 
+#include "common/plugin.h"
 #include "common/pseudo.h"
 
 #include <stdio.h>

@@ -35,6 +35,17 @@ TEST(Vct, LevelsFromTheLargestVirtualSize)
         {0x7fffffff, 1, 1, true, 16}, {4096, 4096, 1, false, 5},
     };
     std::vector<ztClipTexture *> textures;
+    // A geode of one geometry set whose geostate holds tex.
+    auto geode = [](void *tex, bool enabled) {
+        ztGeoState *gs = ztNewGState(NULL);
+        ztGStateMode(gs, ZTSTATE_ENTEXTURE, enabled ? 1 : 0);
+        ztGStateAttr(gs, ZTSTATE_TEXTURE, tex);
+        ztGeoSet *gset = ztNewGSet(NULL);
+        ztGSetGState(gset, gs);
+        ztGeode *g = ztNewGeode();
+        ztAddGSet(g, gset);
+        return (ztNode *)g;
+    };
     pseudotest::serveGraph("clips", [&]() -> ztNode * {
         ztGroup *root = ztNewGroup();
         textures.clear();
@@ -43,25 +54,11 @@ TEST(Vct, LevelsFromTheLargestVirtualSize)
             ztTexName((ztTexture *)ct, ("ct" + std::to_string(textures.size())).c_str());
             ztClipTextureVirtualSize(ct, c.s, c.t, c.r);
             ztClipTextureNumEffectiveLevels(ct, 5);
-            ztGeoState *gs = ztNewGState(NULL);
-            ztGStateMode(gs, ZTSTATE_ENTEXTURE, c.textured ? 1 : 0);
-            ztGStateAttr(gs, ZTSTATE_TEXTURE, ct);
-            ztGeoSet *gset = ztNewGSet(NULL);
-            ztGSetGState(gset, gs);
-            ztGeode *geode = ztNewGeode();
-            ztAddGSet(geode, gset);
-            ztAddChild(root, (ztNode *)geode);
+            ztAddChild(root, geode(ct, c.textured));
             textures.push_back(ct);
         }
         // A plain texture is left alone.
-        ztGeoState *gs = ztNewGState(NULL);
-        ztGStateMode(gs, ZTSTATE_ENTEXTURE, 1);
-        ztGStateAttr(gs, ZTSTATE_TEXTURE, ztNewTex(NULL));
-        ztGeoSet *gset = ztNewGSet(NULL);
-        ztGSetGState(gset, gs);
-        ztGeode *geode = ztNewGeode();
-        ztAddGSet(geode, gset);
-        ztAddChild(root, (ztNode *)geode);
+        ztAddChild(root, geode(ztNewTex(NULL), true));
         return (ztNode *)root;
     });
     zttest::NotifyCapture capture;
