@@ -54,6 +54,34 @@ extern ZTDLLEXPORT ztNode *ztdLoadFile_dted(const char *fileName);
 extern ZTDLLEXPORT void WGS84_to_Cartesian(double latitude, double longitude, double height,
                                            double *out);
 
+/* Pseudo-loaders: they read their parameters from the file name and load
+ * the file named before them through ztdLoadFile. A malformed name gets
+ * "<entry>: bad file name <name>" (a usage Warning) and NULL.
+ * base.h,p,r.rot, base.x,y,z.trans, base.s.scale: the base under a
+ * static coordinate system of that rotation (degrees), translation or
+ * uniform scale; the double forms read double precision and make a
+ * double-precision one. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_rot(const char *fileName);
+extern ZTDLLEXPORT ztNode *ztdLoadFile_trans(const char *fileName);
+extern ZTDLLEXPORT ztNode *ztdLoadFile_scale(const char *fileName);
+extern ZTDLLEXPORT ztNode *ztdLoadFile_doublerot(const char *fileName);
+extern ZTDLLEXPORT ztNode *ztdLoadFile_doubletrans(const char *fileName);
+extern ZTDLLEXPORT ztNode *ztdLoadFile_doublescale(const char *fileName);
+/* base.lodfix: the base with ztuFixLODs applied. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_lodfix(const char *fileName);
+/* Multiplies the ranges and transitions of every LOD under node by the
+ * scale of the transforms above it (the cube root of their determinant);
+ * an LOD reached along several paths is scaled once. Exported by
+ * libztlodfix. */
+extern ZTDLLEXPORT void ztuFixLODs(ztNode *node);
+/* base.vct: the base with each clip texture's effective levels set to
+ * log2 of its largest virtual size (at most 16). */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_vct(const char *fileName);
+/* app,cull,draw.proc: a group whose application, cull and draw callbacks
+ * each spin for the given seconds, writing two lines on the standard
+ * error stream per traversal. */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_proc(const char *fileName);
+
 ZT_EXTERN_C_END
 
 #endif /* ZTDPLUGINS_H */

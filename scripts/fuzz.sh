@@ -33,6 +33,11 @@
 #   play      the playback reader of multiprocess clip textures (seeds
 #             written by tests/zt/pipe/playback_files.py into
 #             build/fuzz/seeds-play)
+#   pseudoname
+#             the pseudo-loaders' file-name parsers (rot, trans, scale and
+#             their double forms, lodfix, vct, proc), alone: the base file
+#             is not loaded, what each parse gives is checked against the
+#             name (seeds: names of each form, in build/fuzz/seeds-pseudoname)
 # For example, a million inputs of the .zti reader:
 #   bash scripts/fuzz.sh zti 3600 -runs=1000000
 set -euo pipefail
@@ -41,10 +46,10 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr|dem|dted|evt|post) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr|dem|dted|evt|post|pseudoname) target=$1; shift ;;
   ''|[0-9]*) ;;
   *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, flthier, cliptex," \
-          "play, dxf, poly, lsa, bpoly, kvo, bin, attr, dem, dted, evt, post)" >&2; exit 2 ;;
+          "play, dxf, poly, lsa, bpoly, kvo, bin, attr, dem, dted, evt, post, pseudoname)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -57,6 +62,7 @@ case "$target" in
   attr) seeds=build/fuzz/seeds-attr ;;
   cliptex) seeds=build/fuzz/seeds-cliptex ;;
   play) seeds=build/fuzz/seeds-play ;;
+  pseudoname) seeds=build/fuzz/seeds-pseudoname ;;
   dxf|poly|lsa|bpoly|kvo|bin|dem|dted|evt|post) seeds=build/fuzz/seeds-$target ;;
   *) seeds=tests/data/rgbimage-seeds ;;
 esac
@@ -92,6 +98,15 @@ elif [ "$target" = cliptex ]; then
          'level 1 cache t/l1.%s.%03d 10 3' 'level 2 tile l2.rgb' 'level 3 tile l3.rgb' \
          'level 4 tile l4.rgb' 'level 5 tile l5.rgb' 'level 6 tile l6.rgb' \
          > build/fuzz/seeds-cliptex/seed.ct
+elif [ "$target" = pseudoname ]; then
+  mkdir -p "$seeds"
+  i=0
+  for n in model.flt.90,0,0.rot model.flt.-1.5,2,3.trans base.flt.12.5,0,0.rot \
+           tile7.0,0,0.trans model.flt.2.5.scale m.flt.10000000.25,0,0.doubletrans \
+           model.flt.1,2,3,4.rot x.flt.inf,0,0.rot scene.flt.lodfix 0.01,0,0.proc; do
+    printf '%s' "$n" > "$seeds/seed$i"
+    i=$((i + 1))
+  done
 elif [ "$target" = play ]; then
   mkdir -p build/fuzz/seeds-play
   python3 tests/zt/pipe/playback_files.py write build/fuzz/seeds-play
@@ -123,6 +138,11 @@ if [ "$target" = rgbimage ]; then
   clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined \
           libqv/texture/rgbimage.cpp tests/qv/texture/rgbimage_fuzz.cpp \
           -o "$out/rgbimage_fuzz"
+elif [ "$target" = pseudoname ]; then
+  # The parsers stand alone too.
+  clang++ "${flags[@]}" -Iloaders/plugins -Itests -fsanitize=fuzzer,address,undefined \
+          -DZT_FUZZ_MAIN loaders/plugins/common/pseudoname.cpp \
+          tests/loaders/pseudo/pseudo_fuzz.cpp -o "$out/pseudoname_fuzz"
 else
   # The other readers need the libraries: an instrumented libqv.so (and
   # libzt.so for the terrain), built with CMake (on two cores) and kept

@@ -20,12 +20,18 @@
 
 namespace ztplugin {
 
+bool configured(const char *entry)
+{
+    if (_ztConfiged)
+        return true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Must call after ztConfig.", entry);
+    return false;
+}
+
 bool begin(const char *entry)
 {
-    if (!_ztConfiged) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() Must call after ztConfig.", entry);
+    if (!configured(entry))
         return false;
-    }
     ztdResetBldrGeometry();
     ztdResetBldrState();
     return true;

@@ -19,6 +19,10 @@
 
 namespace ztplugin {
 
+// False, after a usage Warning naming ztConfig, when libzt objects cannot
+// be made yet.
+bool configured(const char *entry);
+
 // The start of a load: false, after a usage Warning naming ztConfig,
 // when libzt objects cannot be made yet; else the builder's geometry and
 // state are reset.

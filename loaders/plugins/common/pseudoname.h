@@ -1,0 +1,38 @@
+// The file names of the pseudo-loaders: parameters written into the name
+// before its extension, and the name of the file they wrap. These parse
+// only; they touch nothing of the toolkit.
+#ifndef ZT_PLUGINS_COMMON_PSEUDONAME_H
+#define ZT_PLUGINS_COMMON_PSEUDONAME_H
+
+#include <stddef.h>
+
+#include <string>
+
+namespace ztplugin {
+
+// The longest name of a wrapped file (its buffer holds 4,096 bytes).
+const size_t kMaxBaseName = 4095;
+
+// The last c among the first n characters of s (fewer when s ends
+// before), or NULL.
+const char *strrnchr(const char *s, size_t n, int c);
+
+// "base.a,b,c.ext" (count 3) or "base.a.ext" (count 1): the numbers,
+// read as floats ("%f") or doubles ("%lf"), and the base name before
+// them. The first number may carry a decimal point (base.flt.12.5,0,0.rot
+// reads 12.5, 0, 0 over base.flt); a base name that ends in a digit right
+// before the numbers is refused. False when a separator or a number is
+// missing, a number is not finite or the base name is longer than
+// kMaxBaseName.
+bool parseNumbers(const char *name, int count, bool precise, double *values, std::string &base);
+
+// The name without its last extension; false without a '.' or when what
+// is left is longer than kMaxBaseName.
+bool stripExtension(const char *name, std::string &base);
+
+// Three finite times "%f,%f,%f" from the start of the name.
+bool parseTimes(const char *name, float times[3]);
+
+} // namespace ztplugin
+
+#endif

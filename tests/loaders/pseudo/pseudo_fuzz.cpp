@@ -1,0 +1,90 @@
+// Fuzz target of the pseudo-loaders' file-name parsers: any bytes are a
+// file name, read as each entry reads it; in place of loading the base
+// file, what the parse gives is checked against the name: the base is the
+// name's own beginning, within its length bound, the numbers finite and
+// those the name spells. Built by scripts/fuzz.sh with ZT_FUZZ_MAIN it is
+// the libFuzzer entry; the tests run it over their damaged names.
+#include "loaders/pseudo/pseudo.h"
+
+#include "common/pseudoname.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+namespace pseudotest {
+
+namespace {
+
+void check(bool ok, const char *what, const std::string &name)
+{
+    if (!ok) {
+        fprintf(stderr, "pseudo-loader name parse: %s for \"%s\"\n", what, name.c_str());
+        abort();
+    }
+}
+
+// A successful parse: the base is a prefix of the name, followed by '.',
+// and the numbers are finite and read again from after it.
+void checkNumbers(const std::string &name, int count, bool precise)
+{
+    double v[3] = {0, 0, 0};
+    std::string base;
+    if (!ztplugin::parseNumbers(name.c_str(), count, precise, v, base))
+        return;
+    check(base.size() <= ztplugin::kMaxBaseName, "base too long", name);
+    check(name.compare(0, base.size(), base) == 0 && name[base.size()] == '.',
+          "base is not the name's beginning", name);
+    for (int i = 0; i < count; i++)
+        check(isfinite(v[i]), "number not finite", name);
+    double again[3];
+    float f[3];
+    const char *at = name.c_str() + base.size() + 1;
+    int read;
+    if (precise) {
+        read = count == 3 ? sscanf(at, "%lf,%lf,%lf", &again[0], &again[1], &again[2])
+                          : sscanf(at, "%lf", &again[0]);
+    } else {
+        read = count == 3 ? sscanf(at, "%f,%f,%f", &f[0], &f[1], &f[2]) : sscanf(at, "%f", &f[0]);
+        for (int i = 0; i < read; i++)
+            again[i] = f[i];
+    }
+    check(read == count, "numbers not where the base ends", name);
+    for (int i = 0; i < count; i++)
+        check(again[i] == v[i], "numbers differ from the name's", name);
+}
+
+} // namespace
+
+int nameFuzzOne(const uint8_t *data, size_t size)
+{
+    // A C string: the bytes up to the first NUL.
+    const std::string name((const char *)data, strnlen((const char *)data, size));
+    for (int count : {1, 3})
+        for (bool precise : {false, true})
+            checkNumbers(name, count, precise);
+    std::string base;
+    if (ztplugin::stripExtension(name.c_str(), base))
+        check(base.size() <= ztplugin::kMaxBaseName && name.compare(0, base.size(), base) == 0 &&
+                  name[base.size()] == '.' && name.find('.', base.size() + 1) == std::string::npos,
+              "extension", name);
+    float t[3];
+    if (ztplugin::parseTimes(name.c_str(), t))
+        check(isfinite(t[0]) && isfinite(t[1]) && isfinite(t[2]), "times not finite", name);
+    const char *c = ztplugin::strrnchr(name.c_str(), name.size() / 2, '.');
+    check(c == NULL || (*c == '.' && (size_t)(c - name.c_str()) < name.size() / 2), "strrnchr",
+          name);
+    return 0;
+}
+
+} // namespace pseudotest
+
+#ifdef ZT_FUZZ_MAIN
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return pseudotest::nameFuzzOne(data, size);
+}
+#endif
