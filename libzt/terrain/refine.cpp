@@ -244,7 +244,9 @@ void ztTerrain::PrepMeshForCull()
             vertState[v].weight = 0.0f;
             vertState[v].flags = 0;
             vertState[v].stamp = evalPass;
-            vertDist2[v] = eyeDist2(eye, verts[v]);
+            // Distances are kept for the clip rings, which place faces by them.
+            if (numClipRings > 0)
+                vertDist2[v] = eyeDist2(eye, verts[v]);
         }
     }
     if (outEntry == NULL)
