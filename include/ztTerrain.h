@@ -490,6 +490,8 @@ public:
     int getVertexMorphLevel(int v) const;
     /* Orders the output faces added since the last sort by strip id. */
     void SortFacesForTStripping();
+    /* The same, their strip ids already beside them in faceKeys. */
+    void sortOutputByKeys();
     /* Makes the (clip ring, geometry state) groups for the current counts,
      * releasing the old ones. */
     void zt_rebuildFaceGroups();
@@ -749,6 +751,7 @@ public:
     unsigned char *vertMask;
     int maskInUse;
     int *faceList;         /* numFaces + 1 entries */
+    int *faceKeys;         /* strip ids of the output faces, beside faceList */
     unsigned short *faceFlags;
     unsigned short *faceStamp;
     unsigned short *faceChildCount;

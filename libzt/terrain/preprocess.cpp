@@ -155,36 +155,48 @@ int ztTerrain::getVertexMorphLevel(int v) const
 
 void ztTerrain::SortFacesForTStripping()
 {
-    if (faceList == NULL || faces == NULL)
+    if (faceList == NULL || faceKeys == NULL || faces == NULL)
         return;
     const int end = std::min(cursor.numOut, numFaces);
-    if (end - cursor.sortedTo >= 2) {
-        const ztTerrainFace *f = faces;
-        int *const first = faceList + cursor.sortedTo, *const last = faceList + end;
+    for (int i = std::max(cursor.sortedTo, 0); i < end; i++)
+        faceKeys[i] = faces[faceList[i]].tsid;
+    sortOutputByKeys();
+}
+
+void ztTerrain::sortOutputByKeys()
+{
+    if (faceList == NULL || faceKeys == NULL || faces == NULL)
+        return;
+    const int end = std::min(cursor.numOut, numFaces);
+    const int n = end - cursor.sortedTo;
+    if (n >= 2) {
+        int *const list = faceList + cursor.sortedTo, *const key = faceKeys + cursor.sortedTo;
         // Faces come out nearly in order (children in their parents'
         // order): sorted by insertion while that stays cheap, else in full.
-        // The largest strip id so far is kept at hand: a face already in
-        // place (most of them) then reads only its own record.
+        // The strip ids move with the faces, so no face record is read.
         long long moves = 0;
-        const long long allowed = 8LL * (last - first);
-        int *p = first + 1;
-        int top = f[*first].tsid;
-        for (; p < last && moves <= allowed; p++) {
-            const int id = *p;
-            const int tsid = f[id].tsid;
+        const long long allowed = 8LL * n;
+        int p = 1;
+        int top = key[0];
+        for (; p < n && moves <= allowed; p++) {
+            const int id = list[p], tsid = key[p];
             if (tsid >= top) {
                 top = tsid;
                 continue;
             }
-            int *q = p;
-            *q = q[-1];
-            for (q--; q > first && f[q[-1]].tsid > tsid; q--)
-                *q = q[-1];
-            *q = id;
+            int q = p;
+            for (; q > 0 && key[q - 1] > tsid; q--) {
+                list[q] = list[q - 1];
+                key[q] = key[q - 1];
+            }
+            list[q] = id;
+            key[q] = tsid;
             moves += p - q;
         }
-        if (p < last)
-            std::sort(first, last, [f](int a, int b) { return f[a].tsid < f[b].tsid; });
+        if (p < n) {
+            const ztTerrainFace *f = faces;
+            std::sort(list, list + n, [f](int a, int b) { return f[a].tsid < f[b].tsid; });
+        }
     }
     cursor.sortedTo = end;
 }

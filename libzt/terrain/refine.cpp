@@ -244,7 +244,9 @@ void ztTerrain::PrepMeshForCull()
             vertState[v].weight = 0.0f;
             vertState[v].flags = 0;
             vertState[v].stamp = evalPass;
-            vertDist2[v] = eyeDist2(eye, verts[v]);
+            // Distances are kept for the clip rings, which place faces by them.
+            if (numClipRings > 0)
+                vertDist2[v] = eyeDist2(eye, verts[v]);
         }
     }
     if (outEntry == NULL)
@@ -325,7 +327,7 @@ void ztTerrain::refine(int piece, int pieces)
     const unsigned short pass = evalPass;
     const ztTerrainFace *const fc = faces;
     const ztTerrainVert *const vx = verts;
-    int *const list = faceList;
+    int *const list = faceList, *const keys = faceKeys;
     unsigned short *const fStamp = faceStamp, *const fFlags = faceFlags;
     ztTerrainVertState *const vs = vertState;
     const unsigned char *const vMask = vertMask;
@@ -375,11 +377,12 @@ void ztTerrain::refine(int piece, int pieces)
                 sq = ranged ? lodSq[level + 1] : noRange;
                 levelFloor = level == floorLevel ? floor : -INFINITY;
                 cursor.numOut = out;
-                SortFacesForTStripping();
+                sortOutputByKeys();
             }
 
             // A face without refinement vertices has nothing to refine by.
             if ((face.ref[0] & face.ref[1] & face.ref[2]) == -1) {
+                keys[out] = face.tsid;
                 list[out++] = f;
                 continue;
             }
@@ -467,6 +470,7 @@ void ztTerrain::refine(int piece, int pieces)
                     vs[r].flags |= vertSplit;
                 }
             } else {
+                keys[out] = face.tsid;
                 list[out++] = f;
                 // The face holds its edge vertices on the coarse surface: one a
                 // neighbour splits is shown there by every geoset.
@@ -491,7 +495,7 @@ void ztTerrain::refine(int piece, int pieces)
         faceList[cursor.numOut] = -1;
         cursor.prevVisited = cursor.visited;
         cursor.visited = 0;
-        SortFacesForTStripping();
+        sortOutputByKeys();
     }
 }
 

@@ -59,7 +59,8 @@ ztTerrain::ztTerrain()
       numFaces(0), numPerVertex(0), binding{0, 0, 0}, vertexStride(0), overallStride(0),
       vertexOffset{0, 0, 0}, overallOffset{0, 0, 0}, vertDist2(NULL), vertOutIndex(NULL),
       vertState(NULL), vertMorphLevel(NULL), vertMask(NULL),
-      maskInUse(0), faceList(NULL), faceFlags(NULL), faceStamp(NULL), faceChildCount(NULL),
+      maskInUse(0), faceList(NULL), faceKeys(NULL), faceFlags(NULL), faceStamp(NULL),
+      faceChildCount(NULL),
       cursor{0, 0, 0, 0, 0, 0, 0, 0.5f}, evalPass(0), outPass(0), lodLin{}, lodSq{},
       search(NULL), gstateChange(1),
       lodChanged(1), changeCount(0), numBaseFaces(0), forestState(0), gstates(NULL),
@@ -196,10 +197,10 @@ bool ztTerrain::allocVertexArrays(int n)
 
 void ztTerrain::dropFaceArrays()
 {
-    for (void *p : {(void *)faceList, (void *)faceFlags, (void *)faceStamp,
+    for (void *p : {(void *)faceList, (void *)faceKeys, (void *)faceFlags, (void *)faceStamp,
                     (void *)faceChildCount})
         ztMemory::free(p);
-    faceList = NULL;
+    faceList = faceKeys = NULL;
     faceFlags = faceStamp = faceChildCount = NULL;
 }
 
@@ -207,6 +208,7 @@ bool ztTerrain::allocFaceArrays(int n)
 {
     void *arena = getArena();
     if ((faceList = (int *)allocArray(n + 1LL, sizeof(int), arena)) &&
+        (faceKeys = (int *)allocArray(n, sizeof(int), arena)) &&
         (faceFlags = (unsigned short *)allocArray(n, sizeof(unsigned short), arena)) &&
         (faceStamp = (unsigned short *)allocArray(n, sizeof(unsigned short), arena)) &&
         (faceChildCount = (unsigned short *)allocArray(n, sizeof(unsigned short), arena))) {
