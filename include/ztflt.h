@@ -404,5 +404,6 @@ private:
 #endif /* __cplusplus */
 
 #include <ztfltload.h>
+#include <ztfltbehave.h>
 
 #endif /* ZTFLT_H */
