@@ -423,3 +423,133 @@ TEST(FltBehave, EdgeCasesAndDamagedRecords)
     EXPECT_EQ(fltNodeLinkField(find(root, "sw"), FLT_FIELD_SWITCH), 0);
     ztDelete(root);
 }
+
+namespace {
+
+// A clip-region record: the enabled planes' flags and every plane's
+// coefficients (file units).
+Rec clipRegion(const char *name, const bool on[5], const double planes[5][4])
+{
+    Rec r(98, 280);
+    for (int i = 0; i < 5; i++) {
+        r.b[18 + i] = on[i] ? 1 : 0;
+        for (int k = 0; k < 4; k++)
+            r.f64(120 + 40 * k + 8 * i, planes[i][k]);
+    }
+    return flttest::named(r, name);
+}
+
+// A quad in the plane y = 0 as a face with its vertex list.
+void quad(std::vector<Rec> &recs, flttest::VertexPalette &pal, const char *name, double x0,
+          double z0, double x1, double z1)
+{
+    const int a = pal.add(flttest::Vtx(x0, 0, z0)), b = pal.add(flttest::Vtx(x1, 0, z0)),
+              c = pal.add(flttest::Vtx(x1, 0, z1)), d = pal.add(flttest::Vtx(x0, 0, z1));
+    flttest::append(recs, {flttest::face(name, 1, 0, 0, 0xffffffffu), push(),
+                           flttest::vertexList({a, b, c, d}), pop()});
+}
+
+void drawScene(ztChannel *chan, void *)
+{
+    ztClearChan(chan);
+    ztDrawScene();
+}
+
+const fltClipCb *clipBlock(ztNode *n)
+{
+    return (const fltClipCb *)ztGetNodeTravData(n, ZTTRAV_DRAW);
+}
+
+} // namespace
+
+// A clip region with planes 1 and 3 enabled (the others hold planes that
+// would clip everything), under a matrix, in a file of feet: drawn under
+// Xvfb it keeps exactly the pixels numpy's half-spaces keep, in the
+// region's coordinates with d in metres, while its sibling is drawn whole
+// and no plane stays enabled after the frame. Planes of zeros or NaN are
+// left off with a notice.
+TEST(FltClip, PlanesOneAndThreeClipTheRegionOnly)
+{
+    frametest::startLibrary();
+    ztdInitConverter_flt();
+    zttest::TempDir dir;
+    const bool on[5] = {false, true, false, true, false};
+    const double planes[5][4] = {
+        {0, 0, 0, -1}, {1, 0, 0, 7}, {0, 0, 0, -1}, {0, 0, -1, 3}, {-1, 0, 0, -100}};
+    flttest::VertexPalette pal;
+    std::vector<Rec> body = {group("top"), push(), clipRegion("clip", on, planes)};
+    const float move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 1, 1};
+    Rec m(49, 68);
+    for (int i = 0; i < 16; i++)
+        m.f32(4 + 4 * i, move[i]);
+    body.push_back(m);
+    body.push_back(push());
+    quad(body, pal, "r", -14, -11, -2, 11);
+    body.push_back(pop());
+    quad(body, pal, "s", 2, -11, 14, 11);
+    body.push_back(pop());
+    std::vector<Rec> recs = {header(4)};
+    flttest::append(recs, pal.recs);
+    flttest::append(recs, body);
+    flttest::writeFile(dir.path("clip.flt"), flttest::join(recs));
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
+    ztNode *root = ztdLoadFile_flt(dir.path("clip.flt").c_str());
+    ASSERT_NE(root, nullptr);
+
+    // The block: planes 1 and 3 only, d in metres.
+    ztNode *clip = find(root, "clip");
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(ztIsOfType(clip, ztGetDCSClassType()));
+    const fltClipCb *c = clipBlock(clip);
+    ASSERT_NE(c, nullptr);
+    const double unit = 0.304799999536704;
+    const double want[5][4] = {{0, 0, 0, 0}, {1, 0, 0, 7 * unit}, {0, 0, 0, 0},
+                               {0, 0, -1, 3 * unit}, {0, 0, 0, 0}};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(c->enabled[i] != 0, on[i]) << "plane " << i;
+        for (int k = 0; k < 4; k++)
+            EXPECT_DOUBLE_EQ(c->planes[i][k], want[i][k]) << "plane " << i << " " << k;
+    }
+
+    ztScene *scene = ztNewScene();
+    ztAddChild((ztGroup *)scene, root);
+    frametest::windowedChannel(scene, drawScene);
+    ztFrame();
+    ztFrame();
+    const std::vector<uint32_t> px = frametest::readPixels(GL_BACK, 64, 48);
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    for (int i = 0; i < 6; i++)
+        EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0 + i)) << "plane " << i;
+    std::string ours;
+    for (int y = 47; y >= 0; y--) {
+        for (int x = 0; x < 64; x++)
+            ours += (px[(size_t)y * 64 + x] & 0xffffff) == 0 ? '.' : x < 32 ? 'r' : 's';
+        ours += '\n';
+    }
+    const std::string oracle =
+        run("/usr/bin/python3 " ZT_TEST_CLIP_ORACLE " " + std::to_string(unit) +
+            " -1 1 '1,0,0,7;0,0,-1,3' -14,-11,-2,11 2,-11,14,11");
+    EXPECT_EQ(ours, oracle);
+
+    // Damaged planes: all zero, NaN, infinite; a good one kept beside them.
+    const bool all[5] = {true, true, true, true, true};
+    const double bad[5][4] = {
+        {0, 0, 0, 0}, {NAN, 0, 0, 1}, {0, 1, 0, INFINITY}, {0, 0, 1, 2}, {0, 0, 0, NAN}};
+    std::vector<Rec> damaged = {header(), group("top"), push(), clipRegion("bad", all, bad),
+                                pop()};
+    flttest::writeFile(dir.path("bad.flt"), flttest::join(damaged));
+    NotifyCapture cap(ZT_NFY_NOTICE);
+    ztNode *broken = ztdLoadFile_flt(dir.path("bad.flt").c_str());
+    ASSERT_NE(broken, nullptr);
+    const fltClipCb *b = clipBlock(find(broken, "bad"));
+    ASSERT_NE(b, nullptr);
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(b->enabled[i] != 0, i == 3) << "plane " << i;
+        if (i != 3) {
+            EXPECT_TRUE(cap.has("  clip plane " + std::to_string(i) +
+                                " of clip region bad is all zero or not a number, left off"))
+                << i;
+        }
+    }
+    ztDelete(broken);
+}
