@@ -73,7 +73,7 @@ if [ "$target" = flt ] || [ "$target" = flthier ]; then
   mkdir -p build/fuzz/seeds-flt
   build_flt_writer
   for v in 15.7 15.8 16.1; do
-    for kind in scene palettes hierarchy; do
+    for kind in scene palettes hierarchy behaviors; do
       OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/$kind$v.flt" "$v" $kind >/dev/null
     done
   done

@@ -372,6 +372,8 @@ void AttachSwitchFilter(ztSwitch *sw, const fltRecord &r, const uint8_t *comment
 
 extern "C" uint8_t *fltConvBehaviors(VkFile *file)
 {
+    if (file == NULL || file->cursor == NULL)
+        return NULL;
     uint8_t *p = file->cursor;
     while (p + 4 <= file->end && fltRecord::at(p, 0).opcode == 90) {
         const int n = fltRecord::at(p, 0).length;

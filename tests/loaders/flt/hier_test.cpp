@@ -1075,7 +1075,7 @@ TEST(FltHier, CutAndCorruptedDatabases)
     const Bytes main = file(
         {header(), comment("c"), group("g", 0x60000000u), push(), lod73("l", 9, 1), push(),
          group("lk"), pop(), Rec(3, 84).u32(12, 5), Rec(14, 384).f64(16, 1).f64(40, 2),
-         switchRec("s", 0, {1, 2}), push(), group("a"), group("b"), pop(), Rec(62, 8), push(),
+         Rec(90, 24).fill(4), Rec(90, 8), switchRec("s", 0, {1, 2}), push(), group("a"), group("b"), pop(), Rec(62, 8), push(),
          group("i"), pop(), Rec(61, 8), group("r"), translation(1, 0, 0), Rec(60, 8).u16(4, 2),
          xref("x.flt", 0x80000000u), xref("y.flt"), Rec(67, 16).u32(4, 16), Rec(68, 8),
          Rec(95, 316), Rec(98, 280).u32(18, 0x01000000u), Rec(91, 88), Rec(101, 64).u32(24, ~0u),
