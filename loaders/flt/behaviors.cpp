@@ -213,6 +213,16 @@ fltFilterHeader *GetNodeFilter(ztNode *node)
 
 const char *typeOf(ztNode *node) { return node != NULL ? ztGetTypeName(node) : "NULL"; }
 
+// The node's filter; without one, the call is reported.
+fltFilterHeader *filterFor(ztNode *node, const char *call, int field)
+{
+    fltFilterHeader *h = GetNodeFilter(node);
+    if (h == NULL)
+        ztNotify(ZT_NFY_DEBUG, ZT_NFY_ASSERT, "  %s(%s:%s) missing filter for field %x", call,
+                 node != NULL ? nameOf(node) : "", typeOf(node), field);
+    return h;
+}
+
 } // namespace
 
 int fltDofFieldType(int field)
@@ -265,13 +275,8 @@ extern "C" fltFilterSwh *fltNewFilterSwh(ztSwitch *sw, fltSwitchCb *record, fltC
 
 extern "C" int fltNodeLinkField(ztNode *node, int field)
 {
-    fltFilterHeader *h = GetNodeFilter(node);
-    if (h == NULL) {
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_ASSERT, "  fltNodeLinkField(%s:%s) missing filter for field %x",
-                 node != NULL ? nameOf(node) : "", typeOf(node), field);
-        return 0;
-    }
-    return h->setup(h, field);
+    fltFilterHeader *h = filterFor(node, "fltNodeLinkField", field);
+    return h != NULL ? h->setup(h, field) : 0;
 }
 
 extern "C" int fltNodeLink(ztNode *node, intptr_t link)
@@ -294,24 +299,14 @@ extern "C" intptr_t fltGetNodeLink(ztNode *node)
 
 extern "C" int VKSRCHD_PutLinkValue(ztNode *node, int field, const float *value)
 {
-    fltFilterHeader *h = GetNodeFilter(node);
-    if (h == NULL) {
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_ASSERT, "  VKSRCHD_PutLinkValue(%s:%s) missing filter for field %x",
-                 node != NULL ? nameOf(node) : "", typeOf(node), field);
-        return 0;
-    }
-    return h->put(h, field, value);
+    fltFilterHeader *h = filterFor(node, "VKSRCHD_PutLinkValue", field);
+    return h != NULL ? h->put(h, field, value) : 0;
 }
 
 extern "C" int VKSRCHD_GetLinkValue(ztNode *node, int field, float *value)
 {
-    fltFilterHeader *h = GetNodeFilter(node);
-    if (h == NULL) {
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_ASSERT, "  VKSRCHD_GetLinkValue(%s:%s) missing filter for field %x",
-                 node != NULL ? nameOf(node) : "", typeOf(node), field);
-        return 0;
-    }
-    return h->get(h, field, value);
+    fltFilterHeader *h = filterFor(node, "VKSRCHD_GetLinkValue", field);
+    return h != NULL ? h->get(h, field, value) : 0;
 }
 
 extern "C" void fltRootNodeLinkGraph(ztNode *node, fltKeyTable *table)
@@ -348,9 +343,14 @@ extern "C" void IMM_freememory(void *p)
 
 void AttachDofFilter(ztDCS *dcs, const fltRecord &r, const uint8_t *comment, double unit)
 {
-    fltFilterDof *f = fltNewFilterDof(dcs, NewDOFcb(r, unit), NewCOMMENTcb(comment), unit);
-    if (f == NULL)
+    fltDOFCb *rec = NewDOFcb(r, unit);
+    fltCommentCb *c = NewCOMMENTcb(comment);
+    fltFilterDof *f = fltNewFilterDof(dcs, rec, c, unit);
+    if (f == NULL) {
+        ztFree(rec);
+        fltFreeComment(c);
         return;
+    }
     fltFilterDofHandle *h = fltNewFilterDofHndl(f);
     if (h != NULL)
         fltNodeUserData(dcs, h);
@@ -360,9 +360,14 @@ void AttachDofFilter(ztDCS *dcs, const fltRecord &r, const uint8_t *comment, dou
 
 void AttachSwitchFilter(ztSwitch *sw, const fltRecord &r, const uint8_t *comment, ztNode *scs)
 {
-    fltFilterSwh *f = fltNewFilterSwh(sw, NewSWITCHcb(r, scs), NewCOMMENTcb(comment));
-    if (f == NULL)
+    fltSwitchCb *rec = NewSWITCHcb(r, scs);
+    fltCommentCb *c = NewCOMMENTcb(comment);
+    fltFilterSwh *f = fltNewFilterSwh(sw, rec, c);
+    if (f == NULL) {
+        ztFree(rec);
+        fltFreeComment(c);
         return;
+    }
     fltFilterSwhHandle *h = fltNewFilterSwhHndl(f);
     if (h != NULL)
         fltNodeUserData(sw, h);

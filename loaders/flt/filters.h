@@ -53,6 +53,9 @@ struct fltFilterSwh {
     fltSwhRange range;
 };
 
+// Frees a comment record and its text; NULL is accepted.
+void fltFreeComment(fltCommentCb *comment);
+
 // The DOF field type of a field code, or -1 for a code no DOF supports.
 int fltDofFieldType(int field);
 

@@ -4,6 +4,7 @@
 // the edge cases and damaged records; clip regions drawn under Xvfb.
 #include "filters.h"
 #include "flt_files.h"
+#include "flt_modes.h"
 #include "flt_peer.h"
 #include "frametest.h"
 
@@ -30,28 +31,12 @@
 #include <vector>
 
 using flttest::Bytes;
+using flttest::Modes;
 using flttest::Rec;
 using flttest::run;
 using zttest::NotifyCapture;
 
 namespace {
-
-// Converter modes set for a test and restored after it.
-struct Modes {
-    std::map<int, int> saved;
-    Modes(std::initializer_list<std::pair<int, int>> set)
-    {
-        for (auto &m : set) {
-            saved[m.first] = ztdGetConverterMode_flt(m.first);
-            ztdConverterMode_flt(m.first, m.second);
-        }
-    }
-    ~Modes()
-    {
-        for (auto &m : saved)
-            ztdConverterMode_flt(m.first, m.second);
-    }
-};
 
 // The first node of a name, depth first.
 ztNode *find(ztNode *n, const std::string &name)

@@ -3,6 +3,7 @@
 // for what the writer cannot produce, the node callback's records, the
 // converter options and damaged files.
 #include "flt_files.h"
+#include "flt_modes.h"
 #include "flt_peer.h"
 #include "hier.h"
 
@@ -35,31 +36,13 @@
 #include <vector>
 
 using flttest::Bytes;
+using flttest::Modes;
 using flttest::Rec;
 using flttest::run;
 using flttest::writeFile;
 using zttest::NotifyCapture;
 
 namespace {
-
-// The converter modes a test changes, restored at its end.
-struct Modes {
-    std::map<int, int> saved;
-    Modes(std::initializer_list<std::pair<int, int>> set)
-    {
-        for (auto &m : set) {
-            saved[m.first] = ztdGetConverterMode_flt(m.first);
-            ztdConverterMode_flt(m.first, m.second);
-        }
-    }
-    ~Modes()
-    {
-        for (auto &m : saved)
-            ztdConverterMode_flt(m.first, m.second);
-        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
-        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE_DATA, NULL);
-    }
-};
 
 // Everything the node callback received.
 struct Call {
