@@ -146,7 +146,7 @@ else
             "tests/loaders/flt/$fltsrc" \
             loaders/flt/stream/*.cpp loaders/flt/*.cpp \
             "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" "$lib/libzt/libzt.so" \
-            "$lib/libqv/libqv.so" -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" \
+            "$lib/libqv/libqv.so" -lGL -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" \
             -o "$out/${target}_fuzz"
   elif [ "$target" = cliptex ]; then
     # The reader is in the database-utility library, which needs libzt's
