@@ -193,7 +193,10 @@ int swhGet(void *filter, int field, float *value)
 
 void storeLink(void *filter, intptr_t word) { static_cast<fltFilterHeader *>(filter)->linkWord = word; }
 
-// The filter of a DCS's or a switch's handle, or NULL.
+// The filter of a DCS's or a switch's handle, or NULL. A copy of a node
+// shares the original's user data, so a filter counts only on the node it
+// was made for: a copy's engine calls must not move the original (which
+// the load may have freed, as with instance definitions).
 fltFilterHeader *GetNodeFilter(ztNode *node)
 {
     if (node == NULL)
@@ -201,12 +204,14 @@ fltFilterHeader *GetNodeFilter(ztNode *node)
     if (ztIsOfType(node, ztDCS::getClassType())) {
         auto *h = static_cast<fltFilterDofHandle *>(
             fltGetNodeUserData(node, fltGetFilterDofHndlClassType()));
-        return h != NULL && h->GetFilter() != NULL ? &h->GetFilter()->h : NULL;
+        fltFilterDof *f = h != NULL ? h->GetFilter() : NULL;
+        return f != NULL && f->dcs == static_cast<ztDCS *>(node) ? &f->h : NULL;
     }
     if (ztIsOfType(node, ztSwitch::getClassType())) {
         auto *h = static_cast<fltFilterSwhHandle *>(
             fltGetNodeUserData(node, fltGetFilterSwhHndlClassType()));
-        return h != NULL && h->GetFilter() != NULL ? &h->GetFilter()->h : NULL;
+        fltFilterSwh *f = h != NULL ? h->GetFilter() : NULL;
+        return f != NULL && f->node == static_cast<ztSwitch *>(node) ? &f->h : NULL;
     }
     return NULL;
 }

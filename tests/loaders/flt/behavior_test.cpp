@@ -25,6 +25,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -398,6 +399,34 @@ TEST(FltBehave, EdgeCasesAndDamagedRecords)
     ASSERT_NE(sf, nullptr);
     EXPECT_EQ(sf->range.max, 4.0f);
     ztDelete(root);
+
+    // Copies of a DOF (an instance referenced twice) share the original's
+    // user data but have no filter of their own: the engine's calls on them
+    // answer 0 and move nothing (the definition's node is gone).
+    {
+        const std::vector<Rec> inst = {header(), group("top"), push(), Rec(62, 8), push(),
+                                       dof("inst", lim, yaw, 0x80000000u), pop(), Rec(61, 8),
+                                       Rec(61, 8), pop()};
+        flttest::writeFile(dir.path("inst.flt"), flttest::join(inst));
+        ztNode *copies = ztdLoadFile_flt(dir.path("inst.flt").c_str());
+        ASSERT_NE(copies, nullptr);
+        std::vector<ztNode *> found;
+        std::function<void(ztNode *)> walk = [&](ztNode *n) {
+            const char *s = ztGetNodeName(n);
+            if (s != NULL && std::string(s) == "inst")
+                found.push_back(n);
+            if (ztIsOfType(n, ztGetGroupClassType()))
+                for (int i = 0; i < ztGetNumChildren((ztGroup *)n); i++)
+                    walk(ztGetChild((ztGroup *)n, i));
+        };
+        walk(copies);
+        EXPECT_EQ(found.size(), 2u);
+        for (ztNode *n : found) {
+            EXPECT_EQ(fltNodeLinkField(n, 1546), 0);
+            EXPECT_EQ(VKSRCHD_PutLinkValue(n, 1546, &inside), 0);
+        }
+        ztDelete(copies);
+    }
 
     // Behaviours off: no filters, the same tree.
     Modes off{{ZTFLT_BEHAVIORS, 0}};
