@@ -405,5 +405,6 @@ private:
 
 #include <ztfltload.h>
 #include <ztfltterrain.h>
+#include <ztfltbehave.h>
 
 #endif /* ZTFLT_H */

@@ -79,7 +79,7 @@ if [ "$target" = flt ] || [ "$target" = flthier ]; then
   mkdir -p build/fuzz/seeds-flt
   build_flt_writer
   for v in 15.7 15.8 16.1; do
-    for kind in scene palettes hierarchy; do
+    for kind in scene palettes hierarchy behaviors; do
       OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/$kind$v.flt" "$v" $kind >/dev/null
     done
   done
@@ -166,7 +166,7 @@ else
             "tests/loaders/flt/$fltsrc" \
             loaders/flt/stream/*.cpp loaders/flt/*.cpp \
             "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" "$lib/libzt/libzt.so" \
-            "$lib/libqv/libqv.so" -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" \
+            "$lib/libqv/libqv.so" -lGL -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" \
             -o "$out/${target}_fuzz"
   elif [ "$target" = cliptex ]; then
     # The reader is in the database-utility library, which needs libzt's

@@ -3,24 +3,20 @@
 
 #include <ztMemory.h>
 
-namespace {
-
-void freeHeader(fltFilterHeader *h)
+void fltFreeComment(fltCommentCb *c)
 {
-    if (h->comment != NULL) {
-        if (h->comment->text != NULL)
-            ztFree(h->comment->text);
-        ztFree(h->comment);
+    if (c != NULL) {
+        if (c->text != NULL)
+            ztFree(c->text);
+        ztFree(c);
     }
 }
-
-} // namespace
 
 extern "C" void fltDelFilterDof(fltFilterDof *filter)
 {
     if (filter == NULL)
         return;
-    freeHeader(&filter->h);
+    fltFreeComment(filter->h.comment);
     if (filter->dofRecord != NULL)
         ztFree(filter->dofRecord);
     ztFree(filter);
@@ -30,7 +26,7 @@ extern "C" void fltDelFilterSwh(fltFilterSwh *filter)
 {
     if (filter == NULL)
         return;
-    freeHeader(&filter->h);
+    fltFreeComment(filter->h.comment);
     if (filter->switchRecord != NULL)
         ztFree(filter->switchRecord);
     ztFree(filter);

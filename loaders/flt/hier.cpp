@@ -332,6 +332,8 @@ void ConvertDOF(Level &lv, const fltRecord &r, const Ahead &a)
     Stats.dofs++;
     NodeName(dcs, r, a.longId);
     callback(dcs, ZTFLT_CB_DOF, dof, a.comment);
+    if (doBehaviors)
+        AttachDofFilter(dcs, r, a.comment, lv.file->unitMult);
     AddChild(lv.file, lv.parent.node, dcs, lv.depth);
     if (a.flags != 0)
         lv.cur.node = dcs;
@@ -354,6 +356,8 @@ void ConvertSwitch(Level &lv, const fltRecord &r, const Ahead &a)
     NodeName(sw, r, a.longId);
     if (registerNode != NULL)
         callback(sw, ZTFLT_CB_SWITCH, NewSWITCHcb(r, scs), a.comment);
+    if (doBehaviors)
+        AttachSwitchFilter(sw, r, a.comment, scs);
     AddChild(lv.file, lv.parent.node, attach, lv.depth);
     if (a.flags != 0)
         lv.cur.node = sw;
@@ -840,7 +844,12 @@ int convTree(VkFile *file, vkParent parent, int depth)
             lv.place(node, r, a, NULL, false, 0, NULL, r.has(4, 1) && r.p[4] != 0);
             break;
         }
-        case 90: break;
+        case 90:
+            if (doBehaviors) {
+                file->cursor = p;
+                next = fltConvBehaviors(file);
+            }
+            break;
         case 91: {
             ztGroup *node = a.matrix != NULL ? NewSCS(a.matrix, file->unitMult) : ztNewGroup();
             lv.place(node, r, a, NULL, false, ZTFLT_CB_SOUND, soundRecord);
@@ -855,7 +864,7 @@ int convTree(VkFile *file, vkParent parent, int depth)
             break;
         case 95:
         case 98: {
-            ztDCS *dcs = ztNewDCS();
+            ztDCS *dcs = r.opcode == 98 ? NewClipDCS(r, file->unitMult) : ztNewDCS();
             lv.place(dcs, r, a, NULL, r.opcode == 98, r.opcode == 95 ? ZTFLT_CB_TEXT : ZTFLT_CB_CLIP,
                      r.opcode == 95 ? textRecord : clipRecord);
             break;

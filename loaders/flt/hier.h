@@ -103,4 +103,11 @@ fltHeaderCb *NewHEADERcb(const fltRecord &r);
 // out-matrix.
 void SetDOF_DCS(ztMatrix *m, const fltDOFCb *dof);
 
+// ---- behaviours and clip regions ----
+// The node's filter, wrapped in its handle in the node's private data.
+void AttachDofFilter(ztDCS *dcs, const fltRecord &r, const uint8_t *comment, double unit);
+void AttachSwitchFilter(ztSwitch *sw, const fltRecord &r, const uint8_t *comment, ztNode *scs);
+// A DCS clipping its subtree by the record's enabled planes.
+ztDCS *NewClipDCS(const fltRecord &r, double unit);
+
 #endif

@@ -20,6 +20,9 @@
 //   make_flt_osg OUT.flt VERSION cliptex
 //       two textured patches under a group and an untextured marker; the
 //       patches' texture names the clip texture terrain.ct beside OUT.flt
+//   make_flt_osg OUT.flt VERSION behaviors
+//       DOF transforms with limited and free translations and rotations,
+//       with and without a put frame, and a multi-switch of four masks
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
@@ -344,13 +347,74 @@ osg::Node *clipTextured(const std::string &out)
     return root;
 }
 
+// DOFs for the behaviour filters: "dofl" limits x and z translation, yaw
+// and roll (y translation and pitch free) under a put frame; "doff" is free
+// everywhere, without a put frame; "dofa" limits everything, with limits
+// the wrong way round in y. A multi-switch "ms" of four masks shows mask 2.
+osg::Node *behaviors()
+{
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    const float deg = osg::DegreesToRadians(1.0f);
+    struct Dof {
+        const char *name, *child;
+        unsigned long flags;
+        bool put;
+        osg::Vec3 minT, maxT, curT, incT, minHPR, maxHPR, curHPR, incHPR;
+    } const dofs[] = {
+        {"dofl", "doflc", 0x80000000ul | 0x20000000ul | 0x04000000ul | 0x08000000ul, true,
+         osg::Vec3(-2, -1, 0.5f), osg::Vec3(3, 1, 4), osg::Vec3(1, 0.5f, 2), osg::Vec3(0.5f, 0, 0.25f),
+         osg::Vec3(-30, -10, -45), osg::Vec3(60, 10, 45), osg::Vec3(20, 5, 10), osg::Vec3(5, 0, 15)},
+        {"doff", "dofc", 0, false, osg::Vec3(-1, -1, -1), osg::Vec3(1, 1, 1), osg::Vec3(0.25f, -0.5f, 0.75f),
+         osg::Vec3(0, 0, 0), osg::Vec3(-5, -5, -5), osg::Vec3(5, 5, 5), osg::Vec3(2, 3, 4),
+         osg::Vec3(1, 1, 1)},
+        {"dofa", "dofac", 0xfc000000ul, true, osg::Vec3(-1, 2, -3), osg::Vec3(1, -2, 3),
+         osg::Vec3(0, 0, 0), osg::Vec3(0, 0, 0), osg::Vec3(-90, -20, -180), osg::Vec3(90, 20, 180),
+         osg::Vec3(0, 0, 0), osg::Vec3(0, 0, 0)},
+    };
+    for (const Dof &d : dofs) {
+        osgSim::DOFTransform *dof = new osgSim::DOFTransform;
+        dof->setName(d.name);
+        if (d.put) {
+            osg::Matrix inv = osg::Matrix::rotate(osg::DegreesToRadians(35.0), osg::Vec3(0.2f, 0.5f, 0.8f)) *
+                              osg::Matrix::translate(4, -2, 1);
+            dof->setInversePutMatrix(inv);
+            dof->setPutMatrix(osg::Matrix::inverse(inv));
+        }
+        dof->setMinTranslate(d.minT);
+        dof->setMaxTranslate(d.maxT);
+        dof->setCurrentTranslate(d.curT);
+        dof->setIncrementTranslate(d.incT);
+        dof->setMinHPR(d.minHPR * deg);
+        dof->setMaxHPR(d.maxHPR * deg);
+        dof->setCurrentHPR(d.curHPR * deg);
+        dof->setIncrementHPR(d.incHPR * deg);
+        dof->setMinScale(osg::Vec3(1, 1, 1));
+        dof->setMaxScale(osg::Vec3(1, 1, 1));
+        dof->setCurrentScale(osg::Vec3(1, 1.5f, 2));
+        dof->setLimitationFlags(d.flags);
+        dof->addChild(leaf(d.child));
+        root->addChild(dof);
+    }
+    osgSim::MultiSwitch *ms = new osgSim::MultiSwitch;
+    ms->setName("ms");
+    for (int c = 0; c < 3; c++)
+        ms->addChild(leaf(c == 0 ? "m0" : c == 1 ? "m1" : "m2"));
+    for (int k = 0; k < 4; k++)
+        for (int c = 0; c < 3; c++)
+            ms->setValue(k, c, ((k + 1) >> c) & 1);
+    ms->setActiveSwitchSet(2);
+    root->addChild(ms);
+    return root;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
-                        "scene|grid N|palettes|attr|hierarchy|cliptex\n");
+                        "scene|grid N|palettes|attr|hierarchy|cliptex|behaviors\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -359,6 +423,7 @@ int main(int argc, char **argv)
                                    : kind == "attr"            ? attrs(argv[1])
                                    : kind == "hierarchy"       ? hierarchy(argv[1], argv[2])
                                    : kind == "cliptex"         ? clipTextured(argv[1])
+                                   : kind == "behaviors"       ? behaviors()
                                                                : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);

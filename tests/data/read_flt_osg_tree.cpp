@@ -9,6 +9,9 @@
 //   NAME sequence loop|swing N       a sequence's interval mode and children
 //   NAME file PATH                   an external reference's file
 // Any other named group prints "NAME group" and its local-to-world matrix.
+//   read_flt_osg_tree FILE.flt dof NAME TX TY TZ H P R
+// first gives the DOF named NAME these current translations and angles
+// (degrees), as a behaviour engine would.
 #include <osg/LOD>
 #include <osg/MatrixTransform>
 #include <osg/NodeVisitor>
@@ -20,6 +23,7 @@
 #include <osgSim/MultiSwitch>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -97,12 +101,33 @@ struct Dump : osg::NodeVisitor {
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: read_flt_osg_tree FILE.flt\n");
+        fprintf(stderr, "usage: read_flt_osg_tree FILE.flt [dof NAME TX TY TZ H P R]\n");
         return 2;
     }
     osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(argv[1]);
     if (!node)
         return 1;
+    if (argc >= 10 && std::string(argv[2]) == "dof") {
+        struct Set : osg::NodeVisitor {
+            Set() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+            std::string name;
+            osg::Vec3 t, hpr;
+            void apply(osg::Transform &x) override
+            {
+                osgSim::DOFTransform *d = dynamic_cast<osgSim::DOFTransform *>(&x);
+                if (d != NULL && d->getName() == name) {
+                    d->setCurrentTranslate(t);
+                    d->setCurrentHPR(hpr);
+                }
+                traverse(x);
+            }
+        } set;
+        set.name = argv[3];
+        set.t = osg::Vec3(atof(argv[4]), atof(argv[5]), atof(argv[6]));
+        set.hpr = osg::Vec3(osg::DegreesToRadians(atof(argv[7])), osg::DegreesToRadians(atof(argv[8])),
+                            osg::DegreesToRadians(atof(argv[9])));
+        node->accept(set);
+    }
     Dump d;
     node->accept(d);
     return 0;

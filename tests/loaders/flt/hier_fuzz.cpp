@@ -1,14 +1,17 @@
 // Fuzz target of the hierarchy conversion, in memory: the input is one or
 // more file images joined by the bytes "ZTSEP"; the first is loaded
 // through the loader's entry (swap pass, hierarchy conversion, resolution,
-// flattening and cleaning) with the node callback installed, and every
-// external reference is served from the images, chosen by its name. Built
+// flattening and cleaning) with the node callback installed and
+// behaviours on, and every external reference is served from the images,
+// chosen by its name. Every DOF and switch of the result is then driven
+// through the engine's calls. Built
 // by scripts/fuzz.sh with ZT_FUZZ_MAIN set, it is the libFuzzer entry; the
 // hierarchy tests run it over the files they make.
 #include "hier.h"
 #include "stream/stream.h"
 
 #include <zt.h>
+#include <ztGroup.h>
 #include <ztMemory.h>
 #include <ztNotify.h>
 
@@ -59,6 +62,28 @@ void onNode(ztNode *, int code, void *record, void *comment, void *)
     }
 }
 
+// Links every field of every node and puts values inside, outside and
+// beside the limits, as an engine would.
+void drive(ztNode *n, int depth)
+{
+    if (n == NULL || depth > 64)
+        return;
+    static const int fields[] = {1537, 1538, 1542, 1546, 1550, 1554, 1558, 1574, 1579, 2050};
+    static const float values[] = {0.5f, -1e30f, 1e30f, __builtin_nanf("")};
+    for (int f : fields) {
+        fltNodeLinkField(n, f);
+        for (const float &v : values) {
+            VKSRCHD_PutLinkValue(n, f, &v);
+            float got;
+            VKSRCHD_GetLinkValue(n, f, &got);
+        }
+        VKSRCHD_PutLinkValue(n, f, NULL);
+    }
+    if (ztIsOfType(n, ztGetGroupClassType()))
+        for (int i = 0; i < ztGetNumChildren((ztGroup *)n); i++)
+            drive(ztGetChild((ztGroup *)n, i), depth + 1);
+}
+
 } // namespace
 
 int fltHierFuzzOne(const uint8_t *data, size_t size)
@@ -77,11 +102,16 @@ int fltHierFuzzOne(const uint8_t *data, size_t size)
     fltRegisterNodeFuncType cb = onNode;
     ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, &cb);
     vkReadFile = serve;
+    const int behaviors = ztdGetConverterMode_flt(ZTFLT_BEHAVIORS);
+    ztdConverterMode_flt(ZTFLT_BEHAVIORS, 1);
     ztNode *root = ztdLoadFile_flt("main.flt");
+    ztdConverterMode_flt(ZTFLT_BEHAVIORS, behaviors);
     vkReadFile = loadFltFile;
     ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
-    if (root != NULL)
+    if (root != NULL) {
+        drive(root, 0);
         ztDelete(root);
+    }
     return 0;
 }
 

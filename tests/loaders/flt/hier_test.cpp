@@ -3,6 +3,7 @@
 // for what the writer cannot produce, the node callback's records, the
 // converter options and damaged files.
 #include "flt_files.h"
+#include "flt_modes.h"
 #include "flt_peer.h"
 #include "hier.h"
 
@@ -35,31 +36,13 @@
 #include <vector>
 
 using flttest::Bytes;
+using flttest::Modes;
 using flttest::Rec;
 using flttest::run;
 using flttest::writeFile;
 using zttest::NotifyCapture;
 
 namespace {
-
-// The converter modes a test changes, restored at its end.
-struct Modes {
-    std::map<int, int> saved;
-    Modes(std::initializer_list<std::pair<int, int>> set)
-    {
-        for (auto &m : set) {
-            saved[m.first] = ztdGetConverterMode_flt(m.first);
-            ztdConverterMode_flt(m.first, m.second);
-        }
-    }
-    ~Modes()
-    {
-        for (auto &m : saved)
-            ztdConverterMode_flt(m.first, m.second);
-        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
-        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE_DATA, NULL);
-    }
-};
 
 // Everything the node callback received.
 struct Call {
@@ -1075,7 +1058,7 @@ TEST(FltHier, CutAndCorruptedDatabases)
     const Bytes main = file(
         {header(), comment("c"), group("g", 0x60000000u), push(), lod73("l", 9, 1), push(),
          group("lk"), pop(), Rec(3, 84).u32(12, 5), Rec(14, 384).f64(16, 1).f64(40, 2),
-         switchRec("s", 0, {1, 2}), push(), group("a"), group("b"), pop(), Rec(62, 8), push(),
+         Rec(90, 24).fill(4), Rec(90, 8), switchRec("s", 0, {1, 2}), push(), group("a"), group("b"), pop(), Rec(62, 8), push(),
          group("i"), pop(), Rec(61, 8), group("r"), translation(1, 0, 0), Rec(60, 8).u16(4, 2),
          xref("x.flt", 0x80000000u), xref("y.flt"), Rec(67, 16).u32(4, 16), Rec(68, 8),
          Rec(95, 316), Rec(98, 280).u32(18, 0x01000000u), Rec(91, 88), Rec(101, 64).u32(24, ~0u),

@@ -257,11 +257,11 @@ TEST(FltNodeData, NodeUserDataAndHandles)
     }
 
     fltFilterDof *dof = (fltFilterDof *)ztCalloc(1, sizeof(fltFilterDof), NULL);
-    dof->dofRecord = ztMalloc(64, NULL);
-    dof->h.comment = (fltCommentRec *)ztCalloc(1, sizeof(fltCommentRec), NULL);
+    dof->dofRecord = (fltDOFCb *)ztMalloc(sizeof(fltDOFCb), NULL);
+    dof->h.comment = (fltCommentCb *)ztCalloc(1, sizeof(fltCommentCb), NULL);
     dof->h.comment->text = ztStrdup("door", NULL);
     fltFilterSwh *swh = (fltFilterSwh *)ztCalloc(1, sizeof(fltFilterSwh), NULL);
-    swh->switchRecord = ztMalloc(32, NULL);
+    swh->switchRecord = (fltSwitchCb *)ztMalloc(FLT_SWITCH_CB_BYTES(1), NULL);
     fltFilterDofHandle *dh = fltNewFilterDofHndl(dof);
     fltFilterSwhHandle *sh = fltNewFilterSwhHndl(swh);
     EXPECT_EQ(fltGetFDofHndlFilter(dh), dof);

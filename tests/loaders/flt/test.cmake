@@ -35,3 +35,7 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
 # The first loaded frame: the frame tests' window and pixel reading.
 target_sources(${ZT_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/zt/frame/frametest.cpp)
 target_include_directories(${ZT_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/zt/frame)
+target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
+  ZT_TEST_BEHAVIOR_ORACLE="${CMAKE_CURRENT_LIST_DIR}/behavior_oracle.py")
+target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
+  ZT_TEST_CLIP_ORACLE="${CMAKE_CURRENT_LIST_DIR}/clip_oracle.py")
