@@ -11,6 +11,7 @@
 
 #include "../fuzzload.h"
 #include "../toolkit.h"
+#include "../util/oracle.h"
 #include "support/child.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -170,27 +170,9 @@ void release(ztNode *root)
 
 std::vector<std::vector<double>> oracle(const std::vector<std::string> &queries)
 {
-    zttest::TempDir dir;
-    {
-        std::ofstream out(dir.path("in.txt"));
-        out << scene().peer;
-        for (const std::string &q : queries)
-            out << q << "\n";
-    }
-    std::istringstream lines(
-        zttest::commandOutput("/usr/bin/python3 " ZT_SUBSTCLIP_ORACLE " " + dir.path("in.txt")));
-    std::vector<std::vector<double>> rows;
-    std::string line, tag;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::vector<double> v;
-        double x;
-        words >> tag;
-        while (words >> x)
-            v.push_back(x);
-        rows.push_back(v);
-    }
-    return rows;
+    std::vector<std::string> input{scene().peer};
+    input.insert(input.end(), queries.begin(), queries.end());
+    return utiltest::runOracle(ZT_SUBSTCLIP_ORACLE, input);
 }
 
 // A clip texture's expected place: the writer's texture it replaces, the
