@@ -17,11 +17,12 @@
 //   make_flt_osg OUT.flt VERSION hierarchy
 //       transforms, LODs, switches, DOFs, sequences and external references
 //       (child.flt is written beside OUT.flt)
-//   make_flt_osg OUT.flt VERSION textures
+//   make_flt_osg OUT.flt VERSION textures [N]
 //       quads of four textures (texN.rgb beside OUT.flt) in named geodes
-//       under a transform and a group; prints instead every triangle in its
-//       geode's coordinates, "t TEXTURE GEODE x y z s t x y z s t x y z s t",
-//       and each geode's matrix to the root, "m GEODE m00 m01 .. m33"
+//       under a transform and a group, then N more quads of a texture each;
+//       prints instead every triangle in its geode's coordinates,
+//       "t TEXTURE GEODE x y z s t x y z s t x y z s t", and each geode's
+//       matrix to the root, "m GEODE m00 m01 .. m33"
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
@@ -356,14 +357,14 @@ osg::Geode *texturedQuads(const char *name, osg::Image *image, int tex,
 // Texture 0 in a0 under the transform; 1 in a1 under the transform and b1
 // under the group; 2 in b2 and b3 (an upright quad) under the group; 3 in
 // b4 (upright).
-osg::Node *textures(const std::string &out)
+osg::Node *textures(const std::string &out, int more)
 {
     const std::string dir = osgDB::getFilePath(out);
-    osg::ref_ptr<osg::Image> images[4];
-    for (int i = 0; i < 4; i++) {
+    std::vector<osg::ref_ptr<osg::Image>> images((size_t)(4 + more));
+    for (int i = 0; i < 4 + more; i++) {
         images[i] = new osg::Image;
         images[i]->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
-        memset(images[i]->data(), 0x30 + 0x20 * i, images[i]->getTotalSizeInBytes());
+        memset(images[i]->data(), 0x30 + 0x20 * (i % 4), images[i]->getTotalSizeInBytes());
         const std::string name =
             (dir.empty() ? std::string() : dir + "/") + "tex" + std::to_string(i) + ".rgb";
         osgDB::writeImageFile(*images[i], name);
@@ -397,6 +398,13 @@ osg::Node *textures(const std::string &out)
                                osg::Matrix::identity()));
     root->addChild(xa);
     root->addChild(gb);
+    for (int i = 4; i < 4 + more; i++) {
+        const std::string name = "e" + std::to_string(i);
+        const float x = (float)i;
+        root->addChild(texturedQuads(name.c_str(), images[i].get(), i,
+                                     {{x, 20, 0}, {x + 1, 20, 0}, {x + 1, 21, 0}, {x, 21, 0}},
+                                     osg::Matrix::identity()));
+    }
     return root;
 }
 
@@ -405,7 +413,7 @@ osg::Node *textures(const std::string &out)
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N|palettes|attr|hierarchy|textures\n");
+        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N|palettes|attr|hierarchy|textures [N]\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -413,7 +421,8 @@ int main(int argc, char **argv)
                                    : kind == "palettes"        ? palettes(argv[1])
                                    : kind == "attr"            ? attrs(argv[1])
                                    : kind == "hierarchy"       ? hierarchy(argv[1], argv[2])
-                                   : kind == "textures"        ? textures(argv[1])
+                                   : kind == "textures"
+                                       ? textures(argv[1], argc > 4 ? atoi(argv[4]) : 0)
                                                                : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);

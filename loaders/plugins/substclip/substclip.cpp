@@ -88,7 +88,8 @@ struct List {
 
 struct FindTexture {
     _ztuTraverser trav;
-    int wanted;
+    int wanted; // or the number listed for a negative index
+    bool listOnly;
     std::vector<ztTexture *> seen;
     ztTexture *result;
 };
@@ -109,7 +110,8 @@ int findTextureVisit(_ztuTraverser *trav)
         if (tex == NULL || std::find(f->seen.begin(), f->seen.end(), tex) != f->seen.end())
             continue;
         if ((int)f->seen.size() == f->wanted) {
-            f->result = tex;
+            if (!f->listOnly)
+                f->result = tex;
             return ZTU_TRAV_TERM;
         }
         const char *name = ztGetTexName(tex);
@@ -129,6 +131,7 @@ ztTexture *ztuFindTexture(ztNode *node, int index)
     ztuInitTraverser(&f.trav);
     f.trav.preFunc = findTextureVisit;
     f.wanted = index < 0 ? 1000 : index;
+    f.listOnly = index < 0;
     f.result = NULL;
     try {
         ztuTraverse(node, &f.trav);

@@ -403,24 +403,31 @@ TEST(Substclip, DamagedSettings)
 }
 
 // A negative index lists the scene's textures at Debug level in walk
-// order, then finds none.
+// order, at most 1,000 of them, then finds none.
 TEST(Substclip, NegativeIndexListsTheTextures)
 {
     loadertest::configure();
+    zttest::TempDir many;
+    const std::string manyFlt = many.path("many.flt");
+    zttest::commandOutput(PEER_ENV ZT_MAKE_FLT_OSG " " + manyFlt + " 16.1 textures 997");
     settings(scene().clips({0}).c_str(), "-1", NULL);
-    NotifyCapture cap(ZT_NFY_DEBUG);
-    EXPECT_EQ(ztdLoadFile_substclip((scene().flt + ".substclip").c_str()), nullptr);
-    std::vector<std::string> listed;
-    for (const std::string &l : cap.linesWith({"Texture #"})) {
-        const size_t slash = l.rfind('/'), paren = l.rfind('(');
-        listed.push_back(l.substr(0, l.find(':') + 2) +
-                         l.substr(slash + 1, paren - slash - 1));
+    for (const std::string &flt : {scene().flt, manyFlt}) {
+        SCOPED_TRACE(flt);
+        NotifyCapture cap(ZT_NFY_DEBUG);
+        EXPECT_EQ(ztdLoadFile_substclip((flt + ".substclip").c_str()), nullptr);
+        std::vector<std::string> listed, want;
+        for (const std::string &l : cap.linesWith({"Texture #"})) {
+            const size_t slash = l.rfind('/'), paren = l.rfind('(');
+            listed.push_back(l.substr(0, l.find(':') + 2) +
+                             l.substr(slash + 1, paren - slash - 1));
+        }
+        for (int i = 0; i < (flt == manyFlt ? 1000 : 4); i++)
+            want.push_back("5/5 Texture #" + std::to_string(i) + ": tex" + std::to_string(i) +
+                           ".rgb");
+        EXPECT_EQ(listed, want);
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{
+                                   "2/5 ztdLoadFile_substclip: no texture with index -1\n"});
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{
-                          "5/5 Texture #0: tex0.rgb", "5/5 Texture #1: tex1.rgb",
-                          "5/5 Texture #2: tex2.rgb", "5/5 Texture #3: tex3.rgb"}));
-    EXPECT_EQ(cap.lines(), std::vector<std::string>{
-                               "2/5 ztdLoadFile_substclip: no texture with index -1\n"});
     for (int i = 0; i < 3; i++)
         loadertest::settle();
 }
