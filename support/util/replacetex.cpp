@@ -18,7 +18,7 @@ int substitute(ztGeoSet *gset, void *data)
 {
     const Substitution *sub = (const Substitution *)data;
     ztGeoState *gs = ztGetGSetGState(gset);
-    if (gs == NULL || ztGetGStateMode(gs, ZTSTATE_ENTEXTURE) != 1)
+    if (gs == NULL || ztGetGStateMode(gs, ZTSTATE_ENTEXTURE) <= 0)
         return 0;
     if (ztGetGStateAttr(gs, ZTSTATE_TEXTURE) == (void *)sub->oldTex)
         ztGStateAttr(gs, ZTSTATE_TEXTURE, sub->newTex);
