@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -90,7 +91,7 @@ struct FindTexture {
     _ztuTraverser trav;
     int wanted; // or the number listed for a negative index
     bool listOnly;
-    std::vector<ztTexture *> seen;
+    std::unordered_set<ztTexture *> seen;
     ztTexture *result;
 };
 
@@ -107,7 +108,7 @@ int findTextureVisit(_ztuTraverser *trav)
         if (gs == NULL || ztGetGStateMode(gs, ZTSTATE_ENTEXTURE) <= 0)
             continue;
         ztTexture *tex = (ztTexture *)ztGetGStateAttr(gs, ZTSTATE_TEXTURE);
-        if (tex == NULL || std::find(f->seen.begin(), f->seen.end(), tex) != f->seen.end())
+        if (tex == NULL || f->seen.count(tex) != 0)
             continue;
         if ((int)f->seen.size() == f->wanted) {
             if (!f->listOnly)
@@ -117,7 +118,7 @@ int findTextureVisit(_ztuTraverser *trav)
         const char *name = ztGetTexName(tex);
         ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "Texture #%d: %s(0x%p)\n", (int)f->seen.size(),
                  name ? name : "", (void *)tex);
-        f->seen.push_back(tex);
+        f->seen.insert(tex);
     }
     return ZTU_TRAV_CONT;
 }
