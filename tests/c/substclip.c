@@ -71,9 +71,12 @@ int main(void)
     ztAddGSet(geode, gset);
     root = ztNewGroup();
     ztAddChild(root, (ztNode *)geode);
-    failures += ztuReplaceTexture((ztNode *)root, oldTex, newTex, ZTU_SEARCH_ALL) != (ztNode *)geode;
+    failures += ztuReplaceTexture((ztNode *)root, oldTex, newTex, ZTU_SEARCH_ALL) !=
+                (ztNode *)geode;
     failures += ztGetGStateAttr(gs, ZTSTATE_TEXTURE) != (void *)newTex;
-    failures += ztuReplaceTexture((ztNode *)root, oldTex, newTex, ZTU_SEARCH_ALL) != (ztNode *)geode;
+    /* Nothing left of the old texture: the new one's users still answer. */
+    failures += ztuReplaceTexture((ztNode *)root, oldTex, newTex, ZTU_SEARCH_ALL) !=
+                (ztNode *)geode;
     failures += ztuReplaceTexture(NULL, oldTex, newTex, ZTU_SEARCH_ALL) != NULL;
     ztDelete(root);
     ztUnrefDelete(oldTex);

@@ -413,7 +413,8 @@ osg::Node *textures(const std::string &out, int more)
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION scene|grid N|palettes|attr|hierarchy|textures [N]\n");
+        fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
+                        "scene|grid N|palettes|attr|hierarchy|textures [N]\n");
         return 2;
     }
     const std::string kind = argv[3];

@@ -497,3 +497,31 @@ TEST(ReplaceTexture, ReplacesAndAnswersTheCommonAncestor)
                                "2/1 ztuReplaceTexture() NULL ztTexture*."}));
     release((ztNode *)root);
 }
+
+// The Debug account of a load: every geoset asked about once, the box and
+// the proxy rectangle's corners (continuation lines).
+TEST(Substclip, DebugLines)
+{
+    loadertest::configure();
+    settings(scene().clips({0}).c_str(), NULL, "");
+    NotifyCapture cap(ZT_NFY_DEBUG);
+    ztNode *root = ztdLoadFile_substclip((scene().flt + ".substclip").c_str());
+    ASSERT_NE(root, nullptr);
+    int textured = 0, notTextured = 0, corners = 0;
+    std::vector<std::string> proxy;
+    for (const zttest::Message &m : cap.messages()) {
+        if (m.text.rfind("GEOSET 0x", 0) == 0)
+            (m.text.find(" IS NOT TEXTURED BY 0x") != std::string::npos ? notTextured : textured)++;
+        if (m.text.rfind("Bounding box: (", 0) == 0 ||
+            m.text == "Proxy rectangle for clip centering:")
+            proxy.push_back(std::to_string(m.severity) + "/" + std::to_string(m.errorClass));
+        corners += m.errorClass == ZT_NFY_MORE && m.text.rfind("        x=", 0) == 0 &&
+                   m.text.find("    s=") != std::string::npos;
+    }
+    // Texture 0 is drawn by one of the scene's five geosets.
+    EXPECT_EQ(textured, 1);
+    EXPECT_EQ(notTextured, 4);
+    EXPECT_EQ(proxy, (std::vector<std::string>{"5/5", "5/5"}));
+    EXPECT_EQ(corners, 4);
+    release(root);
+}
