@@ -82,6 +82,12 @@ extern ZTDLLEXPORT ztNode *ztdLoadFile_vct(const char *fileName);
  * error stream per traversal. */
 extern ZTDLLEXPORT ztNode *ztdLoadFile_proc(const char *fileName);
 
+/* Pseudo-loader: the scene of the file name without its last suffix, with
+ * textures replaced by the clip textures ZTSUBSTCLIP_TEXTURE names (at
+ * most 100), each under a clip-centre node (ZTSUBSTCLIP_TEXTURE_I,
+ * ZTSUBSTCLIP_NORMAL_AXIS). */
+extern ZTDLLEXPORT ztNode *ztdLoadFile_substclip(const char *fileName);
+
 ZT_EXTERN_C_END
 
 #endif /* ZTDPLUGINS_H */

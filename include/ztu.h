@@ -195,6 +195,12 @@ extern ZTDLLEXPORT int ztuTravCalcBBox(ztNode *node, ztBox *box);
 extern ZTDLLEXPORT int ztuGetClosestPoint(ztNode *node, float x, float y, float z,
                                           ztTexture *texture, int mode, float *px, float *py,
                                           float *pz, float *s, float *t, float *distance);
+/* Every geometry set under node whose state has texturing enabled and
+ * oldTex as its texture is given newTex instead; answers the lowest common
+ * ancestor of the sets that draw newTex afterwards, NULL when none does
+ * (or for a NULL argument). */
+extern ZTDLLEXPORT ztNode *ztuReplaceTexture(ztNode *node, ztTexture *oldTex, ztTexture *newTex,
+                                             int mode);
 
 /* Clip-centre nodes (made after ztConfig; NULL before, as every node).
  * Setting a texture generator on a node made by ztuNewClipCenterNode is

@@ -23,6 +23,12 @@
 //   make_flt_osg OUT.flt VERSION behaviors
 //       DOF transforms with limited and free translations and rotations,
 //       with and without a put frame, and a multi-switch of four masks
+//   make_flt_osg OUT.flt VERSION textures [N]
+//       quads of four textures (texN.rgb beside OUT.flt) in named geodes
+//       under a transform and a group, then N more quads of a texture each;
+//       prints instead every triangle in its geode's coordinates,
+//       "t TEXTURE GEODE x y z s t x y z s t x y z s t", and each geode's
+//       matrix to the root, "m GEODE m00 m01 .. m33"
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
@@ -408,13 +414,106 @@ osg::Node *behaviors()
     return root;
 }
 
+// One geode of quads (four corners each) textured by image `tex`; prints
+// the triangles of each quad (0 1 2, 0 2 3) and the geode's matrix.
+osg::Geode *texturedQuads(const char *name, osg::Image *image, int tex,
+                          const std::vector<osg::Vec3> &corners, const osg::Matrix &toRoot)
+{
+    osg::Geode *geode = new osg::Geode;
+    geode->setName(name);
+    osg::Geometry *g = new osg::Geometry;
+    osg::Vec3Array *coords = new osg::Vec3Array(corners.begin(), corners.end());
+    osg::Vec2Array *st = new osg::Vec2Array;
+    for (size_t i = 0; i < corners.size(); i++)
+        st->push_back(osg::Vec2(0.1f * corners[i].x() + 0.05f * corners[i].z(),
+                                0.1f * corners[i].y() + 0.5f));
+    osg::Vec4Array *white = new osg::Vec4Array;
+    white->push_back(osg::Vec4(1, 1, 1, 1));
+    g->setVertexArray(coords);
+    g->setColorArray(white, osg::Array::BIND_OVERALL);
+    g->setTexCoordArray(0, st);
+    g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, (GLsizei)corners.size()));
+    geode->addDrawable(g);
+    geode->getOrCreateStateSet()->setTextureAttributeAndModes(0, new osg::Texture2D(image));
+    for (size_t q = 0; q + 3 < corners.size(); q += 4) {
+        const size_t tri[2][3] = {{q, q + 1, q + 2}, {q, q + 2, q + 3}};
+        for (const auto &t : tri) {
+            printf("t %d %s", tex, name);
+            for (size_t k : t)
+                printf(" %.9g %.9g %.9g %.9g %.9g", corners[k].x(), corners[k].y(),
+                       corners[k].z(), (*st)[k].x(), (*st)[k].y());
+            printf("\n");
+        }
+    }
+    printf("m %s", name);
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            printf(" %.9g", toRoot(i, j));
+    printf("\n");
+    return geode;
+}
+
+// Texture 0 in a0 under the transform; 1 in a1 under the transform and b1
+// under the group; 2 in b2 and b3 (an upright quad) under the group; 3 in
+// b4 (upright).
+osg::Node *textures(const std::string &out, int more)
+{
+    const std::string dir = osgDB::getFilePath(out);
+    std::vector<osg::ref_ptr<osg::Image>> images((size_t)(4 + more));
+    for (int i = 0; i < 4 + more; i++) {
+        images[i] = new osg::Image;
+        images[i]->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        memset(images[i]->data(), 0x30 + 0x20 * (i % 4), images[i]->getTotalSizeInBytes());
+        const std::string name =
+            (dir.empty() ? std::string() : dir + "/") + "tex" + std::to_string(i) + ".rgb";
+        osgDB::writeImageFile(*images[i], name);
+        images[i]->setFileName(name);
+    }
+    const osg::Matrix xm = osg::Matrix::rotate(osg::DegreesToRadians(30.0), osg::Vec3(0, 0, 1)) *
+                           osg::Matrix::translate(5, 2, 1);
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    osg::MatrixTransform *xa = new osg::MatrixTransform(xm);
+    xa->setName("xa");
+    xa->addChild(texturedQuads("a0", images[0].get(), 0,
+                               {{0, 0, 0}, {10, 0, 0.5f}, {10, 8, 1}, {0, 8, 0.5f},
+                                {10, 0, 0.5f}, {14, 0, 2}, {14, 8, 2}, {10, 8, 1}},
+                               xm));
+    xa->addChild(texturedQuads("a1", images[1].get(), 1,
+                               {{0, -6, 0}, {4, -6, 0}, {4, -2, 0}, {0, -2, 0}}, xm));
+    osg::Group *gb = new osg::Group;
+    gb->setName("gb");
+    gb->addChild(texturedQuads("b1", images[1].get(), 1,
+                               {{-20, 0, 3}, {-16, 0, 3}, {-16, 4, 3}, {-20, 4, 3}},
+                               osg::Matrix::identity()));
+    gb->addChild(texturedQuads("b2", images[2].get(), 2,
+                               {{-12, 0, 0}, {-8, 0, 0}, {-8, 3, 0}, {-12, 3, 0}},
+                               osg::Matrix::identity()));
+    gb->addChild(texturedQuads("b3", images[2].get(), 2,
+                               {{-6, 0, 0}, {-6, 5, 0}, {-6, 5, 9}, {-6, 0, 9}},
+                               osg::Matrix::identity()));
+    gb->addChild(texturedQuads("b4", images[3].get(), 3,
+                               {{-4, -4, 1}, {-4, -1, 1}, {-4, -1, 5}, {-4, -4, 5}},
+                               osg::Matrix::identity()));
+    root->addChild(xa);
+    root->addChild(gb);
+    for (int i = 4; i < 4 + more; i++) {
+        const std::string name = "e" + std::to_string(i);
+        const float x = (float)i;
+        root->addChild(texturedQuads(name.c_str(), images[i].get(), i,
+                                     {{x, 20, 0}, {x + 1, 20, 0}, {x + 1, 21, 0}, {x, 21, 0}},
+                                     osg::Matrix::identity()));
+    }
+    return root;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
-                        "scene|grid N|palettes|attr|hierarchy|cliptex|behaviors\n");
+                        "scene|grid N|palettes|attr|hierarchy|cliptex|behaviors|textures [N]\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -424,6 +523,8 @@ int main(int argc, char **argv)
                                    : kind == "hierarchy"       ? hierarchy(argv[1], argv[2])
                                    : kind == "cliptex"         ? clipTextured(argv[1])
                                    : kind == "behaviors"       ? behaviors()
+                                   : kind == "textures"
+                                       ? textures(argv[1], argc > 4 ? atoi(argv[4]) : 0)
                                                                : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);

@@ -1,5 +1,6 @@
-// The utility tests' oracle (util_oracle.py, numpy): input lines in, the
-// numbers of each output line out (the line's tag left out).
+// The utility tests' oracle (util_oracle.py, numpy), or another script:
+// input lines in, the numbers of each output line out (the line's tag left
+// out).
 #ifndef ZT_TESTS_LOADERS_UTIL_ORACLE_H
 #define ZT_TESTS_LOADERS_UTIL_ORACLE_H
 
@@ -14,7 +15,9 @@
 
 namespace utiltest {
 
-inline std::vector<std::vector<double>> oracle(const std::vector<std::string> &input)
+// A numpy oracle script run over the input lines.
+inline std::vector<std::vector<double>> runOracle(const std::string &script,
+                                                  const std::vector<std::string> &input)
 {
     zttest::TempDir dir;
     {
@@ -22,7 +25,7 @@ inline std::vector<std::vector<double>> oracle(const std::vector<std::string> &i
         for (const std::string &l : input)
             out << l << '\n';
     }
-    FILE *f = popen(("/usr/bin/python3 " ZT_TEST_UTIL_ORACLE " " + dir.path("in.txt")).c_str(), "r");
+    FILE *f = popen(("/usr/bin/python3 " + script + " " + dir.path("in.txt")).c_str(), "r");
     std::string text;
     char buf[4096];
     size_t n;
@@ -44,6 +47,13 @@ inline std::vector<std::vector<double>> oracle(const std::vector<std::string> &i
     }
     return out;
 }
+
+#ifdef ZT_TEST_UTIL_ORACLE
+inline std::vector<std::vector<double>> oracle(const std::vector<std::string> &input)
+{
+    return runOracle(ZT_TEST_UTIL_ORACLE, input);
+}
+#endif
 
 } // namespace utiltest
 
