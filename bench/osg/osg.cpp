@@ -543,8 +543,18 @@ struct OsgFrames {
 // the channel's frustum), moved into world coordinates beforehand (the
 // transforms are whole-number translations, so the sums are exact), in
 // one vertex array drawn by one call under the channel's projection and
-// view, the colour set once, then the swap.
+// view, the colour set once, then the swap. With `perTransform`, the
+// least work that keeps the transforms in OpenGL: per transform with a
+// kept geode, its matrix pushed and multiplied in, its kept triangles in
+// one vertex array drawn by one call, the matrix popped.
 struct FloorFrames {
+    // The kept triangles of one transform, in its own coordinates.
+    struct Level {
+        ztMatrix matrix;
+        std::vector<float> coords;
+    };
+    std::vector<Level> levels;
+    bool perTransform = false;
     Display *dpy = NULL;
     GLXDrawable drawable = 0;
     GLXContext cxt = NULL;
@@ -579,6 +589,7 @@ struct FloorFrames {
     void keep(ztGroup *root, Shape shape, const ztFrustum *frustum)
     {
         coords.clear();
+        levels.clear();
         std::vector<std::vector<float>> shapes;
         for (int k = 0; k < kBoxes; k++)
             shapes.push_back(shapeTriangles(shape, k));
@@ -588,6 +599,7 @@ struct FloorFrames {
                 ztSCS *xf = static_cast<ztSCS *>(row->nb_getChild(c));
                 ztMatrix m;
                 xf->nb_getMat(m);
+                Level level{m, {}};
                 for (int k = 0; k < xf->nb_getNumChildren(); k++) {
                     ztSphere s;
                     xf->nb_getChild(k)->nb_getBound(&s);
@@ -598,7 +610,10 @@ struct FloorFrames {
                     const std::vector<float> &tris = shapes[(size_t)k];
                     for (size_t i = 0; i < tris.size(); i++)
                         coords.push_back(tris[i] + m.mat[3][i % 3]);
+                    level.coords.insert(level.coords.end(), tris.begin(), tris.end());
                 }
+                if (!level.coords.empty())
+                    levels.push_back(std::move(level));
             }
         }
     }
@@ -618,8 +633,18 @@ struct FloorFrames {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glColor4fv(kGrey);
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, coords.data());
-        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(coords.size() / 3));
+        if (perTransform) {
+            for (const Level &l : levels) {
+                glPushMatrix();
+                glMultMatrixf(&l.matrix.mat[0][0]);
+                glVertexPointer(3, GL_FLOAT, 0, l.coords.data());
+                glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(l.coords.size() / 3));
+                glPopMatrix();
+            }
+        } else {
+            glVertexPointer(3, GL_FLOAT, 0, coords.data());
+            glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(coords.size() / 3));
+        }
         glXSwapBuffers(dpy, drawable);
     }
 };
@@ -643,14 +668,16 @@ int pixelsDiffering(const std::vector<unsigned char> &a, const std::vector<unsig
 }
 
 // The whole frame per frame: ztFrame (cull, draw and swap) against
-// OpenSceneGraph's viewer frame and against the floor (FloorFrames), with
-// the boxes (0) and with one triangle in each box (1), the three in turn,
-// each first in every third iteration. "x_osg" is our time over
-// OpenSceneGraph's, "floor_osg" the floor's over OpenSceneGraph's,
-// "x_floor" ours over the floor's; "floor_diff" counts the pixels where
-// the floor's frame differs from ours (read once, untimed). Goals: x_osg
-// below 1 with the boxes, at most 1/3 with the triangles. Needs an X
-// display (scripts/xvfb.sh).
+// OpenSceneGraph's viewer frame and against the floor (FloorFrames, in
+// one draw and with a draw per transform), with the boxes (0) and with
+// one triangle in each box (1), the four in turn, each first in every
+// fourth iteration. "x_osg" is our time over OpenSceneGraph's,
+// "floor_osg" the floor's over OpenSceneGraph's, "x_floor" ours over the
+// floor's, "xffloor_osg" and "x_xffloor" the same for the floor with a
+// draw per transform; "floor_diff" and "xffloor_diff" count the pixels
+// where the floors' frames differ from ours (read once, untimed). Goals:
+// x_osg below 1 with the boxes, at most 1/3 with the triangles. Needs an
+// X display (scripts/xvfb.sh).
 void FrameBoxes(benchmark::State &state)
 {
     if (getenv("DISPLAY") == NULL) {
@@ -680,16 +707,29 @@ void FrameBoxes(benchmark::State &state)
     floor->keep(ztBoxes(false, shape), shape, ours->chan->zt_getViewFrust());
     (*ours)();
     const std::vector<unsigned char> ourPixels = backPixels();
-    (*floor)();
-    const int differing = pixelsDiffering(ourPixels, backPixels());
+    int differing[2];
+    for (int perTransform = 0; perTransform < 2; perTransform++) {
+        floor->perTransform = perTransform;
+        (*floor)();
+        differing[perTransform] = pixelsDiffering(ourPixels, backPixels());
+    }
 
-    std::function<void()> frames[3] = {[] { (*ours)(); }, [] { theirs->viewer.frame(); },
-                                       [] { (*floor)(); }};
-    double spent[3] = {0, 0, 0}; // ours, theirs, the floor's
+    const int kWays = 4;
+    std::function<void()> frames[kWays] = {
+        [] { (*ours)(); }, [] { theirs->viewer.frame(); },
+        [] {
+            floor->perTransform = false;
+            (*floor)();
+        },
+        [] {
+            floor->perTransform = true;
+            (*floor)();
+        }};
+    double spent[kWays] = {0, 0, 0, 0}; // ours, theirs, the floors'
     int round = 0;
     for (auto _ : state) {
-        for (int pass = 0; pass < 3; pass++) {
-            const int which = (pass + round) % 3;
+        for (int pass = 0; pass < kWays; pass++) {
+            const int which = (pass + round) % kWays;
             const auto t0 = std::chrono::steady_clock::now();
             frames[which]();
             spent[which] +=
@@ -704,8 +744,11 @@ void FrameBoxes(benchmark::State &state)
     state.counters["x_osg"] = spent[0] / spent[1];
     state.counters["floor_osg"] = spent[2] / spent[1];
     state.counters["x_floor"] = spent[0] / spent[2];
+    state.counters["xffloor_osg"] = spent[3] / spent[1];
+    state.counters["x_xffloor"] = spent[0] / spent[3];
     state.counters["floor_tris"] = floor->triangles();
-    state.counters["floor_diff"] = differing;
+    state.counters["floor_diff"] = differing[0];
+    state.counters["xffloor_diff"] = differing[1];
 }
 
 BENCHMARK(FrameBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

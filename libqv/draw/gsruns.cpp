@@ -82,7 +82,8 @@ void drawRun(const char *first, size_t stride, int i, int j)
     if (normal == ZTGS_OVERALL)
         glNormal3fv(static_cast<const float *>(head->normalList));
 
-    thread_local std::vector<float> coords;
+    thread_local std::vector<float> scratch;
+    std::vector<float> &coords = scratch; // one look-up of the thread's own
     coords.clear();
     for (int k = i; k < j; k++) {
         const ztGeoSet *g = setAt(first, stride, k);
