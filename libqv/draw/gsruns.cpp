@@ -58,8 +58,10 @@ bool joins(const ztGeoSet *head, ztGSetDrawFunc f, const ztGeoSet *g)
         ((g->flags ^ head->flags) & ZTGS_F_FLAT))
         return false;
     const int colour = (g->bindings >> 3) & 3, normal = (g->bindings >> 1) & 3;
-    return (colour != ZTGS_OVERALL || sameOverall(g->colorList, head->colorList, 4 * sizeof(float))) &&
-           (normal != ZTGS_OVERALL || sameOverall(g->normalList, head->normalList, 3 * sizeof(float)));
+    return (colour != ZTGS_OVERALL ||
+            sameOverall(g->colorList, head->colorList, 4 * sizeof(float))) &&
+           (normal != ZTGS_OVERALL ||
+            sameOverall(g->normalList, head->normalList, 3 * sizeof(float)));
 }
 
 // The sets [i, j) as draw() would, in one glDrawArrays: the state applied
