@@ -64,6 +64,14 @@ bool joins(const ztGeoSet *head, ztGSetDrawFunc f, const ztGeoSet *g)
             sameOverall(g->normalList, head->normalList, 3 * sizeof(float)));
 }
 
+// The calling thread's array for a run's coordinates, found once per run
+// (read in the loop, a thread-local variable costs a look-up per set).
+__attribute__((noinline)) std::vector<float> &scratchArray()
+{
+    thread_local std::vector<float> coords;
+    return coords;
+}
+
 // The sets [i, j) as draw() would, in one glDrawArrays: the state applied
 // and the shading chosen as for the first set (the others would find
 // them done), the overall colour and normal sent once, the coordinates
@@ -84,8 +92,7 @@ void drawRun(const char *first, size_t stride, int i, int j)
     if (normal == ZTGS_OVERALL)
         glNormal3fv(static_cast<const float *>(head->normalList));
 
-    thread_local std::vector<float> scratch;
-    std::vector<float> &coords = scratch; // one look-up of the thread's own
+    std::vector<float> &coords = scratchArray();
     coords.clear();
     for (int k = i; k < j; k++) {
         const ztGeoSet *g = setAt(first, stride, k);
