@@ -10,7 +10,8 @@
 // transforms culled against the frustum only ("boxes" and "osg_boxes" the
 // boxes each keeps); and the whole frame of that scene, with its boxes and
 // with one triangle in each, ztFrame into a pipe window against
-// OpenSceneGraph's viewer frame (under an X display: scripts/xvfb.sh).
+// OpenSceneGraph's viewer frame and against the least plain-OpenGL work
+// that draws the same pixels (under an X display: scripts/xvfb.sh).
 // Each iteration times both, their order swapped every other iteration;
 // "x_osg" is our time over OpenSceneGraph's. Built only where
 // OpenSceneGraph's development package is installed.
