@@ -10,7 +10,8 @@
 // transforms culled against the frustum only ("boxes" and "osg_boxes" the
 // boxes each keeps); and the whole frame of that scene, with its boxes and
 // with one triangle in each, ztFrame into a pipe window against
-// OpenSceneGraph's viewer frame (under an X display: scripts/xvfb.sh).
+// OpenSceneGraph's viewer frame and against the least plain-OpenGL work
+// that draws the same pixels (under an X display: scripts/xvfb.sh).
 // Each iteration times both, their order swapped every other iteration;
 // "x_osg" is our time over OpenSceneGraph's. Built only where
 // OpenSceneGraph's development package is installed.
@@ -37,7 +38,9 @@
 
 #include <GL/glx.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <stdlib.h>
 #include <vector>
 
@@ -535,10 +538,147 @@ struct OsgFrames {
     }
 };
 
+// The least OpenGL work that draws the frame's pixels, what no scene
+// graph can avoid: in a context of its own on the toolkit's window, the
+// triangles of every geode the frame keeps (its sphere not wholly outside
+// the channel's frustum), moved into world coordinates beforehand (the
+// transforms are whole-number translations, so the sums are exact), in
+// one vertex array drawn by one call under the channel's projection and
+// view, the colour set once, then the swap. With `perTransform`, the
+// least work that keeps the transforms in OpenGL: per transform with a
+// kept geode, its matrix pushed and multiplied in, its kept triangles in
+// one vertex array drawn by one call, the matrix popped.
+struct FloorFrames {
+    // The kept triangles of one transform, in its own coordinates.
+    struct Level {
+        ztMatrix matrix;
+        std::vector<float> coords;
+    };
+    std::vector<Level> levels;
+    bool perTransform = false;
+    Display *dpy = NULL;
+    GLXDrawable drawable = 0;
+    GLXContext cxt = NULL;
+    std::vector<float> coords;
+    GLfloat projection[16], view[16];
+    GLboolean depthTest = GL_FALSE;
+    GLint depthFunc = GL_LESS;
+
+    // The toolkit's window after a frame: its context current, its
+    // matrices at the channel's view.
+    explicit FloorFrames(ztWindow *w)
+        : dpy(w->qv_getDisplay()), drawable(w->getCurWSDrawable())
+    {
+        glXMakeCurrent(dpy, drawable, w->getGLCxt());
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, view);
+        depthTest = glIsEnabled(GL_DEPTH_TEST);
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        XWindowAttributes attrs;
+        XGetWindowAttributes(dpy, drawable, &attrs);
+        XVisualInfo want;
+        want.visualid = XVisualIDFromVisual(attrs.visual);
+        int n = 0;
+        XVisualInfo *vi = XGetVisualInfo(dpy, VisualIDMask, &want, &n);
+        if (vi) {
+            cxt = glXCreateContext(dpy, vi, NULL, True);
+            XFree(vi);
+        }
+    }
+    // The triangles of `shape` in each geode of `root` (rows of
+    // transforms of geodes) that `frustum` does not cull.
+    void keep(ztGroup *root, Shape shape, const ztFrustum *frustum)
+    {
+        coords.clear();
+        levels.clear();
+        std::vector<std::vector<float>> shapes;
+        for (int k = 0; k < kBoxes; k++)
+            shapes.push_back(shapeTriangles(shape, k));
+        for (int r = 0; r < root->nb_getNumChildren(); r++) {
+            ztGroup *row = static_cast<ztGroup *>(root->nb_getChild(r));
+            for (int c = 0; c < row->nb_getNumChildren(); c++) {
+                ztSCS *xf = static_cast<ztSCS *>(row->nb_getChild(c));
+                ztMatrix m;
+                xf->nb_getMat(m);
+                Level level{m, {}};
+                for (int k = 0; k < xf->nb_getNumChildren(); k++) {
+                    ztSphere s;
+                    xf->nb_getChild(k)->nb_getBound(&s);
+                    for (int i = 0; i < 3; i++)
+                        s.center[i] += m.mat[3][i];
+                    if (!frustum->contains(&s))
+                        continue;
+                    const std::vector<float> &tris = shapes[(size_t)k];
+                    for (size_t i = 0; i < tris.size(); i++)
+                        coords.push_back(tris[i] + m.mat[3][i % 3]);
+                    level.coords.insert(level.coords.end(), tris.begin(), tris.end());
+                }
+                if (!level.coords.empty())
+                    levels.push_back(std::move(level));
+            }
+        }
+    }
+    int triangles() const { return (int)(coords.size() / 9); }
+    void operator()()
+    {
+        glXMakeCurrent(dpy, drawable, cxt);
+        glViewport(0, 0, kWidth, kHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(view);
+        if (depthTest)
+            glEnable(GL_DEPTH_TEST);
+        glDepthFunc((GLenum)depthFunc);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glColor4fv(kGrey);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        if (perTransform) {
+            for (const Level &l : levels) {
+                glPushMatrix();
+                glMultMatrixf(&l.matrix.mat[0][0]);
+                glVertexPointer(3, GL_FLOAT, 0, l.coords.data());
+                glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(l.coords.size() / 3));
+                glPopMatrix();
+            }
+        } else {
+            glVertexPointer(3, GL_FLOAT, 0, coords.data());
+            glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(coords.size() / 3));
+        }
+        glXSwapBuffers(dpy, drawable);
+    }
+};
+
+// The back buffer of the current context's window, RGBA.
+std::vector<unsigned char> backPixels()
+{
+    std::vector<unsigned char> px((size_t)kWidth * kHeight * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+// The pixels of `a` and `b` that differ.
+int pixelsDiffering(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+        n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    return n;
+}
+
 // The whole frame per frame: ztFrame (cull, draw and swap) against
-// OpenSceneGraph's viewer frame, with the boxes (0) and with one triangle
-// in each box (1). Goals: x_osg below 1 with the boxes, at most 1/3 with
-// the triangles. Needs an X display (scripts/xvfb.sh).
+// OpenSceneGraph's viewer frame and against the floor (FloorFrames, in
+// one draw and with a draw per transform), with the boxes (0) and with
+// one triangle in each box (1), the four in turn, each first in every
+// fourth iteration. "x_osg" is our time over OpenSceneGraph's,
+// "floor_osg" the floor's over OpenSceneGraph's, "x_floor" ours over the
+// floor's, "xffloor_osg" and "x_xffloor" the same for the floor with a
+// draw per transform; "floor_diff" and "xffloor_diff" count the pixels
+// where the floors' frames differ from ours (read once, untimed). Goals:
+// x_osg below 1 with the boxes, at most 1/3 with the triangles. Needs an
+// X display (scripts/xvfb.sh).
 void FrameBoxes(benchmark::State &state)
 {
     if (getenv("DISPLAY") == NULL) {
@@ -555,7 +695,61 @@ void FrameBoxes(benchmark::State &state)
         (*ours)();
         theirs->viewer.frame();
     }
-    sideBySide(state, 1, [] { (*ours)(); }, [] { theirs->viewer.frame(); });
+    ztWindow *w = ours->pwin->zt_getPRWin();
+    if (w == NULL || !w->isOpen()) {
+        state.SkipWithError("no pipe window");
+        return;
+    }
+    static FloorFrames *floor = new FloorFrames(w);
+    if (floor->cxt == NULL) {
+        state.SkipWithError("no context for the floor");
+        return;
+    }
+    floor->keep(ztBoxes(false, shape), shape, ours->chan->zt_getViewFrust());
+    (*ours)();
+    const std::vector<unsigned char> ourPixels = backPixels();
+    int differing[2];
+    for (int perTransform = 0; perTransform < 2; perTransform++) {
+        floor->perTransform = perTransform;
+        (*floor)();
+        differing[perTransform] = pixelsDiffering(ourPixels, backPixels());
+    }
+
+    const int kWays = 4;
+    std::function<void()> frames[kWays] = {
+        [] { (*ours)(); }, [] { theirs->viewer.frame(); },
+        [] {
+            floor->perTransform = false;
+            (*floor)();
+        },
+        [] {
+            floor->perTransform = true;
+            (*floor)();
+        }};
+    double spent[kWays] = {0, 0, 0, 0}; // ours, theirs, the floors'
+    int round = 0;
+    for (auto _ : state) {
+        for (int pass = 0; pass < kWays; pass++) {
+            const int which = (pass + round) % kWays;
+            const auto t0 = std::chrono::steady_clock::now();
+            frames[which]();
+            spent[which] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+        round++;
+    }
+    const double n = (double)state.iterations();
+    state.counters["ns"] = spent[0] * 1e9 / n;
+    state.counters["osg_ns"] = spent[1] * 1e9 / n;
+    state.counters["floor_ns"] = spent[2] * 1e9 / n;
+    state.counters["x_osg"] = spent[0] / spent[1];
+    state.counters["floor_osg"] = spent[2] / spent[1];
+    state.counters["x_floor"] = spent[0] / spent[2];
+    state.counters["xffloor_osg"] = spent[3] / spent[1];
+    state.counters["x_xffloor"] = spent[0] / spent[3];
+    state.counters["floor_tris"] = floor->triangles();
+    state.counters["floor_diff"] = differing[0];
+    state.counters["xffloor_diff"] = differing[1];
 }
 
 BENCHMARK(FrameBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

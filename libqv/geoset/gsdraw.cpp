@@ -2,6 +2,7 @@
 // recorded into the open display list; compiled into its GL list; with
 // its highlight; through the pass filter; as raster light points; and
 // the light-point hook of display-list preprocessing.
+#include "draw/gsruns.h"
 #include "geoset/drawpaths.h"
 #include "geoset/drawindex.h"
 #include "geoset/drawtables.h"
@@ -77,6 +78,10 @@ void ztGeoSet::qv_drawSets(void *const *first, size_t stride, int n)
 {
     const char *p = reinterpret_cast<const char *>(first);
     ztDispList *dl = ztCurDList;
+    if (dl == NULL && ztCurGeomStats == NULL && !qvDefiningGLList()) {
+        qvDrawSetRuns(p, stride, n);
+        return;
+    }
     if (dl == NULL || ztCurGeomStats != NULL) {
         for (int i = 0; i < n; i++, p += stride)
             static_cast<ztGeoSet *>(*reinterpret_cast<void *const *>(p))->draw();
