@@ -19,7 +19,7 @@ using namespace drawtest;
 // colours; its normal binding and which of two normals; the flat draw
 // mode; its state (0: none, 1: front faces culled, 2: back faces
 // culled); its triangles.
-struct SetSpec {
+struct SetRow {
     int color;
     int colorValue;
     int normal;
@@ -63,7 +63,7 @@ TEST_F(SetRuns, ABucketDrawsAsEachSetInTurn)
     const struct {
         const char *name;
         bool lit;
-        std::vector<SetSpec> sets;
+        std::vector<SetRow> sets;
     } cases[] = {
         {"one colour", false, {{O, 0, N, 0, false, 0, 2}, {O, 0, N, 0, false, 0, 1},
                                {O, 0, N, 0, false, 0, 3}, {O, 0, N, 0, false, 0, 2}}},
@@ -91,18 +91,18 @@ TEST_F(SetRuns, ABucketDrawsAsEachSetInTurn)
         SCOPED_TRACE(c.name);
         std::vector<std::unique_ptr<SceneSet>> made;
         std::vector<ztGeoSet *> bucket;
-        for (const SetSpec &spec : c.sets) {
-            Scene scene = makeScene(Shape{ZTGS_TRIS, spec.prims, {}}, spec.color, spec.normal,
+        for (const SetRow &row : c.sets) {
+            Scene scene = makeScene(Shape{ZTGS_TRIS, row.prims, {}}, row.color, row.normal,
                                     false, rng);
-            if (spec.color == ZTGS_OVERALL)
-                scene.colors.assign(kColors[spec.colorValue], kColors[spec.colorValue] + 4);
-            if (spec.normal == ZTGS_OVERALL)
-                scene.normals.assign(kNormals[spec.normalValue], kNormals[spec.normalValue] + 3);
+            if (row.color == ZTGS_OVERALL)
+                scene.colors.assign(kColors[row.colorValue], kColors[row.colorValue] + 4);
+            if (row.normal == ZTGS_OVERALL)
+                scene.normals.assign(kNormals[row.normalValue], kNormals[row.normalValue] + 3);
             made.push_back(makeSet(scene, false, rng));
             ztGeoSet *g = made.back()->set;
-            g->setDrawMode(ZTGS_DRAW_FLAT, spec.flat);
-            if (spec.state)
-                g->setGState(states_[spec.state]);
+            g->setDrawMode(ZTGS_DRAW_FLAT, row.flat);
+            if (row.state)
+                g->setGState(states_[row.state]);
             bucket.push_back(g);
         }
         // What each draws in turn, then the bucket at once; the colour,
