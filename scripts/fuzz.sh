@@ -181,17 +181,9 @@ else
     clang++ "${flags[@]}" -Ilibzt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             tests/zt/pipe/mpctplay_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
-  elif [ "$target" = dem ] || [ "$target" = dted ]; then
-    cmake --build "$lib" -j 2 --target qv zt ztu ztdu ztdem ztdted
-    clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            -DZT_FUZZ_EXT="$target" -Ilibzt -Itests tests/loaders/terrain/elevation_fuzz.cpp \
-            "$lib/libzt/libztdem.so" "$lib/libzt/libztdted.so" \
-            "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
-            "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
-            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
     # The target's table names every plug-in's entry, so it links them all.
-    plugins=(dxf poly lsa bpoly kvo bin evt post)
+    plugins=(dxf poly lsa bpoly kvo bin evt post dem dted)
     libs=()
     for p in "${plugins[@]}"; do libs+=("$lib/libzt/libzt$p.so"); done
     cmake --build "$lib" -j 2 --target qv zt ztu ztdu "${plugins[@]/#/zt}"

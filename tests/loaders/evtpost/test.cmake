@@ -8,4 +8,4 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
 # their depth images.
 target_sources(${ZT_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../plugins/plugin_fuzz.cpp
                ${CMAKE_CURRENT_LIST_DIR}/../plugins/plugins.cpp)
-target_link_libraries(${ZT_TEST_TARGET} PRIVATE ztdxf ztpoly ztlsa ztbpoly ztkvo ztbin)
+target_link_libraries(${ZT_TEST_TARGET} PRIVATE ztdxf ztpoly ztlsa ztbpoly ztkvo ztbin ztdem ztdted)

@@ -1,9 +1,9 @@
 // Fuzz target of the format plug-ins: any bytes are a file of the
 // plug-in's format (in memory, named through /proc), loaded by its entry;
 // what it builds is deleted. Built by scripts/fuzz.sh with ZT_FUZZ_MAIN
-// and ZT_FUZZ_EXT (dxf, poly, lsa, bpoly, kvo, bin, evt or post) set, it
-// is the libFuzzer entry; the plug-ins' tests run it over the files they
-// make. post's texture is /dev/null, which loads as no image.
+// and ZT_FUZZ_EXT (dxf, poly, lsa, bpoly, kvo, bin, evt, post, dem or
+// dted) set, it is the libFuzzer entry; the plug-ins' tests run it over
+// the files they make, cut and overwritten. post's texture is /dev/null, which loads as no image.
 #include <ztdplugins.h>
 #include <ztNotify.h>
 #include <zt.h>
@@ -33,7 +33,8 @@ int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size)
     } entries[] = {{"dxf", ztdLoadFile_dxf},     {"poly", ztdLoadFile_poly},
                    {"lsa", ztdLoadFile_lsa},     {"bpoly", ztdLoadFile_bpoly},
                    {"kvo", ztdLoadFile_kvo},     {"bin", ztdLoadFile_bin},
-                   {"evt", ztdLoadFile_evt},     {"post", ztdLoadFile_post}};
+                   {"evt", ztdLoadFile_evt},     {"post", ztdLoadFile_post},
+                   {"dem", ztdLoadFile_dem},     {"dted", ztdLoadFile_dted}};
     for (const auto &e : entries)
         if (strcmp(e.ext, ext) == 0)
             loadertest::fuzzLoad(e.load, data, size);

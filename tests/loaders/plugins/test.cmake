@@ -1,7 +1,7 @@
 # The plug-ins' tests call the entries directly (linked) and through
 # ztdLoadFile (opened from the library folder); their oracle scripts run
 # ezdxf and numpy under the system's Python.
-set(zt_plugins dxf poly lsa bpoly kvo bin evt post)
+set(zt_plugins dxf poly lsa bpoly kvo bin evt post dem dted)
 foreach(ext ${zt_plugins})
   target_link_libraries(${ZT_TEST_TARGET} PRIVATE zt${ext})
 endforeach()

@@ -1,10 +1,9 @@
 // What the elevation tests share: the oracle, the points it expects of a
-// file, its edge-case files, and the fuzz entry.
+// file and its edge-case files.
 #ifndef ZT_TESTS_LOADERS_TERRAIN_ELEVATION_H
 #define ZT_TESTS_LOADERS_TERRAIN_ELEVATION_H
 
 #include <stddef.h>
-#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -29,10 +28,6 @@ struct Case {
 // The hand-written edge-case files, written into the folder: four dem,
 // then two dted.
 std::vector<Case> edgeCases(const std::string &folder);
-
-// Loads the bytes as a file of the extension ("dem" or "dted") and
-// deletes what it builds.
-int elevationFuzzOne(const char *ext, const uint8_t *data, size_t size);
 
 } // namespace elevationtest
 

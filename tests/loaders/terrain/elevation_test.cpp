@@ -3,6 +3,7 @@
 // points are numpy's WGS84 (or planar) positions relative to the origin;
 // the WGS84 formula against gdaltransform; damaged files, each with its
 // message and NULL within a second.
+#include "loaders/plugins/plugins.h"
 #include "loaders/terrain/elevation.h"
 #include "loaders/toolkit.h"
 #include "support/tempdir.h"
@@ -327,12 +328,12 @@ TEST(ElevationFiles, CutsAndOverwrittenBytes)
             if (!(at >= from && at < to && (dem || at < 369 || at >= 3428)) && at % 29 != 0)
                 continue;
             const std::clock_t start = std::clock();
-            elevationFuzzOne(ext, (const uint8_t *)data.data(), at);
+            plugintest::pluginFuzzOne(ext, (const uint8_t *)data.data(), at);
             if (at < data.size())
                 for (const char b : {'9', '-', '\xff'}) {
                     std::string d = data;
                     d[at] = b;
-                    elevationFuzzOne(ext, (const uint8_t *)d.data(), d.size());
+                    plugintest::pluginFuzzOne(ext, (const uint8_t *)d.data(), d.size());
                 }
             slowest = std::max(slowest, (double)(std::clock() - start) / CLOCKS_PER_SEC / 4);
         }
