@@ -178,12 +178,14 @@ void ztTerrain::sortOutputByKeys()
         const long long allowed = 8LL * n;
         int p = 1;
         int top = key[0];
-        for (; p < n && moves <= allowed; p++) {
-            const int id = list[p], tsid = key[p];
+        while (p < n) {
+            const int tsid = key[p];
             if (tsid >= top) {
                 top = tsid;
+                p++;
                 continue;
             }
+            const int id = list[p];
             int q = p;
             for (; q > 0 && key[q - 1] > tsid; q--) {
                 list[q] = list[q - 1];
@@ -192,6 +194,9 @@ void ztTerrain::sortOutputByKeys()
             list[q] = id;
             key[q] = tsid;
             moves += p - q;
+            p++;
+            if (moves > allowed)
+                break;
         }
         if (p < n) {
             const ztTerrainFace *f = faces;

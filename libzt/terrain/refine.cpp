@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
+#include <immintrin.h>
 #include <string.h>
 #include <type_traits>
 #include <vector>
@@ -47,6 +49,20 @@ inline float eyeDist2(const ztVec3 &eye, const ztTerrainVert &v)
     return dx * dx + dy * dy + dz * dz;
 }
 
+// The same with the eye in the first three lanes of a vector: the
+// products and sums in the same order, so the same bits, in fewer
+// instructions (the walk's most frequent arithmetic). The load takes the
+// position and the first float after it, which every vertex record has.
+inline float eyeDist2(__m128 eye, const ztTerrainVert &v)
+{
+    static_assert(offsetof(ztTerrainVert, vd) == offsetof(ztTerrainVert, v0) + 3 * sizeof(float),
+                  "a vertex's position is followed by a float");
+    const __m128 d = _mm_sub_ps(_mm_loadu_ps(&v.v0[0]), eye);
+    const __m128 sq = _mm_mul_ps(d, d);
+    const __m128 xy = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(sq, sq)));
+}
+
 // The weight of a vertex at squared distance d2 by distance (method 1)
 // and in squared units (method 2): 1 from the switch range on, 0 within
 // the switch range less the morph range, linear between.
@@ -54,7 +70,10 @@ inline float distanceRule(const ztTerrainLODRange &lin, const ztTerrainLODRange 
 {
     if (d2 >= sq.range)
         return 1.0f;
-    const float t = lin.range - sqrtf(d2);
+    // The square root without the library's error path for negative
+    // input (d2 is a sum of squares): the same instruction, and no call in
+    // the walk that holds it.
+    const float t = lin.range - _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(d2)));
     if (t >= lin.morph)
         return 0.0f;
     return 1.0f - t / lin.morph;
@@ -310,6 +329,8 @@ void ztTerrain::refine(int piece, int pieces)
     const long long budget = last ? std::max<long long>(numFaces + 1LL, 1000000000LL)
                                   : (long long)(cursor.loadRatio * (float)cursor.prevVisited);
     const bool culling = faceBoxes != NULL && numFaceBoxes >= numFaces;
+    // The flag a face needs to be left untested: none without boxes.
+    const unsigned short cullTest = culling ? faceInside : 0;
     const long long depth = snapshot.maxMorphDepth;
     // The level whose weights the floor raises: the deepest refinable one
     // for the distance methods, the max morph depth itself for callbacks.
@@ -320,7 +341,12 @@ void ztTerrain::refine(int piece, int pieces)
     // The current level's floor; minus infinity, which no weight is
     // below, off the floor's level.
     float levelFloor = -INFINITY;
-    long long taken = 0;
+    bool refinable = false;
+    // Where each level's output begins: the faces output before it are
+    // put in strip order once the walk stops (a call inside the walk would
+    // keep its values out of registers).
+    int levelEnds[64];
+    int numLevelEnds = 0;
 
     // The walk works on copies of the fields it uses: its stores through
     // int and char pointers could otherwise change any of them.
@@ -333,51 +359,61 @@ void ztTerrain::refine(int piece, int pieces)
     const unsigned char *const vMask = vertMask;
     float *const vDist2 = vertDist2;
     const ztVec3 at = eye;
-    const int nf = numFaces;
+    const __m128 eyeLanes = _mm_setr_ps(at[0], at[1], at[2], 0.0f);
     // Distances are kept for the clip rings, which place faces by them.
     const bool rings = numClipRings > 0;
     int read = cursor.read, write = cursor.write, out = cursor.numOut;
+    const int first = read;
+    const int readLimit = (int)std::min<long long>((long long)read + budget, INT_MAX);
 
-    // Two copies of the walk, with and without tile paging.
-    auto walk = [&](auto paged) {
+    auto walk = [&](auto paged, auto withRings) __attribute__((always_inline)) {
         constexpr bool pages = decltype(paged)::value;
-        while (read != write && taken < budget) {
+        constexpr bool ringed = decltype(withRings)::value;
+        // The queue ends at the budget or where the walk has written to;
+        // children move the second end on. The queue holds only faces of
+        // the checked forest.
+        int end = std::min(write, readLimit);
+        while (read < end) {
             const int f = list[read++];
-            taken++;
-            if (f < 0 || f >= nf)
-                break;
-            // Every face in the queue was stamped when it was queued.
             const int childrenResident = pages ? pageFace(f) : 1;
             unsigned short flags = fFlags[f];
             const ztTerrainFace &face = fc[f];
 
-            // Culling: planes known to hold the face are not tested again, a
-            // face inside all of them not at all.
-            if (culling && !(flags & faceInside)) {
-                int result = 7;
-                for (int i = 0; i < numPlanes && result; i++) {
-                    if (flags & (1u << i))
+            // Two rare cases in one test: a face to cull, a face of another
+            // level.
+            if (__builtin_expect(((flags & cullTest) != cullTest) | (face.level != level), 0)) {
+                // Culling: planes known to hold the face are not tested again,
+                // a face inside all of them not at all.
+                if ((flags & cullTest) != cullTest) {
+                    int result = 7;
+                    for (int i = 0; i < numPlanes && result; i++) {
+                        if (flags & (1u << i))
+                            continue;
+                        const int r = planes[i].contains(&faceBoxes[f]);
+                        if (r & 4)
+                            flags |= (unsigned short)(1u << i);
+                        result &= r;
+                    }
+                    if (result & 4)
+                        flags |= faceInside;
+                    fFlags[f] = flags;
+                    if (result == 0)
                         continue;
-                    const int r = planes[i].contains(&faceBoxes[f]);
-                    if (r & 4)
-                        flags |= (unsigned short)(1u << i);
-                    result &= r;
                 }
-                if (result & 4)
-                    flags |= faceInside;
-                fFlags[f] = flags;
-                if (result == 0)
-                    continue;
-            }
-
-            if (face.level != level) {
-                level = face.level;
-                const bool ranged = level + 1 < ZTASD_MAX_LODS;
-                lin = ranged ? lodLin[level + 1] : noRange;
-                sq = ranged ? lodSq[level + 1] : noRange;
-                levelFloor = level == floorLevel ? floor : -INFINITY;
-                cursor.numOut = out;
-                sortOutputByKeys();
+                if (face.level != level) {
+                    level = face.level;
+                    const bool ranged = level + 1 < ZTASD_MAX_LODS;
+                    lin = ranged ? lodLin[level + 1] : noRange;
+                    sq = ranged ? lodSq[level + 1] : noRange;
+                    levelFloor = level == floorLevel ? floor : -INFINITY;
+                    refinable = level < depth;
+                    if (numLevelEnds == 64) {
+                        cursor.numOut = out;
+                        sortOutputByKeys();
+                        numLevelEnds = 0;
+                    }
+                    levelEnds[numLevelEnds++] = out;
+                }
             }
 
             // A face without refinement vertices has nothing to refine by.
@@ -387,10 +423,70 @@ void ztTerrain::refine(int piece, int pieces)
                 continue;
             }
 
-            bool canRefine = level < depth;
-            bool needRefine = false;
-            if (insetNeighbor(face, vs, pass)) {
+            bool canRefine = refinable;
+            // A refinement vertex met by the face: stale flags read as
+            // cleared; a weight is evaluated once a pass, and its flags then
+            // tell all there is to know. Answers the vertex's flags.
+            auto meet = [&](int r) __attribute__((always_inline)) -> unsigned {
+                ztTerrainVertState &s = vs[r];
+                unsigned char vf = 0;
+                if (s.stamp != pass) {
+                    s.stamp = pass;
+                } else {
+                    vf = s.flags;
+                    if (vf & vertEvaluated)
+                        return vf;
+                }
+                float w;
+                if (Masked && (vMask[r] & 2)) {
+                    w = s.weight;
+                } else {
+                    if (Method == ZTASD_EVAL_CALLBACK) {
+                        // Without a function nothing is known: the coarse surface.
+                        w = evalFunc ? evalFunc(this, at, f, r) : 1.0f;
+                    } else {
+                        const float d2 = eyeDist2(eyeLanes, vx[r]);
+                        if (ringed)
+                            vDist2[r] = d2;
+                        // Beyond the switch range: exactly 1, whatever the
+                        // floor (at most 1 once clamped).
+                        if (d2 >= sq.range) {
+                            s.weight = 1.0f;
+                            vf |= vertEvaluated | vertOne | vertCoarse;
+                            s.flags = vf;
+                            return vf;
+                        }
+                        w = Method == ZTASD_EVAL_DIST ? distanceRule(lin, sq, d2)
+                                                      : squaredRule(sq, d2);
+                    }
+                    if (w < levelFloor)
+                        w = levelFloor;
+                    w = clampWeight(w);
+                    s.weight = w;
+                }
+                vf |= vertEvaluated;
+                if (w == 0.0f)
+                    vf |= vertZero;
+                else if (w == 1.0f)
+                    vf |= vertOne;
+                if (!(vf & vertZero))
+                    vf |= vertCoarse;
+                s.flags = vf;
+                return vf;
+            };
+            // Every refinement vertex there (and resident): the common case,
+            // without the checks per edge.
+            const int r0 = face.ref[0], r1 = face.ref[1], r2 = face.ref[2];
+            const bool full = (r0 | r1 | r2) >= 0 && (!pages || (flags & faceValid) == faceValid);
+            // The flags every evaluated refinement vertex shares: without
+            // vertOne, one of them asks the face to refine.
+            unsigned common = 0xff;
+            if (face.child[0] == -1 && insetNeighbor(face, vs, pass)) {
                 canRefine = false;
+            } else if (full) {
+                common = meet(r0);
+                common &= meet(r1);
+                common &= meet(r2);
             } else {
                 for (int i = 0; i < 3; i++) {
                     if (pages && !(flags & (ZTASD_FACE_VALID0 << i))) {
@@ -398,60 +494,23 @@ void ztTerrain::refine(int piece, int pieces)
                         continue;
                     }
                     const int r = face.ref[i];
-                    if (r == -1)
-                        continue;
-                    // Stale flags read as cleared; a weight is evaluated once a
-                    // pass, and its flags then tell all there is to know.
-                    ztTerrainVertState &s = vs[r];
-                    unsigned char vf = 0;
-                    if (s.stamp != pass) {
-                        s.stamp = pass;
-                    } else {
-                        vf = s.flags;
-                        if (vf & vertEvaluated) {
-                            needRefine |= !(vf & vertOne);
-                            continue;
-                        }
-                    }
-                    float w;
-                    if (Masked && (vMask[r] & 2)) {
-                        w = s.weight;
-                    } else {
-                        if (Method == ZTASD_EVAL_CALLBACK) {
-                            // Without a function nothing is known: the coarse surface.
-                            w = evalFunc ? evalFunc(this, at, f, r) : 1.0f;
-                        } else {
-                            const float d2 = eyeDist2(at, vx[r]);
-                            if (rings)
-                                vDist2[r] = d2;
-                            w = Method == ZTASD_EVAL_DIST ? distanceRule(lin, sq, d2)
-                                                          : squaredRule(sq, d2);
-                        }
-                        if (w < levelFloor)
-                            w = levelFloor;
-                        w = clampWeight(w);
-                        s.weight = w;
-                    }
-                    vf |= vertEvaluated;
-                    if (w == 0.0f)
-                        vf |= vertZero;
-                    else if (w == 1.0f)
-                        vf |= vertOne;
-                    if (!(vf & vertOne))
-                        needRefine = true;
-                    if (!(vf & vertZero))
-                        vf |= vertCoarse;
-                    s.flags = vf;
+                    if (r != -1)
+                        common &= meet(r);
                 }
             }
+            const bool needRefine = !(common & vertOne);
 
             // A face with a corner on the edge of a coarser face output in this
             // pass, or still morphing, stays: its children would meet the coarser
             // face with two levels between them.
-            if (canRefine && needRefine)
-                for (int v : face.vert)
-                    if (vs[v].stamp == pass && (vs[v].flags & vertCoarse))
-                        canRefine = false;
+            if (canRefine && needRefine) {
+                unsigned held = 0;
+                for (int v : face.vert) {
+                    const ztTerrainVertState &s = vs[v];
+                    held |= s.stamp == pass ? s.flags : 0u;
+                }
+                canRefine = !(held & vertCoarse);
+            }
 
             // The edge vertices were evaluated above, or held by the inset face.
             if (canRefine && needRefine && childrenResident) {
@@ -463,33 +522,57 @@ void ztTerrain::refine(int piece, int pieces)
                     fStamp[c] = pass;
                     list[write++] = c;
                 }
-                for (int i = 0; i < 3; i++) {
-                    const int r = face.ref[i];
-                    if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
-                        continue;
-                    vs[r].flags |= vertSplit;
+                end = std::min(write, readLimit);
+                if (full) {
+                    vs[r0].flags |= vertSplit;
+                    vs[r1].flags |= vertSplit;
+                    vs[r2].flags |= vertSplit;
+                } else {
+                    for (int i = 0; i < 3; i++) {
+                        const int r = face.ref[i];
+                        if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
+                            continue;
+                        vs[r].flags |= vertSplit;
+                    }
                 }
             } else {
                 keys[out] = face.tsid;
                 list[out++] = f;
                 // The face holds its edge vertices on the coarse surface: one a
                 // neighbour splits is shown there by every geoset.
-                for (int i = 0; i < 3; i++) {
-                    const int r = face.ref[i];
-                    if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
-                        continue;
-                    vs[r].flags |= vertCoarse | vertHeld;
+                if (full) {
+                    vs[r0].flags |= vertCoarse | vertHeld;
+                    vs[r1].flags |= vertCoarse | vertHeld;
+                    vs[r2].flags |= vertCoarse | vertHeld;
+                } else {
+                    for (int i = 0; i < 3; i++) {
+                        const int r = face.ref[i];
+                        if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
+                            continue;
+                        vs[r].flags |= vertCoarse | vertHeld;
+                    }
                 }
             }
         }
     };
-    if (paging)
-        walk(std::true_type());
+    // Four copies of the walk: with and without tile paging, with and
+    // without clip rings.
+    if (paging && rings)
+        walk(std::true_type(), std::true_type());
+    else if (paging)
+        walk(std::true_type(), std::false_type());
+    else if (rings)
+        walk(std::false_type(), std::true_type());
     else
-        walk(std::false_type());
+        walk(std::false_type(), std::false_type());
     cursor.read = read;
     cursor.write = write;
+    for (int k = 0; k < numLevelEnds; k++) {
+        cursor.numOut = levelEnds[k];
+        sortOutputByKeys();
+    }
     cursor.numOut = out;
+    const long long taken = read - first;
     cursor.visited += (int)std::min<long long>(taken, INT_MAX - (long long)cursor.visited);
     if (last) {
         faceList[cursor.numOut] = -1;
