@@ -359,6 +359,7 @@ void ztTerrain::refine(int piece, int pieces)
     const unsigned char *const vMask = vertMask;
     float *const vDist2 = vertDist2;
     const ztVec3 at = eye;
+    const int nf = numFaces;
     const __m128 eyeLanes = _mm_setr_ps(at[0], at[1], at[2], 0.0f);
     // Distances are kept for the clip rings, which place faces by them.
     const bool rings = numClipRings > 0;
@@ -370,11 +371,12 @@ void ztTerrain::refine(int piece, int pieces)
         constexpr bool pages = decltype(paged)::value;
         constexpr bool ringed = decltype(withRings)::value;
         // The queue ends at the budget or where the walk has written to;
-        // children move the second end on. The queue holds only faces of
-        // the checked forest.
+        // children move the second end on.
         int end = std::min(write, readLimit);
         while (read < end) {
             const int f = list[read++];
+            if ((unsigned)f >= (unsigned)nf)
+                break;
             const int childrenResident = pages ? pageFace(f) : 1;
             unsigned short flags = fFlags[f];
             const ztTerrainFace &face = fc[f];
