@@ -347,6 +347,13 @@ void ztTerrain::refine(int piece, int pieces)
     // keep its values out of registers).
     int levelEnds[64];
     int numLevelEnds = 0;
+    auto sortLevels = [&]() {
+        for (int k = 0; k < numLevelEnds; k++) {
+            cursor.numOut = levelEnds[k];
+            sortOutputByKeys();
+        }
+        numLevelEnds = 0;
+    };
 
     // The walk works on copies of the fields it uses: its stores through
     // int and char pointers could otherwise change any of them.
@@ -409,11 +416,8 @@ void ztTerrain::refine(int piece, int pieces)
                     sq = ranged ? lodSq[level + 1] : noRange;
                     levelFloor = level == floorLevel ? floor : -INFINITY;
                     refinable = level < depth;
-                    if (numLevelEnds == 64) {
-                        cursor.numOut = out;
-                        sortOutputByKeys();
-                        numLevelEnds = 0;
-                    }
+                    if (numLevelEnds == 64)
+                        sortLevels();
                     levelEnds[numLevelEnds++] = out;
                 }
             }
@@ -569,10 +573,7 @@ void ztTerrain::refine(int piece, int pieces)
         walk(std::false_type(), std::false_type());
     cursor.read = read;
     cursor.write = write;
-    for (int k = 0; k < numLevelEnds; k++) {
-        cursor.numOut = levelEnds[k];
-        sortOutputByKeys();
-    }
+    sortLevels();
     cursor.numOut = out;
     const long long taken = read - first;
     cursor.visited += (int)std::min<long long>(taken, INT_MAX - (long long)cursor.visited);

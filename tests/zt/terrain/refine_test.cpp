@@ -3,7 +3,8 @@
 // evaluation function, masks and fixed weights; faces without children;
 // culling that does not test a face inside every plane again; evaluations
 // spread over pieces; the pass numbers coming round; a child listed by
-// several parents; levels at the end of the LOD table; the refusals.
+// several parents; runs of a level sorted on their own; levels at the end
+// of the LOD table; the refusals.
 #include "forest.h"
 
 #include <ztGeoSet.h>
@@ -521,6 +522,58 @@ TEST(TerrainRefine, AChildListedByEveryParentIsQueuedOnce)
     t->reconfig();
     evaluateFrame(t.get(), {View{ztVec3(0, 0, 1), {}, 1}});
     EXPECT_EQ(outputList(t.get()), (std::vector<int>{2}));
+}
+
+TEST(TerrainRefine, EachRunOfALevelIsSortedOnItsOwn)
+{
+    // Forty base faces refine into children whose levels go 1, 1, 2, 2
+    // in the queue, 80 changes of level in one pass; the level-2 children
+    // have the smaller strip ids. Each run of one level is sorted by strip
+    // id on its own: sorting runs together would move every level-2 face
+    // to the front.
+    const int parents = 40, faces = parents * 5;
+    TerrainPtr t = newTerrain();
+    ztTerrainVert *v = (ztTerrainVert *)ztCalloc(parents * 6, sizeof(ztTerrainVert), NULL);
+    ztTerrainFace *f = (ztTerrainFace *)ztCalloc(faces, sizeof(ztTerrainFace), NULL);
+    for (int p = 0; p < parents; p++) {
+        const float x = (float)p;
+        const float xy[6][2] = {{x, 0},        {x + 1, 0},          {x, 1},
+                                {x + 0.5f, 0}, {x + 0.5f, 0.5f}, {x, 0.5f}};
+        for (int i = 0; i < 6; i++) {
+            v[6 * p + i].v0.set(xy[i][0], xy[i][1], 0);
+            v[6 * p + i].nbr[0] = v[6 * p + i].nbr[1] = -1;
+        }
+        ztTerrainFace &base = f[p];
+        for (int k = 0; k < 3; k++) {
+            base.vert[k] = 6 * p + k;
+            base.ref[k] = 6 * p + 3 + k;
+        }
+        for (int c = 0; c < 4; c++) {
+            const int id = parents + 4 * p + c;
+            base.child[c] = id;
+            ztTerrainFace &child = f[id];
+            child.level = c < 2 ? 1 : 2;
+            child.tsid = c < 2 ? 1000 + 2 * p + (1 - c) : 2 * p + (3 - c);
+            for (int k = 0; k < 3; k++) {
+                child.vert[k] = 6 * p + k;
+                child.ref[k] = -1;
+            }
+            for (int &g : child.child)
+                g = -1;
+        }
+    }
+    ztTerrainLODRange lods[3] = {{500, 10}, {500, 10}, {500, 10}};
+    t->setAttr(ZTASD_ATTR_LOD_RANGES, 0, 3, lods);
+    t->setAttr(ZTASD_ATTR_VERTICES, 0, parents * 6, v);
+    t->setAttr(ZTASD_ATTR_FACES, 0, faces, f);
+    t->setNumBaseFaces(parents);
+    t->reconfig();
+    evaluateFrame(t.get(), {View{ztVec3(20, 0.5f, 0.1f), {}, 1}});
+    std::vector<int> expected;
+    for (int p = 0; p < parents; p++)
+        for (int c : {1, 0, 3, 2})
+            expected.push_back(parents + 4 * p + c);
+    EXPECT_EQ(outputList(t.get()), expected);
 }
 
 TEST(TerrainRefine, LevelsPastTheLODTableDoNotRefine)
