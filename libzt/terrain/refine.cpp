@@ -42,17 +42,11 @@ inline float clampWeight(float w)
     return w > 1.0f ? 1.0f : w;
 }
 
-// The squared distance from the eye to a vertex's final position.
-inline float eyeDist2(const ztVec3 &eye, const ztTerrainVert &v)
-{
-    const float dx = v.v0[0] - eye[0], dy = v.v0[1] - eye[1], dz = v.v0[2] - eye[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
-// The same with the eye in the first three lanes of a vector: the
-// products and sums in the same order, so the same bits, in fewer
-// instructions (the walk's most frequent arithmetic). The load takes the
-// position and the first float after it, which every vertex record has.
+// The squared distance from the eye, in the first three lanes of a
+// vector, to a vertex's final position: dx * dx + dy * dy + dz * dz in
+// that order, in few instructions (the walk's most frequent arithmetic).
+// The load takes the position and the first float after it, which every
+// vertex record has.
 inline float eyeDist2(__m128 eye, const ztTerrainVert &v)
 {
     static_assert(offsetof(ztTerrainVert, vd) == offsetof(ztTerrainVert, v0) + 3 * sizeof(float),
@@ -61,6 +55,11 @@ inline float eyeDist2(__m128 eye, const ztTerrainVert &v)
     const __m128 sq = _mm_mul_ps(d, d);
     const __m128 xy = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));
     return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(sq, sq)));
+}
+
+inline float eyeDist2(const ztVec3 &eye, const ztTerrainVert &v)
+{
+    return eyeDist2(_mm_setr_ps(eye[0], eye[1], eye[2], 0.0f), v);
 }
 
 // The weight of a vertex at squared distance d2 by distance (method 1)
@@ -505,6 +504,21 @@ void ztTerrain::refine(int piece, int pieces)
                 }
             }
             const bool needRefine = !(common & vertOne);
+            // Flags on the refinement vertices the face has (in resident
+            // tiles), once it is refined or output.
+            auto markRefs = [&](unsigned char bits) __attribute__((always_inline)) {
+                if (full) {
+                    vs[r0].flags |= bits;
+                    vs[r1].flags |= bits;
+                    vs[r2].flags |= bits;
+                    return;
+                }
+                for (int i = 0; i < 3; i++) {
+                    const int r = face.ref[i];
+                    if (r != -1 && !(pages && !(flags & (ZTASD_FACE_VALID0 << i))))
+                        vs[r].flags |= bits;
+                }
+            };
 
             // A face with a corner on the edge of a coarser face output in this
             // pass, or still morphing, stays: its children would meet the coarser
@@ -529,35 +543,13 @@ void ztTerrain::refine(int piece, int pieces)
                     list[write++] = c;
                 }
                 end = std::min(write, readLimit);
-                if (full) {
-                    vs[r0].flags |= vertSplit;
-                    vs[r1].flags |= vertSplit;
-                    vs[r2].flags |= vertSplit;
-                } else {
-                    for (int i = 0; i < 3; i++) {
-                        const int r = face.ref[i];
-                        if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
-                            continue;
-                        vs[r].flags |= vertSplit;
-                    }
-                }
+                markRefs(vertSplit);
             } else {
                 keys[out] = face.tsid;
                 list[out++] = f;
                 // The face holds its edge vertices on the coarse surface: one a
                 // neighbour splits is shown there by every geoset.
-                if (full) {
-                    vs[r0].flags |= vertCoarse | vertHeld;
-                    vs[r1].flags |= vertCoarse | vertHeld;
-                    vs[r2].flags |= vertCoarse | vertHeld;
-                } else {
-                    for (int i = 0; i < 3; i++) {
-                        const int r = face.ref[i];
-                        if (r == -1 || (pages && !(flags & (ZTASD_FACE_VALID0 << i))))
-                            continue;
-                        vs[r].flags |= vertCoarse | vertHeld;
-                    }
-                }
+                markRefs(vertCoarse | vertHeld);
             }
         }
     };
