@@ -1,176 +1,706 @@
-// The DXF loader: the faces of an ASCII drawing (3DFACE, SOLID, TRACE and
-// polyface meshes) as lit polygons, every other entity read and ignored.
+// The DXF loader: the faces of an ASCII drawing as lit polygons. It draws
+// 3DFACE, SOLID and TRACE entities, polyface and polygon meshes (POLYLINE
+// with VERTEX records) and block references (INSERT, MINSERT arrays,
+// nested blocks), each in the colour the drawing gives it: its own true
+// colour or colour index, its layer's (BYLAYER) or its inserting
+// entity's (BYBLOCK). Every other entity is counted and named in a
+// Notice.
 //
-// A drawing is pairs of lines, a group code and its value. Coordinates,
-// floats and integers keep the values earlier entities left until a pair
-// sets them again, except the vertex indices and counts of codes 71 to
-// 74, which each entity gives afresh (0 when it leaves them out).
+// A drawing is pairs of lines, a group code and its value. Each entity
+// starts from the format's defaults; a face whose fourth corner is not
+// given is a triangle. The file is read once: layers from the TABLES
+// section, block definitions from the BLOCKS section (kept, and drawn
+// where they are inserted), and the ENTITIES section drawn as it is
+// read. A line that is not a group code where one is due, or that is no
+// line of text, refuses the file.
 #include <ztdplugins.h>
 #include <ztNotify.h>
 
 #include "common/plugin.h"
 
+#include <ctype.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <cmath>
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char *const kEntry = "ztdLoadFile_dxf";
-const int kLine = 2047;    // characters of a line kept
-const int kName = 79;      // characters of an entity name kept
-const int kVerts = 2048;   // vertices of a polygon; slots of a mesh
-const int kMaxMesh = 2047; // vertex count from which a mesh is ignored
+const size_t kCodeLine = 64;     // characters of a group-code line
+const size_t kValueLine = 65536; // characters of a value line
+const int kVerts = 2048;         // vertices of one polygon
+const int kMaxDepth = 16;        // block references nested
+// Triangles one load draws; block references that would make more are
+// left out whole, before any of their faces is made.
+const long kMaxTris = 1L << 22;
 
-const float colors[10][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1},
-                             {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0.5f, 0.5f, 0.5f},
-                             {0.75f, 0.75f, 0.75f}};
+// The colour index palette: 0xRRGGBB of indices 0 to 255 (0 and 256 are
+// BYBLOCK and BYLAYER, never looked up).
+const unsigned int kPalette[256] = {
+    0x000000, 0xff0000, 0xffff00, 0x00ff00, 0x00ffff, 0x0000ff, 0xff00ff, 0xffffff,
+    0x808080, 0xc0c0c0, 0xff0000, 0xff7f7f, 0xa50000, 0xa55252, 0x7f0000, 0x7f3f3f,
+    0x4c0000, 0x4c2626, 0x260000, 0x261313, 0xff3f00, 0xff9f7f, 0xa52900, 0xa56752,
+    0x7f1f00, 0x7f4f3f, 0x4c1300, 0x4c2f26, 0x260900, 0x261713, 0xff7f00, 0xffbf7f,
+    0xa55200, 0xa57c52, 0x7f3f00, 0x7f5f3f, 0x4c2600, 0x4c3926, 0x261300, 0x261c13,
+    0xffbf00, 0xffdf7f, 0xa57c00, 0xa59152, 0x7f5f00, 0x7f6f3f, 0x4c3900, 0x4c4226,
+    0x261c00, 0x262113, 0xffff00, 0xffff7f, 0xa5a500, 0xa5a552, 0x7f7f00, 0x7f7f3f,
+    0x4c4c00, 0x4c4c26, 0x262600, 0x262613, 0xbfff00, 0xdfff7f, 0x7ca500, 0x91a552,
+    0x5f7f00, 0x6f7f3f, 0x394c00, 0x424c26, 0x1c2600, 0x212613, 0x7fff00, 0xbfff7f,
+    0x52a500, 0x7ca552, 0x3f7f00, 0x5f7f3f, 0x264c00, 0x394c26, 0x132600, 0x1c2613,
+    0x3fff00, 0x9fff7f, 0x29a500, 0x67a552, 0x1f7f00, 0x4f7f3f, 0x134c00, 0x2f4c26,
+    0x092600, 0x172613, 0x00ff00, 0x7fff7f, 0x00a500, 0x52a552, 0x007f00, 0x3f7f3f,
+    0x004c00, 0x264c26, 0x002600, 0x132613, 0x00ff3f, 0x7fff9f, 0x00a529, 0x52a567,
+    0x007f1f, 0x3f7f4f, 0x004c13, 0x264c2f, 0x002609, 0x135817, 0x00ff7f, 0x7fffbf,
+    0x00a552, 0x52a57c, 0x007f3f, 0x3f7f5f, 0x004c26, 0x264c39, 0x002613, 0x13581c,
+    0x00ffbf, 0x7fffdf, 0x00a57c, 0x52a591, 0x007f5f, 0x3f7f6f, 0x004c39, 0x264c42,
+    0x00261c, 0x135858, 0x00ffff, 0x7fffff, 0x00a5a5, 0x52a5a5, 0x007f7f, 0x3f7f7f,
+    0x004c4c, 0x264c4c, 0x002626, 0x135858, 0x00bfff, 0x7fdfff, 0x007ca5, 0x5291a5,
+    0x005f7f, 0x3f6f7f, 0x00394c, 0x26427e, 0x001c26, 0x135858, 0x007fff, 0x7fbfff,
+    0x0052a5, 0x527ca5, 0x003f7f, 0x3f5f7f, 0x00264c, 0x26397e, 0x001326, 0x131c58,
+    0x003fff, 0x7f9fff, 0x0029a5, 0x5267a5, 0x001f7f, 0x3f4f7f, 0x00134c, 0x262f7e,
+    0x000926, 0x131758, 0x0000ff, 0x7f7fff, 0x0000a5, 0x5252a5, 0x00007f, 0x3f3f7f,
+    0x00004c, 0x26267e, 0x000026, 0x131358, 0x3f00ff, 0x9f7fff, 0x2900a5, 0x6752a5,
+    0x1f007f, 0x4f3f7f, 0x13004c, 0x2f267e, 0x090026, 0x171358, 0x7f00ff, 0xbf7fff,
+    0x5200a5, 0x7c52a5, 0x3f007f, 0x5f3f7f, 0x26004c, 0x39267e, 0x130026, 0x1c1358,
+    0xbf00ff, 0xdf7fff, 0x7c00a5, 0x9152a5, 0x5f007f, 0x6f3f7f, 0x39004c, 0x42264c,
+    0x1c0026, 0x581358, 0xff00ff, 0xff7fff, 0xa500a5, 0xa552a5, 0x7f007f, 0x7f3f7f,
+    0x4c004c, 0x4c264c, 0x260026, 0x581358, 0xff00bf, 0xff7fdf, 0xa5007c, 0xa55291,
+    0x7f005f, 0x7f3f6f, 0x4c0039, 0x4c2642, 0x26001c, 0x581358, 0xff007f, 0xff7fbf,
+    0xa50052, 0xa5527c, 0x7f003f, 0x7f3f5f, 0x4c0026, 0x4c2639, 0x260013, 0x58131c,
+    0xff003f, 0xff7f9f, 0xa50029, 0xa55267, 0x7f001f, 0x7f3f4f, 0x4c0013, 0x4c262f,
+    0x260009, 0x581317, 0x000000, 0x656565, 0x666666, 0x999999, 0xcccccc, 0xffffff,
+};
 
-void getColor(int index, float *rgb)
+const unsigned int kWhite = 0xffffff;
+const double kPi = 3.14159265358979323846;
+
+// Lines of a text file through a buffer, each at most `max` characters
+// (a carriage return before the line end is dropped).
+class Lines {
+public:
+    enum Result { kLine, kEnd, kBad };
+    explicit Lines(FILE *f) : file_(f), buf_(1 << 16) {}
+    long number() const { return number_; }
+
+    Result next(std::string &out, size_t max)
+    {
+        out.clear();
+        number_++;
+        bool any = false;
+        for (;;) {
+            if (pos_ == end_) {
+                end_ = fread(buf_.data(), 1, buf_.size(), file_);
+                pos_ = 0;
+                if (end_ == 0)
+                    return any ? finish(out) : kEnd;
+            }
+            any = true;
+            const char *start = buf_.data() + pos_;
+            const size_t avail = end_ - pos_;
+            const char *nl = (const char *)memchr(start, '\n', avail);
+            const size_t n = nl ? (size_t)(nl - start) : avail;
+            if (memchr(start, '\0', n) != NULL || out.size() + n > max + 1)
+                return kBad;
+            out.append(start, n);
+            pos_ += n;
+            if (nl) {
+                pos_++;
+                return finish(out);
+            }
+        }
+    }
+
+private:
+    static Result finish(std::string &out)
+    {
+        if (!out.empty() && out.back() == '\r')
+            out.pop_back();
+        return kLine;
+    }
+    FILE *file_;
+    std::vector<char> buf_;
+    size_t pos_ = 0, end_ = 0;
+    long number_ = 0;
+};
+
+std::string trimmed(const std::string &s)
 {
-    static const float white[3] = {1, 1, 1};
-    const float *c = index >= 0 && index < 10 ? colors[index] : white;
-    memcpy(rgb, c, 3 * sizeof(float));
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t'))
+        a++;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
+        b--;
+    return s.substr(a, b - a);
 }
 
-struct Reader : ztplugin::Source {
-    std::string line;
-    char value[kLine + 1] = "";
-    int groupcode = 0;
-    char curobj[kName + 1] = "";
-    int curcolor = 7;
-    float rgb[3] = {1, 1, 1};
-    float xcoords[kVerts] = {}, ycoords[kVerts] = {}, zcoords[kVerts] = {};
-    float floats[10] = {}, angles[10] = {};
-    int ints[10] = {};
-    // The polyline being read.
-    int state = 0, nbPoints = 0, nbCotes = 0, indicePoint = 1;
-    float polyRgb[3] = {1, 1, 1};
-    long numTris = 0;
-    long badFaces = 0, overflow = 0;
+// Layer and block names are compared without case.
+std::string key(const std::string &s)
+{
+    std::string k = trimmed(s);
+    for (char &c : k)
+        c = (char)tolower((unsigned char)c);
+    return k;
+}
 
-    // One line, cut to kLine characters.
-    bool readValue(char *out)
-    {
-        if (!ztplugin::readLine(file, line))
-            return false;
-        const size_t n = line.size() < (size_t)kLine ? line.size() : (size_t)kLine;
-        memcpy(out, line.data(), n);
-        out[n] = '\0';
-        return true;
-    }
-
-    // One pair; false at the end of the file.
-    bool getLine()
-    {
-        char code[kLine + 1];
-        if (!readValue(code))
-            return false;
-        char *end;
-        const long c = strtol(code, &end, 10);
-        while (*end == ' ' || *end == '\t')
-            end++;
-        groupcode = end != code && *end == '\0' && c >= 0 && c < 100000 ? (int)c : -1;
-        return readValue(value);
-    }
-
-    // The value without the blanks around it.
-    bool is(const char *name) const
-    {
-        const char *v = value;
-        while (*v == ' ' || *v == '\t')
-            v++;
-        const size_t n = strlen(name);
-        if (strncmp(v, name, n) != 0)
-            return false;
-        for (v += n; *v; v++)
-            if (*v != ' ' && *v != '\t')
-                return false;
-        return true;
-    }
-
-    bool objIs(const char *name) const { return strcmp(curobj, name) == 0; }
-
-    bool findEntity()
-    {
-        while (getLine()) {
-            if (groupcode != 0)
-                continue;
-            if (is("EOF"))
-                return false;
-            if (is("SECTION")) {
-                if (!getLine())
-                    return false;
-                if (groupcode == 2 && is("ENTITIES"))
-                    return true;
-            }
-        }
+bool parseInt(const std::string &s, long &out)
+{
+    const char *p = s.c_str();
+    char *end;
+    const long v = strtol(p, &end, 10);
+    while (*end == ' ' || *end == '\t')
+        end++;
+    if (end == p || *end != '\0')
         return false;
+    out = v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v;
+    return true;
+}
+
+bool parseDouble(const std::string &s, double &out)
+{
+    const char *p = s.c_str();
+    char *end;
+    const double v = strtod(p, &end);
+    if (end == p || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+typedef double V3[3];
+
+// An affine map: w = m[.][0..2] p + m[.][3].
+struct Xform {
+    double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    void apply(const double *p, double *w) const
+    {
+        for (int r = 0; r < 3; r++)
+            w[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
+    }
+    // This map after `inner`.
+    Xform after(const Xform &inner) const
+    {
+        Xform o;
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 4; c++) {
+                double v = c == 3 ? m[r][3] : 0.0;
+                for (int k = 0; k < 3; k++)
+                    v += m[r][k] * inner.m[k][c];
+                o.m[r][c] = v;
+            }
+        return o;
+    }
+};
+
+// The axes of an object coordinate system from its extrusion direction
+// (the arbitrary-axis rule); a null direction is the world's z.
+void ocsAxes(const double *extrusion, V3 ax, V3 ay, V3 az)
+{
+    const double n = sqrt(extrusion[0] * extrusion[0] + extrusion[1] * extrusion[1] +
+                          extrusion[2] * extrusion[2]);
+    if (!(n > 0) || !std::isfinite(n)) {
+        ax[0] = 1, ax[1] = 0, ax[2] = 0;
+        ay[0] = 0, ay[1] = 1, ay[2] = 0;
+        az[0] = 0, az[1] = 0, az[2] = 1;
+        return;
+    }
+    for (int i = 0; i < 3; i++)
+        az[i] = extrusion[i] / n;
+    const double limit = 1.0 / 64.0;
+    // Ax = Wy x Az near the z axis, else Wz x Az.
+    if (fabs(az[0]) < limit && fabs(az[1]) < limit)
+        ax[0] = az[2], ax[1] = 0, ax[2] = -az[0];
+    else
+        ax[0] = -az[1], ax[1] = az[0], ax[2] = 0;
+    const double l = sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+    for (int i = 0; i < 3; i++)
+        ax[i] /= l;
+    ay[0] = az[1] * ax[2] - az[2] * ax[1];
+    ay[1] = az[2] * ax[0] - az[0] * ax[2];
+    ay[2] = az[0] * ax[1] - az[1] * ax[0];
+}
+
+enum Kind { kFace, kSolid, kTrace, kPolyline, kVertex, kSeqend, kInsert, kOther };
+
+// The colour properties of an entity: its layer (an index of the layer
+// table), colour index (256 BYLAYER, 0 BYBLOCK) and true colour (-1
+// none), and which of them its pairs gave.
+struct Props {
+    int layer = 0;
+    int color = 256;
+    long rgb = -1;
+    bool hasLayer = false, hasColor = false, hasRgb = false;
+};
+
+// A VERTEX record of a mesh: its location, flags, face indices (codes
+// 71 to 74) and colour properties.
+struct Vertex {
+    double p[3];
+    long flags;
+    long idx[4];
+    Props props;
+};
+
+// One entity as read: the pairs the drawn kinds use.
+struct Entity {
+    Kind kind = kOther;
+    std::string name;  // the entity's kind as written
+    std::string value; // code 2: a block, layer or section name
+    Props props;
+    bool paper = false;
+    double p[4][3] = {};
+    bool given[4] = {};
+    double extrusion[3] = {0, 0, 1};
+    long ints[6] = {}; // codes 70 to 75
+    bool hasInt[6] = {};
+    double scale[3] = {1, 1, 1}; // 41 to 43
+    double spacing[2] = {};      // 44, 45
+    double rotation = 0;         // 50, degrees
+    int block = -1;              // INSERT: its block
+    std::vector<Vertex> verts;   // POLYLINE: its VERTEX records
+    double tris = 0;             // triangles it draws once
+
+    long get(int code, long dflt) const { return hasInt[code - 70] ? ints[code - 70] : dflt; }
+
+    // The defaults of an entity of the given kind, keeping the room
+    // its strings and vertices had.
+    void reset(Kind k, const std::string &kindName)
+    {
+        kind = k;
+        name = kindName;
+        value.clear();
+        props = Props();
+        paper = false;
+        memset(p, 0, sizeof p);
+        memset(given, 0, sizeof given);
+        extrusion[0] = extrusion[1] = 0;
+        extrusion[2] = 1;
+        memset(ints, 0, sizeof ints);
+        memset(hasInt, 0, sizeof hasInt);
+        scale[0] = scale[1] = scale[2] = 1;
+        spacing[0] = spacing[1] = 0;
+        rotation = 0;
+        block = -1;
+        verts.clear();
+        tris = 0;
+    }
+};
+
+struct Layer {
+    int color = 7;
+    long rgb = -1;
+};
+
+struct Block {
+    std::string name;
+    bool defined = false, counted = false;
+    double base[3] = {};
+    std::vector<Entity> ents;
+    std::vector<std::pair<std::string, long>> skipped; // kinds not drawn
+};
+
+// A polyface mesh being drawn: its stored vertices so far and the colour
+// of the polygon being collected.
+struct FaceWalk {
+    std::vector<std::array<double, 3>> stored;
+    unsigned int rgb = 0;
+};
+
+// What a block reference passes to its block's entities.
+struct Context {
+    int depth = 0;          // block references above
+    unsigned int rgb = kWhite; // BYBLOCK colour
+    int layer = 0;          // what layer "0" stands for inside a block
+};
+
+struct Reader : ztplugin::Source {
+    const char *fileName = "";
+    std::unique_ptr<Lines> lines;
+    std::string code, value, name;
+    int groupcode = 0;
+    bool failed = false;
+
+    // Tables.
+    std::vector<std::string> layerNames{"0"};
+    std::vector<Layer> layers{Layer()};
+    std::map<std::string, int> layerIndex{{"0", 0}};
+    std::vector<Block> blocks;
+    std::map<std::string, int> blockIndex;
+
+    // Where the reading is.
+    enum Section { kNone, kTables, kBlocks, kEntities, kOtherSection };
+    Section section = kNone;
+    bool sawEntities = false;
+    int openBlock = -1;
+    Entity cur;
+    bool haveCur = false;
+    Entity poly;    // the model's polyline being read
+    bool inPoly = false;
+    FaceWalk walk;  // the model's polyface mesh being drawn as it is read
+    int blockPoly = -1; // index in the open block of its polyline being read
+
+    // What was drawn and left out.
+    long numTris = 0;
+    bool full = false;
+    long badFaces = 0, overflow = 0, undefinedRefs = 0, paperSpace = 0;
+    std::string firstUndefined;
+    bool deepWarned = false;
+    std::set<int> selfWarned;
+    std::vector<std::pair<std::string, long>> skipped;
+    std::vector<int> stack; // blocks being drawn
+    std::map<std::pair<int, int>, double> counts;
+    std::vector<int> countStack;
+
+    // ---- reading ----
+
+    bool pair()
+    {
+        const Lines::Result r = lines->next(code, kCodeLine);
+        if (r == Lines::kEnd)
+            return false;
+        long c;
+        if (r == Lines::kBad || !parseInt(code, c) || c < 0) {
+            fail("line %ld holds no group code");
+            return false;
+        }
+        groupcode = (int)c;
+        const Lines::Result v = lines->next(value, kValueLine);
+        if (v == Lines::kBad) {
+            fail("line %ld is no text line of at most 65536 characters");
+            return false;
+        }
+        return v == Lines::kLine;
     }
 
-    void newObject()
+    void fail(const char *what)
     {
-        const char *v = value;
-        while (*v == ' ' || *v == '\t')
-            v++;
-        size_t n = strlen(v);
-        while (n > 0 && (v[n - 1] == ' ' || v[n - 1] == '\t'))
-            n--;
-        if (n > (size_t)kName)
-            n = kName;
-        memcpy(curobj, v, n);
-        curobj[n] = '\0';
-        curcolor = 7;
-        getColor(curcolor, rgb);
-        for (int i = 1; i <= 4; i++)
-            ints[i] = 0;
+        char format[160];
+        snprintf(format, sizeof format, "%%s: %%s: %s", what);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, format, kEntry, fileName, lines->number());
+        failed = true;
     }
 
-    void readEntity()
+    int layerOf(const std::string &name)
     {
-        while (getLine()) {
-            const int g = groupcode;
-            if (g == 0) {
-                addGeometry();
-                if (is("EOF"))
-                    return;
-                if (is("ENDSEC"))
-                    curobj[0] = '\0';
+        const std::string k = key(name);
+        auto it = layerIndex.find(k);
+        if (it != layerIndex.end())
+            return it->second;
+        layerNames.push_back(trimmed(name));
+        layers.push_back(Layer());
+        return layerIndex[k] = (int)layers.size() - 1;
+    }
+
+    int blockOf(const std::string &name)
+    {
+        const std::string k = key(name);
+        auto it = blockIndex.find(k);
+        if (it != blockIndex.end())
+            return it->second;
+        blocks.push_back(Block());
+        blocks.back().name = trimmed(name);
+        return blockIndex[k] = (int)blocks.size() - 1;
+    }
+
+    void set(Entity &e)
+    {
+        const int g = groupcode;
+        double d;
+        long i;
+        if (g == 2) {
+            e.value = value;
+        } else if (g == 8) {
+            e.props.layer = layerOf(value);
+            e.props.hasLayer = true;
+        } else if ((g >= 10 && g <= 13) || (g >= 20 && g <= 23) || (g >= 30 && g <= 33)) {
+            if (parseDouble(value, d)) {
+                e.p[g % 10][g / 10 - 1] = d;
+                e.given[g % 10] = true;
+            }
+        } else if (g >= 41 && g <= 43) {
+            if (parseDouble(value, d))
+                e.scale[g - 41] = d;
+        } else if (g == 44 || g == 45) {
+            if (parseDouble(value, d))
+                e.spacing[g - 44] = d;
+        } else if (g == 50) {
+            if (parseDouble(value, d))
+                e.rotation = d;
+        } else if (g == 62) {
+            if (parseInt(value, i)) {
+                e.props.color = (int)i;
+                e.props.hasColor = true;
+            }
+        } else if (g == 420) {
+            if (parseInt(value, i)) {
+                e.props.rgb = i & 0xffffff;
+                e.props.hasRgb = true;
+            }
+        } else if (g == 67) {
+            if (parseInt(value, i))
+                e.paper = i == 1;
+        } else if (g >= 70 && g <= 75) {
+            if (parseInt(value, i)) {
+                e.ints[g - 70] = i;
+                e.hasInt[g - 70] = true;
+            }
+        } else if (g == 210 || g == 220 || g == 230) {
+            if (parseDouble(value, d))
+                e.extrusion[g / 10 - 21] = d;
+        }
+    }
+
+    static Kind kindOf(const std::string &name)
+    {
+        static const struct {
+            const char *name;
+            Kind kind;
+        } kinds[] = {{"3DFACE", kFace},   {"SOLID", kSolid},   {"TRACE", kTrace},
+                     {"POLYLINE", kPolyline}, {"VERTEX", kVertex}, {"SEQEND", kSeqend},
+                     {"INSERT", kInsert}};
+        for (const auto &k : kinds)
+            if (name == k.name)
+                return k.kind;
+        return kOther;
+    }
+
+    // Reads the whole file, drawing the model as it comes.
+    void read()
+    {
+        while (!failed && pair()) {
+            if (groupcode != 0) {
+                if (haveCur)
+                    set(cur);
+                continue;
+            }
+            finishEntity();
+            name = trimmed(value);
+            if (name == "EOF")
+                break;
+            cur.reset(kindOf(name), name);
+            haveCur = true;
+        }
+        if (!failed)
+            finishEntity();
+        endPolyline();
+    }
+
+    static void skip(std::vector<std::pair<std::string, long>> &into, const std::string &name,
+                     long n = 1)
+    {
+        for (auto &s : into)
+            if (s.first == name) {
+                s.second += n;
+                return;
+            }
+        into.push_back({name, n});
+    }
+
+    void finishEntity()
+    {
+        if (!haveCur)
+            return;
+        haveCur = false;
+        Entity &e = cur;
+        if (e.name == "SECTION") {
+            const std::string s = trimmed(e.value);
+            section = s == "TABLES" ? kTables : s == "BLOCKS" ? kBlocks : s == "ENTITIES" ? kEntities
+                                                                                          : kOtherSection;
+            sawEntities = sawEntities || section == kEntities;
+            return;
+        }
+        if (e.name == "ENDSEC") {
+            endPolyline();
+            section = kNone;
+            openBlock = -1;
+            return;
+        }
+        if (section == kTables) {
+            if (e.name == "LAYER" && !e.value.empty()) {
+                Layer &l = layers[layerOf(e.value)];
+                if (e.props.hasColor)
+                    l.color = e.props.color;
+                if (e.props.hasRgb)
+                    l.rgb = e.props.rgb;
+            }
+        } else if (section == kBlocks) {
+            if (e.name == "BLOCK") {
+                endPolyline();
+                openBlock = blockOf(e.value);
+                Block &b = blocks[openBlock];
+                // A second definition of a name replaces the first.
+                b.defined = true;
+                b.ents.clear();
+                b.skipped.clear();
+                memcpy(b.base, e.p[0], sizeof b.base);
+            } else if (e.name == "ENDBLK") {
+                endPolyline();
+                openBlock = -1;
+            } else if (openBlock >= 0) {
+                place(e);
+            }
+        } else if (section == kEntities || (section == kNone && sawEntities)) {
+            place(e);
+        }
+    }
+
+    // An entity of the model or of the open block.
+    void place(Entity &e)
+    {
+        const bool model = openBlock < 0;
+        if (e.kind == kVertex) {
+            Entity *p = model ? (inPoly ? &poly : NULL)
+                              : (blockPoly >= 0 ? &blocks[openBlock].ents[blockPoly] : NULL);
+            if (p != NULL) {
+                Vertex v;
+                memcpy(v.p, e.p[0], sizeof v.p);
+                v.flags = e.get(70, 0);
+                for (int k = 0; k < 4; k++)
+                    v.idx[k] = e.get(71 + k, 0);
+                v.props = e.props;
+                // The model's polyface meshes are drawn as they are read.
+                if (p == &poly && isPolyface(poly))
+                    polyfaceVertex(poly, v, walk, Xform(), Context());
                 else
-                    newObject();
-            } else if (g >= 10 && g <= 18) {
-                sscanf(value, "%f", &xcoords[g - 10]);
-            } else if (g >= 20 && g <= 28) {
-                sscanf(value, "%f", &ycoords[g - 20]);
-            } else if (g >= 30 && g <= 37) {
-                sscanf(value, "%f", &zcoords[g - 30]);
-            } else if (g >= 40 && g <= 48) {
-                sscanf(value, "%f", &floats[g - 40]);
-            } else if (g >= 50 && g <= 58) {
-                sscanf(value, "%f", &angles[g - 50]);
-            } else if (g == 62) {
-                sscanf(value, "%6d", &curcolor);
-                getColor(curcolor, rgb);
-            } else if (g >= 70 && g <= 78) {
-                sscanf(value, "%d", &ints[g - 70]);
+                    p->verts.push_back(v);
+            }
+            return;
+        }
+        endPolyline();
+        if (e.kind == kSeqend)
+            return;
+        if (model && e.paper) {
+            paperSpace++;
+            return;
+        }
+        if (e.kind == kInsert)
+            e.block = blockOf(e.value);
+        e.tris = trianglesOf(e);
+        if (e.kind == kOther) {
+            skip(model ? skipped : blocks[openBlock].skipped, e.name);
+        } else if (e.kind == kPolyline) {
+            if (model) {
+                poly = std::move(e);
+                inPoly = true;
+                if (isPolyface(poly))
+                    polyfaceStart(poly, walk, Context());
+            } else {
+                blocks[openBlock].ents.push_back(std::move(e));
+                blockPoly = (int)blocks[openBlock].ents.size() - 1;
+            }
+        } else if (model) {
+            draw(e, Xform(), Context());
+        } else {
+            blocks[openBlock].ents.push_back(std::move(e));
+        }
+    }
+
+    // The polyline being read is complete.
+    void endPolyline()
+    {
+        if (inPoly) {
+            inPoly = false;
+            if (isPolyface(poly))
+                polyfaceEnd(walk);
+            else if (isPolymesh(poly))
+                draw(poly, Xform(), Context());
+            else
+                skip(skipped, poly.name);
+            poly.reset(kOther, "");
+        }
+        if (blockPoly >= 0 && openBlock >= 0) {
+            Entity &p = blocks[openBlock].ents[blockPoly];
+            p.tris = trianglesOf(p);
+            if (!isMesh(p)) {
+                skip(blocks[openBlock].skipped, p.name);
+                blocks[openBlock].ents.erase(blocks[openBlock].ents.begin() + blockPoly);
             }
         }
+        blockPoly = -1;
     }
 
-    void addPolygon(const float *color)
+    // ---- meshes ----
+
+    static bool isPolyface(const Entity &p) { return (p.get(70, 0) & 8) == 0 && (p.get(70, 0) & 64); }
+    static bool isPolymesh(const Entity &p)
     {
-        if (geom->numVerts > 2) {
-            geom->colors[0].vec[0] = color[0];
-            geom->colors[0].vec[1] = color[1];
-            geom->colors[0].vec[2] = color[2];
-            geom->colors[0].vec[3] = 1.0f;
-            ztdAddBldrGeom(geom, 1);
-            numTris += geom->numVerts - 2;
-        }
-        startPolygon();
+        return (p.get(70, 0) & 8) == 0 && (p.get(70, 0) & 16) && !(p.get(70, 0) & 64);
     }
+    static bool isMesh(const Entity &p) { return isPolyface(p) || isPolymesh(p); }
+
+    // A polyface VERTEX is a face record by its flags, or once the mesh's
+    // stated vertex count has been stored.
+    static bool isFaceRecord(const Vertex &v, size_t stored, long m)
+    {
+        return (v.flags & 192) == 128 || (m > 0 && stored >= (size_t)m);
+    }
+
+    // The triangles an entity draws once (block references: none of
+    // their own).
+    static double trianglesOf(const Entity &e)
+    {
+        switch (e.kind) {
+        case kFace:
+        case kSolid:
+        case kTrace:
+            return 2;
+        case kPolyline:
+            if (isPolyface(e)) {
+                double t = 0;
+                for (const Vertex &v : e.verts) {
+                    int n = 0;
+                    for (long k : v.idx)
+                        n += k != 0;
+                    t += n > 2 ? n - 2 : 0;
+                }
+                return t;
+            }
+            if (isPolymesh(e))
+                return 2.0 * (double)e.verts.size();
+            return 0;
+        default:
+            return 0;
+        }
+    }
+
+    // ---- colours ----
+
+    unsigned int layerColor(int layer) const
+    {
+        const Layer &l = layers[layer];
+        if (l.rgb >= 0)
+            return (unsigned int)l.rgb;
+        const int c = abs(l.color); // negative: the layer is off
+        return c >= 1 && c <= 255 ? kPalette[c] : kWhite;
+    }
+
+    // The layer an entity is on where it is drawn: layer "0" inside a
+    // block stands for the inserting entity's.
+    static int layerIn(const Props &p, const Context &ctx)
+    {
+        return p.layer == 0 && ctx.depth > 0 ? ctx.layer : p.layer;
+    }
+
+    unsigned int colorOf(const Props &p, const Context &ctx) const
+    {
+        if (p.rgb >= 0)
+            return (unsigned int)p.rgb;
+        if (p.color == 256)
+            return layerColor(layerIn(p, ctx));
+        if (p.color == 0)
+            return ctx.depth > 0 ? ctx.rgb : kWhite;
+        return p.color >= 1 && p.color <= 255 ? kPalette[p.color] : kWhite;
+    }
+
+    // ---- drawing ----
 
     void startPolygon()
     {
@@ -181,72 +711,308 @@ struct Reader : ztplugin::Source {
         geom->tbind = ZTD_OFF;
     }
 
-    void append(int stored)
+    void append(const Xform &m, const double *p)
     {
         if (geom->numVerts >= kVerts) {
             overflow++;
             return;
         }
+        double w[3];
+        m.apply(p, w);
         ztVec3 &v = geom->coords[geom->numVerts++];
-        v.vec[0] = xcoords[stored];
-        v.vec[1] = ycoords[stored];
-        v.vec[2] = zcoords[stored];
+        for (int i = 0; i < 3; i++)
+            v.vec[i] = (float)w[i];
     }
 
-    // A face record of a polyface mesh: codes 71 to 74 name stored
-    // vertices (a negative number marks an invisible edge); a first index
-    // of 0 goes on with the polygon before.
-    void faceRecord()
+    void addPolygon(unsigned int rgb)
     {
-        if (nbCotes <= 0)
+        const int n = geom->numVerts;
+        bool finite = true;
+        for (int i = 0; i < n; i++)
+            for (int k = 0; k < 3; k++)
+                finite = finite && std::isfinite(geom->coords[i].vec[k]);
+        if (n > 2 && finite) {
+            if (numTris + (n - 2) > kMaxTris) {
+                tooMany();
+            } else {
+                float *c = geom->colors[0].vec;
+                c[0] = (float)((rgb >> 16) & 0xff) / 255.0f;
+                c[1] = (float)((rgb >> 8) & 0xff) / 255.0f;
+                c[2] = (float)(rgb & 0xff) / 255.0f;
+                c[3] = 1.0f;
+                ztdAddBldrGeom(geom, 1);
+                numTris += n - 2;
+            }
+        }
+        startPolygon();
+    }
+
+    void tooMany()
+    {
+        if (!full)
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                     "%s: %s: the drawing makes more than %ld triangles: the rest is left out",
+                     kEntry, fileName, kMaxTris);
+        full = true;
+    }
+
+    void draw(const Entity &e, const Xform &m, const Context &ctx)
+    {
+        if (full)
             return;
-        for (int i = 1; i <= 4; i++) {
-            const int k = abs(ints[i]);
-            if (ints[i] != 0 && (ints[i] == -2147483647 - 1 || k > nbPoints)) {
-                badFaces++;
+        switch (e.kind) {
+        case kFace:
+        case kSolid:
+        case kTrace:
+            drawFace(e, m, ctx);
+            break;
+        case kPolyline:
+            if (isPolyface(e))
+                drawPolyface(e, m, ctx);
+            else if (isPolymesh(e))
+                drawPolymesh(e, m, ctx);
+            break;
+        case kInsert:
+            drawInsert(e, m, ctx);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void drawFace(const Entity &e, const Xform &m, const Context &ctx)
+    {
+        double c[4][3];
+        memcpy(c, e.p, sizeof c);
+        if (!e.given[3]) // three corners: a triangle
+            memcpy(c[3], c[2], sizeof c[3]);
+        Xform to = m;
+        if (e.kind != kFace) {
+            // Solids and traces lie in their object coordinate system and
+            // store their corners zig-zag.
+            V3 ax, ay, az;
+            ocsAxes(e.extrusion, ax, ay, az);
+            Xform ocs;
+            for (int r = 0; r < 3; r++) {
+                ocs.m[r][0] = ax[r];
+                ocs.m[r][1] = ay[r];
+                ocs.m[r][2] = az[r];
+            }
+            to = m.after(ocs);
+            double t[3];
+            memcpy(t, c[2], sizeof t);
+            memcpy(c[2], c[3], sizeof t);
+            memcpy(c[3], t, sizeof t);
+        }
+        startPolygon();
+        for (int i = 0; i < 4; i++)
+            append(to, c[i]);
+        addPolygon(colorOf(e.props, ctx));
+    }
+
+    // A polygon mesh of M x N vertices, closed in M or N by flags 1 and
+    // 32, as quadrilaterals.
+    void drawPolymesh(const Entity &e, const Xform &m, const Context &ctx)
+    {
+        const long mc = e.get(71, 0), nc = e.get(72, 0);
+        const long long size = (long long)e.verts.size();
+        if (mc < 1 || nc < 1)
+            return;
+        const long mr = mc - !(e.get(70, 0) & 1), nr = nc - !(e.get(70, 0) & 32);
+        const unsigned int rgb = colorOf(e.props, ctx);
+        for (long i = 0; i < mr && (long long)i * nc < size && !full; i++)
+            for (long j = 0; j < nr && (long long)i * nc + j < size && !full; j++) {
+                const long long i1 = (i + 1) % mc, j1 = (j + 1) % nc;
+                const long long idx[4] = {i * nc + j, i1 * nc + j, i1 * nc + j1, i * nc + j1};
+                bool inside = true;
+                for (long long k : idx)
+                    inside = inside && k < size;
+                if (!inside)
+                    continue;
+                startPolygon();
+                for (long long k : idx)
+                    append(m, e.verts[(size_t)k].p);
+                addPolygon(rgb);
+            }
+    }
+
+    // A polyface mesh: stored vertices, then face records naming them
+    // (a negative number marks an invisible edge); a record whose first
+    // index is 0 goes on with the polygon before. A record takes its own
+    // layer and colour where it gives them, else the mesh's.
+    void drawPolyface(const Entity &e, const Xform &m, const Context &ctx)
+    {
+        FaceWalk w;
+        polyfaceStart(e, w, ctx);
+        for (const Vertex &v : e.verts) {
+            if (full)
+                return;
+            polyfaceVertex(e, v, w, m, ctx);
+        }
+        polyfaceEnd(w);
+    }
+
+    void polyfaceStart(const Entity &e, FaceWalk &w, const Context &ctx)
+    {
+        w.stored.clear();
+        w.rgb = colorOf(e.props, ctx);
+        startPolygon();
+    }
+
+    void polyfaceVertex(const Entity &e, const Vertex &v, FaceWalk &w, const Xform &m,
+                        const Context &ctx)
+    {
+        if (!isFaceRecord(v, w.stored.size(), e.get(71, 0))) {
+            w.stored.push_back({v.p[0], v.p[1], v.p[2]});
+            return;
+        }
+        const long *idx = v.idx;
+        bool bad = false;
+        for (int k = 0; k < 4; k++)
+            bad = bad || idx[k] == INT_MIN || labs(idx[k]) > (long)w.stored.size();
+        if (bad) {
+            badFaces++;
+            return;
+        }
+        if (idx[0] != 0) {
+            addPolygon(w.rgb);
+            Props p = e.props;
+            if (v.props.hasLayer)
+                p.layer = v.props.layer;
+            if (v.props.hasColor)
+                p.color = v.props.color;
+            if (v.props.hasRgb)
+                p.rgb = v.props.rgb;
+            w.rgb = colorOf(p, ctx);
+        }
+        for (int k = 0; k < 4; k++)
+            if (idx[k] != 0)
+                append(m, w.stored[(size_t)labs(idx[k]) - 1].data());
+    }
+
+    void polyfaceEnd(FaceWalk &w)
+    {
+        addPolygon(w.rgb);
+        w.stored.clear();
+    }
+
+    // The copies of a block reference: MINSERT columns and rows, those at
+    // one place (a spacing of 0) once.
+    static void grid(const Entity &e, long &cols, long &rows)
+    {
+        cols = e.spacing[0] != 0 ? e.get(70, 1) : 1;
+        rows = e.spacing[1] != 0 ? e.get(71, 1) : 1;
+        cols = cols < 1 ? 1 : cols;
+        rows = rows < 1 ? 1 : rows;
+    }
+
+    // The map of one copy of a block reference: the block's base point to
+    // the insertion point, scaled, rotated about the extrusion and placed
+    // in the reference's object coordinate system.
+    static Xform insertMap(const Entity &e, const Block &b, long col, long row)
+    {
+        V3 ax, ay, az;
+        ocsAxes(e.extrusion, ax, ay, az);
+        const double a = e.rotation * kPi / 180.0, c = cos(a), s = sin(a);
+        Xform x;
+        for (int r = 0; r < 3; r++) {
+            x.m[r][0] = e.scale[0] * (c * ax[r] + s * ay[r]);
+            x.m[r][1] = e.scale[1] * (-s * ax[r] + c * ay[r]);
+            x.m[r][2] = e.scale[2] * az[r];
+        }
+        const double ox = col * e.spacing[0], oy = row * e.spacing[1];
+        const double at[3] = {e.p[0][0] + c * ox - s * oy, e.p[0][1] + s * ox + c * oy, e.p[0][2]};
+        for (int r = 0; r < 3; r++)
+            x.m[r][3] = at[0] * ax[r] + at[1] * ay[r] + at[2] * az[r] -
+                        (x.m[r][0] * b.base[0] + x.m[r][1] * b.base[1] + x.m[r][2] * b.base[2]);
+        return x;
+    }
+
+    // The triangles the block draws at a depth, references within it
+    // included (an estimate where references loop: a loop draws nothing).
+    double countBlock(int block, int depth)
+    {
+        auto it = counts.find({block, depth});
+        if (it != counts.end())
+            return it->second;
+        double t = 0;
+        countStack.push_back(block);
+        for (const Entity &e : blocks[block].ents) {
+            t += e.tris;
+            if (e.kind != kInsert || depth + 1 > kMaxDepth || !blocks[e.block].defined)
+                continue;
+            bool loop = false;
+            for (int b : countStack)
+                loop = loop || b == e.block;
+            if (loop)
+                continue;
+            long cols, rows;
+            grid(e, cols, rows);
+            t += (double)cols * (double)rows * countBlock(e.block, depth + 1);
+            if (t > 1e300)
+                t = 1e300;
+        }
+        countStack.pop_back();
+        counts[{block, depth}] = t;
+        return t;
+    }
+
+    void drawInsert(const Entity &e, const Xform &m, const Context &ctx)
+    {
+        Block &b = blocks[e.block];
+        if (!b.defined) {
+            if (undefinedRefs++ == 0)
+                firstUndefined = b.name;
+            return;
+        }
+        if (ctx.depth + 1 > kMaxDepth) {
+            if (!deepWarned)
+                ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                         "%s: %s: blocks nested deeper than %d are left out", kEntry, fileName,
+                         kMaxDepth);
+            deepWarned = true;
+            return;
+        }
+        for (int s : stack)
+            if (s == e.block) {
+                if (selfWarned.insert(e.block).second)
+                    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                             "%s: %s: block \"%s\" refers to itself: the reference is left out",
+                             kEntry, fileName, b.name.c_str());
                 return;
             }
+        const bool first = !b.counted;
+        if (first) {
+            b.counted = true;
+            for (auto &s : b.skipped)
+                skip(skipped, s.first, s.second);
         }
-        if (ints[1] != 0) {
-            addPolygon(polyRgb);
-            memcpy(polyRgb, rgb, sizeof polyRgb);
+        long cols, rows;
+        grid(e, cols, rows);
+        const double each = countBlock(e.block, ctx.depth + 1);
+        if (each == 0) {
+            // Nothing to draw in any copy: one walk names what its
+            // references hold.
+            if (!first)
+                return;
+            cols = rows = 1;
         }
-        for (int i = 1; i <= 4; i++)
-            if (ints[i] != 0)
-                append(abs(ints[i]));
-    }
-
-    void addGeometry()
-    {
-        if (objIs("TRACE") || objIs("SOLID") || objIs("3DFACE")) {
-            // Solids and traces store their corners zig-zag.
-            static const int outline[2][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}};
-            const int *order = outline[objIs("3DFACE") ? 0 : 1];
-            startPolygon();
-            for (int i = 0; i < 4; i++)
-                append(order[i]);
-            addPolygon(rgb);
-        } else if (objIs("SEQEND")) {
-            if (state)
-                addPolygon(polyRgb);
-            state = 0;
-        } else if (objIs("POLYLINE")) {
-            indicePoint = 1;
-            nbPoints = ints[1];
-            nbCotes = ints[2];
-            state = nbPoints < kMaxMesh;
-            startPolygon();
-            getColor(7, polyRgb);
-        } else if (objIs("VERTEX") && state) {
-            if (indicePoint <= nbPoints) {
-                xcoords[indicePoint] = xcoords[0];
-                ycoords[indicePoint] = ycoords[0];
-                zcoords[indicePoint] = zcoords[0];
-                indicePoint++;
-            } else {
-                faceRecord();
+        if ((double)numTris + (double)cols * (double)rows * each > (double)kMaxTris) {
+            tooMany();
+            return;
+        }
+        Context inner;
+        inner.depth = ctx.depth + 1;
+        inner.layer = layerIn(e.props, ctx);
+        inner.rgb = colorOf(e.props, ctx);
+        stack.push_back(e.block);
+        for (long r = 0; r < rows && !full; r++)
+            for (long c = 0; c < cols && !full; c++) {
+                const Xform to = m.after(insertMap(e, b, c, r));
+                for (const Entity &be : b.ents)
+                    draw(be, to, inner);
             }
-        }
+        stack.pop_back();
     }
 };
 
@@ -254,26 +1020,44 @@ struct Reader : ztplugin::Source {
 
 extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
 {
-    Reader *r = new Reader;
-    if (!r->open(kEntry, fileName, kVerts)) {
-        delete r;
+    std::unique_ptr<Reader> r(new Reader);
+    if (!r->open(kEntry, fileName, kVerts))
         return NULL;
-    }
+    r->fileName = fileName;
+    r->lines.reset(new Lines(r->file));
     ztplugin::litState();
     r->startPolygon();
-    while (r->findEntity())
-        r->readEntity();
+    r->read();
     r->close();
-    const long numTris = r->numTris, bad = r->badFaces, overflow = r->overflow;
-    delete r;
-    if (bad > 0 || overflow > 0)
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "%s: %s: %ld polyface face records name vertices outside their mesh, "
-                 "%ld vertices past a polygon's %d left out",
-                 kEntry, fileName, bad, overflow, kVerts);
-    if (numTris == 0) {
+    if (r->failed) {
         ztdResetBldrGeometry();
         return NULL;
     }
+    if (r->undefinedRefs > 0)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 "%s: %s: %ld references to undefined blocks are left out (the first to \"%s\")",
+                 kEntry, fileName, r->undefinedRefs, r->firstUndefined.c_str());
+    if (r->badFaces > 0 || r->overflow > 0)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 "%s: %s: %ld polyface face records name vertices outside their mesh, "
+                 "%ld vertices past a polygon's %d left out",
+                 kEntry, fileName, r->badFaces, r->overflow, kVerts);
+    for (const auto &s : r->skipped)
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s: %s not drawn: %ld", kEntry, fileName,
+                 s.first.c_str(), s.second);
+    if (r->paperSpace > 0)
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s: paper-space entities not drawn: %ld",
+                 kEntry, fileName, r->paperSpace);
+    if (r->numTris == 0) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 r->sawEntities ? "%s: %s: nothing to draw: no faces, meshes or block "
+                                  "references to them in its model"
+                                : "%s: %s: nothing to draw: no ENTITIES section",
+                 kEntry, fileName);
+        ztdResetBldrGeometry();
+        return NULL;
+    }
+    const long numTris = r->numTris;
+    r.reset();
     return ztplugin::finish(kEntry, fileName, {{"    Input triangles:    %8ld", numTris}});
 }

@@ -1,15 +1,25 @@
 // Damaged files through the fuzz target: each format's files cut (at
 // every byte of a binary file's first 128 and of every fifth word after,
 // at every line of a text) and those bytes of the binary ones
-// overwritten, each loaded within a second under the sanitizers.
+// overwritten, each loaded within a second under the sanitizers. Hostile
+// files, each answered with a Warning and no scene within a second and
+// without a large allocation.
+#include <ztdplugins.h>
+
 #include "loaders/plugins/plugins.h"
 #include "loaders/toolkit.h"
+#include "support/notifycapture.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -41,7 +51,7 @@ TEST(Damaged, CutsAndOverwrittenBytes)
     loadertest::configure();
     zttest::TempDir dir;
     run("/usr/bin/python3 " ZT_FORMATS_ORACLE " " + dir.dir());
-    run("/usr/bin/python3 " ZT_DXF_ORACLE " write " + dir.dir());
+    run("/usr/bin/python3 " ZT_DXF_ORACLE " write " + dir.dir() + " draw");
     const struct {
         const char *file, *ext;
         bool binary;
@@ -69,5 +79,70 @@ TEST(Damaged, CutsAndOverwrittenBytes)
             }
         }
         EXPECT_LT(slowest.seconds, 1.0) << slowest.what;
+    }
+}
+
+namespace {
+
+// The process's peak resident size, in KiB.
+long peakKiB()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// `head`, then zero bytes to `size` bytes, without writing them.
+void sparse(const std::string &path, const std::string &head, off_t size)
+{
+    std::ofstream(path, std::ios::binary) << head;
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+} // namespace
+
+TEST(Damaged, HostileFiles)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    const off_t kHuge = (off_t)2 << 30;
+    // Blocks B0 to B15, each an array of 100 x 100 copies of the next,
+    // the last a face: 10^64 faces in 2 KB.
+    std::string laughs = "  0\nSECTION\n  2\nBLOCKS\n";
+    for (int b = 0; b < 16; b++) {
+        laughs += "  0\nBLOCK\n  2\nB" + std::to_string(b) + "\n 10\n0\n 20\n0\n 30\n0\n";
+        laughs += b < 15 ? "  0\nINSERT\n  2\nB" + std::to_string(b + 1) +
+                               "\n 10\n0\n 20\n0\n 30\n0\n 70\n100\n 71\n100\n 44\n1\n 45\n1\n"
+                         : "  0\n3DFACE\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n 12\n1\n 22\n1\n";
+        laughs += "  0\nENDBLK\n";
+    }
+    laughs += "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  2\nB0\n 10\n0\n 20\n0\n"
+              "  0\nENDSEC\n  0\nEOF\n";
+    const struct {
+        const char *name, *file;
+        std::function<void(const std::string &)> make;
+        ztNode *(*load)(const char *);
+    } rows[] = {
+        // The DXF plug-in's.
+        {"a sparse file of 2 GiB of zero bytes named .dxf", "huge.dxf",
+         [&](const std::string &p) { sparse(p, "", kHuge); }, ztdLoadFile_dxf},
+        {"a DXF group code whose value is 2 GiB of zero bytes", "value.dxf",
+         [&](const std::string &p) { sparse(p, "  0\n", kHuge); }, ztdLoadFile_dxf},
+        {"DXF block references making 10^64 faces", "laughs.dxf",
+         [&](const std::string &p) { std::ofstream(p) << laughs; }, ztdLoadFile_dxf},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = dir.path(r.file);
+        r.make(path);
+        zttest::NotifyCapture cap(ZT_NFY_INFO);
+        const long peak = peakKiB();
+        const std::clock_t start = std::clock(); // processor time: the machine may be busy
+        ztNode *root = r.load(path.c_str());
+        EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+        EXPECT_LT(peakKiB() - peak, 64 * 1024);
+        EXPECT_EQ(root, nullptr);
+        EXPECT_GE(cap.count(ZT_NFY_WARN), 1u);
+        unlink(path.c_str());
     }
 }

@@ -5,7 +5,7 @@
 #include <ztdu.h>
 #include <zt.h>
 
-#include "loaders/plugins/plugins.h"
+#include "loaders/plugins/dxforacle.h"
 #include "loaders/toolkit.h"
 #include "support/tempdir.h"
 
@@ -20,9 +20,8 @@ TEST(DxfDraw, FrameLoopCoversThePixelsOfEzdxfTriangles)
 {
     loadertest::configure();
     zttest::TempDir dir;
-    run("/usr/bin/python3 " ZT_DXF_ORACLE " write " + dir.dir());
-    const std::vector<Tri> tris =
-        parseTriangles(run("/usr/bin/python3 " ZT_DXF_ORACLE " faces " + dir.path("draw.dxf")));
+    ezdxfWrite(dir.dir(), "draw");
+    const std::vector<Tri> tris = ezdxfRead({dir.path("draw.dxf")})[dir.path("draw.dxf")].triangles;
     ASSERT_GT(tris.size(), 10u);
     std::vector<float> corners;
     for (const Tri &t : tris)

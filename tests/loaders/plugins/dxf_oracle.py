@@ -1,32 +1,34 @@
 """DXF drawings written by ezdxf, and what ezdxf reads back from them.
 
-    dxf_oracle.py write DIR   writes DIR/r12.dxf, DIR/r2000.dxf and
-                              DIR/draw.dxf
-    dxf_oracle.py faces FILE  prints the triangles of FILE's faces as ezdxf
-                              reads them, one a line: three corners, each
-                              its position, the unit facet normal, the
-                              colour (r g b 1) and no texture coordinate
+    dxf_oracle.py write DIR [NAME...]
+        writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
+        deep and draw (all of them when none is named)
+    dxf_oracle.py read FILE...
+        prints, for each FILE, a line "file FILE", the triangles of its
+        faces as ezdxf reads them, one a line (three corners, each its
+        position, the unit facet normal, the colour r g b 1 and no
+        texture coordinate), a line "skipped" and the kinds of entity
+        that draw no faces, one a line with their count, sorted
 
-The faces are 3DFACEs (outline order), SOLIDs and TRACEs (corners 0, 1,
-3, 2: DXF stores them zig-zag) and the face records of polyface meshes:
-a face record's indices (codes 71 to 74) name stored vertices by
-absolute value, a first index of 0 goes on with the polygon before, and a
-polygon takes the colour of the record that started it. Polygons are
-split as a fan from their first corner; triangles without area are left
-out. Colours are the loader's table of indices 0 to 9, white otherwise.
+The faces are ezdxf's: 3DFACEs, SOLIDs and TRACEs (their corners in
+ezdxf's order), the virtual 3DFACEs of polyface and polygon meshes, and
+the virtual entities of block references (INSERT, each copy of a MINSERT
+array), to a depth of 16 nested references; a block that refers to
+itself is left out. A face of three corners has its fourth corner at its
+third. Colours are ezdxf's resolution (the drawing add-on's render
+context: BYLAYER, BYBLOCK, layer "0" in blocks, true colour), on a dark
+background. Polygons are split as a fan from their first corner;
+triangles without area are left out.
 """
+import math
 import sys
 
 import ezdxf
 import numpy as np
+from ezdxf.addons.drawing.properties import RenderContext
 
-TABLE = {0: (0, 0, 0), 1: (1, 0, 0), 2: (1, 1, 0), 3: (0, 1, 0), 4: (0, 1, 1),
-         5: (0, 0, 1), 6: (1, 0, 1), 7: (1, 1, 1), 8: (0.5, 0.5, 0.5),
-         9: (0.75, 0.75, 0.75)}
-
-
-def colour(entity):
-    return TABLE.get(entity.dxf.get("color", 256), (1, 1, 1))
+FACES = ("3DFACE", "SOLID", "TRACE")
+DEPTH = 16
 
 
 def box_faces(x, y, z, s):
@@ -43,10 +45,13 @@ def face_records(mesh):
 
 
 def drawing(version):
+    """Faces of every kind, colours by index and by layer, and the
+    entities the loader does not draw."""
     doc = ezdxf.new(version)
     msp = doc.modelspace()
-    # Every colour of the table, 256 (by layer) and one past it.
-    for i, c in enumerate(list(range(10)) + [256, 42]):
+    # Colours 0 to 9 (0: BYBLOCK, white outside a block), 256 (by layer)
+    # and indices past the first ten.
+    for i, c in enumerate(list(range(10)) + [256, 42, 140, 250, 255]):
         x = 2.0 * i
         msp.add_3dface([(x, 0, 0), (x + 1, 0, 0.5), (x + 1, 1, 0), (x, 1, 0.25)],
                        dxfattribs={"color": c})
@@ -55,7 +60,7 @@ def drawing(version):
     msp.add_solid([(3, 6, 0), (5, 6, 0), (4, 7, 0)], dxfattribs={"color": 4})
     msp.add_trace([(6, 6, 0), (8, 6, 0), (6, 7, 0), (8, 7.5, 0)], dxfattribs={"color": 5})
     # A closed box of quadrilaterals, and a mesh with triangles after
-    # quadrilaterals, a chained face and invisible edges.
+    # quadrilaterals and invisible edges.
     box = msp.add_polyface()
     for i, f in enumerate(box_faces(0, 10, 0, 2)):
         box.append_face(f, dxfattribs={"color": i + 1})
@@ -65,32 +70,27 @@ def drawing(version):
     mesh.append_face([pts[1], pts[2], pts[5]], dxfattribs={"color": 6})
     mesh.append_face([pts[2], pts[3], pts[5]], dxfattribs={"color": 8})
     mesh.append_face([pts[3], pts[4], pts[5]], dxfattribs={"color": 9})
-    mesh.append_face([pts[0], pts[1], pts[2]], dxfattribs={"color": 1})
-    mesh.append_face([pts[0], pts[3], pts[4]], dxfattribs={"color": 5})
     records = face_records(mesh)
-    # Invisible edges: negative indices.
     records[1].dxf.vtx1 = -records[1].dxf.vtx1
     records[2].dxf.vtx0 = -records[2].dxf.vtx0
-    # The fifth record's polygon goes on in the sixth: 1 2 3 then 4 5.
-    records[4].dxf.vtx3 = 0
-    records[5].dxf.vtx0 = 0
-    records[5].dxf.vtx1 = 4
-    records[5].dxf.vtx2 = 5
-    # What the loader reads and ignores.
+    # A polygon mesh of 3 x 3 vertices.
+    grid = msp.add_polymesh((3, 3))
+    for m in range(3):
+        for n in range(3):
+            grid.set_mesh_vertex((m, n), (20 + m, 20 + n, 0.25 * m * n))
+    # What the loader reads and does not draw.
     msp.add_line((0, -2, 0), (5, -2, 0))
+    msp.add_line((0, -3, 0), (5, -3, 0))
     msp.add_point((1, -3, 0))
     msp.add_circle((3, -4, 0), 1)
     msp.add_arc((6, -4, 0), 1, 0, 90)
     msp.add_text("faces", dxfattribs={"insert": (0, -6, 0)})
     msp.add_polyline3d([(0, -8, 0), (1, -8, 1), (2, -9, 0)])
     msp.add_polyline2d([(0, -10), (1, -10), (1, -11)])
-    grid = msp.add_polymesh((3, 3))
-    for m in range(3):
-        for n in range(3):
-            grid.set_mesh_vertex((m, n), (20 + m, 20 + n, m * n))
     block = doc.blocks.new("B")
     block.add_3dface([(0, 0, 9), (1, 0, 9), (1, 1, 9)])
     block.add_attdef("TAG", (0, 0))
+    block.add_line((0, 0, 0), (1, 1, 1))
     ref = msp.add_blockref("B", (30, 30, 0))
     ref.add_attrib("TAG", "value", (30, 30))
     if version != "R12":
@@ -104,8 +104,96 @@ def drawing(version):
     return doc
 
 
+def blocks_drawing(version):
+    """A drawing made mostly of block references, as CAD exports are:
+    rotated, scaled, mirrored, extruded, nested and arrayed, with colours
+    by block, by layer (layer "0" in a block takes the reference's layer)
+    and true colours, polygon meshes and a polyface mesh of thousands of
+    vertices."""
+    doc = ezdxf.new(version)
+    true_colour = version != "R12"
+    doc.layers.add("Red", color=1)
+    doc.layers.add("Teal", color=140)
+    off = doc.layers.add("Off", color=5)
+    off.off()
+    lime = doc.layers.add("Lime", color=3)
+    if true_colour:
+        lime.rgb = (10, 200, 30)
+    msp = doc.modelspace()
+
+    tile = doc.blocks.new("Tile", base_point=(1, 1, 0))
+    tile.add_3dface([(0, 0, 0), (2, 0, 0), (2, 2, 0.5), (0, 2, 0)], dxfattribs={"color": 0})
+    tile.add_3dface([(0, 0, 1), (2, 0, 1), (1, 1.5, 1.5)], dxfattribs={"layer": "0"})
+    tile.add_3dface([(3, 0, 0), (4, 0, 0), (4, 1, 0.25)], dxfattribs={"layer": "Teal"})
+    tile.add_solid([(0, 3, 0), (2, 3, 0), (0, 4, 0), (2, 4, 0)],
+                   dxfattribs={"color": 30, "extrusion": (0, 0, -1)})
+    trace = tile.add_trace([(3, 3, 0.5), (4, 3, 0.5), (3, 4, 0.5), (4, 4.5, 0.5)],
+                           dxfattribs={"color": 200})
+    if true_colour:
+        trace.rgb = (250, 128, 3)
+    tile.add_line((0, 0, 0), (1, 0, 0))
+
+    mesh = doc.blocks.new("Mesh")
+    grid = mesh.add_polymesh((4, 3), dxfattribs={"color": 0})
+    grid.close(False, True)  # closed in N: a tube
+    for m in range(4):
+        for n in range(3):
+            a = 2 * math.pi * n / 3
+            grid.set_mesh_vertex((m, n), (m, math.cos(a), math.sin(a)))
+    pf = mesh.add_polyface(dxfattribs={"layer": "Red"})
+    for i, f in enumerate(box_faces(5, 0, 0, 1)):
+        pf.append_face(f, dxfattribs={"color": 256 if i % 2 else 0})
+    mesh.add_circle((0, 0, 0), 1)
+
+    nest = doc.blocks.new("Nest", base_point=(0, 0, 1))
+    nest.add_blockref("Tile", (0, 0, 0),
+                      dxfattribs={"color": 0, "xscale": 2, "rotation": 90})
+    nest.add_blockref("Mesh", (10, 0, 0), dxfattribs={"layer": "0", "zscale": 0.5})
+    nest.add_3dface([(0, 0, 3), (1, 0, 3), (1, 1, 3)], dxfattribs={"color": 0})
+
+    msp.add_blockref("Tile", (10, 0, 0), dxfattribs={"rotation": 30, "color": 5, "layer": "Red"})
+    msp.add_blockref("Tile", (20, 0, 0), dxfattribs={"xscale": -1, "layer": "Teal"})
+    msp.add_blockref("Tile", (0, 5, 2), dxfattribs={"extrusion": (1, 0, 0), "layer": "Off"})
+    msp.add_blockref("Tile", (0, -5, 2),
+                     dxfattribs={"extrusion": (0, 0, -1), "rotation": 180, "yscale": 3})
+    msp.add_blockref("Nest", (30, 0, 0), dxfattribs={"color": 6, "layer": "Lime"})
+    msp.add_blockref("Nest", (30, 20, 0), dxfattribs={"layer": "Lime", "rotation": 270})
+    msp.add_blockref("Mesh", (0, 30, 0), dxfattribs={"color": 2})
+    array = msp.add_blockref("Tile", (50, 0, 0), dxfattribs={"rotation": 90, "color": 4})
+    array.grid(size=(2, 3), spacing=(6, 5))
+    # Three corners after four, and a solid without heights after a
+    # raised face: neither takes the other's values.
+    msp.add_3dface([(0, 50, 4), (1, 50, 4), (1, 51, 4), (0, 51, 5)], dxfattribs={"color": 1})
+    msp.add_3dface([(2, 50, 0), (3, 50, 0), (3, 51, 0)], dxfattribs={"layer": "Teal"})
+    msp.add_solid([(5, 50), (6, 50), (5, 51)], dxfattribs={"color": 3})
+    # A polyface mesh of 2,471 vertices.
+    big = msp.add_polyface(dxfattribs={"layer": "Lime"})
+    big.append_faces([[(100 + i, j, 0), (101 + i, j, 0), (101 + i, j + 1, 0.5),
+                       (100 + i, j + 1, 0.5)] for i in range(30) for j in range(40)])
+    return doc
+
+
+def deep_drawing():
+    """Blocks nested 18 deep, each holding a face, and a block that refers
+    to itself."""
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    for level in range(18):
+        b = doc.blocks.new("L%d" % level)
+        b.add_3dface([(level, 0, 0), (level + 1, 0, 0), (level + 1, 1, 0)])
+        if level < 17:
+            b.add_blockref("L%d" % (level + 1), (0, 0, 1))
+    msp.add_blockref("L0", (0, 0, 0))
+    loop = doc.blocks.new("Loop")
+    loop.add_3dface([(0, 5, 0), (1, 5, 0), (1, 6, 0)], dxfattribs={"color": 2})
+    loop.add_blockref("Loop", (0, 0, 2))
+    msp.add_blockref("Loop", (0, 0, 0))
+    return doc
+
+
 def draw_drawing():
-    """Planar faces in front of an eye on -y looking along +y."""
+    """Planar faces in front of an eye on -y looking along +y, some of
+    them through a block reference."""
     doc = ezdxf.new("R12")
     msp = doc.modelspace()
     msp.add_3dface([(-3, 0, -2), (-1, 0, -2), (-1, 0, 0), (-3, 0, 0)], dxfattribs={"color": 1})
@@ -115,43 +203,55 @@ def draw_drawing():
                    dxfattribs={"color": 5})
     msp.add_solid([(-3.5, 1, 1), (-1.5, 1, 1), (-3.5, 1, 2.5), (-1.5, 1, 2.5)],
                   dxfattribs={"color": 2})
-    box = msp.add_polyface()
-    for i, f in enumerate(box_faces(0, 2, -2.5, 1.5)):
-        box.append_face(f, dxfattribs={"color": 4 + i % 3})
+    box = doc.blocks.new("Box")
+    for i, f in enumerate(box_faces(0, 0, 0, 1.5)):
+        box.add_3dface(f, dxfattribs={"color": 4 + i % 3})
+    msp.add_blockref("Box", (0, 2, -2.5), dxfattribs={"rotation": 20})
     return doc
 
 
-def polygons(doc):
-    """(corners, colour) of every face, in the file's order."""
-    out = []
-    for e in doc.modelspace():
+def fill_triangles(doc):
+    """A face of three corners has its fourth at its third."""
+    for layout in [doc.modelspace()] + list(doc.blocks):
+        for e in layout:
+            if e.dxftype() in FACES and not e.dxf.hasattr("vtx3"):
+                e.dxf.vtx3 = e.dxf.vtx2
+
+
+def walk(ctx, entities, depth, stack, out, reached):
+    """(corners, rgb) of the faces of entities at a depth of references."""
+    for e in entities:
         kind = e.dxftype()
-        if kind == "3DFACE":
-            out.append(([e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3], colour(e)))
-        elif kind in ("SOLID", "TRACE"):
-            ocs = e.ocs()
-            corners = [e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx3, e.dxf.vtx2]
-            out.append(([ocs.to_wcs(c) for c in corners], colour(e)))
-        elif kind == "POLYLINE" and e.is_poly_face_mesh:
-            stored = [v.dxf.location for v in e.vertices if v.dxf.flags & 64]
-            current = None
-            for r in face_records(e):
-                idx = [r.dxf.get("vtx%d" % i, 0) for i in range(4)]
-                if idx[0] != 0:
-                    if current:
-                        out.append(current)
-                    current = ([], colour(r))
-                elif current is None:
-                    current = ([], (1, 1, 1))
-                current[0].extend(stored[abs(i) - 1] for i in idx if i != 0)
-            if current:
-                out.append(current)
+        if kind == "INSERT":
+            name = e.dxf.name.lower()
+            if depth + 1 > DEPTH or name in stack or e.block() is None:
+                continue
+            reached.add(name)
+            copies = e.multi_insert() if e.mcount > 1 else [e]
+            for ref in copies:
+                ctx.push_state(ctx.resolve_all(ref))
+                walk(ctx, ref.virtual_entities(), depth + 1, stack + [name], out, reached)
+                ctx.pop_state()
+        elif kind == "POLYLINE" and (e.is_poly_face_mesh or e.is_polygon_mesh):
+            walk(ctx, e.virtual_entities(), depth, stack, out, reached)
+        elif kind in FACES:
+            rgb = ctx.resolve_color(e)
+            out.append((list(e.wcs_vertices()),
+                        tuple(int(rgb[i:i + 2], 16) / 255.0 for i in (1, 3, 5))))
     return out
+
+
+def polygons(doc):
+    fill_triangles(doc)
+    ctx = RenderContext(doc)
+    ctx.set_current_layout(doc.modelspace())
+    reached = set()
+    return walk(ctx, doc.modelspace(), 0, [], [], reached), reached
 
 
 def triangles(doc):
     lines = []
-    for corners, rgb in polygons(doc):
+    for corners, rgb in polygons(doc)[0]:
         p = np.array([tuple(c) for c in corners], dtype=np.float64)
         if len(p) < 3:
             continue
@@ -173,14 +273,51 @@ def triangles(doc):
     return lines
 
 
+def skipped(doc):
+    """Kinds that draw nothing, in the model and in the blocks its
+    references reach (each block counted once)."""
+    counts = {}
+
+    def count(entities):
+        for e in entities:
+            kind = e.dxftype()
+            if kind == "INSERT":
+                for _ in e.attribs:
+                    counts["ATTRIB"] = counts.get("ATTRIB", 0) + 1
+            elif kind == "POLYLINE":
+                if not (e.is_poly_face_mesh or e.is_polygon_mesh):
+                    counts[kind] = counts.get(kind, 0) + 1
+            elif kind not in FACES:
+                counts[kind] = counts.get(kind, 0) + 1
+
+    count(doc.modelspace())
+    for name in polygons(doc)[1]:
+        count(doc.blocks.get(name))
+    return ["%s %d" % (k, counts[k]) for k in sorted(counts)]
+
+
+DRAWINGS = {
+    "r12": lambda: drawing("R12"),
+    "r2000": lambda: drawing("R2000"),
+    "blocks": lambda: blocks_drawing("R2000"),
+    "blocks12": lambda: blocks_drawing("R12"),
+    "deep": deep_drawing,
+    "draw": draw_drawing,
+}
+
+
 def main():
     if sys.argv[1] == "write":
-        d = sys.argv[2]
-        drawing("R12").saveas(d + "/r12.dxf")
-        drawing("R2000").saveas(d + "/r2000.dxf")
-        draw_drawing().saveas(d + "/draw.dxf")
+        for name in sys.argv[3:] or DRAWINGS:
+            DRAWINGS[name]().saveas("%s/%s.dxf" % (sys.argv[2], name))
     else:
-        print("\n".join(triangles(ezdxf.readfile(sys.argv[2]))))
+        for path in sys.argv[2:]:
+            print("file " + path)
+            for line in triangles(ezdxf.readfile(path)):
+                print(line)
+            print("skipped")
+            for line in skipped(ezdxf.readfile(path)):
+                print(line)
 
 
 main()

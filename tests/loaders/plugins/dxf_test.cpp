@@ -1,20 +1,24 @@
-// The dxf plug-in: drawings written by ezdxf (R12 and R2000) with every
-// face kind, colours 0 to 9 and 256 and the entities it ignores give the
-// triangles and colours of ezdxf's own reading (numpy); edge cases of
-// the format written line by line.
+// The dxf plug-in: drawings written by ezdxf (faces of every kind, block
+// references rotated, scaled, extruded, nested and arrayed, polygon and
+// polyface meshes, colours by index, layer, block and true colour) give
+// the triangles and colours of ezdxf's own reading (numpy), and name the
+// entities they do not draw; edge cases of the format written line by
+// line.
 #include <ztdplugins.h>
 #include <ztdu.h>
 #include <ztGroup.h>
 
-#include "loaders/plugins/plugins.h"
+#include "loaders/plugins/dxforacle.h"
 #include "loaders/toolkit.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,11 +28,6 @@ using zttest::NotifyCapture;
 
 namespace {
 
-std::string oracle(const std::string &args)
-{
-    return run("/usr/bin/python3 " ZT_DXF_ORACLE " " + args);
-}
-
 // The statistics lines of a load of `file` with `tris` triangles.
 std::vector<std::string> statistics(const std::string &file, long tris)
 {
@@ -37,21 +36,24 @@ std::vector<std::string> statistics(const std::string &file, long tris)
     return {"3/5 ztdLoadFile_dxf: " + file, "4/-1   Input Data:", count};
 }
 
-// A drawing of the given entity lines in an ENTITIES section.
-std::string drawing(const std::string &entities)
+// A drawing of the given entity lines in an ENTITIES section, after the
+// given BLOCKS section lines.
+std::string drawing(const std::string &entities, const std::string &blocks = "")
 {
-    return "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n"
-           "  0\nSECTION\n  2\nENTITIES\n" +
-           entities + "  0\nENDSEC\n  0\nEOF\n";
+    return "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n" +
+           (blocks.empty() ? "" : "  0\nSECTION\n  2\nBLOCKS\n" + blocks + "  0\nENDSEC\n") +
+           "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
 }
 
 // The drawing without its closing "EOF" pair.
 std::string open(const std::string &drawing) { return drawing.substr(0, drawing.size() - 8); }
 
-std::string face(const char *kind, const std::vector<float> &xyz, int color = -1)
+// An entity of the corners xyz (x y z of each) with extra pairs first.
+std::string face(const char *kind, const std::vector<float> &xyz, int color = -1,
+                 const std::string &pairs = "")
 {
     std::ostringstream s;
-    s << "  0\n" << kind << "\n  8\n0\n";
+    s << "  0\n" << kind << "\n  8\n0\n" << pairs;
     if (color >= 0)
         s << " 62\n" << color << "\n";
     for (size_t i = 0; i < xyz.size() / 3; i++)
@@ -60,29 +62,102 @@ std::string face(const char *kind, const std::vector<float> &xyz, int color = -1
     return s.str();
 }
 
+// A face with 2D corners only (no group 30 to 33).
+std::string flatFace(const char *kind, const std::vector<float> &xy)
+{
+    std::ostringstream s;
+    s << "  0\n" << kind << "\n  8\n0\n";
+    for (size_t i = 0; i < xy.size() / 2; i++)
+        s << " " << 10 + i << "\n" << xy[2 * i] << "\n " << 20 + i << "\n" << xy[2 * i + 1] << "\n";
+    return s.str();
+}
+
+std::string block(const std::string &name, const std::string &entities)
+{
+    return "  0\nBLOCK\n  8\n0\n  2\n" + name + "\n 70\n0\n 10\n0\n 20\n0\n 30\n0\n" + entities +
+           "  0\nENDBLK\n  8\n0\n";
+}
+
+std::string insert(const std::string &name, const std::string &pairs = "")
+{
+    return "  0\nINSERT\n  8\n0\n  2\n" + name + "\n 10\n0\n 20\n0\n 30\n0\n" + pairs;
+}
+
+// The message lines of a load whose text mentions `path`.
+std::vector<std::string> withPath(const std::vector<const char *> &formats,
+                                  const std::string &path)
+{
+    std::vector<std::string> out;
+    for (const char *f : formats) {
+        char line[512];
+        snprintf(line, sizeof line, f, path.c_str());
+        out.push_back(line);
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(Dxf, EzdxfDrawingsGiveEzdxfFaces)
 {
     loadertest::configure();
     zttest::TempDir dir;
-    oracle("write " + dir.dir());
-    for (const char *name : {"r12.dxf", "r2000.dxf"}) {
-        SCOPED_TRACE(name);
-        const std::string path = dir.path(name);
-        const std::vector<Tri> want = parseTriangles(oracle("faces " + path));
-        ASSERT_GT(want.size(), 40u);
+    ezdxfWrite(dir.dir());
+    const struct {
+        const char *name;
+        size_t least; // triangles at least
+        std::vector<const char *> warnings;
+    } files[] = {
+        {"r12.dxf", 40, {}},
+        {"r2000.dxf", 40, {}},
+        {"blocks.dxf", 2400, {}},
+        {"blocks12.dxf", 2400, {}},
+        {"deep.dxf", 17,
+         {"2/5 ztdLoadFile_dxf: %s: blocks nested deeper than 16 are left out",
+          "2/5 ztdLoadFile_dxf: %s: block \"Loop\" refers to itself: the reference is left out"}},
+    };
+    std::vector<std::string> paths;
+    for (const auto &f : files)
+        paths.push_back(dir.path(f.name));
+    std::map<std::string, EzdxfReading> ezdxf = ezdxfRead(paths);
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir.path(f.name);
+        const std::vector<Tri> &want = ezdxf[path].triangles;
+        ASSERT_GE(want.size(), f.least);
         NotifyCapture cap(ZT_NFY_INFO);
         ztNode *root = ztdLoadFile(path.c_str());
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(compare(trianglesOf(root), want), "");
-        // Every face counts its corners less two: 16 faces of four
-        // corners (those of three among them), 6 of the box, 8 triangles
-        // of the mesh.
-        EXPECT_EQ(cap.lines(ZT_NFY_INFO), statistics(path, 52));
         EXPECT_STREQ(ztGetNodeName(root), path.c_str());
         for (const std::string &s : statesOf(root))
             EXPECT_EQ(s, "lighting 1 cull 1029 material 1");
+
+        // The warnings, the kinds not drawn (in any order) and the
+        // statistics, whose count is each polygon's corners less two.
+        std::vector<std::string> lines = cap.lines(ZT_NFY_INFO);
+        ASSERT_GE(lines.size(), 3u);
+        const std::string prefix = "3/5 ztdLoadFile_dxf: " + path + ": ";
+        std::vector<std::string> warnings, skipped;
+        for (size_t i = 0; i + 3 < lines.size(); i++) {
+            if (lines[i].rfind(prefix, 0) == 0)
+                skipped.push_back(lines[i].substr(prefix.size()));
+            else
+                warnings.push_back(lines[i]);
+        }
+        EXPECT_EQ(warnings, withPath(f.warnings, path));
+        std::vector<std::string> kinds;
+        for (const std::string &k : ezdxf[path].skipped) {
+            const size_t blank = k.rfind(' ');
+            kinds.push_back(k.substr(0, blank) + " not drawn:" + k.substr(blank));
+        }
+        std::sort(skipped.begin(), skipped.end());
+        EXPECT_EQ(skipped, kinds);
+        const std::vector<std::string> stats(lines.end() - 3, lines.end());
+        const long counted = atol(stats[2].substr(stats[2].rfind(' ')).c_str());
+        EXPECT_EQ(stats, statistics(path, counted));
+        EXPECT_GE((size_t)counted, want.size());
+        ztDelete(root);
     }
 }
 
@@ -112,59 +187,84 @@ TEST(Dxf, EdgeCases)
     };
     const size_t kAny = (size_t)-1;
     const std::vector<float> unit = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    const char *const nothing =
+        "2/5 ztdLoadFile_dxf: %s: nothing to draw: no faces, meshes or block references to "
+        "them in its model";
     struct Case {
         const char *name;
         std::string text;
         long tris;    // -1: NULL without statistics
         size_t drawn; // triangles in the scene (kAny: not counted)
-        const char *warning;
+        std::vector<const char *> messages; // before the statistics
+        bool ezdxf = false; // the triangles are ezdxf's reading of the file
     } cases[] = {
-        {"no ENTITIES section", "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n", -1, 0, ""},
-        {"no faces", drawing("  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"), -1, 0, ""},
-        {"empty file", "", -1, 0, ""},
+        {"no ENTITIES section",
+         "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n",
+         -1, 0,
+         {"2/5 ztdLoadFile_dxf: %s: nothing to draw: no ENTITIES section"}},
+        {"empty file", "", -1, 0, {"2/5 ztdLoadFile_dxf: %s: nothing to draw: no ENTITIES section"}},
+        {"no faces", drawing("  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"), -1, 0,
+         {"3/5 ztdLoadFile_dxf: %s: LINE not drawn: 1", nothing}},
         {"3DFACE with its fourth corner its third",
-         drawing(face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0})), 2, 1, ""},
+         drawing(face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0})), 2, 1, {}},
         {"3DFACE of all one point", drawing(face("3DFACE", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})),
-         2, 0, ""},
+         2, 0, {}},
         {"SOLID and TRACE zig-zag",
          drawing(face("SOLID", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}) +
                  face("TRACE", {2, 0, 0, 3, 0, 0, 2, 1, 0, 3, 1, 0})),
-         4, 4, ""},
-        {"a face takes the corners earlier entities left",
-         drawing(face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}) +
-                 face("3DFACE", {5, 5, 5, 6, 5, 5, 6, 6, 5})),
-         4, 4, ""},
-        {"the last face before ENDSEC is added once", drawing(face("3DFACE", unit)), 2, 2, ""},
+         4, 4, {}, true},
+        {"each entity starts from the defaults: three corners, no heights",
+         drawing(face("3DFACE", {0, 0, 5, 1, 0, 5, 1, 1, 5, 0, 1, 5}) +
+                 face("3DFACE", {5, 5, 5, 6, 5, 5, 6, 6, 5}) +
+                 flatFace("SOLID", {7, 7, 8, 7, 7, 8})),
+         6, 4, {}, true},
+        {"a SOLID's corners lie in its object coordinate system",
+         drawing(face("SOLID", {0, 0, 2, 1, 0, 2, 0, 1, 2}, 1, "210\n0.6\n220\n0\n230\n0.8\n") +
+                 face("TRACE", {0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1}, 2, "210\n0\n220\n0.01\n230\n-1\n")),
+         4, 3, {}, true},
+        {"the last face before ENDSEC is added once", drawing(face("3DFACE", unit)), 2, 2, {}},
         {"faces after ENDSEC are read",
-         open(drawing(face("3DFACE", unit))) + face("3DFACE", unit) + "  0\nEOF\n", 4, 4, ""},
-        {"no EOF", open(drawing(face("3DFACE", unit))), 2, 2, ""},
+         open(drawing(face("3DFACE", unit))) + face("3DFACE", unit) + "  0\nEOF\n", 4, 4, {}},
+        {"no EOF", open(drawing(face("3DFACE", unit))), 2, 2, {}},
         {"names are whole: 3DSOLID and LWPOLYLINE are not faces",
          drawing(face("3DFACE", unit) + face("3DSOLID", {}) + face("XSOLIDX", {}) +
                  "  0\nLWPOLYLINE\n 90\n2\n 10\n0\n 20\n0\n 10\n1\n 20\n1\n" +
                  faceRecord({1, 2, 3})),
-         2, 2, ""},
+         2, 2,
+         {"3/5 ztdLoadFile_dxf: %s: 3DSOLID not drawn: 1",
+          "3/5 ztdLoadFile_dxf: %s: XSOLIDX not drawn: 1",
+          "3/5 ztdLoadFile_dxf: %s: LWPOLYLINE not drawn: 1"}},
         {"extended data codes 1000 to 1071 are not codes 100 to 107",
          drawing("  0\n3DFACE\n1010\n9\n1020\n9\n1030\n9\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n"
                  " 31\n0\n 12\n1\n 22\n1\n 32\n0\n 13\n0\n 23\n1\n 33\n0\n1071\n5\n"),
-         2, 2, ""},
-        {"an entity name of 10^5 characters", drawing("  0\n" + longName + "\n" + face("3DFACE", unit)),
-         2, 2, ""},
+         2, 2, {}},
         {"a value of 5000 characters keeps the pairs",
-         drawing("  0\nTEXT\n" + longValue + face("3DFACE", unit)), 2, 2, ""},
-        {"mesh of 2046 vertices is read", drawing(mesh(2046, faceRecord({1, 2, 3}) + faceRecord({2046, 2045, 2044}))),
-         2, 2, ""},
-        {"mesh of 2047 vertices is ignored", drawing(mesh(2047, faceRecord({1, 2, 3}))), -1, 0, ""},
+         drawing("  0\nTEXT\n" + longValue + face("3DFACE", unit)), 2, 2,
+         {"3/5 ztdLoadFile_dxf: %s: TEXT not drawn: 1"}},
+        {"a line of 10^5 characters refuses the file",
+         drawing("  0\n" + longName + "\n" + face("3DFACE", unit)), -1, 0,
+         {"2/5 ztdLoadFile_dxf: %s: line 16 is no text line of at most 65536 characters"}},
+        {"a line that is no group code refuses the file, read no further",
+         drawing(face("3DFACE", unit) + " 1O\n1\n" + face("3DFACE", unit)), -1, 0,
+         {"2/5 ztdLoadFile_dxf: %s: line 43 holds no group code"}},
+        {"a NUL byte refuses the file",
+         drawing(face("3DFACE", unit) + "  0\nTE" + std::string(1, '\0') + "XT\n"), -1, 0,
+         {"2/5 ztdLoadFile_dxf: %s: line 44 is no text line of at most 65536 characters"}},
+        {"mesh of 2046 vertices is read",
+         drawing(mesh(2046, faceRecord({1, 2, 3}) + faceRecord({2046, 2045, 2044}))), 2, 2, {}},
+        {"mesh of 5000 vertices is read",
+         drawing(mesh(5000, faceRecord({1, 2, 3}) + faceRecord({5000, 4999, 4998}))), 2, 2, {}},
         {"a face record of four corners",
-         drawing(mesh(4, faceRecord({1, 2, 4, 3}) + faceRecord({1, 2, 3}))), 3, 3, ""},
+         drawing(mesh(4, faceRecord({1, 2, 4, 3}) + faceRecord({1, 2, 3}))), 3, 3, {}, true},
         {"invisible edges and a chained record",
          drawing(mesh(6, faceRecord({-1, 2, -4}) + faceRecord({0, 3}) + faceRecord({5, -6, 4}))), 3,
-         3, ""},
+         3, {}},
         {"a face record naming vertices outside the mesh is dropped",
          drawing(mesh(4, faceRecord({1, 2, 5}) + faceRecord({0, 2, 3}) + faceRecord({1, 2, 4}) +
                          faceRecord({-2147483647, 1, 2}))),
          1, 1,
-         "2/5 ztdLoadFile_dxf: %s: 2 polyface face records name vertices outside their mesh, "
-         "0 vertices past a polygon's 2048 left out"},
+         {"2/5 ztdLoadFile_dxf: %s: 2 polyface face records name vertices outside their mesh, "
+          "0 vertices past a polygon's 2048 left out"}},
         {"a polyface chained to 10^6 vertices stops at 2048", [&] {
              std::string faces = faceRecord({1, 2, 4});
              for (int i = 0; i < 333333; i++)
@@ -172,25 +272,51 @@ TEST(Dxf, EdgeCases)
              return drawing(mesh(4, faces + faceRecord({0, 3, 3, 3})));
          }(),
          2046, kAny,
-         "2/5 ztdLoadFile_dxf: %s: 0 polyface face records name vertices outside their mesh, "
-         "997957 vertices past a polygon's 2048 left out"},
-        {"a mesh without SEQEND leaves its last polygon",
-         drawing(mesh(4, faceRecord({1, 2, 4}), false) + face("3DFACE", unit)), 2, 2, ""},
+         {"2/5 ztdLoadFile_dxf: %s: 0 polyface face records name vertices outside their mesh, "
+          "997957 vertices past a polygon's 2048 left out"}},
+        {"a mesh without SEQEND ends at the next entity",
+         drawing(mesh(4, faceRecord({1, 2, 4}), false) + face("3DFACE", unit)), 3, 3, {}},
+        {"a polygon mesh missing vertices draws the quadrilaterals it has",
+         drawing("  0\nPOLYLINE\n 66\n1\n 70\n16\n 71\n3\n 72\n30000\n"
+                 "  0\nVERTEX\n 10\n0\n 20\n0\n 30\n0\n 70\n64\n"
+                 "  0\nVERTEX\n 10\n0\n 20\n1\n 30\n0\n 70\n64\n  0\nSEQEND\n"),
+         -1, 0, {nothing}},
+        {"a reference to an undefined block",
+         drawing(insert("NOPE") + insert("nope") + face("3DFACE", unit)), 2, 2,
+         {"2/5 ztdLoadFile_dxf: %s: 2 references to undefined blocks are left out (the first to "
+          "\"NOPE\")"}},
+        {"block names and layers are compared without case; BYLAYER in a block",
+         "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nRed\n 62\n1\n"
+         "  0\nENDTAB\n  0\nENDSEC\n" +
+             drawing(insert("tile", "  8\nred\n"),
+                     block("TILE", face("3DFACE", unit) + face("3DFACE", {0, 0, 1, 1, 0, 1, 1, 1, 1},
+                                                               256, "  8\nRED\n"))),
+         4, 3, {}, true},
+        {"MINSERT with no spacing draws one copy",
+         drawing(insert("B", " 70\n1000\n 71\n1000\n"), block("B", face("3DFACE", unit))), 2, 2,
+         {}},
+        {"paper space is not drawn",
+         drawing(face("3DFACE", unit, -1, " 67\n1\n")), -1, 0,
+         {"3/5 ztdLoadFile_dxf: %s: paper-space entities not drawn: 1", nothing}},
     };
+    // Each case a file, those ezdxf reads in one run.
+    std::vector<std::string> paths, read;
     for (const Case &c : cases) {
+        paths.push_back(dir.path("edge" + std::to_string(paths.size()) + ".dxf"));
+        std::ofstream(paths.back(), std::ios::binary) << c.text;
+        if (c.ezdxf)
+            read.push_back(paths.back());
+    }
+    std::map<std::string, EzdxfReading> ezdxf = ezdxfRead(read);
+    for (size_t i = 0; i < paths.size(); i++) {
+        const Case &c = cases[i];
+        const std::string &path = paths[i];
         SCOPED_TRACE(c.name);
-        const std::string path = dir.path("edge.dxf");
-        std::ofstream(path, std::ios::binary) << c.text;
         NotifyCapture cap(ZT_NFY_INFO);
         const std::clock_t start = std::clock(); // processor time: the machine may be busy
         ztNode *root = ztdLoadFile_dxf(path.c_str());
         EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
-        std::vector<std::string> want;
-        if (*c.warning) {
-            char w[512];
-            snprintf(w, sizeof w, c.warning, path.c_str());
-            want.push_back(w);
-        }
+        std::vector<std::string> want = withPath(c.messages, path);
         if (c.tris < 0) {
             EXPECT_EQ(root, nullptr);
         } else {
@@ -202,29 +328,44 @@ TEST(Dxf, EdgeCases)
             }
         }
         EXPECT_EQ(cap.lines(ZT_NFY_INFO), want);
+        if (c.ezdxf) {
+            EXPECT_EQ(compare(trianglesOf(root), ezdxf[path].triangles), "");
+        }
         if (root)
             ztDelete(root);
     }
 }
 
-TEST(Dxf, ColoursOfTheTable)
+// Every colour index, BYBLOCK and BYLAYER outside a block, and true
+// colours over an index, as ezdxf resolves them; indices outside the
+// format's are white.
+TEST(Dxf, Colours)
 {
     loadertest::configure();
     zttest::TempDir dir;
-    const float table[][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1},
-                              {1, 0, 1}, {1, 1, 1}, {0.5f, 0.5f, 0.5f}, {0.75f, 0.75f, 0.75f}};
-    for (int index : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 256, -1, -300, 999999}) {
+    std::string faces;
+    for (int i = 0; i <= 257; i++) {
+        const float x = (float)(i % 16), y = (float)(i / 16);
+        faces += face("3DFACE", {x, y, 0, x + 0.5f, y, 0, x, y + 0.5f, 0}, i);
+    }
+    for (int rgb : {0x000000, 0x123456, 0xfedcba})
+        faces += face("3DFACE", {20, (float)rgb / 1e6f, 0, 21, 0, 0, 20, 1, 0}, 3,
+                      "420\n" + std::to_string(rgb) + "\n");
+    const std::string path = dir.path("c.dxf");
+    std::ofstream(path) << drawing(faces);
+    NotifyCapture quiet(ZT_NFY_FATAL);
+    ztNode *root = ztdLoadFile_dxf(path.c_str());
+    EXPECT_EQ(compare(trianglesOf(root), ezdxfRead({path})[path].triangles), "");
+    ztDelete(root);
+
+    for (int index : {-1, -300, 999999}) {
         SCOPED_TRACE(index);
-        const std::string path = dir.path("c.dxf");
         std::ofstream(path) << drawing(face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0}, index));
-        NotifyCapture quiet(ZT_NFY_FATAL);
-        ztNode *root = ztdLoadFile_dxf(path.c_str());
+        root = ztdLoadFile_dxf(path.c_str());
         const std::vector<Tri> tris = trianglesOf(root);
         ASSERT_EQ(tris.size(), 1u);
-        const float *want = index >= 0 && index < 10 ? table[index] : table[7];
         for (const Corner &c : tris[0])
-            EXPECT_EQ(std::vector<float>(c.v + 6, c.v + 10),
-                      std::vector<float>({want[0], want[1], want[2], 1.0f}));
+            EXPECT_EQ(std::vector<float>(c.v + 6, c.v + 10), std::vector<float>({1, 1, 1, 1}));
         ztDelete(root);
     }
 }
