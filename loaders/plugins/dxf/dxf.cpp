@@ -41,7 +41,7 @@ const int kVerts = 2048;         // vertices of one polygon
 const int kMaxDepth = 16;        // block references nested
 // Triangles one load draws; block references that would make more are
 // left out whole, before any of their faces is made.
-const long kMaxTris = 1L << 22;
+const long kMaxTris = 1L << 21;
 
 // The colour index palette: 0xRRGGBB of indices 0 to 255 (0 and 256 are
 // BYBLOCK and BYLAYER, never looked up).
@@ -84,63 +84,75 @@ const unsigned int kWhite = 0xffffff;
 const double kPi = 3.14159265358979323846;
 
 // Lines of a text file through a buffer, each at most `max` characters
-// (a carriage return before the line end is dropped).
+// (a carriage return before the line end is dropped). A line is answered
+// in place: it stays valid until the next call.
 class Lines {
 public:
     enum Result { kLine, kEnd, kBad };
-    explicit Lines(FILE *f) : file_(f), buf_(1 << 16) {}
+    static const size_t kRoom = 1 << 17; // more than the longest line taken
+
+    void start(FILE *f)
+    {
+        file_ = f;
+        if (!buf_)
+            buf_.reset(new char[kRoom]);
+        pos_ = end_ = 0;
+        eof_ = false;
+        number_ = 0;
+    }
     long number() const { return number_; }
 
-    Result next(std::string &out, size_t max)
+    Result next(const char *&line, size_t &len, size_t max)
     {
-        out.clear();
         number_++;
-        bool any = false;
+        char *b = buf_.get();
+        size_t scanned = pos_; // bytes of the line already looked at
         for (;;) {
-            if (pos_ == end_) {
-                end_ = fread(buf_.data(), 1, buf_.size(), file_);
-                pos_ = 0;
-                if (end_ == 0)
-                    return any ? finish(out) : kEnd;
-            }
-            any = true;
-            const char *start = buf_.data() + pos_;
-            const size_t avail = end_ - pos_;
-            const char *nl = (const char *)memchr(start, '\n', avail);
-            const size_t n = nl ? (size_t)(nl - start) : avail;
-            if (memchr(start, '\0', n) != NULL || out.size() + n > max + 1)
+            const char *nl = (const char *)memchr(b + scanned, '\n', end_ - scanned);
+            const size_t upto = nl ? (size_t)(nl - b) : end_;
+            if (memchr(b + scanned, '\0', upto - scanned) != NULL || upto - pos_ > max + 1)
                 return kBad;
-            out.append(start, n);
-            pos_ += n;
-            if (nl) {
-                pos_++;
-                return finish(out);
+            if (nl != NULL || eof_) {
+                if (!nl && upto == pos_)
+                    return kEnd;
+                line = b + pos_;
+                len = upto - pos_;
+                pos_ = nl ? upto + 1 : upto;
+                if (len > 0 && line[len - 1] == '\r')
+                    len--;
+                return kLine;
             }
+            // The line goes on past the bytes read: keep its start and
+            // read more behind it.
+            memmove(b, b + pos_, end_ - pos_);
+            end_ -= pos_;
+            scanned = end_;
+            pos_ = 0;
+            const size_t got = fread(b + end_, 1, kRoom - end_, file_);
+            end_ += got;
+            eof_ = got == 0;
         }
     }
 
 private:
-    static Result finish(std::string &out)
-    {
-        if (!out.empty() && out.back() == '\r')
-            out.pop_back();
-        return kLine;
-    }
-    FILE *file_;
-    std::vector<char> buf_;
+    FILE *file_ = NULL;
+    std::unique_ptr<char[]> buf_;
     size_t pos_ = 0, end_ = 0;
+    bool eof_ = false;
     long number_ = 0;
 };
 
-std::string trimmed(const std::string &s)
+std::string trimmed(const char *s, size_t n)
 {
-    size_t a = 0, b = s.size();
+    size_t a = 0, b = n;
     while (a < b && (s[a] == ' ' || s[a] == '\t'))
         a++;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
         b--;
-    return s.substr(a, b - a);
+    return std::string(s + a, b - a);
 }
+
+std::string trimmed(const std::string &s) { return trimmed(s.data(), s.size()); }
 
 // Layer and block names are compared without case.
 std::string key(const std::string &s)
@@ -151,25 +163,49 @@ std::string key(const std::string &s)
     return k;
 }
 
-bool parseInt(const std::string &s, long &out)
+// A line in the reader's buffer.
+struct Text {
+    const char *p = "";
+    size_t n = 0;
+    std::string str() const { return std::string(p, n); }
+};
+
+// A whole integer between blanks, clamped to an int's range.
+bool parseInt(Text t, long &out)
 {
-    const char *p = s.c_str();
-    char *end;
-    const long v = strtol(p, &end, 10);
-    while (*end == ' ' || *end == '\t')
-        end++;
-    if (end == p || *end != '\0')
+    size_t i = 0;
+    while (i < t.n && (t.p[i] == ' ' || t.p[i] == '\t'))
+        i++;
+    const bool minus = i < t.n && t.p[i] == '-';
+    if (i < t.n && (t.p[i] == '-' || t.p[i] == '+'))
+        i++;
+    const size_t first = i;
+    long long v = 0;
+    for (; i < t.n && t.p[i] >= '0' && t.p[i] <= '9'; i++)
+        if (v <= INT_MAX)
+            v = v * 10 + (t.p[i] - '0');
+    if (i == first)
         return false;
-    out = v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v;
+    while (i < t.n && (t.p[i] == ' ' || t.p[i] == '\t'))
+        i++;
+    if (i != t.n)
+        return false;
+    v = minus ? -v : v;
+    out = v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (long)v;
     return true;
 }
 
-bool parseDouble(const std::string &s, double &out)
+// A finite number at the start of the line.
+bool parseDouble(Text t, double &out)
 {
-    const char *p = s.c_str();
+    char b[128];
+    if (t.n >= sizeof b)
+        return false;
+    memcpy(b, t.p, t.n);
+    b[t.n] = '\0';
     char *end;
-    const double v = strtod(p, &end);
-    if (end == p || !std::isfinite(v))
+    const double v = strtod(b, &end);
+    if (end == b || !std::isfinite(v))
         return false;
     out = v;
     return true;
@@ -323,13 +359,13 @@ struct Context {
 
 struct Reader : ztplugin::Source {
     const char *fileName = "";
-    std::unique_ptr<Lines> lines;
-    std::string code, value, name;
+    Lines lines;
+    Text code, value;
+    std::string name;
     int groupcode = 0;
     bool failed = false;
 
     // Tables.
-    std::vector<std::string> layerNames{"0"};
     std::vector<Layer> layers{Layer()};
     std::map<std::string, int> layerIndex{{"0", 0}};
     std::vector<Block> blocks;
@@ -363,16 +399,19 @@ struct Reader : ztplugin::Source {
 
     bool pair()
     {
-        const Lines::Result r = lines->next(code, kCodeLine);
+        const Lines::Result r = lines.next(code.p, code.n, kCodeLine);
         if (r == Lines::kEnd)
             return false;
+        // Some writers start the file with a byte-order mark.
+        if (lines.number() == 1 && code.n >= 3 && memcmp(code.p, "\xEF\xBB\xBF", 3) == 0)
+            code.p += 3, code.n -= 3;
         long c;
         if (r == Lines::kBad || !parseInt(code, c) || c < 0) {
             fail("line %ld holds no group code");
             return false;
         }
         groupcode = (int)c;
-        const Lines::Result v = lines->next(value, kValueLine);
+        const Lines::Result v = lines.next(value.p, value.n, kValueLine);
         if (v == Lines::kBad) {
             fail("line %ld is no text line of at most 65536 characters");
             return false;
@@ -384,7 +423,7 @@ struct Reader : ztplugin::Source {
     {
         char format[160];
         snprintf(format, sizeof format, "%%s: %%s: %s", what);
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, format, kEntry, fileName, lines->number());
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, format, kEntry, fileName, lines.number());
         failed = true;
     }
 
@@ -394,7 +433,6 @@ struct Reader : ztplugin::Source {
         auto it = layerIndex.find(k);
         if (it != layerIndex.end())
             return it->second;
-        layerNames.push_back(trimmed(name));
         layers.push_back(Layer());
         return layerIndex[k] = (int)layers.size() - 1;
     }
@@ -416,9 +454,9 @@ struct Reader : ztplugin::Source {
         double d;
         long i;
         if (g == 2) {
-            e.value = value;
+            e.value.assign(value.p, value.n);
         } else if (g == 8) {
-            e.props.layer = layerOf(value);
+            e.props.layer = layerOf(value.str());
             e.props.hasLayer = true;
         } else if ((g >= 10 && g <= 13) || (g >= 20 && g <= 23) || (g >= 30 && g <= 33)) {
             if (parseDouble(value, d)) {
@@ -482,7 +520,7 @@ struct Reader : ztplugin::Source {
                 continue;
             }
             finishEntity();
-            name = trimmed(value);
+            name = trimmed(value.p, value.n);
             if (name == "EOF")
                 break;
             cur.reset(kindOf(name), name);
@@ -1024,7 +1062,7 @@ extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
     if (!r->open(kEntry, fileName, kVerts))
         return NULL;
     r->fileName = fileName;
-    r->lines.reset(new Lines(r->file));
+    r->lines.start(r->file);
     ztplugin::litState();
     r->startPolygon();
     r->read();

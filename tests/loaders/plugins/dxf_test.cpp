@@ -226,6 +226,13 @@ TEST(Dxf, EdgeCases)
         {"faces after ENDSEC are read",
          open(drawing(face("3DFACE", unit))) + face("3DFACE", unit) + "  0\nEOF\n", 4, 4, {}},
         {"no EOF", open(drawing(face("3DFACE", unit))), 2, 2, {}},
+        {"a byte-order mark and CR LF line ends", [&] {
+             std::string crlf = "\xEF\xBB\xBF";
+             for (char ch : drawing(face("3DFACE", unit)))
+                 crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+             return crlf;
+         }(),
+         2, 2, {}},
         {"names are whole: 3DSOLID and LWPOLYLINE are not faces",
          drawing(face("3DFACE", unit) + face("3DSOLID", {}) + face("XSOLIDX", {}) +
                  "  0\nLWPOLYLINE\n 90\n2\n 10\n0\n 20\n0\n 10\n1\n 20\n1\n" +
@@ -292,6 +299,13 @@ TEST(Dxf, EdgeCases)
                      block("TILE", face("3DFACE", unit) + face("3DFACE", {0, 0, 1, 1, 0, 1, 1, 1, 1},
                                                                256, "  8\nRED\n"))),
          4, 3, {}, true},
+        {"a reference past 2^21 triangles is left out whole, and all after it",
+         drawing(face("3DFACE", unit) + insert("B1") + face("3DFACE", unit),
+                 block("B1", insert("B2", " 70\n2000\n 71\n1000\n 44\n1\n 45\n1\n")) +
+                     block("B2", face("3DFACE", unit))),
+         2, 2,
+         {"2/5 ztdLoadFile_dxf: %s: the drawing makes more than 2097152 triangles: the rest is "
+          "left out"}},
         {"MINSERT with no spacing draws one copy",
          drawing(insert("B", " 70\n1000\n 71\n1000\n"), block("B", face("3DFACE", unit))), 2, 2,
          {}},
