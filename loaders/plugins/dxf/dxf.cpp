@@ -1087,11 +1087,13 @@ extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s: paper-space entities not drawn: %ld",
                  kEntry, fileName, r->paperSpace);
     if (r->numTris == 0) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 r->sawEntities ? "%s: %s: nothing to draw: no faces, meshes or block "
-                                  "references to them in its model"
-                                : "%s: %s: nothing to draw: no ENTITIES section",
-                 kEntry, fileName);
+        // A drawing past the budget has had its Warning.
+        if (!r->full)
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                     r->sawEntities ? "%s: %s: nothing to draw: no faces, meshes or block "
+                                      "references to them in its model"
+                                    : "%s: %s: nothing to draw: no ENTITIES section",
+                     kEntry, fileName);
         ztdResetBldrGeometry();
         return NULL;
     }
