@@ -59,7 +59,7 @@ check_library() {
 check_library libqv.so.0 libqv.so.0 '!libzt.so.0'
 check_library libzt.so.0 libzt.so.0 libqv.so.0
 check_library libztu.so.0 libztu.so.0 libzt.so.0 libqv.so.0
-check_library libztdu.so.0 libztdu.so.0 libztu.so.0 libzt.so.0 libqv.so.0
+check_library libztdu.so.0 libztdu.so.0 libzt.so.0 libqv.so.0
 check_library libztflt.so.0 libztflt.so.0 libztdu.so.0 libzt.so.0 libqv.so.0
 [ -L "$lib/libztflt.so" ] || fail "libztflt.so, the name the lookup opens, is not installed"
 plugins=0
