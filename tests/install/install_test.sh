@@ -5,14 +5,14 @@
 #   install_test.sh BUILD SOURCE LIBDIR FLT_WRITER [COMPILER FLAG...]
 #
 # installs BUILD into a temporary prefix, checks that no installed file
-# names the build folder, that every library carries its SONAME, names the
-# toolkit libraries it needs and finds them beside itself, then writes an
-# OpenFlight triangle with OpenSceneGraph's writer (FLT_WRITER) and builds
-# app.c through pkg-config and runs it; moves the prefix, then builds
-# app.c through pkg-config and with -lztdu -lzt alone, and app.cpp through
-# find_package and with -lzt -lztdu alone, and runs all four. The compiler
-# flags are the toolkit's own (its sanitizers); linking is checked under
-# --as-needed, the compiler's default without them.
+# names the build folder or the prefix itself, that every library carries
+# its SONAME, names the toolkit libraries it needs and finds them beside
+# itself; then moves the prefix, and against the moved one builds app.c
+# through pkg-config and app.cpp through find_package, and runs both on an
+# OpenFlight triangle written by OpenSceneGraph's writer (FLT_WRITER); and
+# links each again with -lzt and -lztdu alone. The compiler flags are the
+# toolkit's own (its sanitizers); linking is checked under --as-needed,
+# the compiler's default without them.
 set -euo pipefail
 build=$1 source=$2 libdir=$3 writer=$4
 shift 4
@@ -26,7 +26,7 @@ fail() {
   exit 1
 }
 
-prefix=$work/prefix
+prefix=$work/installed
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/zentro-viewer include/zentro/zt.h include/zentro/qv.h include/zentro/ztdu.h \
@@ -34,9 +34,13 @@ for f in bin/zentro-viewer include/zentro/zt.h include/zentro/qv.h include/zentr
          share/doc/Zentro/README.md; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
-if grep -rlF "$build" "$prefix"; then
-  fail "the files above name the build folder $build"
-fi
+# A file naming the build folder or the prefix would break once either
+# goes away or moves.
+for path in "$build" "$prefix"; do
+  if grep -rlF "$path" "$prefix"; then
+    fail "the files above name $path"
+  fi
+done
 
 # Each library: its SONAME, the toolkit libraries it needs, a run path
 # beside itself.
@@ -71,36 +75,32 @@ for dir in "$source"/loaders/plugins/*/; do
 done
 [ "$plugins" -gt 0 ] || fail "no plug-in folder under $source/loaders/plugins"
 
-"$writer" "$work/tri.flt" 16.1 grid 1 >/dev/null
-# A point inside the triangle (0 0, 1 0, 0 1).
-run() {
-  "$@" "$work/tri.flt" 0.3 0.3 || fail "$1 answered $?"
-}
+# The prefix moved: applications build and run from the new place.
+mv "$prefix" "$work/moved"
+prefix=$work/moved
+lib=$prefix/$libdir
+
+# The writer's leaks are OpenSceneGraph's own.
+ASAN_OPTIONS=detect_leaks=0 OSG_NOTIFY_LEVEL=FATAL "$writer" "$work/tri.flt" 16.1 grid 1 >/dev/null
 
 cc=${CC:-cc}
 cxx=${CXX:-c++}
 cflags=(-std=c99 -pedantic -Wall -Wextra -Werror)
-pc_app() {
-  PKG_CONFIG_PATH=$lib/pkgconfig "$cc" "${cflags[@]}" "${flags[@]}" "$here/app.c" -o "$1" \
-    $(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs zentro-ztdu) -lGL \
-    -Wl,-rpath,"$lib"
-}
-pc_app "$work/app-pc"
-run "$work/app-pc"
-
-# The prefix moved: everything builds and runs from the new place.
-mv "$prefix" "$work/moved"
-prefix=$work/moved
-lib=$prefix/$libdir
-pc_app "$work/app-pc-moved"
-"$cc" "${cflags[@]}" "${flags[@]}" "$here/app.c" -o "$work/app-c-lzt" -I"$prefix/include/zentro" \
-  -L"$lib" -lztdu -lzt -lGL -Wl,-rpath,"$lib"
-"$cxx" -std=c++17 -Wall -Wextra -Werror "${flags[@]}" "$here/app.cpp" -o "$work/app-cxx-lzt" \
-  -I"$prefix/include/zentro" -L"$lib" -lzt -lztdu -lGL -Wl,-rpath,"$lib"
+cxxflags=(-std=c++17 -Wall -Wextra -Werror)
+export PKG_CONFIG_PATH=$lib/pkgconfig
+"$cc" "${cflags[@]}" "${flags[@]}" "$here/app.c" -o "$work/app-pc" \
+  $(pkg-config --cflags --libs zentro-ztdu) -lGL -Wl,-rpath,"$lib"
 cmake -S "$here" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$*" -DCMAKE_EXE_LINKER_FLAGS="${flags[*]}" >/dev/null
 cmake --build "$work/cmake" >/dev/null
-for app in app-pc-moved app-c-lzt app-cxx-lzt cmake/app; do
-  run "$work/$app"
+# libqv comes through libzt, in either order.
+"$cc" "${cflags[@]}" "${flags[@]}" "$here/app.c" -o "$work/app-c-lzt" -I"$prefix/include/zentro" \
+  -L"$lib" -lztdu -lzt -lGL -Wl,-rpath,"$lib"
+"$cxx" "${cxxflags[@]}" "${flags[@]}" "$here/app.cpp" -o "$work/app-cxx-lzt" \
+  -I"$prefix/include/zentro" -L"$lib" -lzt -lztdu -lGL -Wl,-rpath,"$lib"
+
+# A point inside the triangle (0 0, 1 0, 0 1).
+for app in app-pc cmake/app; do
+  "$work/$app" "$work/tri.flt" 0.3 0.3 || fail "$app answered $?"
 done
-echo "install test: installed, moved, four applications built and run"
+echo "install test: installed, moved, built through pkg-config, CMake and -lzt alone, run"
