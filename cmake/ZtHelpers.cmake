@@ -24,24 +24,38 @@ function(zt_glob_subsystems var)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
+# zt_versioned_library(<target>): a library that applications link: a
+# version and SONAME from the project's (libqv.so.0 and so on), and every
+# symbol it calls found in a library it names (the link fails otherwise).
+function(zt_versioned_library target)
+  set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION}
+                        SOVERSION ${PROJECT_VERSION_MAJOR})
+  target_link_options(${target} PRIVATE LINKER:--no-undefined)
+endfunction()
+
 # zt_add_loader_library(<target> <output name> <source>...): a library the
 # toolkit opens or that its loaders call (the database-utility and utility
 # libraries, the OpenFlight loader, a plug-in). It is built into the folder
-# of libzt.so and records no dependency on libqv or libzt: their symbols
-# resolve in the process that loaded it. Only what the sources mark with
-# ZTDLLEXPORT is exported.
+# of libzt.so and names libzt (and through it libqv) as a needed library.
+# Only what the sources mark with ZTDLLEXPORT is exported.
 function(zt_add_loader_library target output)
   add_library(${target} SHARED ${ARGN})
-  target_include_directories(${target} PUBLIC ${ZT_INCLUDE_DIR}
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${ZT_INCLUDE_DIR}>
                              PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE -fvisibility=hidden
                          -fno-semantic-interposition)
+  target_link_libraries(${target} PUBLIC zt)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output}
                         LIBRARY_OUTPUT_DIRECTORY ${ZT_LIBRARY_DIR})
 endfunction()
 
 # zt_add_plugin(<ext> <source>...): the loader plug-in libzt<ext>.so, which
-# exports ztdLoadFile_<ext>.
+# exports ztdLoadFile_<ext>. It is opened by that name, so its SONAME
+# carries no version; it is installed beside libztdu, where the lookup
+# finds it, and the example viewer is built with every plug-in.
 function(zt_add_plugin ext)
   zt_add_loader_library(zt${ext} zt${ext} ${ARGN})
+  target_link_options(zt${ext} PRIVATE LINKER:--no-undefined)
+  set_property(GLOBAL APPEND PROPERTY ZT_PLUGIN_TARGETS zt${ext})
+  install(TARGETS zt${ext} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()

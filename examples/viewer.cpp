@@ -139,11 +139,29 @@ struct World {
     ztScene *scene;
     std::vector<ztDCS *> turning;
     ztSwitch *blink;
-    // The flight round a loaded database: its centre and distance.
+    // The flight round a loaded database: its centre and distance, and the
+    // light that follows the eye.
     bool loaded;
     ztVec3 centre;
     float distance;
+    ztLightSource *sun;
 };
+
+// The scene's own state, under whatever the database sets: lighting on,
+// with a plain lit material, so geometry that brings no lighting of its
+// own (a terrain of bare heights) is seen shaded by the viewer's light.
+ztGeoState *defaultLitState()
+{
+    ztMaterial *mtl = ztNewMtl(NULL);
+    ztMtlSide(mtl, ZTMTL_BOTH);
+    ztMtlColorMode(mtl, ZTMTL_BOTH, ZTMTL_CMODE_OFF);
+    ztMtlColor(mtl, ZTMTL_AMBIENT, 0.45f, 0.45f, 0.42f);
+    ztMtlColor(mtl, ZTMTL_DIFFUSE, 0.8f, 0.78f, 0.72f);
+    ztGeoState *gs = ztNewGState(NULL);
+    ztGStateMode(gs, ZTSTATE_ENLIGHTING, 1);
+    ztGStateAttr(gs, ZTSTATE_FRONTMTL, mtl);
+    return gs;
+}
 
 // A scene of the database in `name`; false when it does not load.
 bool loadWorld(const char *name, World *w)
@@ -160,10 +178,11 @@ bool loadWorld(const char *name, World *w)
     if (db == NULL)
         return false;
     w->scene = ztNewScene();
-    ztLightSource *sun = ztNewLSource();
-    ztLSourcePos(sun, -0.6f, -0.3f, 0.8f, 0.0f);
-    ztLSourceColor(sun, ZTLT_DIFFUSE, 1.0f, 0.95f, 0.85f);
-    ztAddChild((ztGroup *)w->scene, (ztNode *)sun);
+    ztSceneGState(w->scene, defaultLitState());
+    w->sun = ztNewLSource();
+    ztLSourcePos(w->sun, -0.6f, -0.3f, 0.8f, 0.0f);
+    ztLSourceColor(w->sun, ZTLT_DIFFUSE, 1.0f, 0.95f, 0.85f);
+    ztAddChild((ztGroup *)w->scene, (ztNode *)w->sun);
     w->blink = NULL;
     w->loaded = true;
     ztAddChild((ztGroup *)w->scene, db);
@@ -178,6 +197,7 @@ World buildWorld()
 {
     World w;
     w.loaded = false;
+    w.sun = NULL;
     w.scene = ztNewScene();
     ztGroup *root = ztNewGroup();
     addGround(root);
@@ -244,6 +264,10 @@ void animate(ztChannel *chan, void *)
         ztVec3 xyz(c.vec[0] - d * sinf(a), c.vec[1] - d * cosf(a), c.vec[2] + 0.35f * d);
         ztVec3 hpr(-a * 180.0f / (float)M_PI, -19.0f, 0.0f);
         ztChanView(chan, &xyz, &hpr);
+        // The light comes from over the eye's shoulder: from behind the eye
+        // and high above, so whatever side is seen is lit and its relief
+        // shades.
+        ztLSourcePos(world.sun, -sinf(a - 0.5f), -cosf(a - 0.5f), 1.6f, 0.0f);
         ztApp();
         return;
     }

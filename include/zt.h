@@ -1,7 +1,10 @@
-/* The flat C interface of libzt. Compiles as C and as C++. */
+/* The flat C interface of libzt. Compiles as C and as C++. It brings
+ * libqv's interface with it: libzt's functions take and answer libqv's
+ * types. */
 #ifndef ZT_H
 #define ZT_H
 
+#include <qv.h>
 #include <ztBase.h>
 #include <ztInit.h>
 #include <ztProcess.h>

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the toolkit, writes the example
+# Installs what is missing, builds the toolkit with the example viewer
+# and every loader plug-in it may open, writes the example
 # OpenFlight database and runs the example viewer on it (under a private
 # Xvfb display when no display is set) for ten seconds. The viewer's last
 # frame is written to $build/viewer.rgb, and converted to
@@ -21,9 +22,9 @@ database=${ZT_EXAMPLE_DATABASE:-$build/town/town.flt}
 
 picture="$build/viewer.rgb"
 if [ -n "${DISPLAY:-}" ]; then
-  ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "$build/examples/viewer" --output "$picture" "$@" "$database"
+  ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "$build/examples/zentro-viewer" --output "$picture" "$@" "$database"
 else
-  bash scripts/xvfb.sh "$build/examples/viewer" --output "$picture" "$@" "$database"
+  bash scripts/xvfb.sh "$build/examples/zentro-viewer" --output "$picture" "$@" "$database"
 fi
 convert "$picture" "$build/viewer.png"
 echo "run-example: the picture is $picture (and $build/viewer.png)"

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The toolkit installed as a user installs it, and applications built
+# against it outside the tree:
+#
+#   install_test.sh BUILD SOURCE LIBDIR FLT_WRITER [COMPILER FLAG...]
+#
+# installs BUILD into a temporary prefix, checks that no installed file
+# names the build folder or the prefix itself, that every library carries
+# its SONAME, names the toolkit libraries it needs and finds them beside
+# itself; then moves the prefix, and against the moved one builds app.c
+# through pkg-config and app.cpp through find_package, and runs both on an
+# OpenFlight triangle written by OpenSceneGraph's writer (FLT_WRITER); and
+# links each again with -lzt and -lztdu alone. The compiler flags are the
+# toolkit's own (its sanitizers); linking is checked under --as-needed,
+# the compiler's default without them.
+set -euo pipefail
+build=$1 source=$2 libdir=$3 writer=$4
+shift 4
+flags=("$@" -Wl,--as-needed)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/zt_install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "install test: $*" >&2
+  exit 1
+}
+
+prefix=$work/installed
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/zentro-viewer include/zentro/zt.h include/zentro/qv.h include/zentro/ztdu.h \
+         "$libdir/cmake/Zentro/ZentroConfig.cmake" "$libdir/pkgconfig/zentro-zt.pc" \
+         share/doc/Zentro/README.md; do
+  [ -e "$prefix/$f" ] || fail "$f is not installed"
+done
+# A file naming the build folder or the prefix would break once either
+# goes away or moves.
+for path in "$build" "$prefix"; do
+  if grep -rlF "$path" "$prefix"; then
+    fail "the files above name $path"
+  fi
+done
+
+# Each library: its SONAME, the toolkit libraries it needs, a run path
+# beside itself.
+lib=$prefix/$libdir
+check_library() {
+  local file=$1 soname=$2
+  shift 2
+  local dyn
+  dyn=$(readelf -d "$lib/$file") || fail "readelf $file"
+  grep -qF "Library soname: [$soname]" <<<"$dyn" || fail "$file: no SONAME $soname"
+  grep -qF "Library runpath: [\$ORIGIN]" <<<"$dyn" || fail "$file: no run path \$ORIGIN"
+  local need
+  for need in "$@"; do
+    case $need in
+      !*) ! grep -qF "Shared library: [${need#!}]" <<<"$dyn" || fail "$file needs ${need#!}" ;;
+      *) grep -qF "Shared library: [$need]" <<<"$dyn" || fail "$file does not name $need" ;;
+    esac
+  done
+}
+check_library libqv.so.0 libqv.so.0 '!libzt.so.0'
+check_library libzt.so.0 libzt.so.0 libqv.so.0
+check_library libztu.so.0 libztu.so.0 libzt.so.0 libqv.so.0
+check_library libztdu.so.0 libztdu.so.0 libzt.so.0 libqv.so.0
+check_library libztflt.so.0 libztflt.so.0 libztdu.so.0 libzt.so.0 libqv.so.0
+[ -L "$lib/libztflt.so" ] || fail "libztflt.so, the name the lookup opens, is not installed"
+plugins=0
+for dir in "$source"/loaders/plugins/*/; do
+  ext=$(basename "$dir")
+  [ "$ext" = common ] && continue
+  check_library "libzt$ext.so" "libzt$ext.so" libztdu.so.0 libzt.so.0 libqv.so.0
+  plugins=$((plugins + 1))
+done
+[ "$plugins" -gt 0 ] || fail "no plug-in folder under $source/loaders/plugins"
+
+# The prefix moved: applications build and run from the new place.
+mv "$prefix" "$work/moved"
+prefix=$work/moved
+lib=$prefix/$libdir
+
+# The writer's leaks are OpenSceneGraph's own.
+ASAN_OPTIONS=detect_leaks=0 OSG_NOTIFY_LEVEL=FATAL "$writer" "$work/tri.flt" 16.1 grid 1 >/dev/null
+
+cc=${CC:-cc}
+cxx=${CXX:-c++}
+cflags=(-std=c99 -pedantic -Wall -Wextra -Werror)
+cxxflags=(-std=c++17 -Wall -Wextra -Werror)
+export PKG_CONFIG_PATH=$lib/pkgconfig
+"$cc" "${cflags[@]}" "${flags[@]}" "$here/app.c" -o "$work/app-pc" \
+  $(pkg-config --cflags --libs zentro-ztdu) -lGL -Wl,-rpath,"$lib"
+cmake -S "$here" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$*" -DCMAKE_EXE_LINKER_FLAGS="${flags[*]}" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+# libqv comes through libzt, in either order.
+"$cc" "${cflags[@]}" "${flags[@]}" "$here/app.c" -o "$work/app-c-lzt" -I"$prefix/include/zentro" \
+  -L"$lib" -lztdu -lzt -lGL -Wl,-rpath,"$lib"
+"$cxx" "${cxxflags[@]}" "${flags[@]}" "$here/app.cpp" -o "$work/app-cxx-lzt" \
+  -I"$prefix/include/zentro" -L"$lib" -lzt -lztdu -lGL -Wl,-rpath,"$lib"
+
+# A point inside the triangle (0 0, 1 0, 0 1).
+for app in app-pc cmake/app; do
+  "$work/$app" "$work/tri.flt" 0.3 0.3 || fail "$app answered $?"
+done
+echo "install test: installed, moved, built through pkg-config, CMake and -lzt alone, run"
