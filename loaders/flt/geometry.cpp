@@ -893,9 +893,9 @@ struct VertexPool {
 };
 
 // The polygons of one mesh primitive as lists of pool vertices: the
-// triangles of a strip or fan wound as OpenGL draws them, the quads of a
-// quad strip, or the one polygon of an indexed polygon. False for a type
-// or index size the format does not have.
+// triangles of a strip, fan or quad strip as OpenGL draws them, or the one
+// polygon of an indexed polygon. False for a type or index size the format
+// does not have.
 bool primitivePolygons(const fltRecord &prim, std::vector<std::vector<uint32_t>> &out)
 {
     const int type = prim.get<uint16_t>(4, 0), width = prim.get<uint16_t>(6, 0);
@@ -915,8 +915,11 @@ bool primitivePolygons(const fltRecord &prim, std::vector<std::vector<uint32_t>>
             poly.push_back(index(k));
         out.push_back(poly);
     } else if (type == 3) {
-        for (uint32_t k = 0; k + 3 < n; k += 2)
-            out.push_back({index(k), index(k + 1), index(k + 3), index(k + 2)});
+        // Each quad split as OpenGL splits a quad strip's quads.
+        for (uint32_t k = 0; k + 3 < n; k += 2) {
+            out.push_back({index(k), index(k + 1), index(k + 2)});
+            out.push_back({index(k + 1), index(k + 3), index(k + 2)});
+        }
     } else {
         for (uint32_t k = 0; k + 2 < n; k++) {
             if (type == 2)
@@ -1131,14 +1134,22 @@ void ConvPolys(VkFile *file, vkParent parent)
     const uint8_t *p = file->cursor;
     int level = 0;
     ztLayer *layer = NULL;
+    const uint8_t *layerFace = NULL; // the base face of the layer
     ztGroup *node = parent.node;
     // A switch's masks select its children one by one, faces among them:
     // each face below a switch is a child of its own (an empty group
     // keeps the place of one that draws nothing).
     const bool oneEach = ztIsOfType(node, ztSwitch::getClassType());
-    auto childOfItsOwn = [&]() {
+    auto childOfItsOwn = [&](const fltRecord &face) {
         ztNode *made = fltMakeGeometry(file);
-        ztAddChild(node, made != NULL ? made : ztNewGroup());
+        if (made == NULL)
+            made = ztNewGroup();
+        char name[9];
+        memcpy(name, face.p + 4, 8);
+        name[8] = '\0';
+        if (name[0] != '\0')
+            made->nb_setName(name);
+        ztAddChild(node, made);
     };
     while (p < file->end) {
         const fltRecord r = fltRecord::at(p, 0);
@@ -1161,11 +1172,12 @@ void ConvPolys(VkFile *file, vkParent parent)
                 name[8] = '\0';
                 layer->nb_setName(name);
                 ztAddChild(node, layer);
+                layerFace = r.p;
             }
             a.adapter = adapterApplies(a.adapter) ? a.adapter : parent.adapter;
             p = r.opcode == 84 ? fltAddMesh(file, p, a, 0) : fltAddGeometry(file, p, a, 0);
             if (oneEach && !(a.flags & 2))
-                childOfItsOwn();
+                childOfItsOwn(r);
             break;
         }
         case 19: {
@@ -1192,7 +1204,7 @@ void ConvPolys(VkFile *file, vkParent parent)
             }
             const int n = layer->nb_getNumChildren();
             if (n == 0 && oneEach)
-                childOfItsOwn();
+                childOfItsOwn(fltRecord::at(layerFace, 0));
             if (n <= 1) {
                 ztRef(layer);
                 ztRemoveChild(node, layer);

@@ -432,25 +432,32 @@ class CentreGrid {
 
     void add(const ztVec3 &c, int set) { cells_[key(c, 0, 0, 0)].push_back(set); }
 
-    // The sets whose cell is c's or next to it, in the order they were made.
-    void near(const ztVec3 &c, std::vector<int> &out) const
+    // The sets whose cell is c's or next to it, in the order they were
+    // made: one cell's list itself, or those of several merged into `out`.
+    const std::vector<int> &near(const ztVec3 &c, std::vector<int> &out) const
     {
-        out.clear();
+        static const std::vector<int> none;
         const bool one = cell_ == 0.0 || key(c, 0, 0, 0)[0] == LLONG_MIN;
-        int lists = 0;
+        const std::vector<int> *lists[27];
+        int found = 0;
         for (int dx = -1; dx <= 1; dx++)
             for (int dy = -1; dy <= 1; dy++)
                 for (int dz = -1; dz <= 1; dz++) {
                     if (one && (dx || dy || dz))
                         continue;
                     auto it = cells_.find(key(c, dx, dy, dz));
-                    if (it == cells_.end())
-                        continue;
-                    out.insert(out.end(), it->second.begin(), it->second.end());
-                    lists++;
+                    if (it != cells_.end())
+                        lists[found++] = &it->second;
                 }
-        if (lists > 1)
-            std::sort(out.begin(), out.end());
+        if (found == 0)
+            return none;
+        if (found == 1)
+            return *lists[0];
+        out.clear();
+        for (int i = 0; i < found; i++)
+            out.insert(out.end(), lists[i]->begin(), lists[i]->end());
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
   private:
@@ -538,8 +545,7 @@ void combineLODs(ztGroup *group)
     for (int i = 0; i < count; i++) {
         Member &L = ms[i];
         L.set = -1;
-        grid.near(L.c, candidates);
-        for (int s : candidates) {
+        for (int s : grid.near(L.c, candidates)) {
             bool near = true;
             for (int k = 0; k < 3; k++)
                 near = near && fabsf(centres[s].vec[k] - L.c.vec[k]) <= L.r;

@@ -238,6 +238,11 @@ void emitTriangles(ztdGeoBldr::Prims &out, const ztdGeom *g, const std::vector<i
     const bool facets = computeNormals && out.nbind == ZTD_OFF;
     if (facets)
         out.nbind = ZTD_PER_PRIM;
+    const size_t corners = tris.size(), faces = tris.size() / 3;
+    out.coords.reserve(corners);
+    out.norms.reserve(out.nbind == ZTD_PER_VERTEX ? corners : out.nbind == ZTD_PER_PRIM ? faces : 0);
+    out.colors.reserve(out.cbind == ZTD_PER_VERTEX ? corners : out.cbind == ZTD_PER_PRIM ? faces : 0);
+    out.tex.reserve(out.tbind == ZTD_PER_VERTEX ? corners : 0);
     const double tiny = size * 1e-7;
     for (size_t k = 0; k < tris.size(); k += 3) {
         const V3 a = v3(g->coords[tris[k]]);
@@ -321,13 +326,16 @@ int ztdGeoBldr::addCopy(ztdGeom *g)
         return 0;
     // The copy's triangles wind as the first's did about its own corners,
     // turned when the one faces its normals and the other does not.
-    std::vector<int> tris = last.tris;
-    if (reversed != last.reversed)
-        for (size_t k = 0; k < tris.size(); k += 3)
-            std::swap(tris[k + 1], tris[k + 2]);
     if (last.concave)
         g->flags |= ZTD_GEOM_CONCAVE;
-    emitTriangles(out, g, tris, size, computeNormals);
+    if (reversed == last.reversed) {
+        emitTriangles(out, g, last.tris, size, computeNormals);
+    } else {
+        std::vector<int> tris = last.tris;
+        for (size_t k = 0; k < tris.size(); k += 3)
+            std::swap(tris[k + 1], tris[k + 2]);
+        emitTriangles(out, g, tris, size, computeNormals);
+    }
     return keep(out);
 }
 

@@ -621,7 +621,7 @@ osg::Node *meshes(const std::string &out)
         for (int u = 0; u < k.units; u++)
             geode->getOrCreateStateSet()->setTextureAttributeAndModes(u, textures[u].get());
         root->addChild(geode);
-        z += 2;
+        z += 0.25f;
     }
     return root;
 }

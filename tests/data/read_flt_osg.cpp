@@ -14,9 +14,10 @@
 // point in world coordinates, a vertex a line after the primitive's line:
 //   tri | point
 //   v X Y Z  NX NY NZ  R G B A  S T   (0 for what the drawable lacks)
-// With "switches" it prints, for every switch, the triangles each of its
-// masks shows and, for every sequence, those of each frame (in world
-// coordinates, as above, after a line that names them):
+// With "switches" it prints every triangle after the line "scene", then,
+// for every switch, the triangles each of its masks shows and, for every
+// sequence, those of each frame (in world coordinates, as above, after a
+// line that names them):
 //   switch NAME MASK CURRENT     (CURRENT the mask the switch shows)
 //   frame NAME FRAME
 #include <osg/Geode>
@@ -235,6 +236,9 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc > 2 && std::string(argv[2]) == "switches") {
+        printf("scene\n");
+        Tris t;
+        node->accept(t);
         Switches s;
         node->accept(s);
         return 0;
