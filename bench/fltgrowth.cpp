@@ -3,18 +3,21 @@
 // (a face replicate) and the sibling LODs of one centre. Each benchmark
 // loads the file of size n and the one of size n / 2 side by side and
 // reports the growth exponent log2(t(n) / t(n / 2)) (1 linear, 2
-// quadratic, 3 cubic) and the seconds of one load of size n (goal: under
-// a second for 1,023 corners, 4,095 copies and 4,000 siblings).
-#include "sidebyside.h"
+// quadratic, 3 cubic) and the processor seconds of one load of size n
+// (goal: under a second for 1,023 corners, 4,095 copies and 4,000
+// siblings).
+#include <benchmark/benchmark.h>
 
 #include "flt_files.h"
 #include "loaders/fuzzload.h"
 
 #include <zt.h>
+#include <ztNotify.h>
 #include <ztflt.h>
 
 #include <math.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -107,16 +110,36 @@ void load(const File &f, benchmark::State &state)
     loadertest::settle();
 }
 
-// The two files side by side: the growth exponent and a load's seconds.
+// The process's processor time: what a load costs, whatever else the
+// shared machine runs.
+double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// The two files side by side, each iteration loading both (the one first
+// that went second the time before): the growth exponent and a load's
+// processor seconds.
 void grow(benchmark::State &state, const Bytes &small, const Bytes &large)
 {
     static bool once = (ztNotifyHandler(quiet), ztInit(), ztConfig(), ztdInitConverter_flt(), true);
     (void)once;
-    const File a(small), b(large);
-    double spent[2];
-    alternate(state, [&] { load(a, state); }, [&] { load(b, state); }, spent);
+    const File files[2] = {File(small), File(large)};
+    double spent[2] = {0, 0};
+    int round = 0;
+    for (auto _ : state) {
+        for (int pass = 0; pass < 2; pass++) {
+            const int which = (pass + round) & 1;
+            const double t0 = cpuSeconds();
+            load(files[which], state);
+            spent[which] += cpuSeconds() - t0;
+        }
+        round++;
+    }
     state.counters["growth_exponent"] = log2(spent[1] / spent[0]);
-    state.counters["seconds_per_load"] = spent[1] / (double)state.iterations();
+    state.counters["cpu_seconds_per_load"] = spent[1] / (double)state.iterations();
 }
 
 void BM_Corners(benchmark::State &state)

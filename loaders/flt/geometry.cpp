@@ -803,6 +803,42 @@ void ratio(const char *label, double v, bool show)
 
 int listCount(ztList *l) { return l != NULL ? l->getNum() : 0; }
 
+// Walks the records after a face or mesh to the one that ends it, and
+// answers that one: counts push levels, steps over extension blocks and
+// passes ancillary records (a multitexture record noted); `own` takes the
+// records of the face's own (answering false for one it does not know,
+// which ends the face) and may move the walk past more than the record.
+template <class Own>
+const uint8_t *walkFace(VkFile *file, const uint8_t *p, const char *who, Own own)
+{
+    int depth = 0;
+    while (p < file->end) {
+        const fltRecord v = fltRecord::at(p, 0);
+        const uint8_t *next = p + v.length;
+        switch (v.opcode) {
+        case 5: case 19: case 20: case 84: case 111: return p;
+        case 10: depth++; break;
+        case 11:
+            if (--depth < 0)
+                return p;
+            break;
+        case 21: next = skipBlock(p, file->end, 21, 22); break;
+        case 52: noteMultitexture(file, v); break;
+        case 23: case 31: case 33: case 49: case 53: case 60: case 76: case 77: case 78:
+        case 79: case 80: case 81: case 82: case 94: case 124:
+            break;
+        default:
+            if (!own(v, depth, next)) {
+                ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "  %s(%s) unexpected record %d \"%s\" found.",
+                         who, PolyState.name, v.opcode, GetOpcodeName(v.opcode));
+                return p;
+            }
+        }
+        p = next;
+    }
+    return p;
+}
+
 // The face read into Polygon bound and packaged (a light point's normals
 // from its vector record, when it has one).
 void finishFace(VkFile *file, const Ahead &a, const uint8_t *vector)
@@ -998,40 +1034,18 @@ const uint8_t *fltAddMesh(VkFile *file, const uint8_t *mesh, Ahead a, int suppre
     VertexPool pool;
     std::vector<uint8_t> poolBytes;
     std::vector<const uint8_t *> prims;
-    const uint8_t *p = mesh + m.length;
-    int depth = 0;
-    bool done = false;
-    while (p < file->end && !done) {
-        const fltRecord v = fltRecord::at(p, 0);
-        const uint8_t *next = p + v.length;
+    const uint8_t *p = walkFace(file, mesh + m.length, "fltAddMesh",
+                                [&](const fltRecord &v, int depth, const uint8_t *&next) {
         switch (v.opcode) {
-        case 5: case 19: case 20: case 84: case 111: done = true; continue;
-        case 10: depth++; break;
-        case 11:
-            if (--depth < 0) {
-                done = true;
-                continue;
-            }
-            break;
-        case 52: noteMultitexture(file, v); break;
-        case 85: pool.read(fltWholeRecord(p, file->end, poolBytes, &next)); break;
+        case 85: pool.read(fltWholeRecord(v.p, file->end, poolBytes, &next)); return true;
         case 86:
             if (depth >= 1)
-                prims.push_back(p);
-            break;
-        case 21: next = skipBlock(p, file->end, 21, 22); break;
-        case 122: next = skipBlock(p, file->end, 122, 123); break;
-        case 23: case 31: case 33: case 49: case 53: case 60: case 76: case 77: case 78:
-        case 79: case 80: case 81: case 82: case 94: case 124:
-            break;
-        default:
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "  fltAddMesh(%s) unexpected record %d \"%s\" found.",
-                     PolyState.name, v.opcode, GetOpcodeName(v.opcode));
-            done = true;
-            continue;
+                prims.push_back(v.p);
+            return true;
+        case 122: next = skipBlock(v.p, file->end, 122, 123); return true;
+        default: return false;
         }
-        p = next;
-    }
+    });
     if ((PolyState.flags & VK_PS_HIDDEN) || suppress || !pool.valid)
         return p;
     addMeshPrimitives(file, a, pool, prims);
@@ -1059,38 +1073,25 @@ const uint8_t *fltAddGeometry(VkFile *file, const uint8_t *face, Ahead a, int su
     if (a.adapter != NULL && DrapedAdapters == NULL)
         DrapedAdapters = fltNewAdapters((vkAdapter *)a.adapter);
     const uint8_t *vector = NULL;
-    const uint8_t *p = face + r.length;
-    int depth = 0;
-    bool done = false;
-    while (p < file->end && !done) {
-        const fltRecord v = fltRecord::at(p, 0);
-        const uint8_t *next = p + v.length;
+    const uint8_t *p = walkFace(file, face + r.length, "fltAddGeometry",
+                                [&](const fltRecord &v, int depth, const uint8_t *&next) {
         switch (v.opcode) {
-        case 5: case 19: case 20: case 84: case 111: done = true; continue;
         case 7: case 8: case 9:
             if (CheckGeomSize(4))
                 GetOldVert(file, v);
-            break;
-        case 10: depth++; break;
-        case 11:
-            if (--depth < 0) {
-                done = true;
-                continue;
-            }
-            break;
-        case 50: vector = p; break;
+            return true;
+        case 50: vector = v.p; return true;
         case 72: {
-            const fltRecord list = fltWholeRecord(p, file->end, Whole, &next);
+            const fltRecord list = fltWholeRecord(v.p, file->end, Whole, &next);
             const int n = (list.length - 4) / 4;
-            if (!CheckGeomSize(n))
-                break;
-            for (int i = 0; i < n; i++)
-                if (const uint8_t *vr = vertexAt(file, list.get<uint32_t>(4 + 4 * i, 0)))
-                    GetSharedVerts(file, vr);
-            break;
+            if (CheckGeomSize(n))
+                for (int i = 0; i < n; i++)
+                    if (const uint8_t *vr = vertexAt(file, list.get<uint32_t>(4 + 4 * i, 0)))
+                        GetSharedVerts(file, vr);
+            return true;
         }
         case 89: {
-            const fltRecord list = fltWholeRecord(p, file->end, Whole, &next);
+            const fltRecord list = fltWholeRecord(v.p, file->end, Whole, &next);
             const int n = (list.length - 4) / 8;
             if ((list.length - 4) % 8 != 0 && !paletteOf(file).oddMorph) {
                 paletteOf(file).oddMorph = true;
@@ -1098,31 +1099,20 @@ const uint8_t *fltAddGeometry(VkFile *file, const uint8_t *face, Ahead a, int su
                          "  morph vertex list of %d bytes in %s: its last offset ignored",
                          list.length, file->name);
             }
-            if (!CheckGeomSize(n))
-                break;
-            for (int i = 0; i < n; i++)
-                if (const uint8_t *vr = vertexAt(file, list.get<uint32_t>(4 + 8 * i, 0)))
-                    GetSharedVerts(file, vr);
-            break;
+            if (CheckGeomSize(n))
+                for (int i = 0; i < n; i++)
+                    if (const uint8_t *vr = vertexAt(file, list.get<uint32_t>(4 + 8 * i, 0)))
+                        GetSharedVerts(file, vr);
+            return true;
         }
-        case 52: noteMultitexture(file, v); break;
         case 122:
-            next = skipBlock(p, file->end, 122, 123);
+            next = skipBlock(v.p, file->end, 122, 123);
             if (depth >= 1)
-                PushAttribute(file, p, next);
-            break;
-        case 21: next = skipBlock(p, file->end, 21, 22); break;
-        case 23: case 31: case 33: case 49: case 53: case 60: case 76: case 77: case 78:
-        case 79: case 80: case 81: case 82: case 94: case 124:
-            break;
-        default:
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "  fltAddGeometry(%s) unexpected record %d \"%s\" found.",
-                     PolyState.name, v.opcode, GetOpcodeName(v.opcode));
-            done = true;
-            continue;
+                PushAttribute(file, v.p, next);
+            return true;
+        default: return false;
         }
-        p = next;
-    }
+    });
     if ((PolyState.flags & VK_PS_HIDDEN) || suppress)
         return p;
     finishFace(file, a, vector);

@@ -229,20 +229,26 @@ bool orient(const ztdGeom *g, const ztdGeoBldr::Prims &out, bool autoOrient, V3 
 }
 
 // The triangles of a polygon (corner triples of the record, wound as they
-// are drawn) into out, with facet normals when asked for; those of no
-// area, relative to the polygon's, are dropped.
+// are drawn) into out, with facet normals when `facets` (out's normals
+// then per primitive); those of no area, relative to the polygon's, are
+// dropped.
 void emitTriangles(ztdGeoBldr::Prims &out, const ztdGeom *g, const std::vector<int> &tris,
-                   double size, bool computeNormals)
+                   double size, bool facets)
 {
     out.type = ZTGS_TRIS;
-    const bool facets = computeNormals && out.nbind == ZTD_OFF;
     if (facets)
         out.nbind = ZTD_PER_PRIM;
-    const size_t corners = tris.size(), faces = tris.size() / 3;
-    out.coords.reserve(corners);
-    out.norms.reserve(out.nbind == ZTD_PER_VERTEX ? corners : out.nbind == ZTD_PER_PRIM ? faces : 0);
-    out.colors.reserve(out.cbind == ZTD_PER_VERTEX ? corners : out.cbind == ZTD_PER_PRIM ? faces : 0);
-    out.tex.reserve(out.tbind == ZTD_PER_VERTEX ? corners : 0);
+    if (out.coords.empty()) {
+        const size_t corners = tris.size(), faces = tris.size() / 3;
+        out.coords.reserve(corners);
+        out.norms.reserve(out.nbind == ZTD_PER_VERTEX ? corners
+                          : out.nbind == ZTD_PER_PRIM ? faces
+                                                      : 0);
+        out.colors.reserve(out.cbind == ZTD_PER_VERTEX ? corners
+                           : out.cbind == ZTD_PER_PRIM ? faces
+                                                       : 0);
+        out.tex.reserve(out.tbind == ZTD_PER_VERTEX ? corners : 0);
+    }
     const double tiny = size * 1e-7;
     for (size_t k = 0; k < tris.size(); k += 3) {
         const V3 a = v3(g->coords[tris[k]]);
@@ -304,7 +310,7 @@ int ztdGeoBldr::add(ztdGeom *g)
                 t = n - 1 - t;
         if (concave)
             g->flags |= ZTD_GEOM_CONCAVE;
-        emitTriangles(out, g, tris, size, computeNormals);
+        emitTriangles(out, g, tris, size, computeNormals && out.nbind == ZTD_OFF);
         last = Split{true, n, reversed, concave, std::move(tris)};
     } else {
         return 0;
@@ -328,14 +334,28 @@ int ztdGeoBldr::addCopy(ztdGeom *g)
     // turned when the one faces its normals and the other does not.
     if (last.concave)
         g->flags |= ZTD_GEOM_CONCAVE;
-    if (reversed == last.reversed) {
-        emitTriangles(out, g, last.tris, size, computeNormals);
-    } else {
-        std::vector<int> tris = last.tris;
-        for (size_t k = 0; k < tris.size(); k += 3)
-            std::swap(tris[k + 1], tris[k + 2]);
-        emitTriangles(out, g, tris, size, computeNormals);
+    const std::vector<int> *tris = &last.tris;
+    std::vector<int> turned;
+    if (reversed != last.reversed) {
+        turned = last.tris;
+        for (size_t k = 0; k < turned.size(); k += 3)
+            std::swap(turned[k + 1], turned[k + 2]);
+        tris = &turned;
     }
+    // Collapsing, a copy of the bindings of the primitives before goes
+    // straight after them, as the build would put it.
+    const bool facets = computeNormals && out.nbind == ZTD_OFF;
+    const int nbind = facets ? ZTD_PER_PRIM : out.nbind;
+    if (collapse && !prims.empty()) {
+        Prims &before = prims.back();
+        if (before.type == ZTGS_TRIS && before.nbind == nbind && before.cbind == out.cbind &&
+            before.tbind == out.tbind) {
+            const size_t had = before.coords.size();
+            emitTriangles(before, g, *tris, size, facets);
+            return before.coords.size() > had;
+        }
+    }
+    emitTriangles(out, g, *tris, size, facets);
     return keep(out);
 }
 

@@ -584,23 +584,30 @@ TEST(FltStream, SparseFileOver2GiB)
     EXPECT_EQ(size, -1);
 }
 
-// A file is converted piece by piece as it is read: whatever record
-// straddles a piece, the image is the pass's over the same bytes in
-// memory, and a fault past the first piece is reported as that pass
-// reports it.
+// A file is converted piece by piece as it is read: whatever record (or
+// record carried on by a continuation record) straddles a piece, the image
+// is the pass's over the same bytes in memory, and a fault past the first
+// piece is reported as that pass reports it.
 TEST(FltStream, ConvertingReadMatchesThePassInMemory)
 {
     zttest::TempDir dir;
     std::vector<Rec> recs{flttest::header()};
     std::vector<size_t> starts{0};
     size_t at = 132;
-    for (int i = 0; at < 2000000; i++)
-        for (Rec r : {Rec(70, 64).fill(4), Rec(72, 4 + 4 * (i % 37)).fill(4),
-                      Rec(2, 27 + i % 13).fill(4)}) {
+    for (int i = 0; at < 2000000; i++) {
+        // Every fifth vertex list is carried on by a continuation record,
+        // a word split between the two.
+        std::vector<Rec> some{Rec(70, 64).fill(4),
+                              Rec(72, 4 + 4 * (i % 37) + (i % 5 == 0 ? 2 : 0)).fill(4)};
+        if (i % 5 == 0)
+            some.push_back(Rec(23, 6 + i % 11).fill(4));
+        some.push_back(Rec(2, 27 + i % 13).fill(4));
+        for (const Rec &r : some) {
             starts.push_back(at);
             at += r.b.size();
             recs.push_back(r);
         }
+    }
     const Bytes whole = flttest::join(recs);
     auto recordAfter = [&](size_t offset) {
         return *std::lower_bound(starts.begin(), starts.end(), offset);
