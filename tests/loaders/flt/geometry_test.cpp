@@ -1014,10 +1014,13 @@ TEST_F(FltGeometry, DamagedFilesTable)
          // Most of it builds the quarter million triangles: splitting each
          // copy anew took ten times as long.
          "", 4096 * 62, 3.0},
+        // Siblings of one range each make a set of their own, every one
+        // tried for every later sibling: the square of their number (the
+        // cube before, twenty seconds in an optimised build).
         {"4,000 sibling LODs of one centre and one range",
-         [&] { return siblingLODs(4000, true); }, "", 0},
+         [&] { return siblingLODs(4000, true); }, "", 0, 3.0},
         {"4,000 sibling LODs of one centre, ranges in a row",
-         [&] { return siblingLODs(4000, false); }, "", 0},
+         [&] { return siblingLODs(4000, false); }, "", 0, 3.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
