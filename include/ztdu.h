@@ -98,6 +98,11 @@ extern ZTDLLEXPORT void ztdGeoBldrMode(ztdGeoBldr *bldr, int mode, int value);
 extern ZTDLLEXPORT int ztdGetGeoBldrMode(ztdGeoBldr *bldr, int mode);
 /* Copies the n records geoms[0 .. n-1]; answers the primitives kept. */
 extern ZTDLLEXPORT int ztdAddGeom(ztdGeoBldr *bldr, ztdGeom *geoms, int n);
+/* Copies one record that holds the last polygon this builder took with
+ * its corners moved (a face's copies): split into the triangles that one
+ * was split into, without splitting it again. A record of another kind
+ * or corner count is taken as ztdAddGeom takes it. Answers 1 when kept. */
+extern ZTDLLEXPORT int ztdAddGeomCopy(ztdGeoBldr *bldr, ztdGeom *geom);
 /* New geometry sets holding all that was added since the last call, in a
  * new list (the caller's); the builder is left empty. */
 extern ZTDLLEXPORT ztList *ztdBuildGSets(ztdGeoBldr *bldr);

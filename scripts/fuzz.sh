@@ -13,14 +13,17 @@
 #   asd       the terrain's tile file reader, into a paged terrain
 #   flt       the OpenFlight record stream's swap pass, in memory, with the
 #             palettes and key tables it meets installed and looked up
-#             (seeds written by OpenSceneGraph's writer into build/fuzz/seeds-flt)
+#             (seeds written by OpenSceneGraph's writer into build/fuzz/seeds-flt,
+#             faces, meshes, switches and the rest, without their colour
+#             palettes; inputs up to 16 KB)
 #   cliptex   the clip-texture configuration reader, with the texture built
 #   attr      the OpenFlight texture attribute files, applied to textures
 #             (seeds: the .attr files OpenSceneGraph's writer puts beside
 #             its images, in build/fuzz/seeds-attr)
 #   flthier   the OpenFlight loader's entry in memory: swap pass, hierarchy
 #             conversion and resolution, external references served from
-#             the input's other images (seeds: the writer's files)
+#             the input's other images, then a frame's deletion run (seeds:
+#             the writer's files, as for flt)
 #   dxf, poly, lsa, bpoly, kvo, bin, evt, post
 #             the format plug-ins, each through its entry into a scene graph
 #             (seeds written by ezdxf and by the tests' format writers into
@@ -75,15 +78,33 @@ build_flt_writer() {
 }
 
 if [ "$target" = flt ] || [ "$target" = flthier ]; then
-  # Seeds: files of each version OpenSceneGraph's writer makes.
+  # Seeds: files of each version OpenSceneGraph's writer makes, without
+  # their colour palettes (4 KB each), so that the hierarchy and geometry
+  # records lie within the inputs' length limit.
+  rm -rf build/fuzz/seeds-flt
   mkdir -p build/fuzz/seeds-flt
   build_flt_writer
   for v in 15.7 15.8 16.1; do
-    for kind in scene palettes hierarchy behaviors; do
-      OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/$kind$v.flt" "$v" $kind >/dev/null
+    for kind in scene palettes hierarchy behaviors meshes "switches 1" "switches 2"; do
+      name=${kind// /}
+      OSG_NOTIFY_LEVEL=FATAL build/fuzz/make_flt_osg "build/fuzz/seeds-flt/$name$v.flt" "$v" $kind >/dev/null
     done
   done
-  rm -f build/fuzz/seeds-flt/tex.rgb*
+  rm -f build/fuzz/seeds-flt/*.rgb* build/fuzz/seeds-flt/*.attr
+  /usr/bin/python3 - build/fuzz/seeds-flt/*.flt <<'PY'
+import struct, sys
+for path in sys.argv[1:]:
+    data = open(path, 'rb').read()
+    out, at = b'', 0
+    while at + 4 <= len(data):
+        op, n = struct.unpack('>HH', data[at:at + 4])
+        if n < 4:
+            break
+        if op != 32:
+            out += data[at:at + n]
+        at += n
+    open(path, 'wb').write(out)
+PY
 elif [ "$target" = attr ]; then
   # Seeds: the attribute files OpenSceneGraph's writer puts beside images.
   mkdir -p build/fuzz/seeds-attr build/fuzz/written-attr
@@ -162,7 +183,8 @@ else
       *) fltsrc=${target}_fuzz.cpp ;;
     esac
     cmake --build "$lib" -j 2 --target qv zt ztu ztdu
-    clang++ "${flags[@]}" -I. -Iloaders/flt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
+    clang++ "${flags[@]}" -I. -Iloaders/flt -Ilibzt -Itests -fsanitize=fuzzer,address,undefined \
+            -DZT_FUZZ_MAIN \
             "tests/loaders/flt/$fltsrc" \
             loaders/flt/stream/*.cpp loaders/flt/*.cpp \
             "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" "$lib/libzt/libzt.so" \
@@ -214,6 +236,9 @@ case "$target" in dxf|poly|lsa|bpoly|kvo|bin|evt|post|dem|dted) xvfb=(bash scrip
 quiet=()
 case "$target" in evt|post) quiet=(-close_fd_mask=3) ;; esac
 # The first folder collects what the run finds; the seeds are read only.
-"${xvfb[@]}" "$out/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
+"${xvfb[@]}" # OpenFlight inputs reach their hierarchy only past the header and palettes.
+maxlen=4096
+case "$target" in flt|flthier) maxlen=16384 ;; esac
+"$out/${target}_fuzz" -max_total_time="$seconds" -max_len=$maxlen -rss_limit_mb=2048 \
     -artifact_prefix="$out/$target-" -print_final_stats=1 "${quiet[@]}" "$@" \
     "$out/corpus-$target" "$seeds"

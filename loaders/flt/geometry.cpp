@@ -16,6 +16,7 @@
 #include <ztLayer.h>
 #include <ztMemory.h>
 #include <ztNotify.h>
+#include <ztSwitch.h>
 #include <ztdu.h>
 #include <ztu.h>
 
@@ -43,6 +44,8 @@ fltAdapters *DrapedAdapters = NULL;
 
 // The vertices of one face: which got a colour, normal, texture coordinate.
 std::vector<unsigned char> HasNorm, HasTex;
+// A vertex list with its continuation records, gathered.
+std::vector<uint8_t> Whole;
 
 // Copies a load makes at most through face replicates.
 const long long MaxCopies = 1LL << 12;
@@ -67,6 +70,7 @@ struct PaletteIndex {
     std::vector<bool> starts;
     bool reported = false;
     bool shortFace = false, oddMorph = false;
+    bool multitexture = false, badPrimitive = false;
 };
 std::unordered_map<const VkFile *, PaletteIndex> Palettes;
 
@@ -112,6 +116,18 @@ const uint8_t *vertexAt(VkFile *file, uint32_t off)
                  file->name);
     }
     return NULL;
+}
+
+// A face or mesh that a multitexture record follows keeps its base
+// layer; the layers above it are reported once per file.
+void noteMultitexture(VkFile *file, const fltRecord &r)
+{
+    PaletteIndex &pi = paletteOf(file);
+    if (pi.multitexture || r.getBE<uint32_t>(4, 0) == 0)
+        return;
+    pi.multitexture = true;
+    ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
+             "  texture layers above the base layer in %s are not drawn", file->name);
 }
 
 // A face field at or after byte 44: absent in records shorter than 80
@@ -581,8 +597,9 @@ void PackageGeometryForLater(VkFile *file, const Ahead &a, int drawType)
             GStats.copiesReported = true;
             return;
         }
+        // The copy is split as the face was.
         transformPrim(m);
-        ztdAddGeom(b, Polygon, 1);
+        ztdAddGeomCopy(b, Polygon);
         GStats.copies++;
         countPrim(drawType);
     }
@@ -627,7 +644,7 @@ const uint8_t *skipFace(const uint8_t *p, const uint8_t *end)
     int depth = 0;
     while (p < end) {
         const int op = opcodeAt(p);
-        if (op == 5 || op == 19 || op == 20 || op == 111)
+        if (op == 5 || op == 19 || op == 20 || op == 84 || op == 111)
             break;
         if (op == 10) {
             depth++;
@@ -710,6 +727,7 @@ ztNode *convDecals(VkFile *file, const uint8_t *p, const uint8_t **end, const ui
             p += r.length;
             break;
         case 5:
+        case 84:
         case 111: {
             Ahead a = LookAhead(p + r.length, file->end);
             if (a.flags == 0) {
@@ -720,17 +738,19 @@ ztNode *convDecals(VkFile *file, const uint8_t *p, const uint8_t **end, const ui
                 (faceField<uint32_t>(r, 44, 0) & 0x04000000u))
                 h = k;
             a.adapter = adapterApplies(a.adapter) ? a.adapter : adapters[(size_t)d];
-            if (d == k)
-                p = fltAddGeometry(file, p, a, noBase || h != 0);
-            else
+            if (d != k)
                 p = skipFace(p, file->end);
+            else if (r.opcode == 84)
+                p = fltAddMesh(file, p, a, noBase || h != 0);
+            else
+                p = fltAddGeometry(file, p, a, noBase || h != 0);
             break;
         }
         case 21:
         case 122: p = skipBlock(p, file->end, r.opcode, r.opcode + 1); break;
-        case 10: case 11: case 31: case 33: case 40: case 41: case 42: case 43: case 44:
-        case 45: case 46: case 47: case 48: case 49: case 50: case 60: case 76: case 77:
-        case 78: case 79: case 80: case 81: case 82: case 94:
+        case 10: case 11: case 23: case 31: case 33: case 40: case 41: case 42: case 43:
+        case 44: case 45: case 46: case 47: case 48: case 49: case 50: case 52: case 53:
+        case 60: case 76: case 77: case 78: case 79: case 80: case 81: case 82: case 94:
             p += r.length;
             break;
         default:
@@ -783,97 +803,46 @@ void ratio(const char *label, double v, bool show)
 
 int listCount(ztList *l) { return l != NULL ? l->getNum() : 0; }
 
-} // namespace
-
-const uint8_t *fltAddGeometry(VkFile *file, const uint8_t *face, Ahead a, int suppress)
+// Walks the records after a face or mesh to the one that ends it, and
+// answers that one: counts push levels, steps over extension blocks and
+// passes ancillary records (a multitexture record noted); `own` takes the
+// records of the face's own (answering false for one it does not know,
+// which ends the face) and may move the walk past more than the record.
+template <class Own>
+const uint8_t *walkFace(VkFile *file, const uint8_t *p, const char *who, Own own)
 {
-    const fltRecord r = fltRecord::at(face, 0);
-    if (Polygon == NULL) {
-        Polygon = ztdNewGeom(16);
-        if (Polygon == NULL)
-            return skipFace(face, file->end);
-        HasNorm.assign(16, 0);
-        HasTex.assign(16, 0);
-    }
-    CurVkFile = file;
-    if (r.opcode == 5 && r.length < 80 && !paletteOf(file).shortFace) {
-        paletteOf(file).shortFace = true;
-        ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
-                 "  face of %d bytes in %s: its fields from byte 44 on taken as absent", r.length,
-                 file->name);
-    }
-    Polygon->numVerts = 0;
-    Polygon->flags = 0;
-    if (r.opcode == 111)
-        InitPolyStateForLtPoint(file, r, a);
-    else
-        InitPolyStateForPolygon(file, r, a);
-    if (a.adapter != NULL && DrapedAdapters == NULL)
-        DrapedAdapters = fltNewAdapters((vkAdapter *)a.adapter);
-    const uint8_t *vector = NULL;
-    const uint8_t *p = face + r.length;
     int depth = 0;
-    bool done = false;
-    while (p < file->end && !done) {
+    while (p < file->end) {
         const fltRecord v = fltRecord::at(p, 0);
         const uint8_t *next = p + v.length;
         switch (v.opcode) {
-        case 5: case 19: case 20: case 111: done = true; continue;
-        case 7: case 8: case 9:
-            if (CheckGeomSize(4))
-                GetOldVert(file, v);
-            break;
+        case 5: case 19: case 20: case 84: case 111: return p;
         case 10: depth++; break;
         case 11:
-            if (--depth < 0) {
-                done = true;
-                continue;
-            }
-            break;
-        case 50: vector = p; break;
-        case 72: {
-            const int n = (v.length - 4) / 4;
-            if (!CheckGeomSize(n))
-                break;
-            for (int i = 0; i < n; i++)
-                if (const uint8_t *vr = vertexAt(file, v.get<uint32_t>(4 + 4 * i, 0)))
-                    GetSharedVerts(file, vr);
-            break;
-        }
-        case 89: {
-            const int n = (v.length - 4) / 8;
-            if ((v.length - 4) % 8 != 0 && !paletteOf(file).oddMorph) {
-                paletteOf(file).oddMorph = true;
-                ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
-                         "  morph vertex list of %d bytes in %s: its last offset ignored",
-                         v.length, file->name);
-            }
-            if (!CheckGeomSize(n))
-                break;
-            for (int i = 0; i < n; i++)
-                if (const uint8_t *vr = vertexAt(file, v.get<uint32_t>(4 + 8 * i, 0)))
-                    GetSharedVerts(file, vr);
-            break;
-        }
-        case 122:
-            next = skipBlock(p, file->end, 122, 123);
-            if (depth >= 1)
-                PushAttribute(file, p, next);
+            if (--depth < 0)
+                return p;
             break;
         case 21: next = skipBlock(p, file->end, 21, 22); break;
-        case 31: case 33: case 49: case 60: case 76: case 77: case 78: case 79: case 80:
-        case 81: case 82: case 94: case 124:
+        case 52: noteMultitexture(file, v); break;
+        case 23: case 31: case 33: case 49: case 53: case 60: case 76: case 77: case 78:
+        case 79: case 80: case 81: case 82: case 94: case 124:
             break;
         default:
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "  fltAddGeometry(%s) unexpected record %d \"%s\" found.",
-                     PolyState.name, v.opcode, GetOpcodeName(v.opcode));
-            done = true;
-            continue;
+            if (!own(v, depth, next)) {
+                ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "  %s(%s) unexpected record %d \"%s\" found.",
+                         who, PolyState.name, v.opcode, GetOpcodeName(v.opcode));
+                return p;
+            }
         }
         p = next;
     }
-    if ((PolyState.flags & VK_PS_HIDDEN) || suppress)
-        return p;
+    return p;
+}
+
+// The face read into Polygon bound and packaged (a light point's normals
+// from its vector record, when it has one).
+void finishFace(VkFile *file, const Ahead &a, const uint8_t *vector)
+{
     int drawType = PolyState.drawType;
     if (PolyState.flags & VK_PS_LPOINT) {
         if (vector != NULL) {
@@ -893,9 +862,260 @@ const uint8_t *fltAddGeometry(VkFile *file, const uint8_t *face, Ahead a, int su
         }
     }
     if (drawType == 2 && !CheckGeomSize(1))
-        return p;
+        return;
     BindPolygon(drawType);
     PackageGeometryForLater(file, a, drawType);
+}
+
+bool startGeometry()
+{
+    if (Polygon == NULL) {
+        Polygon = ztdNewGeom(16);
+        if (Polygon == NULL)
+            return false;
+        HasNorm.assign(16, 0);
+        HasTex.assign(16, 0);
+    }
+    return true;
+}
+
+// A mesh's local vertex pool: its vertices' bytes, read where asked.
+struct VertexPool {
+    fltRecord r{};
+    uint32_t count = 0, mask = 0;
+    int size = 0;
+    bool valid = false;
+
+    void read(const fltRecord &rec)
+    {
+        r = rec;
+        count = r.get<uint32_t>(4, 0);
+        mask = r.get<uint32_t>(8, 0);
+        size = fltPoolVertexSize(mask);
+        // The pass checked that the vertices lie inside the pool.
+        valid = size > 0;
+        if (!valid)
+            count = 0;
+    }
+    // Starts Polygon's next vertex from vertex i of the pool.
+    void vertex(VkFile *file, uint32_t i) const
+    {
+        int off = 12 + (int)i * size;
+        double xyz[3] = {0, 0, 0};
+        if (mask & FLT_POOL_POSITION) {
+            for (int j = 0; j < 3; j++)
+                xyz[j] = r.get<double>(off + 8 * j, 0.0);
+            off += 24;
+        }
+        float color[4];
+        const float *own = NULL;
+        if (mask & FLT_POOL_COLORS) {
+            convColor(color, (mask & FLT_POOL_COLOR_PACKED) != 0, r.get<uint32_t>(off, 0),
+                      PolyState.alpha);
+            own = (PolyState.flags & VK_PS_SHADED) ? color : NULL;
+            off += 4;
+        }
+        beginVertex(file, xyz[0], xyz[1], xyz[2], own, false);
+        if (mask & FLT_POOL_NORMAL) {
+            if (PolyState.flags & VK_PS_LIT)
+                setNormal(r.get<float>(off, 0.0f), r.get<float>(off + 4, 0.0f),
+                          r.get<float>(off + 8, 0.0f));
+            off += 12;
+        }
+        if (mask & FLT_POOL_UV_BASE)
+            setTex(r.get<float>(off, 0.0f), r.get<float>(off + 4, 0.0f));
+        Polygon->numVerts++;
+    }
+};
+
+// The polygons of one mesh primitive as lists of pool vertices: the
+// triangles of a strip, fan or quad strip as OpenGL draws them, or the one
+// polygon of an indexed polygon. False for a type or index size the format
+// does not have.
+bool primitivePolygons(const fltRecord &prim, std::vector<std::vector<uint32_t>> &out)
+{
+    const int type = prim.get<uint16_t>(4, 0), width = prim.get<uint16_t>(6, 0);
+    const uint32_t n = prim.get<uint32_t>(8, 0);
+    if (type < 1 || type > 4 || (width != 1 && width != 2 && width != 4))
+        return false;
+    // The pass checked that the indices lie inside the record.
+    auto index = [&](uint32_t k) -> uint32_t {
+        const int at = 12 + (int)k * width;
+        return width == 1 ? prim.get<uint8_t>(at, 0)
+               : width == 2 ? prim.get<uint16_t>(at, 0)
+                            : prim.get<uint32_t>(at, 0);
+    };
+    if (type == 4) {
+        std::vector<uint32_t> poly;
+        for (uint32_t k = 0; k < n; k++)
+            poly.push_back(index(k));
+        out.push_back(poly);
+    } else if (type == 3) {
+        // Each quad split as OpenGL splits a quad strip's quads.
+        for (uint32_t k = 0; k + 3 < n; k += 2) {
+            out.push_back({index(k), index(k + 1), index(k + 2)});
+            out.push_back({index(k + 1), index(k + 3), index(k + 2)});
+        }
+    } else {
+        for (uint32_t k = 0; k + 2 < n; k++) {
+            if (type == 2)
+                out.push_back({index(0), index(k + 1), index(k + 2)});
+            else if (k % 2 == 0)
+                out.push_back({index(k), index(k + 1), index(k + 2)});
+            else
+                out.push_back({index(k + 1), index(k), index(k + 2)});
+        }
+    }
+    return true;
+}
+
+// A mesh's primitives, each polygon converted as a face of the mesh's
+// state.
+void addMeshPrimitives(VkFile *file, const Ahead &a, const VertexPool &pool,
+                       const std::vector<const uint8_t *> &prims)
+{
+    const vkPolyState state = PolyState;
+    std::vector<std::vector<uint32_t>> polys;
+    std::vector<uint8_t> store;
+    for (const uint8_t *at : prims) {
+        const uint8_t *next;
+        const fltRecord prim = fltWholeRecord(at, file->end, store, &next);
+        polys.clear();
+        bool good = primitivePolygons(prim, polys);
+        for (const auto &poly : polys)
+            for (uint32_t i : poly)
+                good = good && i < pool.count;
+        if (!good) {
+            if (!paletteOf(file).badPrimitive)
+                ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
+                         "  mesh %s in %s: a primitive of type %d names a vertex its pool of %u "
+                         "lacks or is not of the format, skipped",
+                         state.name, file->name, prim.get<uint16_t>(4, 0), pool.count);
+            paletteOf(file).badPrimitive = true;
+            continue;
+        }
+        for (const auto &poly : polys) {
+            PolyState = state;
+            Polygon->numVerts = 0;
+            Polygon->flags = 0;
+            if (!CheckGeomSize((int)poly.size() + 1))
+                return;
+            for (uint32_t i : poly)
+                pool.vertex(file, i);
+            finishFace(file, a, NULL);
+        }
+    }
+    PolyState = state;
+}
+
+} // namespace
+
+// A mesh: the state of a face (its record holds a face's fields, four
+// bytes further on after the identifier), its vertices in the local
+// vertex pool that follows it, and its primitives one level down.
+const uint8_t *fltAddMesh(VkFile *file, const uint8_t *mesh, Ahead a, int suppress)
+{
+    const fltRecord m = fltRecord::at(mesh, 0);
+    if (!startGeometry())
+        return skipFace(mesh, file->end);
+    CurVkFile = file;
+    // The face the mesh's fields make, in host order as the pass left them.
+    uint8_t face[80] = {0};
+    const uint16_t head[2] = {5, 80};
+    memcpy(face, head, 4);
+    memcpy(face + 4, mesh + 4, 8);
+    if (m.length >= 84)
+        memcpy(face + 12, mesh + 16, 68);
+    Polygon->numVerts = 0;
+    Polygon->flags = 0;
+    InitPolyStateForPolygon(file, fltRecord::at(face, 0), a);
+    if (a.adapter != NULL && DrapedAdapters == NULL)
+        DrapedAdapters = fltNewAdapters((vkAdapter *)a.adapter);
+    VertexPool pool;
+    std::vector<uint8_t> poolBytes;
+    std::vector<const uint8_t *> prims;
+    const uint8_t *p = walkFace(file, mesh + m.length, "fltAddMesh",
+                                [&](const fltRecord &v, int depth, const uint8_t *&next) {
+        switch (v.opcode) {
+        case 85: pool.read(fltWholeRecord(v.p, file->end, poolBytes, &next)); return true;
+        case 86:
+            if (depth >= 1)
+                prims.push_back(v.p);
+            return true;
+        case 122: next = skipBlock(v.p, file->end, 122, 123); return true;
+        default: return false;
+        }
+    });
+    if ((PolyState.flags & VK_PS_HIDDEN) || suppress || !pool.valid)
+        return p;
+    addMeshPrimitives(file, a, pool, prims);
+    return p;
+}
+
+const uint8_t *fltAddGeometry(VkFile *file, const uint8_t *face, Ahead a, int suppress)
+{
+    const fltRecord r = fltRecord::at(face, 0);
+    if (!startGeometry())
+        return skipFace(face, file->end);
+    CurVkFile = file;
+    if (r.opcode == 5 && r.length < 80 && !paletteOf(file).shortFace) {
+        paletteOf(file).shortFace = true;
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
+                 "  face of %d bytes in %s: its fields from byte 44 on taken as absent", r.length,
+                 file->name);
+    }
+    Polygon->numVerts = 0;
+    Polygon->flags = 0;
+    if (r.opcode == 111)
+        InitPolyStateForLtPoint(file, r, a);
+    else
+        InitPolyStateForPolygon(file, r, a);
+    if (a.adapter != NULL && DrapedAdapters == NULL)
+        DrapedAdapters = fltNewAdapters((vkAdapter *)a.adapter);
+    const uint8_t *vector = NULL;
+    const uint8_t *p = walkFace(file, face + r.length, "fltAddGeometry",
+                                [&](const fltRecord &v, int depth, const uint8_t *&next) {
+        switch (v.opcode) {
+        case 7: case 8: case 9:
+            if (CheckGeomSize(4))
+                GetOldVert(file, v);
+            return true;
+        case 50: vector = v.p; return true;
+        case 72: {
+            const fltRecord list = fltWholeRecord(v.p, file->end, Whole, &next);
+            const int n = (list.length - 4) / 4;
+            if (CheckGeomSize(n))
+                for (int i = 0; i < n; i++)
+                    if (const uint8_t *vr = vertexAt(file, list.get<uint32_t>(4 + 4 * i, 0)))
+                        GetSharedVerts(file, vr);
+            return true;
+        }
+        case 89: {
+            const fltRecord list = fltWholeRecord(v.p, file->end, Whole, &next);
+            const int n = (list.length - 4) / 8;
+            if ((list.length - 4) % 8 != 0 && !paletteOf(file).oddMorph) {
+                paletteOf(file).oddMorph = true;
+                ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
+                         "  morph vertex list of %d bytes in %s: its last offset ignored",
+                         list.length, file->name);
+            }
+            if (CheckGeomSize(n))
+                for (int i = 0; i < n; i++)
+                    if (const uint8_t *vr = vertexAt(file, list.get<uint32_t>(4 + 8 * i, 0)))
+                        GetSharedVerts(file, vr);
+            return true;
+        }
+        case 122:
+            next = skipBlock(v.p, file->end, 122, 123);
+            if (depth >= 1)
+                PushAttribute(file, v.p, next);
+            return true;
+        default: return false;
+        }
+    });
+    if ((PolyState.flags & VK_PS_HIDDEN) || suppress)
+        return p;
+    finishFace(file, a, vector);
     return p;
 }
 
@@ -904,13 +1124,29 @@ void ConvPolys(VkFile *file, vkParent parent)
     const uint8_t *p = file->cursor;
     int level = 0;
     ztLayer *layer = NULL;
+    const uint8_t *layerFace = NULL; // the base face of the layer
     ztGroup *node = parent.node;
-    bool meshReported = false;
+    // A switch's masks select its children one by one, faces among them:
+    // each face below a switch is a child of its own (an empty group
+    // keeps the place of one that draws nothing).
+    const bool oneEach = ztIsOfType(node, ztSwitch::getClassType());
+    auto childOfItsOwn = [&](const fltRecord &face) {
+        ztNode *made = fltMakeGeometry(file);
+        if (made == NULL)
+            made = ztNewGroup();
+        char name[9];
+        memcpy(name, face.p + 4, 8);
+        name[8] = '\0';
+        if (name[0] != '\0')
+            made->nb_setName(name);
+        ztAddChild(node, made);
+    };
     while (p < file->end) {
         const fltRecord r = fltRecord::at(p, 0);
         bool stop = false;
         switch (r.opcode) {
         case 5:
+        case 84:
         case 111: {
             Ahead a = LookAhead(p + r.length, file->end);
             if (a.flags == 0) {
@@ -926,9 +1162,12 @@ void ConvPolys(VkFile *file, vkParent parent)
                 name[8] = '\0';
                 layer->nb_setName(name);
                 ztAddChild(node, layer);
+                layerFace = r.p;
             }
             a.adapter = adapterApplies(a.adapter) ? a.adapter : parent.adapter;
-            p = fltAddGeometry(file, p, a, 0);
+            p = r.opcode == 84 ? fltAddMesh(file, p, a, 0) : fltAddGeometry(file, p, a, 0);
+            if (oneEach && !(a.flags & 2))
+                childOfItsOwn(r);
             break;
         }
         case 19: {
@@ -954,6 +1193,8 @@ void ConvPolys(VkFile *file, vkParent parent)
                 ztAddChild(layer, decal);
             }
             const int n = layer->nb_getNumChildren();
+            if (n == 0 && oneEach)
+                childOfItsOwn(fltRecord::at(layerFace, 0));
             if (n <= 1) {
                 ztRef(layer);
                 ztRemoveChild(node, layer);
@@ -991,16 +1232,10 @@ void ConvPolys(VkFile *file, vkParent parent)
             break;
         case 21:
         case 122: p = skipBlock(p, file->end, r.opcode, r.opcode + 1); break;
-        case 84:
-            if (!meshReported)
-                ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT, "  meshes are not converted (%s)",
-                         file->name);
-            meshReported = true;
-            p += r.length;
-            break;
-        case 20: case 31: case 33: case 40: case 41: case 42: case 43: case 44: case 45:
-        case 46: case 47: case 48: case 49: case 50: case 51: case 60: case 74: case 76:
-        case 77: case 78: case 79: case 80: case 81: case 82: case 85: case 86: case 94:
+        case 20: case 23: case 31: case 33: case 40: case 41: case 42: case 43: case 44:
+        case 45: case 46: case 47: case 48: case 49: case 50: case 51: case 52: case 53:
+        case 60: case 74: case 76: case 77: case 78: case 79: case 80: case 81: case 82:
+        case 85: case 86: case 94:
         case 103: case 104: case 105: case 106: case 107: case 108: case 109: case 110:
         case 119: case 124:
             p += r.length;

@@ -17,5 +17,7 @@ extern int doUseAlignZoffset;
 // `suppress` is set or the face is hidden. Answers the position after
 // its records.
 const uint8_t *fltAddGeometry(VkFile *file, const uint8_t *face, Ahead lookAhead, int suppress);
+// The same of a mesh (opcode 84) with its vertex pool and primitives.
+const uint8_t *fltAddMesh(VkFile *file, const uint8_t *mesh, Ahead lookAhead, int suppress);
 
 #endif

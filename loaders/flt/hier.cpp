@@ -17,9 +17,14 @@
 #include <ztSwitch.h>
 #include <ztu.h>
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+#include <array>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -93,11 +98,11 @@ Ahead LookAhead(const uint8_t *p, const uint8_t *end)
         const fltRecord r = fltRecord::at(p, 0);
         const uint8_t *next = p + r.length;
         switch (r.opcode) {
-        case 7: case 8: case 9: case 20: case 40: case 41: case 42: case 43: case 44:
-        case 45: case 46: case 47: case 48: case 50: case 51: case 68: case 69: case 70:
-        case 71: case 72: case 74: case 76: case 77: case 78: case 79: case 80: case 81:
-        case 82: case 89: case 94: case 105: case 106: case 107: case 108: case 109:
-        case 110: case 119: case 124:
+        case 7: case 8: case 9: case 20: case 23: case 40: case 41: case 42: case 43:
+        case 44: case 45: case 46: case 47: case 48: case 50: case 51: case 52: case 53:
+        case 68: case 69: case 70: case 71: case 72: case 74: case 76: case 77: case 78:
+        case 79: case 80: case 81: case 82: case 85: case 89: case 94: case 105: case 106:
+        case 107: case 108: case 109: case 110: case 119: case 124:
             break;
         case 10: a.flags |= 1, level++; break;
         case 11: level--; break;
@@ -334,7 +339,13 @@ void ConvertDOF(Level &lv, const fltRecord &r, const Ahead &a)
     callback(dcs, ZTFLT_CB_DOF, dof, a.comment);
     if (doBehaviors)
         AttachDofFilter(dcs, r, a.comment, lv.file->unitMult);
-    AddChild(lv.file, lv.parent.node, dcs, lv.depth);
+    // A matrix that follows places the DOF, as it places any other node.
+    ztGroup *attach = dcs;
+    if (a.matrix != NULL) {
+        attach = NewSCS(a.matrix, lv.file->unitMult);
+        ztAddChild(attach, dcs);
+    }
+    AddChild(lv.file, lv.parent.node, attach, lv.depth);
     if (a.flags != 0)
         lv.cur.node = dcs;
 }
@@ -410,12 +421,83 @@ void InsertSwitchGroups(ztSwitch *sw, const fltRecord &r)
     ztSwitchVal(sw, (float)cur);
 }
 
-// Sibling LODs that share a centre merged into multi-range LODs.
+// The sets of combineLODs by the cells of a grid their centres fall in:
+// a cell is as wide as the largest reach of a member, so the sets within
+// reach of a centre lie in its cell and the 26 around it. Centres too far
+// out for the grid's numbers share one cell.
+class CentreGrid {
+  public:
+    // A cell of 0 (or not a finite width) holds every set.
+    explicit CentreGrid(double cell) : cell_(cell > 0.0 && isfinite(cell) ? cell : 0.0) {}
+
+    void add(const ztVec3 &c, int set) { cells_[key(c, 0, 0, 0)].push_back(set); }
+
+    // The sets whose cell is c's or next to it, in the order they were
+    // made: one cell's list itself, or those of several merged into `out`.
+    const std::vector<int> &near(const ztVec3 &c, std::vector<int> &out) const
+    {
+        static const std::vector<int> none;
+        const bool one = cell_ == 0.0 || key(c, 0, 0, 0)[0] == LLONG_MIN;
+        const std::vector<int> *lists[27];
+        int found = 0;
+        for (int dx = -1; dx <= 1; dx++)
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dz = -1; dz <= 1; dz++) {
+                    if (one && (dx || dy || dz))
+                        continue;
+                    auto it = cells_.find(key(c, dx, dy, dz));
+                    if (it != cells_.end())
+                        lists[found++] = &it->second;
+                }
+        if (found == 0)
+            return none;
+        if (found == 1)
+            return *lists[0];
+        out.clear();
+        for (int i = 0; i < found; i++)
+            out.insert(out.end(), lists[i]->begin(), lists[i]->end());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+  private:
+    typedef std::array<long long, 3> Key;
+    struct Hash {
+        size_t operator()(const Key &k) const
+        {
+            return (size_t)((unsigned long long)k[0] * 73856093ULL ^
+                            (unsigned long long)k[1] * 19349663ULL ^
+                            (unsigned long long)k[2] * 83492791ULL);
+        }
+    };
+    Key key(const ztVec3 &c, int dx, int dy, int dz) const
+    {
+        Key k{0, 0, 0};
+        if (cell_ == 0.0)
+            return k;
+        const int d[3] = {dx, dy, dz};
+        for (int i = 0; i < 3; i++) {
+            const double q = floor((double)c.vec[i] / cell_);
+            if (!(fabs(q) < 1e15))
+                return Key{LLONG_MIN, 0, 0}; // out of the grid's reach
+            k[i] = (long long)q + d[i];
+        }
+        return k;
+    }
+    double cell_;
+    std::unordered_map<Key, std::vector<int>, Hash> cells_;
+};
+
+// Sibling LODs that share a centre merged into multi-range LODs. A LOD
+// joins the first set whose centre lies within its reach and whose
+// members all take it; the sets are found through a grid of their
+// centres, so the work grows with the siblings times the members of the
+// sets within reach.
 void combineLODs(ztGroup *group)
 {
     struct Member {
         ztLOD *lod;
-        float nearD, farD;
+        float nearD, farD, r;
         ztVec3 c;
         int set;
     };
@@ -430,60 +512,84 @@ void combineLODs(ztGroup *group)
         ztFree(centres);
         return;
     }
-    int count = 0, sets = 0;
+    int count = 0;
+    float reach = 0.0f;
+    bool unbounded = false;
     for (int i = 0; i < n; i++) {
         ztNode *c = group->nb_getChild(i);
         if (!ztIsOfType(c, ztLOD::getClassType()))
             continue;
-        Member &L = ms[count];
+        Member &L = ms[count++];
         L.lod = static_cast<ztLOD *>(c);
         L.nearD = L.lod->nb_getRange(0);
         L.farD = L.lod->nb_getRange(1);
         L.lod->nb_getCenter(L.c);
         ztBox box;
-        float r = 0.0f;
+        L.r = 0.0f;
         if (ztuTravCalcBBox(L.lod, &box)) {
             const float dx = box.max.vec[0] - box.min.vec[0], dy = box.max.vec[1] - box.min.vec[1],
                         dz = box.max.vec[2] - box.min.vec[2];
-            r = sqrtf(dx * dx + dy * dy + dz * dz) / 5.0f;
+            L.r = sqrtf(dx * dx + dy * dy + dz * dz) / 5.0f;
         }
+        if (L.r != L.r)
+            unbounded = true;
+        else if (L.r > reach)
+            reach = L.r;
+    }
+    // A little wider than the widest reach, for the rounding of the
+    // distances; a reach that is not a number (or infinite) leaves one
+    // cell for all.
+    CentreGrid grid(unbounded ? 0.0 : reach == 0.0f ? 1.0 : (double)reach * 1.001);
+    std::vector<std::vector<int>> members; // of each set, in order
+    std::vector<int> candidates;
+    for (int i = 0; i < count; i++) {
+        Member &L = ms[i];
         L.set = -1;
-        for (int s = 0; s < sets && L.set < 0; s++) {
+        for (int s : grid.near(L.c, candidates)) {
             bool near = true;
             for (int k = 0; k < 3; k++)
-                near = near && fabsf(centres[s].vec[k] - L.c.vec[k]) <= r;
-            for (int j = 0; j < count && near; j++) {
-                const Member &M = ms[j];
-                if (M.set != s)
-                    continue;
+                near = near && fabsf(centres[s].vec[k] - L.c.vec[k]) <= L.r;
+            for (size_t j = 0; j < members[(size_t)s].size() && near; j++) {
+                const Member &M = ms[members[(size_t)s][j]];
                 if (fabsf(M.nearD - L.nearD) <= 1e-7f || fabsf(M.farD - L.farD) <= 1e-7f ||
                     (L.farD > M.nearD && L.farD < M.farD) ||
                     (L.nearD > M.nearD && L.nearD < M.farD))
                     near = false;
             }
-            if (near)
+            if (near) {
                 L.set = s;
+                break;
+            }
         }
         if (L.set < 0) {
-            L.set = sets;
-            centres[sets++] = L.c;
+            L.set = (int)members.size();
+            centres[L.set] = L.c;
+            members.emplace_back();
+            grid.add(L.c, L.set);
         }
-        count++;
+        members[(size_t)L.set].push_back(i);
     }
-    for (int s = 0; s < sets; s++) {
-        int members = 0;
-        for (int j = 0; j < count; j++)
-            members += ms[j].set == s;
-        if (members < 2)
+    for (size_t s = 0; s < members.size(); s++) {
+        const std::vector<int> &set = members[s];
+        if (set.size() < 2)
             continue; // a LOD alone stays as it is, in its place
+        // Members go by their near distance, the later first on ties; one
+        // whose distance is not a number goes only when it is the first
+        // left.
+        auto before = [&](int a, int b) {
+            return ms[a].nearD < ms[b].nearD || (ms[a].nearD == ms[b].nearD && a > b);
+        };
+        std::set<int> left(set.begin(), set.end());
+        std::set<int, decltype(before)> byNear(before);
+        for (int j : set)
+            if (ms[j].nearD == ms[j].nearD)
+                byNear.insert(j);
         ztLOD *merged = ztNewLOD();
-        for (int range = 0; members > 0; range++, members--) {
-            int best = -1;
-            float bestNear = 3.4028235e37f;
-            for (int j = 0; j < count; j++)
-                // The first left when a range does not compare (not a number).
-                if (ms[j].set == s && ms[j].lod != NULL && (best < 0 || ms[j].nearD <= bestNear))
-                    best = j, bestNear = ms[j].nearD;
+        for (int range = 0; !left.empty(); range++) {
+            const int first = *left.begin();
+            const int best = ms[first].nearD != ms[first].nearD ? first : *byNear.begin();
+            left.erase(best);
+            byNear.erase(best);
             Member &M = ms[best];
             merged->nb_setRange(range, M.nearD);
             merged->nb_setRange(range + 1, M.farD);
@@ -796,7 +902,11 @@ int convTree(VkFile *file, vkParent parent, int depth)
         case 11:
             if (registerNode != NULL)
                 registerNode(NULL, ZTFLT_CB_POP, NULL, NULL, registerNodeData);
-            if (doCombineLODs)
+            // A switch's masks and a sequence's frames number the
+            // children as the file has them: no LODs merged there.
+            if (doCombineLODs && parent.node != NULL &&
+                !ztIsOfType(parent.node, ztSwitch::getClassType()) &&
+                !ztIsOfType(parent.node, ztSequence::getClassType()))
                 combineLODs(parent.node);
             file->cursor = next;
             return 1;
@@ -896,10 +1006,11 @@ int convTree(VkFile *file, vkParent parent, int depth)
             ztNotify(ZT_NFY_WARN, ZT_NFY_ASSERT,
                      "ConvertCAT: no CAT support is available. Advancing file\n");
             break;
-        case 31: case 33: case 40: case 41: case 42: case 43: case 44: case 45: case 46:
-        case 47: case 48: case 49: case 51: case 60: case 74: case 76: case 77: case 78:
-        case 79: case 80: case 81: case 82: case 88: case 94: case 103: case 104: case 105:
-        case 106: case 107: case 108: case 109: case 110: case 119: case 124:
+        case 23: case 31: case 33: case 40: case 41: case 42: case 43: case 44: case 45:
+        case 46: case 47: case 48: case 49: case 51: case 52: case 53: case 60: case 74:
+        case 76: case 77: case 78: case 79: case 80: case 81: case 82: case 88: case 94:
+        case 103: case 104: case 105: case 106: case 107: case 108: case 109: case 110:
+        case 119: case 124:
             break;
         default:
             ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT, "  convTree(%s) unexpected record %d \"%s\" found.",

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -48,6 +49,95 @@ bool inside(const std::vector<V3> &p, int a, int b, int c, int q, V3 normal)
            turn(p, c, a, q, normal) >= 0;
 }
 
+// Ear clipping over the corners still in the polygon, kept as a ring. A
+// corner is an ear when it turns left and its triangle holds no other
+// corner left; the ear of the smallest index is clipped first. Ears are
+// known at all times: a clip changes the triangles of its two neighbours
+// only, and frees the corners it kept from being ears (each corner that
+// is not an ear remembers one corner inside its triangle), so a polygon
+// of n corners costs at worst n^2 tests of a corner against a triangle.
+class EarClipper {
+  public:
+    EarClipper(const std::vector<V3> &p, V3 normal)
+        : p_(p), normal_(normal), n_((int)p.size()), prev_(n_), next_(n_), stamp_(n_, 0),
+          blocks_(n_)
+    {
+        for (int i = 0; i < n_; i++)
+            prev_[i] = (i + n_ - 1) % n_, next_[i] = (i + 1) % n_;
+    }
+
+    // Triangles as corner triples; what cannot be clipped (a polygon that
+    // crosses itself) goes as a fan of the corners left, in their order.
+    std::vector<int> run()
+    {
+        std::vector<int> tris;
+        for (int i = 0; i < n_; i++)
+            classify(i);
+        int left = n_;
+        while (left > 3 && !ears_.empty()) {
+            const int b = *ears_.begin();
+            const int a = prev_[b], c = next_[b];
+            tris.insert(tris.end(), {a, b, c});
+            ears_.erase(ears_.begin());
+            next_[a] = c, prev_[c] = a;
+            prev_[b] = next_[b] = -1;
+            left--;
+            classify(a);
+            classify(c);
+            std::vector<std::pair<int, int>> freed;
+            freed.swap(blocks_[b]);
+            for (const auto &f : freed)
+                if (prev_[f.first] >= 0 && stamp_[f.first] == f.second)
+                    classify(f.first);
+        }
+        std::vector<int> rest;
+        for (int i = 0; i < n_; i++)
+            if (prev_[i] >= 0)
+                rest.push_back(i);
+        for (size_t k = 1; k + 1 < rest.size(); k++)
+            tris.insert(tris.end(), {rest[0], rest[k], rest[k + 1]});
+        return tris;
+    }
+
+  private:
+    // Whether corner b is an ear now; a corner that turns left but holds
+    // another in its triangle waits on that one (a reflex one by choice:
+    // those stay longest).
+    void classify(int b)
+    {
+        ears_.erase(b);
+        stamp_[b]++;
+        const int a = prev_[b], c = next_[b];
+        if (turn(p_, a, b, c, normal_) <= 0)
+            return;
+        int found = -1;
+        for (int q = next_[c]; q != a; q = next_[q]) {
+            if (!inside(p_, a, b, c, q, normal_))
+                continue;
+            if (found < 0)
+                found = q;
+            if (turn(p_, prev_[q], q, next_[q], normal_) <= 0) {
+                found = q;
+                break;
+            }
+        }
+        if (found < 0) {
+            ears_.insert(b);
+            return;
+        }
+        blocks_[found].push_back({b, stamp_[b]});
+    }
+
+    const std::vector<V3> &p_;
+    const V3 normal_;
+    const int n_;
+    std::vector<int> prev_, next_; // -1 once clipped
+    std::vector<int> stamp_;       // how often a corner was classified
+    // The corners that wait on a corner, each with its stamp then.
+    std::vector<std::vector<std::pair<int, int>>> blocks_;
+    std::set<int> ears_;
+};
+
 // Triangles of the polygon p (counter-clockwise about normal) as vertex
 // triples; sets concave when the polygon is.
 std::vector<int> triangulate(const std::vector<V3> &p, V3 normal, bool &concave)
@@ -58,8 +148,8 @@ std::vector<int> triangulate(const std::vector<V3> &p, V3 normal, bool &concave)
     for (int i = 0; i < n && !concave; i++)
         if (turn(p, (i + n - 1) % n, i, (i + 1) % n, normal) < 0)
             concave = true;
-    // Ear clipping costs the cube of the corners: a concave polygon of
-    // more corners than a model ever gives one goes as a fan.
+    // Ear clipping costs up to the square of the corners: a concave polygon
+    // of more corners than a model ever gives one goes as a fan.
     const int maxClipped = 1024;
     if (!concave || n > maxClipped) {
         if (concave)
@@ -69,37 +159,7 @@ std::vector<int> triangulate(const std::vector<V3> &p, V3 normal, bool &concave)
             tris.insert(tris.end(), {0, k, k + 1});
         return tris;
     }
-    // Ear clipping: a convex corner whose triangle holds no other corner.
-    std::vector<int> idx(n);
-    for (int i = 0; i < n; i++)
-        idx[i] = i;
-    int guard = 0;
-    while (idx.size() > 3 && guard < 2 * n * n) {
-        const int m = (int)idx.size();
-        bool clipped = false;
-        for (int i = 0; i < m; i++, guard++) {
-            const int a = idx[(i + m - 1) % m], b = idx[i], c = idx[(i + 1) % m];
-            if (turn(p, a, b, c, normal) <= 0)
-                continue;
-            bool ear = true;
-            for (int j = 0; j < m && ear; j++) {
-                const int q = idx[j];
-                if (q != a && q != b && q != c && inside(p, a, b, c, q, normal))
-                    ear = false;
-            }
-            if (!ear)
-                continue;
-            tris.insert(tris.end(), {a, b, c});
-            idx.erase(idx.begin() + i);
-            clipped = true;
-            break;
-        }
-        if (!clipped) // self-crossing: what is left goes as a fan
-            break;
-    }
-    for (size_t k = 1; k + 1 < idx.size(); k++)
-        tris.insert(tris.end(), {idx[0], idx[k], idx[k + 1]});
-    return tris;
+    return EarClipper(p, normal).run();
 }
 
 ztVec3 toVec3(V3 v)
@@ -113,94 +173,190 @@ ztVec3 toVec3(V3 v)
 
 int binding(int b) { return b == ZTD_PER_PRIM || b == ZTD_PER_VERTEX ? b : ZTD_OFF; }
 
-} // namespace
-
-int ztdGeoBldr::add(ztdGeom *g)
+// The bindings a record's arrays allow.
+ztdGeoBldr::Prims bindingsOf(const ztdGeom *g)
 {
-    const int n = g->numVerts;
-    if (n <= 0 || g->coords == NULL || n > g->maxVerts)
-        return 0;
-    Prims out;
+    ztdGeoBldr::Prims out;
     out.nbind = g->norms ? binding(g->nbind) : ZTD_OFF;
     out.cbind = g->colors ? binding(g->cbind) : ZTD_OFF;
     out.tbind = g->texCoords && g->tbind == ZTD_PER_VERTEX ? ZTD_PER_VERTEX : ZTD_OFF;
-    // Emits vertex i of the record, and the per-primitive elements once
-    // per output primitive.
-    bool reversed = false;
-    auto vertex = [&](int k) {
-        const int i = reversed ? n - 1 - k : k;
-        out.coords.push_back(g->coords[i]);
-        if (out.nbind == ZTD_PER_VERTEX)
-            out.norms.push_back(g->norms[i]);
-        if (out.cbind == ZTD_PER_VERTEX)
-            out.colors.push_back(g->colors[i]);
-        if (out.tbind == ZTD_PER_VERTEX)
-            out.tex.push_back(g->texCoords[i]);
-    };
-    auto primitive = [&]() {
-        if (out.nbind == ZTD_PER_PRIM)
-            out.norms.push_back(g->norms[0]);
-        if (out.cbind == ZTD_PER_PRIM)
-            out.colors.push_back(g->colors[0]);
-    };
-    if (g->primtype == ZTD_POINTS) {
-        out.type = ZTGS_POINTS;
-        for (int i = 0; i < n; i++)
-            vertex(i), primitive();
-    } else if (g->primtype == ZTD_LINES || (g->primtype == ZTD_POLYGON && n == 2)) {
-        out.type = ZTGS_LINES;
-        for (int i = 0; i + 1 < n; i++)
-            vertex(i), vertex(i + 1), primitive();
-    } else if (g->primtype == ZTD_POLYGON) {
-        out.type = ZTGS_TRIS;
-        V3 normal = newell(g->coords, n);
-        if (autoOrient && out.nbind != ZTD_OFF) {
-            V3 given{0, 0, 0};
-            for (int i = 0; i < (out.nbind == ZTD_PER_VERTEX ? n : 1); i++) {
-                const V3 v = v3(g->norms[i]);
-                given = {given.x + v.x, given.y + v.y, given.z + v.z};
-            }
-            if (dot(given, normal) < 0) {
-                reversed = true;
-                normal = {-normal.x, -normal.y, -normal.z};
-            }
+    return out;
+}
+
+// Emits vertex i of the record, and the per-primitive elements once per
+// output primitive.
+void emitVertex(ztdGeoBldr::Prims &out, const ztdGeom *g, int i)
+{
+    out.coords.push_back(g->coords[i]);
+    if (out.nbind == ZTD_PER_VERTEX)
+        out.norms.push_back(g->norms[i]);
+    if (out.cbind == ZTD_PER_VERTEX)
+        out.colors.push_back(g->colors[i]);
+    if (out.tbind == ZTD_PER_VERTEX)
+        out.tex.push_back(g->texCoords[i]);
+}
+
+void emitPrimitive(ztdGeoBldr::Prims &out, const ztdGeom *g)
+{
+    if (out.nbind == ZTD_PER_PRIM)
+        out.norms.push_back(g->norms[0]);
+    if (out.cbind == ZTD_PER_PRIM)
+        out.colors.push_back(g->colors[0]);
+}
+
+// The polygon's normal, turned against the normals it carries when the
+// builder orients polygons (reversed then says so), and its length (twice
+// the polygon's area): false when its corners lie on one line.
+bool orient(const ztdGeom *g, const ztdGeoBldr::Prims &out, bool autoOrient, V3 *normal,
+            double *size, bool *reversed)
+{
+    const int n = g->numVerts;
+    *normal = newell(g->coords, n);
+    *reversed = false;
+    if (autoOrient && out.nbind != ZTD_OFF) {
+        V3 given{0, 0, 0};
+        for (int i = 0; i < (out.nbind == ZTD_PER_VERTEX ? n : 1); i++) {
+            const V3 v = v3(g->norms[i]);
+            given = {given.x + v.x, given.y + v.y, given.z + v.z};
         }
-        const double size = len(normal);
-        if (!(size > 0.0))
-            return 0; // every vertex on one line: nothing to draw
-        std::vector<V3> p(n);
-        for (int i = 0; i < n; i++)
-            p[i] = v3(g->coords[reversed ? n - 1 - i : i]);
-        bool concave = false;
-        const std::vector<int> tris = triangulate(p, normal, concave);
-        if (concave)
-            g->flags |= ZTD_GEOM_CONCAVE;
-        const bool facets = computeNormals && out.nbind == ZTD_OFF;
-        if (facets)
-            out.nbind = ZTD_PER_PRIM;
-        // Triangles of no area are dropped (relative to the polygon's).
-        const double tiny = size * 1e-7;
-        for (size_t k = 0; k < tris.size(); k += 3) {
-            const V3 c = cross(sub(p[tris[k + 1]], p[tris[k]]), sub(p[tris[k + 2]], p[tris[k]]));
-            const double l = len(c);
-            if (!(l > tiny))
-                continue;
-            vertex(tris[k]), vertex(tris[k + 1]), vertex(tris[k + 2]);
-            if (facets) {
-                out.norms.push_back(toVec3({c.x / l, c.y / l, c.z / l}));
-                if (out.cbind == ZTD_PER_PRIM)
-                    out.colors.push_back(g->colors[0]);
-            } else {
-                primitive();
-            }
+        if (dot(given, *normal) < 0) {
+            *reversed = true;
+            *normal = {-normal->x, -normal->y, -normal->z};
         }
-    } else {
-        return 0;
     }
+    *size = len(*normal);
+    return *size > 0.0;
+}
+
+// The triangles of a polygon (corner triples of the record, wound as they
+// are drawn) into out, with facet normals when `facets` (out's normals
+// then per primitive); those of no area, relative to the polygon's, are
+// dropped.
+void emitTriangles(ztdGeoBldr::Prims &out, const ztdGeom *g, const std::vector<int> &tris,
+                   double size, bool facets)
+{
+    out.type = ZTGS_TRIS;
+    if (facets)
+        out.nbind = ZTD_PER_PRIM;
+    if (out.coords.empty()) {
+        const size_t corners = tris.size(), faces = tris.size() / 3;
+        out.coords.reserve(corners);
+        out.norms.reserve(out.nbind == ZTD_PER_VERTEX ? corners
+                          : out.nbind == ZTD_PER_PRIM ? faces
+                                                      : 0);
+        out.colors.reserve(out.cbind == ZTD_PER_VERTEX ? corners
+                           : out.cbind == ZTD_PER_PRIM ? faces
+                                                       : 0);
+        out.tex.reserve(out.tbind == ZTD_PER_VERTEX ? corners : 0);
+    }
+    const double tiny = size * 1e-7;
+    for (size_t k = 0; k < tris.size(); k += 3) {
+        const V3 a = v3(g->coords[tris[k]]);
+        const V3 c = cross(sub(v3(g->coords[tris[k + 1]]), a), sub(v3(g->coords[tris[k + 2]]), a));
+        const double l = len(c);
+        if (!(l > tiny))
+            continue;
+        emitVertex(out, g, tris[k]), emitVertex(out, g, tris[k + 1]),
+            emitVertex(out, g, tris[k + 2]);
+        if (facets) {
+            out.norms.push_back(toVec3({c.x / l, c.y / l, c.z / l}));
+            if (out.cbind == ZTD_PER_PRIM)
+                out.colors.push_back(g->colors[0]);
+        } else {
+            emitPrimitive(out, g);
+        }
+    }
+}
+
+} // namespace
+
+int ztdGeoBldr::keep(Prims &out)
+{
     if (out.coords.empty())
         return 0;
     prims.push_back(std::move(out));
     return 1;
+}
+
+int ztdGeoBldr::add(ztdGeom *g)
+{
+    last.valid = false;
+    const int n = g->numVerts;
+    if (n <= 0 || g->coords == NULL || n > g->maxVerts)
+        return 0;
+    Prims out = bindingsOf(g);
+    if (g->primtype == ZTD_POINTS) {
+        out.type = ZTGS_POINTS;
+        for (int i = 0; i < n; i++)
+            emitVertex(out, g, i), emitPrimitive(out, g);
+    } else if (g->primtype == ZTD_LINES || (g->primtype == ZTD_POLYGON && n == 2)) {
+        out.type = ZTGS_LINES;
+        for (int i = 0; i + 1 < n; i++)
+            emitVertex(out, g, i), emitVertex(out, g, i + 1), emitPrimitive(out, g);
+    } else if (g->primtype == ZTD_POLYGON) {
+        V3 normal;
+        double size;
+        bool reversed;
+        if (!orient(g, out, autoOrient, &normal, &size, &reversed))
+            return 0; // every vertex on one line: nothing to draw
+        // Split in drawing order, then named by the record's corners.
+        std::vector<V3> p(n);
+        for (int i = 0; i < n; i++)
+            p[i] = v3(g->coords[reversed ? n - 1 - i : i]);
+        bool concave = false;
+        std::vector<int> tris = triangulate(p, normal, concave);
+        if (reversed)
+            for (int &t : tris)
+                t = n - 1 - t;
+        if (concave)
+            g->flags |= ZTD_GEOM_CONCAVE;
+        emitTriangles(out, g, tris, size, computeNormals && out.nbind == ZTD_OFF);
+        last = Split{true, n, reversed, concave, std::move(tris)};
+    } else {
+        return 0;
+    }
+    return keep(out);
+}
+
+int ztdGeoBldr::addCopy(ztdGeom *g)
+{
+    const int n = g->numVerts;
+    if (!last.valid || g->primtype != ZTD_POLYGON || n != last.corners || g->coords == NULL ||
+        n > g->maxVerts)
+        return add(g);
+    Prims out = bindingsOf(g);
+    V3 normal;
+    double size;
+    bool reversed;
+    if (!orient(g, out, autoOrient, &normal, &size, &reversed))
+        return 0;
+    // The copy's triangles wind as the first's did about its own corners,
+    // turned when the one faces its normals and the other does not.
+    if (last.concave)
+        g->flags |= ZTD_GEOM_CONCAVE;
+    const std::vector<int> *tris = &last.tris;
+    std::vector<int> turned;
+    if (reversed != last.reversed) {
+        turned = last.tris;
+        for (size_t k = 0; k < turned.size(); k += 3)
+            std::swap(turned[k + 1], turned[k + 2]);
+        tris = &turned;
+    }
+    // Collapsing, a copy of the bindings of the primitives before goes
+    // straight after them, as the build would put it.
+    const bool facets = computeNormals && out.nbind == ZTD_OFF;
+    const int nbind = facets ? ZTD_PER_PRIM : out.nbind;
+    if (collapse && !prims.empty()) {
+        Prims &before = prims.back();
+        if (before.type == ZTGS_TRIS && before.nbind == nbind && before.cbind == out.cbind &&
+            before.tbind == out.tbind) {
+            const size_t had = before.coords.size();
+            emitTriangles(before, g, *tris, size, facets);
+            return before.coords.size() > had;
+        }
+    }
+    emitTriangles(out, g, *tris, size, facets);
+    return keep(out);
 }
 
 namespace {
@@ -310,6 +466,13 @@ extern "C" int ztdAddGeom(ztdGeoBldr *bldr, ztdGeom *geoms, int n)
     for (int i = 0; i < n; i++)
         kept += bldr->add(&geoms[i]);
     return kept;
+}
+
+extern "C" int ztdAddGeomCopy(ztdGeoBldr *bldr, ztdGeom *geom)
+{
+    ZT_CHECK(bldr, ztdGeoBldr, 0);
+    ZT_CHECK(geom, ztdGeom, 0);
+    return bldr->addCopy(geom);
 }
 
 extern "C" ztList *ztdBuildGSets(ztdGeoBldr *bldr)

@@ -19,9 +19,22 @@ struct ztdGeoBldr {
     int autoOrient = 0;
     int collapse = 0;
     std::vector<Prims> prims;
+    // How the last polygon added was split: its corner count, whether it
+    // was turned to face its normals, and its triangles as corner triples.
+    struct Split {
+        bool valid = false;
+        int corners = 0;
+        bool reversed = false, concave = false;
+        std::vector<int> tris;
+    } last;
 
     int add(ztdGeom *geom);
+    // A polygon of the last one's corners moved: split as that one was.
+    int addCopy(ztdGeom *geom);
     ztList *build();
+
+  private:
+    int keep(Prims &out);
 };
 
 #endif

@@ -3,6 +3,8 @@
 #include <ztdu.h>
 
 #include <ztFilePath.h>
+#include <ztdplugins.h>
+#include <ztflt.h>
 #include <ztNotify.h>
 
 #include <ctype.h>
@@ -19,7 +21,17 @@
 namespace {
 
 typedef ztNode *(*LoadFunc)(const char *);
-typedef void (*InitFunc)(void);
+
+// Runs a plug-in's converter set-up through its own type: the OpenFlight
+// loader's answers an int, the others' (the post loader's among them)
+// nothing.
+void initConverter(const std::string &ext, void *init)
+{
+    if (ext == "flt")
+        reinterpret_cast<decltype(&ztdInitConverter_flt)>(init)();
+    else
+        reinterpret_cast<decltype(&ztdInitConverter_post)>(init)();
+}
 
 int nesting = 0;
 std::set<void *> initialised;
@@ -165,9 +177,8 @@ extern "C" ztNode *ztdLoadFile(const char *name)
             return NULL;
         }
         if (initialised.insert(handle).second) {
-            InitFunc init = (InitFunc)dlsym(handle, ("ztdInitConverter_" + e).c_str());
-            if (init != NULL)
-                init();
+            if (void *init = dlsym(handle, ("ztdInitConverter_" + e).c_str()))
+                initConverter(e, init);
         }
         Nesting level;
         return load(name);

@@ -66,7 +66,8 @@ int main(void)
 
     b = ztdNewGeoBldr();
     ztdGeoBldrMode(b, ZTD_COLLAPSE, 1);
-    if (ztdAddGeom(b, g, 1) != 1 || (gsets = ztdBuildGSets(b)) == NULL || ztGetNum(gsets) != 1)
+    if (ztdAddGeom(b, g, 1) != 1 || ztdAddGeomCopy(b, g) != 1 ||
+        (gsets = ztdBuildGSets(b)) == NULL || ztGetNum(gsets) != 1)
         return 3;
     ztdDelGeoBldr(b);
     qvDelete(ztGet(gsets, 0));

@@ -29,6 +29,17 @@
 //       prints instead every triangle in its geode's coordinates,
 //       "t TEXTURE GEODE x y z s t x y z s t x y z s t", and each geode's
 //       matrix to the root, "m GEODE m00 m01 .. m33"
+//   make_flt_osg OUT.flt VERSION meshes
+//       triangle strips, fans and quad strips (which the writer stores as
+//       meshes: a vertex pool and primitives, the longest strip past one
+//       record's length), indexed triangles and polygons, with per-vertex
+//       and overall colours and normals, texture coordinates, and faces
+//       and meshes of two and four texture units (meshN.rgb beside OUT.flt)
+//   make_flt_osg OUT.flt VERSION switches SEED
+//       a random scene of the seed: switches and multi-switches over
+//       faces, LODs of one centre, groups and transforms under random
+//       masks, sequences of LOD frames of one centre, and a DOF under a
+//       transform; every triangle lies apart from the others
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
@@ -49,9 +60,11 @@
 #include <osgDB/FileNameUtils>
 #include <osgDB/WriteFile>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -507,13 +520,237 @@ osg::Node *textures(const std::string &out, int more)
     return root;
 }
 
+// A 4 x 4 image beside OUT.flt, named NAME.
+osg::Image *sideImage(const std::string &out, const std::string &name, int grey)
+{
+    osg::Image *image = new osg::Image;
+    image->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    memset(image->data(), grey, image->getTotalSizeInBytes());
+    const std::string dir = osgDB::getFilePath(out);
+    const std::string path = (dir.empty() ? std::string() : dir + "/") + name;
+    osgDB::writeImageFile(*image, path);
+    image->setFileName(path);
+    return image;
+}
+
+// One drawable of n vertices along a zigzag at height z: colours and
+// normals per vertex, overall or none, texture coordinates on `units`
+// units, drawn by `mode` (through indices when `indexed`).
+osg::Geometry *zigzag(GLenum mode, int n, float z, osg::Array::Binding colors,
+                      osg::Array::Binding normals, int units, bool indexed)
+{
+    osg::Geometry *g = new osg::Geometry;
+    osg::Vec3Array *v = new osg::Vec3Array;
+    for (int i = 0; i < n; i++) {
+        const float a = 0.01f * i;
+        v->push_back(mode == GL_TRIANGLE_FAN || mode == GL_POLYGON
+                         ? osg::Vec3(i == 0 ? 0.0f : cosf(a * 3), i == 0 ? 0.0f : sinf(a * 3), z)
+                         : osg::Vec3(0.5f * (i / 2), (float)(i % 2) + 0.05f * (i / 2), z + 0.01f * i));
+    }
+    g->setVertexArray(v);
+    if (colors != osg::Array::BIND_OFF) {
+        osg::Vec4Array *c = new osg::Vec4Array;
+        const int k = colors == osg::Array::BIND_PER_VERTEX ? n : 1;
+        for (int i = 0; i < k; i++)
+            c->push_back(osg::Vec4(0.25f * (i % 4), 0.5f, 1.0f - 0.125f * (i % 8), 1.0f));
+        g->setColorArray(c, colors);
+    }
+    if (normals != osg::Array::BIND_OFF) {
+        osg::Vec3Array *nv = new osg::Vec3Array;
+        const int k = normals == osg::Array::BIND_PER_VERTEX ? n : 1;
+        for (int i = 0; i < k; i++) {
+            osg::Vec3 d(0.1f * (i % 3), -0.1f, 1.0f);
+            d.normalize();
+            nv->push_back(d);
+        }
+        g->setNormalArray(nv, normals);
+    }
+    for (int u = 0; u < units; u++) {
+        osg::Vec2Array *t = new osg::Vec2Array;
+        for (int i = 0; i < n; i++)
+            t->push_back(osg::Vec2((*v)[i].x() + u, (*v)[i].y() * (u + 1)));
+        g->setTexCoordArray(u, t);
+    }
+    if (indexed) {
+        osg::DrawElementsUShort *e = new osg::DrawElementsUShort(mode);
+        for (int i = 0; i < n; i++)
+            e->push_back((unsigned short)i);
+        g->addPrimitiveSet(e);
+    } else {
+        g->addPrimitiveSet(new osg::DrawArrays(mode, 0, (GLsizei)n));
+    }
+    return g;
+}
+
+// Strips, fans and quad strips (meshes), indexed triangles and polygons
+// (faces), and two and four texture units on both.
+osg::Node *meshes(const std::string &out)
+{
+    const osg::Array::Binding per = osg::Array::BIND_PER_VERTEX, all = osg::Array::BIND_OVERALL,
+                              off = osg::Array::BIND_OFF;
+    struct Kind {
+        const char *name;
+        GLenum mode;
+        int n;
+        osg::Array::Binding colors, normals;
+        int units;
+        bool indexed;
+    } const kinds[] = {
+        {"strip", GL_TRIANGLE_STRIP, 9, per, per, 1, false},
+        {"fan", GL_TRIANGLE_FAN, 7, all, all, 0, false},
+        {"qstrip", GL_QUAD_STRIP, 10, per, off, 1, false},
+        {"istrip", GL_TRIANGLE_STRIP, 6, all, per, 0, true},
+        {"itris", GL_TRIANGLES, 9, per, per, 1, true},
+        {"ipoly", GL_POLYGON, 6, all, all, 0, true},
+        {"strip2", GL_TRIANGLE_STRIP, 8, per, per, 2, false},
+        {"tris4", GL_TRIANGLES, 6, per, per, 4, false},
+        {"fan4", GL_TRIANGLE_FAN, 6, per, off, 4, false},
+        {"long", GL_TRIANGLE_STRIP, 1500, per, per, 1, false},
+    };
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    std::vector<osg::ref_ptr<osg::Texture2D>> textures;
+    for (int u = 0; u < 4; u++)
+        textures.push_back(new osg::Texture2D(sideImage(out, "mesh" + std::to_string(u) + ".rgb",
+                                                        0x40 + 0x30 * u)));
+    float z = 0;
+    for (const Kind &k : kinds) {
+        osg::Geode *geode = new osg::Geode;
+        geode->setName(k.name);
+        geode->addDrawable(zigzag(k.mode, k.n, z, k.colors, k.normals, k.units, k.indexed));
+        for (int u = 0; u < k.units; u++)
+            geode->getOrCreateStateSet()->setTextureAttributeAndModes(u, textures[u].get());
+        root->addChild(geode);
+        z += 0.25f;
+    }
+    return root;
+}
+
+// ---- random scenes of switches and sequences ----
+
+struct Random {
+    std::mt19937 gen;
+    explicit Random(unsigned seed) : gen(seed) {}
+    int below(int n) { return (int)(gen() % (unsigned)n); }
+};
+
+// A geode named NAME of one triangle at height z (every triangle of a
+// scene at its own height).
+osg::Geode *triangle(const std::string &name, float z)
+{
+    osg::Geode *geode = new osg::Geode;
+    geode->setName(name);
+    geode->addDrawable(zigzag(GL_TRIANGLES, 3, z, osg::Array::BIND_OVERALL,
+                              osg::Array::BIND_OFF, 0, false));
+    return geode;
+}
+
+// A child of a switch: a face (a geode of one triangle), a LOD of the
+// given centre and ranges, a group or a transform over a triangle.
+osg::Node *switchChild(Random &r, const std::string &name, float &z, const osg::Vec3 &centre,
+                       float &next)
+{
+    switch (r.below(4)) {
+    case 0: return triangle(name, z += 1);
+    case 1: {
+        osg::LOD *lod = new osg::LOD;
+        lod->setName(name);
+        lod->setCenter(centre);
+        const float far = next + 50.0f * (1 + r.below(3));
+        lod->addChild(triangle(name + "t", z += 1), next, far);
+        next = far;
+        return lod;
+    }
+    case 2: {
+        osg::Group *g = new osg::Group;
+        g->setName(name);
+        g->addChild(triangle(name + "t", z += 1));
+        return g;
+    }
+    default: {
+        osg::MatrixTransform *x =
+            new osg::MatrixTransform(osg::Matrix::rotate(0.3 * r.below(5), osg::Vec3(0, 0, 1)) *
+                                     osg::Matrix::translate(r.below(7), 0, 0));
+        x->setName(name);
+        x->addChild(triangle(name + "t", z += 1));
+        return x;
+    }
+    }
+}
+
+osg::Node *switches(unsigned seed)
+{
+    Random r(seed);
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    float z = 0;
+    for (int s = 0; s < 3; s++) {
+        const std::string name = "sw" + std::to_string(s);
+        const int n = 3 + r.below(5), masks = 1 + r.below(3);
+        const osg::Vec3 centre(r.below(3), r.below(3), 0);
+        float next = 0;
+        osg::Group *sw;
+        if (masks == 1 && r.below(2)) {
+            osg::Switch *plain = new osg::Switch;
+            for (int c = 0; c < n; c++)
+                plain->addChild(switchChild(r, name + "c" + std::to_string(c), z, centre, next),
+                                r.below(2) != 0);
+            sw = plain;
+        } else {
+            osgSim::MultiSwitch *multi = new osgSim::MultiSwitch;
+            for (int c = 0; c < n; c++)
+                multi->addChild(switchChild(r, name + "c" + std::to_string(c), z, centre, next));
+            for (int k = 0; k < masks; k++)
+                for (int c = 0; c < n; c++)
+                    multi->setValue(k, c, r.below(2) != 0);
+            multi->setActiveSwitchSet(r.below(masks));
+            sw = multi;
+        }
+        sw->setName(name);
+        root->addChild(sw);
+    }
+    for (int q = 0; q < 2; q++) {
+        osg::Sequence *seq = new osg::Sequence;
+        seq->setName("seq" + std::to_string(q));
+        const osg::Vec3 centre(0, r.below(3), 0);
+        float next = 0;
+        for (int f = 0, n = 2 + r.below(3); f < n; f++) {
+            osg::LOD *lod = new osg::LOD;
+            lod->setName(seq->getName() + "f" + std::to_string(f));
+            lod->setCenter(centre);
+            lod->addChild(triangle(lod->getName() + "t", z += 1), next, next + 100);
+            next += 100;
+            seq->addChild(lod, 0.1);
+        }
+        seq->setInterval(osg::Sequence::LOOP, 0, -1);
+        seq->setDuration(1.0f, -1);
+        seq->setMode(osg::Sequence::START);
+        root->addChild(seq);
+    }
+    // A DOF under a transform: the writer keeps the transform as the
+    // DOF's matrix record.
+    osg::MatrixTransform *above = new osg::MatrixTransform(
+        osg::Matrix::rotate(0.5, osg::Vec3(1, 0, 0)) * osg::Matrix::translate(1, 2, 5));
+    osgSim::DOFTransform *dof = new osgSim::DOFTransform;
+    dof->setName("dof");
+    dof->setCurrentHPR(osg::Vec3(0.2f * r.below(5), 0.1f, 0));
+    dof->setCurrentTranslate(osg::Vec3(r.below(3), 0, 1));
+    dof->setCurrentScale(osg::Vec3(1, 1, 1));
+    dof->setMaxScale(osg::Vec3(1, 1, 1));
+    dof->addChild(triangle("doft", z += 1));
+    above->addChild(dof);
+    root->addChild(above);
+    return root;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
-                        "scene|grid N|palettes|attr|hierarchy|cliptex|behaviors|textures [N]\n");
+                        "scene|grid N|palettes|attr|hierarchy|cliptex|behaviors|textures [N]|"
+                        "meshes|switches SEED\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -525,7 +762,9 @@ int main(int argc, char **argv)
                                    : kind == "behaviors"       ? behaviors()
                                    : kind == "textures"
                                        ? textures(argv[1], argc > 4 ? atoi(argv[4]) : 0)
-                                                               : scene();
+                                   : kind == "meshes"   ? meshes(argv[1])
+                                   : kind == "switches" ? switches(argc > 4 ? atoi(argv[4]) : 1)
+                                                        : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);
     return osgDB::writeNodeFile(*node, argv[1], options.get()) ? 0 : 1;

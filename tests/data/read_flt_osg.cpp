@@ -14,15 +14,24 @@
 // point in world coordinates, a vertex a line after the primitive's line:
 //   tri | point
 //   v X Y Z  NX NY NZ  R G B A  S T   (0 for what the drawable lacks)
+// With "switches" it prints every triangle after the line "scene", then,
+// for every switch, the triangles each of its masks shows and, for every
+// sequence, those of each frame (in world coordinates, as above, after a
+// line that names them):
+//   switch NAME MASK CURRENT     (CURRENT the mask the switch shows)
+//   frame NAME FRAME
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/LightSource>
 #include <osg/Material>
 #include <osg/NodeVisitor>
+#include <osg/Sequence>
+#include <osg/Switch>
 #include <osg/TexEnv>
 #include <osg/Texture2D>
 #include <osg/TriangleIndexFunctor>
 #include <osgDB/ReadFile>
+#include <osgSim/MultiSwitch>
 
 #include <cstdio>
 #include <string>
@@ -147,9 +156,11 @@ struct Tris : osg::NodeVisitor {
         printf("v %.7g %.7g %.7g  %.6g %.6g %.6g  %.6g %.6g %.6g %.6g  %.6g %.6g\n", p.x(), p.y(),
                p.z(), n.x(), n.y(), n.z(), c[0], c[1], c[2], c[3], t[0], t[1]);
     }
+    // The matrix above the node the walk starts at.
+    osg::Matrix base;
     void apply(osg::Geode &geode) override
     {
-        const osg::Matrix m = osg::computeLocalToWorld(getNodePath());
+        const osg::Matrix m = osg::computeLocalToWorld(getNodePath()) * base;
         for (unsigned d = 0; d < geode.getNumDrawables(); d++) {
             const osg::Geometry *g = geode.getDrawable(d)->asGeometry();
             if (g == NULL)
@@ -174,6 +185,40 @@ struct Tris : osg::NodeVisitor {
     }
 };
 
+// What each mask of every switch and each frame of every sequence shows.
+struct Switches : osg::NodeVisitor {
+    Switches() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void shown(osg::Group &g, unsigned i)
+    {
+        Tris t;
+        t.base = osg::computeLocalToWorld(getNodePath());
+        g.getChild(i)->accept(t);
+    }
+    void apply(osg::Group &g) override
+    {
+        const std::string name = g.getName().empty() ? "-" : g.getName();
+        if (osgSim::MultiSwitch *ms = dynamic_cast<osgSim::MultiSwitch *>(&g)) {
+            for (unsigned k = 0; k < ms->getSwitchSetList().size(); k++) {
+                printf("switch %s %u %u\n", name.c_str(), k, ms->getActiveSwitchSet());
+                for (unsigned i = 0; i < ms->getNumChildren(); i++)
+                    if (ms->getValue(k, i))
+                        shown(g, i);
+            }
+        } else if (osg::Switch *sw = dynamic_cast<osg::Switch *>(&g)) {
+            printf("switch %s 0 0\n", name.c_str());
+            for (unsigned i = 0; i < sw->getNumChildren(); i++)
+                if (sw->getValue(i))
+                    shown(g, i);
+        } else if (dynamic_cast<osg::Sequence *>(&g) != NULL) {
+            for (unsigned i = 0; i < g.getNumChildren(); i++) {
+                printf("frame %s %u\n", name.c_str(), i);
+                shown(g, i);
+            }
+        }
+        traverse(g);
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,6 +233,14 @@ int main(int argc, char **argv)
     if (argc > 2 && std::string(argv[2]) == "tris") {
         Tris t;
         node->accept(t);
+        return 0;
+    }
+    if (argc > 2 && std::string(argv[2]) == "switches") {
+        printf("scene\n");
+        Tris t;
+        node->accept(t);
+        Switches s;
+        node->accept(s);
         return 0;
     }
     Dump d;

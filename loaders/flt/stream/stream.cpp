@@ -62,6 +62,12 @@ struct Conv {
         memcpy(&v, p + off, 4);
         return v;
     }
+    uint16_t u16(int off) const
+    {
+        uint16_t v;
+        memcpy(&v, p + off, 2);
+        return v;
+    }
     // A texture coordinate at the largest finite float (or its negation)
     // becomes 0.
     void texCoord(int off, int which)
@@ -208,6 +214,46 @@ bool convertRecord(uint8_t *p, int op, int len)
     case 89:
         c.fields<uint32_t>(4, (len - 4) / 4);
         break;
+    case 84:
+        // A face's fields, four bytes further on after the identifier.
+        if (atLeast(84)) {
+            c.f32<1>(16), c.f16<1>(20), c.f16<2>(24), c.f16<5>(30), c.f32<1>(40), c.f16<1>(44);
+            c.f32<1>(48), c.f32<2>(60), c.f16<2>(68), c.f32<2>(72), c.f16<2>(80);
+        }
+        break;
+    case 85:
+        // The vertex count and attribute mask, then each vertex's fields.
+        if (atLeast(12)) {
+            c.f32<2>(4);
+            const long long n = (uint32_t)c.i32(4);
+            const uint32_t mask = (uint32_t)c.i32(8);
+            const int size = fltPoolVertexSize(mask);
+            if (size > 0 && c.fits(12, n, size))
+                for (long long i = 0; i < n; i++) {
+                    long long off = 12 + i * size;
+                    if (mask & FLT_POOL_POSITION)
+                        c.f64<3>((int)off), off += 24;
+                    if (mask & FLT_POOL_COLORS)
+                        c.f32<1>((int)off), off += 4;
+                    if (mask & FLT_POOL_NORMAL)
+                        c.f32<3>((int)off), off += 12;
+                    c.fields<uint32_t>(off, 2 * fltPoolLayers(mask));
+                }
+        }
+        break;
+    case 86:
+        // Type, index size and count, then the indices.
+        if (atLeast(12)) {
+            c.f16<2>(4), c.f32<1>(8);
+            const long long n = (uint32_t)c.i32(8);
+            switch (c.u16(6)) {
+            case 1: c.fits(12, n, 1); break;
+            case 2: c.fields<uint16_t>(12, n); break;
+            case 4: c.fields<uint32_t>(12, n); break;
+            default: c.ok = false; break;
+            }
+        }
+        break;
     case 73:
         if (atLeast(72)) {
             c.f64<2>(16), c.f16<2>(32), c.f32<1>(36), c.f64<4>(40);
@@ -302,8 +348,46 @@ bool convertRecord(uint8_t *p, int op, int len)
             packed = 0;
             memcpy(p + 72, &packed, 4);
         }
+    } else if (c.ok && op == 84) {
+        // The same of a mesh, whose fields are all converted.
+        uint32_t flags, packed;
+        memcpy(&flags, p + 48, 4);
+        memcpy(&packed, p + 76, 4);
+        if (packed == 0xffffffffu && (flags & 0x10000000u)) {
+            packed = 0;
+            memcpy(p + 76, &packed, 4);
+        }
     }
     return c.ok;
+}
+
+// A record followed by continuation records, from at to after: their
+// headers converted, the record's bytes and theirs (after the headers)
+// gathered, converted as one record and put back.
+bool convertContinued(uint8_t *data, size_t at, size_t after, int op, int len)
+{
+    std::vector<uint8_t> whole(data + at, data + at + len);
+    std::vector<std::pair<size_t, size_t>> parts; // each continuation's bytes
+    for (size_t q = at + len; q < after;) {
+        uint32_t h;
+        memcpy(&h, data + q, 4);
+        h = __builtin_bswap32(h);
+        const size_t clen = (uint16_t)h;
+        const uint32_t host = h >> 16 | h << 16;
+        memcpy(data + q, &host, 4);
+        parts.push_back({q + 4, clen - 4});
+        whole.insert(whole.end(), data + q + 4, data + q + clen);
+        q += clen;
+    }
+    if (whole.size() > (size_t)INT_MAX || !convertRecord(whole.data(), op, (int)whole.size()))
+        return false;
+    memcpy(data + at + 4, whole.data() + 4, (size_t)len - 4);
+    size_t from = (size_t)len;
+    for (const auto &part : parts) {
+        memcpy(data + part.first, whole.data() + from, part.second);
+        from += part.second;
+    }
+    return true;
 }
 
 int fail(fltStreamFault *fault, long long offset, int opcode, int length, const char *reason,
@@ -346,9 +430,43 @@ int convertRecords(uint8_t *data, size_t avail, bool end, size_t &next, fltStrea
             ztNotify(ZT_NFY_NOTICE, ZT_NFY_MORE, "Invalid bead %d", (int)(int16_t)op);
             return fail(fault, (long long)at, op, len, "invalid opcode", -1);
         }
-        if (!convertRecord(p, op, len))
+        size_t after = at + len;
+        if (fltContinues(op)) {
+            // With its continuation records (their headers still as in
+            // the file) the record is converted as one; all of them must
+            // have arrived.
+            bool wait = false;
+            while (true) {
+                if (avail - after < 4) {
+                    wait = !end;
+                    break;
+                }
+                uint32_t h;
+                memcpy(&h, data + after, 4);
+                h = __builtin_bswap32(h);
+                const size_t clen = (uint16_t)h;
+                if ((h >> 16) != 23 || clen < 4)
+                    break;
+                if (clen > avail - after) {
+                    wait = !end;
+                    break;
+                }
+                after += clen;
+            }
+            if (wait) {
+                // Its header as in the file: the record is taken again.
+                const uint32_t fileOrder = __builtin_bswap32(head);
+                memcpy(p, &fileOrder, 4);
+                break;
+            }
+        }
+        if (after == at + len) {
+            if (!convertRecord(p, op, len))
+                return fail(fault, (long long)at, op, len, "fields outside the record", 0);
+        } else if (!convertContinued(data, at, after, op, len)) {
             return fail(fault, (long long)at, op, len, "fields outside the record", 0);
-        at += len;
+        }
+        at = after;
     }
     next = at;
     return 1;
@@ -599,4 +717,30 @@ uint8_t *loadFltFile(const char *name, long long *size)
     if (size != NULL)
         *size = n;
     return image;
+}
+
+fltRecord fltWholeRecord(const uint8_t *p, const uint8_t *end, std::vector<uint8_t> &store,
+                         const uint8_t **next)
+{
+    const fltRecord r = fltRecord::at(p, 0);
+    const uint8_t *q = p + r.length;
+    if (!fltContinues(r.opcode) || q >= end || fltRecord::at(q, 0).opcode != 23) {
+        *next = q;
+        return r;
+    }
+    // The pass checked every length: the steps stay inside the image.
+    store.assign(p, q);
+    while (q < end) {
+        const fltRecord c = fltRecord::at(q, 0);
+        if (c.opcode != 23)
+            break;
+        store.insert(store.end(), q + 4, q + c.length);
+        q += c.length;
+    }
+    *next = q;
+    fltRecord whole;
+    whole.p = store.data();
+    whole.opcode = r.opcode;
+    whole.length = store.size() < (size_t)INT_MAX ? (int)store.size() : INT_MAX;
+    return whole;
 }

@@ -11,6 +11,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <vector>
+
 ZT_EXTERN_C_BEGIN
 // Byte-order reversal of each 16-, 32- or 64-bit unit in the first n
 // bytes of data (the Shorts/Floats and Words/Doubles forms are the same).
@@ -57,6 +59,36 @@ int openAndConvertFile(const char *name, uint8_t **data, long long *size,
 // otherwise. The caller frees the image with ztFree.
 uint8_t *loadFltFile(const char *name, long long *size);
 
+// The attribute mask of a mesh's local vertex pool (opcode 85): what each
+// vertex holds, in this order: position (three doubles), colour (an index
+// or a packed colour, 32 bits), normal (three floats), then a pair of
+// texture coordinates (floats) for the base layer and each upper layer.
+#define FLT_POOL_POSITION 0x80000000u
+#define FLT_POOL_COLOR_INDEX 0x40000000u
+#define FLT_POOL_COLOR_PACKED 0x20000000u
+#define FLT_POOL_COLORS (FLT_POOL_COLOR_INDEX | FLT_POOL_COLOR_PACKED)
+#define FLT_POOL_NORMAL 0x10000000u
+#define FLT_POOL_UV_BASE 0x08000000u
+#define FLT_POOL_UV_LAYERS 0x0ff00000u // the base layer and seven more
+
+// The texture-coordinate pairs a pool's vertex holds.
+inline int fltPoolLayers(uint32_t mask) { return __builtin_popcount(mask & FLT_POOL_UV_LAYERS); }
+// The bytes a pool's vertex takes.
+inline int fltPoolVertexSize(uint32_t mask)
+{
+    return ((mask & FLT_POOL_POSITION) ? 24 : 0) + ((mask & FLT_POOL_COLORS) ? 4 : 0) +
+           ((mask & FLT_POOL_NORMAL) ? 12 : 0) + 8 * fltPoolLayers(mask);
+}
+
+// Records that continuation records (opcode 23) may carry on past the
+// 65,535 bytes a record can hold: vertex and morph lists, and a mesh's
+// vertex pool and primitives. The pass converts each with its
+// continuations as one record.
+inline bool fltContinues(int opcode)
+{
+    return opcode == 72 || opcode == 85 || opcode == 86 || opcode == 89;
+}
+
 // One record of a converted image. A field not wholly inside the record
 // is absent: the accessors answer the default given.
 struct fltRecord {
@@ -98,5 +130,13 @@ struct fltRecord {
         return v;
     }
 };
+
+// The record at p of a converted image read whole: with the continuation
+// records that follow it, when it may have some and has, their bytes after
+// their headers gathered behind its own into `store` (its length then the
+// sum); in place otherwise. `next` is set to the record after the last
+// continuation.
+fltRecord fltWholeRecord(const uint8_t *p, const uint8_t *end, std::vector<uint8_t> &store,
+                         const uint8_t **next);
 
 #endif

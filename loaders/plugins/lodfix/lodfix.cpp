@@ -1,6 +1,8 @@
 // base.lodfix: the base file with the ranges and transitions of each LOD
 // multiplied by the scale of the transforms above it, so that a model
 // scaled in its database switches at the distances its size calls for.
+// The plug-in is linked with the OpenFlight loader, whose flattening it
+// turns off while it loads its base.
 #include <ztdplugins.h>
 
 #include <ztDoubleSCS.h>
@@ -9,6 +11,7 @@
 #include <ztLOD.h>
 #include <ztNotify.h>
 #include <ztSCS.h>
+#include <ztflt.h>
 
 #include "common/pseudo.h"
 
@@ -128,7 +131,14 @@ extern "C" void ztuFixLODs(ztNode *node)
     ztMemory::checkDelete(f.stack);
 }
 
+// The OpenFlight loader flattens a file's transforms into its geometry
+// unless its converter mode says otherwise, and the LODs below them would
+// then keep their ranges: the base is loaded with the transforms kept.
 extern "C" ztNode *ztdLoadFile_lodfix(const char *fileName)
 {
-    return ztplugin::loadAdjusted("ztdLoadFile_lodfix", fileName, ztuFixLODs);
+    const int flatten = ztdGetConverterMode_flt(ZTFLT_FLATTEN);
+    ztdConverterMode_flt(ZTFLT_FLATTEN, 0);
+    ztNode *root = ztplugin::loadAdjusted("ztdLoadFile_lodfix", fileName, ztuFixLODs);
+    ztdConverterMode_flt(ZTFLT_FLATTEN, flatten);
+    return root;
 }

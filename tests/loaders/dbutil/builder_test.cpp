@@ -20,7 +20,10 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,6 +189,191 @@ TEST(Builder, Polygons)
         ztdDelGeom(g);
         ztdDelGeoBldr(b);
     }
+}
+
+namespace {
+
+// The splitting rule, written plainly: while more than three corners are
+// left, clip the ear (a corner that turns left whose triangle holds no
+// other corner left, on its edges included) of the smallest index; when
+// none is left, fan what remains. Convex polygons and those of more than
+// 1,024 corners are fanned from the first corner. Triangles of no area
+// (against the polygon's) are dropped. Positions of the corners, in order.
+std::vector<std::array<int, 3>> modelSplit(const std::vector<std::array<double, 3>> &p)
+{
+    const int n = (int)p.size();
+    auto sub = [](const std::array<double, 3> &a, const std::array<double, 3> &b) {
+        return std::array<double, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    };
+    auto cross = [](const std::array<double, 3> &a, const std::array<double, 3> &b) {
+        return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                     a[0] * b[1] - a[1] * b[0]};
+    };
+    std::array<double, 3> normal{0, 0, 0}; // Newell's
+    for (int i = 0; i < n; i++) {
+        const auto &a = p[i], &b = p[(i + 1) % n];
+        normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    auto turn = [&](int a, int b, int c) {
+        const auto x = cross(sub(p[b], p[a]), sub(p[c], p[a]));
+        return x[0] * normal[0] + x[1] * normal[1] + x[2] * normal[2];
+    };
+    std::vector<std::array<int, 3>> tris;
+    bool concave = false;
+    for (int i = 0; i < n; i++)
+        concave = concave || turn((i + n - 1) % n, i, (i + 1) % n) < 0;
+    std::vector<int> left(n);
+    for (int i = 0; i < n; i++)
+        left[i] = i;
+    while (concave && n <= 1024 && left.size() > 3) {
+        const int m = (int)left.size();
+        int ear = -1;
+        for (int i = 0; i < m && ear < 0; i++) {
+            const int a = left[(i + m - 1) % m], b = left[i], c = left[(i + 1) % m];
+            if (turn(a, b, c) <= 0)
+                continue;
+            bool empty = true;
+            for (int q : left)
+                if (q != a && q != b && q != c && turn(a, b, q) >= 0 && turn(b, c, q) >= 0 &&
+                    turn(c, a, q) >= 0)
+                    empty = false;
+            if (empty)
+                ear = i;
+        }
+        if (ear < 0)
+            break;
+        tris.push_back({left[(ear + m - 1) % m], left[ear], left[(ear + 1) % m]});
+        left.erase(left.begin() + ear);
+    }
+    for (size_t k = 1; k + 1 < left.size(); k++)
+        tris.push_back({left[0], left[k], left[k + 1]});
+    const double size = sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    std::vector<std::array<int, 3>> kept;
+    for (const auto &t : tris) {
+        const auto x = cross(sub(p[t[1]], p[t[0]]), sub(p[t[2]], p[t[0]]));
+        if (sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) > size * 1e-7)
+            kept.push_back(t);
+    }
+    return kept;
+}
+
+// The builder's triangles of one polygon, as corner indices (found by
+// position; the polygons here hold no corner twice): split afresh, or as
+// a copy of `first` when given. With `up` every corner carries the normal
+// (0, 0, 1) and the builder turns polygons to face their normals.
+std::vector<std::array<int, 3>> builderSplit(const std::vector<float> &xyz,
+                                            const std::vector<float> &first = {},
+                                            bool up = false)
+{
+    ztdGeoBldr *b = ztdNewGeoBldr();
+    ztdGeoBldrMode(b, ZTD_AUTO_ORIENT, up);
+    auto make = [&](const std::vector<float> &v) {
+        ztdGeom *g = record(v, ZTD_POLYGON);
+        if (up) {
+            for (int i = 0; i < g->numVerts; i++)
+                g->norms[i].vec[0] = g->norms[i].vec[1] = 0, g->norms[i].vec[2] = 1;
+            g->nbind = ZTD_PER_VERTEX;
+        }
+        return g;
+    };
+    if (!first.empty()) {
+        ztdGeom *g = make(first);
+        ztdAddGeom(b, g, 1);
+        ztdDelGeom(g);
+        freeGSets(ztdBuildGSets(b));
+    }
+    ztdGeom *g = make(xyz);
+    if (!first.empty())
+        ztdAddGeomCopy(b, g);
+    else
+        ztdAddGeom(b, g, 1);
+    ztList *gsets = ztdBuildGSets(b);
+    std::vector<std::array<int, 3>> out;
+    auto corner = [&](const double *v) {
+        for (size_t i = 0; i < xyz.size() / 3; i++)
+            if (xyz[3 * i] == (float)v[0] && xyz[3 * i + 1] == (float)v[1] &&
+                xyz[3 * i + 2] == (float)v[2])
+                return (int)i;
+        return -1;
+    };
+    for (const Tri &t : triangles(gsets)) {
+        out.push_back({corner(t.a), corner(t.b), corner(t.c)});
+        if (up) {
+            EXPECT_GT(t.cross[2], 0.0) << "a triangle faces away from its normals";
+        }
+    }
+    freeGSets(gsets);
+    ztdDelGeom(g);
+    ztdDelGeoBldr(b);
+    return out;
+}
+
+} // namespace
+
+// Random polygons (star-shaped ones with deep spikes, some with corners in
+// line, some crossing themselves) split by the builder into exactly the
+// triangles of the plain rule, in its order: the clipping that keeps its
+// ears up to date as it goes misses none and invents none.
+TEST(Builder, EarClippingFollowsThePlainRule)
+{
+    configure();
+    std::mt19937 gen(89);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 200; round++) {
+        const int n = 4 + (int)(unit(gen) * 60);
+        const int kind = round % 3;
+        std::vector<double> angles(n);
+        for (double &a : angles)
+            a = unit(gen) * 2 * M_PI;
+        if (kind != 2)
+            std::sort(angles.begin(), angles.end()); // star-shaped, else crossing
+        std::vector<float> xyz;
+        std::vector<std::array<double, 3>> p;
+        for (int i = 0; i < n; i++) {
+            double r = 0.1 + unit(gen);
+            if (kind == 1 && i % 3 == 0)
+                r = 1.0; // corners on one circle, some in line after rounding
+            const float v[3] = {(float)(r * cos(angles[i])), (float)(r * sin(angles[i])),
+                                (float)(0.01 * r)};
+            xyz.insert(xyz.end(), v, v + 3);
+            p.push_back({v[0], v[1], v[2]});
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " corners");
+        EXPECT_EQ(builderSplit(xyz), modelSplit(p));
+    }
+}
+
+// A polygon's copies (moved, turned, mirrored) are split as the polygon
+// was: the same corner triples as the first and as a fresh split; a
+// mirrored copy whose normals still face up takes them the other way
+// round to face its normals; a copy of another corner count is split
+// afresh.
+TEST(Builder, CopiesSplitAsTheFirst)
+{
+    configure();
+    const std::vector<float> comb = {0, 0, 0, 6, 0, 0, 6, 3, 0, 5, 3, 0, 5, 1, 0, 4, 1, 0,
+                                     4, 3, 0, 3, 3, 0, 3, 1, 0, 1, 1, 0, 1, 3, 0, 0, 3, 0};
+    auto moved = [&](float c, float s, float sx, float dx) {
+        std::vector<float> out;
+        for (size_t i = 0; i < comb.size(); i += 3)
+            out.insert(out.end(), {sx * (c * comb[i] - s * comb[i + 1]) + dx,
+                                   s * comb[i] + c * comb[i + 1], comb[i + 2] + 1});
+        return out;
+    };
+    const auto first = builderSplit(comb);
+    ASSERT_EQ(first.size(), 10u);
+    for (const auto &m : {moved(1, 0, 1, 5), moved(0.6f, 0.8f, 1, 0), moved(1, 0, -1, 2)}) {
+        EXPECT_EQ(builderSplit(m, comb), first);
+        EXPECT_EQ(builderSplit(m), first);
+    }
+    const auto turned = builderSplit(moved(1, 0, -1, 2), comb, true);
+    ASSERT_EQ(turned.size(), first.size());
+    for (size_t k = 0; k < first.size(); k++)
+        EXPECT_EQ(turned[k], (std::array<int, 3>{first[k][0], first[k][2], first[k][1]}));
+    const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    EXPECT_EQ(builderSplit(square, comb).size(), 2u);
 }
 
 TEST(Builder, LinesPointsOrientAndCollapse)

@@ -1,6 +1,9 @@
 // The geometry of files that OpenSceneGraph's writer made, against what its
 // reader makes of them: world-space triangles and points compared as
-// multisets, with the converter's flatten and clean modes on and off.
+// multisets, with the converter's flatten and clean modes on and off
+// (faces, meshes, several texture units), what each switch mask and
+// sequence frame of random scenes shows, and the pixels of the first
+// frame against plain OpenGL drawing the reader's triangles.
 #include "flt_geometry.h"
 #include "flt_peer.h"
 
@@ -9,6 +12,8 @@
 #include "support/tempdir.h"
 
 #include <ztSCS.h>
+#include <ztSequence.h>
+#include <ztSwitch.h>
 
 #include <GL/gl.h>
 
@@ -110,9 +115,10 @@ struct ModeSet {
     int flatten, clean;
 };
 
-// Compares what both readers made: positions always, normals and colours
-// where both have them, texture coordinates where ours kept them (only a
-// face with a texture keeps its coordinates).
+// Compares what both readers made: positions always, normals where both
+// have them (ours makes facet normals where the file has none), colours,
+// texture coordinates where ours kept them (only a face with a texture
+// keeps its coordinates).
 void compare(const std::vector<Shape> &peer, const std::vector<Shape> &ours, const char *what)
 {
     SCOPED_TRACE(what);
@@ -123,8 +129,9 @@ void compare(const std::vector<Shape> &peer, const std::vector<Shape> &ours, con
             const V12 &a = peer[i].v[k], &b = ours[i].v[k];
             for (int j = 0; j < 3; j++)
                 ASSERT_NEAR(a[j], b[j], 1e-4) << "shape " << i << " vertex " << k;
-            const bool ourNormal = b[3] != 0 || b[4] != 0 || b[5] != 0;
-            for (int j = 3; j < 6 && ourNormal; j++)
+            const bool normals = (b[3] != 0 || b[4] != 0 || b[5] != 0) &&
+                                 (a[3] != 0 || a[4] != 0 || a[5] != 0);
+            for (int j = 3; j < 6 && normals; j++)
                 EXPECT_NEAR(a[j], b[j], 1e-4) << "normal of shape " << i;
             for (int j = 6; j < 10; j++)
                 EXPECT_NEAR(a[j], b[j], 2.0 / 255) << "colour of shape " << i;
@@ -147,7 +154,7 @@ protected:
 TEST_F(FltGeometryPeer, WriterScenesMatchTheReader)
 {
     zttest::TempDir dir;
-    for (const char *kind : {"scene", "palettes"}) {
+    for (const char *kind : {"scene", "palettes", "meshes"}) {
         for (const char *version : {"15.7", "16.1"}) {
             const std::string path = dir.path(std::string(kind) + version + ".flt");
             ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " " + version + " " +
@@ -182,29 +189,157 @@ TEST_F(FltGeometryPeer, WriterScenesMatchTheReader)
     }
 }
 
+// The reader's "switches" sections: the whole scene (kind "scene"), what
+// one mask of a switch ("switch", with the mask the switch shows) or one
+// frame of a sequence ("frame") shows.
+struct Shown {
+    std::string kind, name;
+    int index, current;
+    std::vector<Shape> shapes;
+};
+
+std::vector<Shown> peerShown(const std::string &text)
+{
+    std::vector<Shown> out;
+    std::vector<std::string> bodies;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string word;
+        l >> word;
+        if (word == "switch" || word == "frame" || word == "scene") {
+            Shown s;
+            s.kind = word;
+            s.index = s.current = -1;
+            l >> s.name >> s.index >> s.current;
+            out.push_back(s);
+            bodies.emplace_back();
+        } else if (!bodies.empty()) {
+            bodies.back() += line + "\n";
+        }
+    }
+    for (size_t i = 0; i < out.size(); i++)
+        out[i].shapes = peerShapes(bodies[i]);
+    return out;
+}
+
+// The shapes under a node, in world coordinates.
+std::vector<Shape> shapesUnder(ztNode *node)
+{
+    ztMatrix above;
+    above.makeIdent();
+    for (ztNode *p = ztGetNumParents(node) > 0 ? ztGetParent(node, 0) : NULL; p != NULL;
+         p = ztGetNumParents(p) > 0 ? ztGetParent(p, 0) : NULL)
+        if (ztIsOfType(p, ztGetSCSClassType())) {
+            ztMatrix m;
+            ztGetSCSMat((ztSCS *)p, &m);
+            above.postMult(m);
+        }
+    std::vector<Prim> prims;
+    scenePrims(node, above, prims);
+    std::vector<Shape> out;
+    for (const Prim &p : prims) {
+        std::vector<V12> vs;
+        for (const Vert &v : p.v)
+            vs.push_back({v.p[0], v.p[1], v.p[2], 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        out.push_back(canonical(vs, p.type == 1));
+    }
+    std::sort(out.begin(), out.end(), shapeLess);
+    return out;
+}
+
+// Where two sets of shapes differ in their positions ("" when nowhere).
+std::string placesDiffer(const std::vector<Shape> &ours, const std::vector<Shape> &peer)
+{
+    auto text = [](const Shape &s) {
+        std::ostringstream o;
+        for (const V12 &v : s.v)
+            o << " (" << v[0] << " " << v[1] << " " << v[2] << ")";
+        return o.str();
+    };
+    for (size_t i = 0; i < ours.size() || i < peer.size(); i++) {
+        if (i >= ours.size() || i >= peer.size())
+            return "ours " + std::to_string(ours.size()) + " shapes, the peer's " +
+                   std::to_string(peer.size());
+        bool same = ours[i].v.size() == peer[i].v.size();
+        for (size_t k = 0; same && k < ours[i].v.size(); k++)
+            for (int j = 0; j < 3; j++)
+                same = same && fabs(ours[i].v[k][j] - peer[i].v[k][j]) <= 1e-4;
+        if (!same)
+            return "shape " + std::to_string(i) + ": ours" + text(ours[i]) + ", the peer's" +
+                   text(peer[i]);
+    }
+    return "";
+}
+
+// Random scenes of the writer under the default converter modes (LODs
+// combined, flattened, cleaned): every mask of every switch shows the
+// triangles the reader's mask shows (faces one by one, LODs of one centre
+// apart), the switch shows the reader's mask, every sequence frame holds
+// the reader's frame, and the whole scene, a DOF under a transform among
+// it, lies where the reader puts it.
+TEST_F(FltGeometryPeer, RandomSwitchesAndSequences)
+{
+    zttest::TempDir dir;
+    const char *versions[] = {"15.7", "15.8", "16.1"};
+    for (int seed = 1; seed <= 4; seed++) {
+        const char *version = versions[seed % 3];
+        SCOPED_TRACE("seed " + std::to_string(seed) + " version " + version);
+        const std::string path = dir.path("sw" + std::to_string(seed) + ".flt");
+        ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " " + version + " switches " +
+                          std::to_string(seed) + " >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        std::vector<Shown> shown =
+            peerShown(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " switches 2>/dev/null"));
+        ASSERT_GE(shown.size(), 6u);
+        ASSERT_EQ(shown[0].kind, "scene");
+        const std::vector<Shape> whole = shown[0].shapes;
+        shown.erase(shown.begin());
+        ztNode *root = ztdLoadFile_flt(path.c_str());
+        ASSERT_NE(root, nullptr);
+        // A child that several masks select is reached once per mask here:
+        // the scene's triangles as a set (the writer's are all apart).
+        auto once = [](std::vector<Shape> v) {
+            v.erase(std::unique(v.begin(), v.end(),
+                                [](const Shape &a, const Shape &b) {
+                                    return !shapeLess(a, b) && !shapeLess(b, a);
+                                }),
+                    v.end());
+            return v;
+        };
+        EXPECT_EQ(placesDiffer(once(ourShapes(root)), once(whole)), "") << "the whole scene";
+        for (const Shown &p : shown) {
+            SCOPED_TRACE(p.kind + " " + p.name + " " + std::to_string(p.index));
+            const bool isSwitch = p.kind == "switch";
+            ztGroup *g = (ztGroup *)ztLookupNode(
+                p.name.c_str(), isSwitch ? ztGetSwitchClassType() : ztGetSeqClassType());
+            ASSERT_NE(g, nullptr);
+            if (isSwitch) {
+                EXPECT_EQ(ztGetSwitchVal((ztSwitch *)g), (float)p.current);
+            }
+            ASSERT_LT(p.index, ztGetNumChildren(g));
+            EXPECT_EQ(placesDiffer(shapesUnder(ztGetChild(g, p.index)), p.shapes), "");
+        }
+        ztDelete(root);
+    }
+}
+
 void drawScene(ztChannel *chan, void *)
 {
     ztClearChan(chan);
     ztDrawScene();
 }
 
-// The first loaded frame: a peer-written textured file drawn by the frame
-// loop covers the pixels that plain OpenGL drawing of the peer-read
-// triangles covers.
-TEST(FltFirstFrame, PeerTexturedFileCoversThePlainPixels)
+// The first loaded frame: peer-written files (textured faces; meshes of
+// every kind) drawn by the frame loop cover the pixels that plain OpenGL
+// drawing of the peer-read triangles covers. One window, the files in turn.
+TEST(FltFirstFrame, PeerFilesCoverThePlainPixels)
 {
     frametest::startLibrary();
     ztdInitConverter_flt();
     zttest::TempDir dir;
-    const std::string path = dir.path("textured.flt");
-    ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 palettes >/dev/null 2>&1")
-                         .c_str()),
-              0);
-    const std::vector<Shape> peer =
-        peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null"));
-    ASSERT_EQ(peer.size(), 3u);
-    ztNode *root = ztdLoadFile_flt(path.c_str());
-    ASSERT_NE(root, nullptr);
     // The files' faces lie in z planes: turned to face the eye on -Y and
     // scaled to cover a good part of the window.
     ztMatrix m;
@@ -212,49 +347,68 @@ TEST(FltFirstFrame, PeerTexturedFileCoversThePlainPixels)
     const float rows[16] = {3, 0, 0, 0, 0, 0, 3, 0, 0, -3, 0, 0, -1.5f, 0, -1.5f, 1};
     memcpy(m.mat, rows, sizeof rows);
     ztSCS *turn = ztNewSCS(&m);
-    ztAddChild((ztGroup *)turn, root);
     ztScene *scene = ztNewScene();
     ztAddChild((ztGroup *)scene, (ztNode *)turn);
     frametest::windowedChannel(scene, drawScene);
-    ztFrame();
-    ztFrame();
-    const std::vector<uint32_t> ours = frametest::readPixels(GL_BACK, 64, 48);
-    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    for (const char *kind : {"palettes", "meshes"}) {
+        SCOPED_TRACE(kind);
+        const std::string path = dir.path(std::string(kind) + ".flt");
+        ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 " + kind +
+                          " >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        const std::vector<Shape> peer =
+            peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null"));
+        ASSERT_FALSE(peer.empty());
+        ztNode *root = ztdLoadFile_flt(path.c_str());
+        ASSERT_NE(root, nullptr);
+        while (ztGetNumChildren((ztGroup *)turn) > 0) {
+            ztNode *before = ztGetChild((ztGroup *)turn, 0);
+            ztRemoveChild((ztGroup *)turn, before);
+            ztDelete(before);
+        }
+        ztAddChild((ztGroup *)turn, root);
+        ztFrame();
+        ztFrame();
+        const std::vector<uint32_t> ours = frametest::readPixels(GL_BACK, 64, 48);
+        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, 64, 48);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 100);
-    glMatrixMode(GL_MODELVIEW);
-    const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
-    glLoadMatrixf(view);
-    glMultMatrixf(rows);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
-    glColor3f(1, 1, 1);
-    glBegin(GL_TRIANGLES);
-    for (const Shape &s : peer)
-        for (const V12 &v : s.v)
-            glVertex3d(v[0], v[1], v[2]);
-    glEnd();
-    glFinish();
-    const std::vector<uint32_t> plain = frametest::readPixels(GL_BACK, 64, 48);
-    glPopAttrib();
-    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, 64, 48);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 100);
+        glMatrixMode(GL_MODELVIEW);
+        const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
+        glLoadMatrixf(view);
+        glMultMatrixf(rows);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_CULL_FACE);
+        glColor3f(1, 1, 1);
+        glBegin(GL_TRIANGLES);
+        for (const Shape &s : peer)
+            if (!s.point)
+                for (const V12 &v : s.v)
+                    glVertex3d(v[0], v[1], v[2]);
+        glEnd();
+        glFinish();
+        const std::vector<uint32_t> plain = frametest::readPixels(GL_BACK, 64, 48);
+        glPopAttrib();
+        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
-    int covered = 0, differ = 0;
-    for (size_t i = 0; i < plain.size(); i++) {
-        const bool a = (plain[i] & 0xffffff) != 0, b = (ours[i] & 0xffffff) != 0;
-        covered += a;
-        differ += a != b;
+        int covered = 0, differ = 0;
+        for (size_t i = 0; i < plain.size(); i++) {
+            const bool a = (plain[i] & 0xffffff) != 0, b = (ours[i] & 0xffffff) != 0;
+            covered += a;
+            differ += a != b;
+        }
+        EXPECT_GT(covered, 100);
+        EXPECT_EQ(differ, 0) << "of " << covered << " covered pixels";
     }
-    EXPECT_GT(covered, 100);
-    EXPECT_EQ(differ, 0) << "of " << covered << " covered pixels";
 }
 
 } // namespace

@@ -21,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+#include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -588,6 +591,196 @@ TEST_F(FltGeometry, PushAttributesWriteAdapterPositions)
     }
 }
 
+// A mesh record: a face's fields four bytes on after the identifier.
+Rec mesh(const char *name, int drawType = 1, int lightMode = 0, uint32_t packed = 0xff0000ffu)
+{
+    const Rec f = face(name, drawType, lightMode, 0, packed);
+    Rec m(84, 84);
+    std::copy(f.b.begin() + 4, f.b.begin() + 12, m.b.begin() + 4);
+    std::copy(f.b.begin() + 12, f.b.end(), m.b.begin() + 16);
+    return m;
+}
+
+// A local vertex pool of positions (and packed colours when given).
+Rec pool(const std::vector<Vtx> &vs)
+{
+    const bool colors = !vs.empty() && vs[0].hasC;
+    const int size = colors ? 28 : 24;
+    Rec r(85, 12 + size * (int)vs.size());
+    r.u32(4, (uint32_t)vs.size()).u32(8, colors ? 0xa0000000u : 0x80000000u);
+    for (size_t i = 0; i < vs.size(); i++) {
+        const int at = 12 + size * (int)i;
+        r.f64(at, vs[i].x).f64(at + 8, vs[i].y).f64(at + 16, vs[i].z);
+        if (colors)
+            r.u32(at + 24, vs[i].packed);
+    }
+    return r;
+}
+
+// A mesh primitive of the type (1 strip, 2 fan, 3 quad strip, 4 indexed
+// polygon) with indices of `width` bytes.
+Rec primitive(int type, int width, const std::vector<uint32_t> &idx)
+{
+    Rec r(86, 12 + width * (int)idx.size());
+    r.u16(4, (uint32_t)type).u16(6, (uint32_t)width).u32(8, (uint32_t)idx.size());
+    for (size_t i = 0; i < idx.size(); i++)
+        r.put(12 + width * (int)i, idx[i], width);
+    return r;
+}
+
+// A record's bytes after its header carried on by continuation records of
+// at most `chunk` bytes each.
+std::vector<Rec> carriedOn(const Rec &r, size_t chunk)
+{
+    std::vector<Rec> out;
+    size_t first = std::min(r.b.size(), chunk + 4);
+    Rec head(r.b[0] << 8 | r.b[1], (int)first);
+    std::copy(r.b.begin() + 4, r.b.begin() + (long)first, head.b.begin() + 4);
+    out.push_back(head);
+    for (size_t at = first; at < r.b.size(); at += chunk) {
+        const size_t n = std::min(chunk, r.b.size() - at);
+        Rec c(23, 4 + (int)n);
+        std::copy(r.b.begin() + (long)at, r.b.begin() + (long)(at + n), c.b.begin() + 4);
+        out.push_back(c);
+    }
+    return out;
+}
+
+// A file: header, then an object holding the body (the meshes need no
+// vertex palette).
+Bytes meshFile(const std::vector<Rec> &body)
+{
+    std::vector<Rec> recs{header(), named(Rec(4, 28), "obj"), push()};
+    append(recs, body);
+    recs.push_back(pop());
+    return join(recs);
+}
+
+// Meshes: each primitive type and index width, as the triangles OpenGL
+// draws; the pool's colours; damaged primitives skipped with a notice;
+// records carried on by continuation records; and the base layer of
+// multitextured faces.
+TEST_F(FltGeometry, MeshesAndTextureLayers)
+{
+    // A row of 2n points zigzagging along x in the plane z = 0, which a
+    // strip winds counter-clockwise seen from above; point i red 20 i.
+    auto row = [](int n) {
+        std::vector<Vtx> v;
+        for (int i = 0; i < 2 * n; i++)
+            v.push_back(Vtx(i / 2, 1 - i % 2, 0).color(0xff000000u | (uint32_t)(20 * i)));
+        return v;
+    };
+    auto upward = [](const std::vector<Prim> &ps) {
+        int up = 0;
+        for (const Prim &p : ps)
+            up += p.v[0].hasN && p.v[0].n[2] > 0.99f;
+        return up;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Rec> body;
+        std::function<void(const std::vector<Prim> &, const NotifyCapture &)> check;
+    };
+    const std::vector<Case> cases = {
+        {"strip of six: four triangles, all facing up",
+         {mesh("s"), pool(row(3)), push(), primitive(1, 4, {0, 1, 2, 3, 4, 5}), pop()},
+         [&](const std::vector<Prim> &ps, const NotifyCapture &) {
+             ASSERT_EQ(ps.size(), 4u);
+             EXPECT_EQ(upward(ps), 4) << "the odd triangles wound back";
+         }},
+        {"fan of byte indices, shaded: the pool's colours",
+         {mesh("f", 1, 1), pool(row(3)), push(), primitive(2, 1, {1, 3, 4, 2, 0}), pop()},
+         [&](const std::vector<Prim> &ps, const NotifyCapture &) {
+             ASSERT_EQ(ps.size(), 3u);
+             EXPECT_EQ(upward(ps), 3);
+             for (const Prim &p : ps)
+                 for (const Vert &v : p.v) {
+                     ASSERT_TRUE(v.hasC);
+                     const int i = 2 * (int)v.p[0] + 1 - (int)v.p[1];
+                     EXPECT_NEAR(v.c[0], 20 * i / 255.0f * 0.7f, 1e-3) << i;
+                 }
+         }},
+        {"quad strip of 16-bit indices: two triangles a quad, facing up",
+         {mesh("q"), pool(row(4)), push(), primitive(3, 2, {0, 1, 2, 3, 4, 5, 6, 7}), pop()},
+         [&](const std::vector<Prim> &ps, const NotifyCapture &) {
+             ASSERT_EQ(ps.size(), 6u);
+             EXPECT_EQ(upward(ps), 6);
+         }},
+        {"indexed concave polygon: split into n - 2",
+         {mesh("p"), pool({Vtx(0, 0, 0), Vtx(4, 0, 0), Vtx(4, 4, 0), Vtx(2, 1, 0), Vtx(0, 4, 0)}),
+          push(), primitive(4, 2, {0, 1, 2, 3, 4}), pop()},
+         [&](const std::vector<Prim> &ps, const NotifyCapture &) {
+             ASSERT_EQ(ps.size(), 3u);
+             double area = 0;
+             for (const Prim &p : ps)
+                 area += 0.5 * ((p.v[1].p[0] - p.v[0].p[0]) * (p.v[2].p[1] - p.v[0].p[1]) -
+                                (p.v[2].p[0] - p.v[0].p[0]) * (p.v[1].p[1] - p.v[0].p[1]));
+             EXPECT_NEAR(area, 16 - 0.5 * 4 * 3, 1e-6);
+         }},
+        {"index past the pool, unknown type: skipped with one notice",
+         {mesh("b"), pool(row(2)), push(), primitive(1, 4, {0, 1, 9}), primitive(7, 4, {0, 1, 2}),
+          primitive(1, 4, {0, 1, 2}), pop()},
+         [&](const std::vector<Prim> &ps, const NotifyCapture &cap) {
+             EXPECT_EQ(ps.size(), 1u);
+             EXPECT_EQ(cap.linesWith({"  mesh b in "}, ZT_NFY_NOTICE).size(), 1u);
+         }},
+        {"pool and primitive carried on by continuation records",
+         [&] {
+             std::vector<Rec> b{mesh("c")};
+             append(b, carriedOn(pool(row(40)), 100));
+             b.push_back(push());
+             std::vector<uint32_t> idx;
+             for (uint32_t i = 0; i < 80; i++)
+                 idx.push_back(i);
+             append(b, carriedOn(primitive(1, 4, idx), 30));
+             b.push_back(pop());
+             return b;
+         }(),
+         [&](const std::vector<Prim> &ps, const NotifyCapture &) {
+             ASSERT_EQ(ps.size(), 78u);
+             EXPECT_EQ(upward(ps), 78);
+             float far = 0;
+             for (const Prim &p : ps)
+                 for (const Vert &v : p.v)
+                     far = std::max(far, v.p[0]);
+             EXPECT_EQ(far, 39.0f);
+         }},
+        {"faces of two layers: drawn with the base, one notice for the file",
+         [&] {
+             std::vector<Rec> b;
+             for (int k = 0; k < 2; k++) {
+                 b.push_back(face("t"));
+                 b.push_back(Rec(52, 16).u32(4, 0x80000000u).u16(8, 0).u16(12, 0xffff));
+                 b.push_back(push());
+                 b.push_back(vertexList({8, 48, 88}));
+                 b.push_back(Rec(53, 32).u32(4, 0x80000000u));
+                 b.push_back(pop());
+             }
+             return b;
+         }(),
+         [&](const std::vector<Prim> &ps, const NotifyCapture &cap) {
+             EXPECT_EQ(ps.size(), 2u);
+             EXPECT_EQ(cap.linesWith({"  texture layers above the base layer in "}, ZT_NFY_NOTICE).size(),
+                       1u);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotifyCapture cap(ZT_NFY_NOTICE);
+        Bytes bytes;
+        if (strncmp(c.name, "faces", 5) == 0) {
+            VertexPalette pal;
+            pal.add(Vtx(0, 0, 0)), pal.add(Vtx(1, 0, 0)), pal.add(Vtx(0, 1, 0));
+            bytes = objectFile(pal, c.body);
+        } else {
+            bytes = meshFile(c.body);
+        }
+        Loaded l(bytes);
+        ASSERT_NE(l.root, nullptr);
+        c.check(scenePrims(l.root), cap);
+    }
+}
+
 // Damaged vertex lists and faces: each load ends with its message, the
 // vertices that exist converted.
 TEST_F(FltGeometry, DamagedVertexLists)
@@ -638,8 +831,57 @@ double seconds()
     return (double)t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// Damaged and outsized files: each load gives its message and a partial or
-// failed load, within a second.
+// The triangles, lines and points below a node (counted in its geometry
+// sets, which a copy may share).
+int countPrims(ztNode *n)
+{
+    int count = 0;
+    if (ztIsOfType(n, ztGetGeodeClassType()))
+        for (int i = 0; i < ztGetNumGSets((ztGeode *)n); i++) {
+            const int t = ztGetGSetPrimType(ztGetGSet((ztGeode *)n, i));
+            if (t == ZTGS_TRIS || t == ZTGS_LINES || t == ZTGS_POINTS)
+                count += ztGetGSetNumPrims(ztGetGSet((ztGeode *)n, i));
+        }
+    if (ztIsOfType(n, ztGetGroupClassType()))
+        for (int i = 0; i < ztGetNumChildren((ztGroup *)n); i++)
+            count += countPrims(ztGetChild((ztGroup *)n, i));
+    return count;
+}
+
+// A thin crescent of n corners: an arc of radius 10 over half a turn and
+// back along radius 9.9.
+std::vector<Vtx> crescent(int n)
+{
+    std::vector<Vtx> v;
+    const int outer = (n + 1) / 2, inner = n - outer;
+    for (int i = 0; i < outer; i++) {
+        const double a = M_PI * i / (outer - 1);
+        v.push_back(Vtx(10 * cos(a), 10 * sin(a), 0));
+    }
+    for (int i = 0; i < inner; i++) {
+        const double a = M_PI * (inner - 1 - i) / (inner - 1);
+        v.push_back(Vtx(9.9 * cos(a), 9.9 * sin(a), 0));
+    }
+    return v;
+}
+
+// Sibling LODs of one centre: n records under a group, of the same ranges
+// or of ranges one after the other.
+Bytes siblingLODs(int n, bool sameRanges)
+{
+    std::vector<Rec> recs{header(), named(Rec(2, 44), "g"), push()};
+    for (int i = 0; i < n; i++)
+        recs.push_back(Rec(73, 80)
+                           .f64(16, sameRanges ? 100.0 : 10.0 * (i + 1))
+                           .f64(24, sameRanges ? 0.0 : 10.0 * i)
+                           .f64(40, 5.0));
+    recs.push_back(pop());
+    return join(recs);
+}
+
+// Damaged, outsized and hostile files: each load gives its message and a
+// partial or failed load, within a second (the splitting of a polygon,
+// its copies and the merging of LODs take time in proportion to the file).
 TEST_F(FltGeometry, DamagedFilesTable)
 {
     struct Case {
@@ -647,6 +889,7 @@ TEST_F(FltGeometry, DamagedFilesTable)
         std::function<Bytes()> file;
         const char *message;
         int prims; // -1: the load fails
+        double seconds = 1.0;
     };
     auto tri = [](VertexPalette &pal) {
         return std::vector<int>{pal.add(Vtx(0, 0, 0)), pal.add(Vtx(1, 0, 0)), pal.add(Vtx(0, 1, 0))};
@@ -747,6 +990,37 @@ TEST_F(FltGeometry, DamagedFilesTable)
              return objectFile(pal, body);
          },
          "  face replicates in", 10000 + (1 << 12)},
+        {"crescent of 1,023 corners",
+         [&] {
+             VertexPalette pal;
+             std::vector<int> v;
+             for (const Vtx &c : crescent(1023))
+                 v.push_back(pal.add(c));
+             return objectFile(pal, faceWith(face("c", 1), v));
+         },
+         "", 1021},
+        {"a crescent of 64 corners copied 4,095 times",
+         [&] {
+             VertexPalette pal;
+             std::vector<int> v;
+             for (const Vtx &c : crescent(64))
+                 v.push_back(pal.add(c));
+             Rec mx(49, 68);
+             const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5f, 1};
+             for (int i = 0; i < 16; i++)
+                 mx.f32(4 + 4 * i, m[i]);
+             return objectFile(pal, faceWith(face("c", 1), v, {mx, Rec(60, 8).u16(4, 4095)}));
+         },
+         // Most of it builds the quarter million triangles: splitting each
+         // copy anew took ten times as long.
+         "", 4096 * 62, 3.0},
+        // Siblings of one range each make a set of their own, every one
+        // tried for every later sibling: the square of their number (the
+        // cube before, twenty seconds in an optimised build).
+        {"4,000 sibling LODs of one centre and one range",
+         [&] { return siblingLODs(4000, true); }, "", 0, 3.0},
+        {"4,000 sibling LODs of one centre, ranges in a row",
+         [&] { return siblingLODs(4000, false); }, "", 0, 3.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -755,7 +1029,7 @@ TEST_F(FltGeometry, DamagedFilesTable)
         const double t0 = seconds();
         Loaded l(bytes);
         const double took = seconds() - t0;
-        EXPECT_LT(took, 1.0);
+        EXPECT_LT(took, c.seconds);
         if (c.message[0] != '\0') {
             EXPECT_TRUE(cap.contains(c.message)) << c.message;
         }
@@ -764,7 +1038,7 @@ TEST_F(FltGeometry, DamagedFilesTable)
             continue;
         }
         ASSERT_NE(l.root, nullptr);
-        EXPECT_EQ((int)scenePrims(l.root).size(), c.prims);
+        EXPECT_EQ(countPrims(l.root), c.prims);
     }
 }
 

@@ -4,10 +4,12 @@
 // flattening and cleaning) with the node callback installed and
 // behaviours on, and every external reference is served from the images,
 // chosen by its name. Every DOF and switch of the result is then driven
-// through the engine's calls. Built
+// through the engine's calls, and a frame's deletion run frees what the
+// load made. Built
 // by scripts/fuzz.sh with ZT_FUZZ_MAIN set, it is the libFuzzer entry; the
 // hierarchy tests run it over the files they make.
 #include "hier.h"
+#include "loaders/fuzzload.h"
 #include "stream/stream.h"
 
 #include <zt.h>
@@ -112,6 +114,9 @@ int fltHierFuzzOne(const uint8_t *data, size_t size)
         drive(root, 0);
         ztDelete(root);
     }
+    // A frame's deletion run: what the load made goes, and the heap stays
+    // flat over many inputs.
+    loadertest::settle();
     return 0;
 }
 

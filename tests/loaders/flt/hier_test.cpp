@@ -641,6 +641,72 @@ TEST(FltHier, HandMadeHierarchies)
              EXPECT_EQ(childNames(ztGetChild((ztGroup *)sw, 0)), "c0,c1");
              EXPECT_EQ(childNames(ztGetChild((ztGroup *)sw, 1)), "c1,c2");
          }},
+        // Masks and frames number the children as the file has them:
+        // sibling LODs of one centre stay apart below a switch and a
+        // sequence, and merge below a plain group.
+        {"LODs under a switch and a sequence",
+         cat({{header(), switchRec("sw", 0, {0x1, 0x2}), push()}, lodWith("s1", 100, 0, "k1"),
+              lodWith("s2", 200, 100, "k2"), {pop(), group("seq", 0x60000000u), push()},
+              lodWith("f1", 100, 0, "k3"), lodWith("f2", 200, 100, "k4"),
+              {pop(), group("plain"), push()}, lodWith("p1", 100, 0, "k5"),
+              lodWith("p2", 200, 100, "k6"), {pop()}}),
+         1,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             ztNode *sw = only(root, "sw");
+             ASSERT_NE(sw, nullptr);
+             ASSERT_EQ(ztGetNumChildren((ztGroup *)sw), 2);
+             EXPECT_EQ(childNames(ztGetChild((ztGroup *)sw, 0)), "s1");
+             EXPECT_EQ(childNames(ztGetChild((ztGroup *)sw, 1)), "s2");
+             ztNode *seq = only(root, "seq");
+             ASSERT_NE(seq, nullptr);
+             EXPECT_TRUE(ztIsOfType(seq, ztGetSeqClassType()));
+             EXPECT_EQ(childNames(seq), "f1,f2");
+             EXPECT_EQ(ztGetNumChildren((ztGroup *)only(root, "plain")), 1);
+         }},
+        // Each face directly below a switch is a child of its own, named
+        // after it; one that draws nothing keeps its place.
+        {"faces under a switch", [] {
+             flttest::VertexPalette pal;
+             const std::vector<int> v{pal.add(flttest::Vtx(0, 0, 0)),
+                                      pal.add(flttest::Vtx(1, 0, 0)),
+                                      pal.add(flttest::Vtx(0, 1, 0))};
+             std::vector<Rec> r{header()};
+             r.insert(r.end(), pal.recs.begin(), pal.recs.end());
+             r.insert(r.end(), {switchRec("sw", 0, {0x5}), push()});
+             for (const char *f : {"f0", "f1", "f2"})
+                 r.insert(r.end(), {flttest::face(f, 1, 0, f[1] == '1' ? 0x04000000u : 0), push(),
+                                    flttest::vertexList(v), pop()});
+             r.push_back(pop());
+             return r;
+         }(),
+         0,
+         [](ztNode *root, const NotifyCapture &cap, const Recorder &) {
+             ztNode *sw = only(root, "sw");
+             ASSERT_NE(sw, nullptr);
+             ASSERT_EQ(ztGetNumChildren((ztGroup *)sw), 2);
+             EXPECT_EQ(nameOf(ztGetChild((ztGroup *)sw, 1)), "f1");
+             ztGroup *shown = (ztGroup *)ztGetChild((ztGroup *)sw, 0);
+             EXPECT_EQ(childNames(shown), "f0,f2");
+             for (int i = 0; i < 2; i++)
+                 EXPECT_TRUE(ztIsOfType(ztGetChild(shown, i), ztGetGeodeClassType()));
+             EXPECT_EQ(ztGetNumChildren((ztGroup *)ztGetChild((ztGroup *)sw, 1)), 0);
+             EXPECT_TRUE(cap.has("  switch(sw) doesn't select child(f1)"));
+         }},
+        // A matrix after a DOF places it, as it places any other node.
+        {"DOF with a matrix",
+         {header(), group("top"), push(), id(Rec(14, 384), "d"), translation(0, 0, 5), push(),
+          group("dk"), pop(), pop()},
+         0,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             ztNode *d = only(root, "d");
+             ASSERT_NE(d, nullptr);
+             ASSERT_TRUE(ztIsOfType(d, ztGetDCSClassType()));
+             ztNode *above = ztGetParent(d, 0);
+             ASSERT_TRUE(ztIsOfType(above, ztGetSCSClassType()));
+             EXPECT_FALSE(ztIsOfType(above, ztGetDCSClassType()));
+             EXPECT_EQ(worldOf(above).mat[3][2], 5.0f);
+             EXPECT_EQ(ztGetParent(only(root, "dk"), 0), d);
+         }},
         {"renumbered instances",
          {header(), group("top"), push(), Rec(62, 8).u32(4, 7), push(), group("a"), pop(),
           Rec(62, 8).u32(4, 5), push(), group("b"), pop(), group("refs"), push(),

@@ -1,5 +1,6 @@
 // The OpenFlight record stream: files written by OpenSceneGraph's writer
-// (versions 15.7, 15.8, 16.1) against a record lister of the tests' own,
+// (versions 15.7, 15.8, 16.1; faces, and meshes with vertex pools carried
+// on by continuation records) against a record lister of the tests' own,
 // the edge cases of the format's conversion, and damaged files, each
 // refused with a message within a second.
 #include "flt_files.h"
@@ -115,6 +116,51 @@ std::vector<std::tuple<int, int, int>> fields(int op, int len, const uint8_t *ra
     case 72:
         add({{4, 4, (len - 4) / 4}});
         break;
+    case 68:
+        add({{4, 2, 2}, {8, 8, 3}});
+        if (len > 32)
+            add({{32, 4, 2}});
+        break;
+    case 71:
+        add({{4, 2, 2}, {8, 8, 3}, {32, 4, 2}});
+        if (len > 40)
+            add({{40, 4, 1}});
+        if (len >= 48)
+            add({{44, 4, 1}});
+        break;
+    case 64:
+        add({{len == 96 ? 84 : 204, 4, 3}});
+        break;
+    case 84: // a face's fields, four bytes on after the identifier
+        add({{16, 4, 1}, {20, 2, 1}, {24, 2, 2}, {30, 2, 5}, {40, 4, 1}, {44, 2, 1}, {48, 4, 1},
+             {60, 4, 2}, {68, 2, 2}, {72, 4, 2}, {80, 2, 2}});
+        break;
+    case 85: { // count and mask, then per vertex: position, colour, normal, pairs
+        add({{4, 4, 2}});
+        const uint32_t mask = (uint32_t)be32(8);
+        const int pairs = __builtin_popcount(mask & 0x0ff00000u);
+        for (int i = 0, at = 12; i < be32(4); i++) {
+            if (mask & 0x80000000u)
+                add({{at, 8, 3}}), at += 24;
+            if (mask & 0x60000000u)
+                add({{at, 4, 1}}), at += 4;
+            if (mask & 0x10000000u)
+                add({{at, 4, 3}}), at += 12;
+            add({{at, 4, 2 * pairs}}), at += 8 * pairs;
+        }
+        break;
+    }
+    case 86: { // type and index size, count, indices
+        const int size = raw[7];
+        add({{4, 2, 2}, {8, 4, 1}});
+        if (size > 1)
+            add({{12, size, be32(8)}});
+        break;
+    }
+    case 23:
+    case 52:
+    case 53:
+        break;
     case 73:
         add({{16, 8, 2}, {32, 2, 2}, {36, 4, 1}, {40, 8, 4}});
         break;
@@ -137,21 +183,44 @@ Bytes expected(const Bytes &raw, std::vector<std::pair<int, int>> &records)
 {
     Bytes out = raw;
     size_t at = 0;
+    auto opAt = [&](size_t a) { return raw[a] << 8 | raw[a + 1]; };
+    auto lenAt = [&](size_t a) { return raw[a + 2] << 8 | raw[a + 3]; };
     while (at + 4 <= raw.size()) {
-        const int op = raw[at] << 8 | raw[at + 1], len = raw[at + 2] << 8 | raw[at + 3];
+        const int op = opAt(at), len = lenAt(at);
         if (len < 4 || at + len > raw.size())
             break;
         records.push_back({op, len});
-        for (auto [off, width, count] : fields(op, len, &raw[at]))
+        // A record that continuation records (23) carry on: its bytes and
+        // theirs after their headers, read as one, each byte where the
+        // file holds it.
+        Bytes whole(raw.begin() + at, raw.begin() + at + len);
+        std::vector<size_t> where;
+        for (int i = 0; i < len; i++)
+            where.push_back(at + i);
+        size_t next = at + len;
+        if (op == 72 || op == 85 || op == 86 || op == 89)
+            while (next + 4 <= raw.size() && opAt(next) == 23) {
+                const int clen = lenAt(next);
+                records.push_back({23, clen});
+                for (int i = 0; i < 2; i++)
+                    for (int b = 0; b < 2; b++)
+                        out[next + 2 * i + b] = raw[next + 2 * i + 1 - b];
+                for (int i = 4; i < clen; i++)
+                    whole.push_back(raw[next + i]), where.push_back(next + i);
+                next += clen;
+            }
+        for (auto [off, width, count] : fields(op, (int)whole.size(), whole.data()))
             for (int k = 0; k < count; k++)
                 for (int i = 0; i < width; i++)
-                    out[at + off + k * width + i] = raw[at + off + k * width + width - 1 - i];
+                    out[where[off + k * width + i]] = whole[off + k * width + width - 1 - i];
         if (op == 73)
             memset(&out[at + 64], 0, 8);
         if (op == 5 && len >= 76 && raw[at + 44] & 0x10 &&
             memcmp(&raw[at + 72], "\xff\xff\xff\xff", 4) == 0)
             memset(&out[at + 72], 0, 4);
-        at += (size_t)len;
+        if (op == 84 && raw[at + 48] & 0x10 && memcmp(&raw[at + 76], "\xff\xff\xff\xff", 4) == 0)
+            memset(&out[at + 76], 0, 4);
+        at = next;
     }
     return out;
 }
@@ -161,11 +230,14 @@ Bytes expected(const Bytes &raw, std::vector<std::pair<int, int>> &records)
 TEST(FltStream, FilesWrittenByOpenSceneGraph)
 {
     zttest::TempDir dir;
+    for (const char *kind : {"scene", "meshes"})
     for (const char *version : {"15.7", "15.8", "16.1"}) {
-        const std::string path = dir.path(std::string("scene") + version + ".flt");
+        SCOPED_TRACE(kind);
+        const bool meshes = strcmp(kind, "meshes") == 0;
+        const std::string path = dir.path(std::string(kind) + version + ".flt");
         const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 OSG_OPTIMIZER=OFF "
                                             "OSG_NOTIFY_LEVEL=FATAL ") +
-                                ZT_MAKE_FLT_OSG + " " + path + " " + version + " scene";
+                                ZT_MAKE_FLT_OSG + " " + path + " " + version + " " + kind;
         FILE *p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::vector<std::array<double, 3>> written;
@@ -173,7 +245,7 @@ TEST(FltStream, FilesWrittenByOpenSceneGraph)
         while (fscanf(p, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3)
             written.push_back(v);
         ASSERT_EQ(pclose(p), 0) << version;
-        ASSERT_EQ(written.size(), 15u) << version;
+        ASSERT_EQ(written.size(), meshes ? 0u : 15u) << version;
 
         const Bytes raw = readFile(path);
         std::vector<std::pair<int, int>> listed;
@@ -200,8 +272,16 @@ TEST(FltStream, FilesWrittenByOpenSceneGraph)
             }
         for (const auto &w : written)
             EXPECT_EQ(vertices.count(w), 1u) << version << " " << w[0] << " " << w[1] << " " << w[2];
-        // The header was found and reported, nothing else went wrong.
-        EXPECT_EQ(l.messages, std::vector<std::string>{"4/2   loading file " + path}) << version;
+        // The header was found and reported, nothing else went wrong (the
+        // meshes' file also holds records the pass leaves as they are).
+        if (!meshes)
+            EXPECT_EQ(l.messages, std::vector<std::string>{"4/2   loading file " + path})
+                << version;
+        else
+            EXPECT_NE(std::find_if(walked.begin(), walked.end(),
+                                   [](const std::pair<int, int> &r) { return r.first == 23; }),
+                      walked.end())
+                << "a vertex pool carried on";
     }
 }
 
@@ -352,6 +432,48 @@ TEST(FltStream, EdgeCases)
          nullptr},
         {"a group first", {Rec(2, 28), flttest::header()}, false,
          {"2/4   invalid Flight header in PATH"}, nullptr},
+        {"mesh: a face's fields four bytes on",
+         {flttest::header(), Rec(84, 84).u16(32, 3).u32(48, 0x10000000).u32(76, 0xffffffff)},
+         true,
+         {},
+         [](const Bytes &im) {
+             const fltRecord r = fltRecord::at(im.data(), 132);
+             EXPECT_EQ(r.get<int16_t>(32, 0), 3);
+             EXPECT_EQ(r.get<uint32_t>(48, 0), 0x10000000u);
+             EXPECT_EQ(r.get<uint32_t>(76, 1), 0u) << "all ones packed: none";
+         }},
+        // Two positions, the second's y split by a continuation record.
+        {"vertex pool carried on",
+         {flttest::header(),
+          Rec(85, 46).u32(4, 2).u32(8, 0x80000000u).f64(12, 1).f64(20, 2).f64(28, 3).f64(36, 4)
+              .put(44, 0x4014, 2),
+          Rec(23, 18).put(4, 0, 6).f64(10, 6)},
+         true,
+         {},
+         [](const Bytes &im) {
+             std::vector<uint8_t> store;
+             const uint8_t *next;
+             const fltRecord r = fltWholeRecord(im.data() + 132, im.data() + im.size(), store, &next);
+             EXPECT_EQ(next, im.data() + im.size());
+             ASSERT_EQ(r.length, 60);
+             EXPECT_EQ(r.get<uint32_t>(4, 0), 2u);
+             for (int i = 0; i < 6; i++)
+                 EXPECT_EQ(r.get<double>(12 + 8 * i, 0), 1.0 + i) << i;
+         }},
+        {"vertex pool of more vertices than it holds",
+         {flttest::header(), Rec(85, 60).u32(4, 3).u32(8, 0x80000000u)}, false, {}, nullptr},
+        {"mesh primitive of 16-bit indices",
+         {flttest::header(), Rec(86, 18).u16(4, 1).u16(6, 2).u32(8, 3).u16(12, 7).u16(16, 9)},
+         true,
+         {},
+         [](const Bytes &im) {
+             const fltRecord r = fltRecord::at(im.data(), 132);
+             EXPECT_EQ(r.get<uint32_t>(8, 0), 3u);
+             EXPECT_EQ(r.get<uint16_t>(12, 0), 7u);
+             EXPECT_EQ(r.get<uint16_t>(16, 0), 9u);
+         }},
+        {"mesh primitive of 3-byte indices",
+         {flttest::header(), Rec(86, 21).u16(4, 1).u16(6, 3).u32(8, 3)}, false, {}, nullptr},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -462,23 +584,30 @@ TEST(FltStream, SparseFileOver2GiB)
     EXPECT_EQ(size, -1);
 }
 
-// A file is converted piece by piece as it is read: whatever record
-// straddles a piece, the image is the pass's over the same bytes in
-// memory, and a fault past the first piece is reported as that pass
-// reports it.
+// A file is converted piece by piece as it is read: whatever record (or
+// record carried on by a continuation record) straddles a piece, the image
+// is the pass's over the same bytes in memory, and a fault past the first
+// piece is reported as that pass reports it.
 TEST(FltStream, ConvertingReadMatchesThePassInMemory)
 {
     zttest::TempDir dir;
     std::vector<Rec> recs{flttest::header()};
     std::vector<size_t> starts{0};
     size_t at = 132;
-    for (int i = 0; at < 2000000; i++)
-        for (Rec r : {Rec(70, 64).fill(4), Rec(72, 4 + 4 * (i % 37)).fill(4),
-                      Rec(2, 27 + i % 13).fill(4)}) {
+    for (int i = 0; at < 2000000; i++) {
+        // Every fifth vertex list is carried on by a continuation record,
+        // a word split between the two.
+        std::vector<Rec> some{Rec(70, 64).fill(4),
+                              Rec(72, 4 + 4 * (i % 37) + (i % 5 == 0 ? 2 : 0)).fill(4)};
+        if (i % 5 == 0)
+            some.push_back(Rec(23, 6 + i % 11).fill(4));
+        some.push_back(Rec(2, 27 + i % 13).fill(4));
+        for (const Rec &r : some) {
             starts.push_back(at);
             at += r.b.size();
             recs.push_back(r);
         }
+    }
     const Bytes whole = flttest::join(recs);
     auto recordAfter = [&](size_t offset) {
         return *std::lower_bound(starts.begin(), starts.end(), offset);

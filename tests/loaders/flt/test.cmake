@@ -25,6 +25,7 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
 # its own reading of a file's hierarchy.
 find_library(ZT_OSGSIM_LIB osgSim REQUIRED)
 target_link_libraries(zt_make_flt_osg PRIVATE ${ZT_OSGSIM_LIB})
+target_link_libraries(zt_read_flt_osg PRIVATE ${ZT_OSGSIM_LIB})
 if(NOT TARGET zt_read_flt_osg_tree)
   add_executable(zt_read_flt_osg_tree ${CMAKE_SOURCE_DIR}/tests/data/read_flt_osg_tree.cpp)
   target_link_libraries(zt_read_flt_osg_tree PRIVATE ${ZT_OSG_LIB} ${ZT_OSGDB_LIB} ${ZT_OSGSIM_LIB})

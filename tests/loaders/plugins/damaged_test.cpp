@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -99,6 +100,34 @@ void sparse(const std::string &path, const std::string &head, off_t size)
     ASSERT_EQ(truncate(path.c_str(), size), 0);
 }
 
+// A polyface mesh of one face: a thin crescent of n corners (an arc of
+// radius 10 over half a turn and back along radius 9.9), its face records
+// going on with the face before (a first index of 0).
+std::string crescentDxf(int n)
+{
+    std::ostringstream o;
+    o << "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n8\n0\n66\n1\n70\n64\n71\n" << n
+      << "\n72\n1\n";
+    const int outer = (n + 1) / 2, inner = n - outer;
+    for (int i = 0; i < n; i++) {
+        const bool out = i < outer;
+        const double a = M_PI * (out ? i : inner - 1 - (i - outer)) / ((out ? outer : inner) - 1);
+        const double r = out ? 10 : 9.9;
+        o << "0\nVERTEX\n8\n0\n10\n" << r * cos(a) << "\n20\n" << r * sin(a)
+          << "\n30\n0\n70\n192\n";
+    }
+    for (int next = 1; next <= n;) {
+        o << "0\nVERTEX\n8\n0\n10\n0\n20\n0\n30\n0\n70\n128\n";
+        int code = 71;
+        if (next > 1)
+            o << code++ << "\n0\n";
+        for (; code <= 74 && next <= n; code++)
+            o << code << "\n" << next++ << "\n";
+    }
+    o << "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+    return o.str();
+}
+
 } // namespace
 
 TEST(Damaged, HostileFiles)
@@ -144,5 +173,23 @@ TEST(Damaged, HostileFiles)
         EXPECT_EQ(root, nullptr);
         EXPECT_GE(cap.count(ZT_NFY_WARN), 1u);
         unlink(path.c_str());
+    }
+}
+
+// Hostile drawings, each loaded within a second of processor time under
+// the sanitizers: the work grows with the file, not with a power of it.
+TEST(Damaged, HostileDrawings)
+{
+    loadertest::configure();
+    const struct {
+        const char *what, *ext;
+        std::string data;
+    } files[] = {
+        {"crescent of 1,023 corners", "dxf", crescentDxf(1023)},
+    };
+    for (const auto &f : files) {
+        Slowest slowest;
+        slowest.run(f.ext, f.data, f.what);
+        EXPECT_LT(slowest.seconds, 1.0) << f.what;
     }
 }

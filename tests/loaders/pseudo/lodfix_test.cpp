@@ -1,6 +1,7 @@
 // lodfix: the ranges and transitions of every LOD multiplied by the scale
 // of the transforms above it, as numpy computes it, on a file written by
-// OpenSceneGraph and on graphs built here.
+// OpenSceneGraph (under every flattening mode of the OpenFlight loader)
+// and on graphs built here.
 #include "loaders/pseudo/pseudo.h"
 #include "loaders/toolkit.h"
 #include "support/child.h"
@@ -159,12 +160,13 @@ TEST(LodFix, PeerFileUnderNestedScales)
     const std::string flt = dir.path("lods.flt");
     zttest::commandOutput("ASAN_OPTIONS=detect_leaks=0 OSG_NOTIFY_LEVEL=FATAL " ZT_MAKE_FLT_LODS_OSG
                           " " + flt + " 16.1");
-    // The loader flattens transforms into the geometry by default; kept,
-    // they scale the LODs below them (set after the first load, which
-    // starts the loader with its defaults).
+    // The loader flattens transforms into the geometry by default: the
+    // ranges they call for are read with the transforms kept (set after
+    // the first load, which starts the loader with its defaults).
     ztDelete(ztdLoadFile(flt.c_str()));
     ztdConverterMode_flt(ZTFLT_FLATTEN, 0);
     ztNode *plain = ztdLoadFile(flt.c_str());
+    ztdConverterMode_flt(ZTFLT_FLATTEN, 1);
     ASSERT_NE(plain, nullptr);
     const std::vector<Found> before = findLODs(plain);
     std::string input;
@@ -180,16 +182,23 @@ TEST(LodFix, PeerFileUnderNestedScales)
     EXPECT_NE(std::find(scales.begin(), scales.end(), 3.0), scales.end());
     EXPECT_NE(std::find(scales.begin(), scales.end(), 1.0), scales.end());
 
-    ztNode *fixed = ztdLoadFile((flt + ".lodfix").c_str());
-    ASSERT_NE(fixed, nullptr);
-    const std::vector<Found> after = findLODs(fixed);
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); i++) {
-        SCOPED_TRACE("LOD " + std::to_string(i));
-        expectState(after[i].lod, want[i]);
+    // The same ranges under the default modes and with flattening off;
+    // the mode stays as it was.
+    for (int flatten : {1, 0}) {
+        SCOPED_TRACE("flatten " + std::to_string(flatten));
+        ztdConverterMode_flt(ZTFLT_FLATTEN, flatten);
+        ztNode *fixed = ztdLoadFile((flt + ".lodfix").c_str());
+        EXPECT_EQ(ztdGetConverterMode_flt(ZTFLT_FLATTEN), flatten);
+        ASSERT_NE(fixed, nullptr);
+        const std::vector<Found> after = findLODs(fixed);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); i++) {
+            SCOPED_TRACE("LOD " + std::to_string(i));
+            expectState(after[i].lod, want[i]);
+        }
+        ztDelete(fixed);
     }
     ztDelete(plain);
-    ztDelete(fixed);
 }
 
 // Built graphs: an LOD under scales 2 then 3 with 3 ranges and 1
