@@ -1,6 +1,9 @@
 // Intersection of a geode's geometry: the sets against the active
 // segments, and the discriminator that turns every candidate hit into the
-// segment's hit record after the request's own discriminator has judged it.
+// segment's hit record after the request's own discriminator has judged it
+// (text nodes meet their strings' characters through it too); and the
+// billboard's visit, which meets only its bound.
+#include <ztBillboard.h>
 #include <ztGeoSet.h>
 #include <ztGeode.h>
 #include <ztHit.h>
@@ -66,6 +69,8 @@ int ztGeode::zt_discFunc(ztHit *hit)
         if (record) {
             record->setUserData(pair.saved);
             record->qv_copyResult(hit);
+            // A text node's hits lie on a character of a string.
+            record->charIndex = hit->string ? hit->charIndex : 0;
             record->seg = cur;
             if (!(isector->segsTagged & bit(s))) {
                 record->node = hit->node;
@@ -180,3 +185,10 @@ int ztGeode::zt_isect(_ztIsector *isector, int segment, ztGeoSet *gset)
     }
     return gset ? zt_isectVisit(isector, bit(segment), gset) : ZTTRAV_NEXT;
 }
+
+/* ---------------- billboards ---------------- */
+
+// The mask, callbacks and bound of any leaf: a billboard's sets stand at
+// its positions turned toward whoever looks, so their coordinates are no
+// place a segment could meet.
+int ztBillboard::nb_intersect(_ztIsector *isector) { return ztNode::nb_intersect(isector); }

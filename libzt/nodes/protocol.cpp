@@ -125,6 +125,7 @@ int ztNode::app(ztTraverser *trav)
     if (!(trav->travMask[ZTTRAV_APP] & travMask[ZTTRAV_APP]) || !(flags & NEEDS_APP))
         return ZTTRAV_NEXT;
     trav->node = this;
+    trav->appVisits++;
     const _ztCallback::Entry *cb = callbackOf(this, ZTTRAV_APP);
     if (trav->statsMode & ZTTRAV_COUNT_CALLBACKS)
         trav->callbackCount += callbackCount(this, ZTTRAV_APP);

@@ -1,15 +1,33 @@
 // Text nodes: the string list with its references, the bound around the
 // strings' boxes, the cull, masks, writing and copies.
 #include <ztCuller.h>
+#include <ztGeode.h>
+#include <ztIsector.h>
 #include <ztNotify.h>
 #include <ztText.h>
 #include <ztTraverser.h>
 
 #include "runtime/classes.h"
+#include "runtime/merge.h"
 
 #include <vector>
 
 ztType *ztText::classType = NULL;
+
+namespace {
+
+// The text's string operations as a merge applies them.
+ztText *text(void *p) { return static_cast<ztText *>(p); }
+ztString *str(void *p) { return static_cast<ztString *>(p); }
+
+const _ztMergeOps textMergeOps = {
+    [](void *t, int i, void *s) { return text(t)->nb_insertString(i, str(s)); },
+    [](void *t, void *s) { return text(t)->nb_removeString(str(s)); },
+    [](void *t, void *s) { return text(t)->nb_addString(str(s)); },
+    [](void *t, void *o, void *n) { return text(t)->nb_replaceString(str(o), str(n)); },
+};
+
+} // namespace
 
 void ztText::init()
 {
@@ -17,6 +35,7 @@ void ztText::init()
         return;
     ztNode::init();
     classType = _ztClassType(ZT_CLASS_TEXT);
+    _ztSetMergeOps(ZT_MERGE_TEXT, &textMergeOps);
 }
 
 ZT_CLASS_INIT(ZT_CLASS_TEXT, ztText::init)
@@ -170,6 +189,40 @@ int ztText::nb_flatten(ztTraverser *trav)
 {
     trav->node = this;
     return 1;
+}
+
+int ztText::nb_intersect(_ztIsector *isector)
+{
+    isector->pathCopied = 0;
+    isector->segsTagged = 0;
+    int level;
+    const int r = zt_isectEnter(isector, true, &level);
+    if (r >= 0)
+        return r;
+    // The characters are met as a geode's sets are: the strings' own
+    // intersection hands every hit to the geode's discriminator, which
+    // records it with this node.
+    const uint32_t segs = *isector->activeTop;
+    if ((isector->mode & (ZTSS_TRIS | ZTSS_BOX | 0x4)) && segs && strings.count > 0) {
+        struct Context {
+            ztText *text;
+            _ztIsector *isector;
+        } ctx = {this, isector};
+        const int stop = ztGeode::zt_isectPrepared(
+            isector, segs,
+            [](ztSegSet *set, void *p) {
+                const Context &c = *static_cast<Context *>(p);
+                ztHit **scratch[ZT_MAX_SEGS];
+                for (int i = 0; i < c.text->strings.count && *c.isector->activeTop != 0; i++)
+                    static_cast<ztString *>(c.text->strings[i])->isect(set, scratch);
+            },
+            &ctx);
+        if (stop == ZTTRAV_STOP) {
+            isector->zt_restoreLevel(level);
+            return ZTTRAV_STOP;
+        }
+    }
+    return zt_isectLeave(isector, level, -1);
 }
 
 void ztText::nb_setTravMask(int which, unsigned int mask, int setMode, int bitOp)
