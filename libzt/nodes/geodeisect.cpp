@@ -132,15 +132,15 @@ int ztGeode::zt_isectPrepared(_ztIsector *isector, uint32_t segs,
     return *isector->activeTop == 0 ? ZTTRAV_STOP : ZTTRAV_NEXT;
 }
 
-int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
+int ztGeode::zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
 {
     struct Context {
         ztGeode *geode;
         _ztIsector *isector;
         ztGeoSet *only;
     } ctx = {this, isector, only};
-    return zt_isectPrepared(
-        isector, segs,
+    return zt_isectGeometry(
+        isector, segs, ZTSS_TRIS | ZTSS_BOX,
         [](ztSegSet *set, void *p) {
             const Context &c = *static_cast<Context *>(p);
             ztHit **scratch[ZT_MAX_SEGS];
@@ -154,24 +154,6 @@ int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
                     gset->isect(set, scratch);
         },
         &ctx);
-}
-
-int ztGeode::zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
-{
-    isector->pathCopied = 0;
-    isector->segsTagged = 0;
-    int level;
-    const int r = zt_isectEnter(isector, true, &level);
-    if (r >= 0)
-        return r;
-    // Segments already terminated, or missing the bound, meet nothing.
-    segs &= *isector->activeTop;
-    if ((isector->mode & (ZTSS_TRIS | ZTSS_BOX)) && segs &&
-        zt_isectSets(isector, segs, only) == ZTTRAV_STOP) {
-        isector->zt_restoreLevel(level);
-        return ZTTRAV_STOP;
-    }
-    return zt_isectLeave(isector, level, -1);
 }
 
 int ztGeode::nb_intersect(_ztIsector *isector) { return zt_isectVisit(isector, ~0u, NULL); }

@@ -1,7 +1,6 @@
 // Text nodes: the string list with its references, the bound around the
 // strings' boxes, the cull, masks, writing and copies.
 #include <ztCuller.h>
-#include <ztGeode.h>
 #include <ztIsector.h>
 #include <ztNotify.h>
 #include <ztText.h>
@@ -193,36 +192,22 @@ int ztText::nb_flatten(ztTraverser *trav)
 
 int ztText::nb_intersect(_ztIsector *isector)
 {
-    isector->pathCopied = 0;
-    isector->segsTagged = 0;
-    int level;
-    const int r = zt_isectEnter(isector, true, &level);
-    if (r >= 0)
-        return r;
     // The characters are met as a geode's sets are: the strings' own
-    // intersection hands every hit to the geode's discriminator, which
-    // records it with this node.
-    const uint32_t segs = *isector->activeTop;
-    if ((isector->mode & (ZTSS_TRIS | ZTSS_BOX | 0x4)) && segs && strings.count > 0) {
-        struct Context {
-            ztText *text;
-            _ztIsector *isector;
-        } ctx = {this, isector};
-        const int stop = ztGeode::zt_isectPrepared(
-            isector, segs,
-            [](ztSegSet *set, void *p) {
-                const Context &c = *static_cast<Context *>(p);
-                ztHit **scratch[ZT_MAX_SEGS];
-                for (int i = 0; i < c.text->strings.count && *c.isector->activeTop != 0; i++)
-                    static_cast<ztString *>(c.text->strings[i])->isect(set, scratch);
-            },
-            &ctx);
-        if (stop == ZTTRAV_STOP) {
-            isector->zt_restoreLevel(level);
-            return ZTTRAV_STOP;
-        }
-    }
-    return zt_isectLeave(isector, level, -1);
+    // intersection hands every hit to the discriminator the geode
+    // installs, which records it with this node.
+    struct Context {
+        ztText *text;
+        _ztIsector *isector;
+    } ctx = {this, isector};
+    return zt_isectGeometry(
+        isector, ~0u, ZTSS_TRIS | ZTSS_BOX | 0x4,
+        [](ztSegSet *set, void *p) {
+            const Context &c = *static_cast<Context *>(p);
+            ztHit **scratch[ZT_MAX_SEGS];
+            for (int i = 0; i < c.text->strings.count && *c.isector->activeTop != 0; i++)
+                static_cast<ztString *>(c.text->strings[i])->isect(set, scratch);
+        },
+        &ctx);
 }
 
 void ztText::nb_setTravMask(int which, unsigned int mask, int setMode, int bitOp)

@@ -42,17 +42,9 @@ uint32_t asRead(uint32_t rgb)
 
 ztString *stringAt(ztFont *font, int band)
 {
-    ztString *s = walktest::kept(ztNewString(NULL));
-    s->setFont(font);
-    s->setString("A");
     ztMatrix m;
     m.makeTrans(bandX(band), 0, 0.5f);
-    s->setMat(m);
-    ztGeoState *unlit = new ztGeoState();
-    unlit->setMode(ZTSTATE_ENLIGHTING, 0);
-    s->setGState(unlit);
-    s->setColor(1, 1, 1, 1);
-    return s;
+    return kinds::unlitString(font, "A", m);
 }
 
 template <class T> std::string names(const std::vector<T *> &items, const std::vector<T *> &all)

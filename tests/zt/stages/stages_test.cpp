@@ -66,6 +66,42 @@ ztGeode *geodeOf(ztGeoSet *gset)
     return g;
 }
 
+// A quad over [x0, x1] x [z0, z1] at y = 0, of one colour.
+struct Piece {
+    float x0, z0, x1, z1;
+    const float *rgba;
+};
+
+// A scene of a group over a geode per piece.
+ztScene *sceneOf(const std::vector<Piece> &pieces)
+{
+    ztScene *s = ztNewScene();
+    ztGroup *g = ztNewGroup();
+    for (const Piece &p : pieces)
+        ztAddChild(g, (ztNode *)geodeOf(quad(p.x0, p.z0, p.x1, p.z1, p.rgba)));
+    ztAddChild((ztGroup *)s, (ztNode *)g);
+    return s;
+}
+
+// The pieces in plain OpenGL seen from an eye looking along +Y, under the
+// projection in force.
+void drawPieces(const std::vector<Piece> &pieces, const float eye[3])
+{
+    // +Y forward, +Z up onto OpenGL's eye, then the eye's inverse.
+    const float m[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, -eye[0], -eye[2], eye[1], 1};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(m);
+    for (const Piece &p : pieces) {
+        glColor4fv(p.rgba);
+        glBegin(GL_QUADS);
+        glVertex3f(p.x0, 0, p.z0);
+        glVertex3f(p.x1, 0, p.z0);
+        glVertex3f(p.x1, 0, p.z1);
+        glVertex3f(p.x0, 0, p.z1);
+        glEnd();
+    }
+}
+
 // Counts the node's cull visits (its CULL pre-callback).
 int cullVisits = 0;
 int countVisit(ztTraverser *, void *)
@@ -136,23 +172,10 @@ TEST(Stages, TwoChannelsDrawAsPlainOpenGL)
 
     const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1},
                 white[4] = {1, 1, 1, 1};
-    struct Piece {
-        float x0, z0, x1, z1;
-        const float *rgba;
-    };
     const std::vector<Piece> leftPieces = {{-3.3f, -2.1f, 0.7f, 1.9f, red},
                                            {1.2f, -3.7f, 3.1f, -0.3f, green}};
     const std::vector<Piece> rightPieces = {{2.2f, -1.6f, 4.9f, 3.3f, blue},
                                             {6.1f, -2.7f, 8.3f, 0.35f, white}};
-    // A scene of a group over a geode per piece.
-    auto sceneOf = [](const std::vector<Piece> &pieces) {
-        ztScene *s = ztNewScene();
-        ztGroup *g = ztNewGroup();
-        for (const Piece &p : pieces)
-            ztAddChild(g, (ztNode *)geodeOf(quad(p.x0, p.z0, p.x1, p.z1, p.rgba)));
-        ztAddChild((ztGroup *)s, (ztNode *)g);
-        return s;
-    };
     ztChanScene(left, sceneOf(leftPieces));
     ztChanScene(right, sceneOf(rightPieces));
 
@@ -210,20 +233,7 @@ TEST(Stages, TwoChannelsDrawAsPlainOpenGL)
             glOrtho(v.l, v.r, v.b, v.t, 1, 100);
         else
             glFrustum(v.l, v.r, v.b, v.t, 1, 100);
-        glMatrixMode(GL_MODELVIEW);
-        // +Y forward, +Z up onto OpenGL's eye, then the eye's inverse.
-        const float m[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0,
-                             -v.eye[0], -v.eye[2], v.eye[1], 1};
-        glLoadMatrixf(m);
-        for (const Piece &p : *v.pieces) {
-            glColor4fv(p.rgba);
-            glBegin(GL_QUADS);
-            glVertex3f(p.x0, 0, p.z0);
-            glVertex3f(p.x1, 0, p.z0);
-            glVertex3f(p.x1, 0, p.z1);
-            glVertex3f(p.x0, 0, p.z1);
-            glEnd();
-        }
+        drawPieces(*v.pieces, v.eye);
     }
     glFinish();
     EXPECT_NO_GL_ERROR("the plain drawing");
@@ -266,16 +276,10 @@ TEST(Stages, DynamicVideoResizeDrawsIntoTheScaledArea)
     ASSERT_EQ(oy, wy);
 
     const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
-    struct Piece {
-        float x0, z0, x1, z1;
-        const float *rgba;
-    };
     const std::vector<Piece> pieces = {{-4.5f, -3.1f, 0.7f, 1.9f, red},
                                        {1.2f, -4.7f, 3.1f, -0.3f, green},
                                        {-1.0f, 2.5f, 4.4f, 4.2f, blue}};
-    ztScene *scene = ztNewScene();
-    for (const Piece &p : pieces)
-        ztAddChild((ztGroup *)scene, (ztNode *)geodeOf(quad(p.x0, p.z0, p.x1, p.z1, p.rgba)));
+    ztScene *scene = sceneOf(pieces);
     ztChannel *chan = ztNewChan(pipe);
     ASSERT_EQ(ztGetChanPWin(chan), pw);
     ztChanScene(chan, scene);
@@ -371,18 +375,8 @@ TEST(Stages, DynamicVideoResizeDrawsIntoTheScaledArea)
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glFrustum(-0.5, 0.5, -0.5, 0.5, 1, 100);
-        glMatrixMode(GL_MODELVIEW);
-        const float m[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
-        glLoadMatrixf(m);
-        for (const Piece &p : pieces) {
-            glColor4fv(p.rgba);
-            glBegin(GL_QUADS);
-            glVertex3f(p.x0, 0, p.z0);
-            glVertex3f(p.x1, 0, p.z0);
-            glVertex3f(p.x1, 0, p.z1);
-            glVertex3f(p.x0, 0, p.z1);
-            glEnd();
-        }
+        const float eye[3] = {0, -10, 0};
+        drawPieces(pieces, eye);
         glFinish();
         EXPECT_NO_GL_ERROR("the plain drawing");
         const std::vector<uint32_t> plain = readWindow();
