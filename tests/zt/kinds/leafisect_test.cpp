@@ -12,7 +12,6 @@
 #include <ztText.h>
 
 #include <math.h>
-#include <string.h>
 
 #include <random>
 #include <sstream>
@@ -42,16 +41,6 @@ ztVec3 vector(const ztVec3 &v, const ztMatrix &m)
     ztVec3 w;
     w.xformVec(v, m);
     return w;
-}
-
-// A request with no segment yet, meeting every mask.
-ztSegSet request(int mode)
-{
-    ztSegSet set;
-    memset(&set, 0, sizeof set);
-    set.segMode = mode;
-    set.segIsectMask = 0xffffffffu;
-    return set;
 }
 
 bool near(const ztVec3 &a, const ztVec3 &b, float tol)
@@ -154,7 +143,7 @@ TEST(LeafIsect, BillboardsAreMetOnTheirBoundsOnly)
         const bool bounds = (req.mode & ZTSS_BOUND_HITS) != 0;
         int hits = 0;
         for (int batch = 0; batch < 8; batch++) {
-            ztSegSet set = request(req.mode);
+            ztSegSet set = walktest::request(req.mode);
             std::vector<ztSeg> world(ZT_MAX_SEGS);
             for (int i = 0; i < ZT_MAX_SEGS; i++) {
                 // Segment 0 crosses the transform's origin, where the sets'
@@ -319,7 +308,7 @@ TEST(LeafIsect, TextNodesMeetTheirStringsCharacters)
     int hits = 0, unsure = 0;
     for (unsigned int mask : masks) {
         for (int batch = 0; batch < 6; batch++) {
-            ztSegSet set = request(ZTSS_TRIS | ZTSS_NORMALS | ZTSS_PATHS);
+            ztSegSet set = walktest::request(ZTSS_TRIS | ZTSS_NORMALS | ZTSS_PATHS);
             set.segIsectMask = mask;
             struct Local {
                 ztVec3 p, d;
