@@ -82,6 +82,10 @@ public:
     /* The positions take the transform, the coordinates its uniform
      * scale (the sets keep facing the viewer); a flux answers 1. */
     int nb_flatten(ztTraverser *trav) override;
+    /* The sets turn toward each viewer and have no one place: the visit
+     * tests the bound (and with ZTSS_BOUND_HITS records hits on it), never
+     * the sets. */
+    int nb_intersect(_ztIsector *isector) override;
 
     ztSprite *sprite;
     ztVec3 *positions;

@@ -267,8 +267,10 @@ public:
      * resolved for the application and for the calling stage. */
     ztPipeVideoChannel *nb_getPVChan() const;
     ztPipeVideoChannel *nb_getFramePVChan() const;
-    /* The output viewport follows the video channel's dynamic resize;
-     * without one it is the viewport. */
+    /* The output viewport follows the frame's video channel under
+     * dynamic resize: the viewport scaled by the video channel's pixel
+     * scales about the video output's origin. Without resize (or a scale)
+     * it is the viewport. */
     void zt_calcDVROutputViewport();
     /* Brings the channel's view into OpenGL in the selected pipe window:
      * scissor, pixel scale, viewport, projection, the clear of a channel

@@ -365,6 +365,9 @@ public:
     void zt_updateCullStats(double updateBegin, double updateEnd, double cullBegin,
                             double cullEnd, _ztCuller *culler);
     void zt_updateCullIncStats(double incBegin, double incEnd);
+    /* The nodes the channel's APP traversal visited, while the node
+     * counts (ZTFSTATS_DB) are open. */
+    void zt_appTravStats(int numNodes);
     void zt_frameUpdate(double appStart, double syncStart, double appEnd, int numSequences,
                         ztChanUpBuffer *upstream);
     void zt_frameTimes(double frameStart, double frameEnd, int isectFrame, double isectBegin,

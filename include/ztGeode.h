@@ -127,9 +127,6 @@ private:
     /* The intersection visit for the segments of `segs` and every set, or
      * `only`. */
     int zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only);
-    /* Its geometry step: the sets (or `only`) against the segments of
-     * `segs`; ZTTRAV_STOP when every segment has terminated. */
-    int zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only);
 };
 
 #endif /* __cplusplus */

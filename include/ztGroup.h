@@ -155,6 +155,9 @@ protected:
     int zt_traverseVisit(ztTraverser *trav, ChildWalk walk);
     static int appChildren(ztGroup *group, ztTraverser *trav);
     static int traverseChildren(ztGroup *group, ztTraverser *trav);
+    /* What a group's dump writes between the node's header and its close:
+     * the number of children and, with which bit 32, the children. */
+    void zt_writeChildren(ztTraverser *trav, unsigned int which, unsigned int verbose);
 
 private:
     bool zt_isBadChild(const ztNode *child) const;

@@ -370,6 +370,13 @@ protected:
      * answer (r >= 0), restores the level and answers. */
     int zt_isectEnter(_ztIsector *isector, bool leaf, int *level);
     int zt_isectLeave(_ztIsector *isector, int level, int r);
+    /* The visit of a leaf with geometry of its own (geodes, text nodes):
+     * zt_isectEnter, then, when the request's mode has one of `modeBits`
+     * and segments of `segs` remain, body(set, ctx) with the segment set
+     * prepared as ztGeode::zt_isectPrepared prepares it, then
+     * zt_isectLeave; ZTTRAV_STOP when every segment has terminated. */
+    int zt_isectGeometry(_ztIsector *isector, uint32_t segs, unsigned int modeBits,
+                         void (*body)(ztSegSet *set, void *ctx), void *ctx);
     /* A callback's answer: -1 for none or ZTTRAV_NEXT, else the answer
      * (ZTTRAV_SKIP read as ZTTRAV_NEXT). */
     int zt_isectCallback(_ztIsector *isector, bool post);

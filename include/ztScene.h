@@ -66,6 +66,9 @@ public:
     /* A scene of the current buffer with clones of the children and no
      * geometry state. */
     ztNode *nb_clone() override;
+    /* The group's dump with the scene's geometry state (its own print too
+     * when verbose) before the children. */
+    void nb_write(ztTraverser *trav, unsigned int which, unsigned int verbose) override;
 
 protected:
     static ztType *classType;

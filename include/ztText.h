@@ -3,6 +3,13 @@
  * union of the strings' boxes; the cull hands each string to the culler.
  * The node holds one reference on each string per entry.
  *
+ * The intersection visit tests the bound (with ZTSS_BOUND_HITS it records
+ * hits on the bounding sphere), then, with segment-set mode ZTSS_TRIS or
+ * ZTSS_BOX, meets the strings' characters in list order, each string
+ * taking part only where its intersection mask meets the request's. A
+ * hit is judged and recorded as a geode's are: with the text node, its
+ * path, the transform and the string and character it lies on.
+ *
  * Compiles as C and as C++ (in C a ztText is an opaque struct). */
 #ifndef ZT_TEXT_H
 #define ZT_TEXT_H
@@ -44,6 +51,8 @@ public:
     using ztNode::nb_flatten;
     /* A text takes no transform: 1. */
     int nb_flatten(ztTraverser *trav) override;
+    /* ZTTRAV_STOP when every segment has terminated. */
+    int nb_intersect(_ztIsector *isector) override;
     void nb_setTravMask(int which, unsigned int mask, int setMode, int bitOp) override;
     void nb_write(ztTraverser *trav, unsigned int which, unsigned int verbose) override;
 

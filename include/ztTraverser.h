@@ -83,7 +83,8 @@ public:
     ztTraverser &operator=(const ztTraverser &) = delete;
 
     /* ---- virtual operations ---- */
-    /* Zeroes both counter tables and the callback count. */
+    /* Zeroes both counter tables, the callback count and the APP
+     * visits. */
     virtual void zt_resetStatsCounts();
 
     /* ---- what a visit reads ---- */
@@ -158,6 +159,7 @@ public:
     int namePathCut;         /* named levels left out of namePath ("/..." ends it) */
     unsigned int statsMode;
     int callbackCount;
+    int appVisits;           /* nodes the APP visits entered (past their masks) */
     float nodesTraversed[ZT_NUM_STATS_COUNTERS];
     float nodesEvaluated[ZT_NUM_STATS_COUNTERS];
 

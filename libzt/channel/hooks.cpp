@@ -4,6 +4,7 @@
 #include <ztChannel.h>
 #include <ztCullDraw.h>
 #include <ztDispList.h>
+#include <ztFrameStats.h>
 #include <ztGeoState.h>
 #include <ztProcess.h>
 #include <ztScene.h>
@@ -56,8 +57,10 @@ template <class Visit> static void traverseScene(ztChannel *chan, _ztChanShared 
 
 void ztChannel::zt_app()
 {
-    traverseScene(this, shared, travMask[ZTTRAV_APP], [](ztScene *s, ztTraverser *t) {
+    traverseScene(this, shared, travMask[ZTTRAV_APP], [this](ztScene *s, ztTraverser *t) {
         s->app(t);
+        if (ztFrameStats *fs = nb_getFStats())
+            fs->zt_appTravStats(t->appVisits);
     });
     // Channels sharing the scene and the APP callback are served by this
     // one's traversal for the rest of the pipe frame.

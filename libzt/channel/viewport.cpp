@@ -2,11 +2,13 @@
 // the viewport and output viewport, their pixel rectangles, the pixel
 // scale and projection mode, the calligraphic output, and zt_applyView.
 #include <ztChannel.h>
+#include <ztGfxType.h>
 #include <ztModes.h>
 #include <ztNotify.h>
 #include <ztPipeVideoChannel.h>
 #include <ztPipeWindow.h>
 #include <ztState.h>
+#include <ztVideoChannel.h>
 
 #include "channel/chan.h"
 
@@ -52,6 +54,20 @@ bool badViewport(float l, float r, float b, float t)
     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztChanViewport() Bad viewport (%f, %f, %f, %f)", l, r, b,
              t);
     return true;
+}
+
+// The pixel scale under dynamic video resize: the channel's own when set,
+// else the larger of the video scales within the channel's limits.
+float dvrPixScale(const ztChannel *chan, float sx, float sy)
+{
+    if (chan->nb_getPixScale() > 0.0f)
+        return chan->nb_getPixScale();
+    const float m = sx > sy ? sx : sy;
+    if (chan->nb_getMinPixScale() > m)
+        return chan->nb_getMinPixScale();
+    if (chan->nb_getMaxPixScale() > 0.0f && chan->nb_getMaxPixScale() < m)
+        return chan->nb_getMaxPixScale();
+    return m;
 }
 
 // Stores a float setting when it changes, with update 39.
@@ -204,12 +220,32 @@ ztPipeVideoChannel *ztChannel::nb_getFramePVChan() const
 
 void ztChannel::zt_calcDVROutputViewport()
 {
-    // No video channel here resizes its output dynamically: the output
-    // is the viewport.
-    for (int i = 0; i < 4; i++)
-        outputViewport[i] = viewport[i];
-    outputViewportSize[0] = viewportSize[0];
-    outputViewportSize[1] = viewportSize[1];
+    // The video output scales the frame buffer about its own origin: the
+    // channel's rectangle shrinks toward that point, in window fractions.
+    const ztPipeWindow *pw = zt_getPWin();
+    ztPipeVideoChannel *pv = nb_getFramePVChan();
+    float sx = 0.0f, sy = 0.0f;
+    if (pv && pv->nb_getDVRMode() != ZTPVCHAN_DVR_OFF)
+        pv->nb_getScale(&sx, &sy);
+    int W = 0, H = 0;
+    if (!(sx > 0.0f) || !(sy > 0.0f) || !zt_getPixelSize(&W, &H)) {
+        for (int i = 0; i < 4; i++)
+            outputViewport[i] = viewport[i];
+        outputViewportSize[0] = viewportSize[0];
+        outputViewportSize[1] = viewportSize[1];
+        return;
+    }
+    int ox = 0, oy = 0, wx = 0, wy = 0;
+    pv->nb_getOrigin(&ox, &oy);
+    pw->nb_getScreenOrigin(&wx, &wy);
+    const float fx = (float)(ox - wx) / (float)W, fy = (float)(oy - wy) / (float)H;
+    const float l = fx + (viewport[0] - fx) * sx, b = fy + (viewport[2] - fy) * sy;
+    outputViewport[0] = l;
+    outputViewport[1] = l + (viewport[1] - viewport[0]) * sx;
+    outputViewport[2] = b;
+    outputViewport[3] = b + (viewport[3] - viewport[2]) * sy;
+    outputViewportSize[0] = outputViewport[1] - outputViewport[0];
+    outputViewportSize[1] = outputViewport[3] - outputViewport[2];
 }
 
 void ztChannel::zt_applyView(int lpointPass)
@@ -217,15 +253,32 @@ void ztChannel::zt_applyView(int lpointPass)
     int W = 0, H = 0;
     zt_getPixelSize(&W, &H);
 
+    // The frame's video channel is selected when it applies its changes
+    // itself; with video resize it decides the output rectangle.
+    ztPipeVideoChannel *pv = nb_getFramePVChan();
+    if (pv && pv->zt_getVChan()->getMode(ZTVCHAN_AUTO_APPLY))
+        pv->nb_select();
+    const bool resize = (_ztGetGlxType() & ZTGLX_VIDEO_RESIZE) != 0;
+    if (resize)
+        zt_calcDVROutputViewport();
+
     // Scissor: the output rectangle.
     float out[4];
     nb_getOutputViewport(&out[0], &out[1], &out[2], &out[3]);
     const PixelRect scissor = pixelRect(out, W, H);
     glScissor(scissor.x, scissor.y, scissor.w, scissor.h);
 
-    // Without dynamic video resize the pixel scale is 1.
-    const float sx = 1.0f, sy = 1.0f;
-    ztPixScale(1.0f);
+    // A video channel that knows no scale yet resizes nothing.
+    float sx = 1.0f, sy = 1.0f;
+    bool resized = resize && pv && pv->nb_getDVRMode() != ZTPVCHAN_DVR_OFF;
+    if (resized) {
+        pv->nb_getScale(&sx, &sy);
+        if (!(sx > 0.0f) || !(sy > 0.0f)) {
+            resized = false;
+            sx = sy = 1.0f;
+        }
+    }
+    ztPixScale(resized ? dvrPixScale(this, sx, sy) : 1.0f);
 
     ztCalligraphic *board = lpointPass ? nb_getCurCallig() : NULL;
     if (projMode == ZTCHAN_PROJ_WINDOW) {
@@ -249,7 +302,7 @@ void ztChannel::zt_applyView(int lpointPass)
         glMatrixMode(GL_MODELVIEW);
     } else {
         PixelRect vp = scissor;
-        if (projMode == ZTCHAN_PROJ_CLIPPED && outputViewport[0] > -1.0f)
+        if (!resized && projMode == ZTCHAN_PROJ_CLIPPED && outputViewport[0] > -1.0f)
             vp = pixelRect(viewport, W, H);
         glViewport(vp.x, vp.y, vp.w, vp.h);
         if (board) {

@@ -103,6 +103,7 @@ int zt::walkChosen(ztGroup *g, NodeWalk walk, ztTraverser *trav, int (*children)
         !(g->flags & ztNode::NEEDS_APP))
         return ZTTRAV_NEXT;
     trav->node = g;
+    trav->appVisits++;
     const _ztCallback::Entry *cb = g->callbacks ? &g->callbacks->trav[ZTTRAV_APP] : NULL;
     if (cb && (trav->statsMode & ZTTRAV_COUNT_CALLBACKS))
         trav->callbackCount += (cb->pre != NULL) + (cb->post != NULL);

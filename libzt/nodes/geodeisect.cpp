@@ -1,6 +1,9 @@
 // Intersection of a geode's geometry: the sets against the active
 // segments, and the discriminator that turns every candidate hit into the
-// segment's hit record after the request's own discriminator has judged it.
+// segment's hit record after the request's own discriminator has judged it
+// (text nodes meet their strings' characters through it too); and the
+// billboard's visit, which meets only its bound.
+#include <ztBillboard.h>
 #include <ztGeoSet.h>
 #include <ztGeode.h>
 #include <ztHit.h>
@@ -66,6 +69,8 @@ int ztGeode::zt_discFunc(ztHit *hit)
         if (record) {
             record->setUserData(pair.saved);
             record->qv_copyResult(hit);
+            // A text node's hits lie on a character of a string.
+            record->charIndex = hit->string ? hit->charIndex : 0;
             record->seg = cur;
             if (!(isector->segsTagged & bit(s))) {
                 record->node = hit->node;
@@ -127,15 +132,15 @@ int ztGeode::zt_isectPrepared(_ztIsector *isector, uint32_t segs,
     return *isector->activeTop == 0 ? ZTTRAV_STOP : ZTTRAV_NEXT;
 }
 
-int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
+int ztGeode::zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
 {
     struct Context {
         ztGeode *geode;
         _ztIsector *isector;
         ztGeoSet *only;
     } ctx = {this, isector, only};
-    return zt_isectPrepared(
-        isector, segs,
+    return zt_isectGeometry(
+        isector, segs, ZTSS_TRIS | ZTSS_BOX,
         [](ztSegSet *set, void *p) {
             const Context &c = *static_cast<Context *>(p);
             ztHit **scratch[ZT_MAX_SEGS];
@@ -151,24 +156,6 @@ int ztGeode::zt_isectSets(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
         &ctx);
 }
 
-int ztGeode::zt_isectVisit(_ztIsector *isector, uint32_t segs, ztGeoSet *only)
-{
-    isector->pathCopied = 0;
-    isector->segsTagged = 0;
-    int level;
-    const int r = zt_isectEnter(isector, true, &level);
-    if (r >= 0)
-        return r;
-    // Segments already terminated, or missing the bound, meet nothing.
-    segs &= *isector->activeTop;
-    if ((isector->mode & (ZTSS_TRIS | ZTSS_BOX)) && segs &&
-        zt_isectSets(isector, segs, only) == ZTTRAV_STOP) {
-        isector->zt_restoreLevel(level);
-        return ZTTRAV_STOP;
-    }
-    return zt_isectLeave(isector, level, -1);
-}
-
 int ztGeode::nb_intersect(_ztIsector *isector) { return zt_isectVisit(isector, ~0u, NULL); }
 
 int ztGeode::zt_isect(_ztIsector *isector, int segment, ztGeoSet *gset)
@@ -180,3 +167,10 @@ int ztGeode::zt_isect(_ztIsector *isector, int segment, ztGeoSet *gset)
     }
     return gset ? zt_isectVisit(isector, bit(segment), gset) : ZTTRAV_NEXT;
 }
+
+/* ---------------- billboards ---------------- */
+
+// The mask, callbacks and bound of any leaf: a billboard's sets stand at
+// its positions turned toward whoever looks, so their coordinates are no
+// place a segment could meet.
+int ztBillboard::nb_intersect(_ztIsector *isector) { return ztNode::nb_intersect(isector); }

@@ -42,6 +42,7 @@ int ztGroup::zt_appVisit(ztTraverser *trav, ChildWalk walk)
     if (!(trav->travMask[ZTTRAV_APP] & travMask[ZTTRAV_APP]) || !(flags & NEEDS_APP))
         return ZTTRAV_NEXT;
     trav->node = this;
+    trav->appVisits++;
     const _ztCallback::Entry *cb = callbacks ? &callbacks->trav[ZTTRAV_APP] : NULL;
     if (cb && (trav->statsMode & ZTTRAV_COUNT_CALLBACKS))
         trav->callbackCount += (cb->pre != NULL) + (cb->post != NULL);
@@ -306,6 +307,12 @@ int ztGroup::nb_flatten(ztTraverser *trav)
 void ztGroup::nb_write(ztTraverser *trav, unsigned int which, unsigned int verbose)
 {
     zt_preWrite(trav, which, verbose);
+    zt_writeChildren(trav, which, verbose);
+    zt_postWrite(trav, which, verbose);
+}
+
+void ztGroup::zt_writeChildren(ztTraverser *trav, unsigned int which, unsigned int verbose)
+{
     if (trav->writeFile) {
         trav->zt_indent(0);
         fprintf(trav->writeFile, "Num Children: %d\n", children.count);
@@ -322,5 +329,4 @@ void ztGroup::nb_write(ztTraverser *trav, unsigned int which, unsigned int verbo
             trav->writeIndex = saved;
         }
     }
-    zt_postWrite(trav, which, verbose);
 }

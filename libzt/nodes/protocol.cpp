@@ -4,6 +4,7 @@
 // built on walks (intersection, parent paths, printing).
 #include <ztChannel.h>
 #include <ztCuller.h>
+#include <ztGeode.h>
 #include <ztGroup.h>
 #include <ztIsector.h>
 #include <ztNode.h>
@@ -125,6 +126,7 @@ int ztNode::app(ztTraverser *trav)
     if (!(trav->travMask[ZTTRAV_APP] & travMask[ZTTRAV_APP]) || !(flags & NEEDS_APP))
         return ZTTRAV_NEXT;
     trav->node = this;
+    trav->appVisits++;
     const _ztCallback::Entry *cb = callbackOf(this, ZTTRAV_APP);
     if (trav->statsMode & ZTTRAV_COUNT_CALLBACKS)
         trav->callbackCount += callbackCount(this, ZTTRAV_APP);
@@ -345,6 +347,25 @@ int ztNode::zt_isectLeave(_ztIsector *isector, int level, int r)
         r = zt_isectCallback(isector, true);
     isector->zt_restoreLevel(level);
     return r < 0 ? ZTTRAV_NEXT : r;
+}
+
+int ztNode::zt_isectGeometry(_ztIsector *isector, uint32_t segs, unsigned int modeBits,
+                             void (*body)(ztSegSet *set, void *ctx), void *ctx)
+{
+    isector->pathCopied = 0;
+    isector->segsTagged = 0;
+    int level;
+    const int r = zt_isectEnter(isector, true, &level);
+    if (r >= 0)
+        return r;
+    // Segments already terminated, or missing the bound, meet nothing.
+    segs &= *isector->activeTop;
+    if ((isector->mode & modeBits) && segs &&
+        ztGeode::zt_isectPrepared(isector, segs, body, ctx) == ZTTRAV_STOP) {
+        isector->zt_restoreLevel(level);
+        return ZTTRAV_STOP;
+    }
+    return zt_isectLeave(isector, level, -1);
 }
 
 int ztNode::nb_intersect(_ztIsector *isector)

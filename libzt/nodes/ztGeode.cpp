@@ -13,6 +13,7 @@
 #include "nodes/cullvisit.h"
 #include "nodes/gsetlists.h"
 #include "runtime/classes.h"
+#include "runtime/merge.h"
 
 #include <string.h>
 #include <vector>
@@ -50,6 +51,18 @@ void setIsectMaskOf(void *data, void *user)
     static_cast<ztGeoSet *>(data)->setIsectMask(a->mask, a->setMode, a->bitOp);
 }
 
+// The geode's set operations as a merge applies them (a billboard takes
+// them as the geode it is).
+ztGeode *geode(void *p) { return static_cast<ztGeode *>(p); }
+ztGeoSet *gset(void *p) { return static_cast<ztGeoSet *>(p); }
+
+const _ztMergeOps geodeMergeOps = {
+    [](void *g, int i, void *s) { return geode(g)->nb_insertGSet(i, gset(s)); },
+    [](void *g, void *s) { return geode(g)->nb_removeGSet(gset(s)); },
+    [](void *g, void *s) { return geode(g)->nb_addGSet(gset(s)); },
+    [](void *g, void *o, void *n) { return geode(g)->nb_replaceGSet(gset(o), gset(n)); },
+};
+
 } // namespace
 
 void ztGeode::init()
@@ -58,6 +71,7 @@ void ztGeode::init()
         return;
     ztNode::init();
     classType = _ztClassType(ZT_CLASS_GEODE);
+    _ztSetMergeOps(ZT_MERGE_GEODE, &geodeMergeOps);
 }
 
 ZT_CLASS_INIT(ZT_CLASS_GEODE, ztGeode::init)
@@ -256,11 +270,15 @@ int ztGeode::nb_cull(int mode, int parentResult, _ztCuller *culler)
     const unsigned int planes = ((unsigned int)v.result >> 24) & 0x3f;
     for (int i = first; i < last; i++) {
         ztGeoSet *gset = static_cast<ztGeoSet *>(gsets[i]);
+        // A set not tested shares the geode's containment: wholly inside
+        // (trivially accepted) or only partly.
+        int result = v.result;
         if (testBoxes) {
             if (const ztBox *box = gset->qv_getBBoxP()) {
                 if (counting)
                     culler->gsetIsectCounts[1] += 1.0f;
-                if (culler->chan->zt_cull(box, planes) == 0) {
+                result = culler->chan->zt_cull(box, planes);
+                if (result == 0) {
                     if (counting)
                         culler->gsetIsectCounts[5] += 1.0f;
                     continue;
@@ -269,7 +287,7 @@ int ztGeode::nb_cull(int mode, int parentResult, _ztCuller *culler)
         }
         culler->add(gset);
         if (counting)
-            culler->gsetIsectCounts[6] += 1.0f;
+            culler->gsetIsectCounts[(result & ZTVOL_INSIDE) ? 4 : 6] += 1.0f;
     }
     return zt_cullLeaveInline(culler, v, false);
 }

@@ -6,8 +6,11 @@
 #include <ztCuller.h>
 #include <ztDispList.h>
 #include <ztPath.h>
+#include <ztTraverser.h>
 
 #include "runtime/classes.h"
+
+#include <vector>
 
 ztType *ztScene::classType = NULL;
 
@@ -81,6 +84,24 @@ int ztScene::checkDelete()
     if (getRef() <= 0 && !zt_isDeletionQueued())
         zt_releaseGState();
     return ztGroup::checkDelete();
+}
+
+void ztScene::nb_write(ztTraverser *trav, unsigned int which, unsigned int verbose)
+{
+    zt_preWrite(trav, which, verbose);
+    if (FILE *f = trav->writeFile) {
+        ztGeoState *gs = nb_getGState();
+        trav->zt_indent(0);
+        fprintf(f, "ztGeoState: %p\n", (void *)gs);
+        if (gs && verbose) {
+            const int blanks = 2 * (trav->writeLevel + 2);
+            std::vector<char> prefix((size_t)blanks + 1, ' ');
+            prefix[(size_t)blanks] = '\0';
+            gs->print(which, verbose, prefix.data(), f);
+        }
+    }
+    zt_writeChildren(trav, which, verbose);
+    zt_postWrite(trav, which, verbose);
 }
 
 ztNode *ztScene::nb_clone()

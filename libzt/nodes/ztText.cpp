@@ -1,15 +1,32 @@
 // Text nodes: the string list with its references, the bound around the
 // strings' boxes, the cull, masks, writing and copies.
 #include <ztCuller.h>
+#include <ztIsector.h>
 #include <ztNotify.h>
 #include <ztText.h>
 #include <ztTraverser.h>
 
 #include "runtime/classes.h"
+#include "runtime/merge.h"
 
 #include <vector>
 
 ztType *ztText::classType = NULL;
+
+namespace {
+
+// The text's string operations as a merge applies them.
+ztText *text(void *p) { return static_cast<ztText *>(p); }
+ztString *str(void *p) { return static_cast<ztString *>(p); }
+
+const _ztMergeOps textMergeOps = {
+    [](void *t, int i, void *s) { return text(t)->nb_insertString(i, str(s)); },
+    [](void *t, void *s) { return text(t)->nb_removeString(str(s)); },
+    [](void *t, void *s) { return text(t)->nb_addString(str(s)); },
+    [](void *t, void *o, void *n) { return text(t)->nb_replaceString(str(o), str(n)); },
+};
+
+} // namespace
 
 void ztText::init()
 {
@@ -17,6 +34,7 @@ void ztText::init()
         return;
     ztNode::init();
     classType = _ztClassType(ZT_CLASS_TEXT);
+    _ztSetMergeOps(ZT_MERGE_TEXT, &textMergeOps);
 }
 
 ZT_CLASS_INIT(ZT_CLASS_TEXT, ztText::init)
@@ -170,6 +188,26 @@ int ztText::nb_flatten(ztTraverser *trav)
 {
     trav->node = this;
     return 1;
+}
+
+int ztText::nb_intersect(_ztIsector *isector)
+{
+    // The characters are met as a geode's sets are: the strings' own
+    // intersection hands every hit to the discriminator the geode
+    // installs, which records it with this node.
+    struct Context {
+        ztText *text;
+        _ztIsector *isector;
+    } ctx = {this, isector};
+    return zt_isectGeometry(
+        isector, ~0u, ZTSS_TRIS | ZTSS_BOX | 0x4,
+        [](ztSegSet *set, void *p) {
+            const Context &c = *static_cast<Context *>(p);
+            ztHit **scratch[ZT_MAX_SEGS];
+            for (int i = 0; i < c.text->strings.count && *c.isector->activeTop != 0; i++)
+                static_cast<ztString *>(c.text->strings[i])->isect(set, scratch);
+        },
+        &ctx);
 }
 
 void ztText::nb_setTravMask(int which, unsigned int mask, int setMode, int bitOp)

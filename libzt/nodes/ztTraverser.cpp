@@ -69,6 +69,7 @@ void ztTraverser::zt_resetStatsCounts()
     memset(nodesTraversed, 0, sizeof(nodesTraversed));
     memset(nodesEvaluated, 0, sizeof(nodesEvaluated));
     callbackCount = 0;
+    appVisits = 0;
 }
 
 ztChannel *ztTraverser::getChan() const

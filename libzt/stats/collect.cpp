@@ -128,6 +128,12 @@ void ztFrameStats::zt_updateCullIncStats(double incBegin, double incEnd)
     e.incEnd = incEnd;
 }
 
+void ztFrameStats::zt_appTravStats(int numNodes)
+{
+    if (open & ZTFSTATS_ENDB)
+        cur.numAppTraversed += (float)numNodes;
+}
+
 /* ---------------- the application's close of a frame ---------------- */
 
 void ztFrameStats::zt_frameUpdate(double appStart, double syncStart, double appEnd,

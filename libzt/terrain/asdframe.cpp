@@ -421,6 +421,7 @@ int ztASD::app(ztTraverser *trav)
     if (!(trav->travMask[ZTTRAV_APP] & travMask[ZTTRAV_APP]) || !(flags & NEEDS_APP))
         return ZTTRAV_NEXT;
     trav->node = this;
+    trav->appVisits++;
     const _ztCallback::Entry *cb = callbacks ? &callbacks->trav[ZTTRAV_APP] : NULL;
     if (cb && (trav->statsMode & ZTTRAV_COUNT_CALLBACKS))
         trav->callbackCount += (cb->pre != NULL) + (cb->post != NULL);

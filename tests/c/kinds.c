@@ -1,6 +1,7 @@
 /* Switches, layers, sequences, billboards, text nodes and morphs from C:
  * each made, set and read back through its flat functions, and each
- * function refusing a NULL object with its warning. */
+ * function refusing a NULL object with its warning; a segment meeting a
+ * billboard on its bound and a text node on its string. */
 #include <qv.h>
 #include <zt.h>
 
@@ -9,6 +10,20 @@
 
 static int nullObjects = 0;
 static int otherWarnings = 0;
+
+/* One segment along +Y through (x, -5, z) to (x, 5, z). */
+static void along(ztSegSet *segs, int mode, float x, float z)
+{
+    memset(segs, 0, sizeof *segs);
+    segs->segMode = mode;
+    segs->segIsectMask = 0xffffffffu;
+    segs->activeSegs = 0x1;
+    segs->segments[0].pos.vec[0] = x;
+    segs->segments[0].pos.vec[1] = -5;
+    segs->segments[0].pos.vec[2] = z;
+    segs->segments[0].dir.vec[1] = 1;
+    segs->segments[0].length = 10;
+}
 
 static void count(ztNotifyData *data)
 {
@@ -33,6 +48,15 @@ int main(void)
     float speed, src[6] = {1, 2, 3, 4, 5, 6}, dst[6], weights[1] = {2.0f};
     float *srcs[1];
     int reps, mode, first, last, i;
+    /* A triangle in the x-z plane: a billboard's set and a glyph. */
+    static float coords[] = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ztVec3 advance = {{1, 0, 0}};
+    ztGeoSet *tri;
+    ztFont *font;
+    ztString *str;
+    ztSegSet segs;
+    ztHit **hits[32];
+    ztNode *hitNode = NULL;
 
     ztNotifyHandler(count);
     if (ztInit() != 1 || ztConfig() != 1)
@@ -84,6 +108,50 @@ int main(void)
     text = ztNewText();
     if (ztGetNumStrings(text) != 0 || ztGetString(text, 0) != NULL)
         return 6;
+
+    /* The billboard's set stands at its position 5 along X: a segment
+     * through the set's own coordinates meets nothing, one through the
+     * position meets the bound when bound hits are asked for, never the
+     * set. */
+    tri = ztNewGSet(NULL);
+    ztGSetPrimType(tri, ZTGS_TRIS);
+    ztGSetNumPrims(tri, 1);
+    ztGSetAttr(tri, ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+    bb = ztNewBboard();
+    ztAddGSet((ztGeode *)bb, tri);
+    pos.vec[0] = 5;
+    pos.vec[1] = 0;
+    pos.vec[2] = 0;
+    ztBboardPos(bb, 0, &pos);
+    along(&segs, ZTSS_TRIS, 0.2f, 0.2f);
+    if (ztNodeIsectSegs((ztNode *)bb, &segs, hits) != 0)
+        return 11;
+    along(&segs, ZTSS_TRIS, 5.1f, 0.1f);
+    if (ztNodeIsectSegs((ztNode *)bb, &segs, hits) != 0)
+        return 12;
+    along(&segs, ZTSS_TRIS | ZTSS_BOUND_HITS, 5.1f, 0.1f);
+    if (ztNodeIsectSegs((ztNode *)bb, &segs, hits) != 1 ||
+        ztQueryHit(hits[0][0], ZTQHIT_NODE, &hitNode) != (int)sizeof hitNode ||
+        hitNode != (ztNode *)bb)
+        return 13;
+
+    /* A text node holding a string of that glyph is met on it. */
+    font = ztNewFont(NULL);
+    ztFontCharGSet(font, 'T', tri);
+    ztFontCharSpacing(font, 'T', &advance);
+    str = ztNewString(NULL);
+    ztStringFont(str, font);
+    ztStringString(str, "TT");
+    ztAddString(text, str);
+    along(&segs, ZTSS_TRIS, 1.2f, 0.2f);
+    hitNode = NULL;
+    if (ztNodeIsectSegs((ztNode *)text, &segs, hits) != 1 ||
+        ztQueryHit(hits[0][0], ZTQHIT_NODE, &hitNode) != (int)sizeof hitNode ||
+        hitNode != (ztNode *)text)
+        return 14;
+    along(&segs, ZTSS_TRIS, 0.8f, 0.8f);
+    if (ztNodeIsectSegs((ztNode *)text, &segs, hits) != 0)
+        return 15;
 
     morph = ztNewMorph();
     srcs[0] = src;

@@ -479,3 +479,141 @@ TEST(Collect, CountNodeByType)
             EXPECT_EQ(rec.w[c], want.w[c]) << "class " << c;
     }
 }
+
+namespace {
+
+// Where a sphere or a box lies against the view of windowedChannel (the
+// eye at (0, -10, 0) looking along +Y): 0 outside, 1 partly, 2 wholly
+// inside.
+int classify(const std::vector<ztVec3> &corners, float radius)
+{
+    bool inside = true;
+    for (int p = 0; p < 6; p++) {
+        bool allOut = true;
+        for (const ztVec3 &w : corners) {
+            const float x = w[0], y = w[1] + 10.0f, z = w[2];
+            const float d[6] = {(x * kNear - kFrust[0] * y) / hypotf(kNear, kFrust[0]),
+                                (kFrust[1] * y - x * kNear) / hypotf(kNear, kFrust[1]),
+                                (z * kNear - kFrust[2] * y) / hypotf(kNear, kFrust[2]),
+                                (kFrust[3] * y - z * kNear) / hypotf(kNear, kFrust[3]),
+                                y - kNear,
+                                kFar - y};
+            if (d[p] >= -radius)
+                allOut = false;
+            if (d[p] < radius)
+                inside = false;
+        }
+        if (allOut)
+            return 0;
+    }
+    return inside ? 2 : 1;
+}
+
+int APPNext(ztTraverser *, void *) { return ZTTRAV_NEXT; }
+int APPSkip(ztTraverser *, void *) { return ZTTRAV_SKIP; }
+
+} // namespace
+
+// The cull's counts of geometry sets and the APP traversal's count of
+// nodes, against brute-force counts over the scene: a set is tested only
+// under a geode partly in view with no transform pushed, and counts as its
+// test finds it; a set not tested counts as its geode lies (wholly inside:
+// trivially accepted; partly: non-trivially). The APP traversal visits a
+// node whose mask matches and below which an APP callback waits, unless
+// a callback above skipped it.
+TEST(Collect, GeometrySetCullCountsAndAppVisits)
+{
+    frametest::startLibrary();
+    struct Leaf {
+        std::vector<frametest::Quad> quads;
+        float lift; // > 0: under a transform moving it up by lift, along +Y
+        ztTravFuncType app;
+        unsigned int appMask;
+    };
+    const std::vector<Leaf> leaves = {
+        {{{-1, -1, 0, 0, 0}, {0.5f, 0.5f, 1.5f, 1.5f, 0}}, 0, APPNext, ~0u},
+        // Inside, across the right side, beyond it, behind the eye.
+        {{{-2, -1, -1, 0, 0}, {4, -1, 6, 0, 0}, {8, -1, 9, 0, 0}, {-0.5f, -1, 0.5f, 0, -12}},
+         0,
+         APPNext,
+         0u},
+        {{{20, 0, 21, 1, 0}}, 0, nullptr, ~0u},
+        {{{-1, 0, 0, 1, 0}, {5.5f, 0, 7.5f, 1, 0}}, 5, APPSkip, ~0u},
+        {{{-1, -1, 1, 1, 0}, {1.5f, 1, 2.5f, 2, 0}}, 3, APPNext, ~0u},
+    };
+    ztScene *scene = ztNewScene();
+    ztGroup *root = ztNewGroup();
+    ztAddChild((ztGroup *)scene, (ztNode *)root);
+    std::vector<ztGeode *> geodes;
+    for (const Leaf &l : leaves) {
+        ztGeode *g = ztNewGeode();
+        for (const frametest::Quad &q : l.quads)
+            ztAddGSet(g, ztGetGSet(frametest::litGeode(q), 0));
+        geodes.push_back(g);
+        ztNode *top = (ztNode *)g;
+        if (l.lift > 0) {
+            ztDCS *dcs = ztNewDCS();
+            ztDCSTrans(dcs, 0, l.lift, 0);
+            ztAddChild((ztGroup *)dcs, top);
+            top = (ztNode *)dcs;
+        }
+        ztAddChild(root, top);
+        if (l.app) {
+            // On the transform when there is one, so that its skip hides
+            // the geode's callback below.
+            ztNodeTravFuncs(top, ZTTRAV_APP, l.app, NULL);
+            if (top != (ztNode *)g)
+                ztNodeTravFuncs((ztNode *)g, ZTTRAV_APP, APPNext, NULL);
+        }
+        ztNodeTravMask(top, ZTTRAV_APP, l.appMask, ZTTRAV_SET_SELF, ZTBITOP_SET);
+    }
+    ztChannel *chan = windowedChannel(scene);
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ztFStatsClass(fs, ZTFSTATS_ENDB | ZTFSTATS_ENCULL, ZTSTATS_ON);
+    ztFStatsAttr(fs, ZTFSTATS_UPDATE_FRAMES, 2);
+    frames(6);
+
+    // Brute force over the scene as built.
+    float want[7] = {};
+    int visits = 2; // the scene and the root group lead to the callbacks
+    for (size_t i = 0; i < leaves.size(); i++) {
+        const Leaf &l = leaves[i];
+        if (l.app && l.appMask) {
+            visits++; // the leaf's top node
+            if (l.lift > 0 && l.app == APPNext)
+                visits++; // and the geode below its transform
+        }
+        ztSphere s;
+        ztGetNodeBSphere((ztNode *)geodes[i], &s);
+        s.center[1] += l.lift;
+        const int geode = classify({s.center}, s.radius);
+        if (geode == 0)
+            continue;
+        for (const frametest::Quad &q : l.quads) {
+            int result = geode;
+            if (geode == 1 && l.lift == 0) {
+                std::vector<ztVec3> corners;
+                for (float x : {q.x0, q.x1})
+                    for (float z : {q.z0, q.z1})
+                        corners.push_back(ztVec3(x, q.y, z));
+                result = classify(corners, 0);
+                want[1] += 1;
+            }
+            want[result == 0 ? 5 : result == 2 ? 4 : 6] += 1;
+        }
+    }
+    want[0] = want[4] + want[5] + want[6];
+    // The cases the scene is made of.
+    EXPECT_GT(want[4], 2);
+    EXPECT_GT(want[5], 1);
+    EXPECT_GT(want[6], 2);
+    const _ztFrameStatsData *cur = fs->zt_getCur();
+    for (int k : {0, 1, 4, 5, 6})
+        EXPECT_EQ(cur->gsetCull[k], want[k]) << "geometry sets, entry " << k;
+    // The APP traversal runs before the application side closes the
+    // frame: its count goes with the frame closed into the averages the
+    // overlay shows.
+    ASSERT_GT(fs->zt_getAvg()->numUpdates, 0);
+    EXPECT_EQ(fs->zt_getAvg()->numAppTraversed, (float)visits);
+    EXPECT_EQ(visits, 6);
+}

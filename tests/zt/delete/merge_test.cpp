@@ -191,9 +191,9 @@ TEST(Merge, GroupChangesWaitForBothObjects)
 }
 
 // Geometry sets and strings are no updatables: only the container
-// decides, and a waiting record holds the child. Containers whose class
-// installed no operations, pairings no container takes, and settings are
-// refused.
+// decides, and a waiting record holds the child (the containers' own
+// operations stand in for a log here). Pairings no container takes and
+// settings are refused.
 TEST(Merge, OtherContainersAndRefusals)
 {
     zttest::configure();
@@ -231,8 +231,8 @@ TEST(Merge, OtherContainersAndRefusals)
         {[&] { return ztBufferSet(geode, 1, gset); },
          "ztBuffer::set() Don't know how to set " + ptr(gset) + "(ztGeoSet) into " + ptr(geode) +
              "(ztGeode) at 1\n"},
-        {[&] { return ztBufferAdd(text, str); },
-         "ztBuffer::add() Don't know how to add " + ptr(str) + "(ztString) to " + ptr(text) +
+        {[&] { return ztBufferAdd(text, gset); },
+         "ztBuffer::add() Don't know how to add " + ptr(gset) + "(ztGeoSet) to " + ptr(text) +
              "(ztText)\n"},
         {[&] { return ztBufferRemove(scene, str); },
          "ztBuffer::remove() Don't know how to remove " + ptr(str) + "(ztString) from " +

@@ -121,21 +121,6 @@ ztGeode *square(float lo, float hi, float z, const char *name)
     return geode;
 }
 
-ztSegSet request(int mode)
-{
-    ztSegSet set;
-    memset(&set, 0, sizeof set);
-    set.segMode = mode;
-    set.segIsectMask = 0xffffffffu;
-    return set;
-}
-
-void segment(ztSegSet *set, int i, const ztVec3 &a, const ztVec3 &b)
-{
-    set->segments[i].makePts(a, b);
-    set->activeSegs |= 1u << i;
-}
-
 std::string segLine(const ztSeg &seg)
 {
     std::ostringstream s;

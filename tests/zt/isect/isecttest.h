@@ -27,11 +27,8 @@ ztGeoSet *triangle(const ztVec3 &a, const ztVec3 &b, const ztVec3 &c);
 // x and y (two triangles).
 ztGeode *square(float lo, float hi, float z, const char *name = nullptr);
 
-// A request with no segment, mode `mode`, every mask bit, no
-// discriminator.
-ztSegSet request(int mode);
-// Segment i from a to b.
-void segment(ztSegSet *set, int i, const ztVec3 &a, const ztVec3 &b);
+using walktest::request;
+using walktest::segment;
 
 // "G px py pz dx dy dz len" for the oracle.
 std::string segLine(const ztSeg &seg);

@@ -90,6 +90,19 @@ std::vector<uint32_t> plainCorners(const std::vector<Corners> &quads, const floa
     return frametest::readPixels(GL_BACK, kW, kH);
 }
 
+ztString *unlitString(ztFont *font, const char *text, const ztMatrix &m)
+{
+    ztString *s = walktest::kept(ztNewString(NULL));
+    s->setFont(font);
+    s->setString(text);
+    s->setMat(m);
+    ztGeoState *unlit = new ztGeoState();
+    unlit->setMode(ZTSTATE_ENLIGHTING, 0);
+    s->setGState(unlit);
+    s->setColor(1, 1, 1, 1);
+    return s;
+}
+
 namespace {
 
 float *floats(std::initializer_list<float> values)

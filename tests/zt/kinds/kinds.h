@@ -38,6 +38,9 @@ std::vector<uint32_t> plainCorners(const std::vector<Corners> &quads, const floa
 // depth tilted by `tilt` times z.
 ztGeode *flatGeode(const frametest::Quad &q, uint32_t rgb, float tilt = 0);
 
+// A white string of `text` in `font`, placed by m, drawn unlit.
+ztString *unlitString(ztFont *font, const char *text, const ztMatrix &m);
+
 // The oracle script's answer lines in `mode`.
 walktest::Lines oracle(const std::string &mode, const walktest::Lines &input);
 

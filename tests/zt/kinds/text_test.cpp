@@ -18,19 +18,6 @@ using zttest::NotifyCapture;
 
 namespace {
 
-ztString *stringOf(ztFont *font, const char *text, const ztMatrix &m)
-{
-    ztString *s = walktest::kept(ztNewString(NULL));
-    s->setFont(font);
-    s->setString(text);
-    s->setMat(m);
-    ztGeoState *unlit = new ztGeoState();
-    unlit->setMode(ZTSTATE_ENLIGHTING, 0);
-    s->setGState(unlit);
-    s->setColor(1, 1, 1, 1);
-    return s;
-}
-
 std::string boxJson(const ztBox &b)
 {
     std::ostringstream s;
@@ -54,8 +41,8 @@ TEST(TextPixels, BoundIsTheUnionAndTheTextDrawsInsideIt)
     c.makeRot(20, 0, 1, 0);
     c.postTrans(c, 1, 0, 2);
     ztText *text = ztNewText();
-    std::vector<ztString *> strings = {stringOf(font, "ABC", a), stringOf(font, "CA\nB", b),
-                                       stringOf(font, "BAC", c)};
+    std::vector<ztString *> strings = {kinds::unlitString(font, "ABC", a), kinds::unlitString(font, "CA\nB", b),
+                                       kinds::unlitString(font, "BAC", c)};
     std::string boxes;
     for (ztString *s : strings) {
         ASSERT_EQ(ztAddString(text, s), 1);
@@ -116,8 +103,8 @@ TEST(TextStrings, ListOrderReferencesAndRefusals)
     ztFont *font = texttest::makeFont();
     ztMatrix ident;
     ident.makeIdent();
-    ztString *s1 = stringOf(font, "A", ident), *s2 = stringOf(font, "B", ident),
-             *s3 = stringOf(font, "C", ident);
+    ztString *s1 = kinds::unlitString(font, "A", ident), *s2 = kinds::unlitString(font, "B", ident),
+             *s3 = kinds::unlitString(font, "C", ident);
     ztText *text = ztNewText();
     ztSphere bound;
     ztGetNodeBSphere((ztNode *)text, &bound);

@@ -6,6 +6,7 @@
 #include <ztDispList.h>
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
+#include <ztQuery.h>
 #include <ztState.h>
 
 #include "support/gltest.h"
@@ -63,6 +64,42 @@ ztGeode *geodeOf(ztGeoSet *gset)
     ztGeode *g = ztNewGeode();
     ztAddGSet(g, gset);
     return g;
+}
+
+// A quad over [x0, x1] x [z0, z1] at y = 0, of one colour.
+struct Piece {
+    float x0, z0, x1, z1;
+    const float *rgba;
+};
+
+// A scene of a group over a geode per piece.
+ztScene *sceneOf(const std::vector<Piece> &pieces)
+{
+    ztScene *s = ztNewScene();
+    ztGroup *g = ztNewGroup();
+    for (const Piece &p : pieces)
+        ztAddChild(g, (ztNode *)geodeOf(quad(p.x0, p.z0, p.x1, p.z1, p.rgba)));
+    ztAddChild((ztGroup *)s, (ztNode *)g);
+    return s;
+}
+
+// The pieces in plain OpenGL seen from an eye looking along +Y, under the
+// projection in force.
+void drawPieces(const std::vector<Piece> &pieces, const float eye[3])
+{
+    // +Y forward, +Z up onto OpenGL's eye, then the eye's inverse.
+    const float m[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, -eye[0], -eye[2], eye[1], 1};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(m);
+    for (const Piece &p : pieces) {
+        glColor4fv(p.rgba);
+        glBegin(GL_QUADS);
+        glVertex3f(p.x0, 0, p.z0);
+        glVertex3f(p.x1, 0, p.z0);
+        glVertex3f(p.x1, 0, p.z1);
+        glVertex3f(p.x0, 0, p.z1);
+        glEnd();
+    }
 }
 
 // Counts the node's cull visits (its CULL pre-callback).
@@ -135,23 +172,10 @@ TEST(Stages, TwoChannelsDrawAsPlainOpenGL)
 
     const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1},
                 white[4] = {1, 1, 1, 1};
-    struct Piece {
-        float x0, z0, x1, z1;
-        const float *rgba;
-    };
     const std::vector<Piece> leftPieces = {{-3.3f, -2.1f, 0.7f, 1.9f, red},
                                            {1.2f, -3.7f, 3.1f, -0.3f, green}};
     const std::vector<Piece> rightPieces = {{2.2f, -1.6f, 4.9f, 3.3f, blue},
                                             {6.1f, -2.7f, 8.3f, 0.35f, white}};
-    // A scene of a group over a geode per piece.
-    auto sceneOf = [](const std::vector<Piece> &pieces) {
-        ztScene *s = ztNewScene();
-        ztGroup *g = ztNewGroup();
-        for (const Piece &p : pieces)
-            ztAddChild(g, (ztNode *)geodeOf(quad(p.x0, p.z0, p.x1, p.z1, p.rgba)));
-        ztAddChild((ztGroup *)s, (ztNode *)g);
-        return s;
-    };
     ztChanScene(left, sceneOf(leftPieces));
     ztChanScene(right, sceneOf(rightPieces));
 
@@ -209,20 +233,7 @@ TEST(Stages, TwoChannelsDrawAsPlainOpenGL)
             glOrtho(v.l, v.r, v.b, v.t, 1, 100);
         else
             glFrustum(v.l, v.r, v.b, v.t, 1, 100);
-        glMatrixMode(GL_MODELVIEW);
-        // +Y forward, +Z up onto OpenGL's eye, then the eye's inverse.
-        const float m[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0,
-                             -v.eye[0], -v.eye[2], v.eye[1], 1};
-        glLoadMatrixf(m);
-        for (const Piece &p : *v.pieces) {
-            glColor4fv(p.rgba);
-            glBegin(GL_QUADS);
-            glVertex3f(p.x0, 0, p.z0);
-            glVertex3f(p.x1, 0, p.z0);
-            glVertex3f(p.x1, 0, p.z1);
-            glVertex3f(p.x0, 0, p.z1);
-            glEnd();
-        }
+        drawPieces(*v.pieces, v.eye);
     }
     glFinish();
     EXPECT_NO_GL_ERROR("the plain drawing");
@@ -236,6 +247,149 @@ TEST(Stages, TwoChannelsDrawAsPlainOpenGL)
     EXPECT_GT(lit, 200) << "the quads are in view";
     // Outside the right channel's output rectangle the window is untouched.
     EXPECT_EQ(got[(size_t)2 * kW + 94] & 0xffffff, want[(size_t)2 * kW + 94] & 0xffffff);
+}
+
+// Dynamic video resize (video channels and video resize switched on in
+// the graphics type, which Mesa lacks): the video channel's pixel scales
+// shrink the channel's rectangle about the video output's origin, where
+// the window stands. The output viewport answers that rectangle, the GL
+// viewport and scissor follow it, so the frame draws there exactly what
+// plain OpenGL draws at that viewport and leaves the rest of the window
+// as it was; the pixel scale comes from the video scales within the
+// channel's limits. The scales are set by hand (manual) or from a load
+// (automatic).
+TEST(Stages, DynamicVideoResizeDrawsIntoTheScaledArea)
+{
+    startLibrary();
+    ztFeature(ZTFTR_VIDEO_CHANNELS, 1);
+    ztFeature(ZTFTR_VIDEO_RESIZE, 1);
+    ztVideoRate(64.0f);
+    ztFrameRate(64.0f);
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = openWindow();
+    ztPipeVideoChannel *pv = ztGetPWinPVChan(pw, 0);
+    ASSERT_NE(pv, nullptr);
+    int ox = -1, oy = -1, wx = -2, wy = -2;
+    ztGetPVChanOrigin(pv, &ox, &oy);
+    ztGetPWinScreenOrigin(pw, &wx, &wy);
+    ASSERT_EQ(ox, wx);
+    ASSERT_EQ(oy, wy);
+
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const std::vector<Piece> pieces = {{-4.5f, -3.1f, 0.7f, 1.9f, red},
+                                       {1.2f, -4.7f, 3.1f, -0.3f, green},
+                                       {-1.0f, 2.5f, 4.4f, 4.2f, blue}};
+    ztScene *scene = sceneOf(pieces);
+    ztChannel *chan = ztNewChan(pipe);
+    ASSERT_EQ(ztGetChanPWin(chan), pw);
+    ztChanScene(chan, scene);
+    ztChanNearFar(chan, 1, 100);
+    ztMakePerspChan(chan, -0.5f, 0.5f, -0.5f, 0.5f);
+    ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+
+    struct Row {
+        const char *name;
+        int dvr;              // the video channel's mode
+        float scale[2];       // manual: the video channel's scales
+        float vp[4];          // the channel's viewport
+        int projMode;
+        float pix[3];         // the channel's pixel scale, minimum, maximum
+        float wantPix;        // < 0: the larger video scale
+    } rows[] = {
+        {"off", ZTPVCHAN_DVR_OFF, {0.5f, 0.5f}, {0, 1, 0, 1}, 0, {-1, 0, -1}, 1},
+        {"manual, half", ZTPVCHAN_DVR_MANUAL, {0.5f, 0.5f}, {0, 1, 0, 1}, 0, {-1, 0, -1}, 0.5f},
+        {"manual, right half, uneven, a minimum", ZTPVCHAN_DVR_MANUAL, {0.75f, 0.625f},
+         {0.5f, 1, 0, 1}, 0, {-1, 0.9f, -1}, 0.9f},
+        {"manual, the channel's own scale", ZTPVCHAN_DVR_MANUAL, {0.75f, 0.625f},
+         {0.25f, 0.75f, 0.5f, 1}, 0, {0.5f, 0.9f, -1}, 0.5f},
+        {"manual, a maximum, clipped projection", ZTPVCHAN_DVR_MANUAL, {0.75f, 0.625f},
+         {0, 0.5f, 0, 1}, 1, {-1, 0, 0.7f}, 0.7f},
+        {"automatic", ZTPVCHAN_DVR_AUTO, {0, 0}, {0, 1, 0, 1}, 0, {-1, 0, -1}, -1},
+        {"automatic, window projection", ZTPVCHAN_DVR_AUTO, {0, 0}, {0.25f, 0.75f, 0, 0.5f}, 2,
+         {-1, 0, -1}, -1},
+    };
+    int frameCount = 1;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ztPVChanDVRMode(pv, row.dvr);
+        if (row.dvr == ZTPVCHAN_DVR_AUTO) {
+            // A frame drawn in 4/64 s at 64 Hz is a load of 4: a quarter
+            // of the full area.
+            ztPVChanFullRect(pv);
+            ztPVChanStressFilter(pv, 1, 0.8f, 0.99f, 0, 0, 100);
+            pv->zt_setLoad(4.0f / 64.0f);
+            pv->zt_computeDVR();
+        } else {
+            ztPVChanScale(pv, row.scale[0], row.scale[1]);
+        }
+        ztChanViewport(chan, row.vp[0], row.vp[1], row.vp[2], row.vp[3]);
+        ztChanProjMode(chan, row.projMode);
+        ztChanPixScale(chan, row.pix[0]);
+        ztChanMinPixScale(chan, row.pix[1]);
+        ztChanMaxPixScale(chan, row.pix[2]);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        frame(pipe, pw, frameCount++, {chan});
+        EXPECT_NO_GL_ERROR(row.name);
+        const float pixScale = ztGetPixScale();
+        GLint vp[4], sc[4];
+        glGetIntegerv(GL_VIEWPORT, vp);
+        glGetIntegerv(GL_SCISSOR_BOX, sc);
+        const std::vector<uint32_t> got = readWindow();
+
+        float sx = 1, sy = 1;
+        if (row.dvr != ZTPVCHAN_DVR_OFF)
+            ztGetPVChanScale(pv, &sx, &sy);
+        if (row.dvr == ZTPVCHAN_DVR_MANUAL) {
+            EXPECT_EQ(sx, row.scale[0]);
+            EXPECT_EQ(sy, row.scale[1]);
+        } else if (row.dvr == ZTPVCHAN_DVR_AUTO) {
+            EXPECT_EQ(sx, 0.5f);
+            EXPECT_EQ(sy, 0.5f);
+        }
+        const float want[4] = {row.vp[0] * sx, row.vp[1] * sx, row.vp[2] * sy, row.vp[3] * sy};
+        float out[4];
+        ztGetChanOutputViewport(chan, &out[0], &out[1], &out[2], &out[3]);
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(out[i], want[i], 1e-6f) << "output viewport " << i;
+        EXPECT_FLOAT_EQ(pixScale, row.wantPix > 0 ? row.wantPix : std::max(sx, sy));
+        const Rect r = rectOf(want[0], want[1], want[2], want[3]);
+        EXPECT_EQ((std::vector<int>{sc[0], sc[1], sc[2], sc[3]}),
+                  (std::vector<int>{r.x, r.y, r.w, r.h}));
+        const Rect glvp = row.projMode == 2 ? Rect{0, 0, kW, kH} : r;
+        EXPECT_EQ((std::vector<int>{vp[0], vp[1], vp[2], vp[3]}),
+                  (std::vector<int>{glvp.x, glvp.y, glvp.w, glvp.h}));
+
+        // The same in plain OpenGL at the scaled rectangle.
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.x, r.y, r.w, r.h);
+        glViewport(r.x, r.y, r.w, r.h);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-0.5, 0.5, -0.5, 0.5, 1, 100);
+        const float eye[3] = {0, -10, 0};
+        drawPieces(pieces, eye);
+        glFinish();
+        EXPECT_NO_GL_ERROR("the plain drawing");
+        const std::vector<uint32_t> plain = readWindow();
+        int differ = 0, grey = 0, lit = 0;
+        for (size_t i = 0; i < plain.size(); i++) {
+            differ += got[i] != plain[i];
+            grey += (got[i] & 0xffffff) == 0x808080;
+            lit += (plain[i] & 0xffffff) != 0 && (plain[i] & 0xffffff) != 0x808080;
+        }
+        EXPECT_EQ(differ, 0) << "pixels that differ from plain OpenGL";
+        EXPECT_EQ(grey, kW * kH - r.w * r.h) << "pixels outside the rectangle keep the clear";
+        EXPECT_GT(lit, r.w * r.h / 10) << "the quads are in view";
+    }
 }
 
 // The viewport and scissor a channel's view application leaves, and a

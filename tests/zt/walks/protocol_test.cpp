@@ -323,6 +323,41 @@ TEST(Printing, SubgraphWithPrefixAndNamePath)
     EXPECT_NE(text.find("\n              GeoSet: "), std::string::npos);
 }
 
+// A scene prints its geometry state before its children, and the state
+// itself, indented below the scene, when verbose.
+TEST(Printing, SceneWithItsGeometryState)
+{
+    walktest::configure();
+    ztScene *scene = new ztScene;
+    ztGeode *leaf = walktest::boxGeode(ztVec3(0, 0, 0), ztVec3(2, 2, 2));
+    scene->nb_addChild(leaf);
+    std::string text = printedGraph(scene, "", {scene, leaf});
+    EXPECT_NE(text.find("    Num Parents : 0\n    ztGeoState: (nil)\n    Num Children: 1\n"),
+              std::string::npos)
+        << text;
+
+    ztGeoState *gs = walktest::kept(new ztGeoState);
+    scene->nb_setGState(gs);
+    char p[32];
+    snprintf(p, sizeof p, "%p", (void *)gs);
+    for (unsigned int verbose : {0u, 1u}) {
+        text = zttest::printed([&](FILE *f) { scene->print(32, verbose, "", f); });
+        const std::string line = "    ztGeoState: " + std::string(p) + "\n";
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string own = "      ztGeoState: " + std::string(p) + "\n          Modified mask: ";
+        const size_t children = text.find("    Num Children: 1\n");
+        ASSERT_NE(children, std::string::npos);
+        if (verbose) {
+            EXPECT_EQ(text.find(own), at + line.size()) << text;
+            EXPECT_GT(children, at + line.size() + own.size());
+        } else {
+            EXPECT_EQ(text.find(own), std::string::npos);
+            EXPECT_EQ(children, at + line.size());
+        }
+    }
+}
+
 // A path of names longer than the traverser holds is cut with a marker,
 // and the levels after it print their own paths again.
 TEST(Printing, LongNamePathIsCut)

@@ -4,6 +4,8 @@
 #include "support/tempdir.h"
 #include "xtools.h"
 
+#include <string.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -131,6 +133,21 @@ int logPost(ztTraverser *trav, void *)
     const std::string name = nameOf(trav);
     visits.push_back(name + " post");
     return answers[name].post;
+}
+
+ztSegSet request(int mode)
+{
+    ztSegSet set;
+    memset(&set, 0, sizeof set);
+    set.segMode = mode;
+    set.segIsectMask = 0xffffffffu;
+    return set;
+}
+
+void segment(ztSegSet *set, int i, const ztVec3 &a, const ztVec3 &b)
+{
+    set->segments[i].makePts(a, b);
+    set->activeSegs |= 1u << i;
 }
 
 } // namespace walktest

@@ -53,6 +53,12 @@ ztChannel *newChannel(float fovH, float fovV, float n, float f, const ztVec3 &xy
 // geometry sets drawn (the culler's answer in *result).
 std::set<const void *> cull(ztChannel *chan, ztNode *root, int mode, int *result = nullptr);
 
+// A request with no segment, mode `mode`, every mask bit, no
+// discriminator.
+ztSegSet request(int mode);
+// Segment i from a to b.
+void segment(ztSegSet *set, int i, const ztVec3 &a, const ztVec3 &b);
+
 // The oracle script's answer lines for the input lines.
 Lines oracle(const std::string &mode, const Lines &input);
 // The same from another oracle script.
