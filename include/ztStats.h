@@ -516,7 +516,14 @@ public:
     void qv_collectHWStats();
     void qv_clearCPU();
     void qv_calcCPU(unsigned int mode);
+    /* Reads the stamps of the frame before the one under way (they are
+     * read a frame late, so that nothing waits for the pipe) and walks
+     * them; 1 when every one was read. */
     int qv_getGfxPipeData(unsigned int id);
+    /* Walks the instrument records from the read position: the times of
+     * up to `expected` stamps of object `id` into the stamp entries and
+     * the pipe block; 1 when all of them were there. */
+    int qv_walkGfxPipeRecords(unsigned int id, int expected);
     /* The derived geometry values (at close). */
     void qv_calcGeomDerived();
 

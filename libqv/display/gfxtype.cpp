@@ -203,6 +203,9 @@ int determineGfxRelease(_ztGfxType *rec)
     return h;
 }
 
+// The extension word's bit of the GL timer queries with time stamps.
+const int64_t QV_EXT_TIMER_QUERY = 0x20000000;
+
 struct ExtName {
     const char *name;
     int word; // 5 or 7
@@ -291,6 +294,22 @@ void walk(const char *s, const ExtName (&names)[N], const char *noFirst, const c
     }
 }
 
+// Whether `name` is one of the blank-separated names of `list`.
+bool hasExtension(const char *list, const char *name)
+{
+    const size_t n = strlen(name);
+    for (const char *p = list; *p;) {
+        while (*p == ' ')
+            p++;
+        const char *end = strchr(p, ' ');
+        const size_t len = end ? (size_t)(end - p) : strlen(p);
+        if (len == n && memcmp(p, name, n) == 0)
+            return true;
+        p += len;
+    }
+    return false;
+}
+
 void getGLExtensions(Display *dsp, int screen, _ztGfxType *rec)
 {
     determineGfxRelease(rec);
@@ -339,6 +358,10 @@ extern "C" void _ztScanExtensions(const char *glxExt, const char *glExt, int64_t
     if (glExt)
         walk(glExt, glNames, "NULL GL extension string\n",
              "Incorrectly formatted GL extension string\n", &ext, &tex);
+    // Time stamps of the graphics pipe: the timer queries that take
+    // GL_TIMESTAMP (the EXT form of the name has only elapsed-time ones).
+    if (glExt && hasExtension(glExt, "GL_ARB_timer_query"))
+        ext |= QV_EXT_TIMER_QUERY;
     if (extBits)
         *extBits = ext;
     if (texExtBits)
@@ -574,6 +597,8 @@ extern "C" int _ztGetGfxType(void)
             gf |= ZTGFX_REFERENCE_PLANE;
         if (e & 0x2000)
             gf |= ZTGFX_INSTRUMENTS | ZTGFX_INSTRUMENTS2;
+        if (e & QV_EXT_TIMER_QUERY)
+            gf |= ZTGFX_INSTRUMENTS;
         if (e & 0x400000)
             gf |= ZTGFX_INTERLACE;
         local.gfx |= gf;

@@ -119,9 +119,8 @@ ztStats::ztStats()
     int stamp = 0;
     stateId = _ztNewId(classType, &stamp);
     openMask = enableMask = 0;
-    // Processor figures are not read on this platform: CPU statistics are
-    // never available, whatever the kernel release.
-    cpuAvailable = 0;
+    // CPU statistics wherever Linux gives processor figures.
+    cpuAvailable = qvCPUFiguresAvailable();
     memset(classMode, 0, sizeof classMode);
     memset(openMode, 0, sizeof openMode);
     memset(enabledMode, 0, sizeof enabledMode);
@@ -170,6 +169,7 @@ ztStats::~ztStats()
         ztCurGfxTStampBuf = NULL;
     if (ztCurCPUSysInfo == &sysInfo)
         ztCurCPUSysInfo = NULL;
+    qvForgetPipeStamps((unsigned int)stateId & 0xffff);
     _ztDelId(stateId, classType);
     ztMemory::checkDelete(sysInfo.sysStart);
     ztMemory::checkDelete(sysInfo.sysEnd);
@@ -451,7 +451,9 @@ void ztStats::qv_enableHw(unsigned int m)
     }
     if (m & ZTSTATS_FILL)
         qvStatsHw.fill = 1;
-    if ((m & ZTSTATS_CPU) && ztCurStats != NULL && ztCurStats->cpuAvailable) {
+    // The CPU switch goes on where this machine gives processor figures,
+    // whether or not an object is open yet.
+    if ((m & ZTSTATS_CPU) && qvCPUFiguresAvailable()) {
         qvStatsHw.cpu = 1;
         if (qvStatsHw.numCPUs == 0)
             qvInitCPUInfo();
