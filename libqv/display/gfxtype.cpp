@@ -8,6 +8,7 @@
 #include <ztNotify.h>
 
 #include "display/display.h"
+#include "runtime/glext.h"
 #include "runtime/envread.h"
 
 #include <GL/gl.h>
@@ -294,22 +295,6 @@ void walk(const char *s, const ExtName (&names)[N], const char *noFirst, const c
     }
 }
 
-// Whether `name` is one of the blank-separated names of `list`.
-bool hasExtension(const char *list, const char *name)
-{
-    const size_t n = strlen(name);
-    for (const char *p = list; *p;) {
-        while (*p == ' ')
-            p++;
-        const char *end = strchr(p, ' ');
-        const size_t len = end ? (size_t)(end - p) : strlen(p);
-        if (len == n && memcmp(p, name, n) == 0)
-            return true;
-        p += len;
-    }
-    return false;
-}
-
 void getGLExtensions(Display *dsp, int screen, _ztGfxType *rec)
 {
     determineGfxRelease(rec);
@@ -360,7 +345,7 @@ extern "C" void _ztScanExtensions(const char *glxExt, const char *glExt, int64_t
              "Incorrectly formatted GL extension string\n", &ext, &tex);
     // Time stamps of the graphics pipe: the timer queries that take
     // GL_TIMESTAMP (the EXT form of the name has only elapsed-time ones).
-    if (glExt && hasExtension(glExt, "GL_ARB_timer_query"))
+    if (qvHasExtension(glExt, "GL_ARB_timer_query"))
         ext |= QV_EXT_TIMER_QUERY;
     if (extBits)
         *extBits = ext;

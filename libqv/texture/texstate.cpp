@@ -10,6 +10,7 @@
 
 #include "texture/texfeatures.h"
 #include "texture/texstate.h"
+#include "runtime/glext.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -24,22 +25,6 @@ unsigned int qvTexFeatures() { return (unsigned int)_ztGetTexType(); }
 bool qvTexLODRangeUsable() { return (qvTexFeatures() & QV_TEXF_LOD_RANGE) != 0; }
 
 namespace {
-
-// Whether `name` is one of the blank-separated names of `list`.
-bool hasName(const char *list, const char *name)
-{
-    const size_t n = strlen(name);
-    for (const char *p = list; p && *p;) {
-        while (*p == ' ')
-            p++;
-        const char *end = strchr(p, ' ');
-        const size_t len = end ? (size_t)(end - p) : strlen(p);
-        if (len == n && strncmp(p, name, n) == 0)
-            return true;
-        p += len;
-    }
-    return false;
-}
 
 // How the current context takes a texture LOD bias.
 enum BiasForm {
@@ -77,7 +62,7 @@ BiasForm contextBiasForm()
     const char *v = (const char *)glGetString(GL_VERSION);
     if (v && sscanf(v, "%d.%d", &major, &minor) == 2 && (major > 1 || minor >= 4))
         return BIAS_TEXTURE;
-    if (all && hasName(all, "GL_EXT_texture_lod_bias"))
+    if (qvHasExtension(all, "GL_EXT_texture_lod_bias"))
         return BIAS_ENV;
     return BIAS_NONE;
 }

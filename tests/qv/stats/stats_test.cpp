@@ -746,6 +746,44 @@ TEST_F(StatsTest, CPUFiguresAreWhatTheProcessorsDid)
     ztMemory::checkDelete(s);
 }
 
+TEST_F(StatsTest, AnObjectCollectingOnlyCPUFiguresStepsAside)
+{
+    NotifyCapture notes;
+    ztStats *a = ztNewStats(nullptr), *b = ztNewStats(nullptr);
+    a->setClass(ZTSTATS_CPU | ZTSTATS_GEOMETRY, ZTSTATS_ON);
+    b->setClass(ZTSTATS_CPU | ZTSTATS_GEOMETRY, ZTSTATS_ON);
+    ztStats::enableHw(ZTSTATS_CPU);
+    ASSERT_EQ(a->open(ZTSTATS_CPU), (int)ZTSTATS_CPU);
+    // Another object opens and counts; its CPU class waits for a's.
+    EXPECT_EQ(b->open(ZTSTATS_GEOMETRY | ZTSTATS_CPU), (int)ZTSTATS_GEOMETRY);
+    EXPECT_EQ(ztGetCurStats(), b);
+    EXPECT_EQ(ztCurGeomStats, &b->geom);
+    EXPECT_EQ(ztCurCPUStats, &a->cpu);
+    EXPECT_EQ(ztStats::close(ZTSTATS_GEOMETRY), 0);
+    EXPECT_EQ(ztGetCurStats(), a) << "a is the open object again";
+    // a closes its CPU class while b is open: a's figures are collected.
+    EXPECT_EQ(b->open(ZTSTATS_GEOMETRY), (int)ZTSTATS_GEOMETRY);
+    EXPECT_EQ(ztStats::close(ZTSTATS_CPU), (int)ZTSTATS_GEOMETRY);
+    EXPECT_GT(a->cpu.w[ZTSU_BUSY] + a->cpu.w[ZTSU_IDLE], 0.0f);
+    EXPECT_EQ(a->getOpen(0xffff), 0u);
+    EXPECT_EQ(ztCurCPUStats, nullptr);
+    EXPECT_EQ(ztStats::close(ZTSTATS_GEOMETRY), 0);
+    EXPECT_EQ(ztGetCurStats(), nullptr);
+    // An object with more than the CPU class open is not set aside.
+    a->open(ZTSTATS_CPU | ZTSTATS_GEOMETRY);
+    EXPECT_EQ(b->open(ZTSTATS_GEOMETRY), 0);
+    EXPECT_EQ(notes.count(ZT_NFY_WARN), 1u);
+    // Nor does one set aside outlive its destruction.
+    ztStats::close(ZTSTATS_GEOMETRY);
+    b->open(ZTSTATS_GEOMETRY);
+    ztMemory::checkDelete(a);
+    EXPECT_EQ(ztCurCPUStats, nullptr);
+    ztStats::close(ZTSTATS_GEOMETRY);
+    EXPECT_EQ(ztGetCurStats(), nullptr);
+    ztStats::disableHw(ZTSTATS_CPU);
+    ztMemory::checkDelete(b);
+}
+
 TEST_F(StatsTest, CInterfaceRefusesNullObjects)
 {
     NotifyCapture notes;
