@@ -895,6 +895,9 @@ TEST_F(StatsGLTest, GraphicsPipeTimeStamps)
     EXPECT_EQ(s->gfxPipe.w[ZTSP_FRAME_TIME], 0.0f) << "nothing read yet";
     EXPECT_NE(qvInstruments.readPos, nullptr);
 
+    // The next frame reads that one, once the pipe has passed its stamps
+    // (a swap would wait for them).
+    glFinish();
     s->open(ZTSTATS_GFXPIPE);
     rects(10);
     EXPECT_EQ(ztStats::close(ZTSTATS_GFXPIPE), 0);
@@ -925,6 +928,7 @@ TEST_F(StatsGLTest, GraphicsPipeTimeStamps)
     ztStats::close(ZTSTATS_GFXPIPE);
     EXPECT_TRUE(notes.has("ztStats::qv_getGfxPipeData - overran timestamp buffer - lost 10 "
                           "stamps. max is 32"));
+    glFinish();
     s->open(ZTSTATS_GFXPIPE);
     ztStats::close(ZTSTATS_GFXPIPE);
     EXPECT_EQ(s->tstamps.stamps[31].record[8], ZTSTATS_TS_STAGE1 | id);

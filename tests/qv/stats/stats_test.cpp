@@ -171,7 +171,8 @@ TEST_F(StatsTest, EnableRules)
         {"default disables", 0, {{GEOM | TEX, ZTSTATS_ON}, {GEOM, ZTSTATS_DEFAULT}}, TEX},
         {"set enables exactly", 0, {{GEOM | TEX, ZTSTATS_ON}, {GEOM | FILL, ZTSTATS_SET}},
          GEOM | FILL},
-        {"CPU refused", 0, {{ZTSTATS_CPU | GEOM, ZTSTATS_ON}}, GEOM},
+        {"CPU where Linux gives figures", 0, {{ZTSTATS_CPU | GEOM, ZTSTATS_ON}},
+         GEOM | ZTSTATS_CPU},
     };
     for (const Case &c : cases) {
         Features f(c.features);
@@ -193,7 +194,10 @@ TEST_F(StatsTest, EnableRules)
     EXPECT_EQ(s->setClass(GEOM, 4), 0u);
     EXPECT_EQ(s->getClass(0xffff), GEOM | TEX | ZTSTATS_AUX);
     EXPECT_TRUE(notes.has("ztStats::setClass() - bad val 4."));
+    // An object without processor figures refuses the CPU class.
+    s->cpuAvailable = 0;
     s->setClass(ZTSTATS_CPU, ZTSTATS_ON);
+    EXPECT_EQ(s->getClass(ZTSTATS_CPU), 0u);
     ASSERT_FALSE(notes.messages().empty());
     const zttest::Message &m = notes.messages().back();
     EXPECT_EQ(m.text, "ztStats::enableHW - CPU stats not yet available on releases beyond 6.1");
@@ -737,7 +741,11 @@ TEST_F(StatsTest, CPUFiguresAreWhatTheProcessorsDid)
         EXPECT_NEAR(r[4], idle, 8.0) << "processor " << n;
         EXPECT_NEAR(r[3] + r[4] + r[5], 100.0, 0.1) << "processor " << n;
     }
-    EXPECT_GT(w[ZTSU_PER_CPU + ZTSU_CPU_WORDS * busy], 80.0f) << "the spinning processor";
+    // The spinning processor never idles; on a shared machine other
+    // processes take some of its time, but user time stays most of it.
+    const float *spun = w + ZTSU_PER_CPU + ZTSU_CPU_WORDS * busy;
+    EXPECT_LT(spun[4], 5.0f) << "the spinning processor's idle share";
+    EXPECT_GT(spun[0], 50.0f) << "the spinning processor's user share";
     // The query of every processor's user share answers the same words.
     float users[64];
     ASSERT_EQ(s->query(ZTSTATS_CPUS_USER, users, sizeof users), (int)sizeof users);
@@ -764,7 +772,7 @@ TEST_F(StatsTest, AnObjectCollectingOnlyCPUFiguresStepsAside)
     // a closes its CPU class while b is open: a's figures are collected.
     EXPECT_EQ(b->open(ZTSTATS_GEOMETRY), (int)ZTSTATS_GEOMETRY);
     EXPECT_EQ(ztStats::close(ZTSTATS_CPU), (int)ZTSTATS_GEOMETRY);
-    EXPECT_GT(a->cpu.w[ZTSU_BUSY] + a->cpu.w[ZTSU_IDLE], 0.0f);
+    EXPECT_GT(a->cpu.w[ZTSU_ELAPSED], 0.0f) << "a's figures are collected";
     EXPECT_EQ(a->getOpen(0xffff), 0u);
     EXPECT_EQ(ztCurCPUStats, nullptr);
     EXPECT_EQ(ztStats::close(ZTSTATS_GEOMETRY), 0);
