@@ -41,11 +41,9 @@ void drawQuads(ztChannel *chan, void *)
     glMatrixMode(GL_MODELVIEW);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+// The least of the times: on a shared machine other work only adds to a
+// time, so the least one is the draw's own.
+double least(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
 
 } // namespace
 
@@ -58,13 +56,17 @@ TEST(HardwareStats, GraphicsPipeDrawTimeFollowsTheDrawCost)
     ztFrame(); // opens the window
     ASSERT_NE(_ztGetGfxType() & ZTGFX_INSTRUMENTS, 0) << "the driver has GL timer queries";
     ASSERT_NE(ztFStatsClass(fs, ZTSTATS_GFXPIPE, ZTSTATS_ON) & ZTSTATS_GFXPIPE, 0u);
+    // Warm up: the driver makes its code for these draws once.
+    quads = 10;
+    for (int k = 0; k < 3; k++)
+        ztFrame();
     // The times are read a frame late: frame k's times are there after
     // frame k + 1, next to frame k's wall time.
-    std::vector<double> medians;
+    std::vector<double> times;
     for (int n : {150, 300, 600, 1200}) {
         quads = n;
         std::vector<double> wall, gp;
-        for (int k = 0; k < 6; k++) {
+        for (int k = 0; k < 8; k++) {
             const double t0 = ztGetTime();
             ztFrame();
             wall.push_back(ztGetTime() - t0);
@@ -76,11 +78,13 @@ TEST(HardwareStats, GraphicsPipeDrawTimeFollowsTheDrawCost)
                 EXPECT_LT(pipe3, wall[(size_t)k - 1]) << n << " quads, frame " << k;
             }
         }
-        medians.push_back(median(gp));
+        times.push_back(least(gp));
     }
-    for (size_t i = 1; i < medians.size(); i++)
-        EXPECT_GT(medians[i], medians[i - 1]) << "twice the quads of step " << i - 1;
-    EXPECT_GT(medians.back(), 2 * medians.front()) << "eight times the quads";
+    for (size_t i = 1; i < times.size(); i++)
+        EXPECT_GT(times[i], times[i - 1]) << "twice the quads of step " << i - 1;
+    EXPECT_GT(times.back(), 2 * times.front()) << "eight times the quads";
+    printf("graphics-pipe draw time, least of 6 frames: %.3f %.3f %.3f %.3f ms\n",
+           1000 * times[0], 1000 * times[1], 1000 * times[2], 1000 * times[3]);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
