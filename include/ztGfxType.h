@@ -66,7 +66,7 @@ typedef struct _ztGfxType {
 #define ZTGFX_SPRITE           0x10000
 #define ZTGFX_POINT_PARAMETERS 0x20000
 #define ZTGFX_REFERENCE_PLANE  0x80000
-#define ZTGFX_INSTRUMENTS      0x100000
+#define ZTGFX_INSTRUMENTS      0x100000 /* graphics-pipe time stamps (GL timer queries) */
 #define ZTGFX_INSTRUMENTS2     0x200000
 #define ZTGFX_TEXTURE_OBJECTS  0x400000
 #define ZTGFX_FILL_STATS       0x800000

@@ -75,6 +75,8 @@ extern ZTDLLEXPORT void ztEnable(unsigned long long token);
 extern ZTDLLEXPORT void ztDisable(unsigned long long token);
 extern ZTDLLEXPORT void ztGLOverride(int mode, float value);
 extern ZTDLLEXPORT void _ztGLNormalize(int on);
+/* A LOD fade's share of the samples: f covers that share, -f its
+ * complement, 1 every sample (nothing changes without multisampling). */
 extern ZTDLLEXPORT void _ztMSMask(float mask);
 extern ZTDLLEXPORT void ztFogScale(float scale);
 extern ZTDLLEXPORT void ztFogOffset(const float offset[4]);
@@ -122,7 +124,7 @@ extern ZTDLLEXPORT int _ztResolveDecal(int value, int override);
 extern ZTDLLEXPORT void _ztConfigColorMode(int gl);
 extern ZTDLLEXPORT void _ztPolygonOffsetOGLglobals(float factor, float units);
 extern ZTDLLEXPORT void _ztMultisample(void);
-/* Multisampling is never in use: 0. */
+/* Multisampling is in use (1) where the current window has samples. */
 extern ZTDLLEXPORT int _ztGetMultisample(void);
 
 /* ---- matrix functions (the current GL matrix stack) ---- */

@@ -203,7 +203,14 @@ typedef struct ztStats ztStats;
 #define ZTSC_MSECS     3
 #define ZTSC_OVERRUNS  4
 
-/* CPU block: 593 words. */
+/* CPU block: 593 words. Words 1-9 are percentages of the collection's
+ * time, from Linux's tick counts (/proc/stat): user (with nice), kernel,
+ * interrupt (hard and soft), busy (the three), idle, wait (for input and
+ * output, and time a hypervisor gave another guest), wait-CPU (that
+ * hypervisor time alone); Linux keeps no wait-graphics or wait-swap share.
+ * Word 10 counts the process's context switches, word 11 its read and
+ * write system calls, word 591 the buffer swaps the toolkit made; the
+ * graphics words 588-590 and 592 stay 0. */
 #define ZTSU_WORDS        593
 #define ZTSU_ELAPSED      0
 #define ZTSU_USER         1 /* 1-9: the per-processor record order too */
@@ -516,7 +523,14 @@ public:
     void qv_collectHWStats();
     void qv_clearCPU();
     void qv_calcCPU(unsigned int mode);
+    /* Reads the stamps of the frame before the one under way (they are
+     * read a frame late, so that nothing waits for the pipe) and walks
+     * them; 1 when every one was read. */
     int qv_getGfxPipeData(unsigned int id);
+    /* Walks the instrument records from the read position: the times of
+     * up to `expected` stamps of object `id` into the stamp entries and
+     * the pipe block; 1 when all of them were there. */
+    int qv_walkGfxPipeRecords(unsigned int id, int expected);
     /* The derived geometry values (at close). */
     void qv_calcGeomDerived();
 
@@ -532,7 +546,7 @@ public:
     int stateId;
     unsigned int openMask;
     unsigned int enableMask;
-    int cpuAvailable;
+    int cpuAvailable; /* Linux gives processor figures (/proc/stat) */
     unsigned int classMode[ZTSTATS_NUM_CLASSES];
     unsigned int openMode[ZTSTATS_NUM_CLASSES];
     unsigned int enabledMode[ZTSTATS_NUM_CLASSES];
@@ -603,9 +617,10 @@ extern ZTDLLEXPORT unsigned int ztGetStatsHwEnable(unsigned int m);
 extern ZTDLLEXPORT int ztPrintStats(const ztStats *s, unsigned int which, unsigned int verbose,
                                     const char *prefix, FILE *file);
 
-/* Graphics-pipe time stamps: issues one (answers the open object's time-
- * stamp record, NULL when nothing was issued); the last completed marker
- * at or above marker; the instruments emptied; the instruments off. */
+/* Graphics-pipe time stamps (GL timer queries, GL_TIMESTAMP): issues one
+ * (answers the open object's time-stamp record, NULL when nothing was
+ * issued); the first completed marker at or above marker, 0 when none;
+ * the instruments emptied; the instruments off. */
 extern ZTDLLEXPORT void *ztGfxPipeTimestamp(unsigned int marker);
 extern ZTDLLEXPORT unsigned int _ztGetTimestampStatus(unsigned int marker);
 extern ZTDLLEXPORT void _ztResetPipeStats(void);

@@ -19,6 +19,8 @@ typedef struct ztTexLOD ztTexLOD;
 /* flags: set when the LOD object is applied as a texture's own. */
 #define ZTTLOD_OWN_BIAS  0x1000
 #define ZTTLOD_OWN_RANGE 0x2000
+/* flags: told that its bias axes differ where OpenGL takes one bias. */
+#define ZTTLOD_BIAS_NOTED 0x4000
 
 /* The range and bias an unset value (32767.0) stands for. */
 #define ZTTLOD_MIN_DEFAULT (-1000.0f)

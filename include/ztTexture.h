@@ -97,6 +97,7 @@ typedef struct ztTexture ztTexture;
 #define ZTTEX_STATE_FREE_IMAGE       0x2 /* release the image after the next format */
 #define ZTTEX_STATE_LEVELS_CHANGED   0x4
 #define ZTTEX_STATE_FILE_LEVEL       0x8 /* a level texture an image file brought */
+#define ZTTEX_STATE_BIAS_NOTED       0x10 /* told that its LOD bias axes differ */
 
 #ifdef __cplusplus
 

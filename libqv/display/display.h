@@ -91,6 +91,10 @@ struct ztWindowOps {
     static void dropLists(ztWindow *w);
     static void setVisual(ztWindow *w, XVisualInfo *vi, unsigned char owned);
     static void readBits(ztWindow *w, Display *dsp);
+    // The window's copy of the graphics type (and the current record when
+    // the window is current) says whether its frame buffer has samples,
+    // unless the application decided the multisample bit itself.
+    static void noteSamples(ztWindow *w);
 
     // The windows alive in the process. A context or an X window that one
     // window created may be in use by another: a copy of it, or a member

@@ -4,14 +4,18 @@
 #include <ztWindow.h>
 #include <ztNotify.h>
 #include <ztQuery.h>
+#include <ztGfxType.h>
 
 #include "display/display.h"
 
 #include <string.h>
 
-// Built-in lists: never modified; choosers edit private copies.
-const int qvAttrMs8[ZT_FB_ATTR_MAX] = {4, 5, 12, 1, 13, 1, 0};
-const int qvAttrMs4[ZT_FB_ATTR_MAX] = {4, 5, 12, 1, 13, 4, 8, 1, 0};
+// Built-in lists: never modified; choosers edit private copies. The
+// multisample lists ask for sample buffers and the samples their names
+// give.
+const int qvAttrMs8[ZT_FB_ATTR_MAX] = {4, 5, 12, 1, 13, 1, GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, 8, 0};
+const int qvAttrMs4[ZT_FB_ATTR_MAX] = {4,           5, 12, 1, 13, 4, 8, 1, GLX_SAMPLE_BUFFERS, 1,
+                                       GLX_SAMPLES, 4, 0};
 const int qvAttrNoms[ZT_FB_ATTR_MAX] = {4, 5, 12, 1, 13, 4, 8, 1, 0};
 const int qvAttrMin[ZT_FB_ATTR_MAX] = {4, 5, 12, 1, 12, 1, 13, 1, 8, 1, 0};
 const int qvAttrNostencil[ZT_FB_ATTR_MAX] = {4, 5, 12, 1, 8, 1, 0};
@@ -219,21 +223,23 @@ XVisualInfo *qvChooseWSGLFBConfig(Display *dsp, int screen, const int *list, int
         used = list;
     } else {
         if (ms) {
+            // Eight samples, else four (asked twice, as the four-sample
+            // request may fail once while the server is busy).
             memcpy(buf, qvAttrMs8, listBytes);
             _ztSetFBAttr(buf, GLX_DEPTH_SIZE, 1);
             _ztSetFBAttr(buf, GLX_STENCIL_SIZE, 1);
-            XVisualInfo *v8 = request(dsp, screen, buf);
-            memcpy(buf, qvAttrMs4, listBytes);
-            _ztSetFBAttr(buf, GLX_DEPTH_SIZE, 1);
-            _ztSetFBAttr(buf, GLX_STENCIL_SIZE, 1);
             vi = request(dsp, screen, buf);
-            if (vi == NULL && v8 == NULL)
+            if (vi == NULL) {
+                memcpy(buf, qvAttrMs4, listBytes);
+                _ztSetFBAttr(buf, GLX_DEPTH_SIZE, 1);
+                _ztSetFBAttr(buf, GLX_STENCIL_SIZE, 1);
                 vi = request(dsp, screen, buf);
-            // The first request's answer is not used: freed, not leaked.
-            if (v8)
-                XFree(v8);
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
-                     "ztChooseFBConfig(ztWindow*) - not enough pixel depth for Multisample");
+                if (vi == NULL)
+                    vi = request(dsp, screen, buf);
+            }
+            if (vi == NULL)
+                ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
+                         "ztChooseFBConfig(ztWindow*) - not enough pixel depth for Multisample");
         }
         if (vi == NULL) {
             memcpy(buf, qvAttrNoms, listBytes);
@@ -284,16 +290,17 @@ XVisualInfo *qvWSGLChooseStatsFBConfig(Display *dsp, int screen, const int *list
         memcpy(buf, qvAttrMs8, listBytes);
         _ztSetFBAttr(buf, GLX_STENCIL_SIZE, need);
         _ztSetFBAttr(buf, GLX_DEPTH_SIZE, depth);
-        XVisualInfo *v8 = request(dsp, screen, buf);
-        if (v8)
-            XFree(v8);
-        memcpy(buf, qvAttrMs4, listBytes);
-        _ztSetFBAttr(buf, GLX_STENCIL_SIZE, need);
-        _ztSetFBAttr(buf, GLX_DEPTH_SIZE, depth);
         vi = request(dsp, screen, buf);
+        if (vi == NULL) {
+            memcpy(buf, qvAttrMs4, listBytes);
+            _ztSetFBAttr(buf, GLX_STENCIL_SIZE, need);
+            _ztSetFBAttr(buf, GLX_DEPTH_SIZE, depth);
+            vi = request(dsp, screen, buf);
+        }
         used = buf;
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
-                 "ztChooseFBConfig(ztWindow*) - not enough pixel depth for Stats Multisample");
+        if (vi == NULL)
+            ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE,
+                     "ztChooseFBConfig(ztWindow*) - not enough pixel depth for Stats Multisample");
     }
     if (vi == NULL) {
         int bits = need;
@@ -418,14 +425,36 @@ void ztWindowOps::setVisual(ztWindow *w, XVisualInfo *vi, unsigned char owned)
 
 void ztWindowOps::readBits(ztWindow *w, Display *dsp)
 {
-    w->multisamples = 0;
     int v = 0;
+    // The samples of a multisampled visual; 0 for one without sample
+    // buffers.
+    if (glXGetConfig(dsp, qvVis(w->fbConfig), GLX_SAMPLE_BUFFERS, &v) != 0 || v <= 0 ||
+        glXGetConfig(dsp, qvVis(w->fbConfig), GLX_SAMPLES, &v) != 0 || v < 0)
+        v = 0;
+    w->multisamples = v;
+    v = 0;
     glXGetConfig(dsp, qvVis(w->fbConfig), GLX_DEPTH_SIZE, &v);
     w->depthBits = v;
     v = 0;
     glXGetConfig(dsp, qvVis(w->fbConfig), GLX_STENCIL_SIZE, &v);
     w->stencilBits = v;
     w->zRange[0] = w->zRange[1] = -1;
+}
+
+void ztWindowOps::noteSamples(ztWindow *w)
+{
+    if (w == NULL || w->multisamples < 0 || (_ztGfxTypeMod.gfx & ZTGFX_MULTISAMPLE))
+        return;
+    auto note = [w](int64_t &gfx) {
+        if (w->multisamples > 0)
+            gfx |= ZTGFX_MULTISAMPLE;
+        else
+            gfx &= ~(int64_t)ZTGFX_MULTISAMPLE;
+    };
+    if (w->gfxType && !(w->gfxType->gfx == -1))
+        note(w->gfxType->gfx);
+    if (w == ztCurWindow && !_ztGfxTypeUndetermined())
+        note(_ztCurGfxType.gfx);
 }
 
 // A window's own copy of another window's visual (never a shared pointer:

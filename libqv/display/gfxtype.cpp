@@ -8,6 +8,7 @@
 #include <ztNotify.h>
 
 #include "display/display.h"
+#include "runtime/glext.h"
 #include "runtime/envread.h"
 
 #include <GL/gl.h>
@@ -203,6 +204,9 @@ int determineGfxRelease(_ztGfxType *rec)
     return h;
 }
 
+// The extension word's bit of the GL timer queries with time stamps.
+const int64_t QV_EXT_TIMER_QUERY = 0x20000000;
+
 struct ExtName {
     const char *name;
     int word; // 5 or 7
@@ -339,6 +343,10 @@ extern "C" void _ztScanExtensions(const char *glxExt, const char *glExt, int64_t
     if (glExt)
         walk(glExt, glNames, "NULL GL extension string\n",
              "Incorrectly formatted GL extension string\n", &ext, &tex);
+    // Time stamps of the graphics pipe: the timer queries that take
+    // GL_TIMESTAMP (the EXT form of the name has only elapsed-time ones).
+    if (qvHasExtension(glExt, "GL_ARB_timer_query"))
+        ext |= QV_EXT_TIMER_QUERY;
     if (extBits)
         *extBits = ext;
     if (texExtBits)
@@ -574,6 +582,8 @@ extern "C" int _ztGetGfxType(void)
             gf |= ZTGFX_REFERENCE_PLANE;
         if (e & 0x2000)
             gf |= ZTGFX_INSTRUMENTS | ZTGFX_INSTRUMENTS2;
+        if (e & QV_EXT_TIMER_QUERY)
+            gf |= ZTGFX_INSTRUMENTS;
         if (e & 0x400000)
             gf |= ZTGFX_INTERLACE;
         local.gfx |= gf;

@@ -207,21 +207,14 @@ SysValue sysAnswer(int token)
     case 0x2006b0: return {true, 1};
     case 0x2006c0: return {true, qvFrameBufferMax(GLX_STENCIL_SIZE, NULL)};
     case 0x2006d0: rec(); return {true, r.sysVal13};
-    case 0x2006e0:
+    case 0x2006e0: {
+        // The largest depth and stencil of the multisampled configurations.
+        static const int reqMS[] = {GLX_SAMPLE_BUFFERS, 1, 0};
+        return {true, qvFrameBufferMax(GLX_DEPTH_SIZE, reqMS)};
+    }
     case 0x2006f0: {
-        // Multisampled maxima: the visual list is read; no multisampled
-        // configuration counts on this platform.
-        dsp = ztGetCurWSConnection();
-        if (dsp) {
-            XVisualInfo tmpl;
-            memset(&tmpl, 0, sizeof tmpl);
-            tmpl.screen = DefaultScreen(dsp);
-            int n = 0;
-            XVisualInfo *v = XGetVisualInfo(dsp, VisualScreenMask, &tmpl, &n);
-            if (v)
-                XFree(v);
-        }
-        return {true, 0};
+        static const int reqMS[] = {GLX_SAMPLE_BUFFERS, 1, 0};
+        return {true, qvFrameBufferMax(GLX_STENCIL_SIZE, reqMS)};
     }
     case 0x200810: return {true, 8};
     case 0x200920: rec(); return {true, r.sysVal14};

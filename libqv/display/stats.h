@@ -27,16 +27,17 @@ struct QvStatsHw {
 };
 extern QvStatsHw qvStatsHw;
 
-// The graphics-pipe instruments, provided inside the library (no GPU
-// work): stops, the last marker, whether a marker was stopped since the
-// last poll, the stamps sent, read and returned, the last completed
-// marker, the instrument buffer and its read position.
+// The graphics-pipe instruments: time stamps of the GL timer queries
+// (GL_TIMESTAMP), issued by each statistics object in frames and read a
+// frame later, so that nothing waits for the pipe. What a collection reads
+// is written into the instrument buffer as records (the instrument id, the
+// record length, words 3-6 the host, transform, fill and total ticks of
+// 2e-8 seconds, word 8 the marker), which the collection then walks.
+// Host, transform and fill are not measured: their ticks are 0, and the
+// total of a stamp is the time since the stamp before it in its frame.
 struct QvInstruments {
     int enabled;
-    unsigned int stops;
-    unsigned int lastMarker;
-    bool pending;
-    unsigned int sent, read, returned;
+    unsigned int sent, read;  // stamps issued and read since the last reset
     unsigned int lastCompleted;
     unsigned int *buffer;    // QV_INSTRUMENT_WORDS words, made once
     unsigned int *readPos;
@@ -47,12 +48,20 @@ const int QV_INSTRUMENT_WORDS = QV_INSTRUMENT_BYTES / 4;
 const unsigned int QV_INSTRUMENT_ID = 0x817F;
 // The words of one instrument record.
 const int QV_INSTRUMENT_RECORD_WORDS = 10;
+// Whether the current context takes GL timer queries.
+bool qvTimerQueries();
+// A statistics object destroyed: its stamps are forgotten.
+void qvForgetPipeStamps(unsigned int id);
 
 // Hardware collection of a class newly opened (fill, pipe or CPU) with
 // its open mode.
 void qvStartHWStats(unsigned int classBit, unsigned int mode);
 void qvEndFillStats();
 void qvInitCPUInfo();
+// Whether this machine gives processor figures (/proc/stat can be read).
+int qvCPUFiguresAvailable();
+// Buffer swaps the toolkit made, for the CPU figures.
+extern unsigned long long qvSwapCount;
 // The graphics feature word of the current display.
 unsigned int qvStatsGfxFeatures();
 

@@ -15,11 +15,18 @@
 #include "geoset/gsprivate.h"
 
 #include <GL/gl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-QvInstruments qvInstruments = {0, 0, 0, false, 0, 0, 0, 0, NULL, NULL};
+#include <vector>
+
+QvInstruments qvInstruments = {0, 0, 0, 0, NULL, NULL};
 
 /* ---------------- geometry counts ---------------- */
 
@@ -400,12 +407,109 @@ void qvEndFillStats()
 
 /* ---------------- CPU records ---------------- */
 
+// Buffer swaps the toolkit made (every window), for the CPU figures.
+unsigned long long qvSwapCount = 0;
+
+namespace {
+
+// A system-information buffer: the counters Linux keeps, read at the
+// start and at the end of a collection. The system buffer holds the
+// ticks of every processor together (/proc/stat "cpu": user, nice,
+// system, idle, iowait, irq, softirq, steal), the context switches of
+// the machine, and the process's own context switches (getrusage), read
+// and write system calls (/proc/self/io) and buffer swaps; a processor's
+// buffer holds its own ticks.
+enum CPUWord {
+    CW_USER, CW_NICE, CW_SYSTEM, CW_IDLE, CW_IOWAIT, CW_IRQ, CW_SOFTIRQ, CW_STEAL,
+    CW_TICKS,                 // the number of tick words
+    CW_CTXT = CW_TICKS,       // the machine's context switches
+    CW_PROC_CXT,              // the process's context switches
+    CW_PROC_SYSCALLS,         // the process's read and write system calls
+    CW_SWAPS,                 // buffer swaps
+    CW_WORDS = 16
+};
+typedef unsigned long long CPUBuf[CW_WORDS];
+
+// The tick words of a /proc/stat line after its name.
+void parseTicks(const char *p, unsigned long long *t)
+{
+    for (int i = 0; i < CW_TICKS; i++) {
+        char *end = NULL;
+        t[i] = strtoull(p, &end, 10);
+        if (end == p)
+            break;
+        p = end;
+    }
+}
+
+// Reads /proc/stat: the whole machine's ticks and context switches into
+// sys, each processor's ticks into cpus[n] (n below 64). Answers whether
+// the file was read; `present` (64 flags) learns which processors it
+// lists.
+bool readProcStat(unsigned long long *sys, void **cpus, unsigned char *present)
+{
+    FILE *f = fopen("/proc/stat", "r");
+    if (f == NULL)
+        return false;
+    char line[1024];
+    bool any = false;
+    while (fgets(line, sizeof line, f)) {
+        if (strncmp(line, "cpu ", 4) == 0) {
+            any = true;
+            if (sys)
+                parseTicks(line + 4, sys);
+        } else if (strncmp(line, "cpu", 3) == 0 && line[3] >= '0' && line[3] <= '9') {
+            char *end = NULL;
+            const long n = strtol(line + 3, &end, 10);
+            if (n < 0 || n >= ZTSU_MAX_CPUS)
+                continue;
+            if (present)
+                present[n] = 1;
+            if (cpus && cpus[n])
+                parseTicks(end, (unsigned long long *)cpus[n]);
+        } else if (strncmp(line, "ctxt ", 5) == 0 && sys) {
+            sys[CW_CTXT] = strtoull(line + 5, NULL, 10);
+        }
+    }
+    fclose(f);
+    return any;
+}
+
+// The process's read and write system calls; 0 where Linux keeps none.
+unsigned long long processSyscalls()
+{
+    FILE *f = fopen("/proc/self/io", "r");
+    if (f == NULL)
+        return 0;
+    char line[128];
+    unsigned long long n = 0;
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, "syscr:", 6) == 0 || strncmp(line, "syscw:", 6) == 0)
+            n += strtoull(line + 6, NULL, 10);
+    fclose(f);
+    return n;
+}
+
+} // namespace
+
+int qvCPUFiguresAvailable()
+{
+    static const int available = readProcStat(NULL, NULL, NULL) ? 1 : 0;
+    return available;
+}
+
 void qvInitCPUInfo()
 {
-    // No processor figures are read on this platform.
-    qvStatsHw.numCPUs = 0;
-    qvStatsHw.sinfosz = 0;
-    memset(qvStatsHw.cpuValid, 0, sizeof qvStatsHw.cpuValid);
+    QvStatsHw &hw = qvStatsHw;
+    memset(hw.cpuValid, 0, sizeof hw.cpuValid);
+    hw.numCPUs = 0;
+    hw.sinfosz = 0;
+    if (!readProcStat(NULL, NULL, hw.cpuValid))
+        return;
+    for (int i = 0; i < ZTSU_MAX_CPUS; i++)
+        if (hw.cpuValid[i])
+            hw.numCPUs = i + 1;
+    hw.sinfosz = hw.numCPUs > 0 ? (int)sizeof(CPUBuf) : 0;
 }
 
 namespace {
@@ -421,33 +525,62 @@ void initCPUStatsBufs(_ztCPUSysInfo *r)
     r->bufSize = qvStatsHw.sinfosz;
     if (r->bufSize > 0) {
         unsigned int n = (unsigned int)r->bufSize;
-        r->sysStart = ztMemory::malloc(n, arena);
-        r->sysEnd = ztMemory::malloc(n, arena);
+        auto zeroed = [n, arena] {
+            void *b = ztMemory::malloc(n, arena);
+            if (b)
+                memset(b, 0, n);
+            return b;
+        };
+        r->sysStart = zeroed();
+        r->sysEnd = zeroed();
         for (int i = 0; i < r->numCPUs && i < ZTSU_MAX_CPUS; i++)
             if (qvStatsHw.cpuValid[i]) {
-                r->cpuStart[i] = ztMemory::malloc(n, arena);
-                r->cpuEnd[i] = ztMemory::malloc(n, arena);
+                r->cpuStart[i] = zeroed();
+                r->cpuEnd[i] = zeroed();
             }
     }
     r->valid = 1;
 }
 
-// Fills the buffers with the figures of the moment (none are read on
-// this platform); without buffers to fill there is nothing to check.
+// Fills the buffers with the figures of the moment: the system buffer
+// with mode 0x1000, the processors' with 0x2000.
 void getCPUStats(void *sys, void **cpus, unsigned int mode)
 {
     if (qvStatsHw.sinfosz <= 0)
         return;
-    if ((mode & ZTSTATS_CPU_SYS) && sys == NULL)
+    if ((mode & ZTSTATS_CPU_SYS) && sys == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL, "getCPUStats: NULL sysbuf.");
-    if (!(mode & ZTSTATS_CPU_IND))
-        return;
-    for (int i = 0; i < qvStatsHw.numCPUs && i < ZTSU_MAX_CPUS; i++) {
-        if (!qvStatsHw.cpuValid[i] || cpus[i] != NULL)
-            continue;
-        ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL, "getCPUStats: NULL _cpubuf[%d].", i);
         return;
     }
+    if (mode & ZTSTATS_CPU_IND)
+        for (int i = 0; i < qvStatsHw.numCPUs && i < ZTSU_MAX_CPUS; i++) {
+            if (!qvStatsHw.cpuValid[i] || cpus[i] != NULL)
+                continue;
+            ztNotify(ZT_NFY_WARN, ZT_NFY_INTERNAL, "getCPUStats: NULL _cpubuf[%d].", i);
+            return;
+        }
+    unsigned long long *s = (mode & ZTSTATS_CPU_SYS) ? (unsigned long long *)sys : NULL;
+    readProcStat(s, (mode & ZTSTATS_CPU_IND) ? cpus : NULL, NULL);
+    if (s == NULL)
+        return;
+    struct rusage ru;
+    s[CW_PROC_CXT] = getrusage(RUSAGE_SELF, &ru) == 0
+                         ? (unsigned long long)ru.ru_nvcsw + (unsigned long long)ru.ru_nivcsw
+                         : 0;
+    s[CW_PROC_SYSCALLS] = processSyscalls();
+    s[CW_SWAPS] = qvSwapCount;
+}
+
+// The time of a CPU collection's ends: the library clock, or the
+// system's monotonic clock while the library clock is not running.
+double cpuTime()
+{
+    const double t = ztGetTime();
+    if (t >= 0.0)
+        return t;
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
 void startCPUStats(unsigned int mode)
@@ -457,33 +590,214 @@ void startCPUStats(unsigned int mode)
         initCPUStatsBufs(r);
     r->active = 1;
     getCPUStats(r->sysStart, r->cpuStart, mode);
-    r->start = ztGetTime();
+    r->start = cpuTime();
+}
+
+// The shares of the interval's ticks, in percent, in the order of the
+// CPU block's words 1-9: user, kernel, interrupt, busy, idle, wait,
+// wait-CPU, wait-graphics, wait-swap. Waiting is for input and output and,
+// on a virtual machine, for a processor the host gave another (wait-CPU).
+void tickShares(const void *start, const void *end, float *out)
+{
+    const unsigned long long *a = (const unsigned long long *)start;
+    const unsigned long long *b = (const unsigned long long *)end;
+    double d[CW_TICKS], total = 0.0;
+    for (int i = 0; i < CW_TICKS; i++) {
+        d[i] = b[i] >= a[i] ? (double)(b[i] - a[i]) : 0.0;
+        total += d[i];
+    }
+    for (int i = 0; i < ZTSU_CPU_WORDS; i++)
+        out[i] = 0.0f;
+    if (total <= 0.0)
+        return;
+    auto pct = [total](double v) { return (float)(100.0 * v / total); };
+    out[0] = pct(d[CW_USER] + d[CW_NICE]);
+    out[1] = pct(d[CW_SYSTEM]);
+    out[2] = pct(d[CW_IRQ] + d[CW_SOFTIRQ]);
+    out[3] = pct(d[CW_USER] + d[CW_NICE] + d[CW_SYSTEM] + d[CW_IRQ] + d[CW_SOFTIRQ]);
+    out[4] = pct(d[CW_IDLE]);
+    out[5] = pct(d[CW_IOWAIT] + d[CW_STEAL]);
+    out[6] = pct(d[CW_STEAL]);
 }
 
 } // namespace
 
-void ztStats::qv_calcCPU(unsigned int)
+void ztStats::qv_calcCPU(unsigned int mode)
 {
-    cpu.w[ZTSU_ELAPSED] = (float)(sysInfo.end - sysInfo.start);
+    float *w = cpu.w;
+    const _ztCPUSysInfo &r = sysInfo;
+    w[ZTSU_ELAPSED] = (float)(r.end - r.start);
+    if (!r.valid || r.bufSize <= 0)
+        return;
+    if ((mode & ZTSTATS_CPU_SYS) && r.sysStart && r.sysEnd) {
+        tickShares(r.sysStart, r.sysEnd, w + ZTSU_USER);
+        const unsigned long long *a = (const unsigned long long *)r.sysStart;
+        const unsigned long long *b = (const unsigned long long *)r.sysEnd;
+        auto delta = [a, b](int i) { return b[i] >= a[i] ? (float)(b[i] - a[i]) : 0.0f; };
+        w[ZTSU_CXT_SWITCHES] = delta(CW_PROC_CXT);
+        w[ZTSU_WORD11] = delta(CW_PROC_SYSCALLS);
+        w[ZTSU_SWAPS] = delta(CW_SWAPS);
+    }
+    if (mode & ZTSTATS_CPU_IND)
+        for (int i = 0; i < r.numCPUs && i < ZTSU_MAX_CPUS; i++)
+            if (r.cpuStart[i] && r.cpuEnd[i])
+                tickShares(r.cpuStart[i], r.cpuEnd[i], w + ZTSU_PER_CPU + ZTSU_CPU_WORDS * i);
 }
 
 /* ---------------- the instruments ---------------- */
 
 namespace {
 
-void instrumentsStop(unsigned int marker)
+// The timer-query entry points, found once.
+struct TimerGL {
+    PFNGLGENQUERIESPROC gen;
+    PFNGLDELETEQUERIESPROC del;
+    PFNGLQUERYCOUNTERPROC counter;
+    PFNGLGETQUERYOBJECTIVPROC getiv;
+    PFNGLGETQUERYOBJECTUI64VPROC get64;
+    bool ok;
+};
+
+const TimerGL &timerGL()
 {
-    qvInstruments.stops++;
-    qvInstruments.lastMarker = marker;
-    qvInstruments.pending = true;
+    static const TimerGL t = [] {
+        auto f = [](const char *n) { return glXGetProcAddressARB((const GLubyte *)n); };
+        TimerGL g;
+        g.gen = (PFNGLGENQUERIESPROC)f("glGenQueries");
+        g.del = (PFNGLDELETEQUERIESPROC)f("glDeleteQueries");
+        g.counter = (PFNGLQUERYCOUNTERPROC)f("glQueryCounter");
+        g.getiv = (PFNGLGETQUERYOBJECTIVPROC)f("glGetQueryObjectiv");
+        g.get64 = (PFNGLGETQUERYOBJECTUI64VPROC)f("glGetQueryObjectui64v");
+        g.ok = g.gen && g.del && g.counter && g.getiv && g.get64;
+        return g;
+    }();
+    return t;
 }
 
-int instrumentsPoll(unsigned int *out)
+// One frame of stamps of one statistics object: the queries, named in the
+// context they were issued in, and their markers.
+struct StampSet {
+    GLXContext ctx = NULL;
+    bool named = false;
+    int n = 0;
+    GLuint queries[ZTSTATS_MAX_TSTAMPS];
+    unsigned int markers[ZTSTATS_MAX_TSTAMPS];
+};
+
+// The frame an object issues and the frame before, waiting to be read.
+struct ObjStamps {
+    unsigned int id;
+    StampSet sets[2];
+    int issuing;
+    StampSet &current() { return sets[issuing]; }
+    StampSet &waiting() { return sets[issuing ^ 1]; }
+};
+
+std::vector<ObjStamps> &objStamps()
 {
-    *out = qvInstruments.lastMarker;
-    int r = qvInstruments.pending ? 1 : 0;
-    qvInstruments.pending = false;
-    return r;
+    static std::vector<ObjStamps> v;
+    return v;
+}
+
+ObjStamps *findStamps(unsigned int id, bool make)
+{
+    for (ObjStamps &o : objStamps())
+        if (o.id == id)
+            return &o;
+    if (!make)
+        return NULL;
+    objStamps().push_back(ObjStamps());
+    ObjStamps &o = objStamps().back();
+    o.id = id;
+    o.issuing = 0;
+    return &o;
+}
+
+// A set's queries are given back in their context; in another one (or
+// none) they are left to it, and the set forgets them.
+void release(StampSet &s)
+{
+    if (s.named && s.ctx != NULL && s.ctx == glXGetCurrentContext())
+        timerGL().del(ZTSTATS_MAX_TSTAMPS, s.queries);
+    s.named = false;
+    s.ctx = NULL;
+    s.n = 0;
+}
+
+void begin(StampSet &s, GLXContext ctx)
+{
+    release(s);
+    timerGL().gen(ZTSTATS_MAX_TSTAMPS, s.queries);
+    s.named = true;
+    s.ctx = ctx;
+}
+
+// One stamp of object id. A frame-begin stamp starts the object's next
+// frame; the frame it issued before waits to be read, and an older one
+// never read is dropped.
+void issueStamp(unsigned int id, unsigned int marker)
+{
+    const TimerGL &gl = timerGL();
+    GLXContext ctx = glXGetCurrentContext();
+    if (!gl.ok || ctx == NULL)
+        return;
+    ObjStamps *o = findStamps(id, true);
+    if ((marker & 0xffff0000u) == ZTSTATS_TS_FRAME_BEGIN) {
+        if (o->current().n > 0)
+            o->issuing ^= 1;
+        begin(o->current(), ctx);
+    } else {
+        // Mesa stamps a command when it is submitted: the drawing before
+        // the stamp is sent first.
+        glFlush();
+    }
+    StampSet &s = o->current();
+    if (!s.named || s.ctx != ctx || s.n >= ZTSTATS_MAX_TSTAMPS)
+        return;
+    gl.counter(s.queries[s.n], GL_TIMESTAMP);
+    s.markers[s.n++] = marker;
+}
+
+bool available(const StampSet &s, int i)
+{
+    GLint a = 0;
+    timerGL().getiv(s.queries[i], GL_QUERY_RESULT_AVAILABLE, &a);
+    return a != 0;
+}
+
+// The frame of object id waiting to be read, as instrument records at
+// the start of the instrument buffer: the number of records, 0 when no
+// frame waits, -1 when its last stamp is not in yet.
+int readWaiting(unsigned int id)
+{
+    ObjStamps *o = findStamps(id, false);
+    if (o == NULL || o->waiting().n == 0 || qvInstruments.buffer == NULL)
+        return 0;
+    StampSet &w = o->waiting();
+    if (w.ctx != glXGetCurrentContext()) {
+        release(w);
+        return 0;
+    }
+    if (!available(w, w.n - 1))
+        return -1;
+    unsigned int *r = qvInstruments.buffer;
+    memset(r, 0, QV_INSTRUMENT_BYTES);
+    GLuint64 prev = 0;
+    for (int i = 0; i < w.n; i++, r += QV_INSTRUMENT_RECORD_WORDS) {
+        GLuint64 t = 0;
+        timerGL().get64(w.queries[i], GL_QUERY_RESULT, &t);
+        // Ticks of 2e-8 seconds since the stamp before, in 32 bits.
+        const GLuint64 ticks = i == 0 || t < prev ? 0 : (t - prev) / 20;
+        prev = t;
+        r[0] = QV_INSTRUMENT_ID;
+        r[1] = QV_INSTRUMENT_RECORD_WORDS;
+        r[6] = ticks > 0xffffffffu ? 0xffffffffu : (unsigned int)ticks;
+        r[8] = w.markers[i];
+    }
+    const int n = w.n;
+    release(w);
+    qvInstruments.readPos = qvInstruments.buffer;
+    return n;
 }
 
 void startGfxPipeStats(unsigned int mode)
@@ -504,13 +818,28 @@ void startGfxPipeStats(unsigned int mode)
 
 } // namespace
 
+bool qvTimerQueries() { return timerGL().ok && glXGetCurrentContext() != NULL; }
+
+void qvForgetPipeStamps(unsigned int id)
+{
+    std::vector<ObjStamps> &v = objStamps();
+    for (size_t i = 0; i < v.size(); i++)
+        if (v[i].id == (id & 0xffff)) {
+            release(v[i].sets[0]);
+            release(v[i].sets[1]);
+            v.erase(v.begin() + (long)i);
+            return;
+        }
+}
+
 extern "C" void _ztResetPipeStats(void)
 {
     QvInstruments &in = qvInstruments;
     if (in.buffer != NULL)
         memset(in.buffer, 0, QV_INSTRUMENT_BYTES);
     in.readPos = in.buffer;
-    in.sent = in.read = in.returned = 0;
+    in.sent = in.read = 0;
+    in.lastCompleted = 0;
 }
 
 extern "C" void _ztDisableGfxPipeStats(void)
@@ -532,14 +861,14 @@ extern "C" void *ztGfxPipeTimestamp(unsigned int marker)
     if (kind == ZTSTATS_TS_FRAME_BEGIN) {
         qvInstruments.enabled = 1;
         rec->inFrame = 1;
-        instrumentsStop(m);
+        issueStamp(id, m);
     } else if (kind == ZTSTATS_TS_FLUSH) {
         rec->inFrame = 0;
-        instrumentsStop(m);
+        issueStamp(id, m);
     } else {
-        instrumentsStop(m);
+        issueStamp(id, m);
         if (kind == ZTSTATS_TS_SWAP2) {
-            instrumentsStop(ZTSTATS_TS_FLUSH | id);
+            issueStamp(id, ZTSTATS_TS_FLUSH | id);
             rec->inFrame = 0;
             rec->numStamps++;
             qvInstruments.sent++;
@@ -550,23 +879,26 @@ extern "C" void *ztGfxPipeTimestamp(unsigned int marker)
     return rec;
 }
 
+// The last stamp completed, in the order issued, when it is at or above
+// marker; 0 otherwise.
 extern "C" unsigned int _ztGetTimestampStatus(unsigned int marker)
 {
     QvInstruments &in = qvInstruments;
-    if (in.lastCompleted != 0 && in.lastCompleted >= marker) {
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "Returning LastStamp = 0x%x", in.lastCompleted);
-        return in.lastCompleted;
-    }
-    unsigned int out = 0;
-    int r;
-    while ((r = instrumentsPoll(&out)) == 1) {
-        if (out & 0x10000000u) {
-            in.lastCompleted = out;
-            if (out >= marker)
-                return out;
+    if (!timerGL().ok)
+        return 0;
+    GLXContext ctx = glXGetCurrentContext();
+    for (ObjStamps &o : objStamps())
+        for (StampSet *s : {&o.waiting(), &o.current()}) {
+            if (s->ctx != ctx || ctx == NULL)
+                continue;
+            for (int i = 0; i < s->n && available(*s, i); i++)
+                if (s->markers[i] & 0x10000000u) {
+                    in.lastCompleted = s->markers[i];
+                    if (s->markers[i] >= marker)
+                        return s->markers[i];
+                }
         }
-    }
-    return r == 0 ? 0 : in.lastCompleted;
+    return 0;
 }
 
 unsigned int ztStats::getGfxPipeTimestampStatus(unsigned int marker) const
@@ -576,6 +908,8 @@ unsigned int ztStats::getGfxPipeTimestampStatus(unsigned int marker) const
     return _ztGetTimestampStatus(marker | ((unsigned int)stateId & 0xffff));
 }
 
+// The frame before the one under way: its stamps' times go into the stamp
+// entries and the pipe block.
 int ztStats::qv_getGfxPipeData(unsigned int id)
 {
     QvInstruments &in = qvInstruments;
@@ -590,23 +924,31 @@ int ztStats::qv_getGfxPipeData(unsigned int id)
         rec.numStamps = ZTSTATS_MAX_TSTAMPS;
     }
     id &= 0xffff;
-    unsigned int end = ZTSTATS_TS_FRAME_END | id;
-    unsigned int st = _ztGetTimestampStatus(end);
-    if (st == 0 || st == 0xffffffffu || st < end) {
+    const int expected = readWaiting(id);
+    if (expected == 0)
+        return 0;
+    if (expected < 0) {
         ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
                  "ztStats::qv_getGfxPipeData Error encountered - didn't get end of frame stats "
                  "token - 0x%x",
-                 st);
+                 _ztGetTimestampStatus(ZTSTATS_TS_FRAME_END | id));
         rec.numStamps = 0;
         rec.lastStatus = 0;
         return 0;
     }
-    rec.lastStatus = st;
+    return qv_walkGfxPipeRecords(id, expected);
+}
+
+int ztStats::qv_walkGfxPipeRecords(unsigned int id, int expected)
+{
+    QvInstruments &in = qvInstruments;
+    _ztStatsTStampRec &rec = tstamps;
     // The records: each begins with the instrument id and its length in
     // words; the walk stays inside the buffer and stops at anything else.
     const unsigned int *buf = in.buffer;
     int pos = (int)(in.readPos - buf), got = 0;
-    double begin = -1.0, stage2 = -1.0, last = -1.0, endT = -1.0;
+    // Each stamp's place in its frame: the sum of the totals up to it.
+    double at = 0.0, begin = -1.0, stage2 = -1.0, last = -1.0, endT = -1.0;
     float *p = gfxPipe.w;
     while (buf != NULL && pos + QV_INSTRUMENT_RECORD_WORDS <= QV_INSTRUMENT_WORDS &&
            buf[pos] == QV_INSTRUMENT_ID) {
@@ -622,7 +964,7 @@ int ztStats::qv_getGfxPipeData(unsigned int id)
                      "Skipping stamp for wrong id! id=0x%x stamp=0x%x.", id, marker);
             continue;
         }
-        if (got >= rec.numStamps)
+        if (got >= expected || got >= ZTSTATS_MAX_TSTAMPS)
             break;
         _ztStatsTStamp &e = rec.stamps[got++];
         // Tick counts of 2e-8 seconds, read as unsigned 32-bit values.
@@ -635,20 +977,22 @@ int ztStats::qv_getGfxPipeData(unsigned int id)
         p[ZTSP_XFORM] += e.xform;
         p[ZTSP_FILL] += e.fill;
         p[ZTSP_TOTAL] += e.total;
+        at += r[6] * 2e-8;
         unsigned int kind = marker & 0xffff0000u;
         if (kind == ZTSTATS_TS_FRAME_BEGIN && begin < 0.0)
-            begin = e.total;
+            begin = at;
         else if (kind == ZTSTATS_TS_STAGE2 && stage2 < 0.0)
-            stage2 = e.total;
+            stage2 = at;
         else if (kind == ZTSTATS_TS_LAST_STAGE || kind == ZTSTATS_TS_SWAP1)
-            last = e.total;
+            last = at;
         else if (kind == ZTSTATS_TS_FLUSH)
-            endT = e.total;
+            endT = at;
         else if ((kind == ZTSTATS_TS_SWAP2 || kind == ZTSTATS_TS_FRAME_END) && endT < 0.0)
-            endT = e.total;
+            endT = at;
     }
     in.readPos = in.buffer + pos;
     in.read += (unsigned int)got;
+    rec.lastStatus = got > 0 ? rec.stamps[got - 1].record[8] : 0;
     if (classMode[ZTSTATS_CLASS_GFXPIPE] & ZTSTATS_GFXPIPE_PERCENT)
         for (int i = 0; i < 3; i++)
             p[ZTSP_HOST_PCT + i] =
@@ -659,13 +1003,13 @@ int ztStats::qv_getGfxPipeData(unsigned int id)
     p[ZTSP_BEGIN_TO_LAST] = span(begin, last);
     p[ZTSP_LAST_TO_END] = span(last, endT);
     p[ZTSP_HUNDRED] = 100.0f;
-    if (got < rec.numStamps) {
+    if (got < expected) {
         ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
                  "ztStats::qv_getGfxPipeData - expected %d stamps and only got back %d!",
-                 rec.numStamps, got);
+                 expected, got);
         return 0;
     }
-    return in.read >= in.sent ? 1 : 0;
+    return 1;
 }
 
 void ztStats::qv_collect(unsigned int m)
@@ -736,7 +1080,7 @@ void ztStats::qv_collectHWStats()
     if ((collect & ZTSTATS_CPU) && cpuAvailable && qvStatsHw.cpu && cpuMode != 0 &&
         ztCurCPUSysInfo != NULL) {
         _ztCPUSysInfo *r = ztCurCPUSysInfo;
-        r->end = ztGetTime();
+        r->end = cpuTime();
         getCPUStats(r->sysEnd, r->cpuEnd, openMode[ZTSTATS_CLASS_CPU]);
         qv_calcCPU(openMode[ZTSTATS_CLASS_CPU]);
         r->active = 0;

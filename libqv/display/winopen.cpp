@@ -6,6 +6,7 @@
 #include <ztNotify.h>
 
 #include "display/display.h"
+#include "display/stats.h"
 
 #include <GL/gl.h>
 #include <X11/Xatom.h>
@@ -819,6 +820,7 @@ ztWindow *ztWindow::select()
         if (t->gfxType->gfx == -1) {
             _ztResetGfxType();
             _ztGetGfxMachInfo(dsp, screen, t->gfxType);
+            ztWindowOps::noteSamples(t);
             changeMask |= 0x100000;
         } else {
             _ztGfxMachInfo(t->gfxType);
@@ -897,8 +899,10 @@ void ztWindow::swapBuffers()
 {
     ztWindow *t = selectWin ? selectWin : this;
     Display *dsp = dpy && qvDisplayAlive(dpy) ? dpy : NULL;
-    if (dsp && t->glDrawable && t->glCxt)
+    if (dsp && t->glDrawable && t->glCxt) {
         glXSwapBuffers(dsp, t->glDrawable);
+        qvSwapCount++;
+    }
 }
 
 // ---------------------------------------------------------------------

@@ -274,8 +274,8 @@ void qvInitGfxFlag(int force)
         // The window keeps what its visual has (a visual given with
         // setFBConfig or derived from a drawable left them unknown): the
         // depth test, the window queries and the displacement bias read them.
-        int ms = w->qv_getMS();
         ztWindowOps::readBits(w, dsp);
+        const int ms = w->qv_getMS();
         ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE, "ztInitGfx() - Window \"%s\" has %d bits of depth buffer.",
                  w->getName(), w->qv_getDepthBits());
         ztNotify(ZT_NFY_DEBUG, ZT_NFY_RESOURCE, "ztInitGfx() - Window \"%s\" has %d bits of stencil.",
@@ -286,6 +286,7 @@ void qvInitGfxFlag(int force)
                      w->getName(), ms);
         _ztCalcZRange();
     }
+    ztWindowOps::noteSamples(w);
     _ztGetZRange(NULL, NULL);
     if (glXGetCurrentContext() == NULL)
         return;

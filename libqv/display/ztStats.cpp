@@ -69,6 +69,24 @@ extern "C" ztStats *ztGetCurStats(void) { return ztCurStats; }
 
 namespace {
 
+// An open object whose only open class is the CPU class counts nothing
+// while the drawing goes on: another object may open meanwhile, and this
+// one steps aside until that one has closed everything. Its processor
+// figures go on being collected.
+ztStats *cpuHolder = NULL;
+
+// The open object has closed everything: the object set aside becomes the
+// open one again.
+void nothingOpen()
+{
+    ztCurStats = cpuHolder;
+    cpuHolder = NULL;
+}
+
+} // namespace
+
+namespace {
+
 // The class index of each class bit, in the order classes are collected.
 const int kHwClasses[] = {ZTSTATS_CLASS_FILL, ZTSTATS_CLASS_GFXPIPE, ZTSTATS_CLASS_CPU};
 
@@ -119,9 +137,8 @@ ztStats::ztStats()
     int stamp = 0;
     stateId = _ztNewId(classType, &stamp);
     openMask = enableMask = 0;
-    // Processor figures are not read on this platform: CPU statistics are
-    // never available, whatever the kernel release.
-    cpuAvailable = 0;
+    // CPU statistics wherever Linux gives processor figures.
+    cpuAvailable = qvCPUFiguresAvailable();
     memset(classMode, 0, sizeof classMode);
     memset(openMode, 0, sizeof openMode);
     memset(enabledMode, 0, sizeof enabledMode);
@@ -157,12 +174,16 @@ ztStats::ztStats()
 ztStats::~ztStats()
 {
     // An object destroyed while open leaves nothing pointing into it.
+    if (cpuHolder == this) {
+        closeOpenPtrs(ZTSTATS_CPU);
+        cpuHolder = NULL;
+    }
     if (ztCurStats == this) {
         closeOpenPtrs(openMask);
         if (openMask & ZTSTATS_FILL)
             qvEndFillStats();
         openMask = 0;
-        ztCurStats = NULL;
+        nothingOpen();
     }
     if (ztCurGfxPipeStats == this)
         ztCurGfxPipeStats = NULL;
@@ -170,6 +191,7 @@ ztStats::~ztStats()
         ztCurGfxTStampBuf = NULL;
     if (ztCurCPUSysInfo == &sysInfo)
         ztCurCPUSysInfo = NULL;
+    qvForgetPipeStamps((unsigned int)stateId & 0xffff);
     _ztDelId(stateId, classType);
     ztMemory::checkDelete(sysInfo.sysStart);
     ztMemory::checkDelete(sysInfo.sysEnd);
@@ -325,8 +347,10 @@ unsigned int ztStats::qv_disable(unsigned int m)
         qvEndFillStats();
     enableMask &= ~m;
     openMask &= ~m;
+    if (cpuHolder == this && openMask == 0)
+        cpuHolder = NULL;
     if (ztCurStats == this && openMask == 0)
-        ztCurStats = NULL;
+        nothingOpen();
     return enableMask;
 }
 
@@ -355,12 +379,22 @@ int ztStats::close(unsigned int m)
 
 int ztStats::qv_open(unsigned int m)
 {
-    if (ztCurStats != NULL && ztCurStats != this) {
+    // The processor figures are collected for one object at a time.
+    if (cpuHolder != NULL && cpuHolder != this)
+        m &= ~(unsigned int)ZTSTATS_CPU;
+    const bool asideNow = ztCurStats != NULL && ztCurStats != this &&
+                          ztCurStats->openMask == ZTSTATS_CPU && cpuHolder == NULL &&
+                          (m & enableMask & ~(unsigned int)ZTSTATS_CPU) != 0;
+    if (ztCurStats != NULL && ztCurStats != this && !asideNow) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "ztOpenStats(ztStats*) for %p ignored\n\tAlready have a different opened "
                  "ztStats=%p mask=0x%x.",
                  (void *)this, (void *)ztCurStats, ztCurStats->openMask);
         return 0;
+    }
+    if (asideNow) {
+        cpuHolder = ztCurStats;
+        m &= ~(unsigned int)ZTSTATS_CPU;
     }
     if ((m & enableMask) == 0)
         return 0;
@@ -396,6 +430,16 @@ int ztStats::qv_open(unsigned int m)
 
 int ztStats::qv_close(unsigned int m)
 {
+    // The CPU class of the object set aside closes under its own name.
+    if ((m & ZTSTATS_CPU) && cpuHolder != NULL &&
+        !(ztCurStats != NULL && (ztCurStats->openMask & ZTSTATS_CPU))) {
+        ztStats *cur = ztCurStats;
+        ztCurStats = cpuHolder;
+        cpuHolder = NULL;
+        qv_close(ZTSTATS_CPU);
+        ztCurStats = cur;
+        m &= ~(unsigned int)ZTSTATS_CPU;
+    }
     ztStats *s = ztCurStats;
     if (s == NULL)
         return 0;
@@ -419,7 +463,7 @@ int ztStats::qv_close(unsigned int m)
     closeOpenPtrs(m);
     s->openMask &= ~m;
     if (s->openMask == 0)
-        ztCurStats = NULL;
+        nothingOpen();
     return (int)s->openMask;
 }
 
@@ -451,7 +495,9 @@ void ztStats::qv_enableHw(unsigned int m)
     }
     if (m & ZTSTATS_FILL)
         qvStatsHw.fill = 1;
-    if ((m & ZTSTATS_CPU) && ztCurStats != NULL && ztCurStats->cpuAvailable) {
+    // The CPU switch goes on where this machine gives processor figures,
+    // whether or not an object is open yet.
+    if ((m & ZTSTATS_CPU) && qvCPUFiguresAvailable()) {
         qvStatsHw.cpu = 1;
         if (qvStatsHw.numCPUs == 0)
             qvInitCPUInfo();
@@ -750,6 +796,13 @@ int ztStats::qv_copy(const ztStats *src, unsigned int m)
 
 void ztStats::reset()
 {
+    if (cpuHolder == this) {
+        ztStats *cur = ztCurStats;
+        ztCurStats = this;
+        cpuHolder = NULL;
+        qv_close(openMask);
+        ztCurStats = cur;
+    }
     if (ztCurStats == this && openMask != 0)
         qv_close(openMask);
     memset(openMode, 0, sizeof openMode);

@@ -1,5 +1,7 @@
 #include "runtime/glext.h"
 
+#include <string.h>
+
 extern "C" {
 
 GLboolean qvglAreTexturesResidentEXT(GLsizei n, const GLuint *textures,
@@ -38,5 +40,20 @@ void qvglVertexPointerEXT(GLint size, GLenum type, GLsizei stride, GLsizei,
 
 // The bias passes through unchanged as OpenGL 1.1's units.
 void qvglPolygonOffsetEXT(GLfloat factor, GLfloat bias) { glPolygonOffset(factor, bias); }
+
+int qvHasExtension(const char *list, const char *name)
+{
+    const size_t n = strlen(name);
+    for (const char *p = list; p && *p;) {
+        while (*p == ' ')
+            p++;
+        const char *end = strchr(p, ' ');
+        const size_t len = end ? (size_t)(end - p) : strlen(p);
+        if (len == n && memcmp(p, name, n) == 0)
+            return 1;
+        p += len;
+    }
+    return 0;
+}
 
 } // extern "C"

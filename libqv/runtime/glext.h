@@ -1,6 +1,7 @@
 // OpenGL 1.0 extension entry points forwarded to their OpenGL 1.1
 // functions. They are libqv's own hidden names: the same-named functions
 // that libGL exports are never interposed for the rest of the process.
+// And the test of an extension string for one whole name.
 #ifndef QV_RUNTIME_GLEXT_H
 #define QV_RUNTIME_GLEXT_H
 
@@ -24,6 +25,9 @@ ZT_HIDDEN void qvglTexCoordPointerEXT(GLint size, GLenum type, GLsizei stride,
 ZT_HIDDEN void qvglVertexPointerEXT(GLint size, GLenum type, GLsizei stride,
                                     GLsizei count, const GLvoid *pointer);
 ZT_HIDDEN void qvglPolygonOffsetEXT(GLfloat factor, GLfloat bias);
+
+// Whether `name` is one of the blank-separated names of `list` (NULL: no).
+ZT_HIDDEN int qvHasExtension(const char *list, const char *name);
 
 ZT_EXTERN_C_END
 

@@ -5,10 +5,14 @@
 #include <ztModes.h>
 #include <ztState.h>
 #include <ztNotify.h>
+#include <ztWSConnection.h>
+#include <ztWindow.h>
 
 #include "state/hooks.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <math.h>
 #include <string.h>
 
 ZT_EXTERN_C_BEGIN
@@ -206,6 +210,13 @@ extern "C" void _ztTransparency(int mode)
         if (c != 0 || g->antialias != ZTAA_SMOOTH)
             glDisable(GL_BLEND);
     }
+    // The multisample methods: the fragment's alpha picks its share of
+    // the samples; the plain one also writes an opaque alpha.
+    const bool ms = c == 5 || c == 6, wasMs = p == 5 || p == 6;
+    if (ms != wasMs || (qvForcing && ms))
+        setCap(GL_SAMPLE_ALPHA_TO_COVERAGE, ms);
+    if ((c == 5) != (p == 5) || (qvForcing && c == 5))
+        setCap(GL_SAMPLE_ALPHA_TO_ONE, c == 5);
     if (n != (stored & ZTTR_NO_OCCLUDE) || qvForcing)
         glDepthMask(n == 0);
     g->transparency = (unsigned short)(c | n);
@@ -791,7 +802,25 @@ extern "C" void _ztGLNormalize(int on)
         __ztGLNormalize(on);
 }
 
-extern "C" void __ztMSMask(float) { qvGfxFeatures(); }
+// A LOD fade's share of the samples: a fraction f covers that share of
+// each pixel's samples, -f the complement of that share (the samples the
+// incoming child of the same fade leaves), 1 every sample.
+extern "C" void __ztMSMask(float mask)
+{
+    qvGfxFeatures();
+    if (!_ztGetMultisample())
+        return;
+    if (mask >= 1.0f || mask <= -1.0f || isnan(mask)) {
+        glSampleCoverage(1.0f, GL_FALSE);
+        glDisable(GL_SAMPLE_COVERAGE);
+        return;
+    }
+    glEnable(GL_SAMPLE_COVERAGE);
+    if (signbit(mask))
+        glSampleCoverage(-mask, GL_TRUE);
+    else
+        glSampleCoverage(mask, GL_FALSE);
+}
 
 extern "C" void _ztMSMask(float mask)
 {
@@ -803,10 +832,13 @@ extern "C" void _ztMSMask(float mask)
 
 extern "C" void _ztMultisample(void) {}
 
+// Multisampling is in use where the current window's frame buffer has
+// samples.
 extern "C" int _ztGetMultisample(void)
 {
     qvGfxFeatures();
-    return 0;
+    const ztWindow *w = ztCurWindow;
+    return w != NULL && w->qv_getMS() > 0 ? 1 : 0;
 }
 
 extern "C" void _ztPolygonOffsetOGLglobals(float factor, float units)

@@ -231,7 +231,8 @@ ztTexture *ztTexture::qv_applyBound()
             if (qvTexLODRangeUsable())
                 qvSendTexLODRange(inForce->range, target);
             if (qvTexLODBiasUsable())
-                qvSendTexLODBias(inForce->bias, target);
+                qvSendTexLODBias(inForce->bias, target, (unsigned int *)&inForce->flags,
+                                 ZTTLOD_BIAS_NOTED);
             qvCountChange(QV_STAT_TEXLODS);
         }
     }

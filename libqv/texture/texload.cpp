@@ -412,8 +412,13 @@ void ztTexture::qv_applyMaxLOD(float value)
 void ztTexture::qv_applyLODBias(float s, float t, float r)
 {
     int target = qv_lodTarget();
-    // Sent only where OpenGL takes a bias per axis.
     const float v[3] = {s, t, r};
-    if (target != 0 && qvTexLODBiasUsable())
-        qvSendTexLODBias(v, (unsigned int)target);
+    // One notice per texture: kept with its own LOD object when it has one.
+    if (target != 0 && qvTexLODBiasUsable()) {
+        if (lod)
+            qvSendTexLODBias(v, (unsigned int)target, (unsigned int *)&lod->flags,
+                             ZTTLOD_BIAS_NOTED);
+        else
+            qvSendTexLODBias(v, (unsigned int)target, &stateFlags, ZTTEX_STATE_BIAS_NOTED);
+    }
 }

@@ -10,10 +10,15 @@
 
 #include "texture/texfeatures.h"
 #include "texture/texstate.h"
+#include "runtime/glext.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <GL/glext.h>
+#include <math.h>
+#include <stdio.h>
 #include <string.h>
+#include <ztNotify.h>
 
 unsigned int qvTexFeatures() { return (unsigned int)_ztGetTexType(); }
 
@@ -21,18 +26,21 @@ bool qvTexLODRangeUsable() { return (qvTexFeatures() & QV_TEXF_LOD_RANGE) != 0; 
 
 namespace {
 
-// Whether the extension list of the current context names a texture LOD
-// bias extension with three per-axis parameters: one whose name ends in
-// "_texture_lod_bias" other than the single-value forms, whose bias is a
-// texture-environment value.
-bool contextHasAxisBias()
+// How the current context takes a texture LOD bias.
+enum BiasForm {
+    BIAS_NONE,
+    BIAS_AXES,    // three per-axis texture parameters
+    BIAS_TEXTURE, // one texture parameter, GL_TEXTURE_LOD_BIAS (OpenGL 1.4)
+    BIAS_ENV      // one texture-environment value of the filter control
+};
+
+// A LOD bias extension with three per-axis parameters: one whose name
+// ends in "_texture_lod_bias" other than the single-value forms.
+bool hasAxisBias(const char *all)
 {
-    const char *all = (const char *)glGetString(GL_EXTENSIONS);
-    if (all == NULL)
-        return false;
     static const char tail[] = "_texture_lod_bias";
     const size_t tailLen = sizeof tail - 1;
-    for (const char *p = all; *p;) {
+    for (const char *p = all; p && *p;) {
         const char *end = strchr(p, ' ');
         size_t len = end ? (size_t)(end - p) : strlen(p);
         if (len > tailLen && strncmp(p + len - tailLen, tail, tailLen) == 0 &&
@@ -45,23 +53,42 @@ bool contextHasAxisBias()
     return false;
 }
 
+BiasForm contextBiasForm()
+{
+    const char *all = (const char *)glGetString(GL_EXTENSIONS);
+    if (all && hasAxisBias(all))
+        return BIAS_AXES;
+    int major = 0, minor = 0;
+    const char *v = (const char *)glGetString(GL_VERSION);
+    if (v && sscanf(v, "%d.%d", &major, &minor) == 2 && (major > 1 || minor >= 4))
+        return BIAS_TEXTURE;
+    if (qvHasExtension(all, "GL_EXT_texture_lod_bias"))
+        return BIAS_ENV;
+    return BIAS_NONE;
+}
+
+// The bias form of the current context, asked once per context.
+BiasForm biasForm()
+{
+    static GLXContext asked = NULL;
+    static BiasForm answer = BIAS_NONE;
+    GLXContext ctx = glXGetCurrentContext();
+    if (ctx == NULL)
+        return BIAS_NONE;
+    if (ctx != asked) {
+        asked = ctx;
+        answer = contextBiasForm();
+    }
+    return answer;
+}
+
 } // namespace
 
 bool qvTexLODBiasUsable()
 {
     if (!(qvTexFeatures() & QV_TEXF_LOD_BIAS))
         return false;
-    // Asked once per context.
-    static GLXContext asked = NULL;
-    static bool answer = false;
-    GLXContext ctx = glXGetCurrentContext();
-    if (ctx == NULL)
-        return false;
-    if (ctx != asked) {
-        asked = ctx;
-        answer = contextHasAxisBias();
-    }
-    return answer;
+    return biasForm() != BIAS_NONE;
 }
 
 void qvSendTexLODRange(const float range[2], unsigned int target)
@@ -70,11 +97,36 @@ void qvSendTexLODRange(const float range[2], unsigned int target)
     glTexParameterf(target, GL_TEXTURE_MAX_LOD, range[1]);
 }
 
-void qvSendTexLODBias(const float bias[3], unsigned int target)
+void qvSendTexLODBias(const float bias[3], unsigned int target, unsigned int *noted,
+                      unsigned int noteBit)
 {
-    static const GLenum params[3] = {0x818E, 0x818F, 0x8190}; // s, t, r
-    for (int i = 0; i < 3; i++)
-        glTexParameterf(target, params[i], bias[i]);
+    const BiasForm form = biasForm();
+    if (form == BIAS_AXES) {
+        static const GLenum params[3] = {0x818E, 0x818F, 0x8190}; // s, t, r
+        for (int i = 0; i < 3; i++)
+            glTexParameterf(target, params[i], bias[i]);
+        return;
+    }
+    if (form == BIAS_NONE)
+        return;
+    // One bias for every axis: the axes' own when they agree, else the
+    // largest of them, which blurs rather than aliases.
+    float v = bias[0];
+    if (bias[1] != v || bias[2] != v) {
+        v = fmaxf(fmaxf(bias[0], bias[1]), bias[2]);
+        if (noted == NULL || !(*noted & noteBit)) {
+            if (noted)
+                *noted |= noteBit;
+            ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY,
+                     "Linux: texture LOD bias s=%g t=%g r=%g differs by axis; OpenGL takes "
+                     "one bias here - using %g.",
+                     (double)bias[0], (double)bias[1], (double)bias[2], (double)v);
+        }
+    }
+    if (form == BIAS_TEXTURE)
+        glTexParameterf(target, GL_TEXTURE_LOD_BIAS, v);
+    else
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, v);
 }
 
 // ---- the state code's entries ----

@@ -34,12 +34,16 @@ const T *qvSentAttr(const void *cur)
 unsigned int qvTexFeatures();
 // The LOD range (GL_TEXTURE_MIN_LOD, GL_TEXTURE_MAX_LOD) may be sent.
 bool qvTexLODRangeUsable();
-// The three-axis LOD bias may be sent: the feature word claims it and the
-// current context accepts its parameters.
+// The LOD bias may be sent: the feature word claims it and the current
+// context takes a bias, per axis or as one value.
 bool qvTexLODBiasUsable();
 // Send the range or the bias of a LOD object to the texture bound to
-// `target` (GL_TEXTURE_2D unless given).
+// `target` (GL_TEXTURE_2D unless given). Where OpenGL takes one bias for
+// all three axes, axes that differ send the largest, with one notice per
+// owner: `noted` holds the owner's flags, `noteBit` the flag that says the
+// notice was given.
 void qvSendTexLODRange(const float range[2], unsigned int target = 0x0DE1);
-void qvSendTexLODBias(const float bias[3], unsigned int target = 0x0DE1);
+void qvSendTexLODBias(const float bias[3], unsigned int target = 0x0DE1,
+                      unsigned int *noted = nullptr, unsigned int noteBit = 0);
 
 #endif

@@ -10,6 +10,8 @@
 #include <ztGeoState.h>
 #include <ztState.h>
 
+#include <GL/gl.h>
+
 ztType *ztTexLOD::classType = NULL;
 
 void ztTexLOD::init()
@@ -196,7 +198,7 @@ void ztTexLOD::qv_apply()
             qvSendTexLODRange(range);
         if (qvTexLODBiasUsable() &&
             !(own && (own->flags & ZTTLOD_OWN_BIAS) && sameBias(own, this)))
-            qvSendTexLODBias(bias);
+            qvSendTexLODBias(bias, GL_TEXTURE_2D, (unsigned int *)&flags, ZTTLOD_BIAS_NOTED);
         qvCountChange(QV_STAT_TEXLODS);
     }
     g->texLOD = this;
@@ -222,7 +224,7 @@ void ztTexLOD::qv_texApply(int mask)
     if (qvTexLODRangeUsable() && ((mask & ZTTLOD_OWN_RANGE) || dirty))
         qvSendTexLODRange(range);
     if (qvTexLODBiasUsable() && ((mask & ZTTLOD_OWN_BIAS) || dirty))
-        qvSendTexLODBias(bias);
+        qvSendTexLODBias(bias, GL_TEXTURE_2D, (unsigned int *)&flags, ZTTLOD_BIAS_NOTED);
     flags = (flags & ~(ZTTLOD_OWN_BIAS | ZTTLOD_OWN_RANGE)) |
             (mask & (ZTTLOD_OWN_BIAS | ZTTLOD_OWN_RANGE));
     qvCountChange(QV_STAT_TEXLODS);

@@ -7,6 +7,7 @@
 #include <ztFrameStats.h>
 #include <ztChannel.h>
 #include <ztCuller.h>
+#include <ztGfxType.h>
 #include <ztInit.h>
 #include <ztProcess.h>
 
@@ -162,7 +163,10 @@ void ztFrameStats::zt_frameUpdate(double appStart, double syncStart, double appE
         return;
     }
 
-    bool cpuClosed = false;
+    // The CPU figures are taken over whole update periods: the CPU class
+    // closes at the end of each and opens again for the next (the first
+    // time at the end of the first).
+    bool cpuClosed = false, cpuRestart = false;
     if (dirty & FSTATS_DIRTY_DRAW) {
         if (cum.numFrames == 0)
             cum.frameStart = cur.frameStart;
@@ -192,6 +196,7 @@ void ztFrameStats::zt_frameUpdate(double appStart, double syncStart, double appE
         const bool periodEnd = (updateFrames > 0 && updateFrames <= cum.numFrames) ||
                                (updateSecs > 0.0f && appStart - lastAvgTime > updateSecs);
         if (periodEnd && (enable & ZTSTATS_CPU)) {
+            cpuRestart = true;
             if ((ztStats::getHwEnable(ZTSTATS_CPU) != 0) != ((enable & ZTSTATS_CPU) != 0))
                 ztStats::enableHw(ZTSTATS_CPU);
             if (open & ZTSTATS_CPU) {
@@ -292,7 +297,7 @@ void ztFrameStats::zt_frameUpdate(double appStart, double syncStart, double appE
     cur.counts[ZTFSTATS_STAGE_TOTAL] = 0.0f;
     if (enabledMode[ZTFSTATS_DB] & ZTFSTATS_DB_EVAL)
         cur.nodeCounts[3].w[ZTFSTATS_NODE_SEQUENCES] += (float)numSequences;
-    if (cpuClosed && (enable & ZTSTATS_CPU)) {
+    if (cpuRestart && (enable & ZTSTATS_CPU)) {
         zt_clear(ZTFSTATS_BUF_CUR | ZTSTATS_CPU, 0);
         zt_open(ZTSTATS_CPU);
         zt_addUpdate(FSTATS_UPDATE_MODES);
@@ -462,11 +467,20 @@ void ztFrameStats::zt_updateDrawPreSwap(const ztFrameStats *source, double swap,
 
 void ztFrameStats::zt_updateDrawPostSwap()
 {
-    // The graphics pipe gives no time stamps of its own here: its times
-    // read 0.
     cur.gfxPipeDrawTime = cur.gfxPipeTimeA = cur.gfxPipeTimeB = 0.0f;
     if (drawMode(this) == 0)
         return;
+    // The graphics pipe's times, from its time stamps: they are read a
+    // frame late, so these are the times of the frame before.
+    ztStats *s = cur.stats;
+    if (s && (newStats & ZTSTATS_GFXPIPE) && (_ztGetGfxType() & ZTGFX_INSTRUMENTS)) {
+        s->qv_collect(ZTSTATS_GFXPIPE);
+        const float *w = s->gfxPipe.w;
+        cur.gfxPipeDrawTime = w[ZTSP_FRAME_TIME];
+        cur.gfxPipeTimeA = w[ZTSP_BEGIN_TO_LAST];
+        cur.gfxPipeTimeB = w[ZTSP_LAST_TO_END];
+        memcpy(cur.gfxPipe, w + ZTSP_WORD4, sizeof cur.gfxPipe);
+    }
     if (ztStats::getHwEnable(ZTSTATS_GFXPIPE) && (enable & ZTSTATS_GFXPIPE))
         ztStats::disableHw(ZTSTATS_GFXPIPE);
 }

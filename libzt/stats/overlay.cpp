@@ -89,8 +89,8 @@ void drawCPU(const Panel &p, float y0)
              cpu.w[ZTSU_CXT_SWITCHES] / secs, cpu.w[ZTSU_GFX_SWITCHES] / secs);
         text(p.indent, p.y(y0, 60), "SwapBuffers=%2.0f gfxIOCtls=%3.0f",
              cpu.w[ZTSU_SWAPS] / secs, cpu.w[ZTSU_GFX_IOCTLS] / secs);
-        // No system-call count is collected here.
-        text(p.indent, p.y(y0, 72), "SysCalls/sec=%.0f", 0.0);
+        // The process's read and write system calls, the ones Linux counts.
+        text(p.indent, p.y(y0, 72), "SysCalls/sec=%.0f", cpu.w[ZTSU_WORD11] / secs);
     } else {
         text(p.indent, p.y(y0, 36), "Wait on Pipe=%2.1f%%", cpu.w[ZTSU_WAIT_GFX]);
     }

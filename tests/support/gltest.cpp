@@ -1,4 +1,7 @@
+#define GL_GLEXT_PROTOTYPES 1
 #include "support/gltest.h"
+
+#include <GL/glext.h>
 
 #include <cstdlib>
 
@@ -65,6 +68,40 @@ std::vector<Rgba> GLWindowTest::readAll()
     std::vector<Rgba> px(kWidth * kHeight);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+std::vector<Rgba> readResolved(int x, int y, int w, int h)
+{
+    std::vector<Rgba> px((size_t)w * h);
+    GLint readFb = 0, drawFb = 0, readBuf = GL_BACK;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFb);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFb);
+    glGetIntegerv(GL_READ_BUFFER, &readBuf);
+    GLuint fb = 0, rb = 0;
+    glGenFramebuffers(1, &fb);
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    // The scissor test clips blits: off for the copy.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(x, y, x + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readFb);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)drawFb);
+    glReadBuffer((GLenum)readBuf);
+    glDeleteFramebuffers(1, &fb);
+    glDeleteRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
     return px;
 }
 

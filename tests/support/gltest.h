@@ -27,6 +27,13 @@ struct Rgba {
     unsigned char r, g, b, a;
 };
 
+// The pixels of a region of the current window's back buffer as a viewer
+// sees them once swapped, rows bottom up: a multisampled buffer is
+// resolved through a blit into a single-sampled framebuffer first (Mesa's
+// software renderer reads only the first sample of a multisampled
+// window).
+std::vector<Rgba> readResolved(int x, int y, int w, int h);
+
 class GLWindowTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 64;

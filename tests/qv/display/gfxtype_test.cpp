@@ -135,6 +135,9 @@ struct GlxinfoWords {
                 while (words >> e) {
                     if (e.back() == ',')
                         e.pop_back();
+                    // Time stamps of the pipe: the ARB timer queries.
+                    if (pass == 1 && e == "GL_ARB_timer_query")
+                        ext |= 0x20000000;
                     for (const auto &n : names)
                         if (n.glx == (pass == 0) && Detected::has(e, n.name)) {
                             if (n.word == 5)
@@ -152,6 +155,7 @@ struct GlxinfoWords {
 // visuals.
 struct VisualTable {
     int maxDepth = 0, maxStencil = 0, maxRedSingle = 0, maxRedDouble = 0, stereo = 0;
+    int msDepth = 0, msStencil = 0; // of the multisampled visuals
     VisualTable()
     {
         std::string t = zttest::run("glxinfo -t 2>/dev/null");
@@ -167,8 +171,12 @@ struct VisualTable {
             std::string w;
             while (f >> w)
                 c.push_back(w);
-            if (c.size() < 15 || c[3] != "rgba")
+            if (c.size() < 21 || c[3] != "rgba")
                 continue;
+            if (atoi(c[20].c_str()) > 0) {
+                msDepth = std::max(msDepth, atoi(c[13].c_str()));
+                msStencil = std::max(msStencil, atoi(c[14].c_str()));
+            }
             int lev = atoi(c[2].c_str()), db = atoi(c[4].c_str());
             int red = atoi(c[6].c_str());
             maxDepth = std::max(maxDepth, atoi(c[13].c_str()));
@@ -716,7 +724,8 @@ TEST(Queries, SystemAnswersMatchTheServer)
         {ZTQSYS_INDEX_BITS_SINGLE, 0}, // no colour-index GL visual
         {ZTQSYS_DEPTH_MIN, 0},
         {ZTQSYS_DEPTH_MAX, 1},
-        {ZTQSYS_MS_DEPTH_BITS, 0},
+        {ZTQSYS_MS_DEPTH_BITS, vt.msDepth},
+        {ZTQSYS_MS_STENCIL_BITS, vt.msStencil},
         {ZTQSYS_FOG_BITS, 8},
         {ZTQSYS_GL_PRESENT, 1},
         {ZTQSYS_LOAD_ALIGN_S, 8},
@@ -732,6 +741,7 @@ TEST(Queries, SystemAnswersMatchTheServer)
         EXPECT_EQ(v, c.answer) << std::hex << c.token;
     }
     EXPECT_GE(vt.maxDepth, 24);
+    EXPECT_GT(vt.msDepth, 0) << "the server offers multisampled visuals";
     int stereo = -1;
     ztQueryFeature(ZTQFTR_STEREO, &stereo);
     EXPECT_EQ(stereo, vt.stereo ? 3 : 0);

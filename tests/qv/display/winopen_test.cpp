@@ -1090,18 +1090,26 @@ TEST(WindowOpen, FrameBufferChoicesAndTheirFallBacks)
     ASSERT_NE(sv, nullptr);
     EXPECT_GE(s->qv_getStencilBits(), 3);
 
-    // With multisampling on, the default choices try the multisample lists
-    // first (none is multisampled here) and free what they do not keep.
+    // With multisampling on, the default choices take the multisample
+    // lists (eight samples, else four: four here), for statistics windows
+    // too, and free what they do not keep.
     ztFeature(ZTFTR_MULTISAMPLE, 1);
     cap.clear();
     ztWindow *m = new ztWindow();
-    ASSERT_NE(m->chooseFBConfig(NULL), nullptr);
-    EXPECT_TRUE(cap.has("ztChooseFBConfig(ztWindow*) - not enough pixel depth for Multisample"));
+    vi = (XVisualInfo *)m->chooseFBConfig(NULL);
+    ASSERT_NE(vi, nullptr);
+    EXPECT_FALSE(cap.has("ztChooseFBConfig(ztWindow*) - not enough pixel depth for Multisample"));
+    glXGetConfig(d, vi, GLX_SAMPLES, &v);
+    EXPECT_EQ(v, 4);
+    EXPECT_EQ(m->qv_getMS(), 4);
     EXPECT_GE(m->qv_getDepthBits(), 1);
+    const int *samples = _ztFindFBAttr(m->qv_GetGLData(), GLX_SAMPLES);
+    ASSERT_NE(samples, nullptr) << "the list used asks for the samples";
+    EXPECT_EQ(samples[1], 4);
     ztWindow *ms = new ztWindow();
     ms->setWinType(ZTWIN_TYPE_STATS);
     ASSERT_NE(ms->chooseFBConfig(NULL), nullptr);
-    EXPECT_TRUE(cap.has("ztChooseFBConfig(ztWindow*) - not enough pixel depth for Stats Multisample"));
+    EXPECT_EQ(ms->qv_getMS(), 4);
     EXPECT_GE(ms->qv_getStencilBits(), 3);
     ztFeature(ZTFTR_MULTISAMPLE, 0);
     qvDelete(m);

@@ -3,7 +3,8 @@
 // here; state, mode and transform counts against the calls made; texture
 // loads by size; fill counts against an occlusion query of the same
 // drawing, the depth-complexity image and the state given back; opening
-// and closing recorded into a display list; graphics-pipe time stamps.
+// and closing recorded into a display list; graphics-pipe time stamps
+// from the GL timer queries.
 #define GL_GLEXT_PROTOTYPES 1
 #include "statstest.h"
 #include "display/stats.h"
@@ -867,54 +868,93 @@ TEST_F(StatsGLTest, GraphicsPipeTimeStamps)
     ASSERT_EQ(s->setClass(ZTSTATS_GFXPIPE, ZTSTATS_ON), (unsigned int)ZTSTATS_GFXPIPE);
     ztStats::enableHw(ZTSTATS_GFXPIPE);
     ASSERT_NE(qvInstruments.buffer, nullptr);
+    auto rects = [](int n) {
+        for (int i = 0; i < n; i++)
+            glRectf(-1, -1, 1, 1);
+    };
 
-    // A frame whose stamps come back: begin, a stage, end.
+    // A frame: begin, drawing, a stage, more drawing, the swap stamps; the
+    // end-of-frame stamp comes with the close. Its times are read at the
+    // close of the next frame, a frame late.
     s->open(ZTSTATS_GFXPIPE);
     EXPECT_EQ(ztCurGfxPipeStats, s);
     EXPECT_EQ(ztCurGfxTStampBuf, &s->tstamps);
     EXPECT_EQ(s->getNumGfxPipeTimestamps(), 1) << "the frame-begin stamp";
     EXPECT_EQ(s->tstamps.inFrame, 1);
+    rects(40);
     EXPECT_EQ(ztGfxPipeTimestamp(ZTSTATS_TS_STAGE2), &s->tstamps);
-    EXPECT_EQ(s->getNumGfxPipeTimestamps(), 2);
+    rects(80);
+    ztGfxPipeTimestamp(ZTSTATS_TS_SWAP2); // and the flush stamp after it
+    EXPECT_EQ(s->getNumGfxPipeTimestamps(), 4);
+    EXPECT_EQ(s->tstamps.inFrame, 0);
+    glFinish();
     EXPECT_EQ(s->getGfxPipeTimestampStatus(ZTSTATS_TS_STAGE2), ZTSTATS_TS_STAGE2 | id);
-    EXPECT_EQ(_ztGetTimestampStatus(ZTSTATS_TS_FRAME_END), 0u) << "never issued: the poll ends";
-    unsigned int *buf = qvInstruments.buffer;
-    const unsigned int tick = 50000000; // one second
-    writeRecord(buf, 10, ZTSTATS_TS_FRAME_BEGIN | id, 0, 0, 0, tick);
-    writeRecord(buf + 10, 12, 0x10000000 | 0x1234, 9, 9, 9, 9); // another object's
-    writeRecord(buf + 22, 10, ZTSTATS_TS_STAGE2 | id, tick, 2 * tick, tick, 3 * tick);
-    writeRecord(buf + 32, 10, ZTSTATS_TS_FRAME_END | id, tick, 0, tick, 7 * tick);
-    notes.clear();
+    EXPECT_EQ(_ztGetTimestampStatus(ZTSTATS_TS_FRAME_END), 0u) << "not issued yet";
     EXPECT_EQ(ztStats::close(ZTSTATS_GFXPIPE), 0);
-    EXPECT_EQ(s->getNumGfxPipeTimestamps(), 3);
+    EXPECT_EQ(s->getNumGfxPipeTimestamps(), 5);
+    EXPECT_EQ(s->gfxPipe.w[ZTSP_FRAME_TIME], 0.0f) << "nothing read yet";
+    EXPECT_NE(qvInstruments.readPos, nullptr);
+
+    // The next frame reads that one, once the pipe has passed its stamps
+    // (a swap would wait for them).
+    glFinish();
+    s->open(ZTSTATS_GFXPIPE);
+    rects(10);
+    EXPECT_EQ(ztStats::close(ZTSTATS_GFXPIPE), 0);
+    EXPECT_NO_GL_ERROR("time stamps");
+    const float *p = s->gfxPipe.w;
+    const float total = p[ZTSP_TOTAL], frame = p[ZTSP_FRAME_TIME];
+    EXPECT_GT(p[ZTSP_BEGIN_TO_STAGE], 0.0f) << "40 rectangles drawn before the stage";
+    EXPECT_GT(frame, p[ZTSP_BEGIN_TO_STAGE]) << "80 more after it";
+    EXPECT_GE(total, frame) << "the frame end follows the flush";
+    EXPECT_LT(total, 10.0f);
+    EXPECT_EQ(p[ZTSP_HOST] + p[ZTSP_XFORM] + p[ZTSP_FILL], 0.0f) << "not measured";
+    EXPECT_EQ(p[ZTSP_HUNDRED], 100.0f);
+    const unsigned int kinds[] = {ZTSTATS_TS_FRAME_BEGIN, ZTSTATS_TS_STAGE2, ZTSTATS_TS_SWAP2,
+                                  ZTSTATS_TS_FLUSH, ZTSTATS_TS_FRAME_END};
+    float sum = 0;
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(s->tstamps.stamps[i].record[8], kinds[i] | id) << i;
+        sum += s->tstamps.stamps[i].total;
+    }
+    EXPECT_FLOAT_EQ(sum, total);
+    EXPECT_EQ(qvInstruments.readPos, nullptr) << "every stamp read: the instruments are off";
+
+    // A frame of more stamps than the record holds keeps the first 32.
+    s->open(ZTSTATS_GFXPIPE);
+    for (int i = 0; i < 40; i++)
+        ztGfxPipeTimestamp(ZTSTATS_TS_STAGE1);
+    notes.clear();
+    ztStats::close(ZTSTATS_GFXPIPE);
+    EXPECT_TRUE(notes.has("ztStats::qv_getGfxPipeData - overran timestamp buffer - lost 10 "
+                          "stamps. max is 32"));
+    glFinish();
+    s->open(ZTSTATS_GFXPIPE);
+    ztStats::close(ZTSTATS_GFXPIPE);
+    EXPECT_EQ(s->tstamps.stamps[31].record[8], ZTSTATS_TS_STAGE1 | id);
+
+    // Records of another object, and hostile record lengths: the walk
+    // stays in the buffer and answers 0.
+    unsigned int *buf = qvInstruments.buffer;
+    writeRecord(buf, 10, 0x10000000 | 0x1234, 9, 9, 9, 9);
+    writeRecord(buf + 10, 10, ZTSTATS_TS_FRAME_BEGIN | id, 0, 0, 0, 0);
+    qvInstruments.readPos = buf;
+    notes.clear();
+    EXPECT_EQ(s->qv_walkGfxPipeRecords(id, 1), 1);
     EXPECT_TRUE(notes.has("Skipping stamp for wrong id! id=0x" + [id] {
         char b[16];
         snprintf(b, sizeof b, "%x", id);
         return std::string(b);
     }() + " stamp=0x10001234."));
-    const float *p = s->gfxPipe.w;
-    EXPECT_FLOAT_EQ(p[ZTSP_HOST], 2.0f);
-    EXPECT_FLOAT_EQ(p[ZTSP_XFORM], 2.0f);
-    EXPECT_FLOAT_EQ(p[ZTSP_FILL], 2.0f);
-    EXPECT_FLOAT_EQ(p[ZTSP_TOTAL], 11.0f);
-    EXPECT_FLOAT_EQ(p[ZTSP_HOST_PCT], 100.0f * 2.0f / 11.0f);
-    EXPECT_FLOAT_EQ(p[ZTSP_BEGIN_TO_STAGE], 2.0f);
-    EXPECT_FLOAT_EQ(p[ZTSP_FRAME_TIME], 6.0f);
-    EXPECT_EQ(p[ZTSP_HUNDRED], 100.0f);
-    EXPECT_EQ(s->tstamps.stamps[1].record[8], ZTSTATS_TS_STAGE2 | id);
-    EXPECT_EQ(qvInstruments.readPos, nullptr) << "every stamp read: the instruments are off";
-
-    // Stamps that do not come back, and hostile record lengths: the walk
-    // stays in the buffer and the collection answers 0.
     for (unsigned int len : {0u, 3u, 1000u, 0xffffffffu}) {
-        s->open(ZTSTATS_GFXPIPE);
-        writeRecord(qvInstruments.buffer, len, ZTSTATS_TS_FRAME_BEGIN | id, 1, 1, 1, 1);
+        writeRecord(buf, len, ZTSTATS_TS_FRAME_BEGIN | id, 1, 1, 1, 1);
+        qvInstruments.readPos = buf;
         notes.clear();
-        ztStats::close(ZTSTATS_GFXPIPE);
+        EXPECT_EQ(s->qv_walkGfxPipeRecords(id, 2), 0) << "length " << len;
         EXPECT_TRUE(
             notes.has("ztStats::qv_getGfxPipeData - expected 2 stamps and only got back 0!"))
             << "length " << len;
-        EXPECT_NE(qvInstruments.readPos, nullptr);
+        EXPECT_EQ(qvInstruments.readPos, buf);
     }
     // A collection without stamps collects nothing.
     s->tstamps.numStamps = 0;

@@ -246,12 +246,13 @@ TEST_F(StatsQueryTest, CompositeAnswersKeepTheirLayout)
             ASSERT_EQ(memcmp(ptrs[i], t.second[i], 66 * 4), 0) << t.first << " row " << i;
     }
 
-    // The system-information buffers: none here (size 0) answers nothing;
-    // with buffers, the processors' in order, zeros for a missing one.
+    // The system-information buffers: Linux's counters, sixteen 64-bit
+    // words (zeros before a collection made them); with buffers, the
+    // processors' in order, zeros for a missing one.
     float size = kSentinel;
     EXPECT_EQ(s_->query(ZTSTATS_SYSINFO_SIZE, &size, 4), 4);
-    EXPECT_EQ(size, 0.0f);
-    EXPECT_EQ(s_->query(ZTSTATS_SYSINFO_START, buf.data(), 800), 0);
+    EXPECT_EQ(size, 128.0f);
+    EXPECT_EQ(s_->query(ZTSTATS_SYSINFO_START, buf.data(), 800), 128);
     s_->sysInfo.bufSize = 8;
     s_->sysInfo.numCPUs = 2;
     s_->sysInfo.sysEnd = ztMemory::malloc(8, nullptr);

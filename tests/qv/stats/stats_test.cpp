@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -164,7 +171,8 @@ TEST_F(StatsTest, EnableRules)
         {"default disables", 0, {{GEOM | TEX, ZTSTATS_ON}, {GEOM, ZTSTATS_DEFAULT}}, TEX},
         {"set enables exactly", 0, {{GEOM | TEX, ZTSTATS_ON}, {GEOM | FILL, ZTSTATS_SET}},
          GEOM | FILL},
-        {"CPU refused", 0, {{ZTSTATS_CPU | GEOM, ZTSTATS_ON}}, GEOM},
+        {"CPU where Linux gives figures", 0, {{ZTSTATS_CPU | GEOM, ZTSTATS_ON}},
+         GEOM | ZTSTATS_CPU},
     };
     for (const Case &c : cases) {
         Features f(c.features);
@@ -186,7 +194,10 @@ TEST_F(StatsTest, EnableRules)
     EXPECT_EQ(s->setClass(GEOM, 4), 0u);
     EXPECT_EQ(s->getClass(0xffff), GEOM | TEX | ZTSTATS_AUX);
     EXPECT_TRUE(notes.has("ztStats::setClass() - bad val 4."));
+    // An object without processor figures refuses the CPU class.
+    s->cpuAvailable = 0;
     s->setClass(ZTSTATS_CPU, ZTSTATS_ON);
+    EXPECT_EQ(s->getClass(ZTSTATS_CPU), 0u);
     ASSERT_FALSE(notes.messages().empty());
     const zttest::Message &m = notes.messages().back();
     EXPECT_EQ(m.text, "ztStats::enableHW - CPU stats not yet available on releases beyond 6.1");
@@ -331,11 +342,12 @@ TEST_F(StatsTest, AttributesAndHardwareSwitches)
     EXPECT_TRUE(notes.has("ztGetStatsHwAttr - unknown attr 0x0"));
     EXPECT_EQ(ztStats::getHwAttr(ZTSTATS_HW_DC_BITS), 3.0f) << "the initial bits";
 
-    // The switches: fill always, pipe only with the instruments, CPU only
-    // for an open object with CPU statistics (none on this platform).
+    // The switches: fill always, pipe only with the instruments, CPU where
+    // Linux gives processor figures (here).
     EXPECT_EQ(ztStats::getHwEnable(0xffff), 0u);
     ztStats::enableHw(ZTSTATS_FILL | ZTSTATS_GFXPIPE | ZTSTATS_CPU);
-    EXPECT_EQ(ztStats::getHwEnable(0xffff), (unsigned int)ZTSTATS_FILL);
+    EXPECT_EQ(ztStats::getHwEnable(0xffff), (unsigned int)(ZTSTATS_FILL | ZTSTATS_CPU));
+    ztStats::disableHw(ZTSTATS_CPU);
     {
         Features f(ZTGFX_INSTRUMENTS);
         ztStats::enableHw(ZTSTATS_GFXPIPE);
@@ -345,8 +357,8 @@ TEST_F(StatsTest, AttributesAndHardwareSwitches)
     s->setClass(ZTSTATS_GEOMETRY, ZTSTATS_ON);
     s->open(ZTSTATS_GEOMETRY);
     ztStats::enableHw(ZTSTATS_CPU);
-    EXPECT_EQ(ztStats::getHwEnable(ZTSTATS_CPU), 0u);
-    ztStats::disableHw(ZTSTATS_FILL);
+    EXPECT_EQ(ztStats::getHwEnable(ZTSTATS_CPU), (unsigned int)ZTSTATS_CPU);
+    ztStats::disableHw(ZTSTATS_FILL | ZTSTATS_CPU);
     EXPECT_EQ(ztStats::getHwEnable(0xffff), (unsigned int)ZTSTATS_GFXPIPE);
     ztMemory::checkDelete(s);
 }
@@ -622,6 +634,161 @@ TEST_F(StatsTest, CopyModes)
     EXPECT_EQ(e[2], 0xfu);
     EXPECT_EQ(e[5], 0u);
     ztMemory::checkDelete(a);
+    ztMemory::checkDelete(b);
+}
+
+/* ---------------- CPU figures ---------------- */
+
+// The ticks of /proc/stat: the machine's ("cpu") at index 64, each
+// processor's at its number.
+struct Ticks {
+    unsigned long long t[65][8] = {};
+    bool present[65] = {};
+};
+
+Ticks readTicks()
+{
+    Ticks k;
+    FILE *f = fopen("/proc/stat", "r");
+    char line[512];
+    while (f && fgets(line, sizeof line, f)) {
+        int n = -1;
+        const char *p = NULL;
+        if (strncmp(line, "cpu ", 4) == 0) {
+            n = 64;
+            p = line + 4;
+        } else if (strncmp(line, "cpu", 3) == 0 && sscanf(line + 3, "%d", &n) == 1 && n < 64) {
+            p = strchr(line, ' ');
+        }
+        if (p == NULL || n < 0)
+            continue;
+        k.present[n] = true;
+        unsigned long long *v = k.t[n];
+        sscanf(p, "%llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
+               &v[5], &v[6], &v[7]);
+    }
+    if (f)
+        fclose(f);
+    return k;
+}
+
+// User (with nice) and idle shares of processor n between two readings.
+void shares(const Ticks &a, const Ticks &b, int n, double *user, double *idle)
+{
+    double d[8], total = 0;
+    for (int i = 0; i < 8; i++)
+        total += d[i] = (double)(b.t[n][i] - a.t[n][i]);
+    *user = total > 0 ? 100.0 * (d[0] + d[1]) / total : 0.0;
+    *idle = total > 0 ? 100.0 * d[3] / total : 0.0;
+}
+
+TEST_F(StatsTest, CPUFiguresAreWhatTheProcessorsDid)
+{
+    // One thread spins on one processor while this one sleeps.
+    cpu_set_t mine;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    int busy = 0;
+    while (busy < 64 && !CPU_ISSET(busy, &mine))
+        busy++;
+    ASSERT_LT(busy, 64);
+    ztStats *s = ztNewStats(nullptr);
+    ASSERT_EQ(s->cpuAvailable, 1) << "Linux gives processor figures";
+    ASSERT_EQ(s->setClass(ZTSTATS_CPU, ZTSTATS_ON), (unsigned int)ZTSTATS_CPU);
+    EXPECT_EQ(s->getClassMode(ZTSTATS_CLASS_CPU), (unsigned int)(ZTSTATS_CPU_SYS | ZTSTATS_CPU_IND));
+    ztStats::enableHw(ZTSTATS_CPU);
+
+    std::atomic<bool> stop(false), spinning(false);
+    std::thread spinner([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(busy, &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        spinning = true;
+        volatile unsigned long long n = 0;
+        while (!stop)
+            n = n + 1;
+    });
+    while (!spinning)
+        std::this_thread::yield();
+    const Ticks before = readTicks();
+    ASSERT_EQ(s->open(ZTSTATS_CPU), (int)ZTSTATS_CPU);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ztStats::close(ZTSTATS_CPU);
+    const Ticks after = readTicks();
+    stop = true;
+    spinner.join();
+
+    const float *w = s->cpu.w;
+    EXPECT_NEAR(w[ZTSU_ELAPSED], 0.6, 0.3);
+    // The machine: busy, idle and waiting make the whole interval.
+    EXPECT_NEAR(w[ZTSU_BUSY] + w[ZTSU_IDLE] + w[ZTSU_WAIT], 100.0, 0.1);
+    EXPECT_NEAR(w[ZTSU_BUSY], w[ZTSU_USER] + w[ZTSU_KERNEL] + w[ZTSU_INTR], 0.1);
+    double user = 0, idle = 0;
+    shares(before, after, 64, &user, &idle);
+    EXPECT_NEAR(w[ZTSU_USER], user, 5.0) << "the machine's user share";
+    EXPECT_GT(w[ZTSU_CXT_SWITCHES], 0.0f) << "this process slept: it switched";
+    EXPECT_GT(w[ZTSU_WORD11], 0.0f) << "reading the figures takes read calls";
+    // Each processor: the spinning one near 100 % user, each as the test
+    // saw it over the same interval.
+    for (int n = 0; n < 64; n++) {
+        const float *r = w + ZTSU_PER_CPU + ZTSU_CPU_WORDS * n;
+        if (!before.present[n]) {
+            EXPECT_EQ(r[0] + r[4], 0.0f) << "processor " << n << " does not exist";
+            continue;
+        }
+        shares(before, after, n, &user, &idle);
+        EXPECT_NEAR(r[0], user, 8.0) << "processor " << n;
+        EXPECT_NEAR(r[4], idle, 8.0) << "processor " << n;
+        EXPECT_NEAR(r[3] + r[4] + r[5], 100.0, 0.1) << "processor " << n;
+    }
+    // The spinning processor never idles; on a shared machine other
+    // processes take some of its time, but user time stays most of it.
+    const float *spun = w + ZTSU_PER_CPU + ZTSU_CPU_WORDS * busy;
+    EXPECT_LT(spun[4], 5.0f) << "the spinning processor's idle share";
+    EXPECT_GT(spun[0], 50.0f) << "the spinning processor's user share";
+    // The query of every processor's user share answers the same words.
+    float users[64];
+    ASSERT_EQ(s->query(ZTSTATS_CPUS_USER, users, sizeof users), (int)sizeof users);
+    EXPECT_EQ(users[busy], w[ZTSU_PER_CPU + ZTSU_CPU_WORDS * busy]);
+    ztStats::disableHw(ZTSTATS_CPU);
+    ztMemory::checkDelete(s);
+}
+
+TEST_F(StatsTest, AnObjectCollectingOnlyCPUFiguresStepsAside)
+{
+    NotifyCapture notes;
+    ztStats *a = ztNewStats(nullptr), *b = ztNewStats(nullptr);
+    a->setClass(ZTSTATS_CPU | ZTSTATS_GEOMETRY, ZTSTATS_ON);
+    b->setClass(ZTSTATS_CPU | ZTSTATS_GEOMETRY, ZTSTATS_ON);
+    ztStats::enableHw(ZTSTATS_CPU);
+    ASSERT_EQ(a->open(ZTSTATS_CPU), (int)ZTSTATS_CPU);
+    // Another object opens and counts; its CPU class waits for a's.
+    EXPECT_EQ(b->open(ZTSTATS_GEOMETRY | ZTSTATS_CPU), (int)ZTSTATS_GEOMETRY);
+    EXPECT_EQ(ztGetCurStats(), b);
+    EXPECT_EQ(ztCurGeomStats, &b->geom);
+    EXPECT_EQ(ztCurCPUStats, &a->cpu);
+    EXPECT_EQ(ztStats::close(ZTSTATS_GEOMETRY), 0);
+    EXPECT_EQ(ztGetCurStats(), a) << "a is the open object again";
+    // a closes its CPU class while b is open: a's figures are collected.
+    EXPECT_EQ(b->open(ZTSTATS_GEOMETRY), (int)ZTSTATS_GEOMETRY);
+    EXPECT_EQ(ztStats::close(ZTSTATS_CPU), (int)ZTSTATS_GEOMETRY);
+    EXPECT_GT(a->cpu.w[ZTSU_ELAPSED], 0.0f) << "a's figures are collected";
+    EXPECT_EQ(a->getOpen(0xffff), 0u);
+    EXPECT_EQ(ztCurCPUStats, nullptr);
+    EXPECT_EQ(ztStats::close(ZTSTATS_GEOMETRY), 0);
+    EXPECT_EQ(ztGetCurStats(), nullptr);
+    // An object with more than the CPU class open is not set aside.
+    a->open(ZTSTATS_CPU | ZTSTATS_GEOMETRY);
+    EXPECT_EQ(b->open(ZTSTATS_GEOMETRY), 0);
+    EXPECT_EQ(notes.count(ZT_NFY_WARN), 1u);
+    // Nor does one set aside outlive its destruction.
+    ztStats::close(ZTSTATS_GEOMETRY);
+    b->open(ZTSTATS_GEOMETRY);
+    ztMemory::checkDelete(a);
+    EXPECT_EQ(ztCurCPUStats, nullptr);
+    ztStats::close(ZTSTATS_GEOMETRY);
+    EXPECT_EQ(ztGetCurStats(), nullptr);
+    ztStats::disableHw(ZTSTATS_CPU);
     ztMemory::checkDelete(b);
 }
 

@@ -6,6 +6,7 @@
 
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
+#include <ztQuery.h>
 
 #include "support/gltest.h"
 
@@ -147,4 +148,70 @@ TEST(LODDraw, FrameLoopMeasuresLoadAndStepsStress)
     EXPECT_EQ(chan->zt_getStressRecord()[1], ztGetChanStress(chan));
     EXPECT_GT(chan->zt_getLoadRecord()[1], 0.0f);
     EXPECT_EQ(chan->zt_getStressFrame(), 3);
+}
+
+// With multisampling asked for, the pipe window has samples and a LOD
+// crossing its fade range draws both children under complementary shares
+// of the samples: the pixel lies between the two children's and moves
+// from one to the other as the eye goes through the range.
+TEST(LODDraw, FadesMixTheChildrenThroughTheSamples)
+{
+    zttest::startLibrary();
+    ztFeature(ZTFTR_MULTISAMPLE, 1);
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinOriginSize(pw, 0, 0, kW, kH);
+    ztOpenPWin(pw);
+    pw->nb_select();
+    GLint buffers = 0, samples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    ASSERT_EQ(buffers, 1);
+    ASSERT_GE(samples, 4);
+
+    ztChannel *chan = ztNewChan(pipe);
+    ztScene *scene = ztNewScene();
+    ztLOD *lod = ztNewLOD();
+    const float ranges[] = {0, 10, 20};
+    for (int i = 0; i < 3; i++)
+        ztLODRange(lod, i, ranges[i]);
+    const float colours[2][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}};
+    for (const auto &c : colours)
+        ztAddChild((ztGroup *)lod, (ztNode *)wall(c));
+    ztAddChild((ztGroup *)scene, (ztNode *)lod);
+    ztChanScene(chan, scene);
+    // Distances as they are: no field-of-view correction; a fade zone of
+    // 2 on each side of the boundary at 10.
+    ztChanLODAttr(chan, ZTCHANLOD_FOV_WEIGHT, 0.0f);
+    ztChanLODAttr(chan, ZTCHANLOD_FADE_RANGE, 4.0f);
+    ASSERT_EQ(ztGetChanLODAttr(chan, ZTCHANLOD_FADE_RANGE), 4.0f);
+
+    auto drawAt = [&](float d, int frame) {
+        zttest::eyeAt(chan, d);
+        chan->zt_computeLODMult(frame);
+        _ztCurrentPipe = pipe;
+        pipe->zt_setFrameCount(frame);
+        _ztDoCull(chan, chan);
+        pw->nb_select();
+        double slots[2];
+        _ztDoDraw(chan, pipe, slots);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "eye at " << d;
+        const zttest::Rgba px = zttest::readResolved(kW / 2, kH / 2, 1, 1)[0];
+        return std::vector<int>{px.r, px.g, px.b};
+    };
+    // Each child alone, outside the range.
+    const std::vector<int> red = drawAt(6.0f, 1), green = drawAt(14.0f, 2);
+    ASSERT_EQ(red, (std::vector<int>{255, 0, 0}));
+    ASSERT_EQ(green, (std::vector<int>{0, 255, 0}));
+    int frame = 3, lastGreen = 0, mixed = 0;
+    for (float d = 7.0f; d <= 13.0f; d += 0.25f) {
+        const std::vector<int> p = drawAt(d, frame++);
+        EXPECT_EQ(p[2], 0) << "eye at " << d;
+        EXPECT_NEAR(p[0] + p[1], 255, 2) << "eye at " << d << ": the samples add up";
+        EXPECT_GE(p[1], lastGreen) << "eye at " << d << ": fading towards the far child";
+        lastGreen = p[1];
+        mixed += p[0] > 0 && p[1] > 0;
+    }
+    EXPECT_EQ(lastGreen, 255);
+    EXPECT_GE(mixed, 3) << "frames inside the range show both children";
 }

@@ -1,0 +1,169 @@
+// What the machine measures for the frame statistics: the graphics pipe's
+// draw time from its time stamps, against a draw of known cost, and the
+// processor figures, which the overlay's CPU panel prints.
+#include <gtest/gtest.h>
+
+#include "frametest.h"
+
+#include <ztFrameStats.h>
+#include <ztClock.h>
+#include <ztGfxType.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The draw's cost: this many quads over the whole channel.
+int quads = 0;
+
+void drawQuads(ztChannel *chan, void *)
+{
+    ztClearChan(chan);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    for (int i = 0; i < quads; i++) {
+        glColor3f((float)(i & 255) / 255.0f, 0.5f, 0.25f);
+        glRectf(-1, -1, 1, 1);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// The least of the times: on a shared machine other work only adds to a
+// time, so the least one is the draw's own.
+double least(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+
+} // namespace
+
+TEST(HardwareStats, GraphicsPipeDrawTimeFollowsTheDrawCost)
+{
+    frametest::startLibrary();
+    ztChannel *chan = frametest::windowedChannel(ztNewScene(), drawQuads);
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ASSERT_NE(fs, nullptr);
+    ztFrame(); // opens the window
+    ASSERT_NE(_ztGetGfxType() & ZTGFX_INSTRUMENTS, 0) << "the driver has GL timer queries";
+    ASSERT_NE(ztFStatsClass(fs, ZTSTATS_GFXPIPE, ZTSTATS_ON) & ZTSTATS_GFXPIPE, 0u);
+    // Warm up: the driver makes its code for these draws once.
+    quads = 10;
+    for (int k = 0; k < 3; k++)
+        ztFrame();
+    // The times are read a frame late: frame k's times are there after
+    // frame k + 1, next to frame k's wall time.
+    std::vector<double> times;
+    for (int n : {150, 300, 600, 1200}) {
+        quads = n;
+        std::vector<double> wall, gp;
+        for (int k = 0; k < 8; k++) {
+            const double t0 = ztGetTime();
+            ztFrame();
+            wall.push_back(ztGetTime() - t0);
+            float draw = 0, pipe3 = 0, pipe1 = 0, pipe2 = 0;
+            fs->zt_getDrawTimes(&draw, &pipe3, &pipe1, &pipe2);
+            if (k >= 2) {
+                gp.push_back(pipe3);
+                EXPECT_GT(pipe3, 0.0f) << n << " quads, frame " << k;
+                EXPECT_LT(pipe3, wall[(size_t)k - 1]) << n << " quads, frame " << k;
+            }
+        }
+        times.push_back(least(gp));
+    }
+    for (size_t i = 1; i < times.size(); i++)
+        EXPECT_GT(times[i], times[i - 1]) << "twice the quads of step " << i - 1;
+    EXPECT_GT(times.back(), 2 * times.front()) << "eight times the quads";
+    printf("graphics-pipe draw time, least of 6 frames: %.3f %.3f %.3f %.3f ms\n",
+           1000 * times[0], 1000 * times[1], 1000 * times[2], 1000 * times[3]);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST(HardwareStats, CPUPanelPrintsTheProcessorFigures)
+{
+    frametest::startLibrary();
+    const int W = 320, H = 240;
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinOriginSize(pw, 0, 0, W, H);
+    ztConfigPWin(pw);
+    ztChannel *chan = ztNewChan(pipe);
+    ztAddChan(pw, chan);
+    ztChanScene(chan, ztNewScene());
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ASSERT_NE(fs, nullptr);
+    ASSERT_NE(ztFStatsClass(fs, ZTSTATS_CPU, ZTSTATS_ON) & ZTSTATS_CPU, 0u);
+    ztFStatsAttr(fs, ZTFSTATS_UPDATE_SECS, 0.2f);
+    // The CPU class opens at the end of the first period and is collected
+    // at the end of the next: the average block then holds its figures.
+    const double start = ztGetTime();
+    while (fs->avg.stats->cpu.w[ZTSU_ELAPSED] <= 0.0f && ztGetTime() - start < 5.0)
+        ztFrame();
+    const ztStatsValCPU &cpu = fs->avg.stats->cpu;
+    ASSERT_GT(cpu.w[ZTSU_ELAPSED], 0.1f);
+    EXPECT_NEAR(cpu.w[ZTSU_BUSY] + cpu.w[ZTSU_IDLE] + cpu.w[ZTSU_WAIT], 100.0f, 0.1f);
+    EXPECT_GT(cpu.w[ZTSU_BUSY], 0.0f) << "the frame loop itself runs";
+    EXPECT_GT(cpu.w[ZTSU_SWAPS], 0.0f) << "a swap each frame";
+
+    // The panel at the top of the overlay, against the same lines drawn
+    // where the panel puts them.
+    ztChanStatsMode(chan, 1, ZTSTATS_CPU);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    fs->zt_drawChannel(chan);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    const std::vector<uint32_t> drawn = frametest::readPixels(GL_BACK, W, H);
+
+    // The layout of a CPU panel over the channel: the viewport edges, 3.9
+    // line units for the CPU section and 2 for the load.
+    const float L = 0.5f, R = W + 0.5f, B = 0.5f, T = H + 0.5f;
+    const float width = R - L - 44.0f;
+    const float bottom = std::max(B + 11.0f, T - 22.0f * (5.9f + 1.0f));
+    const float height = T - 22.0f - bottom;
+    const float yu = 1.0f / height;
+    const float secs = cpu.w[ZTSU_ELAPSED];
+    char lines[7][256];
+    snprintf(lines[0], 256, "CPU Stats: Frames=%d Secs=%.3g (avg per sec)", fs->avg.numFrames,
+             secs);
+    snprintf(lines[1], 256, "System Usage: busy=%2.1f%% user=%2.1f%% wait=%2.1f%% idle=%2.1f%%",
+             cpu.w[ZTSU_BUSY], cpu.w[ZTSU_USER], cpu.w[ZTSU_WAIT], cpu.w[ZTSU_IDLE]);
+    snprintf(lines[2], 256, "Wait on Pipe=%2.1f%% fifowaits=%2.0f fifonowaits=%3.0f",
+             cpu.w[ZTSU_WAIT_GFX], cpu.w[ZTSU_FIFO_WAIT] / secs, cpu.w[ZTSU_FIFO_NOWAIT] / secs);
+    snprintf(lines[3], 256, "CxtSwitches/Sec: process=%.0f gfx=%.0f",
+             cpu.w[ZTSU_CXT_SWITCHES] / secs, cpu.w[ZTSU_GFX_SWITCHES] / secs);
+    snprintf(lines[4], 256, "SwapBuffers=%2.0f gfxIOCtls=%3.0f", cpu.w[ZTSU_SWAPS] / secs,
+             cpu.w[ZTSU_GFX_IOCTLS] / secs);
+    snprintf(lines[5], 256, "SysCalls/sec=%.0f", cpu.w[ZTSU_WORD11] / secs);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport((int)(L + 22.0f), (int)bottom, (int)width, (int)height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -0.1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3ub(255, 255, 255);
+    _ztDrawStringPos(lines[0], 6.0f / width, 1.0f - 12.0f * yu, 0.0f);
+    glColor3ub(255, 0, 0);
+    for (int i = 1; i < 6; i++)
+        _ztDrawStringPos(lines[i], 0.08f, 1.0f - 12.0f * (float)(i + 1) * yu, 0.0f);
+    const std::vector<uint32_t> wanted = frametest::readPixels(GL_BACK, W, H);
+    // The rows of the text inside the panel, left of its right frame line.
+    const int top = (int)bottom + (int)height - 3, low = (int)bottom + (int)height - 76;
+    int lit = 0, differ = 0;
+    for (int y = std::max(low, 0); y < std::min(top, H); y++)
+        for (int x = (int)(L + 22.0f) + 2; x < (int)(L + 22.0f + width) - 2 && x < W; x++) {
+            lit += (wanted[(size_t)y * W + x] & 0xffffff) != 0;
+            differ += wanted[(size_t)y * W + x] != drawn[(size_t)y * W + x];
+        }
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(differ, 0);
+}
