@@ -296,6 +296,10 @@ bool plainState()
 // as its lists would draw it. False when the lists must draw it.
 bool collectString(const char *string)
 {
+    // A font made since the collecting began may have no glyph images, or
+    // lists in another context.
+    if (!glyphs.made || fontContext != glXGetCurrentContext())
+        return false;
     GLfloat pos[4], colour[4];
     GLboolean valid = GL_FALSE;
     glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
