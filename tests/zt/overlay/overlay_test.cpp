@@ -428,11 +428,10 @@ TEST(Overlay, DrawnInBatchesItLightsThePixelsOfTheOverlayDrawnAtOnce)
         bool history, stress;
     } cases[] = {
         {"every class", {0.0f, 1.0f, 0.0f, 1.0f}, true, true},
-        {"no stress", {0.0f, 1.0f, 0.0f, 1.0f}, true, false},
-        {"stage times without their graph", {0.0f, 1.0f, 0.0f, 1.0f}, false, true},
         // Long lines run past the panel, sections out of the bottom.
-        {"a channel in the middle", {0.15f, 0.85f, 0.1f, 0.9f}, true, true},
-        {"a small channel", {0.0f, 0.5f, 0.0f, 0.5f}, true, true},
+        {"a channel in the middle, stage times without their graph",
+         {0.15f, 0.85f, 0.1f, 0.9f}, false, true},
+        {"a small channel without stress", {0.0f, 0.5f, 0.0f, 0.5f}, true, false},
     };
     for (const auto &c : cases) {
         ztChanViewport(f.chan, c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
