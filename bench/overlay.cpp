@@ -6,10 +6,12 @@
 // Frame: whole frames in phase FREE_RUN with the overlay asked for every
 // frame, and without it, in alternating batches of the same run:
 // "with_ms" and "without_ms" per frame, "added_ms" their difference (goal:
-// at most 1.5) and "ratio" the one over the other. "stats_ms" is the
-// overlay's own draw time as the frame statistics measure it (the time
-// its calls take to return, without the rasterising that the swap waits
-// for).
+// at most 1.5) and "ratio" the one over the other; "cpu_added_ms" the
+// processor time the overlay adds to the process, the renderer's threads
+// included (a busy machine delays those threads but charges them no more
+// time). "stats_ms" is the overlay's own draw time as the frame
+// statistics measure it (the time its calls take to return, without the
+// rasterising that the swap waits for).
 //
 // Overlay alone: the overlay drawn over the finished picture and waited
 // for (glFinish), beside a glFinish alone, in the same run.

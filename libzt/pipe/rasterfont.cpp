@@ -261,8 +261,7 @@ struct Collected {
 };
 
 struct Batch {
-    bool open = false;    // between _ztBeginStrings and _ztEndStrings
-    bool collect = false; // strings are collected (the state allows it)
+    bool collect = false; // between _ztBeginStrings and _ztEndStrings, when the state allows
     std::vector<Collected> strings;
     // The strings' pixels, kLayerWidth a row, rows from the bottom, in
     // shelves: the strings of a shelf side by side.
@@ -413,7 +412,6 @@ extern "C" int _ztCollectStringPos(const char *string, float x, float y, float z
 extern "C" int _ztBeginStrings(void)
 {
     _ztFlushStrings();
-    batch.open = true;
     batch.collect = haveFont() && glyphs.made && fontContext != NULL &&
                     fontContext == glXGetCurrentContext() && plainState();
     if (batch.collect && batch.maxViewport[0] == 0)
@@ -424,7 +422,7 @@ extern "C" int _ztBeginStrings(void)
 extern "C" void _ztEndStrings(void)
 {
     _ztFlushStrings();
-    batch.open = batch.collect = false;
+    batch.collect = false;
 }
 
 extern "C" int _ztStringsCovered(int x0, int y0, int x1, int y1, const unsigned char *rgb)
