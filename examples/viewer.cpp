@@ -13,7 +13,8 @@
 // viewer.rgb), then keeps the window up for --hold seconds (default 0)
 // without drawing. When it ends it prints the intervals between frames:
 // their mean, how far that is from 1/60 s, and the 99th percentile of
-// each interval's distance from 1/60 s.
+// each interval's distance from 1/60 s; and the frames the overlay counted
+// in its last update period, with those that missed their time.
 #include <qv.h>
 #include <zt.h>
 #include <ztSphere.h>
@@ -390,6 +391,10 @@ int main(int argc, char **argv)
     printf("viewer: %zu frames, intervals %.3f ms on average (%.3f%% off 1/60 s), "
            "99th percentile of |interval - 1/60 s| %.3f ms\n",
            returns.size(), mean * 1000.0, 100.0 * fabs(mean - period) / period, p99 * 1000.0);
+    // What the overlay showed last: the frames of its last update period
+    // and how many of them missed their time.
+    printf("viewer: the overlay's last period: %d frames, %.0f missed\n", stats->avg.numFrames,
+           stats->avg.misses[0]);
     if (error != GL_NO_ERROR)
         fprintf(stderr, "viewer: OpenGL error 0x%x\n", error);
     return error == GL_NO_ERROR ? 0 : 1;

@@ -505,6 +505,12 @@ extern ZTDLLEXPORT void drawStatsHistogram(const _ztStatsGraph *graph, float x, 
                                            float barHeight, float width, const char *title,
                                            const char *caption, int first, int n, float total,
                                            const float *data, int stride, int index);
+/* Whether statistics overlays draw in batches (1, the default: strings
+ * collected and drawn together from the raster font's glyph texture,
+ * lines and rectangles in few primitives) or every string from the raster
+ * font's lists and every line and rectangle on its own (0), with the same
+ * pixels; another value only asks. Answers the setting before the call. */
+extern ZTDLLEXPORT int _ztStatsOverlayBatching(int on);
 
 ZT_EXTERN_C_END
 

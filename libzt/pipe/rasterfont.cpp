@@ -1,13 +1,19 @@
 // The raster font of the statistics display: the character lists of an X
-// font made with glXUseXFont, and the string drawing that calls them.
+// font made with glXUseXFont, and the string drawing that calls them; and
+// strings collected and drawn together from a texture of the same glyphs.
 #include <ztRasterFont.h>
 #include <ztNotify.h>
 #include <ztWSConnection.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <math.h>
 #include <string.h>
+
+#include <vector>
 
 unsigned int ztFontBase = 0;
 
@@ -71,6 +77,109 @@ void makeCharLists(const XFontStruct *font, unsigned int base)
     glPopClientAttrib();
 }
 
+/* ---------------- the glyphs as images ---------------- */
+
+// What the list of a character draws: a bitmap placed from the raster
+// position (its lower left corner `left` pixels right of and `bottom`
+// pixels above it, as the GL rounds), then the pen's advance. Of the
+// bitmap only its ink is kept: the box of its set pixels, `inkX` and
+// `inkY` from the bitmap's corner.
+struct Glyph {
+    int left = 0, bottom = 0;
+    int advance = 0;
+    int inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
+    size_t bits = 0; // first byte of the ink in Glyphs::bits, bottom row first
+};
+
+struct Glyphs {
+    bool made = false;
+    Glyph glyph[fontLists];
+    std::vector<unsigned char> bits; // 0 or 255 a pixel
+};
+
+// The glyphs of the font in use, drawn by the X server from the same X
+// font the lists were made from, so that their pixels are the lists'.
+Glyphs glyphs;
+
+void makeGlyphs(Display *dsp, const XFontStruct *font)
+{
+    glyphs = Glyphs();
+    if (font->min_byte1 != 0 || font->max_byte1 != 0)
+        return; // two-byte fonts: their strings draw from the lists
+    // Each glyph's bitmap in a cell of its own, the cells' tops on the
+    // pixmap's top.
+    int cellX[fontLists] = {0}, cellWidth[fontLists] = {0}, cellHeight[fontLists] = {0};
+    int width = 0, height = 0;
+    for (int c = firstChar; c < firstChar + numChars; c++) {
+        Glyph &g = glyphs.glyph[c];
+        if (blank(font, c, &g.advance))
+            continue;
+        const XCharStruct &m =
+            font->per_char ? font->per_char[c - (int)font->min_char_or_byte2] : font->max_bounds;
+        // X puts the baseline under the row at the drawing's y: the
+        // bitmap's lowest row lies descent - 1 rows under the raster
+        // position's.
+        g.left = m.lbearing;
+        g.bottom = 1 - m.descent;
+        cellX[c] = width;
+        cellWidth[c] = m.rbearing - m.lbearing;
+        cellHeight[c] = m.ascent + m.descent;
+        width += cellWidth[c] + 1;
+        if (cellHeight[c] > height)
+            height = cellHeight[c];
+    }
+    if (width == 0) {
+        glyphs.made = true;
+        return;
+    }
+    const Window root = RootWindow(dsp, DefaultScreen(dsp));
+    const Pixmap pm = XCreatePixmap(dsp, root, (unsigned)width, (unsigned)height, 1);
+    GC gc = XCreateGC(dsp, pm, 0, NULL);
+    XSetForeground(dsp, gc, 0);
+    XFillRectangle(dsp, pm, gc, 0, 0, (unsigned)width, (unsigned)height);
+    XSetForeground(dsp, gc, 1);
+    XSetFont(dsp, gc, font->fid);
+    for (int c = firstChar; c < firstChar + numChars; c++) {
+        if (cellWidth[c] == 0)
+            continue;
+        const char ch = (char)c;
+        XDrawString(dsp, pm, gc, cellX[c] - glyphs.glyph[c].left,
+                    cellHeight[c] + glyphs.glyph[c].bottom - 1, &ch, 1);
+    }
+    XImage *img = XGetImage(dsp, pm, 0, 0, (unsigned)width, (unsigned)height, 1, ZPixmap);
+    XFreeGC(dsp, gc);
+    XFreePixmap(dsp, pm);
+    if (img == NULL)
+        return;
+    for (int c = firstChar; c < firstChar + numChars; c++) {
+        Glyph &g = glyphs.glyph[c];
+        const int w = cellWidth[c], h = cellHeight[c];
+        // Rows counted from the bottom of the cell.
+        auto set = [&](int col, int row) { return XGetPixel(img, cellX[c] + col, h - 1 - row) != 0; };
+        int x0 = w, y0 = h, x1 = 0, y1 = 0;
+        for (int row = 0; row < h; row++)
+            for (int col = 0; col < w; col++)
+                if (set(col, row)) {
+                    x0 = col < x0 ? col : x0;
+                    y0 = row < y0 ? row : y0;
+                    x1 = col + 1 > x1 ? col + 1 : x1;
+                    y1 = row + 1 > y1 ? row + 1 : y1;
+                }
+        if (x1 <= x0)
+            continue; // no ink
+        g.inkX = x0;
+        g.inkY = y0;
+        g.inkWidth = x1 - x0;
+        g.inkHeight = y1 - y0;
+        g.bits = glyphs.bits.size();
+        for (int row = y0; row < y1; row++)
+            for (int col = x0; col < x1; col++)
+                glyphs.bits.push_back(set(col, row) ? 255 : 0);
+    }
+    XDestroyImage(img);
+    glyphs.made = true;
+}
+
 } // namespace
 
 extern "C" unsigned int _ztMakeRasterFont(const char *name)
@@ -94,6 +203,8 @@ extern "C" unsigned int _ztMakeRasterFont(const char *name)
                  dsp ? DisplayString(dsp) : "");
         return 0;
     }
+    // Strings collected with the font in use are drawn before it goes.
+    _ztFlushStrings();
     memcpy(ofontName, name, length + 1);
     // The lists of the font this one replaces go back when they are the
     // current context's.
@@ -102,13 +213,16 @@ extern "C" unsigned int _ztMakeRasterFont(const char *name)
     fontContext = glXGetCurrentContext();
     ztFontBase = glGenLists(fontLists);
     if (ztFontBase == 0) {
+        glyphs = Glyphs();
         XFreeFont(dsp, font);
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "_ztMakeRasterFont - out of display lists for %s.\n",
                  name);
         return 0;
     }
     makeCharLists(font, ztFontBase);
-    // The lists hold the bitmaps: the X font is no longer needed.
+    makeGlyphs(dsp, font);
+    // The lists and the glyphs hold the bitmaps: the X font is no longer
+    // needed.
     XFreeFont(dsp, font);
     return ztFontBase;
 }
@@ -127,12 +241,151 @@ void callChars(const char *string)
     glPopAttrib();
 }
 
+/* ---------------- strings collected ---------------- */
+
+// The GL puts a bitmap's lower left corner at floor(raster position +
+// 1e-4 - origin), in single precision, and then moves the raster position
+// by the bitmap's advance.
+constexpr float kBitmapEpsilon = 1e-4f;
+
+// Width of the texture the collected strings are drawn from.
+constexpr int kLayerWidth = 2048;
+
+// A collected string: its box of window pixels, the same box in the
+// layer, its colour and its window depth.
+struct Collected {
+    int x0, y0, x1, y1;
+    int u, v;
+    float colour[4];
+    float z;
+};
+
+struct Batch {
+    bool collect = false; // between _ztBeginStrings and _ztEndStrings, when the state allows
+    std::vector<Collected> strings;
+    // The strings' pixels, kLayerWidth a row, rows from the bottom, in
+    // shelves: the strings of a shelf side by side.
+    std::vector<unsigned char> layer;
+    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    GLint maxViewport[2] = {0, 0};
+};
+
+Batch batch;
+
+// Whether a bitmap and a textured square with the colour of the raster
+// position give the same pixels in the current state: no texturing, fog
+// or colour sum act on the fragments, and the alpha test lets all pass.
+bool plainState()
+{
+    GLint unit = 0, program = 0, alphaFunc = GL_ALWAYS;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (unit != GL_TEXTURE0 || program != 0)
+        return false;
+    for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_FOG,
+                       GL_COLOR_SUM})
+        if (glIsEnabled(cap))
+            return false;
+    if (glIsEnabled(GL_ALPHA_TEST))
+        glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
+    return alphaFunc == GL_ALWAYS;
+}
+
+// Lays the string out from the current raster position into the layer,
+// as its lists would draw it. False when the lists must draw it.
+bool collectString(const char *string)
+{
+    // A font made since the collecting began may have no glyph images, or
+    // lists in another context.
+    if (!glyphs.made || fontContext != glXGetCurrentContext())
+        return false;
+    GLfloat pos[4], colour[4];
+    GLboolean valid = GL_FALSE;
+    glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (!valid)
+        return true; // a bitmap at an invalid raster position draws nothing, moves nothing
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, pos);
+    glGetFloatv(GL_CURRENT_RASTER_COLOR, colour);
+    // Fragments without alpha would fall to the alpha test of the
+    // textured squares.
+    if (!(colour[3] > 0.0f))
+        return false;
+
+    // The box of the string's ink, and each glyph's ink corner in it.
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(string);
+    const size_t length = strlen(string);
+    float x = pos[0];
+    const float y = pos[1] + kBitmapEpsilon;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    static std::vector<int> corners;
+    corners.resize(2 * length);
+    for (size_t i = 0; i < length; i++) {
+        const Glyph &g = glyphs.glyph[s[i]];
+        if (g.inkWidth > 0) {
+            const int gx = (int)floorf((x + kBitmapEpsilon) - (float)-g.left) + g.inkX;
+            const int gy = (int)floorf(y - (float)-g.bottom) + g.inkY;
+            corners[2 * i] = gx;
+            corners[2 * i + 1] = gy;
+            if (!any) {
+                x0 = gx, y0 = gy, x1 = gx + g.inkWidth, y1 = gy + g.inkHeight;
+                any = true;
+            } else {
+                x0 = gx < x0 ? gx : x0;
+                y0 = gy < y0 ? gy : y0;
+                x1 = gx + g.inkWidth > x1 ? gx + g.inkWidth : x1;
+                y1 = gy + g.inkHeight > y1 ? gy + g.inkHeight : y1;
+            }
+        }
+        x += (float)g.advance;
+    }
+    const int w = x1 - x0, h = y1 - y0;
+    if (w > kLayerWidth)
+        return false;
+    if (any) {
+        if (batch.shelfX + w > kLayerWidth) {
+            batch.shelfY += batch.shelfHeight;
+            batch.shelfX = batch.shelfHeight = 0;
+        }
+        const int u = batch.shelfX, v = batch.shelfY;
+        if (h > batch.shelfHeight)
+            batch.shelfHeight = h;
+        const size_t rows = (size_t)(batch.shelfY + batch.shelfHeight);
+        if (batch.layer.size() < rows * kLayerWidth)
+            batch.layer.resize(rows * kLayerWidth, 0);
+        for (size_t i = 0; i < length; i++) {
+            const Glyph &g = glyphs.glyph[s[i]];
+            if (g.inkWidth == 0)
+                continue;
+            const unsigned char *src = glyphs.bits.data() + g.bits;
+            const int cx = u + corners[2 * i] - x0, cy = v + corners[2 * i + 1] - y0;
+            for (int row = 0; row < g.inkHeight; row++) {
+                unsigned char *dst = batch.layer.data() + (size_t)(cy + row) * kLayerWidth + cx;
+                for (int col = 0; col < g.inkWidth; col++)
+                    dst[col] |= src[col];
+                src += g.inkWidth;
+            }
+        }
+        batch.shelfX += w;
+        batch.strings.push_back(
+            {x0, y0, x1, y1, u, v, {colour[0], colour[1], colour[2], colour[3]}, pos[2]});
+    }
+    // The raster position moves on as the lists would have moved it.
+    if (x != pos[0])
+        glBitmap(0, 0, 0.0f, 0.0f, x - pos[0], 0.0f, NULL);
+    return true;
+}
+
 } // namespace
 
 extern "C" void _ztDrawString(const char *string)
 {
-    if (string != NULL && haveFont())
-        callChars(string);
+    if (string == NULL || !haveFont())
+        return;
+    if (batch.collect && collectString(string))
+        return;
+    _ztFlushStrings();
+    callChars(string);
 }
 
 extern "C" void _ztDrawStringPos(const char *string, float x, float y, float z)
@@ -140,5 +393,140 @@ extern "C" void _ztDrawStringPos(const char *string, float x, float y, float z)
     if (string == NULL || !haveFont())
         return;
     glRasterPos3f(x, y, z);
+    if (batch.collect && collectString(string))
+        return;
+    _ztFlushStrings();
     callChars(string);
+}
+
+extern "C" int _ztCollectStringPos(const char *string, float x, float y, float z)
+{
+    if (string == NULL)
+        return 1;
+    if (!batch.collect)
+        return 0;
+    glRasterPos3f(x, y, z);
+    return collectString(string) ? 1 : 0;
+}
+
+extern "C" int _ztBeginStrings(void)
+{
+    _ztFlushStrings();
+    batch.collect = haveFont() && glyphs.made && fontContext != NULL &&
+                    fontContext == glXGetCurrentContext() && plainState();
+    if (batch.collect && batch.maxViewport[0] == 0)
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, batch.maxViewport);
+    return batch.collect ? 1 : 0;
+}
+
+extern "C" void _ztEndStrings(void)
+{
+    _ztFlushStrings();
+    batch.collect = false;
+}
+
+extern "C" int _ztStringsCovered(int x0, int y0, int x1, int y1, const unsigned char *rgb)
+{
+    for (const Collected &s : batch.strings) {
+        const int ax = x0 > s.x0 ? x0 : s.x0, bx = x1 < s.x1 ? x1 : s.x1;
+        const int ay = y0 > s.y0 ? y0 : s.y0, by = y1 < s.y1 ? y1 : s.y1;
+        if (ax >= bx || ay >= by)
+            continue;
+        if (rgb != NULL && (int)lrintf(s.colour[0] * 255.0f) == rgb[0] &&
+            (int)lrintf(s.colour[1] * 255.0f) == rgb[1] &&
+            (int)lrintf(s.colour[2] * 255.0f) == rgb[2] && s.colour[3] == 1.0f)
+            continue;
+        // Any of the string's pixels in the rectangle.
+        for (int y = ay; y < by; y++) {
+            const unsigned char *row =
+                batch.layer.data() + (size_t)(s.v + y - s.y0) * kLayerWidth + (s.u - s.x0);
+            for (int x = ax; x < bx; x++)
+                if (row[x] != 0)
+                    return 1;
+        }
+    }
+    return 0;
+}
+
+extern "C" void _ztFlushStrings(void)
+{
+    if (batch.strings.empty())
+        return;
+    const int rows = batch.shelfY + batch.shelfHeight;
+
+    // Squares of window pixels, textured from the layer where the strings'
+    // pixels are set, the others cut away by the alpha test; the
+    // fragments are the bitmaps' in colour, depth and position.
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT |
+                 GL_CURRENT_BIT | GL_POLYGON_BIT | GL_TRANSFORM_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    for (GLenum cap : {GL_LIGHTING, GL_CULL_FACE, GL_POLYGON_OFFSET_FILL, GL_POLYGON_STIPPLE,
+                       GL_POLYGON_SMOOTH, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                       GL_TEXTURE_GEN_Q, GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2,
+                       GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5})
+        glDisable(cap);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const int vw = batch.maxViewport[0], vh = batch.maxViewport[1];
+    glViewport(0, 0, vw, vh);
+    glDepthRange(0.0, 1.0);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, vw, 0.0, vh, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_INTENSITY8, kLayerWidth, rows, 0, GL_LUMINANCE,
+                 GL_UNSIGNED_BYTE, batch.layer.data());
+
+    const float su = 1.0f / (float)kLayerWidth, sv = 1.0f / (float)rows;
+    glBegin(GL_QUADS);
+    for (const Collected &s : batch.strings) {
+        // Window depth z is eye depth 1 - 2z through this projection.
+        const float z = 1.0f - 2.0f * s.z;
+        const float u0 = (float)s.u * su, u1 = (float)(s.u + s.x1 - s.x0) * su;
+        const float v0 = (float)s.v * sv, v1 = (float)(s.v + s.y1 - s.y0) * sv;
+        glColor4fv(s.colour);
+        glTexCoord2f(u0, v0);
+        glVertex3f((float)s.x0, (float)s.y0, z);
+        glTexCoord2f(u1, v0);
+        glVertex3f((float)s.x1, (float)s.y0, z);
+        glTexCoord2f(u1, v1);
+        glVertex3f((float)s.x1, (float)s.y1, z);
+        glTexCoord2f(u0, v1);
+        glVertex3f((float)s.x0, (float)s.y1, z);
+    }
+    glEnd();
+    glDeleteTextures(1, &texture);
+
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+
+    batch.strings.clear();
+    memset(batch.layer.data(), 0, (size_t)rows * kLayerWidth);
+    batch.shelfX = batch.shelfY = batch.shelfHeight = 0;
 }

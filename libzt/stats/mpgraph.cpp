@@ -42,6 +42,8 @@ void Line::set(const char *format, ...)
     va_end(args);
 }
 
+void Line::draw(float x, float y) const { canvas.text(x, y, text); }
+
 void text(float x, float y, const char *format, ...)
 {
     str.clear();
@@ -79,7 +81,10 @@ const Colour clrsSleep[20] = {
     {136, 248, 136, 0}, {143, 96, 128, 0},  {143, 102, 143, 0}, {143, 102, 96, 0},
     {128, 128, 143, 0}, {96, 96, 96, 0},    {74, 0, 128, 0},    {0, 0, 0, 0}};
 
-void colour(const Colour &c) { glColor3ub(c[0], c[1], c[2]); }
+void colour(const Colour &c) { canvas.colour(c[0], c[1], c[2]); }
+void green() { canvas.colour(0, 255, 0); }
+void red() { canvas.colour(255, 0, 0); }
+void white() { canvas.colour(255, 255, 255); }
 
 int ageOf(int current, int frame)
 {
@@ -146,13 +151,13 @@ void ztFrameStats::zt_drawMPGraph(ztChannel *chan, const _ztStatsGraph *graph)
     const float yt = yb + 6.0f * g.yUnit;
 
     // Field ruling: n + 2 frame periods of F fields.
-    glLineWidth(1.0f);
+    canvas.width(1.0f);
     const int lines = F * (n + 2);
     for (int i = 1; i < lines; i++) {
         if (i % F == 0)
-            glColor3f(0.0f, 1.0f, 0.0f);
+            green();
         else
-            glColor3f(1.0f, 0.0f, 0.0f);
+            red();
         const float x = (float)i / (float)lines;
         line(x, yb, x, top);
     }
@@ -187,15 +192,15 @@ void ztFrameStats::zt_drawMPGraph(ztChannel *chan, const _ztStatsGraph *graph)
             bar(s.begin, s.end, y);
             label(format, (long)(s.frame - c), s.begin, y);
             if (!(pm & own)) {
-                glLineWidth(1.0f);
+                canvas.width(1.0f);
                 line(axis.x(s.begin), y, axis.x(s.begin), row.app + 3.0f * yu);
                 line(axis.x(s.end), y, axis.x(s.end), row.app);
                 line(axis.x(s.end), y + 6.0f * yu, axis.x(s.end) + 8.0f * xu, y + 6.0f * yu);
-                glLineWidth(3.0f);
+                canvas.width(3.0f);
             }
         };
 
-        glLineWidth(3.0f);
+        canvas.width(3.0f);
         const ztFStatsAppHist *previousApp = NULL;
         for (int k = n - 1; k >= 0; k--) {
             stage(hist.isect[e[ZTFSTATS_HIST_ISECT]], row.isect, "i%ld", kIsect);
@@ -206,10 +211,10 @@ void ztFrameStats::zt_drawMPGraph(ztChannel *chan, const _ztStatsGraph *graph)
             const ztFStatsAppHist &a = hist.app[e[ZTFSTATS_HIST_APP]];
             colour(clrs[k]);
             if (stages == kDraw || stages == 0) {
-                glLineWidth(1.0f);
+                canvas.width(1.0f);
                 line(axis.x(a.appStart), stages == kDraw ? row.cull : row.draw,
                      axis.x(a.appStart), row.app);
-                glLineWidth(3.0f);
+                canvas.width(3.0f);
             }
             bar(a.appStart, a.syncStart, row.app + 3.0f * yu);
             bar(a.syncStart, a.appEnd, row.app);
@@ -217,25 +222,24 @@ void ztFrameStats::zt_drawMPGraph(ztChannel *chan, const _ztStatsGraph *graph)
                 bar(a.aftSync, a.frameStart, row.app + 3.0f * yu);
                 bar(a.frameStart, a.frameEnd, row.app);
                 if (stages == kDraw || stages == 0) {
-                    glLineWidth(1.0f);
+                    canvas.width(1.0f);
                     line(axis.x(a.frameEnd), row.app, axis.x(a.frameEnd), row.cull);
-                    glLineWidth(3.0f);
+                    canvas.width(3.0f);
                 }
             }
-            glLineWidth(1.0f);
+            canvas.width(1.0f);
             if ((pm & kCull) && k != n - 1 && previousApp) {
                 colour(clrs[k + 1]);
                 line(axis.x(a.appStart), row.app - 1.5f * yu, axis.x(previousApp->frameEnd),
                      row.app - 1.5f * yu);
             }
             colour(clrsSleep[k]);
-            glEnable(GL_LINE_STIPPLE);
-            glLineStipple(1, 0x3333);
+            canvas.stipple(true);
             bar(a.appEnd, a.aftSync, row.app - 1.5f * yu);
-            glDisable(GL_LINE_STIPPLE);
+            canvas.stipple(false);
             colour(clrs[k]);
             label("a%ld", -(long)k, a.appStart, row.app);
-            glLineWidth(3.0f);
+            canvas.width(3.0f);
             previousApp = &a;
 
             // CULL
@@ -247,9 +251,9 @@ void ztFrameStats::zt_drawMPGraph(ztChannel *chan, const _ztStatsGraph *graph)
                 bar(cu.incBegin, cu.incEnd, row.cull + 3.0f * yu);
             bar(cu.cullBegin, cu.cullEnd, row.cull + 1.5f * yu);
             if (stages == 0 || stages == kCull) {
-                glLineWidth(1.0f);
+                canvas.width(1.0f);
                 line(axis.x(cu.cullEnd), row.cull, axis.x(cu.cullEnd), row.draw);
-                glLineWidth(3.0f);
+                canvas.width(3.0f);
             }
             colour(clrs[k]);
             label("c%ld", -(long)k, cu.updateBegin > 0.0 ? cu.updateBegin : cu.cullBegin,
@@ -290,12 +294,11 @@ void ztFrameStats::zt_drawMPGraph(ztChannel *chan, const _ztStatsGraph *graph)
                 if (e1 > 0.0)
                     bar(e1, end, row.draw + 4.5f * yu);
                 if (k != 0 && d.drawEnd < d.swap) {
-                    glEnable(GL_LINE_STIPPLE);
-                    glLineStipple(1, 0x3333);
-                    glLineWidth(1.0f);
+                    canvas.stipple(true);
+                    canvas.width(1.0f);
                     bar(end, d.swap, row.draw - 1.5f * yu);
-                    glDisable(GL_LINE_STIPPLE);
-                    glLineWidth(3.0f);
+                    canvas.stipple(false);
+                    canvas.width(3.0f);
                 }
                 label("d%ld", (long)(d.frame - c), d.drawBegin, row.draw);
             }
@@ -304,7 +307,7 @@ void ztFrameStats::zt_drawMPGraph(ztChannel *chan, const _ztStatsGraph *graph)
                 e[r] = (e[r] + 1) % n;
         }
 
-        glColor3f(1.0f, 1.0f, 1.0f);
+        white();
         const struct {
             const char *name;
             float y;
@@ -314,13 +317,13 @@ void ztFrameStats::zt_drawMPGraph(ztChannel *chan, const _ztStatsGraph *graph)
             text(g.textX, r.y, "%s", r.name);
         if (pm & kLPoint)
             text(g.textX, row.lpoint, "lpoint");
-        glLineWidth(1.0f);
+        canvas.width(1.0f);
     }
 
     // Average stage times and misses.
     const float *t = avg.times;
     const float *m = avg.misses;
-    glColor3f(1.0f, 1.0f, 1.0f);
+    white();
     str.set("msecs: latency=%.1f app=%.1f cull=%.1f draw=%.1f ", 1000.0f * t[0],
             1000.0f * t[1], 1000.0f * t[2], 1000.0f * t[3]);
     if (pm & kLPoint)
@@ -362,11 +365,11 @@ extern "C" void drawStatsHistogram(const _ztStatsGraph *graph, float x, float y,
         return;
     const _ztStatsGraph g = *graph;
     const float b = w / (float)n;
-    glColor3ub(255, 255, 0);
+    canvas.colour(255, 255, 0);
     text(x - 30.0f * g.xUnit, y + a + 15.0f * g.yUnit, "%%");
     text(x - 30.0f * g.xUnit, y + a + 3.0f * g.yUnit, "%s", title ? title : "");
     text(x + b, y + 6.0f * g.yUnit, "%s", caption ? caption : "");
-    glLineWidth(2.0f);
+    canvas.width(2.0f);
     const float base = y + 30.0f * g.yUnit;
     line(x, base, x + w, base);
     for (int i = 0; i < n; i++) {

@@ -31,16 +31,19 @@ const unsigned int kGeom = 0x1, kFill = 0x2, kGfxPipe = 0x4, kCPU = 0x10, kTexLo
                    kCallig = 0x40, kNodes = ZTFSTATS_ENDB, kCull = ZTFSTATS_ENCULL,
                    kTimes = ZTFSTATS_ENTIMES;
 
-void white() { glColor3ub(255, 255, 255); }
-void yellow() { glColor3ub(255, 255, 0); }
-void red() { glColor3ub(255, 0, 0); }
-void green() { glColor3ub(0, 255, 0); }
+// Whether the overlay draws in batches.
+bool batching = true;
+
+void white() { canvas.colour(255, 255, 255); }
+void yellow() { canvas.colour(255, 255, 0); }
+void red() { canvas.colour(255, 0, 0); }
+void green() { canvas.colour(0, 255, 0); }
 
 // A green separator across the panel, 2 pixels wide.
 void separator(float y)
 {
-    glLineWidth(2.0f);
-    glColor3f(0.0f, 1.0f, 0.0f);
+    canvas.width(2.0f);
+    green();
     line(0.0f, y, 1.0f, y);
 }
 
@@ -144,7 +147,7 @@ void drawGeometry(const Panel &p, float y0, bool stateFlag, bool xformFlag, bool
             drawStatsHistogram(&p.g, p.indent, hy, 44.0f * p.g.yUnit, p.xu(430), "Tris",
                                "Strip Lengths", 1, 14, (float)p.tris, gw + ZTSG_STRIP_HIST, 0,
                                0);
-            glLineWidth(2.0f);
+            canvas.width(2.0f);
             line(0.0f, hy, 1.0f, hy);
             y = hy - 12.0f * p.g.yUnit;
         } else {
@@ -346,8 +349,8 @@ void drawBottleneck(const Panel &p, float y0)
     text(0.24f, base + h2, "%.1f%%", host);
     rect(0.24f, base, 0.4f - p.xu(6), base + h2);
     rect(0.08f, base + h + h1, 0.2f, base + h + h1 + h2);
-    glColor3f(1.0f, 0.0f, 1.0f);
-    glLineWidth(1.0f);
+    canvas.colour(255, 0, 255);
+    canvas.width(1.0f);
     line(0.0f, base, 1.0f, base);
     line(0.0f, full, 1.0f, full);
 }
@@ -361,32 +364,32 @@ void drawLoadStress(const Panel &p, ztChannel *parent, float S)
     const float n = 3.0f * p.g.frameRate - 1.0f;
     const int count = n < (float)ZTCHAN_RECORD_SIZE ? (int)n : ZTCHAN_RECORD_SIZE;
     if (p.g.frameRate > 0.0f && load) {
-        glPushMatrix();
-        glScalef(1.0f, 0.95f * S, 1.0f);
-        glColor3f(1.0f, 1.0f, 1.0f);
+        canvas.pushMatrix();
+        canvas.scaleY(0.95f * S);
+        white();
         line(0.0f, parent->zt_getHighLoad(), 1.0f, parent->zt_getHighLoad());
         line(0.0f, parent->zt_getLowLoad(), 1.0f, parent->zt_getLowLoad());
-        glLineWidth(3.0f);
-        glColor3f(1.0f, 0.0f, 0.0f);
-        glBegin(GL_LINE_STRIP);
+        canvas.width(3.0f);
+        red();
+        canvas.beginPath(GL_LINE_STRIP);
         for (int i = 1; i < count; i++)
-            glVertex2f((float)i / n, load[i]);
-        glEnd();
-        glPopMatrix();
+            canvas.vertex((float)i / n, load[i]);
+        canvas.endPath();
+        canvas.popMatrix();
     }
-    glLineWidth(2.0f);
+    canvas.width(2.0f);
     if (parent->zt_getStressParam() != 0.0f && stress && stress[0] != 0.0f) {
         if (p.g.frameRate > 0.0f) {
-            glPushMatrix();
-            glTranslatef(0.0f, 1.01f * S, 0.0f);
-            glScalef(1.0f, (0.95f - S) / stress[0], 1.0f);
-            glTranslatef(0.0f, -1.0f, 0.0f);
-            glColor3f(1.0f, 1.0f, 1.0f);
-            glBegin(GL_LINE_STRIP);
+            canvas.pushMatrix();
+            canvas.translateY(1.01f * S);
+            canvas.scaleY((0.95f - S) / stress[0]);
+            canvas.translateY(-1.0f);
+            white();
+            canvas.beginPath(GL_LINE_STRIP);
             for (int i = 1; i < count; i++)
-                glVertex2f((float)i / n, stress[i]);
-            glEnd();
-            glPopMatrix();
+                canvas.vertex((float)i / n, stress[i]);
+            canvas.endPath();
+            canvas.popMatrix();
         }
         white();
         text(p.g.textX, 6.0f * p.g.yUnit, "stress = %.2f", stress[1]);
@@ -458,7 +461,8 @@ void ztFrameStats::zt_drawChannel(ztChannel *chan)
     glLoadIdentity();
     glOrtho(0, 1, 0, 1, -0.1, 1);
     glMatrixMode(GL_MODELVIEW);
-    glViewport((int)L, (int)B, (int)((float)(int)R - L), (int)((float)(int)T - B));
+    canvas.begin(batching);
+    canvas.viewport((int)L, (int)B, (int)((float)(int)R - L), (int)((float)(int)T - B));
     glScissor((int)L, (int)B, (int)((float)(int)R - L), (int)((float)(int)T - B));
 
     // ---- the header line ----
@@ -568,7 +572,7 @@ void ztFrameStats::zt_drawChannel(ztChannel *chan)
         g.height = T - 22.0f - g.bottom;
         if (g.height >= 1.0f) {
             g.yUnit = 1.0f / g.height;
-            glViewport((int)g.left, (int)g.bottom, (int)g.width, (int)g.height);
+            canvas.viewport((int)g.left, (int)g.bottom, (int)g.width, (int)g.height);
 
             Panel p{g, const_cast<ztStats *>(s), &avg, geomModes, tris, verts, 0.08f, g.textX};
             float cursor = 1.0f;
@@ -601,14 +605,14 @@ void ztFrameStats::zt_drawChannel(ztChannel *chan)
             // Load and stress, and the panel's frame.
             if (parentChan)
                 drawLoadStress(p, parentChan, S);
-            glLineWidth(2.0f);
-            glColor3f(0.0f, 1.0f, 0.0f);
-            glBegin(GL_LINE_LOOP);
-            glVertex2f(g.xUnit, g.yUnit);
-            glVertex2f(1.0f - g.xUnit, g.yUnit);
-            glVertex2f(1.0f - g.xUnit, 1.0f - g.yUnit);
-            glVertex2f(g.xUnit, 1.0f - g.yUnit);
-            glEnd();
+            canvas.width(2.0f);
+            green();
+            canvas.beginPath(GL_LINE_LOOP);
+            canvas.vertex(g.xUnit, g.yUnit);
+            canvas.vertex(1.0f - g.xUnit, g.yUnit);
+            canvas.vertex(1.0f - g.xUnit, 1.0f - g.yUnit);
+            canvas.vertex(g.xUnit, 1.0f - g.yUnit);
+            canvas.endPath();
             if (parentChan)
                 separator(S);
 
@@ -635,6 +639,7 @@ void ztFrameStats::zt_drawChannel(ztChannel *chan)
         }
     }
 
+    canvas.end();
     ztPopMatrix();
     ztPopState();
     glDepthFunc(GL_LEQUAL);
@@ -643,4 +648,12 @@ void ztFrameStats::zt_drawChannel(ztChannel *chan)
         own->cur.statsDrawTime += (float)(ztGetTime() - start);
         own->cur.numStatsDraws += 1;
     }
+}
+
+extern "C" int _ztStatsOverlayBatching(int on)
+{
+    const int was = batching ? 1 : 0;
+    if (on == 0 || on == 1)
+        batching = on == 1;
+    return was;
 }

@@ -64,6 +64,10 @@ int main(void)
     ztFStatsClass(stats, ZTFSTATS_ENDB | ZTFSTATS_ENTIMES, ZTSTATS_ON);
     ztChanStatsMode(channel, 1, 0xffffffu);
 
+    /* Batches are the default; drawn at once, the overlay is the same. */
+    if (_ztStatsOverlayBatching(0) != 1 || _ztStatsOverlayBatching(-1) != 0 ||
+        _ztStatsOverlayBatching(1) != 0)
+        return 7;
     warnings = 0;
     for (frame = 0; frame < 10; frame++) {
         ztDrawChanStats(channel);

@@ -70,6 +70,15 @@ int main(void)
     _ztCharPos(1.0f, 1.0f, 0.0f);
     _ztDrawString("C");
     _ztDrawStringPos("from C", 0.0f, 0.0f, 0.0f);
+    /* Strings collected, and drawn together. */
+    _ztBeginStrings();
+    _ztDrawStringPos("collected", 0.0f, 0.0f, 0.0f);
+    if (_ztStringsCovered(-1000, -1000, 1000, 1000, NULL) != 1)
+        return 14;
+    _ztFlushStrings();
+    if (_ztStringsCovered(-1000, -1000, 1000, 1000, NULL) != 0)
+        return 15;
+    _ztEndStrings();
     ztSwapPWinBuffers(pwin);
 
     ztPWinSize(pwin, 80, 40);

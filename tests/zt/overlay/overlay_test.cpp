@@ -1,9 +1,12 @@
 // The statistics overlay drawn over a 640 x 480 channel: its panel frame
 // and separators against the layout computed independently, its header
 // line against the same text drawn with the raster font; the timing
-// graph's field ruling and bars; the exported names and the NULL record.
+// graph's field ruling and bars; the overlay drawn in batches against the
+// same overlay drawn a thing at a time; the exported names and the NULL
+// record.
 #include <gtest/gtest.h>
 
+#include "fixedstats.h"
 #include "frametest.h"
 
 #include <ztFrameStats.h>
@@ -353,6 +356,119 @@ TEST(Overlay, ExportedNamesAndTheNullRecord)
     drawStatsHistogram(NULL, 0, 0, 1, 1, "t", "c", 0, 4, 10.0f, data, 0, 0);
     EXPECT_EQ(capture.lines(),
               std::vector<std::string>{"2/1 drawStatsHistogram() NULL _ztStatsGraph*."});
+}
+
+// What drawing the overlay leaves: its pixels and the GL state it ends
+// with.
+struct Drawn {
+    std::vector<Pixel> pixels;
+    GLfloat lineWidth, colour[4];
+    GLint viewport[4], scissor[4], depthFunc;
+    GLboolean stipple;
+};
+
+Drawn drawOverlay(ztFrameStats *fs, ztChannel *chan, int batching)
+{
+    _ztStatsOverlayBatching(batching);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    fs->zt_drawChannel(chan);
+    Drawn d;
+    d.pixels = readBack();
+    glGetFloatv(GL_LINE_WIDTH, &d.lineWidth);
+    glGetFloatv(GL_CURRENT_COLOR, d.colour);
+    glGetIntegerv(GL_VIEWPORT, d.viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, d.scissor);
+    glGetIntegerv(GL_DEPTH_FUNC, &d.depthFunc);
+    d.stipple = glIsEnabled(GL_LINE_STIPPLE);
+    return d;
+}
+
+// The overlay drawn in batches (strings from the glyph texture, lines
+// gathered by state) has every pixel of the overlay drawn a thing at a
+// time, strings from the raster font's lists, and ends in the same state.
+void expectSameOverlay(ztFrameStats *fs, ztChannel *chan, const std::string &what)
+{
+    const Drawn once = drawOverlay(fs, chan, 0);
+    expectNoGLError(what.c_str());
+    const Drawn batched = drawOverlay(fs, chan, 1);
+    expectNoGLError(what.c_str());
+    int lit = 0, differ = 0, first = -1;
+    for (size_t i = 0; i < once.pixels.size(); i++) {
+        lit += !(once.pixels[i] == Pixel{0, 0, 0});
+        if (!(once.pixels[i] == batched.pixels[i])) {
+            differ++;
+            first = first < 0 ? (int)i : first;
+        }
+    }
+    EXPECT_GT(lit, 2000) << what;
+    EXPECT_EQ(differ, 0) << what << ": first at x " << first % W << ", y " << first / W;
+    EXPECT_EQ(once.lineWidth, batched.lineWidth) << what;
+    EXPECT_EQ(once.stipple, batched.stipple) << what;
+    EXPECT_EQ(once.depthFunc, batched.depthFunc) << what;
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(once.colour[k], batched.colour[k]) << what;
+        EXPECT_EQ(once.viewport[k], batched.viewport[k]) << what;
+        EXPECT_EQ(once.scissor[k], batched.scissor[k]) << what;
+    }
+}
+
+TEST(Overlay, DrawnInBatchesItLightsThePixelsOfTheOverlayDrawnAtOnce)
+{
+    Fixture f = openChannel();
+    ASSERT_NE(f.fs, nullptr);
+    ztFrameStats *fs = f.fs;
+    overlaytest::fixStatistics(fs, f.chan);
+    ztFrameRate(30.0f);
+    _ztSwapRate = 60.0f;
+    ztPhase(ZTPHASE_FLOAT);
+    ztChanStatsMode(f.chan, 1, 0xffffffu);
+    const struct {
+        const char *what;
+        float viewport[4];
+        bool history, stress;
+    } cases[] = {
+        {"every class", {0.0f, 1.0f, 0.0f, 1.0f}, true, true},
+        // Long lines run past the panel, sections out of the bottom.
+        {"a channel in the middle, stage times without their graph",
+         {0.15f, 0.85f, 0.1f, 0.9f}, false, true},
+        {"a small channel without stress", {0.0f, 0.5f, 0.0f, 0.5f}, true, false},
+    };
+    for (const auto &c : cases) {
+        ztChanViewport(f.chan, c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+        fs->enabledMode[ZTFSTATS_TIMES] = c.history ? ZTFSTATS_TIMES_HIST : 0;
+        ztChanStressFilter(f.chan, 1.0f, 0.8f, 0.9f, c.stress ? 2.0f : 0.0f, 3.0f);
+        expectSameOverlay(fs, f.chan, c.what);
+    }
+    EXPECT_EQ(_ztStatsOverlayBatching(-1), 1);
+}
+
+// The same with the figures of running frames: the example viewer's
+// classes, the graph crowded by frames far quicker than the frame rate.
+TEST(Overlay, DrawnInBatchesOverRunningFrames)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pwin = ztNewPWin(pipe);
+    ztPWinOriginSize(pwin, 0, 0, W, H);
+    ztConfigPWin(pwin);
+    ztChannel *chan = ztNewChan(pipe);
+    ztAddChan(pwin, chan);
+    ztChanScene(chan, ztNewScene());
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ASSERT_NE(fs, nullptr);
+    const unsigned int shown = ZTFSTATS_ENTIMES | ZTSTATS_GEOMETRY | ZTFSTATS_ENDB;
+    ztFStatsClass(fs, shown, ZTSTATS_ON);
+    ztFStatsClassMode(fs, ZTSTATS_CLASS_GEOMETRY, ZTSTATS_GEOM_GSETS, ZTSTATS_SET);
+    ztChanStatsMode(chan, 1, shown);
+    ztFrameRate(60.0f);
+    ztPhase(ZTPHASE_FREE_RUN);
+    for (int i = 0; i < 40; i++) {
+        ztDrawChanStats(chan);
+        ztFrame();
+    }
+    ASSERT_TRUE(ztIsPWinOpen(pwin));
+    ztSelectPWin(pwin);
+    expectSameOverlay(fs, chan, "running frames");
 }
 
 } // namespace

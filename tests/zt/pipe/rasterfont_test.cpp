@@ -11,6 +11,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -227,4 +228,170 @@ TEST(RasterFont, FontsAreMadeOncePerName) {
         EXPECT_EQ(after, depth) << r.what;
         expectNoGLError(r.what);
     }
+}
+
+namespace {
+
+struct Picture {
+    std::vector<unsigned char> rgb;
+    float raster[4]; // the raster position after the string
+};
+
+// Draws the strings from `at`, each in its colour, collected (between
+// _ztBeginStrings and _ztEndStrings) or from the lists at once.
+struct Text {
+    const char *s;
+    float x, y;
+    unsigned char colour[3];
+};
+
+Picture draw(const std::vector<Text> &texts, bool collected)
+{
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (collected)
+        _ztBeginStrings();
+    for (const Text &t : texts) {
+        glColor3ubv(t.colour);
+        _ztDrawStringPos(t.s, t.x, t.y, 0.0f);
+    }
+    Picture p;
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, p.raster);
+    if (collected)
+        _ztEndStrings();
+    p.rgb.resize((size_t)W * H * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    return p;
+}
+
+int lit(const Picture &p)
+{
+    int n = 0;
+    for (size_t i = 0; i < p.rgb.size(); i += 3)
+        n += p.rgb[i] != 0 || p.rgb[i + 1] != 0 || p.rgb[i + 2] != 0;
+    return n;
+}
+
+} // namespace
+
+// Strings collected and drawn together from the glyph texture light the
+// pixels their lists light, in the same colours, wherever the raster
+// position falls (at whole pixels, just under them, where the GL's
+// rounding decides, and past powers of two), clipped alike by the window
+// and the scissor box, and leave the raster position where the lists
+// leave it. A string at an invalid raster position draws nothing.
+TEST(RasterFont, CollectedStringsLightThePixelsOfTheLists) {
+    zttest::startLibrary();
+    ASSERT_NE(openWindow(), nullptr);
+    const std::string all = " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                            "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+    struct Case {
+        const char *what;
+        std::vector<Text> texts;
+        bool scissor;
+    };
+    std::vector<Case> cases = {
+        {"every character", {{all.c_str(), 3.0f, 7.0f, {255, 255, 255}}}, false},
+        {"a label", {{"d-3", 10.5f, 6.5f, {136, 0, 128}}}, false},
+        {"just under whole pixels", {{"tris=5000", 11.99999f, 6.99995f, {0, 143, 175}}}, false},
+        {"where the rounding decides", {{"Wait", 11.99989f, 6.99989f, {255, 255, 255}}}, false},
+        {"past a power of two", {{"MMMM", 63.99999f, 15.99999f, {255, 255, 255}}}, false},
+        {"control codes and high bytes", {{"A\x01\x1f\x81\xff" "B", 40.25f, 9.75f, {255, 0, 0}}}, false},
+        {"over one another",
+         {{"xxxx", 20.0f, 8.0f, {255, 255, 255}}, {"++++", 22.5f, 9.5f, {136, 0, 128}},
+          {"", 50.0f, 5.0f, {255, 255, 255}}},
+         false},
+        {"running out of the window", {{all.c_str(), 150.3f, 4.0f, {0, 143, 175}}}, false},
+        {"cut by the scissor box", {{"Scissored text", 5.0f, 5.0f, {255, 255, 255}}}, true},
+        {"at an invalid raster position",
+         {{"gone", -20.0f, 5.0f, {255, 255, 255}}, {"kept", 30.0f, 5.0f, {255, 255, 255}}},
+         false},
+    };
+    for (const char *font : {defaultFont, "fixed"}) {
+        ASSERT_NE(_ztMakeRasterFont(font), 0u) << font;
+        for (const Case &c : cases) {
+            const std::string what = std::string(font) + ", " + c.what;
+            if (c.scissor) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(20, 8, 40, 5);
+            }
+            const Picture lists = draw(c.texts, false);
+            const Picture collected = draw(c.texts, true);
+            glDisable(GL_SCISSOR_TEST);
+            expectNoGLError(what.c_str());
+            EXPECT_GT(lit(lists), 0) << what;
+            int differ = 0;
+            for (size_t i = 0; i < lists.rgb.size(); i++)
+                differ += lists.rgb[i] != collected.rgb[i];
+            EXPECT_EQ(differ, 0) << what;
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(lists.raster[k], collected.raster[k]) << what << ", raster " << k;
+        }
+    }
+    ASSERT_NE(_ztMakeRasterFont(NULL), 0u);
+}
+
+// Where a textured square would not give a bitmap's pixels (here fog),
+// collected strings are drawn from the lists; the state is left as found.
+TEST(RasterFont, StringsInFogAreDrawnFromTheLists) {
+    zttest::startLibrary();
+    ASSERT_NE(openWindow(), nullptr);
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, -1.0f);
+    glFogf(GL_FOG_END, 1.5f);
+    const GLfloat grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    glFogfv(GL_FOG_COLOR, grey);
+    const std::vector<Text> texts = {{"Fogged", 4.0f, 6.0f, {255, 255, 255}}};
+    const Picture lists = draw(texts, false);
+    const Picture collected = draw(texts, true);
+    EXPECT_GT(lit(lists), 0);
+    EXPECT_EQ(lists.rgb, collected.rgb);
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glDisable(GL_FOG);
+    expectNoGLError("fog");
+}
+
+// What a drawing over a window rectangle would cover: collected strings
+// of another colour with a pixel in it; none once they are drawn.
+TEST(RasterFont, CoveredStrings) {
+    zttest::startLibrary();
+    ASSERT_NE(openWindow(), nullptr);
+    const unsigned char white[3] = {255, 255, 255}, red[3] = {255, 0, 0};
+    // Where the lists put the pixels of "I".
+    const Picture alone = draw({{"I", 10.0f, 6.0f, {255, 255, 255}}}, false);
+    int x0 = W, y0 = H, x1 = 0, y1 = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (alone.rgb[((size_t)y * W + x) * 3] != 0) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+            }
+    ASSERT_LT(x0, x1);
+
+    _ztBeginStrings();
+    glColor3ubv(white);
+    _ztDrawStringPos("I", 10.0f, 6.0f, 0.0f);
+    const struct {
+        const char *what;
+        int box[4];
+        const unsigned char *rgb;
+        int covered;
+    } rows[] = {
+        {"its pixels in red", {x0, y0, x1, y1}, red, 1},
+        {"its pixels in its own colour", {x0, y0, x1, y1}, white, 0},
+        {"its pixels in any colour", {x0, y0, x1, y1}, NULL, 1},
+        {"its top row", {x0, y1 - 1, x1, y1 + 5}, red, 1},
+        {"the row over it", {x0, y1, x1, y1 + 5}, red, 0},
+        {"the column left of it", {x0 - 3, y0, x0, y1}, red, 0},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(_ztStringsCovered(r.box[0], r.box[1], r.box[2], r.box[3], r.rgb), r.covered)
+            << r.what;
+    _ztFlushStrings();
+    EXPECT_EQ(_ztStringsCovered(x0, y0, x1, y1, red), 0) << "drawn";
+    _ztEndStrings();
+    expectNoGLError("covered");
 }
