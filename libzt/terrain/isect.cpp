@@ -42,8 +42,7 @@ static bool isectLevel(ztTerrain &t, IsectTrav &trav, LevelLists &lists, const z
             ztSeg *s = trav.segs[i];
             if (s == NULL)
                 continue;
-            float d1, d2;
-            if (!boxes[f].isect(s, &d1, &d2))
+            if (!mayReach(boxes[f], s))
                 continue;
             if (t.areChildrenPagedIn(f)) {
                 bool any = false;

@@ -1,6 +1,7 @@
 #include "terrain/search.h"
 
 #include <algorithm>
+#include <math.h>
 
 namespace zt_terrain {
 
@@ -26,5 +27,22 @@ bool LevelLists::advance()
 }
 
 void freeSearch(ztTerrainSearch *search) { delete search; }
+
+bool mayReach(const ztBox &box, const ztSeg *seg)
+{
+    if (box.max[0] < box.min[0])
+        return false;
+    float reach = seg->length;
+    for (int k = 0; k < 3; k++)
+        reach = std::max({reach, fabsf(box.min[k]), fabsf(box.max[k]), fabsf(seg->pos[k])});
+    const float pad = 1e-6f * reach;
+    ztBox grown = box;
+    for (int k = 0; k < 3; k++) {
+        grown.min[k] -= pad;
+        grown.max[k] += pad;
+    }
+    float d1, d2;
+    return grown.isect(seg, &d1, &d2) != 0;
+}
 
 } // namespace zt_terrain

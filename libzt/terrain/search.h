@@ -42,6 +42,12 @@ private:
 
 void freeSearch(ztTerrainSearch *search);
 
+// Whether a search segment may reach a face box: the box test on the box
+// grown by a few units in the last place of its coordinates, so that the
+// test's rounding loses no line through a corner or along a side of a
+// box (a vertex of the terrain or its outer edge). The triangles decide.
+bool mayReach(const ztBox &box, const ztSeg *seg);
+
 } // namespace zt_terrain
 
 #endif
