@@ -5,6 +5,7 @@
 // and 10^5). Then the registration cases: down directions, points off the
 // terrain, the last leaf, faces left out of queries, overlapping faces,
 // the max morph depth, the finest position and the safe altitude.
+#include "brute.h"
 #include "forest.h"
 
 #include <zt.h>
@@ -64,39 +65,46 @@ void configure()
 }
 
 // Points registered on a builder's terrain, queried after an evaluation
-// from `eye` and checked against numpy's crossing of their lines with the
-// triangles displayed: positions within a few units in the last place,
-// normals among those of the faces there.
+// from `eye` and checked against the crossing of their lines with the
+// triangles displayed, in double: positions within a few units in the
+// last place, normals among those of the faces there.
 void expectDisplayedSurface(ztTerrain *t, const ztVec3 &eye,
                             const std::vector<_ztTerrainRegisteredVertex *> &points,
                             const std::vector<std::string> &names)
 {
     evaluateFrame(t, {View{eye, {}}});
-    std::vector<_ztAlignSupplierReport> reports(points.size());
-    std::vector<int> found(points.size());
+    const std::vector<Tri> shown = displayedTriangles(t, 0);
     for (size_t i = 0; i < points.size(); i++) {
-        found[i] = t->queryVertex(points[i], 3, &reports[i]);
-        EXPECT_EQ(found[i], 1) << names[i] << " eye " << eye[0] << " " << eye[1];
-    }
-    Scratch dir;
-    dumpGSets(dir, t, 0);
-    writeLines(dir, points);
-    const std::vector<std::string> want =
-        oracle("lines " + dir.dir() + " " + std::to_string(t->getNumBaseFaces()) +
-               " displayed line");
-    ASSERT_EQ(want.size(), points.size());
-    for (size_t i = 0; i < points.size(); i++) {
-        ASSERT_NE(want[i], "miss") << names[i];
-        if (!found[i])
-            continue;
-        const std::vector<float> v = floats(want[i].substr(4));
-        float scale = 0;
+        const std::string name = names[i] + " eye " + std::to_string(eye[0]) + " " +
+                                 std::to_string(eye[1]);
+        _ztAlignSupplierReport r;
+        ASSERT_EQ(t->queryVertex(points[i], 3, &r), 1) << name;
+        // The crossing nearest to the point, either way along its line.
+        const D3 o = d3(points[i]->point), d = d3(points[i]->down);
+        double t0 = HUGE_VAL;
+        for (const Tri &tri : shown) {
+            double at;
+            if (crossing(tri, o, d, 1e-9, &at) && std::fabs(at) < std::fabs(t0))
+                t0 = at;
+        }
+        ASSERT_NE(t0, HUGE_VAL) << name;
+        const D3 want = o + d * t0;
+        const double w[3] = {want.x, want.y, want.z};
+        const double scale = std::max({std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])});
         for (int k = 0; k < 3; k++)
-            scale = std::max(scale, std::fabs(v[k]));
-        for (int k = 0; k < 3; k++)
-            EXPECT_NEAR(reports[i].position[k], v[k], 4 * std::ldexp(scale, -23) + 2e-6f)
-                << names[i] << " eye " << eye[0] << " " << eye[1];
-        EXPECT_TRUE(normalAmong(reports[i].normal, v, 3)) << names[i];
+            EXPECT_NEAR(r.position[k], w[k], 4 * std::ldexp(scale, -23) + 2e-6) << name;
+        // Its normal is that of a face there.
+        bool among = false;
+        for (const Tri &tri : shown) {
+            double at;
+            if (!crossing(tri, o, d, 1e-4, &at) || std::fabs(at - t0) > 1e-3)
+                continue;
+            const D3 n = facing(tri, d);
+            among = among || (std::fabs(r.normal[0] - n.x) < 1e-4 &&
+                              std::fabs(r.normal[1] - n.y) < 1e-4 &&
+                              std::fabs(r.normal[2] - n.z) < 1e-4);
+        }
+        EXPECT_TRUE(among) << name;
     }
 }
 

@@ -12,6 +12,7 @@
 //
 // ZT_TERRAIN_SWEEP sets the random points per grid (64 by default;
 // scripts/sweep.sh runs 2000 in an optimised build and prints the counts).
+#include "brute.h"
 #include "forest.h"
 
 #include <zt.h>
@@ -36,57 +37,42 @@ using namespace terraintest;
 
 namespace {
 
-struct D3 {
-    double x, y, z;
-    D3 operator+(const D3 &o) const { return {x + o.x, y + o.y, z + o.z}; }
-    D3 operator-(const D3 &o) const { return {x - o.x, y - o.y, z - o.z}; }
-    D3 operator*(double k) const { return {x * k, y * k, z * k}; }
-    double dot(const D3 &o) const { return x * o.x + y * o.y + z * o.z; }
-    D3 cross(const D3 &o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-};
-D3 d3(const float *v) { return {v[0], v[1], v[2]}; }
-D3 d3(const ztVec3 &v) { return {v[0], v[1], v[2]}; }
-
-// The brute force: every finest face the queries may use, in double.
+// The brute force over the finest faces the queries may use.
 struct Surface {
-    std::vector<std::array<D3, 3>> tris;
+    std::vector<Tri> tris;
 
-    explicit Surface(const ztTerrain *t)
+    explicit Surface(const ztTerrain *t) : tris(finestTriangles(t)) {}
+
+    // The triangles that may lie within `r` of the line through o along
+    // d (u, v and d orthonormal): their boxes seen along the line.
+    std::vector<int> near(const D3 &o, const D3 &u, const D3 &v, double r) const
     {
-        std::vector<int> todo;
-        for (int f = 0; f < t->getNumBaseFaces(); f++)
-            todo.push_back(f);
-        while (!todo.empty()) {
-            const int f = todo.back();
-            todo.pop_back();
-            const ztTerrainFace &face = t->faces[f];
-            if (face.m & ZTASD_FACE_NOQUERY)
-                continue;
-            bool leaf = true;
-            for (int c : face.child)
-                if (c > f) {
-                    leaf = false;
-                    todo.push_back(c);
+        std::vector<int> out;
+        for (size_t i = 0; i < tris.size(); i++) {
+            double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+            for (const D3 &c : tris[i]) {
+                const double a[2] = {(c - o).dot(u), (c - o).dot(v)};
+                for (int k = 0; k < 2; k++) {
+                    lo[k] = std::min(lo[k], a[k]);
+                    hi[k] = std::max(hi[k], a[k]);
                 }
-            if (leaf)
-                tris.push_back({d3(t->verts[face.vert[0]].v0), d3(t->verts[face.vert[1]].v0),
-                                d3(t->verts[face.vert[2]].v0)});
+            }
+            if (lo[0] <= r && hi[0] >= -r && lo[1] <= r && hi[1] >= -r)
+                out.push_back((int)i);
         }
+        return out;
     }
 
     // The crossing of the line o + t d nearest to o with t in [lo, hi]
-    // (by |t|), edges widened by `slack` in barycentric units.
-    bool nearest(const D3 &o, const D3 &d, double lo, double hi, double slack, double *t) const
+    // (by |t|) among the triangles `ids`, edges widened by `slack` in
+    // barycentric units.
+    bool nearest(const std::vector<int> &ids, const D3 &o, const D3 &d, double lo, double hi,
+                 double slack, double *t) const
     {
         bool found = false;
-        for (const auto &q : tris) {
-            const D3 e1 = q[1] - q[0], e2 = q[2] - q[0], p = d.cross(e2);
-            const double det = e1.dot(p);
-            if (det == 0.0)
-                continue;
-            const D3 s = o - q[0], r = s.cross(e1);
-            const double u = s.dot(p) / det, v = d.dot(r) / det, at = e2.dot(r) / det;
-            if (u < -slack || v < -slack || u + v > 1 + slack || at < lo || at > hi)
+        for (const int i : ids) {
+            double at;
+            if (!crossing(tris[(size_t)i], o, d, slack, &at) || at < lo || at > hi)
                 continue;
             if (!found || std::fabs(at) < std::fabs(*t))
                 *t = at;
@@ -115,18 +101,19 @@ void judge(const Surface &s, const Query &q, bool hit, const float *point, Tally
 {
     tally.cases++;
     const D3 o = d3(q.pos), d = d3(q.dir);
-    double t0 = 0;
-    const bool want = s.nearest(o, d, q.lo, q.hi, 1e-9, &t0);
-    // The same line moved 1e-5 aside, four ways.
     D3 u = std::fabs(d.z) < 0.9 ? D3{0, 0, 1}.cross(d) : D3{1, 0, 0}.cross(d);
     u = u * (1.0 / std::sqrt(u.dot(u)));
     const D3 v = d.cross(u);
+    const std::vector<int> ids = s.near(o, u, v, 2e-5);
+    double t0 = 0;
+    const bool want = s.nearest(ids, o, d, q.lo, q.hi, 1e-9, &t0);
+    // The same line moved 1e-5 aside, four ways.
     bool stable = true;
     for (int k = 0; k < 4 && stable; k++) {
         const double a = (30.0 + 90.0 * k) * M_PI / 180.0;
         const D3 moved = o + (u * std::cos(a) + v * std::sin(a)) * 1e-5;
         double t = 0;
-        const bool h = s.nearest(moved, d, q.lo, q.hi, 0.0, &t);
+        const bool h = s.nearest(ids, moved, d, q.lo, q.hi, 0.0, &t);
         stable = h == want && (!h || std::fabs(t - t0) <= 1e-3);
     }
     if (!stable && !q.onSurface) {
