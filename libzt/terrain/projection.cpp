@@ -94,6 +94,7 @@ static int lineSearch(ztTerrain &t, const float *point, const float *down, unsig
         rays[r].length = (float)L;
     }
 
+    const float pad = reachPad(whole, &seg);
     float best = 0.0f;
     LevelLists lists(t, t.numFaces);
     for (int f = 0; f < t.getNumBaseFaces() && f < t.numFaces; f++)
@@ -101,7 +102,7 @@ static int lineSearch(ztTerrain &t, const float *point, const float *down, unsig
             lists.add(f);
     while (lists.advance()) {
         for (const int f : lists.current()) {
-            if (!mayReach(boxes[f], &seg))
+            if (!mayReach(boxes[f], &seg, pad))
                 continue;
             float w[3] = {0, 0, 0};
             bool test;

@@ -28,21 +28,16 @@ bool LevelLists::advance()
 
 void freeSearch(ztTerrainSearch *search) { delete search; }
 
-bool mayReach(const ztBox &box, const ztSeg *seg)
+float reachPad(const ztBox &whole, const ztSeg *seg)
 {
-    if (box.max[0] < box.min[0])
-        return false;
+    const bool empty = whole.max[0] < whole.min[0];
     float reach = seg->length;
-    for (int k = 0; k < 3; k++)
-        reach = std::max({reach, fabsf(box.min[k]), fabsf(box.max[k]), fabsf(seg->pos[k])});
-    const float pad = 1e-6f * reach;
-    ztBox grown = box;
     for (int k = 0; k < 3; k++) {
-        grown.min[k] -= pad;
-        grown.max[k] += pad;
+        reach = std::max(reach, fabsf(seg->pos[k]) + seg->length);
+        if (!empty)
+            reach = std::max({reach, fabsf(whole.min[k]), fabsf(whole.max[k])});
     }
-    float d1, d2;
-    return grown.isect(seg, &d1, &d2) != 0;
+    return 1e-6f * reach;
 }
 
 } // namespace zt_terrain
