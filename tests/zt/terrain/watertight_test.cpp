@@ -137,7 +137,7 @@ void judge(const Surface &s, const Query &q, bool hit, const float *point, Tally
         double scale = 0;
         for (int k = 0; k < 3; k++)
             scale = std::max(scale, std::fabs(w[k]));
-        const double tol = 4 * std::ldexp(scale, -23) + 1e-6 * (1 + std::fabs(t0));
+        const double tol = std::ldexp(4 * scale + 2 * std::fabs(t0), -23) + 1e-6;
         bool near = true;
         for (int k = 0; k < 3; k++)
             near = near && std::fabs(point[k] - w[k]) <= tol;
