@@ -174,10 +174,13 @@ typedef struct _ztTerrainPtFaceTree {
     float normal[3];      /* unit normal of the final corners, facing against down */
     float proj[3];        /* the point carried onto the final corners' plane */
     int needInclusion;    /* a displayed, morphing face must be tested */
-    float inclusion[12];  /* per edge k1, k2, k12, k0 of the inclusion test */
+    float inclusion[12];  /* per edge k1, k2, k12, k0 of the inclusion test
+                           * (k0 without tolerance) */
     int optCode;          /* 0 general, 1 vertical deltas, 2 parallel deltas, 3 pyramid */
     float zData[38];      /* 0-14 general height, 15-17 barycentric, 18-37 pyramid */
-    int insideFinal;      /* the point lies in the face at its final position */
+    int insideFinal;      /* the point lies in the face at its final position:
+                           * 2 exactly, 1 only within the tolerance band of
+                           * the predicates, 0 not */
     int insideCoarse;     /* ... at its coarse position */
     int maybeCollinear;   /* near-degenerate in x, y (vertical points) */
     int ownChild;         /* a child of the parent's face, not of a neighbour's */
@@ -185,6 +188,8 @@ typedef struct _ztTerrainPtFaceTree {
     int numChildren;
     struct _ztTerrainPtFaceTree *children;
     int needsPopulate;    /* children were not resident when populated */
+    float band;           /* the inclusion test's tolerance, in the units of
+                           * its edge measures, from the face's size */
 } _ztTerrainPtFaceTree;
 
 /* A registered point. */

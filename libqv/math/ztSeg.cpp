@@ -61,6 +61,57 @@ int ztSeg::closestPtsOn(const ztSeg *other, ztVec3 &onThis, ztVec3 &onOther) con
     return 1;
 }
 
+// Where the line through `pos` along `dir` meets the triangle, in the
+// line's own frame: every corner is taken relative to pos and sheared
+// along dir onto the plane that drops dir's largest axis, so the line
+// becomes the origin and each edge function is twice the area the origin
+// makes with an edge. Corners and edge functions are in double; an edge
+// function counts as zero within a bound of its rounding error (relative
+// to the size of its corners in that frame). A line through an edge or a
+// corner shared by two triangles thus meets at least one of them, a line
+// on the outer edge of a mesh meets it, and only a line within that
+// rounding of an edge can meet a triangle it misses. Answers whether the
+// line meets the triangle, edges included, with its distance along dir
+// at the crossing (interpolated from the corners, so a line starting on
+// a corner answers 0 exactly); NaN when the triangle is seen edge on.
+static bool lineMeetsTriangle(const ztVec3 *corner[3], const ztVec3 &pos, const ztVec3 &dir,
+                              double *t)
+{
+    int kz = 0;
+    if (std::fabs(dir[1]) > std::fabs(dir[kz]))
+        kz = 1;
+    if (std::fabs(dir[2]) > std::fabs(dir[kz]))
+        kz = 2;
+    const int kx = (kz + 1) % 3, ky = (kz + 2) % 3;
+    const double along = dir[kz], sx = dir[kx] / along, sy = dir[ky] / along;
+    double x[3], y[3], z[3], size[3];
+    for (int i = 0; i < 3; i++) {
+        const ztVec3 &p = *corner[i];
+        const double ax = (double)p[kx] - pos[kx], ay = (double)p[ky] - pos[ky],
+                     az = (double)p[kz] - pos[kz];
+        x[i] = ax - sx * az;
+        y[i] = ay - sy * az;
+        z[i] = az / along;
+        size[i] = std::fabs(ax) + std::fabs(ay) + (std::fabs(sx) + std::fabs(sy)) * std::fabs(az);
+    }
+    // Rounding of the frame and of the products stays below 11 units of
+    // 2^-53 of the product of the two corners' sizes.
+    const double slack = 16.0 * std::ldexp(1.0, -52);
+    double e[3], band[3];
+    for (int i = 0; i < 3; i++) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        e[i] = x[j] * y[k] - y[j] * x[k];
+        band[i] = slack * size[j] * size[k];
+    }
+    const bool ccw = e[0] >= -band[0] && e[1] >= -band[1] && e[2] >= -band[2];
+    const bool cw = e[0] <= band[0] && e[1] <= band[1] && e[2] <= band[2];
+    if (!ccw && !cw)
+        return false;
+    const double det = e[0] + e[1] + e[2];
+    *t = det != 0.0 ? (e[0] * z[0] + e[1] * z[1] + e[2] * z[2]) / det : NAN;
+    return true;
+}
+
 int ztTriIsectSeg(const ztVec3 &p1, const ztVec3 &p2, const ztVec3 &p3, const ztSeg *s,
                   float *t)
 {
@@ -71,28 +122,23 @@ int ztTriIsectSeg(const ztVec3 &p1, const ztVec3 &p2, const ztVec3 &p3, const zt
         *t = 0;
         return 0;
     }
-    *t = (n.dot(p1) - n.dot(s->pos)) / k;
+    const ztVec3 *corner[3] = {&p1, &p2, &p3};
+    double along;
+    const bool meets = lineMeetsTriangle(corner, s->pos, s->dir, &along);
+    if (!meets || std::isnan(along)) {
+        // The distance to the triangle's plane.
+        double m[3], d = 0, q = 0;
+        for (int i = 0; i < 3; i++) {
+            const int j = (i + 1) % 3, l = (i + 2) % 3;
+            m[i] = ((double)p2[j] - p1[j]) * ((double)p3[l] - p1[l]) -
+                   ((double)p2[l] - p1[l]) * ((double)p3[j] - p1[j]);
+            d += m[i] * s->dir[i];
+            q += m[i] * ((double)p1[i] - s->pos[i]);
+        }
+        along = d != 0.0 ? q / d : 0.0;
+    }
+    *t = (float)along;
     if (*t < 0 || *t > s->length)
         return 0;
-
-    // Project onto the two axes that drop n's largest component.
-    float nx = std::fabs(n[0]), ny = std::fabs(n[1]), nz = std::fabs(n[2]);
-    int u, v;
-    if (nx <= ny) {
-        u = 0;
-        v = (ny > nz) ? 2 : 1;
-    } else if (nx > nz) {
-        u = 1;
-        v = 2;
-    } else {
-        u = 0;
-        v = 1;
-    }
-    ztVec3 hit;
-    hit.addScaled(s->pos, *t, s->dir);
-    ztVec3 q = hit - p1;
-    float f = e1[u] * e2[v] - e1[v] * e2[u];
-    float a = (q[u] * e2[v] - q[v] * e2[u]) / f;
-    float b = (q[v] * e1[u] - q[u] * e1[v]) / f;
-    return (a >= 0 && a <= 1 && b >= 0 && a + b <= 1) ? 1 : 0;
+    return meets ? 1 : 0;
 }

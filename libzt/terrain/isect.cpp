@@ -20,6 +20,7 @@ struct IsectTrav {
     ztSegSet *segset;
     ztSeg working[ZT_MAX_SEGS]; // clipped copies of the segments
     ztSeg *segs[ZT_MAX_SEGS];   // NULL: inactive or finished
+    float pads[ZT_MAX_SEGS];    // the growth of the boxes each meets
     int numActive;
     ztHit *hits[ZT_MAX_SEGS];   // the first record of each segment's list
     ztHit *spare;
@@ -42,8 +43,7 @@ static bool isectLevel(ztTerrain &t, IsectTrav &trav, LevelLists &lists, const z
             ztSeg *s = trav.segs[i];
             if (s == NULL)
                 continue;
-            float d1, d2;
-            if (!boxes[f].isect(s, &d1, &d2))
+            if (!mayReach(boxes[f], s, trav.pads[i]))
                 continue;
             if (t.areChildrenPagedIn(f)) {
                 bool any = false;
@@ -115,6 +115,8 @@ int ztTerrain::isect(ztSegSet *segset, ztHit **hits[])
         (mode & (ZTSS_CULL_BACK | ZTSS_CULL_FRONT)) == (ZTSS_CULL_BACK | ZTSS_CULL_FRONT))
         return 0;
     ztHits::reset(segset, hits);
+    ztBox whole;
+    getBBox(&whole);
     IsectTrav trav;
     trav.segset = segset;
     trav.numActive = 0;
@@ -125,6 +127,7 @@ int ztTerrain::isect(ztSegSet *segset, ztHit **hits[])
             continue;
         trav.hits[i] = hits[i][0];
         trav.segs[i] = &segset->segments[i];
+        trav.pads[i] = reachPad(whole, trav.segs[i]);
         trav.numActive++;
         trav.hits[i]->status = 0;
         trav.hits[i]->setUserData(segset->segUserData);

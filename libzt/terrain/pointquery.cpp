@@ -32,31 +32,37 @@ struct FaceQueryResult {
     float weights[3];
 };
 
-// Whether the displayed face of `node` with the weights contains the
-// point; fills the result when it does.
-bool containsPoint(const ztTerrain &t, const _ztTerrainRegisteredVertex *rv,
-                   _ztTerrainPtFaceTree *node, const float *w, FaceQueryResult *result)
+// How the displayed face of `node` with the weights holds the point
+// (Holding); fills the result when it does at all.
+int containsPoint(const ztTerrain &t, const _ztTerrainRegisteredVertex *rv,
+                  _ztTerrainPtFaceTree *node, const float *w, FaceQueryResult *result)
 {
     const bool still = w[0] + w[1] + w[2] == 0.0f;
-    if (still) {
-        if (!node->insideFinal)
-            return false;
-    } else if (node->needInclusion) {
+    int holds = node->insideFinal;
+    if (!still && node->needInclusion) {
         if (rv->vertical) {
-            if (!t.isVertexInPreprocessedTriangle2D(w, node))
-                return false;
+            holds = holdingOf(inclusionMargin(node, w), node->band);
         } else {
+            // Triple products along down, oriented by the face as seen
+            // along down.
             float m[3][3];
             morphedCorners(t, node->face, w, m);
-            if (!isLineIntersectsTriangle3D(m[0], m[1], m[2], rv->point, rv->down))
-                return false;
+            const Vec3 n = (Vec3(m[1]) - Vec3(m[0])).cross(Vec3(m[2]) - Vec3(m[0]));
+            const double sigma = n.dot(Vec3(rv->down)) >= 0.0 ? 1.0 : -1.0;
+            double smallest = HUGE_VAL;
+            for (int i = 0; i < 3; i++)
+                smallest = std::min(smallest, sigma * turnDirection3D(m[i], m[(i + 1) % 3],
+                                                                      rv->point, rv->down));
+            holds = holdingOf(smallest, node->band);
         }
     }
+    if (holds == HoldsNot)
+        return HoldsNot;
     result->face = node->face;
     result->node = node;
     result->morphing = still ? 0 : 1;
     std::copy(w, w + 3, result->weights);
-    return true;
+    return holds;
 }
 
 // The node fields every tree node gets from its face: normal, projected
@@ -118,13 +124,13 @@ int ztTerrain::getVisitFace() { return visitedFaces; }
 /* ---------------- registration ---------------- */
 
 // Whether a face, at its final or its coarse position or anywhere
-// between, may lie under the point.
+// between, may lie under the point; the two inside flags tell how the
+// face holds it at either end (Holding).
 static int needFaceInTree(const _ztTerrainRegisteredVertex *rv, const float fin[3][3],
                           const float coarse[3][3], int *insideFinal, int *insideCoarse)
 {
-    *insideFinal = lineInTriangle(fin[0], fin[1], fin[2], rv->point, rv->down, rv->vertical);
-    *insideCoarse =
-        lineInTriangle(coarse[0], coarse[1], coarse[2], rv->point, rv->down, rv->vertical);
+    *insideFinal = holding(fin[0], fin[1], fin[2], rv->point, rv->down, rv->vertical);
+    *insideCoarse = holding(coarse[0], coarse[1], coarse[2], rv->point, rv->down, rv->vertical);
     if (*insideFinal || *insideCoarse)
         return 1;
     if (!rv->vertical)
@@ -173,7 +179,11 @@ static void growTree(ztTerrain &t, _ztTerrainRegisteredVertex *rv, _ztTerrainPtF
             Candidate k = {c, own, 0, 0};
             if (needFaceInTree(rv, fin, coarse, &k.insideFinal, &k.insideCoarse) && n < 16) {
                 cand[n++] = k;
-                settled = settled || (k.insideFinal && k.insideCoarse);
+                // Only a child that holds the point exactly at both ends
+                // spares the neighbours' children: one that holds it
+                // within the band may stand beside the face under it.
+                settled = settled ||
+                          (k.insideFinal == HoldsExactly && k.insideCoarse == HoldsExactly);
             }
         }
     };
@@ -203,7 +213,10 @@ static void growTree(ztTerrain &t, _ztTerrainRegisteredVertex *rv, _ztTerrainPtF
         child->insideCoarse = cand[i].insideCoarse;
         child->depth = depth;
         describe(t, rv, child);
-        child->needInclusion = (child->insideFinal && child->insideCoarse && n == 1) ? 0 : 1;
+        child->needInclusion = (child->insideFinal == HoldsExactly &&
+                                child->insideCoarse == HoldsExactly && n == 1)
+                                   ? 0
+                                   : 1;
         t.preprocessTriangle2DForInclusion(rv, child);
         t.preprocessTriangle2DForZcalculation(rv, child);
         growTree(t, rv, child, depth + 1, maxDepth, room);
@@ -234,10 +247,15 @@ _ztTerrainRegisteredVertex *ztTerrain::registerVertex(const float *point, const 
     rv->lastLeaf = NULL;
     rv->root.face = -1;
 
-    int best = -1;
+    // A base face that holds the point exactly comes before one that
+    // holds it only within the band; among equals the first, or along
+    // non-vertical lines the first along down (the nearest, mode 1).
+    int best = -1, bestHolds = HoldsNot;
     float bestAt[3] = {0, 0, 0};
     if (faces != NULL && verts != NULL && zt_checkForest()) {
         for (int f = 0; f < numBaseFaces && f < numFaces; f++) {
+            if (rv->vertical && bestHolds == HoldsExactly)
+                break;
             if (!queryable(*this, f))
                 continue;
             float q[3][3];
@@ -245,21 +263,27 @@ _ztTerrainRegisteredVertex *ztTerrain::registerVertex(const float *point, const 
             if (isVectorParallelToTriangle(q[0], q[1], q[2], rv->down))
                 continue;
             if (rv->vertical) {
-                if (isVertexInTriangle2D(q[0], q[1], q[2], rv->point)) {
+                const int holds = holding(q[0], q[1], q[2], rv->point, rv->down, 1);
+                if (holds > bestHolds) {
                     best = f;
-                    break;
+                    bestHolds = holds;
                 }
                 continue;
             }
             float at[3];
             if (!isLineIntersectsTriangle3DwResult(q[0], q[1], q[2], rv->point, rv->down, at, 0))
                 continue;
+            const int holds = std::max((int)HoldsInBand,
+                                       holding(q[0], q[1], q[2], rv->point, rv->down, 0));
             const bool better =
-                best < 0 ||
-                ((mode & 1) ? pointDistance3D(at, rv->point) < pointDistance3D(bestAt, rv->point)
-                            : isVectorInFront(at, bestAt, rv->down) != 0);
+                best < 0 || holds > bestHolds ||
+                (holds == bestHolds &&
+                 ((mode & 1)
+                      ? pointDistance3D(at, rv->point) < pointDistance3D(bestAt, rv->point)
+                      : isVectorInFront(at, bestAt, rv->down) != 0));
             if (better) {
                 best = f;
+                bestHolds = holds;
                 std::copy(at, at + 3, bestAt);
             }
         }
@@ -271,7 +295,7 @@ _ztTerrainRegisteredVertex *ztTerrain::registerVertex(const float *point, const 
     _ztTerrainPtFaceTree *root = &rv->root;
     root->face = best;
     root->depth = 0;
-    root->insideFinal = 1;
+    root->insideFinal = bestHolds;
     describe(*this, rv, root);
     if (!rv->vertical)
         std::copy(bestAt, bestAt + 3, root->proj);
@@ -304,10 +328,11 @@ void ztTerrain::getVertexPositionSpan(_ztTerrainRegisteredVertex *rv, ztBox *box
 
 /* ---------------- queries ---------------- */
 
-// Depth first through the tree: the first displayed face that contains
-// the point answers.
+// Depth first through the tree: the first displayed face that holds the
+// point exactly answers at once; the first that holds it within its
+// band is kept in `fallback` (band set) in case none does.
 static bool findInTree(ztTerrain &t, _ztTerrainRegisteredVertex *rv, _ztTerrainPtFaceTree *node,
-                       FaceQueryResult *result)
+                       FaceQueryResult *result, FaceQueryResult *fallback, bool *band)
 {
     ztTerrain::VisitFace();
     if (node->face < 0 || node->face >= t.numFaces)
@@ -317,8 +342,19 @@ static bool findInTree(ztTerrain &t, _ztTerrainRegisteredVertex *rv, _ztTerrainP
     int output = 0, visited = 0;
     float w[3];
     t.getFaceState(node->face, &output, &visited, w);
-    if (output)
-        return containsPoint(t, rv, node, w, result);
+    if (output) {
+        FaceQueryResult r;
+        const int holds = containsPoint(t, rv, node, w, &r);
+        if (holds == HoldsExactly) {
+            *result = r;
+            return true;
+        }
+        if (holds == HoldsInBand && !*band) {
+            *fallback = r;
+            *band = true;
+        }
+        return false;
+    }
     if (!t.areChildrenPagedIn(node->face))
         return false;
     for (int i = 0; i < node->numChildren; i++) {
@@ -327,7 +363,7 @@ static bool findInTree(ztTerrain &t, _ztTerrainRegisteredVertex *rv, _ztTerrainP
         // neighbour's children may have been.
         if (!visited && child->ownChild)
             continue;
-        if (findInTree(t, rv, child, result))
+        if (findInTree(t, rv, child, result, fallback, band))
             return true;
     }
     return false;
@@ -341,12 +377,13 @@ int ztTerrain::queryVertex(_ztTerrainRegisteredVertex *rv, int mask,
     FaceQueryResult result;
     bool found = false;
     if (rv->lastLeaf != NULL) {
+        // The last leaf answers again when it holds the point exactly.
         _ztTerrainPtFaceTree *node = rv->lastLeaf;
         int output = 0;
         float w[3];
         if (node->face >= 0 && node->face < numFaces) {
             getFaceState(node->face, &output, NULL, w);
-            found = output && containsPoint(*this, rv, node, w, &result);
+            found = output && containsPoint(*this, rv, node, w, &result) == HoldsExactly;
         }
         if (found)
             hitLastLeaf();
@@ -355,7 +392,13 @@ int ztTerrain::queryVertex(_ztTerrainRegisteredVertex *rv, int mask,
     }
     if (!found) {
         fullQurey();
-        found = findInTree(*this, rv, &rv->root, &result);
+        FaceQueryResult fallback;
+        bool band = false;
+        found = findInTree(*this, rv, &rv->root, &result, &fallback, &band);
+        if (!found && band) {
+            result = fallback;
+            found = true;
+        }
     }
     if (!found) {
         report->position[0] = rv->point[0];
@@ -399,10 +442,15 @@ static bool searchFinest(const _ztTerrainRegisteredVertex *rv, const _ztTerrainP
         const _ztTerrainPtFaceTree *found = NULL;
         if (!searchFinest(rv, &node->children[i], &found))
             continue;
+        // A leaf that holds the point exactly comes before one that holds
+        // it only within the band.
+        const int holds = found->insideFinal, kept = any ? (*best)->insideFinal : HoldsNot;
         const bool better =
-            !any || ((rv->mode & 1) ? pointDistance3D(found->proj, rv->point) <
-                                          pointDistance3D((*best)->proj, rv->point)
-                                    : isVectorInFront(found->proj, (*best)->proj, rv->down) != 0);
+            !any || holds > kept ||
+            (holds == kept &&
+             ((rv->mode & 1) ? pointDistance3D(found->proj, rv->point) <
+                                   pointDistance3D((*best)->proj, rv->point)
+                             : isVectorInFront(found->proj, (*best)->proj, rv->down) != 0));
         if (better)
             *best = found;
         any = true;

@@ -18,11 +18,15 @@ using namespace zt_terrain;
 
 namespace {
 
-// The unit direction of a search: NULL or zero is (0, 0, -1).
+// The unit direction of a search: NULL or zero is (0, 0, -1); one of unit
+// length within float rounding is used as it is, so that the line is the
+// caller's.
 void searchDirection(const float *down, float out[3])
 {
     const double l = down != NULL ? Vec3(down).length() : 0.0;
-    if (l > 0.0 && std::isfinite(l)) {
+    if (fabs(l - 1.0) <= 1e-6) {
+        std::copy(down, down + 3, out);
+    } else if (l > 0.0 && std::isfinite(l)) {
         (Vec3(down) * (1.0 / l)).store(out);
     } else {
         out[0] = out[1] = 0.0f;
@@ -30,18 +34,16 @@ void searchDirection(const float *down, float out[3])
     }
 }
 
-// Keeps a crossing when it is the first or strictly nearer to the point.
-void offer(ztTerrainQueryInfo *info, const ztSeg &seg, float t, const float *q0,
-           const float *q1, const float *q2)
+// Keeps a crossing at distance `t` along `dir` from the point when it is
+// the first or strictly nearer to the point than `best`.
+void offer(ztTerrainQueryInfo *info, const float *dir, float t, const float *q0,
+           const float *q1, const float *q2, float *best)
 {
-    float at[3];
-    for (int k = 0; k < 3; k++)
-        at[k] = seg.pos[k] + t * seg.dir[k];
-    if (info->found && !(pointDistance3D(at, info->point) < pointDistance3D(info->position,
-                                                                            info->point)))
+    if (info->found && !(t < *best))
         return;
     info->found = 1;
-    std::copy(at, at + 3, info->position);
+    *best = t;
+    (Vec3(info->point) + Vec3(dir) * t).store(info->position);
     const Vec3 n = (Vec3(q1) - Vec3(q0)).cross(Vec3(q2) - Vec3(q0));
     const double l = n.length();
     (l > 0.0 ? n * (1.0 / l) : Vec3(0, 0, 1)).store(info->normal);
@@ -72,6 +74,10 @@ static int lineSearch(ztTerrain &t, const float *point, const float *down, unsig
         outside += o * o;
     }
     L += sqrt(outside);
+    // The search segment bounds the walk; the triangles are met by rays
+    // from the point itself (both ways in line mode), so that a point on
+    // the surface, its edges and its outer boundary included, is met
+    // wherever the segment's rounded start would put its line.
     ztSeg &seg = info->seg;
     const double back = (mode & 1) ? 0.0 : L;
     for (int k = 0; k < 3; k++) {
@@ -79,15 +85,24 @@ static int lineSearch(ztTerrain &t, const float *point, const float *down, unsig
         seg.dir[k] = info->down[k];
     }
     seg.length = (float)(L + back);
+    ztSeg rays[2];
+    const int numRays = (mode & 1) ? 1 : 2;
+    for (int r = 0; r < numRays; r++) {
+        rays[r].pos.set(point[0], point[1], point[2]);
+        for (int k = 0; k < 3; k++)
+            rays[r].dir[k] = r == 0 ? info->down[k] : -info->down[k];
+        rays[r].length = (float)L;
+    }
 
+    const float pad = reachPad(whole, &seg);
+    float best = 0.0f;
     LevelLists lists(t, t.numFaces);
     for (int f = 0; f < t.getNumBaseFaces() && f < t.numFaces; f++)
         if (queryable(t, f))
             lists.add(f);
     while (lists.advance()) {
         for (const int f : lists.current()) {
-            float d1, d2;
-            if (!boxes[f].isect(&seg, &d1, &d2))
+            if (!mayReach(boxes[f], &seg, pad))
                 continue;
             float w[3] = {0, 0, 0};
             bool test;
@@ -112,11 +127,15 @@ static int lineSearch(ztTerrain &t, const float *point, const float *down, unsig
             }
             float q[3][3];
             morphedCorners(t, f, w, q);
-            float d;
             const ztVec3 a(q[0][0], q[0][1], q[0][2]), b(q[1][0], q[1][1], q[1][2]),
                 c(q[2][0], q[2][1], q[2][2]);
-            if (ztTriIsectSeg(a, b, c, &seg, &d))
-                offer(info, seg, d, q[0], q[1], q[2]);
+            for (int r = 0; r < numRays; r++) {
+                float d;
+                if (ztTriIsectSeg(a, b, c, &rays[r], &d)) {
+                    offer(info, rays[r].dir.vec, d, q[0], q[1], q[2], &best);
+                    break; // the other way meets the plane behind the point
+                }
+            }
         }
     }
     return info->found;

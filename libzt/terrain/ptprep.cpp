@@ -72,9 +72,10 @@ bool morphing(const float *d) { return d[0] != 0.0f || d[1] != 0.0f || d[2] != 0
 void ztTerrain::preprocessTriangle2DForInclusion(_ztTerrainRegisteredVertex *rv,
                                                  _ztTerrainPtFaceTree *node) const
 {
-    float q[3][3], d[3][3];
+    float q[3][3], d[3][3], coarse[3][3];
     finalCorners(*this, node->face, q);
     faceDeltas(*this, node->face, d);
+    coarseCorners(*this, node->face, coarse);
     const double orient = ((double)q[1][1] - q[0][1]) * ((double)q[2][0] - q[0][0]) -
                           ((double)q[1][0] - q[0][0]) * ((double)q[2][1] - q[0][1]);
     const double sigma = orient > 0 ? 1.0 : -1.0;
@@ -86,20 +87,31 @@ void ztTerrain::preprocessTriangle2DForInclusion(_ztTerrainRegisteredVertex *rv,
         k[0] = (float)(sigma * (b * dS[0] + c * dS[1] - a * dS[1] - e * dS[0]));
         k[1] = (float)(sigma * (a * dE[1] - b * dE[0]));
         k[2] = (float)(sigma * ((double)dE[0] * dS[1] - (double)dS[0] * dE[1]));
-        k[3] = (float)(sigma * (a * e - c * b) + 0.01);
+        k[3] = (float)(sigma * (a * e - c * b));
     }
+    // The tolerance follows the face's size, not the units of the terrain.
+    node->band = faceBand(q, coarse, rv->vertical);
 }
+
+namespace zt_terrain {
+
+double inclusionMargin(const _ztTerrainPtFaceTree *node, const float *w)
+{
+    double smallest = HUGE_VAL;
+    for (int i = 0; i < 3; i++) {
+        const float *k = node->inclusion + 4 * i;
+        const double ws = w[i], we = w[(i + 1) % 3];
+        smallest = std::min(smallest, k[0] * ws + k[1] * we + k[2] * ws * we + k[3]);
+    }
+    return smallest;
+}
+
+} // namespace zt_terrain
 
 int ztTerrain::isVertexInPreprocessedTriangle2D(const float *w,
                                                 const _ztTerrainPtFaceTree *node) const
 {
-    for (int i = 0; i < 3; i++) {
-        const float *k = node->inclusion + 4 * i;
-        const double ws = w[i], we = w[(i + 1) % 3];
-        if (k[0] * ws + k[1] * we + k[2] * ws * we + k[3] < 0.0)
-            return 0;
-    }
-    return 1;
+    return inclusionMargin(node, w) + node->band >= 0.0 ? 1 : 0;
 }
 
 int ztTerrain::calcOptimizationCode(_ztTerrainRegisteredVertex *rv,

@@ -91,4 +91,42 @@ bool lineInTriangle(const float *a, const float *b, const float *c, const float 
                     : isLineIntersectsTriangle3D(a, b, c, point, down) != 0;
 }
 
+int holding(const float *a, const float *b, const float *c, const float *point,
+            const float *down, int vertical)
+{
+    if (!lineInTriangle(a, b, c, point, down, vertical))
+        return HoldsNot;
+    const float *corner[3] = {a, b, c};
+    bool positive = true, negative = true;
+    for (int i = 0; i < 3; i++) {
+        const float *s = corner[i], *e = corner[(i + 1) % 3];
+        const double m = vertical ? ((double)point[0] - s[0]) * ((double)e[1] - s[1]) -
+                                        ((double)point[1] - s[1]) * ((double)e[0] - s[0])
+                                  : turnDirection3D(s, e, point, down);
+        positive = positive && m >= 0.0;
+        negative = negative && m <= 0.0;
+    }
+    return positive || negative ? HoldsExactly : HoldsInBand;
+}
+
+int holdingOf(double smallest, double band)
+{
+    return smallest >= 0.0 ? HoldsExactly : smallest >= -band ? HoldsInBand : HoldsNot;
+}
+
+float faceBand(const float fin[3][3], const float coarse[3][3], int vertical)
+{
+    // Far above the rounding of the measures (a few parts in 10^7 of the
+    // square of the side), far below anything a viewer could see.
+    const double part = 1e-5;
+    double side = 0.0;
+    for (const auto *q : {fin, coarse})
+        for (int i = 0; i < 3; i++) {
+            const Vec3 e = Vec3(q[(i + 1) % 3]) - Vec3(q[i]);
+            side = std::max(side, e.x[0] * e.x[0] + e.x[1] * e.x[1] +
+                                      (vertical ? 0.0 : e.x[2] * e.x[2]));
+        }
+    return (float)(part * side);
+}
+
 } // namespace zt_terrain

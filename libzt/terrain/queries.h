@@ -43,6 +43,30 @@ void facingNormal(const float *a, const float *b, const float *c, const float *d
 bool lineInTriangle(const float *a, const float *b, const float *c, const float *point,
                     const float *down, int vertical);
 
+// How a face holds a registered point, from best to worst: exactly (the
+// line crosses it, edges included, computed in double without
+// tolerance), only within a tolerance band around its edges, not at all.
+// Where two faces pass, the one that holds the point exactly answers.
+enum Holding { HoldsNot = 0, HoldsInBand = 1, HoldsExactly = 2 };
+
+// lineInTriangle, told apart as exact or within the predicates' band.
+int holding(const float *a, const float *b, const float *c, const float *point,
+            const float *down, int vertical);
+
+// The same for the signed edge measures of a face (cross products in x,
+// y, or triple products along down, all of one orientation when the
+// face holds the point): the smallest against zero and against -band.
+int holdingOf(double smallest, double band);
+
+// The band of a face, in the units of its edge measures: a fixed part of
+// the square of its longest side (in x, y for a vertical point) over its
+// final and coarse corners.
+float faceBand(const float fin[3][3], const float coarse[3][3], int vertical);
+
+// The smallest edge measure of the preprocessed inclusion test of a
+// node's face displayed with the weights, without its band.
+double inclusionMargin(const _ztTerrainPtFaceTree *node, const float *w);
+
 // Whether face f is usable by the queries: an id of the forest not marked
 // ZTASD_FACE_NOQUERY.
 inline bool queryable(const ztTerrain &t, int f)

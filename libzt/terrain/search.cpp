@@ -1,6 +1,7 @@
 #include "terrain/search.h"
 
 #include <algorithm>
+#include <math.h>
 
 namespace zt_terrain {
 
@@ -26,5 +27,17 @@ bool LevelLists::advance()
 }
 
 void freeSearch(ztTerrainSearch *search) { delete search; }
+
+float reachPad(const ztBox &whole, const ztSeg *seg)
+{
+    const bool empty = whole.max[0] < whole.min[0];
+    float reach = seg->length;
+    for (int k = 0; k < 3; k++) {
+        reach = std::max(reach, fabsf(seg->pos[k]) + seg->length);
+        if (!empty)
+            reach = std::max({reach, fabsf(whole.min[k]), fabsf(whole.max[k])});
+    }
+    return 1e-6f * reach;
+}
 
 } // namespace zt_terrain

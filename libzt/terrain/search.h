@@ -6,6 +6,7 @@
 #ifndef ZT_TERRAIN_SEARCH_H
 #define ZT_TERRAIN_SEARCH_H
 
+#include <ztBox.h>
 #include <ztTerrain.h>
 
 #include <vector>
@@ -41,6 +42,26 @@ private:
 };
 
 void freeSearch(ztTerrainSearch *search);
+
+// Whether a search segment may reach a face box: the box test on the box
+// grown by `pad`, so that the test's rounding loses no line through a
+// corner or along a side of a box (a vertex of the terrain or its outer
+// edge). The triangles decide.
+inline bool mayReach(const ztBox &box, const ztSeg *seg, float pad)
+{
+    ztBox grown;
+    for (int k = 0; k < 3; k++) {
+        grown.min[k] = box.min[k] - pad;
+        grown.max[k] = box.max[k] + pad;
+    }
+    float d1, d2;
+    return !(box.max[0] < box.min[0]) && grown.isect(seg, &d1, &d2) != 0;
+}
+
+// The growth for a segment (or any part of it) and the boxes within the
+// terrain's whole box: a few units in the last place of the largest
+// coordinate either reaches.
+float reachPad(const ztBox &whole, const ztSeg *seg);
 
 } // namespace zt_terrain
 

@@ -207,3 +207,90 @@ TEST(SegmentTest, AgainstTheTriangle)
     ztSeg besideY = seg(ztVec3(1.5f, -1, 1.5f), kY, 2);
     EXPECT_EQ(ztTriIsectSeg(ya, yb, yc, &besideY, &t), 0);
 }
+
+TEST(SegmentTest, TrianglesSharingEdgesAndCorners)
+{
+    // Eight steep triangles round a corner V, 10^4 from the origin: a
+    // square of side 2 whose corners and side midpoints rise and fall by
+    // up to 30 from V. Every line through V or a shared edge, and every
+    // vertical line on the square's outer sides, meets at least one of
+    // them, all at one point; a line just beside the outer side meets
+    // none.
+    const float o = 1e4f;
+    const ztVec3 v(o, o, 3);
+    const float rim[8][3] = {{1, 0, 17},  {1, 1, -12}, {0, 1, 9},  {-1, 1, -20},
+                             {-1, 0, 14}, {-1, -1, 2}, {0, -1, 19}, {1, -1, -16}};
+    ztVec3 r[8];
+    for (int i = 0; i < 8; i++)
+        r[i].set(o + rim[i][0], o + rim[i][1], rim[i][2]);
+    auto hits = [&](const ztSeg &s, std::vector<ztVec3> &at) {
+        at.clear();
+        for (int i = 0; i < 8; i++) {
+            float t = -1;
+            if (ztTriIsectSeg(v, r[i], r[(i + 1) % 8], &s, &t)) {
+                ztVec3 p;
+                p.addScaled(s.pos, t, s.dir);
+                at.push_back(p);
+            }
+        }
+    };
+    auto through = [](const ztVec3 &p, const ztVec3 &d) {
+        ztVec3 unit = d;
+        unit.normalize();
+        ztVec3 start;
+        start.addScaled(p, -50, unit);
+        return seg(start, unit, 100);
+    };
+    // Vertical lines, and lines tilted just less than the steepest face,
+    // so that the fan does not fold over itself along them.
+    std::vector<ztVec3> lines = {ztVec3(0, 0, -1), ztVec3(0.01f, -0.02f, -1),
+                                 ztVec3(-0.015f, 0.005f, -1), ztVec3(0.02f, 0.01f, -1)};
+    std::vector<ztVec3> at;
+    for (size_t l = 0; l < lines.size(); l++) {
+        std::vector<ztVec3> onto = {v};
+        for (int i = 0; i < 8; i++) {
+            ztVec3 m;
+            m.combine(0.5f, v, 0.5f, r[i]); // a shared edge
+            onto.push_back(m);
+            m.combine(0.25f, v, 0.75f, r[i]);
+            onto.push_back(m);
+        }
+        for (size_t k = 0; k < onto.size(); k++) {
+            hits(through(onto[k], lines[l]), at);
+            ASSERT_FALSE(at.empty()) << "line " << l << " through point " << k;
+            for (const ztVec3 &p : at)
+                EXPECT_LT(p.distance(at[0]), 2e-3f) << "line " << l << " through point " << k;
+        }
+    }
+    // Vertical lines on the outer sides, at corners and between them.
+    for (int i = 0; i < 8; i++) {
+        const ztVec3 &a = r[i], &b = r[(i + 1) % 8];
+        for (const float k : {0.0f, 0.5f, 0.375f}) {
+            ztVec3 p;
+            p.combine(1 - k, a, k, b);
+            hits(seg(ztVec3(p[0], p[1], 50), ztVec3(0, 0, -1), 100), at);
+            EXPECT_FALSE(at.empty()) << "side " << i << " at " << k;
+        }
+    }
+    ztSeg beside = seg(ztVec3(o + 1.001f, o + 0.5f, 50), ztVec3(0, 0, -1), 100);
+    hits(beside, at);
+    EXPECT_TRUE(at.empty());
+
+    // A segment starting on a corner meets it at distance 0 exactly; the
+    // distance is that of double precision, not of the float plane.
+    float t = -1;
+    ztSeg fromCorner = seg(r[1], ztVec3(0.6f, 0, -0.8f), 10);
+    EXPECT_EQ(ztTriIsectSeg(v, r[0], r[1], &fromCorner, &t), 1);
+    EXPECT_EQ(t, 0.0f);
+    ztSeg down = seg(ztVec3(o + 0.6f, o + 0.3f, 40), ztVec3(0, 0, -1), 100);
+    ASSERT_EQ(ztTriIsectSeg(v, r[0], r[1], &down, &t), 1);
+    // The height of the plane of the corners over (0.6, 0.3), as far as
+    // floats reach there.
+    const double a[3] = {0, 0, 3}, b[3] = {1, 0, 17}, c[3] = {1, 1, -12};
+    const double nx = (b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+                 ny = (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
+                 nz = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    const double x = (double)down.pos[0] - o, y = (double)down.pos[1] - o;
+    const double z = a[2] - (nx * (x - a[0]) + ny * (y - a[1])) / nz;
+    EXPECT_NEAR(40.0 - t, z, 4e-6);
+}

@@ -5,9 +5,15 @@
 // and 10^5). Then the registration cases: down directions, points off the
 // terrain, the last leaf, faces left out of queries, overlapping faces,
 // the max morph depth, the finest position and the safe altitude.
+#include "brute.h"
 #include "forest.h"
 
+#include <zt.h>
+#include <ztASD.h>
 #include <ztPolytope.h>
+#include <ztdu.h>
+
+#include "support/notifycapture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +56,163 @@ void eachNode(const _ztTerrainPtFaceTree *node,
         eachNode(&node->children[i], f);
 }
 
+// The toolkit started and configured, for terrains made by the builder.
+void configure()
+{
+    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+    ASSERT_EQ(ztInit(), 1);
+    ASSERT_EQ(ztConfig(), 1);
+}
+
+// Points registered on a builder's terrain, queried after an evaluation
+// from `eye` and checked against the crossing of their lines with the
+// triangles displayed, in double: positions within a few units in the
+// last place, normals among those of the faces there.
+void expectDisplayedSurface(ztTerrain *t, const ztVec3 &eye,
+                            const std::vector<_ztTerrainRegisteredVertex *> &points,
+                            const std::vector<std::string> &names)
+{
+    evaluateFrame(t, {View{eye, {}}});
+    const std::vector<Tri> shown = displayedTriangles(t, 0);
+    for (size_t i = 0; i < points.size(); i++) {
+        const std::string name = names[i] + " eye " + std::to_string(eye[0]) + " " +
+                                 std::to_string(eye[1]);
+        _ztAlignSupplierReport r;
+        ASSERT_EQ(t->queryVertex(points[i], 3, &r), 1) << name;
+        // The crossing nearest to the point, either way along its line.
+        const D3 o = d3(points[i]->point), d = d3(points[i]->down);
+        double t0 = HUGE_VAL;
+        for (const Tri &tri : shown) {
+            double at;
+            if (crossing(tri, o, d, 1e-9, &at) && std::fabs(at) < std::fabs(t0))
+                t0 = at;
+        }
+        ASSERT_NE(t0, HUGE_VAL) << name;
+        const D3 want = o + d * t0;
+        const double w[3] = {want.x, want.y, want.z};
+        const double scale = std::max({std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])});
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(r.position[k], w[k], 4 * std::ldexp(scale, -23) + 2e-6) << name;
+        // Its normal is that of a face there.
+        bool among = false;
+        for (const Tri &tri : shown) {
+            double at;
+            if (!crossing(tri, o, d, 1e-4, &at) || std::fabs(at - t0) > 1e-3)
+                continue;
+            const D3 n = facing(tri, d);
+            among = among || (std::fabs(r.normal[0] - n.x) < 1e-4 &&
+                              std::fabs(r.normal[1] - n.y) < 1e-4 &&
+                              std::fabs(r.normal[2] - n.z) < 1e-4);
+        }
+        EXPECT_TRUE(among) << name;
+    }
+}
+
 } // namespace
+
+TEST(TerrainPointQuery, PointsBesideARidgeAnswerTheFaceUnderThem)
+{
+    configure();
+    // A ridge of height 10 along x = 4, falling 10 per unit on both sides,
+    // its middle row of posts 2 higher (so that the faces morph), at the
+    // origin and 10^4 away. Points 0.001 and 0.005 to either side of the
+    // ridge, on it and clear of it, between rows and on one, vertical and
+    // slanted (registered where their line meets the finest surface there),
+    // answer the displayed surface under them from eyes that leave the
+    // faces still or morphing.
+    for (const float x0 : {0.0f, 1e4f}) {
+        std::vector<ztVec3> posts;
+        for (int j = 0; j < 3; j++)
+            for (int i = 0; i < 11; i++)
+                posts.emplace_back(x0 + i, x0 + j,
+                                   10.0f - 10.0f * std::fabs(i - 4.0f) + (j == 1 ? 2.0f : 0.0f));
+        ztASD *asd = ztdBuildASD(11, 3, posts.data(), 0, 10, 0, 0, 0, 0, 0);
+        ASSERT_NE(asd, nullptr);
+        ztTerrain *t = asd->zt_getTerrain();
+        // Slanted less than the ridge's sides, so that each line crosses
+        // the surface once at every level.
+        const float slant[3] = {0.05f, 0.03f, -1.0f};
+        std::vector<_ztTerrainRegisteredVertex *> points;
+        std::vector<std::string> names;
+        for (const float dx : {-0.005f, -0.001f, 0.0f, 0.001f, 0.005f, 0.3f})
+            for (const float y : {0.3f, 1.0f, 1.7f})
+                for (const bool slanted : {false, true}) {
+                    float p[3] = {x0 + 4.0f + dx, x0 + y, 30.0f};
+                    if (slanted) {
+                        float pos[3], normal[3];
+                        ASSERT_EQ(t->projectPointFinestPositionNormal(p, NULL, 0, pos, normal), 1);
+                        const float n = std::sqrt(0.0025f + 0.0009f + 1.0f);
+                        for (int k = 0; k < 3; k++)
+                            p[k] = pos[k] - 2.0f * slant[k] / n;
+                    }
+                    points.push_back(t->registerVertex(p, slanted ? slant : NULL, 0));
+                    names.push_back("origin " + std::to_string(x0) + " offset " +
+                                    std::to_string(dx) + " y " + std::to_string(y) +
+                                    (slanted ? " slanted" : " vertical"));
+                }
+        for (const float far : {0.0f, 20.0f, 27.0f, 30.0f})
+            expectDisplayedSurface(t, ztVec3(x0 + 4 + far, x0 + 1, 12), points, names);
+        for (_ztTerrainRegisteredVertex *rv : points)
+            t->unregisterVertex(rv);
+        ztDelete(asd);
+    }
+}
+
+TEST(TerrainPointQuery, ReliefGridsFollowTheDisplayedMeshAsTheEyeMoves)
+{
+    configure();
+    // Random heights rising up to 20 per unit, at the origin and 10^4
+    // away; vertical points over every post, every midpoint between
+    // neighbouring posts (roads along grid lines and diagonals), 0.002
+    // beside those lines, and at random places.
+    std::mt19937 rng(9393);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (const float x0 : {0.0f, 1e4f}) {
+        const int n = 9;
+        std::vector<ztVec3> posts;
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i < n; i++)
+                posts.emplace_back(x0 + i, x0 + j, 20.0f * u(rng));
+        ztASD *asd = ztdBuildASD(n, n, posts.data(), 0, 10, 0, 0, 0, 0, 0);
+        ASSERT_NE(asd, nullptr);
+        ztTerrain *t = asd->zt_getTerrain();
+        std::vector<_ztTerrainRegisteredVertex *> points;
+        std::vector<std::string> names;
+        auto add = [&](float x, float y, const std::string &name) {
+            const float p[3] = {x, y, 40};
+            points.push_back(t->registerVertex(p, NULL, 0));
+            names.push_back("origin " + std::to_string(x0) + " " + name);
+        };
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i < n; i++) {
+                const float x = x0 + i, y = x0 + j;
+                add(x, y, "post " + std::to_string(i) + " " + std::to_string(j));
+                const std::string at = std::to_string(i) + " " + std::to_string(j);
+                // Beside a line, towards the inside of the grid.
+                const float bx = i + 1 < n ? 0.002f : -0.002f, by = j + 1 < n ? 0.002f : -0.002f;
+                if (i + 1 < n) {
+                    add(x + 0.5f, y, "road along x at " + at);
+                    add(x + 0.5f, y + by, "beside the road along x at " + at);
+                }
+                if (j + 1 < n) {
+                    add(x, y + 0.5f, "road along y at " + at);
+                    add(x + bx, y + 0.5f, "beside the road along y at " + at);
+                }
+                if (i + 1 < n && j + 1 < n) {
+                    add(x + 0.5f, y + 0.5f, "diagonal at " + at);
+                    add(x + 0.502f, y + 0.502f, "beside the diagonal at " + at);
+                }
+            }
+        for (int i = 0; i < 20; i++)
+            add(x0 + (n - 1) * u(rng), x0 + (n - 1) * u(rng), "random " + std::to_string(i));
+        for (int frame = 0; frame < 4; frame++)
+            expectDisplayedSurface(t, ztVec3(x0 + 2 + 9 * frame, x0 + 3 + 4 * frame, 30), points,
+                                   names);
+        for (_ztTerrainRegisteredVertex *rv : points)
+            t->unregisterVertex(rv);
+        ztDelete(asd);
+    }
+}
 
 TEST(TerrainPointQuery, FollowsTheDisplayedSurface)
 {

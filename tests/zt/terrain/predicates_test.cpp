@@ -185,6 +185,7 @@ TEST(TerrainPointPreparation, EvaluatorsFollowTheMorphedPlane)
         std::vector<std::string> names;
         std::vector<float> positions;
         std::vector<int> inside;
+        std::vector<float> bands;
         for (const MorphCase &c : cases) {
             float q[3][3], d[3][3], p[3];
             for (int i = 0; i < 3; i++)
@@ -201,6 +202,7 @@ TEST(TerrainPointPreparation, EvaluatorsFollowTheMorphedPlane)
                 EXPECT_EQ(rv->root.optCode, c.code) << c.name;
             }
             t->preprocessTriangle2DForInclusion(rv, &rv->root);
+            bands.push_back(rv->root.band);
             for (int r = 0; r < 40; r++) {
                 float w[3] = {weight(rng), weight(rng), weight(rng)};
                 if (r == 0)
@@ -226,9 +228,11 @@ TEST(TerrainPointPreparation, EvaluatorsFollowTheMorphedPlane)
             for (int a = 0; a < 3; a++)
                 EXPECT_NEAR(positions[3 * i + a], want[a], 2e-4f * scale)
                     << names[i] << " scale " << scale;
-            // The vertical cases' sign test, away from its boundary.
-            if (std::fabs(want[4]) > 1e-3f * scale * scale && cases[i / 40].down[0] == 0) {
-                EXPECT_EQ(inside[i], (int)want[3]) << names[i] << " scale " << scale;
+            // The vertical cases' sign test within the face's band, away
+            // from its boundary.
+            const float margin = want[4] + bands[i / 40];
+            if (std::fabs(margin) > 1e-3f * scale * scale && cases[i / 40].down[0] == 0) {
+                EXPECT_EQ(inside[i], margin >= 0) << names[i] << " scale " << scale;
             }
         }
     }
@@ -268,4 +272,40 @@ TEST(TerrainPointPreparation, DegenerateFaces)
     const float w[3] = {0, 0, 1};
     const Streams h = capture([&] { t2->getPreprocessedTriangleZ(&node, w); });
     EXPECT_EQ(h.out, "getPreprocessedTriangleZ: down is too small.\n");
+}
+
+TEST(TerrainPointPreparation, InclusionBandFollowsTheFaceSize)
+{
+    // A right triangle with legs 4 (longest side squared 32) at three
+    // scales: points below its first edge are inside within a band of
+    // 10^-5 of its longest side squared, whatever the scale; a morphing
+    // corner moves its sides with it.
+    for (const float scale : {0.01f, 1.0f, 1000.0f}) {
+        const float q[3][3] = {{0, 0, 0}, {4 * scale, 0, scale}, {0, 4 * scale, 2 * scale}},
+                    d[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, -2 * scale, 0}};
+        TerrainPtr t = oneFace(q, d);
+        // Below the first edge by y: its cross product is 4 scale y. Over
+        // the moving side: on it halfway through the morph, outside at
+        // its end.
+        const struct {
+            float x, y, w;
+            int inside;
+        } cases[] = {{2, 0, 0, 1},        {2, -4e-5f, 0, 1},   {2, -1.6e-4f, 0, 0},
+                     {2, -4e-5f, 1, 1},   {2, -1.6e-4f, 1, 0}, {1, 1, 0.7f, 1},
+                     {2, 1.5f, 0, 1},     {2, 1.5f, 0.5f, 1},  {2, 1.5f, 1, 0}};
+        for (const auto &c : cases) {
+            _ztTerrainPtFaceTree node = {};
+            node.face = 0;
+            _ztTerrainRegisteredVertex rv = {};
+            rv.point[0] = c.x * scale;
+            rv.point[1] = c.y * scale;
+            rv.down[2] = -1;
+            rv.vertical = 1;
+            t->preprocessTriangle2DForInclusion(&rv, &node);
+            EXPECT_FLOAT_EQ(node.band, 32e-5f * scale * scale) << scale;
+            const float w[3] = {0, 0, c.w};
+            EXPECT_EQ(t->isVertexInPreprocessedTriangle2D(w, &node), c.inside)
+                << "scale " << scale << " at " << c.x << " " << c.y << " weight " << c.w;
+        }
+    }
 }

@@ -673,7 +673,7 @@ def morph(folder):
         sigma = 1.0 if ((q[1, 1] - q[0, 1]) * (q[2, 0] - q[0, 0]) -
                         (q[1, 0] - q[0, 0]) * (q[2, 1] - q[0, 1])) > 0 else -1.0
         margin = min(sigma * ((p[0] - m[i, 0]) * (m[(i + 1) % 3, 1] - m[i, 1]) -
-                              (p[1] - m[i, 1]) * (m[(i + 1) % 3, 0] - m[i, 0])) + 0.01
+                              (p[1] - m[i, 1]) * (m[(i + 1) % 3, 0] - m[i, 0]))
                      for i in range(3))
         print("%s %d %s" % (" ".join(fmt(v) for v in x), margin >= 0, fmt(margin)))
 

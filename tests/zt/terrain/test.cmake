@@ -3,3 +3,5 @@
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_TERRAIN_ORACLE="${CMAKE_CURRENT_SOURCE_DIR}/zt/terrain/terrain_oracle.py"
   ZT_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+# The watertightness sweep builds its grids with the terrain builder.
+target_link_libraries(${ZT_TEST_TARGET} PRIVATE ztdu)
