@@ -24,13 +24,38 @@ inline T *zt_currentCopy(T *obj)
     return static_cast<T *>(zt_indexUpdatable(_ztCurrentBuffer, obj));
 }
 
-// ZT_RESOLVE(obj, Class, neutral): leave the calling C function with
-// `neutral` (empty for void functions) when obj is NULL ("<function>()
-// NULL <Class>*.") or has no copy; otherwise obj becomes the current
-// buffer's copy.
-#define ZT_RESOLVE(obj, cls, ...)                                           \
+// Whether obj (not NULL) is an object of `type`; otherwise the warning
+// "<function>() <obj> ... is not a <className>*." and false. A C caller's
+// pointer of the wrong class (a cast gone astray) must never reach a
+// method of the class it is not.
+ZT_HIDDEN bool zt_checkType(const void *obj, ztType *type, const char *function,
+                            const char *className);
+
+// ZT_CHECK_TYPE(obj, Class, neutral): leave the calling C function with
+// `neutral` when obj is NULL or is no Class.
+#define ZT_CHECK_TYPE(obj, cls, ...)                                        \
     do {                                                                    \
         ZT_CHECK(obj, cls, __VA_ARGS__);                                    \
+        if (!zt_checkType((obj), cls::getClassType(), __func__, #cls))      \
+            return __VA_ARGS__;                                             \
+    } while (0)
+
+// ZT_CHECK_ARG(arg, Class, neutral): a further object argument that may be
+// NULL (the method answers for that) but is otherwise a Class.
+#define ZT_CHECK_ARG(arg, cls, ...)                                         \
+    do {                                                                    \
+        if ((arg) != NULL &&                                                \
+            !zt_checkType((arg), cls::getClassType(), __func__, #cls))      \
+            return __VA_ARGS__;                                             \
+    } while (0)
+
+// ZT_RESOLVE(obj, Class, neutral): leave the calling C function with
+// `neutral` (empty for void functions) when obj is NULL ("<function>()
+// NULL <Class>*."), is no Class or has no copy; otherwise obj becomes the
+// current buffer's copy.
+#define ZT_RESOLVE(obj, cls, ...)                                           \
+    do {                                                                    \
+        ZT_CHECK_TYPE(obj, cls, __VA_ARGS__);                               \
         if (((obj) = zt_currentCopy(obj)) == NULL)                          \
             return __VA_ARGS__;                                             \
     } while (0)
