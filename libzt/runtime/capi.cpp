@@ -4,14 +4,15 @@
 
 #include "runtime/capi.h"
 
-bool zt_checkType(const void *obj, ztType *type, const char *function, const char *className)
+extern "C" int _ztCheckType(const void *obj, ztType *type, const char *function,
+                            const char *className)
 {
     if (type != NULL && ztMemory::isOfType(obj, type))
-        return true;
+        return 1;
     if (const ztMemory *m = ztMemory::getMemory(obj))
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() %p is a %s, not a %s*.", function, obj,
                  m->getTypeName() ? m->getTypeName() : "memory block", className);
     else
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() %p is not a %s*.", function, obj, className);
-    return false;
+    return 0;
 }

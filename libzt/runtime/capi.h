@@ -24,19 +24,19 @@ inline T *zt_currentCopy(T *obj)
     return static_cast<T *>(zt_indexUpdatable(_ztCurrentBuffer, obj));
 }
 
-// Whether obj (not NULL) is an object of `type`; otherwise the warning
-// "<function>() <obj> ... is not a <className>*." and false. A C caller's
+// Whether obj (not NULL) is an object of `type` (1); otherwise the warning
+// "<function>() <obj> ... is not a <className>*." and 0. A C caller's
 // pointer of the wrong class (a cast gone astray) must never reach a
 // method of the class it is not.
-ZT_HIDDEN bool zt_checkType(const void *obj, ztType *type, const char *function,
-                            const char *className);
+extern "C" ZTDLLEXPORT int _ztCheckType(const void *obj, ztType *type, const char *function,
+                                        const char *className);
 
 // ZT_CHECK_TYPE(obj, Class, neutral): leave the calling C function with
 // `neutral` when obj is NULL or is no Class.
 #define ZT_CHECK_TYPE(obj, cls, ...)                                        \
     do {                                                                    \
         ZT_CHECK(obj, cls, __VA_ARGS__);                                    \
-        if (!zt_checkType((obj), cls::getClassType(), __func__, #cls))      \
+        if (!_ztCheckType((obj), cls::getClassType(), __func__, #cls))      \
             return __VA_ARGS__;                                             \
     } while (0)
 
@@ -45,7 +45,7 @@ ZT_HIDDEN bool zt_checkType(const void *obj, ztType *type, const char *function,
 #define ZT_CHECK_ARG(arg, cls, ...)                                         \
     do {                                                                    \
         if ((arg) != NULL &&                                                \
-            !zt_checkType((arg), cls::getClassType(), __func__, #cls))      \
+            !_ztCheckType((arg), cls::getClassType(), __func__, #cls))      \
             return __VA_ARGS__;                                             \
     } while (0)
 
