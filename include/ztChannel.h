@@ -415,6 +415,10 @@ public:
      * double precision when the view was given in double. */
     void zt_invertView(ztMatrix &inv) const;
     void zt_invertViewD(ztMatrix4d &inv) const;
+    /* What follows a new view: the quantities derived from it, and under
+     * the view share bit every other member given the view's position and
+     * angles and the matrices `mat` and `matD` (the view as passed in). */
+    void zt_viewSet(const ztMatrix &mat, const ztMatrix4d &matD);
     /* Whether the view holds more than its single-precision rounding. */
     bool zt_viewIsDouble() const;
     void zt_getViewPoint(ztVec3 &p) const;

@@ -71,12 +71,17 @@ void ztChannel::nb_setView(const ztVec3 &xyz, const ztVec3 &hpr)
     viewMat.makeCoord(&c);
     viewMatD = widen(viewMat);
     viewHPRd = widen(viewHPR);
+    zt_viewSet(viewMat, viewMatD);
+}
+
+void ztChannel::zt_viewSet(const ztMatrix &mat, const ztMatrix4d &matD)
+{
     zt_calcView();
     zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *m) {
         m->viewXYZ = viewXYZ;
         m->viewHPR = viewHPR;
-        m->viewMat = viewMat;
-        m->viewMatD = viewMatD;
+        m->viewMat = mat;
+        m->viewMatD = matD;
         m->viewHPRd = viewHPRd;
         m->zt_calcView();
     });
@@ -99,15 +104,7 @@ void ztChannel::nb_setViewMat(const ztMatrix &m)
     viewHPR = c.hpr;
     viewMatD = widen(viewMat);
     viewHPRd = widen(viewHPR);
-    zt_calcView();
-    zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *member) {
-        member->viewXYZ = viewXYZ;
-        member->viewHPR = viewHPR;
-        member->viewMat = m;
-        member->viewMatD = widen(m);
-        member->viewHPRd = viewHPRd;
-        member->zt_calcView();
-    });
+    zt_viewSet(m, widen(m));
 }
 
 void ztChannel::nb_setViewD(const ztVec3d &xyz, const ztVec3d &hpr)
@@ -122,15 +119,7 @@ void ztChannel::nb_setViewD(const ztVec3d &xyz, const ztVec3d &hpr)
     viewMatD.makeCoordd(&c);
     viewMat = narrow(viewMatD);
     viewHPRd = c.hpr;
-    zt_calcView();
-    zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *m) {
-        m->viewXYZ = viewXYZ;
-        m->viewHPR = viewHPR;
-        m->viewMat = viewMat;
-        m->viewMatD = viewMatD;
-        m->viewHPRd = viewHPRd;
-        m->zt_calcView();
-    });
+    zt_viewSet(viewMat, viewMatD);
 }
 
 void ztChannel::nb_getViewD(ztVec3d &xyz, ztVec3d &hpr) const
@@ -150,15 +139,7 @@ void ztChannel::nb_setViewMatD(const ztMatrix4d &m)
     viewXYZ = narrow(c.xyz);
     viewHPR = narrow(c.hpr);
     viewHPRd = c.hpr;
-    zt_calcView();
-    zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *member) {
-        member->viewXYZ = viewXYZ;
-        member->viewHPR = viewHPR;
-        member->viewMat = narrow(m);
-        member->viewMatD = m;
-        member->viewHPRd = viewHPRd;
-        member->zt_calcView();
-    });
+    zt_viewSet(narrow(m), m);
 }
 
 void ztChannel::nb_getViewMatD(ztMatrix4d &m) const { m = viewMatD; }

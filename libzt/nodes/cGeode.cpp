@@ -12,7 +12,7 @@ namespace {
 bool gsetArg(const void *g, const char *function)
 {
     return g == NULL || ztMemory::isOfType(g, ztFlux::getClassType()) ||
-           _ztCheckType(g, ztGeoSet::getClassType(), function, "ztGeoSet");
+           _ztCheckType(g, ztGeoSet::getClassType(), function, "ztGeoSet", 0);
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include "runtime/capi.h"
 
 extern "C" int _ztCheckType(const void *obj, ztType *type, const char *function,
-                            const char *className)
+                            const char *className, int orDead)
 {
-    if (type != NULL && ztMemory::isOfType(obj, type))
+    const ztMemory *m = ztMemory::getMemory(obj);
+    if (orDead && m != obj)
         return 1;
-    if (const ztMemory *m = ztMemory::getMemory(obj))
+    if (type != NULL && m != NULL && m->isOfType(type))
+        return 1;
+    if (m != NULL)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() %p is a %s, not a %s*.", function, obj,
                  m->getTypeName() ? m->getTypeName() : "memory block", className);
     else

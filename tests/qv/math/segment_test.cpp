@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -156,8 +157,12 @@ TEST(SegmentTest, AgainstTheSphere)
 // sphere, or past it, answer as the closest approach in double precision
 // says: whether they hit does not depend on where they start, and the
 // entry lies where it is to single precision of the distance.
+// ZT_RANDOM_STEPS sets the number of segments from each distance (200 by
+// default; scripts/random.sh runs more in an optimised build).
 TEST(SegmentTest, AgainstTheSphereFromAfar)
 {
+    const char *env = getenv("ZT_RANDOM_STEPS");
+    const int perDistance = env ? atoi(env) : 200;
     std::mt19937 rng(96);
     std::uniform_real_distribution<double> u(-1, 1);
     auto unit = [&] {
@@ -170,7 +175,7 @@ TEST(SegmentTest, AgainstTheSphereFromAfar)
     };
     for (double far : {10.0, 1e3, 3e3, 1e4, 1e5}) {
         int wrong = 0;
-        for (int k = 0; k < 200; k++) {
+        for (int k = 0; k < perDistance; k++) {
             const ztSphere sph = sphere((float)(100 * u(rng)), (float)(100 * u(rng)),
                                         (float)(100 * u(rng)), 1);
             // Aimed at a point off the centre by `miss` radii, across the

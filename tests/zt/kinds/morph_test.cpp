@@ -8,6 +8,7 @@
 #include <ztMorph.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <math.h>
 #include <random>
@@ -337,7 +338,10 @@ TEST(MorphApp, EvaluatedByTheApplicationWalkUnlessSkipped)
 // order, and only library blocks are counted. The plain arrays lie 16
 // bytes into the data of blocks the test holds (the distance at which the
 // default allocator puts an array after a 4-byte block), so the fault
-// shows under every allocator.
+// shows under every allocator; with the default allocator arrays it put
+// right after 4-byte blocks join them. ZT_RANDOM_STEPS sets the number of
+// steps (300 by default; scripts/random.sh runs 10^5 in an optimised
+// build).
 TEST(MorphRecords, PlainArraysAfterSmallBlocksAreNeverCounted)
 {
     walktest::configure();
@@ -352,6 +356,18 @@ TEST(MorphRecords, PlainArraysAfterSmallBlocksAreNeverCounted)
         ztMemory::ref(hosts.back());
         walktest::keep(hosts.back());
         plain.push_back(reinterpret_cast<float *>(hosts.back() + ext));
+    }
+    std::vector<void *> smalls;
+    for (int i = 0; i < 64 && (int)plain.size() < 2 * kBlocks; i++) {
+        smalls.push_back(ztMemory::malloc(4));
+        ztMemory::ref(smalls.back());
+        walktest::keep(smalls.back());
+        float *p = static_cast<float *>(malloc(kFloats * sizeof(float)));
+        const char *after = (char *)ztMemory::getMemory(smalls.back());
+        if ((char *)p == after + ztMemoryLayout::extDataOffset)
+            plain.push_back(p); // the process's end frees it
+        else
+            free(p);
     }
     // Library arrays, also held by the test.
     std::vector<float *> blocks;
@@ -381,16 +397,20 @@ TEST(MorphRecords, PlainArraysAfterSmallBlocksAreNeverCounted)
     auto expectCounts = [&](int step) {
         for (char *h : hosts)
             ASSERT_EQ(ztMemory::getRef(h), 1) << "a plain array's host block, step " << step;
+        for (void *b : smalls)
+            ASSERT_EQ(ztMemory::getRef(b), 1) << "a block before a plain array, step " << step;
         for (float *b : blocks)
             ASSERT_EQ(ztMemory::getRef(b), 1 + holders[b]) << "step " << step;
     };
 
     std::mt19937 rng(96);
     auto pick = [&]() -> float * {
-        const int k = (int)(rng() % (2 * kBlocks));
-        return k < kBlocks ? plain[k] : blocks[k - kBlocks];
+        const int k = (int)(rng() % (plain.size() + blocks.size()));
+        return k < (int)plain.size() ? plain[k] : blocks[k - plain.size()];
     };
-    for (int step = 0; step < 300; step++) {
+    const char *env = getenv("ZT_RANDOM_STEPS");
+    const int steps = env ? atoi(env) : 300;
+    for (int step = 0; step < steps; step++) {
         if (rng() % 3 == 0) {
             const int i = (int)(rng() % kSets);
             float *c = pick();

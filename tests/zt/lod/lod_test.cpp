@@ -110,6 +110,7 @@ TEST(LOD, SettingsCopiesAndReferences)
         EXPECT_EQ(lod->nb_getNumRangeFluxes(), 0) << b.text;
         EXPECT_EQ(spare->getRef(), 1) << b.text;
     }
+    EXPECT_EQ(ztMemory::unrefDelete(spare), 1);
     {
         ztLOD *wide = lodOf({}, 1);
         NotifyCapture cap(ZT_NFY_DEBUG);

@@ -94,7 +94,9 @@ TEST(NodesCapi, NullObjects)
 
 // An object of another class (a pointer cast astray in C) is refused with
 // a warning and the neutral answer, whether it is the object of the call
-// or a child or geometry set given to it; nothing changes.
+// or a child or geometry set given to it; nothing changes. A pointer at
+// which no object lives, as the object of a call, reads as a deleted
+// object.
 TEST(NodesCapi, MistypedObjects)
 {
     zttest::configure();
@@ -117,9 +119,16 @@ TEST(NodesCapi, MistypedObjects)
         const char *name;
         const char *cls;
         std::function<bool()> neutral;
+        bool deleted = false; // reported as a deleted object
     };
     std::vector<Call> calls;
+    const void *none = plain;
+    auto mark = [&](size_t from, const void *object) {
+        for (size_t i = from; i < calls.size(); i++)
+            calls[i].deleted = object == none;
+    };
     for (ztGroup *g : asGroup) {
+        const size_t from = calls.size();
         calls.push_back({"ztAddChild", "ztGroup", [=] { return ztAddChild(g, leaf) == -1; }});
         calls.push_back(
             {"ztInsertChild", "ztGroup", [=] { return ztInsertChild(g, 0, leaf) == -1; }});
@@ -133,6 +142,9 @@ TEST(NodesCapi, MistypedObjects)
         calls.push_back({"ztGetChild", "ztGroup", [=] { return ztGetChild(g, 0) == NULL; }});
         calls.push_back({"ztGetNumChildren", "ztGroup", [=] { return ztGetNumChildren(g) == -1; }});
         calls.push_back({"ztSearchChild", "ztGroup", [=] { return ztSearchChild(g, leaf) == -1; }});
+        mark(from, g);
+        // Used directly, not resolved: no object there is no group.
+        calls[from + 4].deleted = calls[from + 5].deleted = false;
     }
     for (ztNode *c : asNode) {
         calls.push_back({"ztAddChild", "ztNode", [=] { return ztAddChild(group, c) == 0; }});
@@ -147,6 +159,7 @@ TEST(NodesCapi, MistypedObjects)
             {"ztBufferAddChild", "ztNode", [=] { return ztBufferAddChild(group, c) == 0; }});
         calls.push_back({"ztSearchChild", "ztNode", [=] { return ztSearchChild(group, c) == -1; }});
         // The node functions given what is no node.
+        const size_t from = calls.size();
         calls.push_back({"ztGetNumParents", "ztNode", [=] { return ztGetNumParents(c) == -1; }});
         calls.push_back({"ztNodeName", "ztNode", [=] { return ztNodeName(c, "x") == 0; }});
         calls.push_back({"ztNodeBSphere", "ztNode",
@@ -158,12 +171,16 @@ TEST(NodesCapi, MistypedObjects)
         calls.push_back({"ztNodeTravMask", "ztNode", [=] {
                              return ztNodeTravMask(c, 0, 1, ZTTRAV_SET_SELF, ZTBITOP_SET), true;
                          }});
+        mark(from, c);
+        calls[from + 4].deleted = false; // ztBufferClone: used directly
     }
     for (ztGeode *g : asGeode) {
+        const size_t from = calls.size();
         calls.push_back({"ztAddGSet", "ztGeode", [=] { return ztAddGSet(g, gset) == -1; }});
         calls.push_back({"ztRemoveGSet", "ztGeode", [=] { return ztRemoveGSet(g, gset) == -1; }});
         calls.push_back({"ztGetGSet", "ztGeode", [=] { return ztGetGSet(g, 0) == NULL; }});
         calls.push_back({"ztGetNumGSets", "ztGeode", [=] { return ztGetNumGSets(g) == -1; }});
+        mark(from, g);
     }
     for (ztGeoSet *x : asGSet) {
         calls.push_back({"ztAddGSet", "ztGeoSet", [=] { return ztAddGSet(geode, x) == -1; }});
@@ -178,6 +195,10 @@ TEST(NodesCapi, MistypedObjects)
         EXPECT_TRUE(c.neutral()) << c.name;
         const Lines got = cap.lines(ZT_NFY_DEBUG);
         ASSERT_EQ(got.size(), 1u) << c.name;
+        if (c.deleted) {
+            EXPECT_EQ(got[0], "2/1 Attempt to access deleted object.") << c.name;
+            continue;
+        }
         const std::string head = "2/1 " + std::string(c.name) + "() ";
         const std::string tail = std::string("not a ") + c.cls + "*.";
         EXPECT_EQ(got[0].compare(0, head.size(), head), 0) << got[0];

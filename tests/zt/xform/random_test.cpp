@@ -3,6 +3,8 @@
 // non-uniform scales, shears and reflections, and billboards in every mode
 // whose sets lie off their positions, draw the same pixels with view
 // culling on and off: every bound holds what its node draws.
+// ZT_RANDOM_STEPS sets the number of scenes (60 by default;
+// scripts/random.sh runs more in an optimised build).
 #include "frametest.h"
 #include "xformtest.h"
 
@@ -13,6 +15,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -158,19 +161,15 @@ TEST(XformRandom, ScenesDrawTheSameWithAndWithoutViewCulling)
 {
     frametest::startLibrary();
     zttest::NotifyCapture quiet(ZT_NFY_WARN);
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, kW, kH);
-    ztConfigPWin(pw);
-    ztChannel *chan = ztNewChan(pipe);
-    ztAddChan(pw, chan);
+    ztChannel *chan = frametest::windowChannel(kW, kH);
     ztChanNearFar(chan, 1, kFar);
     ztMakePerspChan(chan, -0.6f, 0.6f, -0.45f, 0.45f);
     const int cullMode = ztGetChanTravMode(chan, ZTTRAV_CULL);
 
     Rand r(96);
     size_t lit = 0;
-    const int kScenes = 60;
+    const char *env = getenv("ZT_RANDOM_STEPS");
+    const int kScenes = env ? atoi(env) : 60;
     for (int k = 0; k < kScenes; k++) {
         std::string what;
         // An eye at a random place round the scene, looking across it.
