@@ -345,7 +345,9 @@ public:
     void nb_getViewMat(ztMatrix &m) const { m = viewMat; }
     /* The view matrix with the view offsets applied in eye space first. */
     void nb_getOffsetViewMat(ztMatrix &m) const { m = offsetViewMat; }
-    /* Single precision is kept: each call warns that it converts. */
+    /* The view in double precision: kept as given, so that a scene far
+     * from the origin is drawn relative to the eye without the rounding
+     * of single precision (the single-precision view is its rounding). */
     void nb_setViewD(const ztVec3d &xyz, const ztVec3d &hpr);
     void nb_getViewD(ztVec3d &xyz, ztVec3d &hpr) const;
     void nb_setViewMatD(const ztMatrix4d &m);
@@ -407,6 +409,20 @@ public:
     /* ---- derived view quantities, for culling and LOD ---- */
     const ztFrustum *zt_getBaseFrust() const { return baseFrust; }
     const ztFrustum *zt_getViewFrust() const { return viewFrust; }
+    /* The offset view in double precision: the one the view setters made
+     * while it still rounds to the offset view in use, else the offset
+     * view widened (a pass that replaced the view for a while). */
+    void zt_getOffsetViewMatD(ztMatrix4d &m) const;
+    /* The inverse of the offset view that the draw loads, inverted in
+     * double precision when the view was given in double. */
+    void zt_invertView(ztMatrix &inv) const;
+    void zt_invertViewD(ztMatrix4d &inv) const;
+    /* What follows a new view: the quantities derived from it, and under
+     * the view share bit every other member given the view's position and
+     * angles and the matrices `mat` and `matD` (the view as passed in). */
+    void zt_viewSet(const ztMatrix &mat, const ztMatrix4d &matD);
+    /* Whether the view holds more than its single-precision rounding. */
+    bool zt_viewIsDouble() const;
     void zt_getViewPoint(ztVec3 &p) const;
     const ztVec3 &zt_getOffsetViewVec() const { return offsetViewVec; }
     const ztVec3 &zt_getLODViewPoint() const { return lodViewPoint; }
@@ -639,6 +655,9 @@ private:
     ztVec3 viewHPR;
     ztMatrix viewMat;
     ztMatrix offsetViewMat;
+    ztMatrix4d viewMatD;       /* the view in double: viewMat is its rounding */
+    ztMatrix4d offsetViewMatD; /* the offset view in double */
+    ztVec3d viewHPRd;
     ztVec3 lodViewPoint;
     ztVec3 viewOffsetXYZ;
     ztVec3 viewOffsetHPR;

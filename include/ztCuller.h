@@ -279,6 +279,11 @@ private:
      * the push is refused. */
     _ztModeState *zt_pushModeLevel();
     void zt_pushedXform(int depthBefore, float scale, int needsNormalize);
+    /* The channel's eye and inverse view in double precision. */
+    void zt_takeViewD();
+    /* A transform level held in double precision, loaded relative to the
+     * eye. */
+    void zt_loadEyeRelative(const ztMatrix4d &m, int popFirst);
     /* Snapshots. */
     _ztFuncState *snapshot(int i) const;
     /* Brings the list to a callback level's context and records `func`
@@ -317,6 +322,12 @@ private:
     int transparencyOverride;
     ztVec3 worldEye;
     ztMatrix viewMat;
+    /* The eye and the inverse of the offset view that the draw loads, in
+     * double precision: a transform held in double is drawn relative to
+     * the eye (composed with this inverse in double), so that a scene far
+     * from the origin keeps the precision of its distance from the eye. */
+    ztVec3d worldEyeD;
+    ztMatrix4d invViewD;
     ztVec3 *cachedEye;
     int threadId;
     int *sema;

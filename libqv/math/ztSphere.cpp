@@ -141,17 +141,35 @@ int ztSphere::isect(const ztSeg *s, float *d1, float *d2) const
     if (s->dir.dot(s->dir) == 0)
         return contains(s->pos) ? answer(all, 0, s->length) : ZTVOL_OUTSIDE;
 
-    ztVec3 v = s->pos - center;
-    float b = 2 * s->dir.dot(v);
-    float disc = b * b - 4 * (v.dot(v) - radius * radius);
-    if (disc < 0)
+    // The closest approach along the segment, in double precision: the
+    // squared distance of the nearest point of the line from the centre,
+    // then the half chord about it. Unlike the roots of the expanded
+    // quadratic, which cancel terms of the order of the start's squared
+    // distance, this keeps its precision however far away the segment
+    // starts.
+    if (radius < 0)
         return ZTVOL_OUTSIDE;
-    float root = std::sqrt(disc);
-    float t1 = (-b - root) * 0.5f;
+    double v[3], d[3];
+    for (int k = 0; k < 3; k++) {
+        v[k] = (double)s->pos[k] - (double)center[k];
+        d[k] = s->dir[k];
+    }
+    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double tc = -(v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / dd;
+    double q2 = 0;
+    for (int k = 0; k < 3; k++) {
+        const double q = v[k] + tc * d[k];
+        q2 += q * q;
+    }
+    const double r2 = (double)radius * radius;
+    if (!(q2 <= r2)) // a NaN anywhere misses
+        return ZTVOL_OUTSIDE;
+    const double h = std::sqrt((r2 - q2) / dd);
+    const float t1 = (float)(tc - h);
     if (t1 > s->length)
         return ZTVOL_OUTSIDE;
-    float t2 = (root - b) * 0.5f;
-    if (t2 < 0 || radius < 0)
+    const float t2 = (float)(tc + h);
+    if (t2 < 0)
         return ZTVOL_OUTSIDE;
     if (t1 <= 0)
         return s->length <= t2 ? answer(all, 0, s->length)

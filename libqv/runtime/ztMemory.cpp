@@ -2,6 +2,8 @@
 // reference-count protocol.
 #include <ztMemory.h>
 #include <ztArena.h>
+#include <ztCycleBuffer.h>
+#include <ztFlux.h>
 #include <ztNotify.h>
 #include <ztShims.h>
 
@@ -555,7 +557,16 @@ void ztMemory::destroy()
 
 namespace {
 constexpr uintptr_t typeOffset = ztMemoryLayout::typeOffset;
+
+// Whether blocks of this type keep their data after the two extra words
+// of flux and cycle memory.
+inline bool hasExtData(const ztType *type)
+{
+    const ztType *flux = ztFluxMemory::getClassType();
+    const ztType *cycle = ztCycleMemory::getClassType();
+    return (flux && type->isDerivedFrom(flux)) || (cycle && type->isDerivedFrom(cycle));
 }
+} // namespace
 
 // Reads candidate headers that may lie in memory the toolkit does not
 // own (an application array, a block already freed): a type word is read
@@ -588,8 +599,17 @@ __attribute__((no_sanitize("address"))) static inline ztMemory *findBlock(const 
         // whose first word is the magic.
         if (t < first || t > last || ((uintptr_t)t & (alignof(ztType) - 1)) != 0)
             continue;
-        if (((const ztType *)t)->getMagic() == ZT_TYPE_MAGIC)
-            return (ztMemory *)h;
+        const ztType *type = (const ztType *)t;
+        if (type->getMagic() != ZT_TYPE_MAGIC)
+            continue;
+        // A header in front of p is p's block only when the block's data
+        // starts at p: the extended position belongs to flux and cycle
+        // memory alone, the plain one to every other kind. Anything else
+        // (an application's array that the heap placed right after a
+        // small block, a pointer into a block's data) is no block.
+        if (off != 0 && (off == ztMemoryLayout::extDataOffset) != hasExtData(type))
+            continue;
+        return (ztMemory *)h;
     }
     return NULL;
 }

@@ -78,7 +78,11 @@ void ztChannel::zt_copyShared(ztChannel *j, unsigned int bit, ztChannel *other)
         j->nb_setFOV(fovH, fovV);
         break;
     case ZTCHAN_SHARE_VIEW:
-        j->nb_setViewMat(viewMat);
+        // A view given in double precision joins in double.
+        if (zt_viewIsDouble())
+            j->nb_setViewMatD(viewMatD);
+        else
+            j->nb_setViewMat(viewMat);
         break;
     case ZTCHAN_SHARE_NEARFAR: {
         float n, f;

@@ -3,6 +3,7 @@
 // pixel quantities of LOD, and the containment tests.
 #include <ztChannel.h>
 #include <ztCoord.h>
+#include <ztCoordd.h>
 #include <ztNotify.h>
 
 #include "channel/chan.h"
@@ -28,6 +29,32 @@ float halfTan(float degrees) { return tanf(degrees * 0.5f * piDegrees); }
 // A field of view is given when it is above 0 and below 180.
 bool fovGiven(float fov) { return fov > 0.0f && !(fov >= 180.0f); }
 
+// Matrix kinds a view's inverse may take as orthonormal.
+const int orthonormalOnly = ZTMTX_TRANSLATE | ZTMTX_ROTATE | ZTMTX_MIRROR;
+
+double snap(double v) { return fabs(v) < (double)snapLimit ? 0.0 : v; }
+
+ztMatrix4d widen(const ztMatrix &m)
+{
+    ztMatrix4d d;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            d.mat[i][j] = m.mat[i][j];
+    return d;
+}
+
+ztMatrix narrow(const ztMatrix4d &d)
+{
+    ztMatrix m;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            m.mat[i][j] = (float)d.mat[i][j];
+    return m;
+}
+
+ztVec3 narrow(const ztVec3d &v) { return ztVec3((float)v[0], (float)v[1], (float)v[2]); }
+ztVec3d widen(const ztVec3 &v) { return ztVec3d(v[0], v[1], v[2]); }
+
 } // namespace
 
 /* ---------------- view ---------------- */
@@ -42,11 +69,20 @@ void ztChannel::nb_setView(const ztVec3 &xyz, const ztVec3 &hpr)
     c.xyz = viewXYZ;
     c.hpr = viewHPR;
     viewMat.makeCoord(&c);
+    viewMatD = widen(viewMat);
+    viewHPRd = widen(viewHPR);
+    zt_viewSet(viewMat, viewMatD);
+}
+
+void ztChannel::zt_viewSet(const ztMatrix &mat, const ztMatrix4d &matD)
+{
     zt_calcView();
     zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *m) {
         m->viewXYZ = viewXYZ;
         m->viewHPR = viewHPR;
-        m->viewMat = viewMat;
+        m->viewMat = mat;
+        m->viewMatD = matD;
+        m->viewHPRd = viewHPRd;
         m->zt_calcView();
     });
 }
@@ -66,49 +102,76 @@ void ztChannel::nb_setViewMat(const ztMatrix &m)
     viewMat.getOrthoCoord(&c);
     viewXYZ = c.xyz;
     viewHPR = c.hpr;
-    zt_calcView();
-    zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *member) {
-        member->viewXYZ = viewXYZ;
-        member->viewHPR = viewHPR;
-        member->viewMat = m;
-        member->zt_calcView();
-    });
+    viewMatD = widen(viewMat);
+    viewHPRd = widen(viewHPR);
+    zt_viewSet(m, widen(m));
 }
 
 void ztChannel::nb_setViewD(const ztVec3d &xyz, const ztVec3d &hpr)
 {
-    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-             "ztChannel::nb_setViewD: converting to SP (this is wrong)");
-    nb_setView(ztVec3((float)xyz[0], (float)xyz[1], (float)xyz[2]),
-               ztVec3((float)hpr[0], (float)hpr[1], (float)hpr[2]));
+    ztCoordd c;
+    for (int i = 0; i < 3; i++) {
+        c.xyz[i] = snap(xyz[i]);
+        c.hpr[i] = snap(hpr[i]);
+    }
+    viewXYZ = narrow(c.xyz);
+    viewHPR = narrow(c.hpr);
+    viewMatD.makeCoordd(&c);
+    viewMat = narrow(viewMatD);
+    viewHPRd = c.hpr;
+    zt_viewSet(viewMat, viewMatD);
 }
 
 void ztChannel::nb_getViewD(ztVec3d &xyz, ztVec3d &hpr) const
 {
-    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-             "ztChannel::nb_getViewD: converting from SP (this is wrong)");
-    xyz.set(viewXYZ[0], viewXYZ[1], viewXYZ[2]);
-    hpr.set(viewHPR[0], viewHPR[1], viewHPR[2]);
+    viewMatD.getRow(3, xyz);
+    hpr = viewHPRd;
 }
 
 void ztChannel::nb_setViewMatD(const ztMatrix4d &m)
 {
-    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-             "ztChannel::nb_setViewMatD: converting to SP (this is wrong)");
-    ztMatrix f;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            f.mat[i][j] = (float)m.mat[i][j];
-    nb_setViewMat(f);
+            viewMatD.mat[i][j] = snap(m.mat[i][j]);
+    viewMat = narrow(viewMatD);
+    ztCoordd c;
+    viewMatD.getOrthoCoordd(&c);
+    viewXYZ = narrow(c.xyz);
+    viewHPR = narrow(c.hpr);
+    viewHPRd = c.hpr;
+    zt_viewSet(narrow(m), m);
 }
 
-void ztChannel::nb_getViewMatD(ztMatrix4d &m) const
+void ztChannel::nb_getViewMatD(ztMatrix4d &m) const { m = viewMatD; }
+
+void ztChannel::zt_getOffsetViewMatD(ztMatrix4d &m) const
 {
-    ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-             "ztChannel::nb_getViewMatD: converting from SP (this is wrong)");
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            m.mat[i][j] = viewMat.mat[i][j];
+    m = narrow(offsetViewMatD) == offsetViewMat ? offsetViewMatD : widen(offsetViewMat);
+}
+
+bool ztChannel::zt_viewIsDouble() const { return !(viewMatD == widen(viewMat)); }
+
+void ztChannel::zt_invertView(ztMatrix &inv) const
+{
+    if (narrow(offsetViewMatD) == offsetViewMat && zt_viewIsDouble()) {
+        ztMatrix4d d;
+        zt_invertViewD(d);
+        inv = narrow(d);
+    } else if ((offsetViewMat.getMatType() & ~orthonormalOnly) == 0) {
+        inv.invertOrthoN(offsetViewMat);
+    } else {
+        inv.invertAff(offsetViewMat);
+    }
+}
+
+void ztChannel::zt_invertViewD(ztMatrix4d &inv) const
+{
+    ztMatrix4d d;
+    zt_getOffsetViewMatD(d);
+    if ((d.getMatType() & ~orthonormalOnly) == 0)
+        inv.invertOrthoN(d);
+    else
+        inv.invertAff(d);
 }
 
 void ztChannel::nb_setViewOffsets(const ztVec3 &xyz, const ztVec3 &hpr)
@@ -396,10 +459,13 @@ void ztChannel::zt_calcViewFrust()
 
 void ztChannel::zt_calcView()
 {
-    if (flags & ZTCHAN_F_OFFSETS)
+    if (flags & ZTCHAN_F_OFFSETS) {
         offsetViewMat.mult(viewOffsetMat, viewMat);
-    else
+        offsetViewMatD.mult(widen(viewOffsetMat), viewMatD);
+    } else {
         offsetViewMat = viewMat;
+        offsetViewMatD = viewMatD;
+    }
     offsetViewMat.getRow(1, offsetViewVec);
     viewFrust->orthoXform(baseFrust, offsetViewMat);
     if (flags & ZTCHAN_F_CULL_PTOPE)

@@ -316,13 +316,10 @@ void ztChannel::zt_applyView(int lpointPass)
     if (travFunc[ZTTRAV_DRAW] == zt_getDefaultFunc(ZTTRAV_DRAW))
         nb_clear();
 
-    // The eye: the inverse of the view, orthonormal or not.
+    // The eye: the inverse of the view, orthonormal or not; a view given
+    // in double precision is inverted in double.
     ztMatrix inv;
-    const int orthonormalOnly = ZTMTX_TRANSLATE | ZTMTX_ROTATE | ZTMTX_MIRROR;
-    if ((offsetViewMat.getMatType() & ~orthonormalOnly) == 0)
-        inv.invertOrthoN(offsetViewMat);
-    else
-        inv.invertAff(offsetViewMat);
+    zt_invertView(inv);
     glLoadIdentity();
     ztRotate(0, -90.0f);
     ztMultMatrix(&inv);

@@ -126,6 +126,9 @@ void ztChannel::zt_construct(ztBuffer *buffer, ztPipe *pipe)
     viewOffsetHPR.set(0, 0, 0);
     viewMat.makeIdent();
     offsetViewMat.makeIdent();
+    viewMatD.makeIdent();
+    offsetViewMatD.makeIdent();
+    viewHPRd.set(0, 0, 0);
     viewOffsetMat.makeIdent();
     lodViewPoint.set(0, 0, 0);
     // Until a pipe window gives the channel a size in pixels, the pixel
@@ -224,6 +227,9 @@ ztChannel::ztChannel(const ztChannel *src, ztBuffer *buffer)
     viewHPR = src->viewHPR;
     viewMat = src->viewMat;
     offsetViewMat = src->offsetViewMat;
+    viewMatD = src->viewMatD;
+    offsetViewMatD = src->offsetViewMatD;
+    viewHPRd = src->viewHPRd;
     viewOffsetMat = src->viewOffsetMat;
     // Until updates 22, 23 and 28 arrive.
     lodViewPoint.set(0, 0, 0);
@@ -391,6 +397,9 @@ void ztChannel::zt_applyUpdate(const ztUpdatable *from, int code)
         lodViewPoint = src->lodViewPoint;
         viewMat = src->viewMat;
         offsetViewMat = src->offsetViewMat;
+        viewMatD = src->viewMatD;
+        offsetViewMatD = src->offsetViewMatD;
+        viewHPRd = src->viewHPRd;
         viewXYZ = src->viewXYZ;
         viewHPR = src->viewHPR;
         viewFrust->copy(src->viewFrust);
@@ -515,6 +524,9 @@ void ztChannel::zt_copyToDraw(const ztUpdatable *from)
     viewOffsetHPR = src->viewOffsetHPR;
     viewMat = src->viewMat;
     offsetViewMat = src->offsetViewMat;
+    viewMatD = src->viewMatD;
+    offsetViewMatD = src->offsetViewMatD;
+    viewHPRd = src->viewHPRd;
     viewOffsetMat = src->viewOffsetMat;
     offsetViewVec = src->offsetViewVec;
     lodViewPoint = src->lodViewPoint;

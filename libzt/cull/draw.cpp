@@ -24,10 +24,12 @@ void _ztCuller::zt_applyXform(int i)
         const _ztXformState &s = xformStates[i];
         if (s.flags & ZTCULL_XF_IDENTITY) {
             _ztXformLevel(NULL, appliedXform != -1);
-        } else {
+        } else if (s.matrix.type == ZTGM_SS) {
             ztMatrix m;
             s.matrix.get4f(m);
             _ztXformLevel(&m, appliedXform != -1);
+        } else {
+            zt_loadEyeRelative(s.matrix.mat4d, appliedXform != -1);
         }
         const int normalize = s.flags & ZTCULL_XF_NORMALIZE;
         if (appliedXform == -1 || (xformStates[appliedXform].flags & ZTCULL_XF_NORMALIZE) != normalize)
@@ -39,6 +41,28 @@ void _ztCuller::zt_applyXform(int i)
     }
     appliedXform = curXform = i;
     cachedEye = NULL;
+}
+
+void _ztCuller::zt_loadEyeRelative(const ztMatrix4d &m, int popFirst)
+{
+    // The transform and the inverse view composed in double: only what
+    // lies relative to the eye reaches OpenGL's single precision. The
+    // level is built as the view's own: the eye's turn, then the matrix.
+    ztMatrix4d eyeRel;
+    eyeRel.mult(m, invViewD);
+    ztMatrix f, model;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            f.mat[i][j] = (float)eyeRel.mat[i][j];
+            model.mat[i][j] = (float)m.mat[i][j];
+        }
+    if (popFirst)
+        ztPopMatrix();
+    ztPushMatrix();
+    ztLoadMatrix(&ztIdentMat);
+    ztRotate(0, -90.0f);
+    ztMultMatrix(&f);
+    ztModelMat(&model);
 }
 
 void _ztCuller::zt_applyModes(const _ztModeState *m)

@@ -2,6 +2,7 @@
 // current matrix made only when something is drawn or asks for it, with
 // its inverse, full inverse and local eye made once each.
 #include <ztCuller.h>
+#include <ztChannel.h>
 #include <ztNotify.h>
 
 #include "cull/cull.h"
@@ -137,6 +138,23 @@ void _ztCuller::popXform()
 
 /* ---------------- transform states ---------------- */
 
+void _ztCuller::zt_takeViewD()
+{
+    // The double view stands while it still rounds to the view in use (a
+    // shadow pass replaces the view for a while).
+    ztMatrix4d v;
+    chan->nb_getViewMatD(v);
+    bool same = true;
+    for (int i = 0; i < 4 && same; i++)
+        for (int j = 0; j < 4 && same; j++)
+            same = (float)v.mat[i][j] == viewMat.mat[i][j];
+    if (same)
+        worldEyeD.set(v.mat[3][0], v.mat[3][1], v.mat[3][2]);
+    else
+        worldEyeD.set(worldEye[0], worldEye[1], worldEye[2]);
+    chan->zt_invertViewD(invViewD);
+}
+
 ztGenericMatrix *_ztCuller::zt_getXform()
 {
     if (curXform == -1) {
@@ -202,7 +220,13 @@ ztVec3 *_ztCuller::zt_getXEye()
             s.localEye = worldEye;
         } else {
             const ztGenericMatrix *inverse = zt_getInvXform();
-            xformPts(1, &s.localEye, &worldEye, *inverse);
+            if (inverse->type == ZTGM_SS) {
+                xformPts(1, &s.localEye, &worldEye, *inverse);
+            } else {
+                ztVec3d e;
+                e.xformPt(worldEyeD, inverse->mat4d);
+                s.localEye.set((float)e[0], (float)e[1], (float)e[2]);
+            }
             s.flags |= ZTCULL_XF_EYE;
         }
     }

@@ -92,6 +92,8 @@ _ztCuller::_ztCuller()
     binOrders = NULL;
     worldEye.set(0, 0, 0);
     viewMat.makeIdent();
+    worldEyeD.set(0, 0, 0);
+    invViewD.makeIdent();
     levelXform[0] = -1;
     curXform = -1;
     callbackPhase = 0;
@@ -218,6 +220,7 @@ int _ztCuller::nb_cull()
     }
     chan->nb_getViewMat(viewMat);
     worldEye.set(viewMat.mat[3][0], viewMat.mat[3][1], viewMat.mat[3][2]);
+    zt_takeViewD();
     nb_reset();
     // What an earlier cull binned and no draw took is not this cull's.
     for (int bin = 0; bin < binOutput.count; bin++)

@@ -10,6 +10,7 @@ extern "C" ztType *ztGetLayerClassType(void) { return ztLayer::getClassType(); }
 extern "C" void ztLayerBase(ztLayer *layer, ztNode *base)
 {
     ZT_RESOLVE(layer, ztLayer);
+    ZT_CHECK_ARG(base, ztNode);
     layer->nb_setBase(base);
 }
 
@@ -22,6 +23,7 @@ extern "C" ztNode *ztGetLayerBase(const ztLayer *layer)
 extern "C" void ztLayerDecal(ztLayer *layer, ztNode *decal)
 {
     ZT_RESOLVE(layer, ztLayer);
+    ZT_CHECK_ARG(decal, ztNode);
     layer->nb_setDecal(decal);
 }
 

@@ -143,6 +143,6 @@ extern "C" int ztFlatten(ztNode *node, int mode)
 // Cloned from the buffer's copies: the node as given, not resolved.
 extern "C" ztNode *ztBufferClone(ztNode *node, int mode, ztBuffer *buffer)
 {
-    ZT_CHECK(node, ztNode, NULL);
+    ZT_CHECK_TYPE(node, ztNode, NULL);
     return node->nb_bufferClone(mode, buffer);
 }

@@ -3,9 +3,13 @@
 
 #include <ztNotify.h>
 
+thread_local int zt::WalkDepth::active_ = 0;
+thread_local unsigned zt::WalkDepth::outermost_ = 0;
+
 bool zt::WalkDepth::enter()
 {
     if (depth_ < ZTTRAV_MAX_DEPTH) {
+        begin();
         depth_++;
         return true;
     }
@@ -15,9 +19,12 @@ bool zt::WalkDepth::enter()
 
 void zt::WalkDepth::report()
 {
-    if (warned_)
-        return;
-    warned_ = true;
+    // Outside any walk a refusal is a walk of its own.
+    if (active_ > 0) {
+        if (warned_ == outermost_)
+            return;
+        warned_ = outermost_;
+    }
     ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
              "%s Scene graph deeper than %d levels: the nodes below are not %s.", what_,
              ZTTRAV_MAX_DEPTH, done_);

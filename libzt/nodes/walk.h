@@ -22,7 +22,9 @@ inline ztNode *resolveNode(int id)
 
 // The depth of one kind of walk. `what` names the walk in its warning
 // ("ztGroup::nb_clean()"), `done` what is left undone below the limit
-// ("cleaned").
+// ("cleaned"). A walk begun inside another (a node cleaning its subgraph
+// while the cull visits it) is part of the outermost one: each kind warns
+// once for the whole of it, however many nodes start walks of their own.
 class WalkDepth {
 public:
     WalkDepth(const char *what, const char *done) : what_(what), done_(done) {}
@@ -34,15 +36,39 @@ public:
     void report();
     void leave()
     {
-        if (--depth_ == 0)
-            warned_ = false;
+        depth_--;
+        active_--;
     }
 
 private:
     const char *what_;
     const char *done_;
     int depth_ = 0;
-    bool warned_ = false;
+    // The outermost walk this kind warned in (0: none).
+    unsigned warned_ = 0;
+
+    // Levels entered by every kind of walk in this thread, and the number
+    // of the outermost walk they belong to.
+    static thread_local int active_;
+    static thread_local unsigned outermost_;
+
+    friend class WalkPass;
+    static void begin()
+    {
+        if (active_++ == 0 && ++outermost_ == 0)
+            outermost_ = 1;
+    }
+};
+
+// A pass that starts walks of its own from many nodes (the preparation of
+// the new nodes of a frame) is one walk for the life of a scope: a graph
+// deeper than the limit costs one warning of each kind.
+class WalkPass {
+public:
+    WalkPass() { WalkDepth::begin(); }
+    ~WalkPass() { WalkDepth::active_--; }
+    WalkPass(const WalkPass &) = delete;
+    WalkPass &operator=(const WalkPass &) = delete;
 };
 
 // One level of a walk for the life of a scope; test it before descending.

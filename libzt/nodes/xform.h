@@ -22,6 +22,7 @@
 #include <math.h>
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace zt {
@@ -79,6 +80,61 @@ template <class M> typename Precision<M>::T maxScaleOf(const M &m)
     const T mn = fmin(len[0], fmin(len[1], len[2]));
     const T s = mx - mn > 10 * P::epsilon() * mn ? len[0] + len[1] + len[2] : mx;
     return P::root(s);
+}
+
+// The largest factor by which m's upper 3x3 stretches a length (the
+// radius factor of a moved bound): the longest row when the rows are at
+// right angles, as they are under any rotation and per-axis scale, else
+// the smaller of two upper bounds of the largest singular value from the
+// rows' dot products (each row's squared length plus its dot products'
+// magnitudes, and the sum of the squared lengths).
+template <class M> typename Precision<M>::T stretchOf(const M &m)
+{
+    using T = typename Precision<M>::T;
+    double g[3][3];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            g[i][j] = (double)m.mat[i][0] * m.mat[j][0] + (double)m.mat[i][1] * m.mat[j][1] +
+                      (double)m.mat[i][2] * m.mat[j][2];
+    const double tol = 4 * (double)std::numeric_limits<T>::epsilon();
+    bool square = true;
+    double longest = 0, rows = 0, trace = 0;
+    for (int i = 0; i < 3; i++) {
+        double sum = g[i][i];
+        for (int j = 0; j < 3; j++) {
+            if (j == i)
+                continue;
+            const double a = fabs(g[i][j]);
+            sum += a;
+            if (a > tol * sqrt(g[i][i] * g[j][j]))
+                square = false;
+        }
+        longest = fmax(longest, g[i][i]);
+        rows = fmax(rows, sum);
+        trace += g[i][i];
+    }
+    return (T)sqrt(square ? longest : fmin(rows, trace));
+}
+
+// Whether every entry of m is finite.
+template <class M> bool isFinite(const M &m)
+{
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            if (!std::isfinite(m.mat[i][j]))
+                return false;
+    return true;
+}
+
+// Refuses a setter's non-finite values with a warning naming the node's
+// class and the setter: true when the values may be taken.
+template <class N, class... T> bool finiteArgs(const N *n, const char *setter, T... v)
+{
+    if ((std::isfinite(v) && ...))
+        return true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s::%s() Values not finite: ignored.",
+             n->getTypeName(), setter);
+    return false;
 }
 
 // Whether m's upper 3x3 maps some direction to nothing (its inverse would
@@ -240,6 +296,18 @@ template <class N, class M> void moveBoundOf(N *n, const ztSphere &child, const 
     n->zt_addUpdate(ztNode::UPDATE_BOUND);
 }
 
+// A double-precision node's bound keeps its centre in single precision:
+// its radius grows by the rounding of a centre that far out (the root of
+// 3 times 2^-23 times its largest coordinate).
+template <class N> void widenForFloatCentre(N *n)
+{
+    if (n->bound.radius < 0)
+        return;
+    const ztVec3 &c = n->bound.center;
+    const double far = fmax(fabs((double)c[0]), fmax(fabs((double)c[1]), fabs((double)c[2])));
+    n->bound.radius = (float)(n->bound.radius + far * 1.7320508 * 1.1920928955078125e-7);
+}
+
 // A static node's clean: the children, then its bound around theirs
 // carried by the matrix; `widen` adds a precision's allowance.
 template <class N, class W> void cleanStatic(N *n, uint64_t bits, float *stats, W widen)
@@ -309,6 +377,9 @@ template <class N, class T> bool anyAbove(T eta, T a, T b, T c)
 template <class N, class C> void dcsSetCoord(N *n, const C &c)
 {
     using P = Precision<typename std::remove_reference<decltype(n->matrix)>::type>;
+    const char *setter = std::is_same<C, ztCoordd>::value ? "nb_setCoordd" : "nb_setCoord";
+    if (!finiteArgs(n, setter, c.xyz[0], c.xyz[1], c.xyz[2], c.hpr[0], c.hpr[1], c.hpr[2]))
+        return;
     n->coord = c;
     n->state =
         (n->state & ~ZTDCS_SET_WHOLE) | ZTDCS_POSITIONED | ZTDCS_FROM_COORD | ZTDCS_INVERSE_STALE;
@@ -323,6 +394,8 @@ template <class N, class C> void dcsSetCoord(N *n, const C &c)
 template <class N, class T> void dcsSetRot(N *n, T h, T p, T r)
 {
     using P = Precision<typename std::remove_reference<decltype(n->matrix)>::type>;
+    if (!finiteArgs(n, "nb_setRot", h, p, r))
+        return;
     n->coord.hpr.set(h, p, r);
     n->state = (n->state & ~ZTDCS_SET_WHOLE) | ZTDCS_FROM_COORD | ZTDCS_INVERSE_STALE;
     if (anyAbove<N>(P::eta(), h, p, r))
@@ -333,6 +406,8 @@ template <class N, class T> void dcsSetRot(N *n, T h, T p, T r)
 template <class N, class T> void dcsSetTrans(N *n, T x, T y, T z)
 {
     using P = Precision<typename std::remove_reference<decltype(n->matrix)>::type>;
+    if (!finiteArgs(n, "nb_setTrans", x, y, z))
+        return;
     n->coord.xyz.set(x, y, z);
     n->state |= ZTDCS_POSITIONED | ZTDCS_INVERSE_STALE;
     if (anyAbove<N>(P::eta(), x, y, z))
@@ -343,6 +418,8 @@ template <class N, class T> void dcsSetTrans(N *n, T x, T y, T z)
 template <class N, class T> void dcsSetScale(N *n, T x, T y, T z, bool uniform)
 {
     using P = Precision<typename std::remove_reference<decltype(n->matrix)>::type>;
+    if (!finiteArgs(n, "nb_setScale", x, y, z))
+        return;
     n->scale.set(x, y, z);
     n->state = uniform ? n->state | ZTDCS_UNIFORM : n->state & ~ZTDCS_UNIFORM;
     n->state |= ZTDCS_SCALED | ZTDCS_INVERSE_STALE;
@@ -356,51 +433,49 @@ template <class N, class T> void dcsSetScale(N *n, T x, T y, T z, bool uniform)
     dirtyDCS(n, ZTDCS_REBUILD_SCALE | ZTDCS_BOUND_STALE);
 }
 
+// A whole matrix: the node records what it really holds, its position
+// and its rows' lengths as the scale, so that a later setter rebuilds from
+// them (a rescale brings each row to its new length, a rotation is scaled
+// by the lengths) whatever the matrix's kind.
 template <class N, class M> void dcsSetMat(N *n, const M &m)
 {
     using P = Precision<M>;
     using T = typename P::T;
+    if (!isFinite(m)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s::nb_setMat() Matrix not finite: ignored.",
+                 n->getTypeName());
+        return;
+    }
     n->matrix = m;
     n->coord.xyz.set(m.mat[3][0], m.mat[3][1], m.mat[3][2]);
     n->coord.hpr.set(0, 0, 0);
     if (!(n->state & ZTDCS_TYPE_FIXED))
         n->matType = (unsigned int)m.getMatType();
     const unsigned int type = n->matType;
-    n->maxScale = (type & ZTMTX_SCALE) ? maxScaleOf(m) : 1;
     n->state &= ~(ZTDCS_SCALED | ZTDCS_UNIFORM | ZTDCS_APPLIED_VALID | ZTDCS_APPLIED_UNIFORM |
                   ZTDCS_FROM_COORD | dcsRebuild);
-    const unsigned int whole = ZTDCS_POSITIONED | ZTDCS_SET_WHOLE | ZTDCS_INVERSE_STALE;
+    n->state |= ZTDCS_POSITIONED | ZTDCS_SET_WHOLE | ZTDCS_INVERSE_STALE | ZTDCS_APPLIED_VALID;
+    T len[3];
+    for (int i = 0; i < 3; i++)
+        len[i] = (T)sqrt(m.mat[i][0] * m.mat[i][0] + m.mat[i][1] * m.mat[i][1] +
+                         m.mat[i][2] * m.mat[i][2]);
+    n->scale.set(len[0], len[1], len[2]);
+    n->applied = n->scale;
     const T e = P::epsilon();
-    if (!(type & ZTMTX_SCALE)) {
-        n->state |= whole;
-        n->hasScale = 0;
-        n->scale.set(1, 1, 1);
-        n->applied = n->scale;
-    } else if (!(type & ZTMTX_NONORTHO)) {
-        n->state |=
-            whole | ZTDCS_SCALED | ZTDCS_UNIFORM | ZTDCS_APPLIED_VALID | ZTDCS_APPLIED_UNIFORM;
-        const T s = (T)n->maxScale;
-        n->scale.set(s, s, s);
-        n->applied = n->scale;
-        if (fabs(s - 1) > e)
-            n->hasScale = 1;
-    } else {
-        T len[3];
-        for (int i = 0; i < 3; i++)
-            len[i] =
-                m.mat[i][0] * m.mat[i][0] + m.mat[i][1] * m.mat[i][1] + m.mat[i][2] * m.mat[i][2];
-        const T s = (T)n->maxScale;
-        if (len[0] == 1)
-            n->scale.set(s, P::root(len[1]), P::root(len[2]));
-        else if (len[1] == 1)
-            n->scale.set(P::root(len[0]), s, P::root(len[2]));
-        else if (len[2] == 1)
-            n->scale.set(P::root(len[0]), P::root(len[1]), s);
-        n->state |= whole | ZTDCS_SCALED | ZTDCS_APPLIED_VALID;
-        n->applied = n->scale;
-        if (fabs(n->scale[0] - 1) > e || fabs(n->scale[1] - 1) > e || fabs(n->scale[2] - 1) > e)
-            n->hasScale = 1;
+    const bool scaled = fabs(len[0] - 1) > e || fabs(len[1] - 1) > e || fabs(len[2] - 1) > e;
+    if (scaled) {
+        n->state |= ZTDCS_SCALED;
+        const T big = fmax(len[0], fmax(len[1], len[2]));
+        if (big - fmin(len[0], fmin(len[1], len[2])) <= e * big)
+            n->state |= ZTDCS_UNIFORM | ZTDCS_APPLIED_UNIFORM;
     }
+    // Whether normals need renormalising follows the matrix's kind (an
+    // application that fixed a kind without scale vouches for unit axes).
+    if (!(type & ZTMTX_SCALE))
+        n->hasScale = 0;
+    else if (scaled)
+        n->hasScale = 1;
+    n->maxScale = stretchOf(m);
     dirtyDCS(n, ZTDCS_BOUND_STALE);
     n->zt_addUpdate(N::UPDATE_DCS);
 }
@@ -427,13 +502,6 @@ template <class M, class V> void scaleRows(M &m, const V &s)
             m.mat[i][j] *= s[i];
 }
 
-template <class N> void dcsMaxScaleFromScale(N *n)
-{
-    const auto &s = n->scale;
-    n->maxScale =
-        (n->state & ZTDCS_UNIFORM) ? fabs(s[0]) : fmax(fabs(s[0]), fmax(fabs(s[1]), fabs(s[2])));
-}
-
 template <class N> void dcsCleanMat(N *n, const char *what)
 {
     using M = typename std::remove_reference<decltype(n->matrix)>::type;
@@ -441,10 +509,8 @@ template <class N> void dcsCleanMat(N *n, const char *what)
     unsigned int &st = n->state;
     if (st & ZTDCS_REBUILD_COORD) {
         P::makeCoord(n->matrix, n->coord);
-        if (st & ZTDCS_SCALED) {
-            dcsMaxScaleFromScale(n);
+        if (st & ZTDCS_SCALED)
             scaleRows(n->matrix, n->scale);
-        }
         st = (st & ~(ZTDCS_REBUILD_COORD | ZTDCS_APPLIED_UNIFORM)) | ZTDCS_APPLIED_VALID;
         n->applied = n->scale;
     } else if (st & ZTDCS_REBUILD_SCALE) {
@@ -452,13 +518,13 @@ template <class N> void dcsCleanMat(N *n, const char *what)
             P::makeCoord(n->matrix, n->coord);
             scaleRows(n->matrix, n->scale);
         } else if (st & ZTDCS_SET_WHOLE) {
-            // Rows carry the applied scale: multiplied by the ratio. A row
-            // scaled to 0 holds no orientation to rescale: it stays 0, and
-            // so does its scale.
+            // Rows carry the applied scale: each is brought to its new
+            // length. A row scaled to 0 holds no direction to rescale: it
+            // stays 0, and so does its scale.
             auto f = n->scale;
             if (st & ZTDCS_APPLIED_VALID) {
                 for (int i = 0; i < 3; i++) {
-                    const auto a = (st & ZTDCS_APPLIED_UNIFORM) ? n->applied[0] : n->applied[i];
+                    const auto a = n->applied[i];
                     if (a == 0) {
                         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                                  "%s::zt_cleanMat() Axis %d was scaled by 0 and keeps that scale.",
@@ -481,11 +547,13 @@ template <class N> void dcsCleanMat(N *n, const char *what)
         n->applied = n->scale;
         if (st & ZTDCS_UNIFORM)
             st |= ZTDCS_APPLIED_UNIFORM;
-        dcsMaxScaleFromScale(n);
+        else
+            st &= ~ZTDCS_APPLIED_UNIFORM;
     }
     if (st & ZTDCS_REBUILD_POS)
         n->matrix.setRow(3, n->coord.xyz);
     st &= ~dcsRebuild;
+    n->maxScale = stretchOf(n->matrix);
     n->zt_addUpdate(N::UPDATE_DCS);
 }
 

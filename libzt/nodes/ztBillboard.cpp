@@ -260,7 +260,16 @@ void ztBillboard::nb_clean(uint64_t bits, float *stats)
                     g->getBound(&b);
                 else
                     continue;
-                const float r = fmaxf(fmaxf(b.max[0], b.max[2]), fmaxf(-b.min[0], -b.min[2]));
+                if (b.min[0] > b.max[0])
+                    continue;
+                // The set turns about its position in any direction: its
+                // reach is its farthest corner from the position.
+                float r2 = 0.0f;
+                for (int c = 0; c < 3; c++) {
+                    const float a = fmaxf(fabsf(b.min[c]), fabsf(b.max[c]));
+                    r2 += a * a;
+                }
+                const float r = sqrtf(r2);
                 ztVec3 p;
                 zt_getPos(i, p);
                 for (int c = 0; c < 3; c++) {

@@ -62,7 +62,13 @@ void ztDoubleDCS::nb_setScale(double x, double y, double z)
 void ztDoubleDCS::nb_setMatType(unsigned int type) { zt::dcsSetMatType(this, type); }
 unsigned int ztDoubleDCS::nb_getMatType() const { return zt::dcsGetMatType(this); }
 void ztDoubleDCS::zt_cleanMat() { zt::dcsCleanMat(this, "ztDoubleDCS"); }
-void ztDoubleDCS::zt_cleanXBSphere() { zt::dcsCleanXBSphere(this); }
+void ztDoubleDCS::zt_cleanXBSphere()
+{
+    // The moved centre far out is rounded to single precision as a double
+    // SCS's is: the bound allows for it in the same way.
+    zt::dcsCleanXBSphere(this);
+    zt::widenForFloatCentre(this);
+}
 void ztDoubleDCS::zt_dirtyDCS(unsigned int bits) { zt::dirtyDCS(this, bits); }
 
 void ztDoubleDCS::nb_clean(uint64_t bits, float *stats)

@@ -81,14 +81,7 @@ ztMatrix4d *ztDoubleSCS::nb_getMatPtr() { return mat; }
 
 void ztDoubleSCS::nb_clean(uint64_t bits, float *stats)
 {
-    // The centre is stored in single precision: the radius grows by the
-    // rounding of a centre that far out (the root of 3 times 2^-23 times
-    // its largest coordinate).
-    zt::cleanStatic(this, bits, stats, [](ztDoubleSCS *n) {
-        const ztVec3 &c = n->bound.center;
-        const double far = fmax(fabs((double)c[0]), fmax(fabs((double)c[1]), fabs((double)c[2])));
-        n->bound.radius = (float)(n->bound.radius + far * 1.7320508 * 1.1920928955078125e-7);
-    });
+    zt::cleanStatic(this, bits, stats, [](ztDoubleSCS *n) { zt::widenForFloatCentre(n); });
 }
 
 int ztDoubleSCS::app(ztTraverser *trav)

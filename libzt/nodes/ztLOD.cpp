@@ -6,6 +6,7 @@
 #include <ztTraverser.h>
 
 #include "channel/lodattrs.h"
+#include "nodes/setindex.h"
 #include "runtime/capi.h"
 #include "runtime/classes.h"
 
@@ -128,7 +129,7 @@ void ztLOD::zt_applyUpdate(const ztUpdatable *from, int code)
 
 void ztLOD::nb_setRange(int i, float range)
 {
-    if (i < 0)
+    if (!zt::setterIndexFits(i, "ztLODRange"))
         return;
     ranges.set(i, range);
     zt_addUpdate(UPDATE_RANGES);
@@ -145,6 +146,9 @@ float ztLOD::nb_getRange(int i) const
 
 void ztLOD::nb_setTransition(int i, float distance)
 {
+    // -1 sets the default for every boundary.
+    if (i != -1 && !zt::setterIndexFits(i, "ztLODTransition"))
+        return;
     if (i >= 0) {
         transitions.set(i, distance);
     } else if (i == -1) {
@@ -201,7 +205,7 @@ void ztLOD::nb_setLODStateIndex(int index)
 
 void ztLOD::nb_setRangeFlux(int i, ztFlux *flux)
 {
-    if (i < 0)
+    if (!zt::setterIndexFits(i, "ztLODRangeFlux"))
         return;
     if (flux)
         ztMemory::ref(flux);

@@ -11,6 +11,7 @@
 #include "runtime/deletion.h"
 #include "runtime/names.h"
 
+#include <cmath>
 #include <string.h>
 #include <utility>
 #include <vector>
@@ -359,6 +360,11 @@ int ztNode::nb_getBufferMode(int mode) const
 
 void ztNode::nb_setBound(const ztSphere *sphere, int mode)
 {
+    if (sphere && !(std::isfinite(sphere->center[0]) && std::isfinite(sphere->center[1]) &&
+                    std::isfinite(sphere->center[2]) && std::isfinite(sphere->radius))) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztNode::nb_setBound() Sphere not finite: ignored.");
+        return;
+    }
     const bool wasStatic = (flags & STATIC_BOUND) != 0;
     const bool nowStatic = (mode & ZTNODE_BOUND_STATIC) != 0;
     // A node made static keeps the bound it has, brought up to date.

@@ -4,6 +4,7 @@
 #include <ztSequence.h>
 
 #include "nodes/choose.h"
+#include "nodes/setindex.h"
 #include "runtime/classes.h"
 
 #include <utility>
@@ -82,6 +83,9 @@ int ztSequence::nb_removeChild(ztNode *child)
 
 void ztSequence::nb_setTime(int i, double t)
 {
+    // A negative index sets every child's time.
+    if (i >= 0 && !zt::setterIndexFits(i, "ztSeqTime"))
+        return;
     if (i >= 0) {
         times.set(i, (float)t);
         allSame = 0;

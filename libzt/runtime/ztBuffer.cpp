@@ -7,6 +7,7 @@
 #include <ztUpdateList.h>
 #include <ztUpdateQueue.h>
 
+#include "nodes/walk.h"
 #include "runtime/classes.h"
 #include "runtime/deletion.h"
 #include "runtime/merge.h"
@@ -190,6 +191,7 @@ void ztBuffer::zt_prepareNewUpdatables(int keep)
             zt::destroyDeleted(obj);
     }
     if (_ztNodePrepareFunc) {
+        const zt::WalkPass pass;
         ztType *nodeType = _ztClassType(ZT_CLASS_NODE);
         for (int i = 0; i < newIdList.count; i++) {
             ztUpdatable *obj = _ztIdLookup(this, newIdList[i]);

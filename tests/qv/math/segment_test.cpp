@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 
 using namespace zttest;
@@ -147,6 +151,65 @@ TEST(SegmentTest, AgainstTheSphere)
     ztSeg through = seg(ztVec3(-3, 0, 0), kX, 5);
     EXPECT_EQ(empty.isect(&through, nullptr, nullptr), 0);
     EXPECT_EQ(sph.isect(&through, nullptr, nullptr), 3);
+}
+
+// Segments from near and far (up to 10^5 units) aimed through a unit
+// sphere, or past it, answer as the closest approach in double precision
+// says: whether they hit does not depend on where they start, and the
+// entry lies where it is to single precision of the distance.
+// ZT_RANDOM_STEPS sets the number of segments from each distance (200 by
+// default; scripts/random.sh runs more in an optimised build).
+TEST(SegmentTest, AgainstTheSphereFromAfar)
+{
+    const char *env = getenv("ZT_RANDOM_STEPS");
+    const int perDistance = env ? atoi(env) : 200;
+    std::mt19937 rng(96);
+    std::uniform_real_distribution<double> u(-1, 1);
+    auto unit = [&] {
+        for (;;) {
+            const double v[3] = {u(rng), u(rng), u(rng)};
+            const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            if (n > 0.1 && n < 1)
+                return std::array<double, 3>{v[0] / n, v[1] / n, v[2] / n};
+        }
+    };
+    for (double far : {10.0, 1e3, 3e3, 1e4, 1e5}) {
+        int wrong = 0;
+        for (int k = 0; k < perDistance; k++) {
+            const ztSphere sph = sphere((float)(100 * u(rng)), (float)(100 * u(rng)),
+                                        (float)(100 * u(rng)), 1);
+            // Aimed at a point off the centre by `miss` radii, across the
+            // line of sight.
+            const bool hit = k % 2 == 0;
+            const double miss = hit ? 0.9 * std::fabs(u(rng)) : 1.1 + std::fabs(u(rng));
+            const std::array<double, 3> d = unit(), w = unit();
+            double across[3] = {w[1] * d[2] - w[2] * d[1], w[2] * d[0] - w[0] * d[2],
+                                w[0] * d[1] - w[1] * d[0]};
+            const double an = std::sqrt(across[0] * across[0] + across[1] * across[1] +
+                                        across[2] * across[2]);
+            double aim[3], start[3];
+            for (int i = 0; i < 3; i++) {
+                aim[i] = sph.center[i] + miss * across[i] / an;
+                start[i] = aim[i] - far * d[i];
+            }
+            ztSeg s = seg(ztVec3((float)start[0], (float)start[1], (float)start[2]),
+                          ztVec3((float)d[0], (float)d[1], (float)d[2]), (float)(2 * far));
+            float d1 = -1, d2 = -1;
+            const int code = sph.isect(&s, &d1, &d2);
+            if ((code != 0) != hit) {
+                wrong++;
+                continue;
+            }
+            if (hit) {
+                EXPECT_EQ(code, 3) << far << " case " << k;
+                // The entry, from the segment as stored.
+                const double chord = std::sqrt(1 - miss * miss);
+                EXPECT_NEAR(d1, far - chord, 4e-6 * far + 1e-3) << far << " case " << k;
+                EXPECT_NEAR(d2, far + chord, 4e-6 * far + 1e-3) << far << " case " << k;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "segments from " << far << " units";
+    }
 }
 
 TEST(SegmentTest, AgainstTheCylinder)

@@ -2,6 +2,8 @@
 // reference-count protocol in both counting modes, compare and copy.
 // Every test runs in a process of its own, so the counting mode and the
 // memory-debugging switch (each read once) start unchosen.
+#include <qvInit.h>
+#include <ztFlux.h>
 #include <ztMemory.h>
 
 #include "support/notifycapture.h"
@@ -166,6 +168,54 @@ TEST_F(Memory, GetMemoryFindsBlocksFromObjectAndDataPointers)
     ztFree(data);
     obj->destroy();
     EXPECT_EQ(destroyed, 1);
+}
+
+// A header in front of a pointer makes it a block only where that block's
+// data starts: a raw block's data sits at the plain position, a flux
+// buffer's at the extended one. An application's array that the heap puts
+// right after a small block (the extended position of that block) is no
+// block, whether the allocator placed it there or it lies inside a block's
+// data at the same distance.
+TEST_F(Memory, GetMemoryTakesABlockOnlyWhereItsDataStarts)
+{
+    qvInit();
+    const size_t ext = ztMemoryLayout::extDataOffset - ztMemoryLayout::dataOffset;
+    char *raw = (char *)ztMemory::malloc(64);
+    ztFlux *flux = new ztFlux(64, 1);
+    char *fluxData = (char *)flux->getCurData();
+    ASSERT_NE(fluxData, nullptr);
+    ztMemory *fluxBuffer = ztMemory::getMemory(fluxData);
+    ASSERT_NE(fluxBuffer, nullptr);
+    EXPECT_TRUE(fluxBuffer->isOfType(ztFluxMemory::getClassType()));
+    EXPECT_EQ(fluxBuffer->getData(), (void *)fluxData);
+
+    ztMemory::ref(raw);
+    const void *notBlocks[] = {raw + ext, fluxData - ext};
+    for (const void *p : notBlocks) {
+        EXPECT_EQ(ztMemory::getMemory(p), nullptr) << p;
+        EXPECT_EQ(ztMemory::ref((void *)p), 0) << p;
+        EXPECT_EQ(ztMemory::unrefDelete((void *)p), 0) << p;
+        EXPECT_EQ(ztMemory::getSize(p), 0u) << p;
+    }
+    EXPECT_EQ(ztMemory::getRef(raw), 1) << "the block in front keeps its count";
+
+    // Arrays of the default allocator right after small blocks, wherever
+    // it puts them there (the sanitizers' allocator never does).
+    std::vector<void *> small, plain;
+    for (int i = 0; i < 64; i++) {
+        small.push_back(ztMemory::malloc(4));
+        plain.push_back(malloc(24));
+        if ((char *)plain.back() == (char *)ztMemory::getMemory(small.back()) +
+                                           ztMemoryLayout::extDataOffset) {
+            EXPECT_EQ(ztMemory::getMemory(plain.back()), nullptr) << i;
+        }
+    }
+    for (size_t i = 0; i < small.size(); i++) {
+        ztFree(small[i]);
+        free(plain[i]);
+    }
+    ztMemory::unrefDelete(raw);
+    flux->unrefDelete();
 }
 
 // Data that merely looks like a header (a table of type pointers, a copy
@@ -609,6 +659,9 @@ TEST_F(Memory, FluxedBlocksForwardToTheirOwner)
     int destroyed = 0;
     unsigned int length = sizeof(Probe);
     FakeFluxBuffer *buffer = new (length, (void *)NULL) FakeFluxBuffer;
+    // Of the kind whose data follows the two extra words.
+    ztFluxMemory::init();
+    buffer->setType(ztFluxMemory::getClassType());
     void *ownerData = ztMemory::malloc(8);
     buffer->owner = ztMemory::getMemory(ownerData);
     _qvFluxOwnerFunc = ownerOfBuffer;

@@ -385,28 +385,54 @@ TEST(ChannelView, CullPolytopeReplacesTheFrustum)
     EXPECT_NE(chan->nb_contains(ztVec3(0, 10, 0)), 0);
 }
 
-// The double-precision forms keep single precision, saying so each time.
-TEST(ChannelView, DoublePrecisionFormsWarnAndConvert)
+// The double-precision forms keep the view in double precision, silently:
+// read back as given, rounded for the single-precision readers, replaced
+// by a single-precision setter, and passed whole to a group sharing the
+// view.
+TEST(ChannelView, DoublePrecisionFormsKeepDoublePrecision)
 {
     zttest::configure();
     ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztChannel *other = ztNewChan(ztGetPipe(0));
     NotifyCapture cap(ZT_NFY_DEBUG);
-    chan->nb_setViewD(ztVec3d(1.0000001, 2, 3), ztVec3d(90, 0, 0));
+    chan->nb_setViewD(ztVec3d(1.0000001, 1e8 + 0.5, 3), ztVec3d(90, 1e-9, 0));
     ztVec3d xyz, hpr;
     chan->nb_getViewD(xyz, hpr);
-    EXPECT_EQ(xyz[0], (double)1.0000001f);
+    EXPECT_EQ(xyz[0], 1.0000001);
+    EXPECT_EQ(xyz[1], 1e8 + 0.5);
     EXPECT_EQ(hpr[0], 90.0);
+    EXPECT_EQ(hpr[1], 0.0) << "below 1e-7: stored as 0";
+    ztVec3 fxyz, fhpr;
+    chan->nb_getView(fxyz, fhpr);
+    EXPECT_EQ(fxyz[0], 1.0000001f);
+    EXPECT_EQ(fxyz[1], (float)(1e8 + 0.5));
+    ztMatrix f;
+    chan->nb_getViewMat(f);
+    EXPECT_EQ(f.mat[3][1], (float)(1e8 + 0.5));
+
     ztMatrix4d m;
-    m.makeTrans(4, 5, 6);
+    m.makeTrans(4, 5e9 + 0.25, 6);
     chan->nb_setViewMatD(m);
-    chan->nb_getViewMatD(m);
-    EXPECT_EQ(m.mat[3][2], 6.0);
-    const std::string p = "2/5 ztChannel::nb_";
-    EXPECT_EQ(cap.lines(ZT_NFY_DEBUG),
-              (std::vector<std::string>{p + "setViewD: converting to SP (this is wrong)",
-                                        p + "getViewD: converting from SP (this is wrong)",
-                                        p + "setViewMatD: converting to SP (this is wrong)",
-                                        p + "getViewMatD: converting from SP (this is wrong)"}));
+    ztMatrix4d got;
+    chan->nb_getViewMatD(got);
+    EXPECT_EQ(got.mat[3][1], 5e9 + 0.25);
+    chan->nb_getViewD(xyz, hpr);
+    EXPECT_EQ(xyz[1], 5e9 + 0.25);
+
+    // Joining a group sharing the view gives the other channel the view in
+    // double precision.
+    chan->nb_attach(other);
+    other->nb_getViewMatD(got);
+    EXPECT_EQ(got.mat[3][1], 5e9 + 0.25);
+    chan->nb_setViewD(ztVec3d(7, 1e8 + 0.25, 0), ztVec3d(0, 0, 0));
+    other->nb_getViewD(xyz, hpr);
+    EXPECT_EQ(xyz[1], 1e8 + 0.25);
+
+    // A single-precision setter replaces the view.
+    chan->nb_setView(ztVec3(1, 2, 3), ztVec3(0, 0, 0));
+    chan->nb_getViewD(xyz, hpr);
+    EXPECT_EQ(xyz[1], 2.0);
+    EXPECT_TRUE(cap.lines(ZT_NFY_DEBUG).empty()) << cap.lines(ZT_NFY_DEBUG).front();
 }
 
 // The world frustum can be set apart from the view until the next view or

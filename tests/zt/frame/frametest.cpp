@@ -97,14 +97,20 @@ ztScene *litScene(const std::vector<Quad> &quads)
     return scene;
 }
 
-ztChannel *windowedChannel(ztScene *scene, ztChanFuncType draw)
+ztChannel *windowChannel(int w, int h)
 {
     ztPipe *pipe = ztGetPipe(0);
     ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, 64, 48);
+    ztPWinOriginSize(pw, 0, 0, w, h);
     ztConfigPWin(pw);
     ztChannel *chan = ztNewChan(pipe);
     ztAddChan(pw, chan);
+    return chan;
+}
+
+ztChannel *windowedChannel(ztScene *scene, ztChanFuncType draw)
+{
+    ztChannel *chan = windowChannel(64, 48);
     ztChanNearFar(chan, 1, 100);
     ztMakePerspChan(chan, -0.5f, 0.5f, -0.375f, 0.375f);
     ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);

@@ -40,6 +40,10 @@ ztScene *litScene(const std::vector<Quad> &quads);
 void drawPlain(const std::vector<Quad> &quads, const float eye[3], const float frustum[4],
                float nearDist, float farDist, int width, int height);
 
+// A pipe window of w x h pixels at the screen's corner holding one new
+// channel, with the channel's own defaults.
+ztChannel *windowChannel(int w, int h);
+
 // A 64 x 48 pipe window holding one channel of `scene`, seen from
 // (0, -10, 0) along +Y through a frustum of -0.5..0.5 by -0.375..0.375 at
 // near 1, far 100, drawn by `draw`.

@@ -365,3 +365,65 @@ TEST(GeodeIsect, OneSetOneSegment)
                                      " is not 0-31."});
     }
 }
+
+// Segments from near and far reach the geometry their bound tests let
+// through: a square seen from up to 10^5 units, and a square shrunk a
+// hundredfold by the transforms above it seen from 40 units (its own
+// segment then starts 4,000 units away); slanted segments aimed inside
+// the square hit it where the line meets it, those aimed beside it miss.
+TEST(GeodeIsect, SegmentsFromAfar)
+{
+    walktest::configure();
+    ztGroup *plain = walktest::kept(new ztGroup);
+    plain->nb_addChild(isecttest::square(-1, 1, 0));
+    ztGroup *shrunk = walktest::kept(new ztGroup);
+    ztDCS *a = new ztDCS, *b = new ztDCS;
+    a->nb_setScale(0.1f);
+    b->nb_setScale(0.1f);
+    a->nb_setTrans(0.5f, -0.5f, 0);
+    shrunk->nb_addChild(a);
+    a->nb_addChild(b);
+    b->nb_addChild(isecttest::square(-1, 1, 0)); // (-0.01, 0.01) in the world
+    std::mt19937 rng(96);
+    std::uniform_real_distribution<float> u(-1, 1);
+    struct Case {
+        const char *name;
+        ztGroup *root;
+        float cx, cy, size; // the square's centre and half width in the world
+        std::vector<float> distances;
+    } cases[] = {{"plain", plain, 0, 0, 1, {10, 1e3f, 1e4f, 1e5f}},
+                 {"shrunk", shrunk, 0.5f, -0.5f, 0.01f, {40, 400}}};
+    for (const Case &c : cases) {
+        for (float far : c.distances) {
+            int wrong = 0;
+            for (int k = 0; k < 64; k++) {
+                const bool inside = k % 2 == 0;
+                // Aimed at a point of the square's plane, inside it or
+                // a good way beside it.
+                float x = 0.8f * u(rng), y = 0.8f * u(rng);
+                if (!inside)
+                    (k % 4 == 1 ? x : y) = (u(rng) < 0 ? -1 : 1) * (1.3f + 0.5f * std::fabs(u(rng)));
+                ztVec3 d(0.3f * u(rng), 0.3f * u(rng), -1);
+                d.normalize();
+                const ztVec3 aim(c.cx + c.size * x, c.cy + c.size * y, 0);
+                ztSegSet set = isecttest::request(ZTSS_TRIS);
+                isecttest::segment(&set, 0, aim - d * far, aim + d * far);
+                ztHit **h[ZT_MAX_SEGS];
+                const int n = c.root->nb_isect(&set, h);
+                if ((n == 1) != inside) {
+                    wrong++;
+                    continue;
+                }
+                if (inside) {
+                    ztVec3 w = h[0][0]->point;
+                    if (h[0][0]->status & ZTHITF_MATRIX)
+                        w.xformPt(h[0][0]->point, h[0][0]->matrix);
+                    const float tol = 1e-6f * far + 1e-4f * c.size;
+                    EXPECT_NEAR(w[0], aim[0], tol) << c.name << ' ' << far;
+                    EXPECT_NEAR(w[1], aim[1], tol) << c.name << ' ' << far;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << c.name << " from " << far << " units";
+        }
+    }
+}

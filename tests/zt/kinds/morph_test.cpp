@@ -4,8 +4,12 @@
 #include "kinds.h"
 
 #include <ztCycleBuffer.h>
+#include <ztGeoSet.h>
 #include <ztMorph.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <math.h>
 #include <random>
 #include <functional>
@@ -326,4 +330,112 @@ TEST(MorphApp, EvaluatedByTheApplicationWalkUnlessSkipped)
     walktest::setAnswers("m", {ZTTRAV_NEXT, ZTTRAV_NEXT});
     EXPECT_EQ(morph->app(&trav), ZTTRAV_NEXT);
     EXPECT_EQ(dst[2], 3.0f);
+}
+
+// Arrays of the application's own (plain, never counted) placed where a
+// block lookup would meet the header of a small library block in front of
+// them: geometry sets and morphs take them and replace them in random
+// order, and only library blocks are counted. The plain arrays lie 16
+// bytes into the data of blocks the test holds (the distance at which the
+// default allocator puts an array after a 4-byte block), so the fault
+// shows under every allocator; with the default allocator arrays it put
+// right after 4-byte blocks join them. ZT_RANDOM_STEPS sets the number of
+// steps (300 by default; scripts/random.sh runs 10^5 in an optimised
+// build).
+TEST(MorphRecords, PlainArraysAfterSmallBlocksAreNeverCounted)
+{
+    walktest::configure();
+    const int kBlocks = 6, kFloats = 12;
+    const size_t ext = ztMemoryLayout::extDataOffset - ztMemoryLayout::dataOffset;
+    // Blocks whose data holds a plain array at the extended distance, each
+    // with the test's one reference.
+    std::vector<char *> hosts;
+    std::vector<float *> plain;
+    for (int i = 0; i < kBlocks; i++) {
+        hosts.push_back(static_cast<char *>(ztMemory::malloc(ext + kFloats * sizeof(float))));
+        ztMemory::ref(hosts.back());
+        walktest::keep(hosts.back());
+        plain.push_back(reinterpret_cast<float *>(hosts.back() + ext));
+    }
+    std::vector<void *> smalls;
+    for (int i = 0; i < 64 && (int)plain.size() < 2 * kBlocks; i++) {
+        smalls.push_back(ztMemory::malloc(4));
+        ztMemory::ref(smalls.back());
+        walktest::keep(smalls.back());
+        float *p = static_cast<float *>(malloc(kFloats * sizeof(float)));
+        const char *after = (char *)ztMemory::getMemory(smalls.back());
+        if ((char *)p == after + ztMemoryLayout::extDataOffset)
+            plain.push_back(p); // the process's end frees it
+        else
+            free(p);
+    }
+    // Library arrays, also held by the test.
+    std::vector<float *> blocks;
+    for (int i = 0; i < kBlocks; i++) {
+        blocks.push_back(static_cast<float *>(ztMemory::malloc(kFloats * sizeof(float))));
+        ztMemory::ref(blocks.back());
+        walktest::keep(blocks.back());
+    }
+    // Who holds each library array: a morph record's destination and
+    // sources, a geometry set's coordinates.
+    std::map<const void *, int> holders;
+    const int kRecords = 3, kSets = 3;
+    std::vector<std::vector<float *>> records(kRecords);
+    ztMorph *morph = ztNewMorph();
+    std::vector<ztGeoSet *> sets;
+    std::vector<float *> coords(kSets, nullptr);
+    for (int i = 0; i < kSets; i++) {
+        sets.push_back(ztNewGSet(NULL));
+        ztMemory::ref(sets.back());
+        walktest::keep(sets.back());
+        ztGSetPrimType(sets.back(), ZTGS_POINTS);
+        ztGSetNumPrims(sets.back(), 4);
+    }
+    auto isBlock = [&](const float *p) {
+        return std::find(blocks.begin(), blocks.end(), p) != blocks.end();
+    };
+    auto expectCounts = [&](int step) {
+        for (char *h : hosts)
+            ASSERT_EQ(ztMemory::getRef(h), 1) << "a plain array's host block, step " << step;
+        for (void *b : smalls)
+            ASSERT_EQ(ztMemory::getRef(b), 1) << "a block before a plain array, step " << step;
+        for (float *b : blocks)
+            ASSERT_EQ(ztMemory::getRef(b), 1 + holders[b]) << "step " << step;
+    };
+
+    std::mt19937 rng(96);
+    auto pick = [&]() -> float * {
+        const int k = (int)(rng() % (plain.size() + blocks.size()));
+        return k < (int)plain.size() ? plain[k] : blocks[k - plain.size()];
+    };
+    const char *env = getenv("ZT_RANDOM_STEPS");
+    const int steps = env ? atoi(env) : 300;
+    for (int step = 0; step < steps; step++) {
+        if (rng() % 3 == 0) {
+            const int i = (int)(rng() % kSets);
+            float *c = pick();
+            ztGSetAttr(sets[i], ZTGS_COORD3, ZTGS_PER_VERTEX, c, NULL);
+            if (coords[i] && isBlock(coords[i]))
+                holders[coords[i]]--;
+            if (isBlock(c))
+                holders[c]++;
+            coords[i] = c;
+        } else {
+            const int r = (int)(rng() % kRecords);
+            std::vector<float *> now;
+            float *dst = pick();
+            float *srcs[2] = {pick(), pick()};
+            ASSERT_EQ(ztMorphAttr(morph, r, 3, 4, dst, 2, srcs, NULL, NULL), 1) << "step " << step;
+            now = {dst, srcs[0], srcs[1]};
+            for (float *p : records[r])
+                if (isBlock(p))
+                    holders[p]--;
+            for (float *p : now)
+                if (isBlock(p))
+                    holders[p]++;
+            records[r] = now;
+            ztEvaluateMorph(morph);
+        }
+        expectCounts(step);
+    }
 }

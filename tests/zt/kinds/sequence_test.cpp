@@ -6,7 +6,9 @@
 
 #include <ztSequence.h>
 
+#include <climits>
 #include <functional>
+#include <string>
 
 using walktest::Lines;
 using zttest::NotifyCapture;
@@ -183,6 +185,19 @@ TEST(SequenceHostile, BadFramesIndexesAndRemovedChildren)
     EXPECT_EQ(cap.lines(), (Lines{"2/1 ztSequence::getTime() Index 3 out of range 0, 2.",
                                   "2/1 ztSequence::getTime() Index -1 out of range 0, 2."}));
     cap.clear();
+    // A time for a child beyond 2^16 - 1 is refused at once (the list
+    // would grow to the index); 2^16 - 1 is taken.
+    for (int i : {65536, 1 << 28, INT_MAX}) {
+        ztSeqTime(seq, i, 2.0);
+        EXPECT_EQ(cap.lines(), Lines{"2/1 ztSeqTime: Bad index " + std::to_string(i) + "."});
+        EXPECT_EQ(seq->times.count, 3) << i;
+        cap.clear();
+    }
+    ztSequence *wide = sequenceOf(1, 1.0);
+    ztSeqTime(wide, 65535, 2.0);
+    EXPECT_EQ(wide->times.count, 65536);
+    EXPECT_EQ(ztGetSeqTime(wide, 65535), 2.0);
+    EXPECT_TRUE(cap.lines().empty());
 
     // A frame past the children (a child removed while shown) stops the
     // steps with the report, and the walks show nothing.

@@ -9,7 +9,9 @@
 
 #include "support/notifycapture.h"
 
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,13 +56,11 @@ TEST(LOD, SettingsCopiesAndReferences)
     EXPECT_TRUE(lod->isOfType(ztGroup::getClassType()));
     EXPECT_EQ(lod->nb_getNumTransitions(), 1);
     lod->nb_setRange(2, 7.0f); // entries skipped over read 0
-    lod->nb_setRange(-1, 9.0f);
     EXPECT_EQ(lod->nb_getNumRanges(), 3);
     EXPECT_EQ(lod->nb_getRange(0), 0.0f);
     EXPECT_EQ(lod->nb_getRange(2), 7.0f);
     lod->nb_setTransition(2, 1.0f);
     lod->nb_setTransition(-1, 3.0f); // every entry and the default
-    lod->nb_setTransition(-2, 8.0f);
     EXPECT_EQ(lod->nb_getNumTransitions(), 3);
     for (int i : {0, 1, 2, 4, 5, -3})
         EXPECT_EQ(lod->nb_getTransition(i), 3.0f) << i;
@@ -81,6 +81,47 @@ TEST(LOD, SettingsCopiesAndReferences)
         NotifyCapture cap(ZT_NFY_DEBUG);
         EXPECT_TRUE(b.neutral()) << b.what;
         EXPECT_EQ(cap.lines(ZT_NFY_DEBUG), Lines{std::string("2/1 ") + b.text}) << b.what;
+    }
+    // The setters take indexes 0 to 2^16 - 1 and refuse the others at once
+    // with the same warning, changing nothing (a huge index would grow a
+    // list to the size of the address space).
+    ztFlux *spare = newFlux();
+    const struct {
+        std::function<void()> set;
+        const char *text;
+    } badSets[] = {
+        {[&] { lod->nb_setRange(-1, 9.0f); }, "ztLODRange: Bad index -1."},
+        {[&] { lod->nb_setRange(65536, 9.0f); }, "ztLODRange: Bad index 65536."},
+        {[&] { ztLODRange(lod, INT_MAX, 5.0f); }, "ztLODRange: Bad index 2147483647."},
+        {[&] { lod->nb_setTransition(-2, 8.0f); }, "ztLODTransition: Bad index -2."},
+        {[&] { lod->nb_setTransition(INT_MIN, 8.0f); }, "ztLODTransition: Bad index -2147483648."},
+        {[&] { ztLODTransition(lod, INT_MAX, 1.0f); }, "ztLODTransition: Bad index 2147483647."},
+        {[&] { lod->nb_setTransition(1 << 28, 8.0f); }, "ztLODTransition: Bad index 268435456."},
+        {[&] { lod->nb_setRangeFlux(-1, spare); }, "ztLODRangeFlux: Bad index -1."},
+        {[&] { ztLODRangeFlux(lod, 1 << 28, spare); }, "ztLODRangeFlux: Bad index 268435456."},
+    };
+    for (const auto &b : badSets) {
+        NotifyCapture cap(ZT_NFY_DEBUG);
+        b.set();
+        EXPECT_EQ(cap.lines(ZT_NFY_DEBUG), Lines{std::string("2/1 ") + b.text});
+        EXPECT_EQ(lod->nb_getNumRanges(), 3) << b.text;
+        EXPECT_EQ(lod->nb_getNumTransitions(), 3) << b.text;
+        EXPECT_EQ(lod->nb_getTransition(4), 3.0f) << b.text;
+        EXPECT_EQ(lod->nb_getNumRangeFluxes(), 0) << b.text;
+        EXPECT_EQ(spare->getRef(), 1) << b.text;
+    }
+    EXPECT_EQ(ztMemory::unrefDelete(spare), 1);
+    {
+        ztLOD *wide = lodOf({}, 1);
+        NotifyCapture cap(ZT_NFY_DEBUG);
+        wide->nb_setRange(65535, 4.0f);
+        wide->nb_setTransition(65535, 2.0f);
+        wide->nb_setRangeFlux(65535, NULL);
+        EXPECT_TRUE(cap.lines(ZT_NFY_DEBUG).empty());
+        EXPECT_EQ(wide->nb_getNumRanges(), 65536);
+        EXPECT_EQ(wide->nb_getRange(65535), 4.0f);
+        EXPECT_EQ(wide->nb_getNumTransitions(), 65536);
+        EXPECT_EQ(wide->nb_getNumRangeFluxes(), 65536);
     }
 
     // References: a state and fluxes are held while set, also by clones;

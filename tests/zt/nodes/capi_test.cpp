@@ -1,8 +1,11 @@
 // The flat interface of nodes, groups, traversers and paths: each function
-// with a NULL object reports it and answers its neutral value, and every
-// function is in libzt's dynamic symbol table.
+// with a NULL object, or one of another class, reports it and answers its
+// neutral value, and every function is in libzt's dynamic symbol table.
 #include "nodes.h"
 #include "xtools.h"
+
+#include <ztGeoSet.h>
+#include <ztMaterial.h>
 
 #include <functional>
 
@@ -87,6 +90,130 @@ TEST(NodesCapi, NullObjects)
             << c.name;
     }
     EXPECT_EQ(leaf->nb_getNumParents(), 0);
+}
+
+// An object of another class (a pointer cast astray in C) is refused with
+// a warning and the neutral answer, whether it is the object of the call
+// or a child or geometry set given to it; nothing changes. A pointer at
+// which no object lives, as the object of a call, reads as a deleted
+// object.
+TEST(NodesCapi, MistypedObjects)
+{
+    zttest::configure();
+    ztGroup *group = ztNewGroup();
+    ztGeode *geode = ztNewGeode();
+    ztGeoSet *gset = ztNewGSet(NULL);
+    ztAddGSet(geode, gset);
+    ztMaterial *mtl = ztNewMtl(NULL);
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    double plain[16] = {};
+    ztNode *leaf = zttest::Leaf::make();
+    ASSERT_EQ(ztAddChild(group, leaf), 1);
+    // Objects standing for a group, a node or a geode that are none.
+    ztGroup *asGroup[] = {(ztGroup *)geode, (ztGroup *)gset, (ztGroup *)chan, (ztGroup *)plain};
+    ztNode *asNode[] = {(ztNode *)gset, (ztNode *)mtl, (ztNode *)chan, (ztNode *)plain};
+    ztGeode *asGeode[] = {(ztGeode *)group, (ztGeode *)gset, (ztGeode *)plain};
+    ztGeoSet *asGSet[] = {(ztGeoSet *)group, (ztGeoSet *)mtl, (ztGeoSet *)plain};
+    ztSphere s = zttest::sphere(1, 2, 3, 4);
+    struct Call {
+        const char *name;
+        const char *cls;
+        std::function<bool()> neutral;
+        bool deleted = false; // reported as a deleted object
+    };
+    std::vector<Call> calls;
+    const void *none = plain;
+    auto mark = [&](size_t from, const void *object) {
+        for (size_t i = from; i < calls.size(); i++)
+            calls[i].deleted = object == none;
+    };
+    for (ztGroup *g : asGroup) {
+        const size_t from = calls.size();
+        calls.push_back({"ztAddChild", "ztGroup", [=] { return ztAddChild(g, leaf) == -1; }});
+        calls.push_back(
+            {"ztInsertChild", "ztGroup", [=] { return ztInsertChild(g, 0, leaf) == -1; }});
+        calls.push_back({"ztRemoveChild", "ztGroup", [=] { return ztRemoveChild(g, leaf) == -1; }});
+        calls.push_back(
+            {"ztReplaceChild", "ztGroup", [=] { return ztReplaceChild(g, leaf, leaf) == -1; }});
+        calls.push_back(
+            {"ztBufferAddChild", "ztGroup", [=] { return ztBufferAddChild(g, leaf) == -1; }});
+        calls.push_back({"ztBufferRemoveChild", "ztGroup",
+                         [=] { return ztBufferRemoveChild(g, leaf) == -1; }});
+        calls.push_back({"ztGetChild", "ztGroup", [=] { return ztGetChild(g, 0) == NULL; }});
+        calls.push_back({"ztGetNumChildren", "ztGroup", [=] { return ztGetNumChildren(g) == -1; }});
+        calls.push_back({"ztSearchChild", "ztGroup", [=] { return ztSearchChild(g, leaf) == -1; }});
+        mark(from, g);
+        // Used directly, not resolved: no object there is no group.
+        calls[from + 4].deleted = calls[from + 5].deleted = false;
+    }
+    for (ztNode *c : asNode) {
+        calls.push_back({"ztAddChild", "ztNode", [=] { return ztAddChild(group, c) == 0; }});
+        calls.push_back(
+            {"ztInsertChild", "ztNode", [=] { return ztInsertChild(group, 0, c) == 0; }});
+        calls.push_back({"ztRemoveChild", "ztNode", [=] { return ztRemoveChild(group, c) == 0; }});
+        calls.push_back(
+            {"ztReplaceChild", "ztNode", [=] { return ztReplaceChild(group, leaf, c) == 0; }});
+        calls.push_back(
+            {"ztReplaceChild", "ztNode", [=] { return ztReplaceChild(group, c, leaf) == 0; }});
+        calls.push_back(
+            {"ztBufferAddChild", "ztNode", [=] { return ztBufferAddChild(group, c) == 0; }});
+        calls.push_back({"ztSearchChild", "ztNode", [=] { return ztSearchChild(group, c) == -1; }});
+        // The node functions given what is no node.
+        const size_t from = calls.size();
+        calls.push_back({"ztGetNumParents", "ztNode", [=] { return ztGetNumParents(c) == -1; }});
+        calls.push_back({"ztNodeName", "ztNode", [=] { return ztNodeName(c, "x") == 0; }});
+        calls.push_back({"ztNodeBSphere", "ztNode",
+                         [=, &s] { return ztNodeBSphere(c, &s, ZTNODE_BOUND_STATIC), true; }});
+        calls.push_back({"ztClone", "ztNode", [=] { return ztClone(c, 0) == NULL; }});
+        calls.push_back({"ztBufferClone", "ztNode",
+                         [=] { return ztBufferClone(c, 0, _ztAppBuffer) == NULL; }});
+        calls.push_back({"ztFlatten", "ztNode", [=] { return ztFlatten(c, 0) == -1; }});
+        calls.push_back({"ztNodeTravMask", "ztNode", [=] {
+                             return ztNodeTravMask(c, 0, 1, ZTTRAV_SET_SELF, ZTBITOP_SET), true;
+                         }});
+        mark(from, c);
+        calls[from + 4].deleted = false; // ztBufferClone: used directly
+    }
+    for (ztGeode *g : asGeode) {
+        const size_t from = calls.size();
+        calls.push_back({"ztAddGSet", "ztGeode", [=] { return ztAddGSet(g, gset) == -1; }});
+        calls.push_back({"ztRemoveGSet", "ztGeode", [=] { return ztRemoveGSet(g, gset) == -1; }});
+        calls.push_back({"ztGetGSet", "ztGeode", [=] { return ztGetGSet(g, 0) == NULL; }});
+        calls.push_back({"ztGetNumGSets", "ztGeode", [=] { return ztGetNumGSets(g) == -1; }});
+        mark(from, g);
+    }
+    for (ztGeoSet *x : asGSet) {
+        calls.push_back({"ztAddGSet", "ztGeoSet", [=] { return ztAddGSet(geode, x) == -1; }});
+        calls.push_back(
+            {"ztInsertGSet", "ztGeoSet", [=] { return ztInsertGSet(geode, 0, x) == -1; }});
+        calls.push_back(
+            {"ztReplaceGSet", "ztGeoSet", [=] { return ztReplaceGSet(geode, gset, x) == -1; }});
+        calls.push_back({"ztRemoveGSet", "ztGeoSet", [=] { return ztRemoveGSet(geode, x) == -1; }});
+    }
+    for (const Call &c : calls) {
+        NotifyCapture cap(ZT_NFY_DEBUG);
+        EXPECT_TRUE(c.neutral()) << c.name;
+        const Lines got = cap.lines(ZT_NFY_DEBUG);
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        if (c.deleted) {
+            EXPECT_EQ(got[0], "2/1 Attempt to access deleted object.") << c.name;
+            continue;
+        }
+        const std::string head = "2/1 " + std::string(c.name) + "() ";
+        const std::string tail = std::string("not a ") + c.cls + "*.";
+        EXPECT_EQ(got[0].compare(0, head.size(), head), 0) << got[0];
+        EXPECT_TRUE(got[0].size() > tail.size() &&
+                    got[0].compare(got[0].size() - tail.size(), tail.size(), tail) == 0)
+            << got[0];
+    }
+    EXPECT_EQ(ztGetNumChildren(group), 1);
+    EXPECT_EQ(ztGetChild(group, 0), leaf);
+    EXPECT_EQ(ztGetNumGSets(geode), 1);
+    EXPECT_EQ(ztGetGSet(geode, 0), gset);
+    EXPECT_EQ(leaf->nb_getNumParents(), 1);
+    for (double v : plain)
+        EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(qvDelete(mtl), 1);
 }
 
 // A destroyed node resolves to nothing: the call answers its neutral value

@@ -217,10 +217,13 @@ TEST(Ids, DestroyedObjectsResolveToNothing)
     EXPECT_EQ(_ztFreeMiscIdList.count, 1);
     EXPECT_EQ(_ztFreeNodeIdList.count, 1);
 
-    // A block that is no updatable is not one either.
+    // A block of another class is refused as one.
     capture.clear();
     ztList *list = new ztList(4, 1);
     EXPECT_EQ(thingGetId((Thing *)list), -1);
-    EXPECT_TRUE(capture.has("Attempt to access deleted object."));
+    ASSERT_EQ(capture.messages().size(), 1u);
+    const std::string &text = capture.messages()[0].text;
+    EXPECT_EQ(text.rfind("thingGetId() ", 0), 0u) << text;
+    EXPECT_NE(text.find(" is a ztList, not a Thing*."), std::string::npos) << text;
     list->checkDelete();
 }

@@ -173,3 +173,63 @@ TEST(HostileGraphs, GroupOfAMillionGeodes)
         EXPECT_EQ(lines, Lines{}) << walk;
     EXPECT_EQ(root->nb_getNumChildren(), n);
 }
+
+// A chain deeper than the limit, of groups and transforms, switches,
+// levels of detail and layers, in the frame loop: its first frame prepares
+// thousands of new nodes, each cleaning what lies below it, and every frame
+// cleans and culls the scene. Each pass warns once, not once per node.
+TEST(HostileGraphs, ChainInTheFrameLoopWarnsOncePerWalk)
+{
+    walktest::configure();
+    ztScene *scene = ztNewScene();
+    ztGroup *at = (ztGroup *)scene;
+    for (int i = 0; i < 5000; i++) {
+        ztGroup *g = NULL;
+        switch (i % 6) {
+        case 0:
+            g = new ztGroup;
+            break;
+        case 1: {
+            ztDCS *d = new ztDCS;
+            d->nb_setTrans(0, 0.0001f, 0);
+            g = d;
+            break;
+        }
+        case 2: {
+            ztMatrix m;
+            m.makeTrans(0, 0.0001f, 0);
+            g = new ztSCS(&m);
+            break;
+        }
+        case 3: {
+            ztSwitch *s = new ztSwitch;
+            s->nb_setVal(ZTSW_ALL);
+            g = s;
+            break;
+        }
+        case 4: {
+            ztLOD *l = new ztLOD;
+            l->nb_setRange(0, 0);
+            l->nb_setRange(1, 1e6f);
+            g = l;
+            break;
+        }
+        default:
+            g = new ztLayer;
+        }
+        at->nb_addChild(g);
+        at = g;
+    }
+    at->nb_addChild(walktest::sphereGeode(ztVec3(0, 10, 0), 1));
+    ztChannel *chan = walktest::newChannel(60, 60, 1, 1000, ztVec3(0, 0, 0), ztVec3(0, 0, 0));
+    ztChanScene(chan, scene);
+    NotifyCapture cap(ZT_NFY_WARN);
+    const int kFrames = 3;
+    for (int f = 0; f < kFrames; f++)
+        ztFrame();
+    const Lines got = cap.lines();
+    EXPECT_FALSE(got.empty());
+    EXPECT_LE(got.size(), (size_t)2 * kFrames) << got.front();
+    for (const std::string &l : got)
+        EXPECT_NE(l.find("Scene graph deeper than 256 levels"), std::string::npos) << l;
+}

@@ -2,7 +2,8 @@
 // of boxes under each kind against numpy's frustum; the identity and
 // translation flags and the printout; fixed matrix types; the stack a
 // stopping child leaves; the application walk's matrix; and the warnings
-// of a rescaled zero axis and of a double flux node's bound.
+// of a rescaled zero axis, of a double flux node's bound and of values
+// that are not finite.
 #include "xformtest.h"
 
 #include "support/notifycapture.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using walktest::Lines;
@@ -149,13 +151,15 @@ TEST(XformBehaviour, FlagsPrintoutAndMatrixTypes)
     EXPECT_EQ(d->flags & (ztNode::XFORM_TRANSLATE | ztNode::XFORM_IDENTITY), 0u);
     EXPECT_NE(printed(d).find("\t    Max Scale: 1.000000\n"), std::string::npos) << printed(d);
 
-    // A fixed type without the scale bit: a scaled matrix is taken as
-    // unscaled; an equal type changes nothing.
+    // A fixed type without the scale bit vouches for unit normals (no
+    // renormalising), but the node keeps the scale the matrix really has
+    // and its bound holds what it draws; an equal type changes nothing.
     EXPECT_EQ(d->nb_getMatType(), ~0u);
     d->nb_setMatType(ZTMTX_TRANSLATE | ZTMTX_ROTATE);
     d->nb_setMat(xformtest::single(xformtest::compose("S 2 2 2")));
     EXPECT_EQ(d->hasScale, 0);
-    EXPECT_EQ(d->scale[0], 1.0f);
+    EXPECT_EQ(d->scale[0], 2.0f);
+    EXPECT_EQ(d->maxScale, 2.0f);
     EXPECT_EQ(d->nb_getMatType(), (unsigned)(ZTMTX_TRANSLATE | ZTMTX_ROTATE));
     d->nb_setMatType(~0u);
     EXPECT_EQ(d->nb_getMatType(), ~0u);
@@ -265,6 +269,69 @@ TEST(XformBehaviour, Warnings)
         f->nb_getBound(&b);
         EXPECT_EQ(cap.lines(),
                   Lines{"2/5 XXX ztDoubleFCS::zt_cleanXBSphere -- not rounding upward"});
+    }
+    {
+        // Values that are not finite are refused by every setter of both
+        // dynamic forms and by a static bound, and change nothing: the
+        // scene's bound stays finite.
+        const float inf = INFINITY, nan = NAN;
+        ztDCS *d = new ztDCS;
+        ztDoubleDCS *dd = new ztDoubleDCS;
+        ztGroup *top = new ztGroup;
+        ztGroup *fixed = new ztGroup;
+        for (ztGroup *g : {(ztGroup *)d, (ztGroup *)dd, fixed}) {
+            g->nb_addChild(walktest::sphereGeode(ztVec3(1, 2, 3), 1));
+            top->nb_addChild(g);
+        }
+        d->nb_setTrans(4, 5, 6);
+        dd->nb_setTrans(4, 5, 6);
+        ztSphere before;
+        top->nb_getBound(&before);
+        ztMatrix bad = xformtest::single(xformtest::compose("S 2 2 2"));
+        bad.mat[3][1] = nan;
+        ztMatrix4d badd = xformtest::compose("S 2 2 2");
+        badd.mat[0][2] = -inf;
+        ztCoord c;
+        c.xyz.set(0, inf, 0);
+        c.hpr.set(0, 0, 0);
+        ztCoordd cd;
+        cd.xyz.set(0, 0, 0);
+        cd.hpr.set(nan, 0, 0);
+        ztSphere s;
+        s.center.set(0, 0, 0);
+        s.radius = inf;
+        const struct {
+            std::function<void()> set;
+            const char *warning;
+        } cases[] = {
+            {[&] { d->nb_setMat(bad); }, "ztDCS::nb_setMat() Matrix not finite: ignored."},
+            {[&] { d->nb_setCoord(&c); }, "ztDCS::nb_setCoord() Values not finite: ignored."},
+            {[&] { d->nb_setRot(0, nan, 0); }, "ztDCS::nb_setRot() Values not finite: ignored."},
+            {[&] { d->nb_setTrans(inf, 0, 0); },
+             "ztDCS::nb_setTrans() Values not finite: ignored."},
+            {[&] { d->nb_setScale(nan); }, "ztDCS::nb_setScale() Values not finite: ignored."},
+            {[&] { d->nb_setScale(1, 1, -inf); },
+             "ztDCS::nb_setScale() Values not finite: ignored."},
+            {[&] { dd->nb_setMat(badd); }, "ztDoubleDCS::nb_setMat() Matrix not finite: ignored."},
+            {[&] { dd->nb_setCoordd(&cd); },
+             "ztDoubleDCS::nb_setCoordd() Values not finite: ignored."},
+            {[&] { dd->nb_setScale(INFINITY); },
+             "ztDoubleDCS::nb_setScale() Values not finite: ignored."},
+            {[&] { fixed->nb_setBound(&s, ZTNODE_BOUND_STATIC); },
+             "ztNode::nb_setBound() Sphere not finite: ignored."},
+        };
+        for (const auto &k : cases) {
+            NotifyCapture cap(ZT_NFY_WARN);
+            k.set();
+            EXPECT_EQ(cap.lines(), Lines{std::string("2/1 ") + k.warning});
+        }
+        ztSphere after;
+        top->nb_getBound(&after);
+        EXPECT_EQ(after.radius, before.radius);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(after.center[i], before.center[i]) << i;
+        EXPECT_EQ(d->nb_getMatPtr()->mat[3][1], 5.0f);
+        EXPECT_EQ(fixed->flags & ztNode::STATIC_BOUND, 0u);
     }
 }
 

@@ -40,6 +40,18 @@ const char *const cases[] = {
     "dcs f mat R 30 0 0 ; scalexyz 1 0 1 ; get ; scalexyz 1 2 1",
     "dcs f rot 10 20 30 ; trans -1 -2 -3 ; scale 0.5 ; rot 40 50 60",
     "dcs d rot 30 45 60 ; trans 1 2 3 ; scalexyz 2 3 4",
+    // A whole matrix of any kind, then setters: each rebuilds from the
+    // rows' real lengths (a uniform scale replaces them all, a rotation is
+    // scaled by them), and the bound holds what is drawn, shears included.
+    "dcs f mat S 5 1 1 ; scale 2",
+    "dcs f mat S 5 1 1 ; rot 30 0 0",
+    "dcs f mat S 5 1 1 R 10 20 30 ; scalexyz 1 2 3",
+    "dcs f mat S 5 2 2 H 0 0 0.5 ; scale 2",
+    "dcs f mat S 5 2 2 H 0 0 0.5 ; get",
+    "dcs f mat H 0.6 0 0 ; trans 1 2 3",
+    "dcs f mat R 30 0 0 S 1 3 1 ; rot 0 40 0 ; scale 0.5",
+    "dcs d mat S 5 1 1 ; scale 2",
+    "dcs d mat S 5 2 2 H 0 0 0.5 ; scalexyz 2 1 1",
     "dcs d mat S 2 2 2 R 30 0 0 ; scale 3",
     "dcs d coord 1e7 -1e7 5 10 20 30",
     // Flux forms: the flux's matrix (the radius is never scaled).

@@ -182,3 +182,87 @@ TEST(XformPixels, EachKindDrawsWhatNumpyMoves)
     writeFlux(flux, xformtest::single(xformtest::compose("T 0.75 0 -0.5")));
     compare("FCS after a new matrix in its flux", moved(xformtest::compose("T 0.75 0 -0.5")));
 }
+
+// A scene of double-precision transforms 10^8 units from the origin, seen
+// by a double-precision view from close by, draws the pixels of the same
+// scene at the origin: transform and view meet in double precision
+// relative to the eye, and only what lies near the eye is rounded.
+TEST(XformPixels, FarDoubleSceneDrawsAsNearTheOrigin)
+{
+    frametest::startLibrary();
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztChanNearFar(chan, 1, 100);
+    ztMakePerspChan(chan, -0.8f, 0.8f, -0.64f, 0.64f);
+    const double kFar = 1e8;
+    // The scene about an origin: a double DCS turned and moved 10 ahead,
+    // holding the quads, and a double SCS beside it holding a DCS.
+    auto scene = [](double ox, double oy) {
+        ztScene *s = ztNewScene();
+        ztDoubleDCS *d = ztNewDoubleDCS();
+        ztDoubleDCSRot(d, 20, 10, 0);
+        ztDoubleDCSTrans(d, ox + 0.5, oy + 10, 0.25);
+        for (const Quad &q : kLocal)
+            ztAddChild((ztGroup *)d, (ztNode *)frametest::litGeode(q));
+        ztAddChild((ztGroup *)s, (ztNode *)d);
+        const ztMatrix4d m = xformtest::compose("R -15 0 0 T " + std::to_string(ox - 2) + " " +
+                                                std::to_string(oy + 12) + " -1");
+        ztDoubleSCS *scs = ztNewDoubleSCS(&m);
+        ztDCS *inner = ztNewDCS();
+        ztDCSScale(inner, 0.5f);
+        for (const Quad &q : kLocal)
+            ztAddChild((ztGroup *)inner, (ztNode *)frametest::litGeode(q));
+        ztAddChild((ztGroup *)scs, (ztNode *)inner);
+        ztAddChild((ztGroup *)s, (ztNode *)scs);
+        return s;
+    };
+    const ztVec3d hpr(8, -4, 2);
+    auto frame = [&](const std::string &name) {
+        EXPECT_GE(ztFrame(), 0) << name;
+        EXPECT_NO_GL_ERROR(name.c_str());
+        return frametest::readPixels(GL_BACK, kScreenW, kScreenH);
+    };
+
+    // At the origin.
+    ztChanScene(chan, scene(0, 0));
+    const ztVec3d nearEye(0.25, 0.5, 0.125);
+    ztChanViewD(chan, &nearEye, &hpr);
+    const std::vector<uint32_t> want = frame("at the origin");
+    size_t lit = 0;
+    for (uint32_t p : want)
+        lit += (p & 0xffffff) != 0;
+    EXPECT_GT(lit, (size_t)kScreenW * kScreenH / 50) << "the quads are in view";
+
+    // Far out, the view set by position and angles, and as a matrix.
+    ztChanScene(chan, scene(kFar, kFar));
+    const ztVec3d farEye(kFar + 0.25, kFar + 0.5, 0.125);
+    ztCoordd c;
+    c.xyz = farEye;
+    c.hpr = hpr;
+    ztMatrix4d viewMat;
+    viewMat.makeCoordd(&c);
+    const struct {
+        const char *name;
+        std::function<void()> view;
+    } views[] = {
+        {"a view by position", [&] { ztChanViewD(chan, &farEye, &hpr); }},
+        {"a view matrix", [&] { ztChanViewMatD(chan, &viewMat); }},
+    };
+    for (const auto &v : views) {
+        v.view();
+        ztVec3d xyz, angles;
+        ztGetChanViewD(chan, &xyz, &angles);
+        EXPECT_EQ(xyz[0], farEye[0]) << v.name;
+        EXPECT_EQ(xyz[1], farEye[1]) << v.name;
+        EXPECT_NEAR(angles[0], hpr[0], 1e-9) << v.name;
+        ztMatrix4d got;
+        ztGetChanViewMatD(chan, &got);
+        EXPECT_EQ(got.mat[3][1], farEye[1]) << v.name;
+        const std::vector<uint32_t> shown = frame(v.name);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < shown.size(); i++)
+            if (shown[i] != want[i] && differ++ == 0)
+                first = i;
+        EXPECT_EQ(differ, 0u) << v.name << ": first at (" << first % kScreenW << ", "
+                              << first / kScreenW << ")";
+    }
+}

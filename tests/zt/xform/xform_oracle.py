@@ -12,7 +12,8 @@ rotation is Ry(roll) Rx(pitch) Rz(heading).
       "scale s", "scalexyz x y z", "coord x y z h p r" or "get" (the
       matrix read, which applies what the setters recorded). OPS compose a
       matrix from the identity, each post-multiplied: "T x y z", "R h p r",
-      "S x y z". The node holds one child whose bound is the sphere
+      "S x y z", "H a b c" (a shear: rows (1 a b) (0 1 c) (0 0 1)). The
+      node holds one child whose bound is the sphere
       ((1, 2, 3), 1) (for "far" cases: ((0, 0, 0), 1)).
       Answers per case one line: the 16 entries of the matrix, the 16 of
       its inverse (0s when singular), the bound's centre and radius, the
@@ -56,6 +57,8 @@ def compose(tokens, t):
             x[3, :3] = a
         elif op == "S":
             x[0, 0], x[1, 1], x[2, 2] = a
+        elif op == "H":
+            x[0, 1], x[0, 2], x[1, 2] = a
         else:
             x = rot(*a, t)
         m = m @ x
@@ -78,6 +81,22 @@ def max_scale(m, prec):
     if sq.max() - sq.min() > 10 * eps * sq.min():
         return np.sqrt(sq.sum())
     return np.sqrt(sq.max())
+
+
+def stretch(m, prec):
+    """A dynamic coordinate system's radius factor: the longest row when
+    the rows are at right angles (then it is the largest singular value),
+    else the smaller of two upper bounds of the largest singular value:
+    the largest row sum of the rows' dot-product magnitudes, and the sum
+    of the squared row lengths."""
+    a = m[:3, :3].astype(np.float64)
+    g = a @ a.T
+    eps = np.finfo(np.float32 if prec == "f" else np.float64).eps
+    d = np.diag(g)
+    off = np.abs(g - np.diag(d))
+    if (off <= 4 * eps * np.sqrt(np.outer(d, d))).all():
+        return np.sqrt(d.max())
+    return np.sqrt(min((d + off.sum(axis=1)).max(), d.sum()))
 
 
 def dynamic(cmds, t, prec):
@@ -136,9 +155,7 @@ def xform(lines):
         cmds = [c.strip() for c in rest.split(";")]
         if kind == "dcs":
             m, scale = dynamic(cmds, t, prec)
-            ms = np.abs(scale).max() if scale is not None else 1.0
-            if "mat" in rest and not any(c.startswith(("scale", "rot", "coord")) for c in cmds[1:]):
-                ms = max_scale(m, prec)
+            ms = stretch(m, prec)
         else:
             m = compose(cmds[0].split()[1:], t)
             ms = max_scale(m, prec) if kind == "scs" else 1.0
@@ -149,7 +166,7 @@ def xform(lines):
         c = np.array([0.0, 0.0, 0.0, 1.0]) if far else np.array([1.0, 2.0, 3.0, 1.0])
         centre = (c @ m.astype(np.float64))[:3]
         r = 1.0 * ms
-        if kind == "scs" and prec == "d":
+        if kind in ("scs", "dcs") and prec == "d":
             centre32 = centre.astype(np.float32).astype(np.float64)
             r += np.abs(centre32).max() * np.sqrt(3) * 2.0 ** -23
         sv = np.linalg.svd(m.astype(np.float64)[:3, :3], compute_uv=False).max()

@@ -40,7 +40,12 @@ ztMatrix4d compose(const std::string &ops)
             x.makeTrans(a, b, c);
         else if (op == "S")
             x.makeScale(a, b, c);
-        else
+        else if (op == "H") {
+            x.makeIdent();
+            x.mat[0][1] = a;
+            x.mat[0][2] = b;
+            x.mat[1][2] = c;
+        } else
             x.makeEuler(a, b, c);
         m.postMult(x);
     }

@@ -9,8 +9,8 @@
 
 namespace xformtest {
 
-// The matrix composed from "T x y z", "R h p r" and "S x y z" words, each
-// post-multiplied.
+// The matrix composed from "T x y z", "R h p r", "S x y z" and "H a b c"
+// (a shear) words, each post-multiplied.
 ztMatrix4d compose(const std::string &ops);
 ztMatrix single(const ztMatrix4d &m);
 
