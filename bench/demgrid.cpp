@@ -40,19 +40,12 @@ std::vector<ztVec3> relief(int n)
     return p;
 }
 
-int lodCount(ztASD *asd)
+// The count of an attribute of the node (levels, faces).
+int countOf(ztASD *asd, int which)
 {
     int kinds = 0, n = 0;
     void *data = NULL;
-    ztGetASDAttr(asd, ZTASD_ATTR_LOD_RANGES, &kinds, &n, &data);
-    return n;
-}
-
-int faceCount(ztASD *asd)
-{
-    int kinds = 0, n = 0;
-    void *data = NULL;
-    ztGetASDAttr(asd, ZTASD_ATTR_FACES, &kinds, &n, &data);
+    ztGetASDAttr(asd, which, &kinds, &n, &data);
     return n;
 }
 
@@ -143,8 +136,8 @@ void PaddedAgainstWholeBlocks(benchmark::State &state)
     }
     for (int k = 0; k < 2; k++) {
         const char *side = k == 0 ? "1000" : "1025";
-        state.counters[std::string("levels_") + side] = lodCount(s.grids[k].asd);
-        state.counters[std::string("faces_") + side] = faceCount(s.grids[k].asd);
+        state.counters[std::string("levels_") + side] = countOf(s.grids[k].asd, ZTASD_ATTR_LOD_RANGES);
+        state.counters[std::string("faces_") + side] = countOf(s.grids[k].asd, ZTASD_ATTR_FACES);
         state.counters[std::string("ms_") + side] = 1e3 * times[k] / (double)frames;
         state.counters[std::string("build_s_") + side] = s.grids[k].build;
     }
