@@ -36,6 +36,25 @@ void initConverter(const std::string &ext, void *init)
 int nesting = 0;
 std::set<void *> initialised;
 
+// Extensions served by the plug-in of another (lower case): the names
+// other tools give the files of a format.
+const struct {
+    const char *ext, *plugin;
+} aliases[] = {
+    {"dt0", "dted"}, // DTED levels 0, 1 and 2
+    {"dt1", "dted"},
+    {"dt2", "dted"},
+};
+
+// The plug-in extension an extension is served by.
+std::string pluginFor(const std::string &ext)
+{
+    for (const auto &a : aliases)
+        if (ext == a.ext)
+            return a.plugin;
+    return ext;
+}
+
 // The extension of name: after the last '.' of its last component;
 // empty when there is none or it holds other than letters, digits, '_'.
 std::string extensionOf(const char *name)
@@ -148,12 +167,14 @@ extern "C" ztNode *ztdLoadFile(const char *name)
         return NULL;
     }
 
-    std::vector<std::string> tries{ext};
+    // The extension as written, then in lower case, each through the
+    // aliases.
     std::string lower(ext);
     for (char &c : lower)
         c = (char)tolower((unsigned char)c);
-    if (lower != ext)
-        tries.push_back(lower);
+    std::vector<std::string> tries{pluginFor(ext)};
+    if (pluginFor(lower) != tries[0])
+        tries.push_back(pluginFor(lower));
 
     for (const std::string &e : tries) {
         void *handle = NULL;

@@ -1,7 +1,7 @@
 /* The terrain builder and the elevation plug-ins from C: a grid built
  * into a terrain node with clip rings, a small DTED cell loaded by its
- * entry and through ztdLoadFile, the WGS84 placement, and a DEM file that
- * does not exist. */
+ * entry and through ztdLoadFile (as .dted and as .dt1), the WGS84
+ * placement, and a DEM file that does not exist. */
 #define _POSIX_C_SOURCE 200809L
 #include <qv.h>
 #include <zt.h>
@@ -65,18 +65,23 @@ int main(void)
     memcpy(cell + 353, "0300030000020002", 16);
     memset(cell + 3428, 0, 2 * 16);
     cell[3428 + 9] = 7; /* the first post: 7 m */
-    snprintf(path, sizeof path, "%s/cell.dted", dir);
-    f = fopen(path, "wb");
-    if (f == NULL)
-        return 5;
-    fwrite(cell, 1, sizeof cell, f);
-    fclose(f);
-    a = ztdLoadFile_dted(path);
-    b = ztdLoadFile(path);
-    ok = vertices(a) == 4 && vertices(b) == 4;
-    ztDelete(a);
-    ztDelete(b);
-    unlink(path);
+    /* As .dted, through the entry and ztdLoadFile; as .dt1 through
+     * ztdLoadFile. */
+    ok = 1;
+    for (i = 0; i < 2; i++) {
+        snprintf(path, sizeof path, "%s/cell.%s", dir, i == 0 ? "dted" : "dt1");
+        f = fopen(path, "wb");
+        if (f == NULL)
+            return 5;
+        fwrite(cell, 1, sizeof cell, f);
+        fclose(f);
+        a = i == 0 ? ztdLoadFile_dted(path) : NULL;
+        b = ztdLoadFile(path);
+        ok = ok && (i > 0 || vertices(a) == 4) && vertices(b) == 4;
+        ztDelete(a);
+        ztDelete(b);
+        unlink(path);
+    }
     rmdir(dir);
     if (!ok)
         return 6;

@@ -5,7 +5,6 @@
 #define ZT_PLUGINS_COMMON_ELEVATION_H
 
 #include <ztNode.h>
-#include <ztVec3.h>
 
 #include <stdio.h>
 
@@ -37,31 +36,55 @@ const long long maxGridPoints = 1LL << 24;
 // maxGridPoints.
 bool gridFits(const char *entry, const char *fileName, long long nx, long long ny);
 
-// nx x ny points (point (i, j) at j * nx + i), each its position minus
-// the origin: computed in double, stored as floats.
+// The elevation formats' no-data value: a void post.
+const int voidElevation = -32767;
+
+// nx x ny posts (post (i, j) at j * nx + i), each a height or a void, on
+// columns and rows of their own: a longitude per column and a latitude
+// per row (radians) on the WGS84 ellipsoid, or an x per column and a y
+// per row in the plane. Built as points relative to the origin, computed
+// in double and stored as floats.
 class Grid {
 public:
     Grid(int nx, int ny);
-    // The origin: WGS84 of (latitude, longitude, 0), or (x, y, 0).
+    // The origin: WGS84 of (latitude, longitude, 0), or (x, y, 0); every
+    // post is placed as the origin is.
     void geographic(double latitude, double longitude);
     void planar(double x, double y);
-    // Point (i, j) at WGS84 of (latitude, longitude, height), or at
-    // (x, y, height).
-    void place(int i, int j, double latitude, double longitude, double height);
-    void placePlanar(int i, int j, double x, double y, double height);
-    // Reports "<entry>: <file>" and the dimensions, builds the terrain
-    // node with at most `levels` levels and reports its levels of detail;
-    // NULL after a class-5 Warning when a point lies beyond 1e30 of the
-    // origin.
+    // A column's longitude or x, a row's latitude or y.
+    void column(int i, double value) { columns_[(size_t)i] = value; }
+    void row(int j, double value) { rows_[(size_t)j] = value; }
+    // A post's height, or its void (every post is void until given one).
+    void height(int i, int j, double h)
+    {
+        const size_t at = (size_t)j * (size_t)nx_ + (size_t)i;
+        heights_[at] = h;
+        void_[at] = 0;
+    }
+    // Void posts take the mean height of the nearest valid posts along
+    // their row and column (one Notice with their count); then reports
+    // "<entry>: <file>" and the dimensions, builds the terrain node with
+    // at most `levels` levels and reports its levels of detail. NULL
+    // after a class-5 Warning when every post is void or a point lies
+    // beyond 1e30 of the origin.
     ztNode *build(const char *entry, const char *fileName, int levels);
 
 private:
     int nx_, ny_;
-    bool far_ = false; // a point beyond a float's range
+    bool geographic_ = false;
     double origin_[3] = {0, 0, 0};
-    std::vector<ztVec3> points_;
-    void set(int i, int j, const double *p);
+    std::vector<double> columns_, rows_, heights_;
+    std::vector<unsigned char> void_; // 1 void, 0 valid
 };
+
+// Gives every void post of an nx x ny grid (isVoid[j * nx + i] nonzero)
+// the mean of the nearest valid posts along its row and its column (up to
+// four); a void post none of whose row or column is valid takes, in a
+// second round, the same mean over the posts the first round filled. The
+// number of posts filled, or -1 (nothing changed) when every post is
+// void.
+long long fillVoids(int nx, int ny, std::vector<double> &heights,
+                    const std::vector<unsigned char> &isVoid);
 
 } // namespace ztplugin
 

@@ -2,12 +2,15 @@
 // one profile (a column of elevations) per grid column, read as free
 // text. Geographic grids are placed on the WGS84 ellipsoid, planar ones
 // as they are, relative to the grid's origin, and handed to the terrain
-// builder.
+// builder. Void posts (the format's no-data value, and the rows beyond a
+// profile's ends) take heights from their neighbours.
 #include "common/elevation.h"
 
 #include <ztdplugins.h>
 #include <ztNotify.h>
 
+#include <ctype.h>
+#include <limits.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -44,11 +47,59 @@ bool chars2double(const char *text, int width, double &value)
     return end != field && isfinite(value);
 }
 
+// Skips a real number of the free text: blanks, then a sign, digits, a
+// point, digits and an exponent of a marker (D or E), a sign and at most
+// two digits, as the format's fixed-width real fields write it. The
+// profile's elevations follow its maximum elevation without a blank when
+// the first fills its field (a void, -32767): reading stops where the
+// real ends, and the elevation is read next. Without a number there, the
+// next word is skipped. False at the end of the file.
+bool skipReal(FILE *f)
+{
+    int c;
+    while ((c = getc(f)) != EOF && isspace(c))
+        ;
+    if (c == EOF)
+        return false;
+    auto digits = [&](int most) {
+        int n = 0;
+        while (n < most && c != EOF && isdigit(c)) {
+            c = getc(f);
+            n++;
+        }
+        return n;
+    };
+    bool number = false;
+    if (c == '+' || c == '-')
+        c = getc(f);
+    number = digits(INT_MAX) > 0;
+    if (c == '.') {
+        c = getc(f);
+        number = digits(INT_MAX) > 0 || number;
+    }
+    if (number && (c == 'D' || c == 'd' || c == 'E' || c == 'e')) {
+        c = getc(f);
+        if (c == '+' || c == '-')
+            c = getc(f);
+        digits(2);
+    }
+    if (!number)
+        while (c != EOF && !isspace(c))
+            c = getc(f);
+    if (c != EOF)
+        ungetc(c, f);
+    return true;
+}
+
 struct Profile {
     double x, y, datum;
     long long first; // row of the first elevation
     std::vector<int> elevations;
 };
+
+// The least share of a grid's posts its profiles must hold: a few
+// elevations spread over rows far apart are no grid.
+const long long postsPerElevation = 16;
 
 // "ztdLoadFile_dem: <file>: <why>" at Warning, class 5; NULL.
 ztNode *refuse(const char *fileName, const char *why, long long a = 0, long long b = 0)
@@ -117,12 +168,13 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
     }
 
     std::vector<Profile> profiles;
-    long long firstRow = 0, lastRow = 0, longest = 0;
+    long long firstRow = 0, lastRow = 0, read = 0;
     double ymin = 0;
     for (int i = 0; i < n; i++) {
         int column, m, columns;
         char xs[64], ys[64], ds[64];
-        if (fscanf(f, "%*d%d%d%d%63s%63s%63s%*s%*s", &column, &m, &columns, xs, ys, ds) < 6) {
+        if (fscanf(f, "%*d%d%d%d%63s%63s%63s", &column, &m, &columns, xs, ys, ds) < 6 ||
+            !skipReal(f) || !skipReal(f)) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                      "%s: Error reading profile #%d in DEM file header", entry, i + 1);
             return NULL;
@@ -160,8 +212,7 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
             lastRow = p.first + m - 1;
         if (i == 0 || p.y < ymin)
             ymin = p.y;
-        if (m > longest)
-            longest = m;
+        read += m;
         profiles.push_back(std::move(p));
         if (!ztplugin::gridFits(entry, fileName, n, lastRow - firstRow + 1))
             return NULL;
@@ -172,33 +223,34 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
         return NULL;
     if (rows < 2)
         return refuse(fileName, "the profiles span %lld row; at least 2 are needed", rows);
-    // Ragged profiles fill a little of their rectangle at the datum; a few
-    // elevations spread over a grid much larger are not a grid.
-    if (rows > 2 * longest)
-        return refuse(fileName, "the profiles span %lld rows, more than twice the longest (%lld)",
-                      rows, longest);
+    // The grid is bounded by what the file holds: profiles of different
+    // lengths leave some of their rectangle void, but a few elevations
+    // spread over rows far apart would make a grid of voids.
+    if (read * postsPerElevation < n * rows) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 "%s: %s: %lld elevations for a grid of %d x %lld posts; at least one post "
+                 "in %lld must be read",
+                 entry, fileName, read, n, rows, postsPerElevation);
+        return NULL;
+    }
 
     ztplugin::Grid grid(n, (int)rows);
     if (geographic)
         grid.geographic(ymin * factor, profiles[0].x * factor);
     else
         grid.planar(profiles[0].x * factor, ymin * factor);
+    for (long long j = 0; j < rows; j++)
+        grid.row((int)j, (ymin + (double)j * yres) * factor);
     for (int i = 0; i < n; i++) {
-        const Profile &p = profiles[(size_t)i];
+        Profile &p = profiles[(size_t)i];
+        grid.column(i, p.x * factor);
+        // Rows beyond the profile's ends, and its voids, stay void.
         const long long skip = p.first - firstRow;
-        for (long long j = 0; j < rows; j++) {
-            const double y = ymin + (double)j * yres;
-            const long long k = j - skip;
-            const double height =
-                (k >= 0 && k < (long long)p.elevations.size()
-                     ? zres * p.elevations[(size_t)k] + p.datum
-                     : p.datum) *
-                elevFactor;
-            if (geographic)
-                grid.place(i, (int)j, y * factor, p.x * factor, height);
-            else
-                grid.placePlanar(i, (int)j, p.x * factor, y * factor, height);
-        }
+        for (size_t k = 0; k < p.elevations.size(); k++)
+            if (p.elevations[k] != ztplugin::voidElevation)
+                grid.height(i, (int)(skip + (long long)k),
+                            (zres * p.elevations[k] + p.datum) * elevFactor);
+        std::vector<int>().swap(p.elevations);
     }
     std::vector<Profile>().swap(profiles);
     return grid.build(entry, fileName, 10);

@@ -1,7 +1,7 @@
 // DTED elevation cells: a text header, then one big-endian record per
 // longitude line holding the elevations of every latitude line, placed on
 // the WGS84 ellipsoid relative to the cell's origin and handed to the
-// terrain builder.
+// terrain builder; void posts take heights from their neighbours.
 #include "common/elevation.h"
 #include "common/plugin.h"
 
@@ -99,6 +99,8 @@ extern "C" ztNode *ztdLoadFile_dted(const char *fileName)
     const double latInterval = latStep * M_PI / 6480000.0, lonInterval = lonStep * M_PI / 6480000.0;
     ztplugin::Grid grid(lonLines, latLines);
     grid.geographic(lat0, lon0);
+    for (int j = 0; j < latLines; j++)
+        grid.row(j, lat0 + j * latInterval);
     std::vector<unsigned short> elevations((size_t)latLines);
     unsigned char skip[recordHead];
     for (int i = 0; i < lonLines; i++) {
@@ -107,12 +109,13 @@ extern "C" ztNode *ztdLoadFile_dted(const char *fileName)
                                (size_t)latLines, f) ||
             !ztplugin::readAll(entry, fileName, "elevations", skip, 1, recordTail, f))
             return NULL;
-        const double lon = lon0 + i * lonInterval;
+        grid.column(i, lon0 + i * lonInterval);
         for (int j = 0; j < latLines; j++) {
-            // Sign and magnitude.
+            // Sign and magnitude; -32767 (every bit set) is a void.
             const unsigned short e = elevations[(size_t)j];
             const double height = e & 0x8000 ? -(double)(e & 0x7FFF) : (double)e;
-            grid.place(i, j, lat0 + j * latInterval, lon, height);
+            if (height != ztplugin::voidElevation)
+                grid.height(i, j, height);
         }
     }
     in.close();

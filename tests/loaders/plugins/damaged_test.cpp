@@ -100,6 +100,30 @@ void sparse(const std::string &path, const std::string &head, off_t size)
     ASSERT_EQ(truncate(path.c_str(), size), 0);
 }
 
+// A planar DEM of one profile of 4000 elevations and 1999 profiles of one
+// each, spread over its rows: 70 KB that would make a grid of 8 M posts.
+std::string sparseDem()
+{
+    std::string h(1024, ' ');
+    auto put = [&h](size_t at, const std::string &field) {
+        h.replace(at + 6 - field.size(), field.size(), field);
+    };
+    put(528, "2");
+    put(534, "2");
+    h.replace(786 + 21, 3, "0.0");
+    h.replace(828, 12, "         1.0");
+    h.replace(840, 12, "         1.0");
+    put(852, "1");
+    put(858, "2000");
+    std::string out = h + "1 1 4000 1 0.0 0.0 0.0 0.0 0.0";
+    for (int k = 0; k < 4000; k++)
+        out += " 7";
+    for (int i = 2; i <= 2000; i++)
+        out += " 1 " + std::to_string(i) + " 1 1 " + std::to_string(i) + ".0 " +
+               std::to_string(i * 2 % 4000) + ".0 0.0 0.0 0.0 7";
+    return out;
+}
+
 // A polyface mesh of one face: a thin crescent of n corners (an arc of
 // radius 10 over half a turn and back along radius 9.9), its face records
 // going on with the face before (a first index of 0).
@@ -159,6 +183,9 @@ TEST(Damaged, HostileFiles)
          [&](const std::string &p) { sparse(p, "  0\n", kHuge); }, ztdLoadFile_dxf},
         {"DXF block references making 10^64 faces", "laughs.dxf",
          [&](const std::string &p) { std::ofstream(p) << laughs; }, ztdLoadFile_dxf},
+        // The DEM plug-in's.
+        {"a DEM of one long profile and many one-point ones", "sparse.dem",
+         [](const std::string &p) { std::ofstream(p) << sparseDem(); }, ztdLoadFile_dem},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);

@@ -17,7 +17,7 @@ namespace {
 Expected readPoints(const std::vector<std::string> &lines, size_t &at, std::istringstream &head)
 {
     Expected e;
-    head >> e.nx >> e.ny;
+    head >> e.nx >> e.ny >> e.voids >> e.lowest;
     for (int k = 0; k < e.nx * e.ny && at < lines.size(); k++, at++) {
         std::istringstream in(lines[at]);
         double v[3] = {0, 0, 0};

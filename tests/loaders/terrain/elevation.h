@@ -13,12 +13,15 @@ namespace elevationtest {
 // Runs elevation_oracle.py with the arguments; its output lines.
 std::vector<std::string> oracle(const std::string &args);
 
-// nx x ny points, x y z each, row by row, relative to the origin.
+// nx x ny points, x y z each, row by row, relative to the origin; for a
+// file GDAL wrote, its void posts and its lowest valid height.
 struct Expected {
     int nx = 0, ny = 0;
     std::vector<double> points;
+    int voids = 0;
+    double lowest = 0;
 };
-// The grid GDAL reads from a file, placed by numpy.
+// The grid GDAL reads from a file, its voids filled and placed by numpy.
 Expected points(const std::string &path);
 
 struct Case {
@@ -26,7 +29,7 @@ struct Case {
     Expected want;
 };
 // The hand-written edge-case files, written into the folder: four dem,
-// then two dted.
+// two dted, then a dem with voids.
 std::vector<Case> edgeCases(const std::string &folder);
 
 } // namespace elevationtest

@@ -24,8 +24,8 @@ using namespace elevationtest;
 
 namespace {
 
-// The points of a loaded terrain against numpy's, within what storing
-// them as floats loses.
+// The grid points of a loaded terrain against numpy's, within what
+// storing them as floats loses.
 void expectPoints(ztNode *node, const Expected &want, const std::string &name)
 {
     ASSERT_NE(node, nullptr) << name;
@@ -33,9 +33,10 @@ void expectPoints(ztNode *node, const Expected &want, const std::string &name)
     int kinds = 0, n = 0;
     void *data = NULL;
     ztGetASDAttr(asd, ZTASD_ATTR_VERTICES, &kinds, &n, &data);
-    ASSERT_EQ(n, want.nx * want.ny) << name;
+    // The grid's posts come first; the padding's repeat them.
+    ASSERT_GE(n, want.nx * want.ny) << name;
     const ztTerrainVert *v = (const ztTerrainVert *)data;
-    for (int k = 0; k < n; k++) {
+    for (int k = 0; k < want.nx * want.ny; k++) {
         const double *w = &want.points[3 * (size_t)k];
         const double norm = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
         for (int c = 0; c < 3; c++)
@@ -59,8 +60,11 @@ void writeFile(const std::string &path, const std::string &data)
 
 } // namespace
 
-// GDAL's USGS DEM (arc-seconds and UTM) and DTED level-0 files, loaded
-// through ztdLoadFile, hold the grid GDAL reads back.
+// GDAL's USGS DEM (arc-seconds and UTM) and DTED level-0 files with void
+// posts, loaded through ztdLoadFile, hold the grid GDAL reads back, each
+// void the mean of its nearest valid neighbours along its row and column
+// (none below the lowest valid height). A DTED cell loads under each name
+// mapping tools give it as it does as .dted.
 TEST(ElevationFiles, WrittenByGdal)
 {
     loadertest::configure();
@@ -69,23 +73,47 @@ TEST(ElevationFiles, WrittenByGdal)
     const struct {
         const char *file;
         int levels;
-    } files[] = {{"geo.dem", 4}, {"utm.dem", 3}, {"cell.dted", 4}};
+    } files[] = {{"geo.dem", 5}, {"utm.dem", 5}, {"cell.dt0", 6}};
     for (const auto &f : files) {
         const std::string path = dir.path(f.file);
         const Expected want = points(path);
+        ASSERT_GT(want.voids, 0) << f.file;
         zttest::NotifyCapture cap(ZT_NFY_INFO);
         ztNode *node = ztdLoadFile(path.c_str());
         expectPoints(node, want, f.file);
         const std::string entry = strstr(f.file, ".dem") ? "ztdLoadFile_dem" : "ztdLoadFile_dted";
         EXPECT_EQ(cap.lines(ZT_NFY_INFO),
                   (std::vector<std::string>{
+                      "3/5 " + entry + ": " + path + ": " + std::to_string(want.voids) +
+                          " void posts take the mean height of their nearest valid neighbours",
                       "3/5 " + entry + ": " + path,
                       "4/-1 Dimensions: " + std::to_string(want.nx) + " x " +
                           std::to_string(want.ny) + " vertices",
                       "4/-1 Levels of Detail: " + std::to_string(f.levels)}))
             << f.file;
+        if (std::string(f.file) == "utm.dem") {
+            // In the plane a point's z is its height.
+            const ztTerrain *t = ((ztASD *)node)->zt_getTerrain();
+            for (int v = 0; v < t->numVerts; v++)
+                ASSERT_GE(t->verts[v].v0[2], want.lowest) << "post " << v;
+        }
         ztDelete(node);
     }
+    const std::string cell = fileBytes(dir.path("cell.dt0"));
+    ztNode *dt0 = ztdLoadFile(dir.path("cell.dt0").c_str());
+    ASSERT_NE(dt0, nullptr);
+    const ztTerrain *want = ((ztASD *)dt0)->zt_getTerrain();
+    for (const char *name : {"cell.dted", "cell.dt1", "cell.dt2", "CELL.DT1"}) {
+        writeFile(dir.path(name), cell);
+        ztNode *node = ztdLoadFile(dir.path(name).c_str());
+        ASSERT_NE(node, nullptr) << name;
+        const ztTerrain *t = ((ztASD *)node)->zt_getTerrain();
+        ASSERT_EQ(t->numVerts, want->numVerts) << name;
+        EXPECT_EQ(memcmp(t->verts, want->verts, sizeof *t->verts * (size_t)t->numVerts), 0)
+            << name;
+        ztDelete(node);
+    }
+    ztDelete(dt0);
 }
 
 // The formula places points where gdaltransform (EPSG:4979 to EPSG:4978)
@@ -104,14 +132,16 @@ TEST(ElevationFiles, Wgs84AgreesWithGdaltransform)
     }
 }
 
-// D exponents, rows from y, ragged profiles, signed elevations, feet,
-// radians and arc-seconds, both hemispheres, DTED's sign and magnitude.
+// D exponents, rows from y, ragged profiles (the rows beyond a profile's
+// ends void), signed elevations, feet, radians and arc-seconds, both
+// hemispheres, DTED's sign and magnitude (every bit set a void), void
+// posts and profiles.
 TEST(ElevationFiles, EdgeCases)
 {
     loadertest::configure();
     zttest::TempDir dir;
     const std::vector<Case> cases = edgeCases(dir.dir());
-    ASSERT_EQ(cases.size(), 6u);
+    ASSERT_EQ(cases.size(), 7u);
     for (const Case &c : cases) {
         zttest::NotifyCapture cap(ZT_NFY_WARN);
         ztNode *node = c.path.find(".dem") != std::string::npos ? ztdLoadFile_dem(c.path.c_str())
@@ -225,7 +255,11 @@ TEST(ElevationFiles, DamagedDem)
         {"profile rows make a huge grid", p2 + 38, "0.1D+10     ",
          "ztdLoadFile_dem: %s: a grid of 2 x 333333331 points is larger than 16777216 points"},
         {"profile rows far apart", p2 + 38, "0.1D+04     ",
-         "ztdLoadFile_dem: %s: the profiles span 331 rows, more than twice the longest (3)"},
+         "ztdLoadFile_dem: %s: 6 elevations for a grid of 2 x 331 posts; at least one post in "
+         "16 must be read"},
+        {"profile rows just too far apart", p2 + 38, "0.153D+03   ",
+         "ztdLoadFile_dem: %s: 6 elevations for a grid of 2 x 49 posts; at least one post in "
+         "16 must be read"},
         {"profile x not finite", p2 + 25, "nan         ",
          "ztdLoadFile_dem: %s: profile #2 has a coordinate that is not a finite number"},
         {"second profile cut", p2 + 3, NULL,
@@ -248,6 +282,37 @@ TEST(ElevationFiles, DamagedDem)
                   "2/5 ztdLoadFile_dem:  Encountered profile #5 out of sequence",
                   "2/5 ztdLoadFile_dem:  Unsupported number of columns (2) in profile 2"}));
     ztDelete(node);
+
+    // Profiles holding one post in 16 of their grid load, the rest void;
+    // profiles of voids only are refused.
+    std::string every = good;
+    for (const char *e : {"     1     2     3", "    -4     5    -6"}) {
+        const size_t at = every.find(e, 1024);
+        ASSERT_NE(at, std::string::npos) << e;
+        every.replace(at, 18, "-32767-32767-32767");
+    }
+    const struct {
+        const char *name;
+        std::string data;
+        const char *message; // NULL: a node
+    } loads[] = {
+        {"one post in 16", patched(good, p2 + 38, "0.150D+03   "),
+         "3/5 ztdLoadFile_dem: %s: 90 void posts take the mean height of their nearest valid "
+         "neighbours"},
+        {"voids only", every, "2/5 ztdLoadFile_dem: %s: every post is void"},
+    };
+    for (const auto &l : loads) {
+        writeFile(path, l.data);
+        zttest::NotifyCapture notes(ZT_NFY_NOTICE);
+        ztNode *n = ztdLoadFile_dem(path.c_str());
+        EXPECT_EQ(n != nullptr, l.message[0] == '3') << l.name;
+        std::string message = l.message;
+        message.replace(message.find("%s"), 2, path);
+        ASSERT_FALSE(notes.lines(ZT_NFY_NOTICE).empty()) << l.name;
+        EXPECT_EQ(notes.lines(ZT_NFY_NOTICE)[0], message) << l.name;
+        if (n)
+            ztDelete(n);
+    }
 }
 
 TEST(ElevationFiles, DamagedDted)
@@ -279,6 +344,9 @@ TEST(ElevationFiles, DamagedDted)
          "ztdLoadFile_dted: %s: 2 x 4 lines need 3468 bytes, the file has 3464"},
         {"huge lines", 361, "99999999",
          "ztdLoadFile_dted: %s: 9999 x 9999 lines need 200083418 bytes, the file has 3464"},
+        {"voids only", 3436, "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+                              "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff",
+         "ztdLoadFile_dted: %s: every post is void"},
         {"lines not digits", 365, "00-2",
          "ztdLoadFile_dted: %s: the number of longitude lines is not a number"},
         {"latitude not digits", 265, "4A",
