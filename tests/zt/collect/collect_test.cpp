@@ -320,8 +320,13 @@ TEST(Collect, StageTimesAndMissesOfRealFrames)
                   (float)(after - before));
         EXPECT_GE(prev->frameEnd, before);
         EXPECT_LE(prev->frameEnd, after);
-        EXPECT_EQ(fs->zt_getCum()->misses[ZTFSTATS_STAGE_TOTAL] - missesBefore,
-                  r.missed ? 1.0f : 0.0f);
+        // A busy machine can make the short frame miss as well: it must
+        // not miss when it really took less than the period.
+        const float missed = fs->zt_getCum()->misses[ZTFSTATS_STAGE_TOTAL] - missesBefore;
+        if (r.missed)
+            EXPECT_EQ(missed, 1.0f);
+        else if (after - before < 1.0 / 60.0)
+            EXPECT_EQ(missed, 0.0f);
         ztFrame();
     }
     ztPhase(ZTPHASE_FREE_RUN);

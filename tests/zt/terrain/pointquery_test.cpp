@@ -126,7 +126,9 @@ TEST(TerrainPointQuery, PointsBesideARidgeAnswerTheFaceUnderThem)
             for (int i = 0; i < 11; i++)
                 posts.emplace_back(x0 + i, x0 + j,
                                    10.0f - 10.0f * std::fabs(i - 4.0f) + (j == 1 ? 2.0f : 0.0f));
-        ztASD *asd = ztdBuildASD(11, 3, posts.data(), 0, 10, 0, 0, 0, 0, 0);
+        // Two levels: blocks of two cells, the finest faces morphing
+        // towards them.
+        ztASD *asd = ztdBuildASD(11, 3, posts.data(), 0, 2, 0, 0, 0, 0, 0);
         ASSERT_NE(asd, nullptr);
         ztTerrain *t = asd->zt_getTerrain();
         // Slanted less than the ridge's sides, so that each line crosses
