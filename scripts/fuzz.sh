@@ -166,7 +166,7 @@ elif [ "$target" = pseudoname ]; then
           tests/loaders/pseudo/pseudo_fuzz.cpp -o "$out/pseudoname_fuzz"
 else
   # The other readers need the libraries: an instrumented libqv.so (and
-  # libzt.so for the terrain), built with CMake (on two cores) and kept
+  # libzt.so for the terrain), built with CMake (on $ZT_JOBS cores, two by default) and kept
   # between runs.
   lib=$out/lib
   cmake -S . -B "$lib" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -182,7 +182,7 @@ else
       flthier) fltsrc=hier_fuzz.cpp ;;
       *) fltsrc=${target}_fuzz.cpp ;;
     esac
-    cmake --build "$lib" -j 2 --target qv zt ztu ztdu
+    cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv zt ztu ztdu
     clang++ "${flags[@]}" -I. -Iloaders/flt -Ilibzt -Itests -fsanitize=fuzzer,address,undefined \
             -DZT_FUZZ_MAIN \
             "tests/loaders/flt/$fltsrc" \
@@ -193,13 +193,13 @@ else
   elif [ "$target" = cliptex ]; then
     # The reader is in the database-utility library, which needs libzt's
     # and the utility library's symbols.
-    cmake --build "$lib" -j 2 --target qv zt ztu ztdu
+    cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv zt ztu ztdu
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             tests/loaders/dbutil/cliptex_fuzz.cpp "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
             "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$target" = play ]; then
-    cmake --build "$lib" -j 2 --target qv zt
+    cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv zt
     clang++ "${flags[@]}" -Ilibzt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             tests/zt/pipe/mpctplay_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
@@ -208,7 +208,7 @@ else
     plugins=(dxf poly lsa bpoly kvo bin evt post dem dted)
     libs=()
     for p in "${plugins[@]}"; do libs+=("$lib/libzt/libzt$p.so"); done
-    cmake --build "$lib" -j 2 --target qv zt ztu ztdu "${plugins[@]/#/zt}"
+    cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv zt ztu ztdu "${plugins[@]/#/zt}"
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             -DZT_FUZZ_EXT="$target" -Ilibzt -Itests tests/loaders/plugins/plugin_fuzz.cpp \
             "${libs[@]}" \
@@ -216,12 +216,12 @@ else
             "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$target" = asd ]; then
-    cmake --build "$lib" -j 2 --target qv zt
+    cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv zt
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             tests/zt/terrain/asd_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
   else
-    cmake --build "$lib" -j 2 --target qv
+    cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             "tests/qv/texture/${target}_fuzz.cpp" "$lib/libqv/libqv.so" \
             -Wl,-rpath,"$root/$lib/libqv" -o "$out/${target}_fuzz"
@@ -235,10 +235,10 @@ case "$target" in dxf|poly|lsa|bpoly|kvo|bin|evt|post|dem|dted) xvfb=(bash scrip
 # evt and post write report lines on the standard streams for every input.
 quiet=()
 case "$target" in evt|post) quiet=(-close_fd_mask=3) ;; esac
-# The first folder collects what the run finds; the seeds are read only.
-"${xvfb[@]}" # OpenFlight inputs reach their hierarchy only past the header and palettes.
+# OpenFlight inputs reach their hierarchy only past the header and palettes.
 maxlen=4096
 case "$target" in flt|flthier) maxlen=16384 ;; esac
-"$out/${target}_fuzz" -max_total_time="$seconds" -max_len=$maxlen -rss_limit_mb=2048 \
+# The first folder collects what the run finds; the seeds are read only.
+"${xvfb[@]}" "$out/${target}_fuzz" -max_total_time="$seconds" -max_len=$maxlen -rss_limit_mb=2048 \
     -artifact_prefix="$out/$target-" -print_final_stats=1 "${quiet[@]}" "$@" \
     "$out/corpus-$target" "$seeds"
