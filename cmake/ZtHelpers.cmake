@@ -30,7 +30,9 @@ endfunction()
 function(zt_versioned_library target)
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION}
                         SOVERSION ${PROJECT_VERSION_MAJOR})
-  target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  if(ZT_NO_UNDEFINED)
+    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  endif()
 endfunction()
 
 # zt_add_loader_library(<target> <output name> <source>...): a library the
@@ -55,7 +57,9 @@ endfunction()
 # finds it, and the example viewer is built with every plug-in.
 function(zt_add_plugin ext)
   zt_add_loader_library(zt${ext} zt${ext} ${ARGN})
-  target_link_options(zt${ext} PRIVATE LINKER:--no-undefined)
+  if(ZT_NO_UNDEFINED)
+    target_link_options(zt${ext} PRIVATE LINKER:--no-undefined)
+  endif()
   set_property(GLOBAL APPEND PROPERTY ZT_PLUGIN_TARGETS zt${ext})
   install(TARGETS zt${ext} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()

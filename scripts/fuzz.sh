@@ -173,7 +173,8 @@ else
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         "-DCMAKE_CXX_FLAGS=-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
         "-DCMAKE_C_FLAGS=-g -O1 -fsanitize=address,undefined" \
-        -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
+        -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF -DZT_NO_UNDEFINED=OFF \
+        >/dev/null
   if [ "$target" = flt ] || [ "$target" = flthier ] || [ "$target" = attr ]; then
     # The palettes live in the toolkit's lists (libzt starts the toolkit)
     # and use the utility libraries.
