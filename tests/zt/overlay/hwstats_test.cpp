@@ -92,12 +92,7 @@ TEST(HardwareStats, CPUPanelPrintsTheProcessorFigures)
 {
     frametest::startLibrary();
     const int W = 320, H = 240;
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, W, H);
-    ztConfigPWin(pw);
-    ztChannel *chan = ztNewChan(pipe);
-    ztAddChan(pw, chan);
+    ztChannel *chan = frametest::windowChannel(W, H);
     ztChanScene(chan, ztNewScene());
     ztFrameStats *fs = ztGetChanFStats(chan);
     ASSERT_NE(fs, nullptr);

@@ -447,12 +447,8 @@ TEST(Overlay, DrawnInBatchesItLightsThePixelsOfTheOverlayDrawnAtOnce)
 TEST(Overlay, DrawnInBatchesOverRunningFrames)
 {
     frametest::startLibrary();
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pwin = ztNewPWin(pipe);
-    ztPWinOriginSize(pwin, 0, 0, W, H);
-    ztConfigPWin(pwin);
-    ztChannel *chan = ztNewChan(pipe);
-    ztAddChan(pwin, chan);
+    ztChannel *chan = frametest::windowChannel(W, H);
+    ztPipeWindow *pwin = ztGetChanPWin(chan);
     ztChanScene(chan, ztNewScene());
     ztFrameStats *fs = ztGetChanFStats(chan);
     ASSERT_NE(fs, nullptr);
