@@ -589,7 +589,9 @@ void combineLODs(ztGroup *group)
             const int first = *left.begin();
             const int best = ms[first].nearD != ms[first].nearD ? first : *byNear.begin();
             left.erase(best);
-            byNear.erase(best);
+            // A distance that is not a number would match any member.
+            if (ms[best].nearD == ms[best].nearD)
+                byNear.erase(best);
             Member &M = ms[best];
             merged->nb_setRange(range, M.nearD);
             merged->nb_setRange(range + 1, M.farD);

@@ -622,6 +622,20 @@ TEST(FltHier, HandMadeHierarchies)
              EXPECT_EQ(ztGetLODRange(lod, 2), 500.0f);
              EXPECT_EQ(ztGetNumChildren(lod), 2);
          }},
+        // A range that is not a number goes first and takes no other
+        // member's place.
+        {"a LOD without a number among merged ones",
+         cat({{header(), group("top"), push()}, lodWith("n", NAN, NAN, "kn"),
+              lodWith("l1", 100, 0, "k1"), lodWith("l2", 500, 100, "k2"), {pop()}}),
+         1,
+         [](ztNode *root, const NotifyCapture &, const Recorder &) {
+             ztNode *top = only(root, "top");
+             ASSERT_NE(top, nullptr);
+             ASSERT_EQ(ztGetNumChildren((ztGroup *)top), 1);
+             ztLOD *lod = (ztLOD *)ztGetChild((ztGroup *)top, 0);
+             ASSERT_TRUE(ztIsOfType(lod, ztGetLODClassType()));
+             EXPECT_EQ(ztGetNumChildren(lod), 3);
+         }},
         {"overlapping LODs stay apart",
          cat({{header(), group("top"), push()}, lodWith("l1", 100, 0, "k1"),
               lodWith("l2", 500, 50, "k2"), {pop()}}),
