@@ -323,10 +323,11 @@ TEST(Collect, StageTimesAndMissesOfRealFrames)
         // A busy machine can make the short frame miss as well: it must
         // not miss when it really took less than the period.
         const float missed = fs->zt_getCum()->misses[ZTFSTATS_STAGE_TOTAL] - missesBefore;
-        if (r.missed)
+        if (r.missed) {
             EXPECT_EQ(missed, 1.0f);
-        else if (after - before < 1.0 / 60.0)
+        } else if (after - before < 1.0 / 60.0) {
             EXPECT_EQ(missed, 0.0f);
+        }
         ztFrame();
     }
     ztPhase(ZTPHASE_FREE_RUN);
