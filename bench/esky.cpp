@@ -45,12 +45,7 @@ void setUp()
         return;
     ztInit();
     ztConfig();
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pwin = ztNewPWin(pipe);
-    ztPWinOriginSize(pwin, 0, 0, 320, 240);
-    ztConfigPWin(pwin);
-    chan = ztNewChan(pipe);
-    ztAddChan(pwin, chan);
+    chan = smallbench::windowChannel(320, 240);
     ztChanNearFar(chan, 1, 2000);
     ztChanScene(chan, smallbench::scene16());
     ztVec3 xyz(0, -8, 0.5f), hpr(0, 0, 0);

@@ -117,12 +117,8 @@ void setUp()
         return;
     ztInit();
     ztConfig();
-    ztPipe *pipe = ztGetPipe(0);
-    pwin = ztNewPWin(pipe);
-    ztPWinOriginSize(pwin, 0, 0, 160, 120);
-    ztConfigPWin(pwin);
-    ztChannel *chan = ztNewChan(pipe);
-    ztAddChan(pwin, chan);
+    ztChannel *chan = smallbench::windowChannel(160, 120);
+    pwin = ztGetChanPWin(chan);
     ztChanScene(chan, smallbench::scene16());
     ztVec3 xyz(0, -8, 0), hpr(0, 0, 0);
     ztChanView(chan, &xyz, &hpr);

@@ -17,6 +17,7 @@
 // for (glFinish), beside a glFinish alone, in the same run.
 #include "benchgl.h"
 #include "sidebyside.h"
+#include "smallscene.h"
 
 #include <zt.h>
 #include <ztGeoSet.h>
@@ -109,12 +110,7 @@ void setUp()
         return;
     ztInit();
     ztConfig();
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pwin = ztNewPWin(pipe);
-    ztPWinOriginSize(pwin, 0, 0, kWidth, kHeight);
-    ztConfigPWin(pwin);
-    chan = ztNewChan(pipe);
-    ztAddChan(pwin, chan);
+    chan = smallbench::windowChannel(kWidth, kHeight);
     ztChanScene(chan, exampleScene());
     ztChanNearFar(chan, 0.5f, 200.0f);
     ztChanFOV(chan, 60.0f, -1.0f);

@@ -1,6 +1,7 @@
 // A small static scene for frame benchmarks: 16 quads of 0.8 x 0.8 on a
 // 4 x 4 grid around the origin in the x-z plane, one geode each under a
-// group, facing an eye on -Y.
+// group, facing an eye on -Y; and the channel of a pipe window they are
+// drawn in.
 #ifndef ZT_BENCH_SMALLSCENE_H
 #define ZT_BENCH_SMALLSCENE_H
 
@@ -11,6 +12,18 @@
 #include <algorithm>
 
 namespace smallbench {
+
+// A channel filling a pipe window of w x h pixels at the screen's corner.
+inline ztChannel *windowChannel(int w, int h)
+{
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pwin = ztNewPWin(pipe);
+    ztPWinOriginSize(pwin, 0, 0, w, h);
+    ztConfigPWin(pwin);
+    ztChannel *chan = ztNewChan(pipe);
+    ztAddChan(pwin, chan);
+    return chan;
+}
 
 inline ztGeoSet *quad(float x, float z)
 {

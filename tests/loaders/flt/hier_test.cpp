@@ -587,6 +587,17 @@ Rec light(const char *name, int palette, uint32_t flags)
 // replicated group, light sources with the export flag set and clear,
 // roads, CAT records, skipped extension and attribute blocks, zero LOD
 // intervals, a pop at depth 0 and an opcode 0 two levels down.
+// The one LOD that the sibling LODs below "top" were merged into; NULL
+// when "top" holds anything else.
+static ztLOD *mergedUnderTop(ztNode *root)
+{
+    ztNode *top = only(root, "top");
+    if (top == nullptr || ztGetNumChildren((ztGroup *)top) != 1)
+        return nullptr;
+    ztNode *lod = ztGetChild((ztGroup *)top, 0);
+    return ztIsOfType(lod, ztGetLODClassType()) ? (ztLOD *)lod : nullptr;
+}
+
 TEST(FltHier, HandMadeHierarchies)
 {
     loadertest::configure();
@@ -611,11 +622,8 @@ TEST(FltHier, HandMadeHierarchies)
                                lodWith("l2", 500, 100, "k2"), {pop()}}),
          1,
          [](ztNode *root, const NotifyCapture &, const Recorder &) {
-             ztNode *top = only(root, "top");
-             ASSERT_NE(top, nullptr);
-             ASSERT_EQ(ztGetNumChildren((ztGroup *)top), 1);
-             ztLOD *lod = (ztLOD *)ztGetChild((ztGroup *)top, 0);
-             ASSERT_TRUE(ztIsOfType(lod, ztGetLODClassType()));
+             ztLOD *lod = mergedUnderTop(root);
+             ASSERT_NE(lod, nullptr);
              ASSERT_EQ(ztGetLODNumRanges(lod), 3);
              EXPECT_EQ(ztGetLODRange(lod, 0), 0.0f);
              EXPECT_EQ(ztGetLODRange(lod, 1), 100.0f);
@@ -629,11 +637,8 @@ TEST(FltHier, HandMadeHierarchies)
               lodWith("l1", 100, 0, "k1"), lodWith("l2", 500, 100, "k2"), {pop()}}),
          1,
          [](ztNode *root, const NotifyCapture &, const Recorder &) {
-             ztNode *top = only(root, "top");
-             ASSERT_NE(top, nullptr);
-             ASSERT_EQ(ztGetNumChildren((ztGroup *)top), 1);
-             ztLOD *lod = (ztLOD *)ztGetChild((ztGroup *)top, 0);
-             ASSERT_TRUE(ztIsOfType(lod, ztGetLODClassType()));
+             ztLOD *lod = mergedUnderTop(root);
+             ASSERT_NE(lod, nullptr);
              EXPECT_EQ(ztGetNumChildren(lod), 3);
          }},
         {"overlapping LODs stay apart",
