@@ -37,8 +37,6 @@ extern QvStatsHw qvStatsHw;
 // total of a stamp is the time since the stamp before it in its frame.
 struct QvInstruments {
     int enabled;
-    unsigned int sent, read;  // stamps issued and read since the last reset
-    unsigned int lastCompleted;
     unsigned int *buffer;    // QV_INSTRUMENT_WORDS words, made once
     unsigned int *readPos;
 };
@@ -48,8 +46,6 @@ const int QV_INSTRUMENT_WORDS = QV_INSTRUMENT_BYTES / 4;
 const unsigned int QV_INSTRUMENT_ID = 0x817F;
 // The words of one instrument record.
 const int QV_INSTRUMENT_RECORD_WORDS = 10;
-// Whether the current context takes GL timer queries.
-bool qvTimerQueries();
 // A statistics object destroyed: its stamps are forgotten.
 void qvForgetPipeStamps(unsigned int id);
 

@@ -26,7 +26,7 @@
 
 #include <vector>
 
-QvInstruments qvInstruments = {0, 0, 0, 0, NULL, NULL};
+QvInstruments qvInstruments = {0, NULL, NULL};
 
 /* ---------------- geometry counts ---------------- */
 
@@ -524,13 +524,8 @@ void initCPUStatsBufs(_ztCPUSysInfo *r)
     r->numCPUs = qvStatsHw.numCPUs;
     r->bufSize = qvStatsHw.sinfosz;
     if (r->bufSize > 0) {
-        unsigned int n = (unsigned int)r->bufSize;
-        auto zeroed = [n, arena] {
-            void *b = ztMemory::malloc(n, arena);
-            if (b)
-                memset(b, 0, n);
-            return b;
-        };
+        const unsigned int n = (unsigned int)r->bufSize;
+        auto zeroed = [n, arena] { return ztMemory::calloc(1, n, arena); };
         r->sysStart = zeroed();
         r->sysEnd = zeroed();
         for (int i = 0; i < r->numCPUs && i < ZTSU_MAX_CPUS; i++)
@@ -724,8 +719,13 @@ void release(StampSet &s)
     s.n = 0;
 }
 
+// A set made ready for a frame's stamps in ctx: its queries are kept
+// from frame to frame in the context that made them.
 void begin(StampSet &s, GLXContext ctx)
 {
+    s.n = 0;
+    if (s.named && s.ctx == ctx)
+        return;
     release(s);
     timerGL().gen(ZTSTATS_MAX_TSTAMPS, s.queries);
     s.named = true;
@@ -795,7 +795,7 @@ int readWaiting(unsigned int id)
         r[8] = w.markers[i];
     }
     const int n = w.n;
-    release(w);
+    w.n = 0;
     qvInstruments.readPos = qvInstruments.buffer;
     return n;
 }
@@ -818,8 +818,6 @@ void startGfxPipeStats(unsigned int mode)
 
 } // namespace
 
-bool qvTimerQueries() { return timerGL().ok && glXGetCurrentContext() != NULL; }
-
 void qvForgetPipeStamps(unsigned int id)
 {
     std::vector<ObjStamps> &v = objStamps();
@@ -838,8 +836,6 @@ extern "C" void _ztResetPipeStats(void)
     if (in.buffer != NULL)
         memset(in.buffer, 0, QV_INSTRUMENT_BYTES);
     in.readPos = in.buffer;
-    in.sent = in.read = 0;
-    in.lastCompleted = 0;
 }
 
 extern "C" void _ztDisableGfxPipeStats(void)
@@ -871,11 +867,9 @@ extern "C" void *ztGfxPipeTimestamp(unsigned int marker)
             issueStamp(id, ZTSTATS_TS_FLUSH | id);
             rec->inFrame = 0;
             rec->numStamps++;
-            qvInstruments.sent++;
         }
     }
     rec->numStamps++;
-    qvInstruments.sent++;
     return rec;
 }
 
@@ -883,7 +877,6 @@ extern "C" void *ztGfxPipeTimestamp(unsigned int marker)
 // marker; 0 otherwise.
 extern "C" unsigned int _ztGetTimestampStatus(unsigned int marker)
 {
-    QvInstruments &in = qvInstruments;
     if (!timerGL().ok)
         return 0;
     GLXContext ctx = glXGetCurrentContext();
@@ -892,11 +885,8 @@ extern "C" unsigned int _ztGetTimestampStatus(unsigned int marker)
             if (s->ctx != ctx || ctx == NULL)
                 continue;
             for (int i = 0; i < s->n && available(*s, i); i++)
-                if (s->markers[i] & 0x10000000u) {
-                    in.lastCompleted = s->markers[i];
-                    if (s->markers[i] >= marker)
-                        return s->markers[i];
-                }
+                if ((s->markers[i] & 0x10000000u) && s->markers[i] >= marker)
+                    return s->markers[i];
         }
     return 0;
 }
@@ -928,10 +918,12 @@ int ztStats::qv_getGfxPipeData(unsigned int id)
     if (expected == 0)
         return 0;
     if (expected < 0) {
-        ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
-                 "ztStats::qv_getGfxPipeData Error encountered - didn't get end of frame stats "
-                 "token - 0x%x",
-                 _ztGetTimestampStatus(ZTSTATS_TS_FRAME_END | id));
+        // The stamps' state is asked of the GL only for the message.
+        if (ztGetNotifyLevel() >= ZT_NFY_DEBUG)
+            ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
+                     "ztStats::qv_getGfxPipeData Error encountered - didn't get end of frame "
+                     "stats token - 0x%x",
+                     _ztGetTimestampStatus(ZTSTATS_TS_FRAME_END | id));
         rec.numStamps = 0;
         rec.lastStatus = 0;
         return 0;
@@ -991,7 +983,6 @@ int ztStats::qv_walkGfxPipeRecords(unsigned int id, int expected)
             endT = at;
     }
     in.readPos = in.buffer + pos;
-    in.read += (unsigned int)got;
     rec.lastStatus = got > 0 ? rec.stamps[got - 1].record[8] : 0;
     if (classMode[ZTSTATS_CLASS_GFXPIPE] & ZTSTATS_GFXPIPE_PERCENT)
         for (int i = 0; i < 3; i++)

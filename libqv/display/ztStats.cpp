@@ -83,9 +83,14 @@ void nothingOpen()
     cpuHolder = NULL;
 }
 
-} // namespace
-
-namespace {
+// The object set aside closes the classes m under its own name.
+void closeHeld(unsigned int m)
+{
+    ztStats *cur = ztCurStats;
+    nothingOpen();
+    ztStats::qv_close(m);
+    ztCurStats = cur;
+}
 
 // The class index of each class bit, in the order classes are collected.
 const int kHwClasses[] = {ZTSTATS_CLASS_FILL, ZTSTATS_CLASS_GFXPIPE, ZTSTATS_CLASS_CPU};
@@ -433,11 +438,7 @@ int ztStats::qv_close(unsigned int m)
     // The CPU class of the object set aside closes under its own name.
     if ((m & ZTSTATS_CPU) && cpuHolder != NULL &&
         !(ztCurStats != NULL && (ztCurStats->openMask & ZTSTATS_CPU))) {
-        ztStats *cur = ztCurStats;
-        ztCurStats = cpuHolder;
-        cpuHolder = NULL;
-        qv_close(ZTSTATS_CPU);
-        ztCurStats = cur;
+        closeHeld(ZTSTATS_CPU);
         m &= ~(unsigned int)ZTSTATS_CPU;
     }
     ztStats *s = ztCurStats;
@@ -796,13 +797,8 @@ int ztStats::qv_copy(const ztStats *src, unsigned int m)
 
 void ztStats::reset()
 {
-    if (cpuHolder == this) {
-        ztStats *cur = ztCurStats;
-        ztCurStats = this;
-        cpuHolder = NULL;
-        qv_close(openMask);
-        ztCurStats = cur;
-    }
+    if (cpuHolder == this)
+        closeHeld(openMask);
     if (ztCurStats == this && openMask != 0)
         qv_close(openMask);
     memset(openMode, 0, sizeof openMode);
