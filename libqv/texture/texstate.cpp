@@ -58,9 +58,9 @@ BiasForm contextBiasForm()
     const char *all = (const char *)glGetString(GL_EXTENSIONS);
     if (all && hasAxisBias(all))
         return BIAS_AXES;
-    int major = 0, minor = 0;
-    const char *v = (const char *)glGetString(GL_VERSION);
-    if (v && sscanf(v, "%d.%d", &major, &minor) == 2 && (major > 1 || minor >= 4))
+    float version = 0.0f;
+    _ztParseGLVersion((const char *)glGetString(GL_VERSION), &version, NULL);
+    if (version >= 1.4f)
         return BIAS_TEXTURE;
     if (qvHasExtension(all, "GL_EXT_texture_lod_bias"))
         return BIAS_ENV;
