@@ -82,9 +82,6 @@ const Colour clrsSleep[20] = {
     {128, 128, 143, 0}, {96, 96, 96, 0},    {74, 0, 128, 0},    {0, 0, 0, 0}};
 
 void colour(const Colour &c) { canvas.colour(c[0], c[1], c[2]); }
-void green() { canvas.colour(0, 255, 0); }
-void red() { canvas.colour(255, 0, 0); }
-void white() { canvas.colour(255, 255, 255); }
 
 int ageOf(int current, int frame)
 {

@@ -34,11 +34,6 @@ const unsigned int kGeom = 0x1, kFill = 0x2, kGfxPipe = 0x4, kCPU = 0x10, kTexLo
 // Whether the overlay draws in batches.
 bool batching = true;
 
-void white() { canvas.colour(255, 255, 255); }
-void yellow() { canvas.colour(255, 255, 0); }
-void red() { canvas.colour(255, 0, 0); }
-void green() { canvas.colour(0, 255, 0); }
-
 // A green separator across the panel, 2 pixels wide.
 void separator(float y)
 {

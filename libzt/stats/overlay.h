@@ -134,6 +134,10 @@ void text(float x, float y, const char *format, ...) __attribute__((format(print
 
 inline void line(float x0, float y0, float x1, float y1) { canvas.line(x0, y0, x1, y1); }
 inline void rect(float x0, float y0, float x1, float y1) { canvas.rect(x0, y0, x1, y1); }
+inline void white() { canvas.colour(255, 255, 255); }
+inline void yellow() { canvas.colour(255, 255, 0); }
+inline void red() { canvas.colour(255, 0, 0); }
+inline void green() { canvas.colour(0, 255, 0); }
 
 } // namespace ztoverlay
 
