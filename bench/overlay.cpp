@@ -34,24 +34,6 @@ namespace {
 
 const int kWidth = 800, kHeight = 600;
 
-ztGeoSet *quads(const std::vector<float> &corners, float r, float g, float b)
-{
-    float *coords = static_cast<float *>(ztMemory::malloc(corners.size() * sizeof(float), NULL));
-    std::copy(corners.begin(), corners.end(), coords);
-    float *colour = static_cast<float *>(ztMemory::malloc(4 * sizeof(float), NULL));
-    colour[0] = r;
-    colour[1] = g;
-    colour[2] = b;
-    colour[3] = 1;
-    ztGeoSet *gs = new ztGeoSet;
-    gs->setPrimType(ZTGS_QUADS);
-    gs->setNumPrims((int)(corners.size() / 12));
-    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
-    gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, colour, NULL);
-    gs->setGState(new ztGeoState);
-    return gs;
-}
-
 ztNode *geode(ztGeoSet *gs)
 {
     ztGeode *g = ztNewGeode();
@@ -64,7 +46,7 @@ ztNode *geode(ztGeoSet *gs)
 ztGeoSet *box(float x, float y, float s, float h, float r, float g, float b)
 {
     const float x0 = x - s, x1 = x + s, y0 = y - s, y1 = y + s;
-    return quads({x0, y0, 0, x1, y0, 0, x1, y0, h, x0, y0, h,  //
+    return smallbench::quads({x0, y0, 0, x1, y0, 0, x1, y0, h, x0, y0, h,  //
                   x1, y0, 0, x1, y1, 0, x1, y1, h, x1, y0, h,  //
                   x1, y1, 0, x0, y1, 0, x0, y1, h, x1, y1, h,  //
                   x0, y1, 0, x0, y0, 0, x0, y0, h, x0, y1, h,  //
@@ -80,7 +62,7 @@ ztScene *exampleScene()
         for (int j = 0; j < 12; j++) {
             const float x = 2.0f * (float)i - 12.0f, y = 2.0f * (float)j - 12.0f;
             const float shade = (i + j) % 2 ? 0.7f : 0.55f;
-            ztAddChild(root, geode(quads({x, y, 0, x + 2, y, 0, x + 2, y + 2, 0, x, y + 2, 0},
+            ztAddChild(root, geode(smallbench::quads({x, y, 0, x + 2, y, 0, x + 2, y + 2, 0, x, y + 2, 0},
                                          0.4f, shade, 0.3f)));
         }
     for (int r = 0; r < 3; r++)

@@ -10,6 +10,7 @@
 #include <ztGeoState.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace smallbench {
 
@@ -25,21 +26,28 @@ inline ztChannel *windowChannel(int w, int h)
     return chan;
 }
 
-inline ztGeoSet *quad(float x, float z)
+// Quadrilaterals of the corners given (x, y, z each) in one colour.
+inline ztGeoSet *quads(const std::vector<float> &corners, float r, float g, float b)
 {
-    float *coords = static_cast<float *>(ztMemory::malloc(12 * sizeof(float), NULL));
-    const float c[12] = {x, 0, z, x + 0.8f, 0, z, x + 0.8f, 0, z + 0.8f, x, 0, z + 0.8f};
-    std::copy(c, c + 12, coords);
+    float *coords = static_cast<float *>(ztMemory::malloc(corners.size() * sizeof(float), NULL));
+    std::copy(corners.begin(), corners.end(), coords);
     float *colour = static_cast<float *>(ztMemory::malloc(4 * sizeof(float), NULL));
-    colour[0] = colour[3] = 1;
-    colour[1] = colour[2] = 0.4f;
+    colour[0] = r;
+    colour[1] = g;
+    colour[2] = b;
+    colour[3] = 1;
     ztGeoSet *gs = new ztGeoSet;
     gs->setPrimType(ZTGS_QUADS);
-    gs->setNumPrims(1);
+    gs->setNumPrims((int)(corners.size() / 12));
     gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
     gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, colour, NULL);
     gs->setGState(new ztGeoState);
     return gs;
+}
+
+inline ztGeoSet *quad(float x, float z)
+{
+    return quads({x, 0, z, x + 0.8f, 0, z, x + 0.8f, 0, z + 0.8f, x, 0, z + 0.8f}, 1, 0.4f, 0.4f);
 }
 
 inline ztScene *scene16()
