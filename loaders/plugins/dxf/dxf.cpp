@@ -30,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -306,27 +307,12 @@ struct Entity {
 
     long get(int code, long dflt) const { return hasInt[code - 70] ? ints[code - 70] : dflt; }
 
-    // The defaults of an entity of the given kind, keeping the room
-    // its strings and vertices had.
+    // The defaults of an entity of the given kind.
     void reset(Kind k, const std::string &kindName)
     {
+        *this = Entity();
         kind = k;
         name = kindName;
-        value.clear();
-        props = Props();
-        paper = false;
-        memset(p, 0, sizeof p);
-        memset(given, 0, sizeof given);
-        extrusion[0] = extrusion[1] = 0;
-        extrusion[2] = 1;
-        memset(ints, 0, sizeof ints);
-        memset(hasInt, 0, sizeof hasInt);
-        scale[0] = scale[1] = scale[2] = 1;
-        spacing[0] = spacing[1] = 0;
-        rotation = 0;
-        block = -1;
-        verts.clear();
-        tris = 0;
     }
 };
 
@@ -335,12 +321,23 @@ struct Layer {
     long rgb = -1;
 };
 
+// Kinds of entity not drawn, with their counts, in the order first met.
+struct Skipped {
+    std::vector<std::pair<std::string, long>> kinds;
+    std::unordered_map<std::string, size_t> at; // each kind's place in kinds
+    void clear()
+    {
+        kinds.clear();
+        at.clear();
+    }
+};
+
 struct Block {
     std::string name;
     bool defined = false, counted = false;
     double base[3] = {};
     std::vector<Entity> ents;
-    std::vector<std::pair<std::string, long>> skipped; // kinds not drawn
+    Skipped skipped; // kinds not drawn
 };
 
 // A polyface mesh being drawn: its stored vertices so far and the colour
@@ -390,7 +387,7 @@ struct Reader : ztplugin::Source {
     std::string firstUndefined;
     bool deepWarned = false;
     std::set<int> selfWarned;
-    std::vector<std::pair<std::string, long>> skipped;
+    Skipped skipped;
     std::vector<int> stack; // blocks being drawn
     std::map<std::pair<int, int>, double> counts;
     std::vector<int> countStack;
@@ -531,15 +528,13 @@ struct Reader : ztplugin::Source {
         endPolyline();
     }
 
-    static void skip(std::vector<std::pair<std::string, long>> &into, const std::string &name,
-                     long n = 1)
+    static void skip(Skipped &into, const std::string &name, long n = 1)
     {
-        for (auto &s : into)
-            if (s.first == name) {
-                s.second += n;
-                return;
-            }
-        into.push_back({name, n});
+        const auto found = into.at.emplace(name, into.kinds.size());
+        if (found.second)
+            into.kinds.push_back({name, n});
+        else
+            into.kinds[found.first->second].second += n;
     }
 
     void finishEntity()
@@ -716,7 +711,7 @@ struct Reader : ztplugin::Source {
         const Layer &l = layers[layer];
         if (l.rgb >= 0)
             return (unsigned int)l.rgb;
-        const int c = abs(l.color); // negative: the layer is off
+        const long c = labs((long)l.color); // negative: the layer is off
         return c >= 1 && c <= 255 ? kPalette[c] : kWhite;
     }
 
@@ -917,8 +912,10 @@ struct Reader : ztplugin::Source {
             Props p = e.props;
             if (v.props.hasLayer)
                 p.layer = v.props.layer;
-            if (v.props.hasColor)
+            if (v.props.hasColor) {
                 p.color = v.props.color;
+                p.rgb = -1; // its own colour, not the mesh's true colour
+            }
             if (v.props.hasRgb)
                 p.rgb = v.props.rgb;
             w.rgb = colorOf(p, ctx);
@@ -1022,7 +1019,7 @@ struct Reader : ztplugin::Source {
         const bool first = !b.counted;
         if (first) {
             b.counted = true;
-            for (auto &s : b.skipped)
+            for (auto &s : b.skipped.kinds)
                 skip(skipped, s.first, s.second);
         }
         long cols, rows;
@@ -1080,7 +1077,7 @@ extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
                  "%s: %s: %ld polyface face records name vertices outside their mesh, "
                  "%ld vertices past a polygon's %d left out",
                  kEntry, fileName, r->badFaces, r->overflow, kVerts);
-    for (const auto &s : r->skipped)
+    for (const auto &s : r->skipped.kinds)
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s: %s not drawn: %ld", kEntry, fileName,
                  s.first.c_str(), s.second);
     if (r->paperSpace > 0)

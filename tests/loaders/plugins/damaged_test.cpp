@@ -213,6 +213,12 @@ TEST(Damaged, HostileDrawings)
         std::string data;
     } files[] = {
         {"crescent of 1,023 corners", "dxf", crescentDxf(1023)},
+        {"50,000 kinds of entity not drawn", "dxf", [] {
+             std::string d = "  0\nSECTION\n  2\nENTITIES\n";
+             for (int i = 0; i < 50000; i++)
+                 d += "  0\nK" + std::to_string(i) + "\n";
+             return d + "  0\nENDSEC\n  0\nEOF\n";
+         }()},
     };
     for (const auto &f : files) {
         Slowest slowest;

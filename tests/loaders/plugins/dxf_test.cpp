@@ -382,4 +382,36 @@ TEST(Dxf, Colours)
             EXPECT_EQ(std::vector<float>(c.v + 6, c.v + 10), std::vector<float>({1, 1, 1, 1}));
         ztDelete(root);
     }
+
+    // A face record's own colour index over its mesh's true colour, and a
+    // layer whose colour is past any integer.
+    const struct {
+        const char *what;
+        std::string text;
+        std::vector<float> rgba;
+    } own[] = {
+        {"a face record's index over the mesh's true colour",
+         drawing("  0\nPOLYLINE\n 66\n1\n 70\n64\n 71\n3\n 72\n1\n420\n65280\n"
+                 "  0\nVERTEX\n 10\n0\n 20\n0\n 30\n0\n 70\n192\n"
+                 "  0\nVERTEX\n 10\n1\n 20\n0\n 30\n0\n 70\n192\n"
+                 "  0\nVERTEX\n 10\n0\n 20\n1\n 30\n0\n 70\n192\n"
+                 "  0\nVERTEX\n 62\n1\n 10\n0\n 20\n0\n 30\n0\n 70\n128\n 71\n1\n 72\n2\n"
+                 " 73\n3\n  0\nSEQEND\n"),
+         {1, 0, 0, 1}},
+        {"a layer colour past any integer",
+         "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nL\n"
+         " 62\n-99999999999\n  0\nENDTAB\n  0\nENDSEC\n" +
+             drawing(face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0}, 256, "  8\nL\n")),
+         {1, 1, 1, 1}},
+    };
+    for (const auto &o : own) {
+        SCOPED_TRACE(o.what);
+        std::ofstream(path) << o.text;
+        root = ztdLoadFile_dxf(path.c_str());
+        const std::vector<Tri> tris = trianglesOf(root);
+        ASSERT_EQ(tris.size(), 1u);
+        for (const Corner &c : tris[0])
+            EXPECT_EQ(std::vector<float>(c.v + 6, c.v + 10), o.rgba);
+        ztDelete(root);
+    }
 }
