@@ -29,7 +29,9 @@ fail() {
 prefix=$work/installed
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/zentro-viewer include/zentro/zt.h include/zentro/qv.h include/zentro/ztdu.h \
+viewer=
+if [ "${ZT_INSTALLS_VIEWER:-1}" = 1 ]; then viewer=bin/zentro-viewer; fi
+for f in $viewer include/zentro/zt.h include/zentro/qv.h include/zentro/ztdu.h \
          "$libdir/cmake/Zentro/ZentroConfig.cmake" "$libdir/pkgconfig/zentro-zt.pc" \
          share/doc/Zentro/README.md; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
