@@ -9,8 +9,8 @@ thread_local unsigned zt::WalkDepth::outermost_ = 0;
 bool zt::WalkDepth::enter()
 {
     if (depth_ < ZTTRAV_MAX_DEPTH) {
-        begin();
-        depth_++;
+        if (depth_++ == 0)
+            begin();
         return true;
     }
     report();

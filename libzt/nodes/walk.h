@@ -36,8 +36,10 @@ public:
     void report();
     void leave()
     {
-        depth_--;
-        active_--;
+        // The walks open in this thread change only as this kind's opens
+        // and ends, not at every level.
+        if (--depth_ == 0)
+            active_--;
     }
 
 private:
@@ -47,7 +49,7 @@ private:
     // The outermost walk this kind warned in (0: none).
     unsigned warned_ = 0;
 
-    // Levels entered by every kind of walk in this thread, and the number
+    // The kinds of walk (and passes) open in this thread, and the number
     // of the outermost walk they belong to.
     static thread_local int active_;
     static thread_local unsigned outermost_;
