@@ -38,16 +38,18 @@ long long fillVoids(int nx, int ny, std::vector<double> &heights,
                     const std::vector<unsigned char> &isVoid)
 {
     const size_t n = (size_t)nx * (size_t)ny;
-    // 0 void, 1 valid, 2 filled in this round (not yet a neighbour).
-    std::vector<unsigned char> state(n);
     long long voids = 0;
-    for (size_t k = 0; k < n; k++) {
-        state[k] = isVoid[k] ? 0 : 1;
+    for (size_t k = 0; k < n; k++)
         voids += isVoid[k] != 0;
-    }
     if (voids == (long long)n)
         return -1;
-    std::vector<double> sum(n), filled;
+    if (voids == 0)
+        return 0;
+    // 0 void, 1 valid, 2 filled in this round (not yet a neighbour).
+    std::vector<unsigned char> state(n);
+    for (size_t k = 0; k < n; k++)
+        state[k] = isVoid[k] ? 0 : 1;
+    std::vector<double> sum(n);
     std::vector<unsigned char> count(n);
     // The nearest valid post before each post along a line of posts (from
     // `first`, `step` apart), both ways, added into the sums of the voids.
