@@ -6,6 +6,7 @@
 
 #include <ztGeoSet.h>
 #include <ztMaterial.h>
+#include <ztText.h>
 
 #include <functional>
 
@@ -94,7 +95,7 @@ TEST(NodesCapi, NullObjects)
 
 // An object of another class (a pointer cast astray in C) is refused with
 // a warning and the neutral answer, whether it is the object of the call
-// or a child or geometry set given to it; nothing changes. A pointer at
+// or a child, geometry set or string given to it; nothing changes. A pointer at
 // which no object lives, as the object of a call, reads as a deleted
 // object.
 TEST(NodesCapi, MistypedObjects)
@@ -190,6 +191,17 @@ TEST(NodesCapi, MistypedObjects)
             {"ztReplaceGSet", "ztGeoSet", [=] { return ztReplaceGSet(geode, gset, x) == -1; }});
         calls.push_back({"ztRemoveGSet", "ztGeoSet", [=] { return ztRemoveGSet(geode, x) == -1; }});
     }
+    ztText *text = ztNewText();
+    ztString *asString[] = {(ztString *)group, (ztString *)gset, (ztString *)plain};
+    for (ztString *x : asString) {
+        calls.push_back({"ztAddString", "ztString", [=] { return ztAddString(text, x) == -1; }});
+        calls.push_back(
+            {"ztInsertString", "ztString", [=] { return ztInsertString(text, 0, x) == -1; }});
+        calls.push_back(
+            {"ztReplaceString", "ztString", [=] { return ztReplaceString(text, x, x) == -1; }});
+        calls.push_back(
+            {"ztRemoveString", "ztString", [=] { return ztRemoveString(text, x) == -1; }});
+    }
     for (const Call &c : calls) {
         NotifyCapture cap(ZT_NFY_DEBUG);
         EXPECT_TRUE(c.neutral()) << c.name;
@@ -210,6 +222,7 @@ TEST(NodesCapi, MistypedObjects)
     EXPECT_EQ(ztGetChild(group, 0), leaf);
     EXPECT_EQ(ztGetNumGSets(geode), 1);
     EXPECT_EQ(ztGetGSet(geode, 0), gset);
+    EXPECT_EQ(ztGetNumStrings(text), 0);
     EXPECT_EQ(leaf->nb_getNumParents(), 1);
     for (double v : plain)
         EXPECT_EQ(v, 0.0);
