@@ -367,7 +367,6 @@ bool convertRecord(uint8_t *p, int op, int len)
 bool convertContinued(uint8_t *data, size_t at, size_t after, int op, int len)
 {
     std::vector<uint8_t> whole(data + at, data + at + len);
-    std::vector<std::pair<size_t, size_t>> parts; // each continuation's bytes
     for (size_t q = at + len; q < after;) {
         uint32_t h;
         memcpy(&h, data + q, 4);
@@ -375,17 +374,22 @@ bool convertContinued(uint8_t *data, size_t at, size_t after, int op, int len)
         const size_t clen = (uint16_t)h;
         const uint32_t host = h >> 16 | h << 16;
         memcpy(data + q, &host, 4);
-        parts.push_back({q + 4, clen - 4});
-        whole.insert(whole.end(), data + q + 4, data + q + clen);
+        if (clen > 4)
+            whole.insert(whole.end(), data + q + 4, data + q + clen);
         q += clen;
     }
     if (whole.size() > (size_t)INT_MAX || !convertRecord(whole.data(), op, (int)whole.size()))
         return false;
     memcpy(data + at + 4, whole.data() + 4, (size_t)len - 4);
+    // Each continuation's bytes back after its header, its length now in
+    // host order in the header's second half.
     size_t from = (size_t)len;
-    for (const auto &part : parts) {
-        memcpy(data + part.first, whole.data() + from, part.second);
-        from += part.second;
+    for (size_t q = at + len; q < after;) {
+        uint16_t clen;
+        memcpy(&clen, data + q + 2, 2);
+        memcpy(data + q + 4, whole.data() + from, (size_t)clen - 4);
+        from += (size_t)clen - 4;
+        q += clen;
     }
     return true;
 }
@@ -398,12 +402,21 @@ int fail(fltStreamFault *fault, long long offset, int opcode, int length, const 
     return result;
 }
 
-// The swap pass over the records from `at` on that lie wholly in the first
-// `avail` bytes of the image; `end` says the image ends there. Answers 1
-// with `at` at the first record not yet converted, or the pass's failure.
-int convertRecords(uint8_t *data, size_t avail, bool end, size_t &next, fltStreamFault *fault)
+// Where the swap pass stands in an image that arrives piece by piece: the
+// first record not yet converted and, when that record waits for more of
+// its continuation records, the end of those that have arrived.
+struct PassAt {
+    size_t next = 0;
+    size_t chain = 0;
+};
+
+// The swap pass over the records from `pass.next` on that lie wholly in
+// the first `avail` bytes of the image; `end` says the image ends there.
+// Answers 1 with `pass` at the first record not yet converted, or the
+// pass's failure.
+int convertRecords(uint8_t *data, size_t avail, bool end, PassAt &pass, fltStreamFault *fault)
 {
-    size_t at = next; // a local, which the stores into the image cannot change
+    size_t at = pass.next; // a local, which the stores into the image cannot change
     while (at < avail) {
         if (avail - at < 4) {
             if (!end)
@@ -434,7 +447,10 @@ int convertRecords(uint8_t *data, size_t avail, bool end, size_t &next, fltStrea
         if (fltContinues(op)) {
             // With its continuation records (their headers still as in
             // the file) the record is converted as one; all of them must
-            // have arrived.
+            // have arrived. A record that waited goes on from where its
+            // chain stopped.
+            if (at == pass.next && pass.chain > after)
+                after = pass.chain;
             bool wait = false;
             while (true) {
                 if (avail - after < 4) {
@@ -457,7 +473,9 @@ int convertRecords(uint8_t *data, size_t avail, bool end, size_t &next, fltStrea
                 // Its header as in the file: the record is taken again.
                 const uint32_t fileOrder = __builtin_bswap32(head);
                 memcpy(p, &fileOrder, 4);
-                break;
+                pass.next = at;
+                pass.chain = after;
+                return 1;
             }
         }
         if (after == at + len) {
@@ -468,7 +486,8 @@ int convertRecords(uint8_t *data, size_t avail, bool end, size_t &next, fltStrea
         }
         at = after;
     }
-    next = at;
+    pass.next = at;
+    pass.chain = 0;
     return 1;
 }
 
@@ -597,7 +616,8 @@ bool convertBehindReader(int fd, uint8_t *block, size_t n, int *r, bool *whole,
     PieceReader reader(fd, block, n);
     if (!reader.start())
         return false;
-    size_t seen = 0, at = 0;
+    size_t seen = 0;
+    PassAt at;
     bool ended = false, all = true;
     *r = 1;
     // Once the pass stops, the read still runs to the end: a file that
@@ -617,7 +637,7 @@ int fltConvertImage(uint8_t *data, size_t size, fltStreamFault *fault)
 {
     if (fault != NULL)
         *fault = fltStreamFault{0, 0, 0, NULL};
-    size_t at = 0;
+    PassAt at;
     return convertRecords(data, size, true, at, fault);
 }
 
@@ -648,7 +668,8 @@ int openAndConvertFile(const char *name, uint8_t **data, long long *size, fltStr
         *fault = fltStreamFault{0, 0, 0, NULL};
     int fd;
     uint8_t *block;
-    size_t n, got = 0, at = 0;
+    size_t n, got = 0;
+    PassAt at;
     if (!openImage(name, &fd, &block, &n))
         return 0;
     // The pass follows the read piece by piece; a file that cannot be read

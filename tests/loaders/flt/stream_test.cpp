@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <float.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -650,6 +652,37 @@ TEST(FltStream, ConvertingReadMatchesThePassInMemory)
         }
         ztFree(data);
     }
+}
+
+// A record carried on by a long chain of continuation records that hold
+// nothing (16 MB of 4-byte headers, read piece by piece): the pass scans the
+// chain once, in time and memory that grow with the file.
+TEST(FltStream, ALongChainOfContinuationRecords)
+{
+    zttest::TempDir dir;
+    Bytes bytes = flttest::join({flttest::header(), Rec(72, 12).fill(4)});
+    const size_t links = 4u << 20;
+    const size_t head = bytes.size();
+    bytes.resize(head + 4 * links);
+    for (size_t i = 0; i < links; i++) {
+        uint8_t *q = bytes.data() + head + 4 * i;
+        q[0] = 0, q[1] = 23, q[2] = 0, q[3] = 4;
+    }
+    const std::string path = dir.path("chain.flt");
+    writeFile(path, bytes);
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    const std::clock_t start = std::clock(); // processor time: the machine may be busy
+    uint8_t *data = NULL;
+    long long size = 0;
+    fltStreamFault fault;
+    EXPECT_EQ(openAndConvertFile(path.c_str(), &data, &size, &fault), 1);
+    EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+    getrusage(RUSAGE_SELF, &after);
+    // The image itself, and little more.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, (long)(bytes.size() >> 10) + 32 * 1024);
+    EXPECT_EQ(size, (long long)bytes.size());
+    ztFree(data);
 }
 
 TEST(FltStream, SwapRoutines)
