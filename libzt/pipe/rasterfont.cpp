@@ -268,6 +268,7 @@ struct Batch {
     std::vector<unsigned char> layer;
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
     GLint maxViewport[2] = {0, 0};
+    GLint maxRows = 0; // the most rows a texture of the layer can have
 };
 
 Batch batch;
@@ -340,13 +341,17 @@ bool collectString(const char *string)
         x += (float)g.advance;
     }
     const int w = x1 - x0, h = y1 - y0;
-    if (w > kLayerWidth)
+    if (w > kLayerWidth || h > batch.maxRows)
         return false;
     if (any) {
         if (batch.shelfX + w > kLayerWidth) {
             batch.shelfY += batch.shelfHeight;
             batch.shelfX = batch.shelfHeight = 0;
         }
+        // A layer that would pass the rows a texture can have is drawn
+        // first, the strings in it before this one as they came.
+        if (batch.shelfY + (h > batch.shelfHeight ? h : batch.shelfHeight) > batch.maxRows)
+            _ztFlushStrings();
         const int u = batch.shelfX, v = batch.shelfY;
         if (h > batch.shelfHeight)
             batch.shelfHeight = h;
@@ -414,8 +419,10 @@ extern "C" int _ztBeginStrings(void)
     _ztFlushStrings();
     batch.collect = haveFont() && glyphs.made && fontContext != NULL &&
                     fontContext == glXGetCurrentContext() && plainState();
-    if (batch.collect && batch.maxViewport[0] == 0)
+    if (batch.collect && batch.maxViewport[0] == 0) {
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, batch.maxViewport);
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &batch.maxRows);
+    }
     return batch.collect ? 1 : 0;
 }
 

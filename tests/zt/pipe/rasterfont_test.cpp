@@ -332,6 +332,27 @@ TEST(RasterFont, CollectedStringsLightThePixelsOfTheLists) {
     ASSERT_NE(_ztMakeRasterFont(NULL), 0u);
 }
 
+// More strings than the rows of one texture of the glyphs hold, before
+// anything draws them: the strings already collected are drawn when the
+// next would not fit, and the last string lights the pixels of its lists.
+TEST(RasterFont, MoreStringsThanATextureHolds) {
+    zttest::startLibrary();
+    ASSERT_NE(openWindow(), nullptr);
+    ASSERT_NE(_ztMakeRasterFont(defaultFont), 0u);
+    GLint rows = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &rows);
+    // Strings of one to a row of the texture, black on black.
+    const std::string wide(150, 'M');
+    std::vector<Text> texts((size_t)rows / 4, Text{wide.c_str(), 3.0f, 7.0f, {0, 0, 0}});
+    texts.push_back({"last", 30.0f, 5.0f, {255, 255, 255}});
+    const Picture lists = draw({texts.back()}, false);
+    const Picture collected = draw(texts, true);
+    expectNoGLError("more strings than a texture holds");
+    EXPECT_GT(lit(lists), 0);
+    EXPECT_EQ(lists.rgb, collected.rgb);
+    ASSERT_NE(_ztMakeRasterFont(NULL), 0u);
+}
+
 // Where a textured square would not give a bitmap's pixels (here fog),
 // collected strings are drawn from the lists; the state is left as found.
 TEST(RasterFont, StringsInFogAreDrawnFromTheLists) {
