@@ -54,34 +54,6 @@ template <> struct Precision<ztMatrix4d> {
     static void preMult(ztTraverser *trav, const ztMatrix4d &m) { trav->zt_preMultMStackd(m); }
 };
 
-// The largest factor by which m stretches a length: the largest entry of
-// a diagonal upper 3x3, else the root of the squared row lengths' sum (or
-// of the largest when they are all alike).
-template <class M> typename Precision<M>::T maxScaleOf(const M &m)
-{
-    using P = Precision<M>;
-    using T = typename P::T;
-    int small = 0;
-    T largest = 0;
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++) {
-            const T a = fabs(m.mat[i][j]);
-            if (a < P::epsilon())
-                small++;
-            else if (a > largest)
-                largest = a;
-        }
-    if (small == 6)
-        return largest;
-    T len[3];
-    for (int i = 0; i < 3; i++)
-        len[i] = m.mat[i][0] * m.mat[i][0] + m.mat[i][1] * m.mat[i][1] + m.mat[i][2] * m.mat[i][2];
-    const T mx = fmax(len[0], fmax(len[1], len[2]));
-    const T mn = fmin(len[0], fmin(len[1], len[2]));
-    const T s = mx - mn > 10 * P::epsilon() * mn ? len[0] + len[1] + len[2] : mx;
-    return P::root(s);
-}
-
 // The largest factor by which m's upper 3x3 stretches a length (the
 // radius factor of a moved bound): the longest row when the rows are at
 // right angles, as they are under any rotation and per-axis scale, else
@@ -157,12 +129,9 @@ template <class N> void classify(N *n)
         n->flags |= ztNode::XFORM_TRANSLATE | ztNode::XFORM_IDENTITY;
     else if (type == ZTMTX_TRANSLATE)
         n->flags |= ztNode::XFORM_TRANSLATE;
-    n->hasScale = 0;
-    n->maxScale = 1;
-    if (type & ZTMTX_SCALE) {
-        n->hasScale = 1;
-        n->maxScale = maxScaleOf(*n->mat);
-    }
+    n->hasScale = (type & ZTMTX_SCALE) ? 1 : 0;
+    // Rows of unit length at other than right angles stretch too.
+    n->maxScale = (type & (ZTMTX_SCALE | ZTMTX_NONORTHO)) ? stretchOf(*n->mat) : 1;
     n->zt_addUpdate(ztNode::UPDATE_FLAGS);
 }
 

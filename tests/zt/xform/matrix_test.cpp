@@ -26,6 +26,9 @@ const char *const cases[] = {
     "scs d mat S 1 2 3 R 30 20 10 T -7 8 9",
     "far scs d mat T 10000000 0 0",
     "far scs d mat T 0 -10000000 10000000",
+    // Rows of one length at other than right angles: they stretch more.
+    "scs f mat H 0.6 0 0 S 1 1.25 1.25",
+    "scs d mat H 0.6 0 0 S 1 1.25 1.25",
     // Dynamic forms: setter sequences.
     "dcs f rot 90 0 0",
     "dcs f rot 90 0 0 ; trans 1 2 3",

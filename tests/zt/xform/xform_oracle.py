@@ -69,22 +69,8 @@ def row_lengths(m):
     return np.sqrt((m[:3, :3].astype(np.float64) ** 2).sum(axis=1))
 
 
-def max_scale(m, prec):
-    """The largest stretch as the bound uses it: the largest entry of a
-    diagonal 3x3, else the common row length, else the root of the sum of
-    the squared row lengths (never below the largest singular value)."""
-    a = m[:3, :3].astype(np.float64)
-    eps = 1e-5 if prec == "f" else 1e-10
-    if (np.abs(a) < eps).sum() == 6:
-        return np.abs(a).max()
-    sq = (a ** 2).sum(axis=1)
-    if sq.max() - sq.min() > 10 * eps * sq.min():
-        return np.sqrt(sq.sum())
-    return np.sqrt(sq.max())
-
-
 def stretch(m, prec):
-    """A dynamic coordinate system's radius factor: the longest row when
+    """A coordinate system's radius factor: the longest row when
     the rows are at right angles (then it is the largest singular value),
     else the smaller of two upper bounds of the largest singular value:
     the largest row sum of the rows' dot-product magnitudes, and the sum
@@ -158,7 +144,7 @@ def xform(lines):
             ms = stretch(m, prec)
         else:
             m = compose(cmds[0].split()[1:], t)
-            ms = max_scale(m, prec) if kind == "scs" else 1.0
+            ms = stretch(m, prec) if kind == "scs" else 1.0
         if np.linalg.det(m.astype(np.float64)) != 0:
             inv = np.linalg.inv(m.astype(np.float64))
         else:
