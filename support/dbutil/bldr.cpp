@@ -274,6 +274,19 @@ int ztdGeoBldr::keep(Prims &out)
 {
     if (out.coords.empty())
         return 0;
+    // Collapsing, primitives of the bindings of those just before go
+    // straight after them, as the build would put them.
+    if (collapse && !prims.empty()) {
+        Prims &before = prims.back();
+        if (before.type == out.type && before.nbind == out.nbind && before.cbind == out.cbind &&
+            before.tbind == out.tbind) {
+            before.coords.insert(before.coords.end(), out.coords.begin(), out.coords.end());
+            before.norms.insert(before.norms.end(), out.norms.begin(), out.norms.end());
+            before.colors.insert(before.colors.end(), out.colors.begin(), out.colors.end());
+            before.tex.insert(before.tex.end(), out.tex.begin(), out.tex.end());
+            return 1;
+        }
+    }
     prims.push_back(std::move(out));
     return 1;
 }
@@ -342,20 +355,7 @@ int ztdGeoBldr::addCopy(ztdGeom *g)
             std::swap(turned[k + 1], turned[k + 2]);
         tris = &turned;
     }
-    // Collapsing, a copy of the bindings of the primitives before goes
-    // straight after them, as the build would put it.
-    const bool facets = computeNormals && out.nbind == ZTD_OFF;
-    const int nbind = facets ? ZTD_PER_PRIM : out.nbind;
-    if (collapse && !prims.empty()) {
-        Prims &before = prims.back();
-        if (before.type == ZTGS_TRIS && before.nbind == nbind && before.cbind == out.cbind &&
-            before.tbind == out.tbind) {
-            const size_t had = before.coords.size();
-            emitTriangles(before, g, *tris, size, facets);
-            return before.coords.size() > had;
-        }
-    }
-    emitTriangles(out, g, *tris, size, facets);
+    emitTriangles(out, g, *tris, size, computeNormals && out.nbind == ZTD_OFF);
     return keep(out);
 }
 
