@@ -218,17 +218,31 @@ ztPipeVideoChannel *ztChannel::nb_getFramePVChan() const
 
 /* ---------------- the draw stage's view ---------------- */
 
+// The scales of a frame's video channel that resizes its output; false
+// when it is off, or knows no scale yet (then it resizes nothing).
+static bool dvrScale(ztPipeVideoChannel *pv, float *sx, float *sy)
+{
+    *sx = *sy = 1.0f;
+    if (pv == NULL || pv->nb_getDVRMode() == ZTPVCHAN_DVR_OFF)
+        return false;
+    float x = 0.0f, y = 0.0f;
+    pv->nb_getScale(&x, &y);
+    if (!(x > 0.0f) || !(y > 0.0f))
+        return false;
+    *sx = x;
+    *sy = y;
+    return true;
+}
+
 void ztChannel::zt_calcDVROutputViewport()
 {
     // The video output scales the frame buffer about its own origin: the
     // channel's rectangle shrinks toward that point, in window fractions.
     const ztPipeWindow *pw = zt_getPWin();
     ztPipeVideoChannel *pv = nb_getFramePVChan();
-    float sx = 0.0f, sy = 0.0f;
-    if (pv && pv->nb_getDVRMode() != ZTPVCHAN_DVR_OFF)
-        pv->nb_getScale(&sx, &sy);
+    float sx, sy;
     int W = 0, H = 0;
-    if (!(sx > 0.0f) || !(sy > 0.0f) || !zt_getPixelSize(&W, &H)) {
+    if (!dvrScale(pv, &sx, &sy) || !zt_getPixelSize(&W, &H)) {
         for (int i = 0; i < 4; i++)
             outputViewport[i] = viewport[i];
         outputViewportSize[0] = viewportSize[0];
@@ -268,16 +282,8 @@ void ztChannel::zt_applyView(int lpointPass)
     const PixelRect scissor = pixelRect(out, W, H);
     glScissor(scissor.x, scissor.y, scissor.w, scissor.h);
 
-    // A video channel that knows no scale yet resizes nothing.
     float sx = 1.0f, sy = 1.0f;
-    bool resized = resize && pv && pv->nb_getDVRMode() != ZTPVCHAN_DVR_OFF;
-    if (resized) {
-        pv->nb_getScale(&sx, &sy);
-        if (!(sx > 0.0f) || !(sy > 0.0f)) {
-            resized = false;
-            sx = sy = 1.0f;
-        }
-    }
+    const bool resized = resize && dvrScale(pv, &sx, &sy);
     ztPixScale(resized ? dvrPixScale(this, sx, sy) : 1.0f);
 
     ztCalligraphic *board = lpointPass ? nb_getCurCallig() : NULL;
