@@ -4,6 +4,7 @@
 #include <ztNotify.h>
 #include <ztShims.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -24,6 +25,23 @@ int requestedSemaSize = 0;
 void *requestedSemaBase = (void *)~(uintptr_t)0;
 char *tmpDir = NULL;
 std::string arenaFileNames[2];
+
+// The heap stands in for the shared arena, and keeps, as an arena does,
+// the memory it has been given: by default the allocator hands the top of
+// the heap back to the system whenever 128 KB lie free there and maps
+// larger blocks afresh each time, so a renderer that builds and frees its
+// commands every frame takes page faults on the same memory every frame.
+// An application that sets the allocator's thresholds itself (in the
+// environment) keeps its own.
+void keepHeap()
+{
+    const char *tunables = getenv("GLIBC_TUNABLES");
+    if ((tunables && strstr(tunables, "malloc.")) || getenv("MALLOC_TRIM_THRESHOLD_") ||
+        getenv("MALLOC_MMAP_THRESHOLD_") || getenv("MALLOC_TOP_PAD_"))
+        return;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 std::vector<_ztArenaRemakeFuncType> &remakeFuncs()
 {
@@ -113,6 +131,8 @@ extern "C" int ztInitArenas(void)
         arenaFileNames[0] = "/dev/zero";
         arenaFileNames[1] = "/usr/tmp/ztSemaFile.XXXXXX";
     }
+
+    keepHeap();
 
     // Tables that must live in the shared arena are rebuilt there (the
     // heap). Only classes already initialised have registered.

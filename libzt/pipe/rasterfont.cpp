@@ -269,6 +269,9 @@ struct Batch {
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
     GLint maxViewport[2] = {0, 0};
     GLint maxRows = 0; // the most rows a texture of the layer can have
+    // The context the collecting began in (asking the GL for the current
+    // one costs a system call, too much once a string).
+    GLXContext context = NULL;
 };
 
 Batch batch;
@@ -298,7 +301,7 @@ bool collectString(const char *string)
 {
     // A font made since the collecting began may have no glyph images, or
     // lists in another context.
-    if (!glyphs.made || fontContext != glXGetCurrentContext())
+    if (!glyphs.made || fontContext != batch.context)
         return false;
     GLfloat pos[4], colour[4];
     GLboolean valid = GL_FALSE;
@@ -417,8 +420,9 @@ extern "C" int _ztCollectStringPos(const char *string, float x, float y, float z
 extern "C" int _ztBeginStrings(void)
 {
     _ztFlushStrings();
+    batch.context = glXGetCurrentContext();
     batch.collect = haveFont() && glyphs.made && fontContext != NULL &&
-                    fontContext == glXGetCurrentContext() && plainState();
+                    fontContext == batch.context && plainState();
     if (batch.collect && batch.maxViewport[0] == 0) {
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, batch.maxViewport);
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &batch.maxRows);

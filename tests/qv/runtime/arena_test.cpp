@@ -9,6 +9,19 @@
 #include <cstring>
 #include <string>
 
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARENA_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ARENA_TEST_ASAN 1
+#endif
+
 TEST(Arena, ConfigurationIsRecordedNotCreated)
 {
     EXPECT_EQ(ztSharedArenaSize(100), 4096u);
@@ -62,6 +75,42 @@ TEST(Arena, FileNamesFollowTheTemporaryDirectory)
     ztTmpDir(nullptr);
     EXPECT_EQ(ztGetTmpDir(), nullptr);
     EXPECT_STREQ(_ztArenaFileName(7), "");
+}
+
+// The heap keeps what the frame loop frees: a block of a few megabytes is
+// taken from the heap, not mapped on its own, and its pages stay with the
+// process once freed. An application that sets the allocator's thresholds
+// in the environment keeps its own: the same block is mapped and unmapped.
+TEST(Arena, InitKeepsTheHeapUnlessTheEnvironmentSetsIt)
+{
+#ifdef ARENA_TEST_ASAN
+    GTEST_SKIP() << "the sanitizer's allocator stands in for the heap";
+#else
+    for (const bool own : {false, true}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (own)
+                setenv("MALLOC_MMAP_THRESHOLD_", "131072", 1);
+            ztInitArenas();
+            const size_t n = 6u << 20;
+            const size_t mapped = mallinfo2().hblkhd;
+            char *p = static_cast<char *>(malloc(n));
+            memset(p, 1, n);
+            asm volatile("" : : "r"(p) : "memory"); // the block is really taken
+            const bool fromHeap = mallinfo2().hblkhd == mapped;
+            free(p);
+            const bool kept = mallinfo2().arena >= n; // the heap's break
+            // Left to the allocator's own rule, a block this size is
+            // mapped on its own and unmapped when freed.
+            _exit(own ? (!fromHeap && !kept ? 0 : 1) : (fromHeap && kept ? 0 : 2));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << (own ? "thresholds of its own" : "the toolkit's");
+    }
+#endif
 }
 
 namespace {
