@@ -327,9 +327,12 @@ TEST(Dxf, EdgeCases)
         const std::string &path = paths[i];
         SCOPED_TRACE(c.name);
         NotifyCapture cap(ZT_NFY_INFO);
-        const std::clock_t start = std::clock(); // processor time: the machine may be busy
+        // Processor time, as the machine may be busy; the largest file reads
+        // in about a second under the sanitizers, where a time growing with
+        // the square of its records would take hours.
+        const std::clock_t start = std::clock();
         ztNode *root = ztdLoadFile_dxf(path.c_str());
-        EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+        EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 4.0);
         std::vector<std::string> want = withPath(c.messages, path);
         if (c.tris < 0) {
             EXPECT_EQ(root, nullptr);
