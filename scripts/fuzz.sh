@@ -189,7 +189,7 @@ else
             "tests/loaders/flt/$fltsrc" \
             loaders/flt/stream/*.cpp loaders/flt/*.cpp \
             "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" "$lib/libzt/libzt.so" \
-            "$lib/libqv/libqv.so" -lGL -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" \
+            "$lib/libzt/libqv.so" -lGL -Wl,-rpath,"$root/$lib/libzt" \
             -o "$out/${target}_fuzz"
   elif [ "$target" = cliptex ]; then
     # The reader is in the database-utility library, which needs libzt's
@@ -197,13 +197,13 @@ else
     cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv zt ztu ztdu
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
             tests/loaders/dbutil/cliptex_fuzz.cpp "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
-            "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
-            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
+            "$lib/libzt/libzt.so" "$lib/libzt/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$target" = play ]; then
     cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv zt
     clang++ "${flags[@]}" -Ilibzt -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            tests/zt/pipe/mpctplay_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
-            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
+            tests/zt/pipe/mpctplay_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libzt/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
     # The target's table names every plug-in's entry, so it links them all.
     plugins=(dxf poly lsa bpoly kvo bin evt post dem dted)
@@ -214,18 +214,18 @@ else
             -DZT_FUZZ_EXT="$target" -Ilibzt -Itests tests/loaders/plugins/plugin_fuzz.cpp \
             "${libs[@]}" \
             "$lib/libzt/libztdu.so" "$lib/libzt/libztu.so" \
-            "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
-            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
+            "$lib/libzt/libzt.so" "$lib/libzt/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libzt" -o "$out/${target}_fuzz"
   elif [ "$target" = asd ]; then
     cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv zt
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            tests/zt/terrain/asd_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libqv/libqv.so" \
-            -Wl,-rpath,"$root/$lib/libqv:$root/$lib/libzt" -o "$out/${target}_fuzz"
+            tests/zt/terrain/asd_fuzz.cpp "$lib/libzt/libzt.so" "$lib/libzt/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libzt" -o "$out/${target}_fuzz"
   else
     cmake --build "$lib" -j "${ZT_JOBS:-2}" --target qv
     clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -DZT_FUZZ_MAIN \
-            "tests/qv/texture/${target}_fuzz.cpp" "$lib/libqv/libqv.so" \
-            -Wl,-rpath,"$root/$lib/libqv" -o "$out/${target}_fuzz"
+            "tests/qv/texture/${target}_fuzz.cpp" "$lib/libzt/libqv.so" \
+            -Wl,-rpath,"$root/$lib/libzt" -o "$out/${target}_fuzz"
   fi
 fi
 
