@@ -27,14 +27,9 @@ endfunction()
 # zt_versioned_library(<target>): a library that applications link: a
 # version and SONAME from the project's (libqv.so.0 and so on), and every
 # symbol it calls found in a library it names (the link fails otherwise).
-# In the build tree as installed, its run path is its own folder, where
-# every library of the toolkit is built: a run path that CMake rewrites at
-# installation would end, in the build tree, in an empty entry, which the
-# dynamic loader reads as the current folder.
 function(zt_versioned_library target)
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION}
-                        SOVERSION ${PROJECT_VERSION_MAJOR}
-                        BUILD_WITH_INSTALL_RPATH ON)
+                        SOVERSION ${PROJECT_VERSION_MAJOR})
   if(ZT_NO_UNDEFINED)
     target_link_options(${target} PRIVATE LINKER:--no-undefined)
   endif()
@@ -65,7 +60,8 @@ function(zt_add_plugin ext)
   if(ZT_NO_UNDEFINED)
     target_link_options(zt${ext} PRIVATE LINKER:--no-undefined)
   endif()
-  set_target_properties(zt${ext} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   set_property(GLOBAL APPEND PROPERTY ZT_PLUGIN_TARGETS zt${ext})
+  # Its installed run path in the build tree too (see ZtInstall.cmake).
+  set_target_properties(zt${ext} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS zt${ext} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()

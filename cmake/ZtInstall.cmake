@@ -7,6 +7,12 @@
 include(CMakePackageConfigHelpers)
 
 set(ZT_INSTALLED_LIBRARIES qv zt ztu ztdu ztflt)
+# An installed target's build-tree run path would otherwise end in an
+# empty entry (CMake's room for rewriting it at installation), which the
+# dynamic loader reads as the current folder. The libraries are linked
+# with their installed run path, $ORIGIN, in the build tree as well: they
+# are all built into one folder.
+set_target_properties(${ZT_INSTALLED_LIBRARIES} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS ${ZT_INSTALLED_LIBRARIES} EXPORT ZentroTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zentro)
