@@ -9,16 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
-static int warnings = 0;
-static char last[256];
-
-static void count(ztNotifyData *data)
-{
-    if (data->severity == ZT_NFY_WARN && data->errorClass == ZT_NFY_USAGE) {
-        warnings++;
-        snprintf(last, sizeof last, "%s", data->emsg);
-    }
-}
+#include "usage.h"
 
 static int fail(const char *what)
 {
@@ -28,13 +19,13 @@ static int fail(const char *what)
 
 /* The call gives one usage warning that ends in "not a <cls>*." and
  * `answered` holds after it. */
-#define REFUSED(call, cls, answered)                                           \
-    do {                                                                       \
-        int before = warnings;                                                 \
-        call;                                                                  \
+#define REFUSED(call, cls, answered)                                          \
+    do {                                                                      \
+        int before = warnings;                                                \
+        call;                                                                 \
         if (warnings != before + 1 || strstr(last, "not a " cls "*.") == NULL || \
-            !(answered))                                                       \
-            return fail(#call);                                                \
+            !(answered))                                                      \
+            return fail(#call);                                               \
     } while (0)
 
 int main(void)
@@ -68,7 +59,7 @@ int main(void)
     ztChanScene(chan, scene);
     ztGSetGState(gset, gstate);
     memset(&segs, 0, sizeof segs);
-    ztNotifyHandler(count);
+    ztNotifyHandler(countUsage);
 
     REFUSED(answer = ztAddChan(pwin, (ztChannel *)group), "ztChannel", answer == -1);
     REFUSED(ztInsertChan(pwin, 0, (ztChannel *)geode), "ztChannel", 1);
