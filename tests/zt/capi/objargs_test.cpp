@@ -5,6 +5,7 @@
 // once; a scan of the public headers makes sure none is left out.
 #include <zt.h>
 #include <ztASDClipRing.h>
+#include <ztTerrain.h>
 
 #include "support/notifycapture.h"
 #include "support/objargs.h"
@@ -324,6 +325,7 @@ std::vector<ObjectArg> rows(World &w)
             ztASDAddQueryGeoSet(w.asd, w.gset, downs, 1, (ztFlux *)x) == -1),
         ZT_OBJECT_ARG_VOID(ztASDReplaceQueryGeoSet, 2, ztGeoSet,
                  ztASDReplaceQueryGeoSet(w.asd, 0, (ztGeoSet *)x, downs)),
+        ZT_OBJECT_ARG_VOID(myprintGSet, 0, ztGeoSet, myprintGSet((ztGeoSet *)x)),
         ZT_OBJECT_ARG(_ztASDCreateClipRingUserData, 1, ztGeoState,
             _ztASDCreateClipRingUserData(0, (ztGeoState *)x, w.asd) == NULL),
         ZT_OBJECT_ARG(_ztASDCreateClipRingUserData, 2, ztASD,
