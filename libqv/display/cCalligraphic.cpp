@@ -1,5 +1,6 @@
 // Flat interface of ztCalligraphic.
 #include <ztCalligraphic.h>
+#include <ztStats.h>
 
 #include "runtime/capi.h"
 
@@ -210,5 +211,6 @@ extern "C" int ztCalligUpLoadSlewTable(ztCalligraphic *c, ztCalligSlewTableEnum 
 extern "C" void ztCollectCalligStats(ztCalligraphic *c, struct ztStats *stats)
 {
     ZT_CHECK(c, ztCalligraphic);
+    ZT_CHECK_ARG(stats, ztStats);
     c->collectStats(stats);
 }

@@ -10,6 +10,7 @@ extern "C" ztType *ztGetFontClassType(void) { return ztFont::getClassType(); }
 extern "C" void ztFontCharGSet(ztFont *font, int c, ztGeoSet *gset)
 {
     ZT_CHECK(font, ztFont);
+    ZT_CHECK_ARG(gset, ztGeoSet);
     font->setCharGSet(c, gset);
 }
 

@@ -90,24 +90,28 @@ extern "C" void ztClearStats(ztStats *s, unsigned int m)
 extern "C" void ztAccumulateStats(ztStats *s, const ztStats *src, unsigned int m)
 {
     ZT_CHECK(s, ztStats);
+    ZT_CHECK_ARG(src, ztStats);
     s->accumulate(src, m);
 }
 
 extern "C" void ztAverageStats(ztStats *s, const ztStats *src, unsigned int m, int n)
 {
     ZT_CHECK(s, ztStats);
+    ZT_CHECK_ARG(src, ztStats);
     s->average(src, m, n);
 }
 
 extern "C" void ztCopyStats(ztStats *s, const ztStats *src, unsigned int m)
 {
     ZT_CHECK(s, ztStats);
+    ZT_CHECK_ARG(src, ztStats);
     s->copy(src, m);
 }
 
 extern "C" void ztStatsCountGSet(ztStats *s, ztGeoSet *g)
 {
     ZT_CHECK(s, ztStats);
+    ZT_CHECK_ARG(g, ztGeoSet);
     s->count(g);
 }
 

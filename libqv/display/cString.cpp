@@ -28,6 +28,7 @@ extern "C" int ztGetStringMode(const ztString *str, int mode)
 extern "C" void ztStringFont(ztString *str, ztFont *font)
 {
     ZT_CHECK(str, ztString);
+    ZT_CHECK_ARG(font, ztFont);
     str->setFont(font);
 }
 
@@ -76,6 +77,7 @@ extern "C" void ztGetStringSpacingScale(const ztString *str, float *x, float *y,
 extern "C" void ztStringGState(ztString *str, ztGeoState *gstate)
 {
     ZT_CHECK(str, ztString);
+    ZT_CHECK_ARG(gstate, ztGeoState);
     str->setGState(gstate);
 }
 

@@ -168,6 +168,7 @@ extern "C" int ztGetVChanMode(ztVideoChannel *vc, int mode)
 extern "C" void ztVChanCallig(ztVideoChannel *vc, ztCalligraphic *c)
 {
     ZT_CHECK(vc, ztVideoChannel);
+    ZT_CHECK_ARG(c, ztCalligraphic);
     vc->setCallig(c);
 }
 

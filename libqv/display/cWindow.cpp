@@ -123,6 +123,7 @@ extern "C" void ztGetWinCurScreenOriginSize(ztWindow *win, int *x, int *y, int *
 extern "C" void ztWinOverlayWin(ztWindow *win, ztWindow *ow)
 {
     ZT_CHECK(win, ztWindow);
+    ZT_CHECK_ARG(ow, ztWindow);
     win->setOverlayWin(ow);
 }
 
@@ -135,6 +136,7 @@ extern "C" ztWindow *ztGetWinOverlayWin(ztWindow *win)
 extern "C" void ztWinStatsWin(ztWindow *win, ztWindow *sw)
 {
     ZT_CHECK(win, ztWindow);
+    ZT_CHECK_ARG(sw, ztWindow);
     win->setStatsWin(sw);
 }
 
@@ -315,6 +317,7 @@ extern "C" GLXContext ztGetWinGLCxt(ztWindow *win)
 extern "C" void ztWinList(ztWindow *win, ztList *list)
 {
     ZT_CHECK(win, ztWindow);
+    ZT_CHECK_ARG(list, ztList);
     win->setWinList(list);
 }
 
@@ -357,18 +360,21 @@ extern "C" void ztSwapWinBuffers(ztWindow *win)
 extern "C" int ztAttachWin(ztWindow *win, ztWindow *other)
 {
     ZT_CHECK(win, ztWindow, -1);
+    ZT_CHECK_ARG(other, ztWindow, -1);
     return win->attach(other);
 }
 
 extern "C" int ztDetachWin(ztWindow *win, ztWindow *other)
 {
     ZT_CHECK(win, ztWindow, -1);
+    ZT_CHECK_ARG(other, ztWindow, -1);
     return win->detach(other);
 }
 
 extern "C" void ztAttachWinSwapGroup(ztWindow *win, ztWindow *other)
 {
     ZT_CHECK(win, ztWindow);
+    ZT_CHECK_ARG(other, ztWindow);
     win->attachSwapGroup(other);
 }
 

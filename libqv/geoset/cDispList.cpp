@@ -65,6 +65,7 @@ extern "C" ztDispList *ztCloseDList(void) { return ztDispList::close(); }
 extern "C" int ztAppendDList(ztDispList *dl, const ztDispList *src)
 {
     ZT_CHECK(dl, ztDispList, -1);
+    ZT_CHECK_ARG(src, ztDispList, -1);
     return dl->append(src);
 }
 

@@ -1,5 +1,6 @@
 // Flat interface of ztGeoSet: each function checks its set, then forwards.
 #include <ztGeoSet.h>
+#include <ztHighlight.h>
 
 #include "runtime/capi.h"
 
@@ -106,6 +107,7 @@ extern "C" int ztGetGSetDrawMode(const ztGeoSet *gset, int mode)
 extern "C" void ztGSetGState(ztGeoSet *gset, ztGeoState *gstate)
 {
     GSET_CHECK(gset);
+    ZT_CHECK_ARG(gstate, ztGeoState);
     gset->setGState(gstate);
 }
 
@@ -130,6 +132,7 @@ extern "C" int ztGetGSetGStateIndex(const ztGeoSet *gset)
 extern "C" void ztGSetHlight(ztGeoSet *gset, ztHighlight *hlight)
 {
     GSET_CHECK(gset);
+    ZT_CHECK_ARG(hlight, ztHighlight);
     gset->setHlight(hlight);
 }
 
@@ -226,6 +229,7 @@ extern "C" int ztGetGSetBBox(ztGeoSet *gset, ztBox *box)
 extern "C" void ztGSetBBoxFlux(ztGeoSet *gset, ztFlux *flux)
 {
     GSET_CHECK(gset);
+    ZT_CHECK_ARG(flux, ztFlux);
     gset->setBoundFlux(flux);
 }
 

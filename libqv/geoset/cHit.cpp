@@ -35,7 +35,7 @@ extern "C" void ztHitsReset(ztSegSet *segSet, ztHit **hits[])
 
 extern "C" void ztHitsAdd(ztSegSet *segSet, ztHit **hits[], ztHit *hit, int index)
 {
-    ZT_CHECK(hit, ztHit);
+    ZT_CHECK_TYPE(hit, ztHit);
     ZT_CHECK(segSet, ztSegSet);
     ZT_CHECK(hits, ztHit **);
     ztHits::add(segSet, hits, hit, index);

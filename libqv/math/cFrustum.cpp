@@ -106,14 +106,14 @@ extern "C" void ztGetFrustGLProjMat(const ztFrustum *frust, ztMatrix *m)
 extern "C" void ztGetFrustPtope(const ztFrustum *frust, ztPolytope *dst)
 {
     ZT_CHECK(frust, ztFrustum);
-    ZT_CHECK(dst, ztPolytope);
+    ZT_CHECK_TYPE(dst, ztPolytope);
     frust->getPtope(dst);
 }
 
 extern "C" void ztOrthoXformFrust(ztFrustum *dst, const ztFrustum *src, const ztMatrix *m)
 {
     ZT_CHECK(dst, ztFrustum);
-    ZT_CHECK(src, ztFrustum);
+    ZT_CHECK_TYPE(src, ztFrustum);
     ZT_CHECK(m, ztMatrix);
     dst->orthoXform(src, *m);
 }

@@ -36,7 +36,7 @@ extern "C" int ztRemovePtopeFacet(ztPolytope *ptope, int i)
 extern "C" void ztOrthoXformPtope(ztPolytope *dst, const ztPolytope *src, const ztMatrix *m)
 {
     ZT_CHECK(dst, ztPolytope);
-    ZT_CHECK(src, ztPolytope);
+    ZT_CHECK_TYPE(src, ztPolytope);
     ZT_CHECK(m, ztMatrix);
     dst->orthoXform(src, *m);
 }
@@ -72,6 +72,6 @@ extern "C" int ztPtopeContainsCyl(const ztPolytope *ptope, const ztCylinder *c)
 extern "C" int ztPtopeContainsPtope(const ztPolytope *ptope, const ztPolytope *o)
 {
     ZT_CHECK(ptope, ztPolytope, -1);
-    ZT_CHECK(o, ztPolytope, -1);
+    ZT_CHECK_TYPE(o, ztPolytope, -1);
     return ptope->contains(o);
 }

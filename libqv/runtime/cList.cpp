@@ -67,6 +67,8 @@ extern "C" void ztResetList(ztList *list)
 extern "C" void ztCombineLists(ztList *list, const ztList *a, const ztList *b)
 {
     ZT_CHECK(list, ztList);
+    ZT_CHECK_ARG(a, ztList);
+    ZT_CHECK_ARG(b, ztList);
     list->combine(a, b);
 }
 

@@ -1,8 +1,65 @@
 // The flat C interface of geometry states: checks the geometry state,
 // then forwards.
+#include <ztColortable.h>
+#include <ztFog.h>
 #include <ztGeoState.h>
+#include <ztHighlight.h>
+#include <ztLight.h>
+#include <ztLightModel.h>
+#include <ztLPointState.h>
+#include <ztMaterial.h>
+#include <ztTexEnv.h>
+#include <ztTexGen.h>
+#include <ztTexLOD.h>
+#include <ztTexture.h>
 
 #include "runtime/capi.h"
+
+namespace {
+
+// The class of the object each attribute token takes; the texture matrix
+// and the decal plane are plain values, the lights an array.
+struct AttrClass {
+    unsigned long long token;
+    const char *name;
+    ztType *(*type)();
+};
+const AttrClass attrClasses[] = {
+    {ZTSTATE_FRONTMTL, "ztMaterial", ztMaterial::getClassType},
+    {ZTSTATE_BACKMTL, "ztMaterial", ztMaterial::getClassType},
+    {ZTSTATE_TEXTURE, "ztTexture", ztTexture::getClassType},
+    {ZTSTATE_TEXENV, "ztTexEnv", ztTexEnv::getClassType},
+    {ZTSTATE_COLORTABLE, "ztColortable", ztColortable::getClassType},
+    {ZTSTATE_FOG, "ztFog", ztFog::getClassType},
+    {ZTSTATE_LIGHTMODEL, "ztLightModel", ztLightModel::getClassType},
+    {ZTSTATE_HIGHLIGHT, "ztHighlight", ztHighlight::getClassType},
+    {ZTSTATE_LPOINTSTATE, "ztLPointState", ztLPointState::getClassType},
+    {ZTSTATE_TEXGEN, "ztTexGen", ztTexGen::getClassType},
+    {ZTSTATE_TEXLOD, "ztTexLOD", ztTexLOD::getClassType},
+};
+
+// Whether attr is NULL or an object of the class its token takes (the
+// light array: each of its eight entries a light or NULL); otherwise the
+// class warning.
+bool attrFits(unsigned long long token, void *attr, const char *function)
+{
+    if (attr == NULL)
+        return true;
+    if (token == ZTSTATE_LIGHTS) {
+        ztLight **lights = static_cast<ztLight **>(attr);
+        for (int i = 0; i < 8; i++)
+            if (lights[i] &&
+                !_ztCheckType(lights[i], ztLight::getClassType(), function, "ztLight", 0))
+                return false;
+        return true;
+    }
+    for (const AttrClass &c : attrClasses)
+        if (c.token == token)
+            return _ztCheckType(attr, c.type(), function, c.name, 0) != 0;
+    return true;
+}
+
+} // namespace
 
 extern "C" ztGeoState *ztNewGState(void *arena) { return new (arena) ztGeoState(); }
 
@@ -30,6 +87,7 @@ extern "C" int ztGetGStateCombinedMode(const ztGeoState *gstate, unsigned long l
                                        const ztGeoState *other)
 {
     ZT_CHECK(gstate, ztGeoState, -1);
+    ZT_CHECK_ARG(other, ztGeoState, -1);
     return gstate->getCombinedMode(token, other);
 }
 
@@ -55,6 +113,7 @@ extern "C" float ztGetGStateCombinedVal(const ztGeoState *gstate, unsigned long 
                                         const ztGeoState *other)
 {
     ZT_CHECK(gstate, ztGeoState, -1.0f);
+    ZT_CHECK_ARG(other, ztGeoState, -1.0f);
     return gstate->getCombinedVal(token, other);
 }
 
@@ -97,6 +156,8 @@ extern "C" unsigned long long ztGetGStateInherit(const ztGeoState *gstate)
 extern "C" void ztGStateAttr(ztGeoState *gstate, unsigned long long token, void *attr)
 {
     ZT_CHECK(gstate, ztGeoState);
+    if (!attrFits(token, attr, __func__))
+        return;
     gstate->setAttr(token, attr);
 }
 
@@ -116,6 +177,7 @@ extern "C" void *ztGetGStateCombinedAttr(const ztGeoState *gstate, unsigned long
                                          const ztGeoState *other)
 {
     ZT_CHECK(gstate, ztGeoState, NULL);
+    ZT_CHECK_ARG(other, ztGeoState, NULL);
     return gstate->getCombinedAttr(token, other);
 }
 

@@ -23,6 +23,7 @@ extern "C" unsigned int ztGetHlightMode(const ztHighlight *hl)
 extern "C" void ztHlightGState(ztHighlight *hl, ztGeoState *gstate)
 {
     ZT_CHECK(hl, ztHighlight);
+    ZT_CHECK_ARG(gstate, ztGeoState);
     hl->setGState(gstate);
 }
 
@@ -132,6 +133,7 @@ extern "C" void ztGetHlightFillPat(const ztHighlight *hl, int which, unsigned in
 extern "C" void ztHlightTex(ztHighlight *hl, ztTexture *tex)
 {
     ZT_CHECK(hl, ztHighlight);
+    ZT_CHECK_ARG(tex, ztTexture);
     hl->setTex(tex);
 }
 
@@ -144,6 +146,7 @@ extern "C" ztTexture *ztGetHlightTex(const ztHighlight *hl)
 extern "C" void ztHlightTEnv(ztHighlight *hl, ztTexEnv *tenv)
 {
     ZT_CHECK(hl, ztHighlight);
+    ZT_CHECK_ARG(tenv, ztTexEnv);
     hl->setTEnv(tenv);
 }
 
@@ -156,6 +159,7 @@ extern "C" ztTexEnv *ztGetHlightTEnv(const ztHighlight *hl)
 extern "C" void ztHlightTGen(ztHighlight *hl, ztTexGen *tgen)
 {
     ZT_CHECK(hl, ztHighlight);
+    ZT_CHECK_ARG(tgen, ztTexGen);
     hl->setTGen(tgen);
 }
 

@@ -93,12 +93,15 @@ extern "C" void ztApplyLPState(ztLPointState *lps)
 extern "C" void ztMakeLPStateRangeTex(ztLPointState *lps, ztTexture *tex, int size, ztFog *fog)
 {
     ZT_CHECK(lps, ztLPointState);
+    ZT_CHECK_ARG(tex, ztTexture);
+    ZT_CHECK_ARG(fog, ztFog);
     lps->makeRangeTex(tex, size, fog);
 }
 
 extern "C" void ztMakeLPStateShapeTex(ztLPointState *lps, ztTexture *tex, int size)
 {
     ZT_CHECK(lps, ztLPointState);
+    ZT_CHECK_ARG(tex, ztTexture);
     lps->makeShapeTex(tex, size);
 }
 

@@ -22,5 +22,6 @@ extern "C" void ztLoadState(ztState *state)
 extern "C" void ztAttachState(ztState *state, ztState *other)
 {
     ZT_CHECK(state, ztState);
+    ZT_CHECK_ARG(other, ztState);
     state->attach(other);
 }

@@ -11,6 +11,7 @@ extern "C" ztType *ztGetClipTextureClassType(void) { return ztClipTexture::getCl
 extern "C" void ztClipTextureLevel(ztClipTexture *ct, int level, ztObject *object)
 {
     ZT_CHECK(ct, ztClipTexture);
+    ZT_CHECK_ARG(object, ztObject);
     ct->setLevel(level, object);
 }
 
@@ -155,6 +156,7 @@ extern "C" float ztGetClipTextureTexLoadTime(ztClipTexture *ct)
 extern "C" void ztClipTextureMaster(ztClipTexture *ct, ztClipTexture *master)
 {
     ZT_CHECK(ct, ztClipTexture);
+    ZT_CHECK_ARG(master, ztClipTexture);
     ct->setMaster(master);
 }
 

@@ -22,6 +22,7 @@ extern "C" const char *ztGetImageCacheName(ztImageCache *ic)
 extern "C" void ztImageCacheProtoTile(ztImageCache *ic, ztImageTile *tile)
 {
     ZT_CHECK(ic, ztImageCache);
+    ZT_CHECK_ARG(tile, ztImageTile);
     ic->setProtoTile(tile);
 }
 
@@ -124,6 +125,7 @@ extern "C" void ztGetImageCacheTexRegionOffset(ztImageCache *ic, int *s, int *t,
 extern "C" void ztImageCacheTex(ztImageCache *ic, ztTexture *tex, int level, int type)
 {
     ZT_CHECK(ic, ztImageCache);
+    ZT_CHECK_ARG(tex, ztTexture);
     ic->setTex(tex, level, type);
 }
 
@@ -184,6 +186,7 @@ extern "C" const char *ztGetImageCacheFileStreamServer(ztImageCache *ic, int dim
 extern "C" void ztImageCacheStreamServerQueue(ztImageCache *ic, int dim, int index, ztQueue *queue)
 {
     ZT_CHECK(ic, ztImageCache);
+    ZT_CHECK_ARG(queue, ztQueue);
     ic->setStreamServerQueue(dim, index, queue);
 }
 
@@ -232,6 +235,7 @@ extern "C" int ztGetImageCacheMode(ztImageCache *ic, int mode)
 extern "C" void ztImageCacheMaster(ztImageCache *ic, ztImageCache *master)
 {
     ZT_CHECK(ic, ztImageCache);
+    ZT_CHECK_ARG(master, ztImageCache);
     ic->setMaster(master);
 }
 

@@ -1,4 +1,5 @@
 // Flat interface of ztImageTile.
+#include <ztImageCache.h>
 #include <ztImageTile.h>
 
 #include "runtime/capi.h"
@@ -46,6 +47,7 @@ extern "C" void *ztGetImageTileMem(ztImageTile *tile)
 extern "C" void ztImageTileMemQueue(ztImageTile *tile, ztQueue *queue)
 {
     ZT_CHECK(tile, ztImageTile);
+    ZT_CHECK_ARG(queue, ztQueue);
     tile->setMemQueue(queue);
 }
 
@@ -196,6 +198,7 @@ extern "C" void *ztGetImageTileValidSubTile(ztImageTile *tile, int s, int t, int
 extern "C" void ztImageTileReadQueue(ztImageTile *tile, ztQueue *queue)
 {
     ZT_CHECK(tile, ztImageTile);
+    ZT_CHECK_ARG(queue, ztQueue);
     tile->setReadQueue(queue);
 }
 
@@ -262,6 +265,7 @@ extern "C" ztImageTileReadFuncType ztGetImageTileReadFunc(ztImageTile *tile)
 extern "C" void ztImageTileDefaultTile(ztImageTile *tile, ztImageTile *dflt)
 {
     ZT_CHECK(tile, ztImageTile);
+    ZT_CHECK_ARG(dflt, ztImageTile);
     tile->setDefaultTile(dflt);
 }
 
@@ -310,6 +314,7 @@ extern "C" int ztGetImageTilePriority(ztImageTile *tile)
 extern "C" void ztImageTileImageCache(ztImageTile *tile, ztImageCache *cache)
 {
     ZT_CHECK(tile, ztImageTile);
+    ZT_CHECK_ARG(cache, ztImageCache);
     tile->setImageCache(cache);
 }
 

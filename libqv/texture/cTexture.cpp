@@ -163,6 +163,7 @@ extern "C" void ztGetTexSpline(const ztTexture *tex, int kind, ztVec2 *points, f
 extern "C" void ztTexDetail(ztTexture *tex, int level, ztTexture *detail)
 {
     ZT_CHECK(tex, ztTexture);
+    ZT_CHECK_ARG(detail, ztTexture);
     tex->setDetail(level, detail);
 }
 
@@ -193,6 +194,7 @@ extern "C" void ztGetDetailTexTile(const ztTexture *tex, int *j, int *k, int *m,
 extern "C" void ztTexList(ztTexture *tex, ztList *list)
 {
     ZT_CHECK(tex, ztTexture);
+    ZT_CHECK_ARG(list, ztList);
     tex->setList(list);
 }
 
@@ -241,6 +243,7 @@ extern "C" void *ztGetTexLoadVal(const ztTexture *tex, int slot)
 extern "C" void ztTexLevel(ztTexture *tex, int level, ztTexture *levelTex)
 {
     ZT_CHECK(tex, ztTexture);
+    ZT_CHECK_ARG(levelTex, ztTexture);
     tex->setLevel(level, levelTex);
 }
 

@@ -1,6 +1,13 @@
 // The flat C interface of channels: each function resolves the channel to
 // the current buffer's copy, checks its other pointers and forwards.
+#include <ztCalligraphic.h>
 #include <ztChannel.h>
+#include <ztEarthSky.h>
+#include <ztGeoState.h>
+#include <ztList.h>
+#include <ztLODState.h>
+#include <ztNode.h>
+#include <ztScene.h>
 
 #include "runtime/capi.h"
 
@@ -10,7 +17,7 @@
 
 extern "C" ztChannel *ztNewChan(ztPipe *pipe)
 {
-    ZT_CHECK(pipe, ztPipe, NULL);
+    ZT_CHECK_TYPE(pipe, ztPipe, NULL);
     return new ztChannel(pipe);
 }
 
@@ -258,7 +265,7 @@ extern "C" void ztMakeSimpleChan(ztChannel *chan, float fov)
 extern "C" void ztOrthoXformChan(ztChannel *chan, const ztFrustum *src, const ztMatrix *m)
 {
     ZT_CHAN();
-    ZT_CHECK(src, ztFrustum, );
+    ZT_CHECK_TYPE(src, ztFrustum, );
     ZT_CHECK(m, ztMatrix, );
     chan->nb_orthoXform(src, *m);
 }
@@ -301,14 +308,14 @@ extern "C" int ztGetChanEye(const ztChannel *chan, ztVec3 *eye)
 extern "C" void ztGetChanPtope(const ztChannel *chan, ztPolytope *dst)
 {
     ZT_CHAN();
-    ZT_CHECK(dst, ztPolytope, );
+    ZT_CHECK_TYPE(dst, ztPolytope, );
     chan->nb_getPtope(dst);
 }
 
 extern "C" void ztGetChanBaseFrust(const ztChannel *chan, ztFrustum *dst)
 {
     ZT_CHAN();
-    ZT_CHECK(dst, ztFrustum, );
+    ZT_CHECK_TYPE(dst, ztFrustum, );
     chan->nb_getBaseFrust(dst);
 }
 
@@ -323,13 +330,14 @@ extern "C" void ztApplyChan(ztChannel *chan)
 extern "C" void ztChanCullPtope(ztChannel *chan, const ztPolytope *ptope)
 {
     ZT_CHAN();
+    ZT_CHECK_ARG(ptope, ztPolytope);
     chan->nb_setCullPtope(ptope);
 }
 
 extern "C" int ztGetChanCullPtope(const ztChannel *chan, ztPolytope *dst, int space)
 {
     ZT_CHAN(-1);
-    ZT_CHECK(dst, ztPolytope, -1);
+    ZT_CHECK_TYPE(dst, ztPolytope, -1);
     return chan->nb_getCullPtope(dst, space);
 }
 
@@ -434,6 +442,7 @@ extern "C" unsigned int ztGetChanTravMask(const ztChannel *chan, int which)
 extern "C" void ztChanScene(ztChannel *chan, ztScene *scene)
 {
     ZT_CHAN();
+    ZT_CHECK_ARG(scene, ztScene);
     chan->nb_setScene(scene);
 }
 
@@ -446,6 +455,7 @@ extern "C" ztScene *ztGetChanScene(const ztChannel *chan)
 extern "C" void ztChanESky(ztChannel *chan, ztEarthSky *esky)
 {
     ZT_CHAN();
+    ZT_CHECK_ARG(esky, ztEarthSky);
     chan->nb_setESky(esky);
 }
 
@@ -466,6 +476,7 @@ extern "C" int ztChanNodeIsectSegs(ztChannel *chan, ztNode *node, ztSegSet *segs
                                    ztMatrix *m)
 {
     ZT_CHAN(-1);
+    ZT_CHECK_ARG(node, ztNode, -1);
     return chan->nb_isect(node, segs, hits, m);
 }
 
@@ -479,6 +490,7 @@ extern "C" void ztNodePickSetup(ztNode *node)
 extern "C" void ztChanGState(ztChannel *chan, ztGeoState *gstate)
 {
     ZT_CHAN();
+    ZT_CHECK_ARG(gstate, ztGeoState);
     chan->nb_setGState(gstate);
 }
 
@@ -491,6 +503,7 @@ extern "C" ztGeoState *ztGetChanGState(const ztChannel *chan)
 extern "C" void ztChanGStateTable(ztChannel *chan, ztList *table)
 {
     ZT_CHAN();
+    ZT_CHECK_ARG(table, ztList);
     chan->nb_setGStateTable(table);
 }
 
@@ -556,18 +569,21 @@ extern "C" float ztGetChanLODAttr(const ztChannel *chan, int attr)
 extern "C" void ztChanLODState(ztChannel *chan, const ztLODState *state)
 {
     ZT_CHAN();
+    ZT_CHECK_ARG(state, ztLODState);
     chan->nb_setLODState(state);
 }
 
 extern "C" void ztGetChanLODState(const ztChannel *chan, ztLODState *state)
 {
     ZT_CHAN();
+    ZT_CHECK_ARG(state, ztLODState);
     chan->nb_getLODState(state);
 }
 
 extern "C" void ztChanLODStateList(ztChannel *chan, ztList *list)
 {
     ZT_CHAN();
+    ZT_CHECK_ARG(list, ztList);
     chan->nb_setLODStateList(list);
 }
 
@@ -588,24 +604,28 @@ extern "C" void ztChanShare(ztChannel *chan, unsigned int mask)
 extern "C" int ztAttachChan(ztChannel *chan, ztChannel *other)
 {
     ZT_CHAN(-1);
+    ZT_CHECK_ARG(other, ztChannel, -1);
     return chan->nb_attach(other);
 }
 
 extern "C" int ztDetachChan(ztChannel *chan, ztChannel *other)
 {
     ZT_CHAN(-1);
+    ZT_CHECK_ARG(other, ztChannel, -1);
     return chan->nb_detach(other);
 }
 
 extern "C" int ztASDattachChan(ztChannel *chan, ztChannel *other)
 {
     ZT_CHAN(-1);
+    ZT_CHECK_ARG(other, ztChannel, -1);
     return chan->nb_ASDattach(other);
 }
 
 extern "C" int ztASDdetachChan(ztChannel *chan, ztChannel *other)
 {
     ZT_CHAN(-1);
+    ZT_CHECK_ARG(other, ztChannel, -1);
     return chan->nb_ASDdetach(other);
 }
 
@@ -713,6 +733,7 @@ extern "C" void ztChanCalligEnable(ztChannel *chan, int enable)
 extern "C" void ztChanCallig(ztChannel *chan, ztCalligraphic *callig)
 {
     ZT_CHAN();
+    ZT_CHECK_ARG(callig, ztCalligraphic);
     chan->nb_setCallig(callig);
 }
 

@@ -47,6 +47,7 @@ extern "C" void ztGetESkyColor(const ztEarthSky *esky, int which, float *r, floa
 extern "C" void ztESkyFog(ztEarthSky *esky, int which, ztFog *fog)
 {
     ZT_RESOLVE(esky, ztEarthSky, );
+    ZT_CHECK_ARG(fog, ztFog);
     esky->nb_setFog(which, fog);
 }
 
@@ -85,6 +86,7 @@ extern "C" void ztGetESkyFogTextureElevations(const ztEarthSky *esky, int *n, fl
 extern "C" void ztESkyFogTexture(ztEarthSky *esky, ztTexture *tex)
 {
     ZT_RESOLVE(esky, ztEarthSky, );
+    ZT_CHECK_ARG(tex, ztTexture);
     esky->nb_setFogTexture(tex);
 }
 

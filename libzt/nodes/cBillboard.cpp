@@ -50,6 +50,7 @@ extern "C" void ztGetBboardPos(ztBillboard *bboard, int i, ztVec3 *pos)
 extern "C" void ztBboardPosFlux(ztBillboard *bboard, ztFlux *flux)
 {
     ZT_RESOLVE(bboard, ztBillboard);
+    ZT_CHECK_ARG(flux, ztFlux);
     bboard->nb_setPosFlux(flux);
 }
 

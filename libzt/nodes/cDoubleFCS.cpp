@@ -4,7 +4,11 @@
 
 #include "runtime/capi.h"
 
-extern "C" ztDoubleFCS *ztNewDoubleFCS(ztFlux *flux) { return new ztDoubleFCS(flux); }
+extern "C" ztDoubleFCS *ztNewDoubleFCS(ztFlux *flux)
+{
+    ZT_CHECK_ARG(flux, ztFlux, NULL);
+    return new ztDoubleFCS(flux);
+}
 
 extern "C" ztType *ztGetDoubleFCSClassType(void) { return ztDoubleFCS::getClassType(); }
 
@@ -36,6 +40,7 @@ extern "C" unsigned int ztGetDoubleFCSMatType(ztDoubleFCS *doublefcs)
 extern "C" void ztDoubleFCSFlux(ztDoubleFCS *doublefcs, ztFlux *flux)
 {
     ZT_RESOLVE(doublefcs, ztDoubleFCS);
+    ZT_CHECK_ARG(flux, ztFlux);
     doublefcs->nb_setFlux(flux);
 }
 

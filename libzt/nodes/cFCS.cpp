@@ -4,7 +4,11 @@
 
 #include "runtime/capi.h"
 
-extern "C" ztFCS *ztNewFCS(ztFlux *flux) { return new ztFCS(flux); }
+extern "C" ztFCS *ztNewFCS(ztFlux *flux)
+{
+    ZT_CHECK_ARG(flux, ztFlux, NULL);
+    return new ztFCS(flux);
+}
 
 extern "C" ztType *ztGetFCSClassType(void) { return ztFCS::getClassType(); }
 
@@ -36,6 +40,7 @@ extern "C" unsigned int ztGetFCSMatType(ztFCS *fcs)
 extern "C" void ztFCSFlux(ztFCS *fcs, ztFlux *flux)
 {
     ZT_RESOLVE(fcs, ztFCS);
+    ZT_CHECK_ARG(flux, ztFlux);
     fcs->nb_setFlux(flux);
 }
 

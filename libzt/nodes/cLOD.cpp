@@ -66,6 +66,7 @@ extern "C" float ztGetLODTransition(const ztLOD *lod, int i)
 extern "C" void ztLODLODState(ztLOD *lod, ztLODState *state)
 {
     ZT_LOD();
+    ZT_CHECK_ARG(state, ztLODState);
     lod->nb_setLODState(state);
 }
 
@@ -90,6 +91,7 @@ extern "C" int ztGetLODLODStateIndex(const ztLOD *lod)
 extern "C" void ztLODRangeFlux(ztLOD *lod, int i, ztFlux *flux)
 {
     ZT_LOD();
+    ZT_CHECK_ARG(flux, ztFlux);
     lod->nb_setRangeFlux(i, flux);
 }
 
@@ -120,6 +122,7 @@ extern "C" ztLODEvalFuncType ztGetLODUserEvalFunc(const ztLOD *lod)
 extern "C" float ztEvaluateLOD(ztLOD *lod, ztChannel *chan, ztMatrix *m)
 {
     ZT_LOD(-1.0f);
+    ZT_CHECK_ARG(chan, ztChannel, -1.0f);
     return lod->nb_evaluate(chan ? zt_currentCopy(chan) : NULL, m);
 }
 

@@ -11,6 +11,7 @@ extern "C" ztType *ztGetSceneClassType(void) { return ztScene::getClassType(); }
 extern "C" void ztSceneGState(ztScene *scene, ztGeoState *gstate)
 {
     ZT_RESOLVE(scene, ztScene);
+    ZT_CHECK_ARG(gstate, ztGeoState);
     scene->nb_setGState(gstate);
 }
 

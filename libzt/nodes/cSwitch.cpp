@@ -22,6 +22,7 @@ extern "C" float ztGetSwitchVal(const ztSwitch *sw)
 extern "C" int ztSwitchValFlux(ztSwitch *sw, ztFlux *flux)
 {
     ZT_RESOLVE(sw, ztSwitch, 0);
+    ZT_CHECK_ARG(flux, ztFlux, 0);
     return sw->nb_setValFlux(flux);
 }
 

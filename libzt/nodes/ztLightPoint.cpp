@@ -20,7 +20,14 @@ namespace {
 const char dirLabels[3][256] = {"ZTLP_OMNIDIRECTIONAL", "ZTLP_UNIDIRECTIONAL",
                                 "dirMode == ZTLP_UNIDIRECTIONAL"};
 
-template <class T> T *block(int n) { return static_cast<T *>(ztMemory::malloc((unsigned int)(n * sizeof(T)), NULL)); }
+// A block of n T, or NULL when n of them would not fit a block (n is
+// bounded before it is multiplied).
+template <class T> T *block(int n)
+{
+    if (n < 1 || (unsigned int)n > ZT_MEMORY_MAX_SIZE / sizeof(T))
+        return NULL;
+    return static_cast<T *>(ztMemory::malloc((unsigned int)(n * sizeof(T)), NULL));
+}
 
 } // namespace
 
@@ -62,14 +69,24 @@ ztLightPoint::ztLightPoint(int n, bool quiet) : ztNode(_ztCurrentBuffer), owner(
     gstate->setMode(ZTSTATE_ALPHAFUNC, GL_GREATER);
     gstate->setVal(ZTSTATE_ALPHAREF, 0.003921569f);
 
+    // The points' arrays first (the larger one first): a count they cannot
+    // hold makes one point.
+    ztVec4 *col = block<ztVec4>(n);
+    ztVec3 *c = col ? block<ztVec3>(n) : NULL;
+    if (c == NULL || col == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztLightPoint() Cannot make %d points; making 1.", n);
+        ztMemory::free(c);
+        ztMemory::free(col);
+        n = 1;
+        c = block<ztVec3>(1);
+        col = block<ztVec4>(1);
+    }
+    ztVec3 *normal = block<ztVec3>(1);
     gset = new ztGeoSet;
     ztMemory::ref(gset);
     gset->setPrimType(ZTGS_POINTS);
     gset->setNumPrims(n);
     gset->setGState(gstate);
-    ztVec3 *c = block<ztVec3>(n);
-    ztVec4 *col = block<ztVec4>(n);
-    ztVec3 *normal = block<ztVec3>(1);
     for (int i = 0; i < n; i++) {
         c[i].set(0, 0, 0);
         col[i].set(1, 1, 1, 1);

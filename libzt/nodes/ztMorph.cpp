@@ -5,6 +5,7 @@
 #include <ztNotify.h>
 
 #include "nodes/choose.h"
+#include "nodes/setindex.h"
 #include "runtime/classes.h"
 
 #include <limits.h>
@@ -118,18 +119,21 @@ void ztMorph::zt_takeRecords(const ztMorph *src)
 int ztMorph::nb_setAttr(int index, int fpe, int numElts, void *dst, int numSrcs, float *srcs[],
                         unsigned short *indexLists[], int counts[])
 {
-    if (index < 0) {
+    if (index < 0 || index > zt::maxSetterIndex) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztMorphAttr() Index %d out of bounds.", index);
         return -1;
     }
-    const long long floats = (long long)fpe * numElts;
-    if (fpe < 0 || numElts < 0 || numSrcs < 0 || floats * (long long)sizeof(float) > UINT_MAX ||
-        (long long)numSrcs * (long long)sizeof(void *) > UINT_MAX || (numSrcs > 0 && srcs == NULL)) {
+    // Each size is bounded before any product of them is formed: the
+    // destination's bytes and the sources array fit a block's size.
+    if (fpe < 0 || numElts < 0 || numSrcs < 0 ||
+        (numElts > 0 && (unsigned int)fpe > UINT_MAX / sizeof(float) / (unsigned int)numElts) ||
+        (unsigned int)numSrcs > UINT_MAX / sizeof(void *) || (numSrcs > 0 && srcs == NULL)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "ztMorphAttr() Bad sizes: %d floats per element, %d elements, %d sources.", fpe,
                  numElts, numSrcs);
         return -1;
     }
+    const long long floats = (long long)fpe * numElts;
     const int cbuf = dst && ztMemory::isExactType(dst, ztCycleBuffer::getClassType());
     const long long dstBytes = dst == NULL ? -1
                                : cbuf ? blockBytes(static_cast<ztCycleBuffer *>(dst)->getCurData())
@@ -169,6 +173,9 @@ int ztMorph::nb_setAttr(int index, int fpe, int numElts, void *dst, int numSrcs,
             }
         }
     }
+    // Room for the record before anything is made or held.
+    if (index >= attrs.capacity && (attrs.setSize(index + 1), index >= attrs.capacity))
+        return -1;
     flags |= MORPH_STATE;
     _MorphAttr a;
     a.floatsPerElt = fpe;

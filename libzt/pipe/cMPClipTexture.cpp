@@ -10,6 +10,7 @@ extern "C" ztType *ztGetMPClipTextureClassType(void) { return ztMPClipTexture::g
 extern "C" void ztMPClipTextureClipTexture(ztMPClipTexture *mpct, ztClipTexture *ct)
 {
     ZT_RESOLVE(mpct, ztMPClipTexture, );
+    ZT_CHECK_ARG(ct, ztClipTexture);
     mpct->nb_setClipTexture(ct);
 }
 
@@ -70,6 +71,7 @@ extern "C" int ztGetMPClipTextureNumEffectiveLevels(const ztMPClipTexture *mpct)
 extern "C" void ztMPClipTextureMaster(ztMPClipTexture *mpct, ztMPClipTexture *master)
 {
     ZT_RESOLVE(mpct, ztMPClipTexture, );
+    ZT_CHECK_ARG(master, ztMPClipTexture);
     mpct->nb_setMaster(master);
 }
 

@@ -1,6 +1,8 @@
 // The flat C interface of pipes: each function resolves the pipe to the
 // current buffer's copy and forwards.
+#include <ztMPClipTexture.h>
 #include <ztPipe.h>
+#include <ztPipeWindow.h>
 
 #include "runtime/capi.h"
 
@@ -123,18 +125,21 @@ extern "C" void ztUnbindPipePVChans(ztPipe *pipe)
 extern "C" int ztMovePWin(ztPipe *pipe, int index, ztPipeWindow *pwin)
 {
     ZT_RESOLVE(pipe, ztPipe, -1);
+    ZT_CHECK_ARG(pwin, ztPipeWindow, -1);
     return pipe->nb_movePWin(index, pwin);
 }
 
 extern "C" void ztAddMPClipTexture(ztPipe *pipe, ztMPClipTexture *mpct)
 {
     ZT_RESOLVE(pipe, ztPipe, );
+    ZT_CHECK_ARG(mpct, ztMPClipTexture);
     pipe->nb_addMPClipTexture(mpct);
 }
 
 extern "C" int ztRemoveMPClipTexturePipe(ztPipe *pipe, ztMPClipTexture *mpct)
 {
     ZT_RESOLVE(pipe, ztPipe, -1);
+    ZT_CHECK_ARG(mpct, ztMPClipTexture, -1);
     return pipe->nb_removeMPClipTexture(mpct);
 }
 

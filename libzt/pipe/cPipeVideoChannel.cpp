@@ -4,7 +4,11 @@
 
 #include "runtime/capi.h"
 
-extern "C" ztPipeVideoChannel *ztNewPVChan(ztPipe *pipe) { return new ztPipeVideoChannel(pipe); }
+extern "C" ztPipeVideoChannel *ztNewPVChan(ztPipe *pipe)
+{
+    ZT_CHECK_ARG(pipe, ztPipe, NULL);
+    return new ztPipeVideoChannel(pipe);
+}
 
 extern "C" ztType *ztGetPVChanClassType(void) { return ztPipeVideoChannel::getClassType(); }
 
@@ -35,6 +39,7 @@ extern "C" ztXID ztGetPVChanWSWindow(ztPipeVideoChannel *pvc)
 extern "C" void ztPVChanCallig(ztPipeVideoChannel *pvc, ztCalligraphic *callig)
 {
     ZT_RESOLVE(pvc, ztPipeVideoChannel, );
+    ZT_CHECK_ARG(callig, ztCalligraphic);
     pvc->nb_setCallig(callig);
 }
 

@@ -1,13 +1,17 @@
 // The flat C interface of pipe windows: each function resolves the pipe
 // window to the current buffer's copy and forwards.
+#include <ztChannel.h>
+#include <ztList.h>
+#include <ztPipeVideoChannel.h>
 #include <ztPipeWindow.h>
+#include <ztWindow.h>
 
 #include "runtime/capi.h"
 
 extern "C" ztPipeWindow *ztNewPWin(ztPipe *pipe)
 {
     // A pipe window belongs to a pipe: none is made without one.
-    ZT_CHECK(pipe, ztPipe, NULL);
+    ZT_CHECK_TYPE(pipe, ztPipe, NULL);
     return new ztPipeWindow(pipe);
 }
 
@@ -136,6 +140,7 @@ extern "C" void ztGetPWinCurScreenOriginSize(ztPipeWindow *pwin, int *x, int *y,
 extern "C" void ztPWinOverlayWin(ztPipeWindow *pwin, ztWindow *win)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, );
+    ZT_CHECK_ARG(win, ztWindow);
     pwin->nb_setOverlayWin(win);
 }
 
@@ -148,6 +153,7 @@ extern "C" ztWindow *ztGetPWinOverlayWin(const ztPipeWindow *pwin)
 extern "C" void ztPWinStatsWin(ztPipeWindow *pwin, ztWindow *win)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, );
+    ZT_CHECK_ARG(win, ztWindow);
     pwin->nb_setStatsWin(win);
 }
 
@@ -304,6 +310,7 @@ extern "C" int ztGetPWinSwapBarrier(const ztPipeWindow *pwin)
 extern "C" void ztPWinList(ztPipeWindow *pwin, ztList *list)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, );
+    ZT_CHECK_ARG(list, ztList);
     pwin->nb_setWinList(list);
 }
 
@@ -316,36 +323,42 @@ extern "C" ztList *ztGetPWinList(const ztPipeWindow *pwin)
 extern "C" int ztAttachPWinWin(ztPipeWindow *pwin, ztWindow *win)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(win, ztWindow, -1);
     return pwin->nb_attachWin(win);
 }
 
 extern "C" int ztDetachPWinWin(ztPipeWindow *pwin, ztWindow *win)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(win, ztWindow, -1);
     return pwin->nb_detachWin(win);
 }
 
 extern "C" int ztAttachPWin(ztPipeWindow *pwin, ztPipeWindow *other)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(other, ztPipeWindow, -1);
     return pwin->nb_attach(other);
 }
 
 extern "C" int ztDetachPWin(ztPipeWindow *pwin, ztPipeWindow *other)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(other, ztPipeWindow, -1);
     return pwin->nb_detach(other);
 }
 
 extern "C" void ztAttachPWinSwapGroup(ztPipeWindow *pwin, ztPipeWindow *other)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, );
+    ZT_CHECK_ARG(other, ztPipeWindow);
     pwin->nb_attachSwapGroup(other);
 }
 
 extern "C" void ztAttachPWinWinSwapGroup(ztPipeWindow *pwin, ztWindow *win)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, );
+    ZT_CHECK_ARG(win, ztWindow);
     pwin->nb_attachWinSwapGroup(win);
 }
 
@@ -430,6 +443,7 @@ extern "C" ztPWinConfigFuncType ztGetPWinConfigFunc(const ztPipeWindow *pwin)
 extern "C" int ztGetPWinChanIndex(ztPipeWindow *pwin, ztChannel *chan)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(chan, ztChannel, -1);
     return pwin->nb_getChanIndex(chan);
 }
 
@@ -460,24 +474,28 @@ extern "C" void ztClosePWinGL(ztPipeWindow *pwin)
 extern "C" int ztRemoveChan(ztPipeWindow *pwin, ztChannel *chan)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(chan, ztChannel, -1);
     return pwin->nb_removeChan(chan);
 }
 
 extern "C" int ztAddChan(ztPipeWindow *pwin, ztChannel *chan)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(chan, ztChannel, -1);
     return pwin->nb_addChan(chan);
 }
 
 extern "C" void ztInsertChan(ztPipeWindow *pwin, int index, ztChannel *chan)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, );
+    ZT_CHECK_ARG(chan, ztChannel);
     pwin->nb_insertChan(index, chan);
 }
 
 extern "C" int ztMoveChan(ztPipeWindow *pwin, int index, ztChannel *chan)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(chan, ztChannel, -1);
     return pwin->nb_moveChan(index, chan);
 }
 
@@ -496,18 +514,21 @@ extern "C" int ztGetNumChans(const ztPipeWindow *pwin)
 extern "C" int ztPWinAddPVChan(ztPipeWindow *pwin, ztPipeVideoChannel *pvchan)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(pvchan, ztPipeVideoChannel, -1);
     return pwin->nb_addPVChan(pvchan);
 }
 
 extern "C" void ztPWinPVChan(ztPipeWindow *pwin, int index, ztPipeVideoChannel *pvchan)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, );
+    ZT_CHECK_ARG(pvchan, ztPipeVideoChannel);
     pwin->nb_setPVChan(index, pvchan);
 }
 
 extern "C" void ztPWinRemovePVChan(ztPipeWindow *pwin, ztPipeVideoChannel *pvchan)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, );
+    ZT_CHECK_ARG(pvchan, ztPipeVideoChannel);
     pwin->nb_removePVChan(pvchan);
 }
 
@@ -538,6 +559,7 @@ extern "C" ztPipeVideoChannel *ztGetPWinPosPVChan(const ztPipeWindow *pwin, int 
 extern "C" int ztGetPWinPVChanIndex(const ztPipeWindow *pwin, const ztPipeVideoChannel *pvchan)
 {
     ZT_RESOLVE(pwin, ztPipeWindow, -1);
+    ZT_CHECK_ARG(pvchan, ztPipeVideoChannel, -1);
     return pwin->nb_getPVChanIndex(pvchan);
 }
 

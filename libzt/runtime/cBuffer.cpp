@@ -1,5 +1,6 @@
 // Flat interface of ztBuffer.
 #include <ztBuffer.h>
+#include <ztObject.h>
 
 #include "runtime/capi.h"
 
@@ -8,12 +9,14 @@ extern "C" ztBuffer *ztNewBuffer(void) { return new ztBuffer; }
 extern "C" void ztBufferScope(ztBuffer *buffer, ztObject *obj, int flag)
 {
     ZT_CHECK(buffer, ztBuffer);
+    ZT_CHECK_ARG(obj, ztObject);
     buffer->setScope(obj, flag);
 }
 
 extern "C" int ztGetBufferScope(ztBuffer *buffer, ztObject *obj)
 {
     ZT_CHECK(buffer, ztBuffer, -1);
+    ZT_CHECK_ARG(obj, ztObject, -1);
     return buffer->getScope(obj);
 }
 

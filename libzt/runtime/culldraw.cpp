@@ -149,8 +149,8 @@ int badPath()
 
 extern "C" void _ztDoCull(ztChannel *chan, ztChannel *dl)
 {
-    ZT_CHECK(chan, ztChannel);
-    ZT_CHECK(dl, ztChannel);
+    ZT_CHECK_TYPE(chan, ztChannel);
+    ZT_CHECK_TYPE(dl, ztChannel);
     _ztCuller *cull = chan->zt_getCuller();
     // The stage's culler and channel hold for this call only.
     const zt::StageState outer = stage;
@@ -165,7 +165,9 @@ extern "C" void _ztDoCull(ztChannel *chan, ztChannel *dl)
 
 extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
 {
-    ZT_CHECK(chan, ztChannel);
+    ZT_CHECK_TYPE(chan, ztChannel);
+    ZT_CHECK_ARG(pipe, ztPipe);
+    ZT_CHECK(slots, double);
     const zt::StageState outer = stage;
     stage.currentChannel = chan;
     const int drawOn = chan->nb_getTravMode(ZTTRAV_DRAW);
@@ -312,6 +314,8 @@ extern "C" int ztGetParentCullResult(void)
 
 extern "C" int ztCullPath(ztPath *path, ztNode *root, int mode)
 {
+    ZT_CHECK_ARG(path, ztPath, -1);
+    ZT_CHECK_ARG(root, ztNode, -1);
     if (!inCull("ztCullPath"))
         return -1;
     _ztCuller *cull = culler();

@@ -18,6 +18,7 @@
 #include <ztWSConnection.h>
 
 #include "libqv/runtime/envread.h"
+#include "runtime/capi.h"
 #include "runtime/process.h"
 
 #include <GL/gl.h>
@@ -213,6 +214,7 @@ extern "C" ztPipe *ztGetPipe(int i)
 
 extern "C" int ztInitPipe(ztPipe *pipe, ztPipeFuncType func)
 {
+    ZT_CHECK_ARG(pipe, ztPipe, -1);
     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
              "ztInitPipe is now obsolete - use ztStageConfigFunc/ztConfigStage()");
     int index = -1;

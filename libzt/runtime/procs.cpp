@@ -8,6 +8,7 @@
 #include <ztProcess.h>
 #include <ztShims.h>
 
+#include "runtime/capi.h"
 #include "runtime/ids.h"
 #include "runtime/process.h"
 
@@ -263,7 +264,11 @@ extern "C" int ztQuorbpipe(int pipes)
     return 0;
 }
 
-extern "C" int ztGetQuorbpipe(ztPipe *) { return 0; }
+extern "C" int ztGetQuorbpipe(ztPipe *pipe)
+{
+    ZT_CHECK_ARG(pipe, ztPipe, 0);
+    return 0;
+}
 
 extern "C" int ztMultithread(int, unsigned int, int)
 {

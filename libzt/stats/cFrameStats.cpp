@@ -74,6 +74,7 @@ extern "C" void ztClearFStats(ztFrameStats *fstats, unsigned int mask)
 extern "C" void ztAccumulateFStats(ztFrameStats *fstats, ztFrameStats *src, unsigned int mask)
 {
     ZT_RESOLVE(fstats, ztFrameStats, );
+    ZT_CHECK_ARG(src, ztFrameStats);
     fstats->nb_accumulate(src, mask);
 }
 
@@ -81,6 +82,7 @@ extern "C" void ztAverageFStats(ztFrameStats *fstats, ztFrameStats *src, unsigne
                                 int count)
 {
     ZT_RESOLVE(fstats, ztFrameStats, );
+    ZT_CHECK_ARG(src, ztFrameStats);
     fstats->nb_average(src, mask, count);
 }
 
@@ -98,6 +100,7 @@ extern "C" int ztKavelTStamp(unsigned int event, int pipe, int chan)
 extern "C" void ztFStatsCountGSet(ztFrameStats *fstats, ztGeoSet *gset)
 {
     ZT_RESOLVE(fstats, ztFrameStats, );
+    ZT_CHECK_ARG(gset, ztGeoSet);
     fstats->nb_count(gset);
 }
 
@@ -116,6 +119,7 @@ extern "C" int ztMQueryFStats(ztFrameStats *fstats, unsigned int *tokens, void *
 extern "C" void ztDrawFStats(ztFrameStats *fstats, ztChannel *chan)
 {
     ZT_RESOLVE(fstats, ztFrameStats, );
+    ZT_CHECK_ARG(chan, ztChannel);
     fstats->nb_draw(chan);
 }
 
@@ -123,11 +127,13 @@ extern "C" void ztCopyFStats(ztFrameStats *fstats, const ztFrameStats *src, unsi
                              unsigned int srcSel, unsigned int mask)
 {
     ZT_RESOLVE(fstats, ztFrameStats, );
+    ZT_CHECK_ARG(src, ztFrameStats);
     fstats->nb_copy(src, dstSel, srcSel, mask);
 }
 
 extern "C" void ztFStatsCountNode(ztFrameStats *fstats, int cls, unsigned int mode, ztNode *node)
 {
     ZT_RESOLVE(fstats, ztFrameStats, );
+    ZT_CHECK_ARG(node, ztNode);
     fstats->nb_countNode(cls, mode, node);
 }

@@ -38,6 +38,8 @@ extern "C" int ztGetASDMorphAttrs(const ztASD *asd)
 extern "C" void ztGetASDActiveGeom(ztASD *asd, ztChannel *chan, ztList *list)
 {
     ZT_ASD();
+    ZT_CHECK_ARG(chan, ztChannel);
+    ZT_CHECK_ARG(list, ztList);
     asd->nb_getActiveGeom(chan, list);
 }
 
@@ -56,6 +58,7 @@ extern "C" int ztGetASDNumBaseFaces(const ztASD *asd)
 extern "C" void ztASDGStates(ztASD *asd, ztGeoState **gstates, int n)
 {
     ZT_ASD();
+    ZT_CHECK_ARGS(gstates, n, ztGeoState);
     asd->nb_setGStates(gstates, n);
 }
 
@@ -176,6 +179,7 @@ extern "C" void ztGetASDMaxMorphDepth(const ztASD *asd, int *depth, float *floor
 extern "C" void ztASDLODState(ztASD *asd, ztLODState *state)
 {
     ZT_ASD();
+    ZT_CHECK_ARG(state, ztLODState);
     asd->nb_setLODState(state);
 }
 

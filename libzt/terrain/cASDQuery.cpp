@@ -10,6 +10,7 @@ extern "C" int ztASDAddQueryArray(ztASD *asd, float *points, float *downs, int n
                                   unsigned int mask, ztFlux *results)
 {
     ZT_ASD(-1);
+    ZT_CHECK_ARG(results, ztFlux, -1);
     return asd->nb_addQueryArray(points, downs, n, mask, results);
 }
 
@@ -19,6 +20,7 @@ extern "C" int ztASDAddQueryTriangles(ztASD *asd, float *v, float *t, float *c, 
                                       ztFlux *results)
 {
     ZT_ASD(-1);
+    ZT_CHECK_ARG(results, ztFlux, -1);
     return asd->nb_addQueryTriangles(v, t, c, n, base, down, projection, heading, mode, mask,
                                      results);
 }
@@ -27,6 +29,8 @@ extern "C" int ztASDAddQueryGeoSet(ztASD *asd, ztGeoSet *gset, float *down, unsi
                                    ztFlux *results)
 {
     ZT_ASD(-1);
+    ZT_CHECK_ARG(gset, ztGeoSet, -1);
+    ZT_CHECK_ARG(results, ztFlux, -1);
     return asd->nb_addQueryGeoSet(gset, down, mask, results);
 }
 
@@ -58,6 +62,7 @@ extern "C" void ztASDDeleteQueryGeoSet(ztASD *asd, int index)
 extern "C" void ztASDReplaceQueryGeoSet(ztASD *asd, int index, ztGeoSet *gset, float *down)
 {
     ZT_ASD();
+    ZT_CHECK_ARG(gset, ztGeoSet);
     asd->nb_replaceQueryGeoSet(index, gset, down);
 }
 

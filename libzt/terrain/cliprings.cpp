@@ -15,6 +15,7 @@
 #include <ztType.h>
 
 #include "libqv/runtime/envread.h"
+#include "runtime/capi.h"
 
 #include <GL/gl.h>
 #include <float.h>
@@ -114,6 +115,8 @@ _ztASDClipRingUserData::~_ztASDClipRingUserData()
 extern "C" _ztASDClipRingUserData *_ztASDCreateClipRingUserData(int ring, ztGeoState *gstate,
                                                                 ztASD *node)
 {
+    ZT_CHECK_ARG(gstate, ztGeoState, NULL);
+    ZT_CHECK_ARG(node, ztASD, NULL);
     float sPlane[4], tPlane[4];
     ztClipTexture *ct = ringTexture(gstate, sPlane, tPlane);
     int width = 0;

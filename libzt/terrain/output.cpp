@@ -14,6 +14,7 @@
 #include <ztPlane.h>
 #include <ztPolytope.h>
 
+#include "runtime/capi.h"
 #include "terrain/emit.h"
 
 #include <algorithm>
@@ -307,6 +308,7 @@ void ztTerrain::drawfrust(ztGeoSet *gset, ztVec3 *coords) const
 
 extern "C" void myprintGSet(ztGeoSet *gset)
 {
+    ZT_CHECK_ARG(gset, ztGeoSet);
     printf("print gset %p\n", (void *)gset);
     if (gset == NULL)
         return;

@@ -7,16 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-static int warnings = 0;
-static char last[256];
-
-static void count(ztNotifyData *data)
-{
-    if (data->severity == ZT_NFY_WARN && data->errorClass == ZT_NFY_USAGE) {
-        warnings++;
-        snprintf(last, sizeof last, "%s", data->emsg);
-    }
-}
+#include "usage.h"
 
 static int refused(const char *text)
 {
@@ -47,7 +38,7 @@ int main(void)
     ztText *text;
     ztGeoSet *s1, *s2, *s3;
     ztString *t1, *t2, *t3;
-    ztNotifyHandler(count);
+    ztNotifyHandler(countUsage);
     _ztInitClasses();
 
     if (ztNewBuffer() != NULL || !refused("Cannot create ztBuffer before ztConfig."))

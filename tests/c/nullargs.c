@@ -6,16 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-static int warnings = 0;
-static char last[256];
-
-static void count(ztNotifyData *data)
-{
-    if (data->severity == ZT_NFY_WARN && data->errorClass == ZT_NFY_USAGE) {
-        warnings++;
-        snprintf(last, sizeof last, "%s", data->emsg);
-    }
-}
+#include "usage.h"
 
 static int fail(const char *what)
 {
@@ -104,7 +95,7 @@ int main(void)
     int r;
     qvInit();
     ztInitState(NULL);
-    ztNotifyHandler(count);
+    ztNotifyHandler(countUsage);
     if ((r = currentMatrices()) != 0)
         return r;
     if ((r = otherMatrices()) != 0)

@@ -17,6 +17,7 @@ int main(void)
     ztState *state, *other;
     ztGeoState *g, *h;
     ztList *table;
+    ztFog *fog;
     ztMatrix m, inv;
     ztGStateFuncType pre = NULL, got = NULL;
     void *data = NULL;
@@ -45,12 +46,14 @@ int main(void)
         ztGetGStateCurMultiVal(h, 0, out) != 4 || out[2] != 0.0f)
         return 4;
 
-    /* Any object may stand for an attribute: a list here. */
+    /* An attribute is held by the state; one of another class is refused. */
+    fog = ztNewFog(NULL);
     table = ztNewList(4, 1, NULL);
+    ztGStateAttr(g, ZTSTATE_FOG, fog);
     ztGStateAttr(g, ZTSTATE_FOG, table);
-    if (ztGetGStateAttr(g, ZTSTATE_FOG) != (void *)table || ztGetRef(table) != 1 ||
-        ztGetGStateCurAttr(h, ZTSTATE_FOG) != NULL ||
-        ztGetGStateCombinedAttr(h, ZTSTATE_FOG, g) != (void *)table)
+    if (ztGetGStateAttr(g, ZTSTATE_FOG) != (void *)fog || ztGetRef(fog) != 1 ||
+        ztGetRef(table) != 0 || ztGetGStateCurAttr(h, ZTSTATE_FOG) != NULL ||
+        ztGetGStateCombinedAttr(h, ZTSTATE_FOG, g) != (void *)fog)
         return 5;
     ztGStateInherit(g, ZTSTATE_CULLFACE);
     if ((ztGetGStateInherit(g) & ZTSTATE_CULLFACE) == 0)
@@ -100,6 +103,7 @@ int main(void)
 
     qvDelete(g);
     qvDelete(h);
+    qvDelete(table);
     qvDelete(other);
     qvDelete(state);
     if (ztGetCurState() != NULL || posts != 0)

@@ -186,6 +186,12 @@ TEST(MorphHostile, BadCountsSizesAndIndexesAreRefused)
     } cases[] = {
         {"negative index", [&] { return ztMorphAttr(morph, -1, 3, 4, plain, 2, srcs, NULL, NULL); },
          "ztMorphAttr() Index -1 out of bounds."},
+        {"an index the records cannot reach",
+         [&] { return ztMorphAttr(morph, INT_MAX, 3, 4, plain, 2, srcs, NULL, NULL); },
+         "ztMorphAttr() Index 2147483647 out of bounds."},
+        {"an index past what any scene uses",
+         [&] { return ztMorphAttr(morph, 1 << 16, 3, 4, plain, 2, srcs, NULL, NULL); },
+         "ztMorphAttr() Index 65536 out of bounds."},
         {"negative floats per element",
          [&] { return ztMorphAttr(morph, 0, -3, 4, plain, 2, srcs, NULL, NULL); },
          "ztMorphAttr() Bad sizes: -3 floats per element, 4 elements, 2 sources."},
@@ -196,6 +202,20 @@ TEST(MorphHostile, BadCountsSizesAndIndexesAreRefused)
         {"sizes that overflow",
          [&] { return ztMorphAttr(morph, 0, 65536, 65536, NULL, 2, srcs, NULL, NULL); },
          "ztMorphAttr() Bad sizes: 65536 floats per element, 65536 elements, 2 sources."},
+        // Products past a signed 64-bit value, or at its edge, given a
+        // destination or not.
+        {"the largest sizes",
+         [&] { return ztMorphAttr(morph, 0, INT_MAX, INT_MAX, plain, 1, srcs, NULL, NULL); },
+         "ztMorphAttr() Bad sizes: 2147483647 floats per element, 2147483647 elements, 1 sources."},
+        {"the largest sizes without a destination",
+         [&] { return ztMorphAttr(morph, 0, INT_MAX, INT_MAX, NULL, 1, srcs, NULL, NULL); },
+         "ztMorphAttr() Bad sizes: 2147483647 floats per element, 2147483647 elements, 1 sources."},
+        {"one float past the largest destination",
+         [&] { return ztMorphAttr(morph, 0, 1, 1 << 30, plain, 1, srcs, NULL, NULL); },
+         "ztMorphAttr() Bad sizes: 1 floats per element, 1073741824 elements, 1 sources."},
+        {"the most sources",
+         [&] { return ztMorphAttr(morph, 0, 3, 4, plain, INT_MAX, srcs, NULL, NULL); },
+         "ztMorphAttr() Bad sizes: 3 floats per element, 4 elements, 2147483647 sources."},
         {"sources missing", [&] { return ztMorphAttr(morph, 0, 3, 4, plain, 2, NULL, NULL, NULL); },
          "ztMorphAttr() Bad sizes: 3 floats per element, 4 elements, 2 sources."},
         {"a source longer than the destination",
@@ -223,6 +243,7 @@ TEST(MorphHostile, BadCountsSizesAndIndexesAreRefused)
         EXPECT_EQ(cap.lines(), Lines{std::string("2/1 ") + c.warning}) << c.name;
         EXPECT_EQ(ztGetMorphNumAttrs(morph), 0) << c.name;
     }
+    ztEvaluateMorph(morph);
     EXPECT_EQ(ztMemory::getRef(block), 0);
 }
 

@@ -61,6 +61,21 @@ TEST(LightPoint, SettingsAndRefusals)
     EXPECT_EQ(onset, 4.0f);
     EXPECT_EQ(opaque, 4.0f);
 
+    // A count whose arrays would not fit a block (its bytes past 32 bits,
+    // or past a block's largest size) makes one point.
+    for (int n : {0x10000001, 0x08000000, INT_MAX}) {
+        NotifyCapture huge(ZT_NFY_WARN);
+        ztLightPoint *many = ztNewLPoint(n);
+        char cannot[96];
+        snprintf(cannot, sizeof cannot, "2/1 ztLightPoint() Cannot make %d points; making 1.", n);
+        EXPECT_EQ(huge.lines(), (Lines{cannot, "2/1 ztLightPoint is an obsolete node type. See the "
+                                               "ztLPointState man page instead.\n"}))
+            << n;
+        EXPECT_EQ(ztGetNumLPoints(many), 1) << n;
+        const ztVec3 far(1, 2, 3);
+        ztLPointPos(many, 0, &far);
+    }
+
     ztLightPoint *four = ztNewLPoint(4);
     const ztVec4 red(1, 0, 0, 1), green(0, 1, 0, 0.5f);
     ztLPointColor(four, -1, &red);

@@ -96,6 +96,8 @@ void installHooks()
 }
 
 ztChannel *asChan(Item *i) { return zt_element<ztChannel>(i); }
+// (Stand-ins go to the pipe's methods: the flat functions refuse what is
+// no MP clip texture.)
 ztMPClipTexture *asMPCT(Item *i) { return zt_element<ztMPClipTexture>(i); }
 
 } // namespace
@@ -323,10 +325,10 @@ TEST(Pipe, MultiprocessClipTextures)
     Item *u = Item::make(), *v = Item::make(), *k = Item::make();
     v->fraction = 2.0f;
     k->own = 3.0f;
-    ztAddMPClipTexture(pipe, asMPCT(u));
+    pipe->nb_addMPClipTexture(asMPCT(u));
     EXPECT_EQ(u->current, 6.0f);
-    ztAddMPClipTexture(pipe, asMPCT(v));
-    ztAddMPClipTexture(pipe, asMPCT(k));
+    pipe->nb_addMPClipTexture(asMPCT(v));
+    pipe->nb_addMPClipTexture(asMPCT(k));
     EXPECT_EQ(ids(pipe), (std::vector<Item *>{u, v, k}));
     EXPECT_EQ(u->pipe, pipe);
     EXPECT_EQ(pipe->zt_hasIncState(), 1);
@@ -341,8 +343,8 @@ TEST(Pipe, MultiprocessClipTextures)
     Item *master = Item::make();
     master->slaves.appendId(k->zt_getztId());
     NotifyCapture cap(ZT_NFY_DEBUG);
-    ztAddMPClipTexture(pipe, asMPCT(u));
-    ztAddMPClipTexture(pipe, asMPCT(master));
+    pipe->nb_addMPClipTexture(asMPCT(u));
+    pipe->nb_addMPClipTexture(asMPCT(master));
     char expect[2][256];
     snprintf(expect[0], sizeof expect[0],
              "5/5 ztPipe::nb_addMPClipTexture: clip texture %p is already attached to pipe %p\n",
@@ -356,8 +358,8 @@ TEST(Pipe, MultiprocessClipTextures)
 
     // One attached to another pipe is attached through a new slave.
     Item *shared = Item::make();
-    ztAddMPClipTexture(other, asMPCT(shared));
-    ztAddMPClipTexture(pipe, asMPCT(shared));
+    other->nb_addMPClipTexture(asMPCT(shared));
+    pipe->nb_addMPClipTexture(asMPCT(shared));
     ASSERT_EQ(ids(pipe).size(), 4u);
     Item *slave = ids(pipe)[3];
     EXPECT_EQ(slave->master, shared);
@@ -376,12 +378,12 @@ TEST(Pipe, MultiprocessClipTextures)
     EXPECT_EQ(hookCalls, twice);
 
     // Removing a master takes its slaves off their pipes.
-    EXPECT_EQ(ztRemoveMPClipTexturePipe(other, asMPCT(shared)), 1);
+    EXPECT_EQ(other->nb_removeMPClipTexture(asMPCT(shared)), 1);
     EXPECT_EQ(shared->pipe, nullptr);
     EXPECT_EQ(slave->pipe, nullptr);
     EXPECT_EQ(ids(pipe), (std::vector<Item *>{u, v, k}));
-    EXPECT_EQ(ztRemoveMPClipTexturePipe(other, asMPCT(shared)), 0);
-    EXPECT_EQ(ztRemoveMPClipTexturePipe(pipe, asMPCT(v)), 1);
+    EXPECT_EQ(other->nb_removeMPClipTexture(asMPCT(shared)), 0);
+    EXPECT_EQ(pipe->nb_removeMPClipTexture(asMPCT(v)), 1);
     EXPECT_EQ(ids(pipe), (std::vector<Item *>{u, k}));
     EXPECT_EQ(pipe->zt_hasIncState(), 1) << "kept for good";
 }

@@ -99,15 +99,20 @@ TEST(Buffer, ScopeAndTheKindLists)
     EXPECT_EQ(t->listCalls.size(), 2u);
     EXPECT_EQ(app->idTable[id], t) << "the application buffer keeps it";
 
-    // What is not a live updatable is ignored.
+    // An object that is no live updatable is ignored; memory that holds no
+    // object is refused with the class warning.
     NotifyCapture capture;
     ztList *list = new ztList(4, 1);
     ztBufferScope(user, (ztObject *)list, 1);
     EXPECT_EQ(ztGetBufferScope(user, (ztObject *)list), 0);
     EXPECT_EQ(ztGetBufferScope(user, nullptr), 0);
+    EXPECT_TRUE(capture.messages().empty());
     int local = 0;
     ztBufferScope(user, (ztObject *)&local, 1);
-    EXPECT_TRUE(capture.messages().empty());
+    char warning[128];
+    snprintf(warning, sizeof warning, "ztBufferScope() %p is not a ztObject*.", (void *)&local);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{std::string("2/1 ") + warning});
+    EXPECT_EQ(local, 0);
     list->checkDelete();
 
     // Selection.
