@@ -112,6 +112,11 @@ extern ZTDLLEXPORT ztList *ztdBuildGSets(ztdGeoBldr *bldr);
 extern ZTDLLEXPORT void ztdMesherMode(int mode, int value);
 extern ZTDLLEXPORT int ztdGetMesherMode(int mode);
 
+/* The work the builders' splitting of concave polygons has done in the
+ * process (corners tested against triangles and index cells visited),
+ * for tests and benchmarks of how it grows with the corners. */
+extern ZTDLLEXPORT unsigned long long _ztdGetSplitWork(void);
+
 /* ---- the global builder ---- */
 extern ZTDLLEXPORT void ztdResetBldrGeometry(void);
 extern ZTDLLEXPORT void ztdResetBldrState(void);
