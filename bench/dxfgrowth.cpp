@@ -3,11 +3,12 @@
 // as an array, drawings written by ezdxf. Each benchmark loads the
 // drawing of n copies and the one of n / 4 in turn and reports the growth
 // exponent log(t(n) / t(n / 4)) / log(4) (1: the time follows the copies)
-// and the processor seconds of one load of each (3,000 copies took 28.6 s
-// when every copy was split anew).
+// and the seconds of one load of each (3,000 copies took 28.6 s when every
+// copy was split anew).
 #include <benchmark/benchmark.h>
 
 #include "loaders/fuzzload.h"
+#include "sidebyside.h"
 
 #include <zt.h>
 #include <ztNotify.h>
@@ -15,7 +16,6 @@
 
 #include <math.h>
 #include <stdlib.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -49,11 +49,15 @@ struct Drawing {
     }
 };
 
-double cpuSeconds()
+// A load of the drawing, and a frame's deletion run after it.
+void load(const Drawing &d, benchmark::State &state)
 {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+    ztNode *root = ztdLoadFile_dxf(d.path.c_str());
+    if (root == NULL)
+        state.SkipWithError("the drawing was refused");
+    else
+        ztDelete(root);
+    loadertest::settle();
 }
 
 void BM_BlockCopies(benchmark::State &state)
@@ -61,30 +65,17 @@ void BM_BlockCopies(benchmark::State &state)
     static bool once = (ztNotifyHandler(quiet), ztInit(), ztConfig(), true);
     (void)once;
     const int n = (int)state.range(0);
-    const Drawing drawings[2] = {Drawing(n / 4), Drawing(n)};
-    if (drawings[0].path.empty() || drawings[1].path.empty()) {
+    const Drawing quarter(n / 4), whole(n);
+    if (quarter.path.empty() || whole.path.empty()) {
         state.SkipWithError("ezdxf did not write the drawings");
         return;
     }
-    double spent[2] = {0, 0};
-    int round = 0;
-    for (auto _ : state) {
-        for (int pass = 0; pass < 2; pass++) {
-            const int which = (pass + round) & 1;
-            const double t0 = cpuSeconds();
-            ztNode *root = ztdLoadFile_dxf(drawings[which].path.c_str());
-            if (root == NULL)
-                state.SkipWithError("the drawing was refused");
-            else
-                ztDelete(root);
-            loadertest::settle();
-            spent[which] += cpuSeconds() - t0;
-        }
-        round++;
-    }
+    double spent[2];
+    alternate(
+        state, [&] { load(quarter, state); }, [&] { load(whole, state); }, spent);
     state.counters["growth_exponent"] = log(spent[1] / spent[0]) / log(4.0);
-    state.counters["cpu_seconds_quarter"] = spent[0] / (double)state.iterations();
-    state.counters["cpu_seconds_per_load"] = spent[1] / (double)state.iterations();
+    state.counters["seconds_quarter"] = spent[0] / (double)state.iterations();
+    state.counters["seconds_per_load"] = spent[1] / (double)state.iterations();
 }
 
 } // namespace
