@@ -324,11 +324,14 @@ std::vector<int> splitPolygon(const std::vector<V3> &p, V3 normal, bool &concave
         const V3 v = cross(w, u);
         std::vector<P2> q((size_t)n);
         double reach = 0;
+        bool finite = true;
         for (int i = 0; i < n; i++) {
-            q[(size_t)i] = {dot(p[(size_t)i], u), dot(p[(size_t)i], v)};
-            reach = std::max({reach, fabs(q[(size_t)i].x), fabs(q[(size_t)i].y)});
+            const P2 c = {dot(p[(size_t)i], u), dot(p[(size_t)i], v)};
+            finite = finite && std::isfinite(c.x) && std::isfinite(c.y);
+            reach = std::max({reach, fabs(c.x), fabs(c.y)});
+            q[(size_t)i] = c;
         }
-        if (std::isfinite(reach)) {
+        if (finite) {
             // A simple polygon takes a small multiple of n log n; only
             // polygons that cross themselves come near this.
             double log2n = 1;

@@ -460,7 +460,8 @@ TEST(Builder, LargeConcavePolygonsSplitExactly)
 // corners (the most an OpenFlight face holds) by a factor of at most
 // 2^1.3 for crescents, combs and spirals. Polygons that cross themselves
 // (random corners, a ring wound many times) end within work bounded by a
-// multiple of n log n, in at most n - 2 triangles.
+// multiple of n log n, in at most n - 2 triangles; so do degenerate ones
+// (corners on a few points, corners of every magnitude a float holds).
 TEST(Builder, SplittingWorkGrowsAsNLogN)
 {
     configure();
@@ -482,13 +483,16 @@ TEST(Builder, SplittingWorkGrowsAsNLogN)
     const int n = 16382;
     std::mt19937 gen(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    polytest::Ring random, wound;
+    polytest::Ring random, wound, few, spread;
     for (int i = 0; i < n; i++) {
         random.push_back(polytest::P2{unit(gen), unit(gen)});
         const double a = 2 * M_PI * 37.0 * i / n;
         wound.push_back(polytest::P2{cos(a) * (1 + 0.1 * (i % 3)), sin(a)});
+        few.push_back(polytest::P2{(double)(i % 3 == 1), (double)((i * i) % 5 == 2)});
+        spread.push_back(polytest::P2{(unit(gen) - 0.5) * pow(10.0, unit(gen) * 70 - 32),
+                                      (unit(gen) - 0.5) * pow(10.0, unit(gen) * 70 - 32)});
     }
-    for (const polytest::Ring *r : {&random, &wound}) {
+    for (const polytest::Ring *r : {&random, &wound, &few, &spread}) {
         polytest::Ring took;
         std::vector<polytest::Tri2> tris;
         const unsigned long long before = _ztdGetSplitWork();
