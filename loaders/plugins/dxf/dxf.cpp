@@ -10,9 +10,10 @@
 // starts from the format's defaults; a face whose fourth corner is not
 // given is a triangle. The file is read once: layers from the TABLES
 // section, block definitions from the BLOCKS section (kept, and drawn
-// where they are inserted), and the ENTITIES section drawn as it is
-// read. A line that is not a group code where one is due, or that is no
-// line of text, refuses the file.
+// where they are inserted: each polygon of a block at all the places a
+// reference puts it, split into triangles once), and the ENTITIES
+// section drawn as it is read. A line that is not a group code where one
+// is due, or that is no line of text, refuses the file.
 #include <ztdplugins.h>
 #include <ztNotify.h>
 
@@ -801,13 +802,11 @@ struct Reader : ztplugin::Source {
     void place(const Polygon &poly, const Xform *local, const Places &at)
     {
         const size_t n = poly.corners.size();
-        if (n <= 2 && poly.dropped == 0)
+        if (n <= 2)
             return;
         bool split = false; // the builder's last polygon is this one
         at.each([&](const Xform &m) {
             overflow += poly.dropped;
-            if (n <= 2)
-                return true;
             const Xform to = local != NULL ? m.after(*local) : m;
             startPolygon();
             bool finite = true;
