@@ -4,8 +4,9 @@
 // loads the file of size n and the one of size n / 2 side by side and
 // reports the growth exponent log2(t(n) / t(n / 2)) (1 linear, 2
 // quadratic, 3 cubic) and the processor seconds of one load of size n
-// (goal: under a second for 1,023 corners, 4,095 copies and 4,000
-// siblings).
+// (goal: under a second for 4,095 copies and 4,000 siblings; for corners,
+// up to 16,382, the most a vertex list holds, an exponent of at most 1.3
+// and under 0.25 s for 16,382).
 #include <benchmark/benchmark.h>
 
 #include "flt_files.h"
@@ -162,7 +163,14 @@ void BM_Siblings(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Corners)->Arg(256)->Arg(1023)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Corners)
+    ->Arg(1023)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Arg(16382)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_Copies)->Arg(1023)->Arg(4095)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Siblings)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_MAIN();

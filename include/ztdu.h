@@ -112,6 +112,11 @@ extern ZTDLLEXPORT ztList *ztdBuildGSets(ztdGeoBldr *bldr);
 extern ZTDLLEXPORT void ztdMesherMode(int mode, int value);
 extern ZTDLLEXPORT int ztdGetMesherMode(int mode);
 
+/* The work the builders' splitting of concave polygons has done in the
+ * process (corners tested against triangles and index cells visited),
+ * for tests and benchmarks of how it grows with the corners. */
+extern ZTDLLEXPORT unsigned long long _ztdGetSplitWork(void);
+
 /* ---- the global builder ---- */
 extern ZTDLLEXPORT void ztdResetBldrGeometry(void);
 extern ZTDLLEXPORT void ztdResetBldrState(void);
@@ -123,6 +128,11 @@ extern ZTDLLEXPORT void ztdBldrStateMode(unsigned long long mode, int value);
 extern ZTDLLEXPORT void ztdBldrMode(int mode, int value);
 extern ZTDLLEXPORT int ztdGetBldrMode(int mode);
 extern ZTDLLEXPORT int ztdAddBldrGeom(ztdGeom *geoms, int n);
+/* Copies one record that holds the last polygon the global builder took,
+ * under the same state, with its corners moved (the copies of a block):
+ * split as that one was, as ztdAddGeomCopy does; taken as
+ * ztdAddBldrGeom takes it otherwise. Answers 1 when kept. */
+extern ZTDLLEXPORT int ztdAddBldrGeomCopy(ztdGeom *geom);
 /* A group of one geode per distinct builder state, holding all the
  * primitives added since the last reset; NULL when there are none. */
 extern ZTDLLEXPORT ztNode *ztdBuild(void);

@@ -4,25 +4,19 @@
 #include <ztNotify.h>
 
 #include "libqv/runtime/capi.h"
+#include "triangulate.h"
 
 #include <math.h>
 #include <string.h>
 
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace {
 
-struct V3 {
-    double x, y, z;
-};
+using namespace ztdu;
 
 V3 v3(const ztVec3 &v) { return {v.vec[0], v.vec[1], v.vec[2]}; }
-V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double len(V3 a) { return sqrt(dot(a, a)); }
 
 // The polygon's area-weighted normal (Newell's method).
 V3 newell(const ztVec3 *p, int n)
@@ -35,131 +29,6 @@ V3 newell(const ztVec3 *p, int n)
         s.z += (a.x - b.x) * (a.y + b.y);
     }
     return s;
-}
-
-// Twice the signed area of triangle abc seen along the normal.
-double turn(const std::vector<V3> &p, int a, int b, int c, V3 normal)
-{
-    return dot(cross(sub(p[b], p[a]), sub(p[c], p[a])), normal);
-}
-
-bool inside(const std::vector<V3> &p, int a, int b, int c, int q, V3 normal)
-{
-    return turn(p, a, b, q, normal) >= 0 && turn(p, b, c, q, normal) >= 0 &&
-           turn(p, c, a, q, normal) >= 0;
-}
-
-// Ear clipping over the corners still in the polygon, kept as a ring. A
-// corner is an ear when it turns left and its triangle holds no other
-// corner left; the ear of the smallest index is clipped first. Ears are
-// known at all times: a clip changes the triangles of its two neighbours
-// only, and frees the corners it kept from being ears (each corner that
-// is not an ear remembers one corner inside its triangle), so a polygon
-// of n corners costs at worst n^2 tests of a corner against a triangle.
-class EarClipper {
-  public:
-    EarClipper(const std::vector<V3> &p, V3 normal)
-        : p_(p), normal_(normal), n_((int)p.size()), prev_(n_), next_(n_), stamp_(n_, 0),
-          blocks_(n_)
-    {
-        for (int i = 0; i < n_; i++)
-            prev_[i] = (i + n_ - 1) % n_, next_[i] = (i + 1) % n_;
-    }
-
-    // Triangles as corner triples; what cannot be clipped (a polygon that
-    // crosses itself) goes as a fan of the corners left, in their order.
-    std::vector<int> run()
-    {
-        std::vector<int> tris;
-        for (int i = 0; i < n_; i++)
-            classify(i);
-        int left = n_;
-        while (left > 3 && !ears_.empty()) {
-            const int b = *ears_.begin();
-            const int a = prev_[b], c = next_[b];
-            tris.insert(tris.end(), {a, b, c});
-            ears_.erase(ears_.begin());
-            next_[a] = c, prev_[c] = a;
-            prev_[b] = next_[b] = -1;
-            left--;
-            classify(a);
-            classify(c);
-            std::vector<std::pair<int, int>> freed;
-            freed.swap(blocks_[b]);
-            for (const auto &f : freed)
-                if (prev_[f.first] >= 0 && stamp_[f.first] == f.second)
-                    classify(f.first);
-        }
-        std::vector<int> rest;
-        for (int i = 0; i < n_; i++)
-            if (prev_[i] >= 0)
-                rest.push_back(i);
-        for (size_t k = 1; k + 1 < rest.size(); k++)
-            tris.insert(tris.end(), {rest[0], rest[k], rest[k + 1]});
-        return tris;
-    }
-
-  private:
-    // Whether corner b is an ear now; a corner that turns left but holds
-    // another in its triangle waits on that one (a reflex one by choice:
-    // those stay longest).
-    void classify(int b)
-    {
-        ears_.erase(b);
-        stamp_[b]++;
-        const int a = prev_[b], c = next_[b];
-        if (turn(p_, a, b, c, normal_) <= 0)
-            return;
-        int found = -1;
-        for (int q = next_[c]; q != a; q = next_[q]) {
-            if (!inside(p_, a, b, c, q, normal_))
-                continue;
-            if (found < 0)
-                found = q;
-            if (turn(p_, prev_[q], q, next_[q], normal_) <= 0) {
-                found = q;
-                break;
-            }
-        }
-        if (found < 0) {
-            ears_.insert(b);
-            return;
-        }
-        blocks_[found].push_back({b, stamp_[b]});
-    }
-
-    const std::vector<V3> &p_;
-    const V3 normal_;
-    const int n_;
-    std::vector<int> prev_, next_; // -1 once clipped
-    std::vector<int> stamp_;       // how often a corner was classified
-    // The corners that wait on a corner, each with its stamp then.
-    std::vector<std::vector<std::pair<int, int>>> blocks_;
-    std::set<int> ears_;
-};
-
-// Triangles of the polygon p (counter-clockwise about normal) as vertex
-// triples; sets concave when the polygon is.
-std::vector<int> triangulate(const std::vector<V3> &p, V3 normal, bool &concave)
-{
-    const int n = (int)p.size();
-    std::vector<int> tris;
-    concave = false;
-    for (int i = 0; i < n && !concave; i++)
-        if (turn(p, (i + n - 1) % n, i, (i + 1) % n, normal) < 0)
-            concave = true;
-    // Ear clipping costs up to the square of the corners: a concave polygon
-    // of more corners than a model ever gives one goes as a fan.
-    const int maxClipped = 1024;
-    if (!concave || n > maxClipped) {
-        if (concave)
-            ztNotify(ZT_NFY_DEBUG, ZT_NFY_USAGE,
-                     "  concave polygon of %d vertices drawn as a fan", n);
-        for (int k = 1; k + 1 < n; k++)
-            tris.insert(tris.end(), {0, k, k + 1});
-        return tris;
-    }
-    return EarClipper(p, normal).run();
 }
 
 ztVec3 toVec3(V3 v)
@@ -317,7 +186,7 @@ int ztdGeoBldr::add(ztdGeom *g)
         for (int i = 0; i < n; i++)
             p[i] = v3(g->coords[reversed ? n - 1 - i : i]);
         bool concave = false;
-        std::vector<int> tris = triangulate(p, normal, concave);
+        std::vector<int> tris = splitPolygon(p, normal, concave);
         if (reversed)
             for (int &t : tris)
                 t = n - 1 - t;

@@ -43,6 +43,8 @@ struct Global {
     ztMaterial *templateMtl = NULL;
     int computeNormals = 0, autoOrient = 0;
     std::vector<Collected> collected;
+    // The builder that took the last records, NULL after a reset.
+    ztdGeoBldr *last = NULL;
 };
 
 // Lives to the process's end: the state it references may be in use
@@ -75,6 +77,7 @@ extern "C" void ztdResetBldrGeometry(void)
     for (Collected &c : global().collected)
         releaseAttrs(c.state);
     global().collected.clear();
+    global().last = NULL;
 }
 
 extern "C" void ztdResetBldrState(void)
@@ -140,11 +143,10 @@ extern "C" int ztdGetBldrMode(int mode)
     return -1;
 }
 
-extern "C" int ztdAddBldrGeom(ztdGeom *geoms, int n)
+// The builder of the current state, with the current modes.
+static ztdGeoBldr *currentBldr()
 {
     Global &g = global();
-    if (geoms == NULL)
-        return 0;
     Collected *into = NULL;
     for (Collected &c : g.collected)
         if (c.state == g.current)
@@ -157,7 +159,27 @@ extern "C" int ztdAddBldrGeom(ztdGeom *geoms, int n)
     }
     into->bldr->computeNormals = g.computeNormals;
     into->bldr->autoOrient = g.autoOrient;
-    return ztdAddGeom(into->bldr.get(), geoms, n);
+    return into->bldr.get();
+}
+
+extern "C" int ztdAddBldrGeom(ztdGeom *geoms, int n)
+{
+    if (geoms == NULL)
+        return 0;
+    ztdGeoBldr *b = currentBldr();
+    global().last = b;
+    return ztdAddGeom(b, geoms, n);
+}
+
+extern "C" int ztdAddBldrGeomCopy(ztdGeom *geom)
+{
+    if (geom == NULL)
+        return 0;
+    ztdGeoBldr *b = currentBldr();
+    // Records taken under another state were split by another builder.
+    const bool same = global().last == b;
+    global().last = b;
+    return same ? ztdAddGeomCopy(b, geom) : ztdAddGeom(b, geom, 1);
 }
 
 extern "C" ztNode *ztdBuild(void)

@@ -10,9 +10,10 @@
 // starts from the format's defaults; a face whose fourth corner is not
 // given is a triangle. The file is read once: layers from the TABLES
 // section, block definitions from the BLOCKS section (kept, and drawn
-// where they are inserted), and the ENTITIES section drawn as it is
-// read. A line that is not a group code where one is due, or that is no
-// line of text, refuses the file.
+// where they are inserted: each polygon of a block at all the places a
+// reference puts it, split into triangles once), and the ENTITIES
+// section drawn as it is read. A line that is not a group code where one
+// is due, or that is no line of text, refuses the file.
 #include <ztdplugins.h>
 #include <ztNotify.h>
 
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -340,11 +342,31 @@ struct Block {
     Skipped skipped; // kinds not drawn
 };
 
-// A polyface mesh being drawn: its stored vertices so far and the colour
-// of the polygon being collected.
+// A polygon of an entity, in the entity's coordinates: its first kVerts
+// corners (those past them counted), and its colour.
+struct Polygon {
+    std::vector<std::array<double, 3>> corners;
+    long dropped = 0;
+    unsigned int rgb = 0;
+    void clear()
+    {
+        corners.clear();
+        dropped = 0;
+    }
+    void add(const double *p)
+    {
+        if (corners.size() < (size_t)kVerts)
+            corners.push_back({p[0], p[1], p[2]});
+        else
+            dropped++;
+    }
+};
+
+// A polyface mesh being drawn: its stored vertices so far and the polygon
+// being collected.
 struct FaceWalk {
     std::vector<std::array<double, 3>> stored;
-    unsigned int rgb = 0;
+    Polygon poly;
 };
 
 // What a block reference passes to its block's entities.
@@ -601,7 +623,7 @@ struct Reader : ztplugin::Source {
                 v.props = e.props;
                 // The model's polyface meshes are drawn as they are read.
                 if (p == &poly && isPolyface(poly))
-                    polyfaceVertex(poly, v, walk, Xform(), Context());
+                    polyfaceVertex(poly, v, walk, Places(), Context());
                 else
                     p->verts.push_back(v);
             }
@@ -630,7 +652,7 @@ struct Reader : ztplugin::Source {
                 blockPoly = (int)blocks[openBlock].ents.size() - 1;
             }
         } else if (model) {
-            draw(e, Xform(), Context());
+            draw(e, Places(), Context());
         } else {
             blocks[openBlock].ents.push_back(std::move(e));
         }
@@ -642,9 +664,9 @@ struct Reader : ztplugin::Source {
         if (inPoly) {
             inPoly = false;
             if (isPolyface(poly))
-                polyfaceEnd(walk);
+                polyfaceEnd(walk, Places());
             else if (isPolymesh(poly))
-                draw(poly, Xform(), Context());
+                draw(poly, Places(), Context());
             else
                 skip(skipped, poly.name);
             poly.reset(kOther, "");
@@ -735,6 +757,36 @@ struct Reader : ztplugin::Source {
 
     // ---- drawing ----
 
+    // Where a block's entities are drawn: each copy of the reference, at
+    // each place of the entities that hold the reference; the model is one
+    // place.
+    struct Places {
+        const Places *outer = NULL; // NULL: the model
+        const Entity *ref = NULL;
+        const Block *block = NULL;
+        long cols = 1, rows = 1;
+
+        double count() const { return outer == NULL ? 1.0 : outer->count() * cols * rows; }
+
+        // Calls f with the map of each place in turn, while it answers
+        // true; answers whether it always did.
+        bool each(const std::function<bool(const Xform &)> &f) const
+        {
+            if (outer == NULL)
+                return f(Xform());
+            return outer->each([&](const Xform &m) {
+                for (long r = 0; r < rows; r++)
+                    for (long c = 0; c < cols; c++)
+                        if (!f(m.after(insertMap(*ref, *block, c, r))))
+                            return false;
+                return true;
+            });
+        }
+    };
+
+    // A count of things met once for every place.
+    static long times(const Places &at) { return (long)std::min(at.count(), (double)LONG_MAX / 2); }
+
     void startPolygon()
     {
         geom->numVerts = 0;
@@ -744,40 +796,48 @@ struct Reader : ztplugin::Source {
         geom->tbind = ZTD_OFF;
     }
 
-    void append(const Xform &m, const double *p)
+    // The polygon at every place, mapped first by `local` when given. It
+    // is split once: the builder's copy of the place before is moved to
+    // the next.
+    void place(const Polygon &poly, const Xform *local, const Places &at)
     {
-        if (geom->numVerts >= kVerts) {
-            overflow++;
+        const size_t n = poly.corners.size();
+        if (n <= 2)
             return;
-        }
-        double w[3];
-        m.apply(p, w);
-        ztVec3 &v = geom->coords[geom->numVerts++];
-        for (int i = 0; i < 3; i++)
-            v.vec[i] = (float)w[i];
-    }
-
-    void addPolygon(unsigned int rgb)
-    {
-        const int n = geom->numVerts;
-        bool finite = true;
-        for (int i = 0; i < n; i++)
-            for (int k = 0; k < 3; k++)
-                finite = finite && std::isfinite(geom->coords[i].vec[k]);
-        if (n > 2 && finite) {
-            if (numTris + (n - 2) > kMaxTris) {
-                tooMany();
-            } else {
-                float *c = geom->colors[0].vec;
-                c[0] = (float)((rgb >> 16) & 0xff) / 255.0f;
-                c[1] = (float)((rgb >> 8) & 0xff) / 255.0f;
-                c[2] = (float)(rgb & 0xff) / 255.0f;
-                c[3] = 1.0f;
-                ztdAddBldrGeom(geom, 1);
-                numTris += n - 2;
+        bool split = false; // the builder's last polygon is this one
+        at.each([&](const Xform &m) {
+            overflow += poly.dropped;
+            const Xform to = local != NULL ? m.after(*local) : m;
+            startPolygon();
+            bool finite = true;
+            for (const auto &c : poly.corners) {
+                double w[3];
+                to.apply(c.data(), w);
+                ztVec3 &v = geom->coords[geom->numVerts++];
+                for (int i = 0; i < 3; i++) {
+                    v.vec[i] = (float)w[i];
+                    finite = finite && std::isfinite(v.vec[i]);
+                }
             }
-        }
-        startPolygon();
+            if (!finite)
+                return true;
+            if (numTris + (long)(n - 2) > kMaxTris) {
+                tooMany();
+                return false;
+            }
+            float *c = geom->colors[0].vec;
+            c[0] = (float)((poly.rgb >> 16) & 0xff) / 255.0f;
+            c[1] = (float)((poly.rgb >> 8) & 0xff) / 255.0f;
+            c[2] = (float)(poly.rgb & 0xff) / 255.0f;
+            c[3] = 1.0f;
+            if (split)
+                ztdAddBldrGeomCopy(geom);
+            else
+                ztdAddBldrGeom(geom, 1);
+            split = true;
+            numTris += (long)n - 2;
+            return true;
+        });
     }
 
     void tooMany()
@@ -789,7 +849,7 @@ struct Reader : ztplugin::Source {
         full = true;
     }
 
-    void draw(const Entity &e, const Xform &m, const Context &ctx)
+    void draw(const Entity &e, const Places &at, const Context &ctx)
     {
         if (full)
             return;
@@ -797,62 +857,62 @@ struct Reader : ztplugin::Source {
         case kFace:
         case kSolid:
         case kTrace:
-            drawFace(e, m, ctx);
+            drawFace(e, at, ctx);
             break;
         case kPolyline:
             if (isPolyface(e))
-                drawPolyface(e, m, ctx);
+                drawPolyface(e, at, ctx);
             else if (isPolymesh(e))
-                drawPolymesh(e, m, ctx);
+                drawPolymesh(e, at, ctx);
             break;
         case kInsert:
-            drawInsert(e, m, ctx);
+            drawInsert(e, at, ctx);
             break;
         default:
             break;
         }
     }
 
-    void drawFace(const Entity &e, const Xform &m, const Context &ctx)
+    void drawFace(const Entity &e, const Places &at, const Context &ctx)
     {
         double c[4][3];
         memcpy(c, e.p, sizeof c);
         if (!e.given[3]) // three corners: a triangle
             memcpy(c[3], c[2], sizeof c[3]);
-        Xform to = m;
+        Xform ocs;
         if (e.kind != kFace) {
             // Solids and traces lie in their object coordinate system and
             // store their corners zig-zag.
             V3 ax, ay, az;
             ocsAxes(e.extrusion, ax, ay, az);
-            Xform ocs;
             for (int r = 0; r < 3; r++) {
                 ocs.m[r][0] = ax[r];
                 ocs.m[r][1] = ay[r];
                 ocs.m[r][2] = az[r];
             }
-            to = m.after(ocs);
             double t[3];
             memcpy(t, c[2], sizeof t);
             memcpy(c[2], c[3], sizeof t);
             memcpy(c[3], t, sizeof t);
         }
-        startPolygon();
+        Polygon poly;
         for (int i = 0; i < 4; i++)
-            append(to, c[i]);
-        addPolygon(colorOf(e.props, ctx));
+            poly.add(c[i]);
+        poly.rgb = colorOf(e.props, ctx);
+        place(poly, e.kind != kFace ? &ocs : NULL, at);
     }
 
     // A polygon mesh of M x N vertices, closed in M or N by flags 1 and
     // 32, as quadrilaterals.
-    void drawPolymesh(const Entity &e, const Xform &m, const Context &ctx)
+    void drawPolymesh(const Entity &e, const Places &at, const Context &ctx)
     {
         const long mc = e.get(71, 0), nc = e.get(72, 0);
         const long long size = (long long)e.verts.size();
         if (mc < 1 || nc < 1)
             return;
         const long mr = mc - !(e.get(70, 0) & 1), nr = nc - !(e.get(70, 0) & 32);
-        const unsigned int rgb = colorOf(e.props, ctx);
+        Polygon quad;
+        quad.rgb = colorOf(e.props, ctx);
         for (long i = 0; i < mr && (long long)i * nc < size && !full; i++)
             for (long j = 0; j < nr && (long long)i * nc + j < size && !full; j++) {
                 const long long i1 = (i + 1) % mc, j1 = (j + 1) % nc;
@@ -862,10 +922,10 @@ struct Reader : ztplugin::Source {
                     inside = inside && k < size;
                 if (!inside)
                     continue;
-                startPolygon();
+                quad.clear();
                 for (long long k : idx)
-                    append(m, e.verts[(size_t)k].p);
-                addPolygon(rgb);
+                    quad.add(e.verts[(size_t)k].p);
+                place(quad, NULL, at);
             }
     }
 
@@ -873,26 +933,26 @@ struct Reader : ztplugin::Source {
     // (a negative number marks an invisible edge); a record whose first
     // index is 0 goes on with the polygon before. A record takes its own
     // layer and colour where it gives them, else the mesh's.
-    void drawPolyface(const Entity &e, const Xform &m, const Context &ctx)
+    void drawPolyface(const Entity &e, const Places &at, const Context &ctx)
     {
         FaceWalk w;
         polyfaceStart(e, w, ctx);
         for (const Vertex &v : e.verts) {
             if (full)
                 return;
-            polyfaceVertex(e, v, w, m, ctx);
+            polyfaceVertex(e, v, w, at, ctx);
         }
-        polyfaceEnd(w);
+        polyfaceEnd(w, at);
     }
 
     void polyfaceStart(const Entity &e, FaceWalk &w, const Context &ctx)
     {
         w.stored.clear();
-        w.rgb = colorOf(e.props, ctx);
-        startPolygon();
+        w.poly.clear();
+        w.poly.rgb = colorOf(e.props, ctx);
     }
 
-    void polyfaceVertex(const Entity &e, const Vertex &v, FaceWalk &w, const Xform &m,
+    void polyfaceVertex(const Entity &e, const Vertex &v, FaceWalk &w, const Places &at,
                         const Context &ctx)
     {
         if (!isFaceRecord(v, w.stored.size(), e.get(71, 0))) {
@@ -904,11 +964,12 @@ struct Reader : ztplugin::Source {
         for (int k = 0; k < 4; k++)
             bad = bad || idx[k] == INT_MIN || labs(idx[k]) > (long)w.stored.size();
         if (bad) {
-            badFaces++;
+            badFaces += times(at);
             return;
         }
         if (idx[0] != 0) {
-            addPolygon(w.rgb);
+            place(w.poly, NULL, at);
+            w.poly.clear();
             Props p = e.props;
             if (v.props.hasLayer)
                 p.layer = v.props.layer;
@@ -918,16 +979,17 @@ struct Reader : ztplugin::Source {
             }
             if (v.props.hasRgb)
                 p.rgb = v.props.rgb;
-            w.rgb = colorOf(p, ctx);
+            w.poly.rgb = colorOf(p, ctx);
         }
         for (int k = 0; k < 4; k++)
             if (idx[k] != 0)
-                append(m, w.stored[(size_t)labs(idx[k]) - 1].data());
+                w.poly.add(w.stored[(size_t)labs(idx[k]) - 1].data());
     }
 
-    void polyfaceEnd(FaceWalk &w)
+    void polyfaceEnd(FaceWalk &w, const Places &at)
     {
-        addPolygon(w.rgb);
+        place(w.poly, NULL, at);
+        w.poly.clear();
         w.stored.clear();
     }
 
@@ -992,12 +1054,15 @@ struct Reader : ztplugin::Source {
         return t;
     }
 
-    void drawInsert(const Entity &e, const Xform &m, const Context &ctx)
+    // The reference at every place: its block's entities at every copy,
+    // one entity after the other.
+    void drawInsert(const Entity &e, const Places &at, const Context &ctx)
     {
         Block &b = blocks[e.block];
         if (!b.defined) {
-            if (undefinedRefs++ == 0)
+            if (undefinedRefs == 0)
                 firstUndefined = b.name;
+            undefinedRefs += times(at);
             return;
         }
         if (ctx.depth + 1 > kMaxDepth) {
@@ -1022,17 +1087,22 @@ struct Reader : ztplugin::Source {
             for (auto &s : b.skipped.kinds)
                 skip(skipped, s.first, s.second);
         }
-        long cols, rows;
-        grid(e, cols, rows);
         const double each = countBlock(e.block, ctx.depth + 1);
+        const Places one;
+        Places copies;
+        copies.outer = &at;
+        copies.ref = &e;
+        copies.block = &b;
+        grid(e, copies.cols, copies.rows);
         if (each == 0) {
             // Nothing to draw in any copy: one walk names what its
             // references hold.
             if (!first)
                 return;
-            cols = rows = 1;
+            copies.outer = &one;
+            copies.cols = copies.rows = 1;
         }
-        if ((double)numTris + (double)cols * (double)rows * each > (double)kMaxTris) {
+        if ((double)numTris + copies.count() * each > (double)kMaxTris) {
             tooMany();
             return;
         }
@@ -1041,12 +1111,8 @@ struct Reader : ztplugin::Source {
         inner.layer = layerIn(e.props, ctx);
         inner.rgb = colorOf(e.props, ctx);
         stack.push_back(e.block);
-        for (long r = 0; r < rows && !full; r++)
-            for (long c = 0; c < cols && !full; c++) {
-                const Xform to = m.after(insertMap(e, b, c, r));
-                for (const Entity &be : b.ents)
-                    draw(be, to, inner);
-            }
+        for (const Entity &be : b.ents)
+            draw(be, copies, inner);
         stack.pop_back();
     }
 };
@@ -1061,7 +1127,6 @@ extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
     r->fileName = fileName;
     r->lines.start(r->file);
     ztplugin::litState();
-    r->startPolygon();
     r->read();
     r->close();
     if (r->failed) {

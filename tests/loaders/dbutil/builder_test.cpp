@@ -11,6 +11,7 @@
 #include <ztMaterial.h>
 #include <zt.h>
 
+#include "loaders/polygons.h"
 #include "loaders/toolkit.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
@@ -193,11 +194,11 @@ TEST(Builder, Polygons)
 
 namespace {
 
-// The splitting rule, written plainly: while more than three corners are
-// left, clip the ear (a corner that turns left whose triangle holds no
-// other corner left, on its edges included) of the smallest index; when
-// none is left, fan what remains. Convex polygons and those of more than
-// 1,024 corners are fanned from the first corner. Triangles of no area
+// The splitting rule of polygons of up to 1,024 corners, written plainly:
+// while more than three corners are left, clip the ear (a corner that
+// turns left whose triangle holds no other corner left, on its edges
+// included) of the smallest index; when none is left, fan what remains.
+// Convex polygons are fanned from the first corner. Triangles of no area
 // (against the polygon's) are dropped. Positions of the corners, in order.
 std::vector<std::array<int, 3>> modelSplit(const std::vector<std::array<double, 3>> &p)
 {
@@ -227,7 +228,7 @@ std::vector<std::array<int, 3>> modelSplit(const std::vector<std::array<double, 
     std::vector<int> left(n);
     for (int i = 0; i < n; i++)
         left[i] = i;
-    while (concave && n <= 1024 && left.size() > 3) {
+    while (concave && left.size() > 3) {
         const int m = (int)left.size();
         int ear = -1;
         for (int i = 0; i < m && ear < 0; i++) {
@@ -374,6 +375,131 @@ TEST(Builder, CopiesSplitAsTheFirst)
         EXPECT_EQ(turned[k], (std::array<int, 3>{first[k][0], first[k][2], first[k][1]}));
     const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     EXPECT_EQ(builderSplit(square, comb).size(), 2u);
+}
+
+namespace {
+
+// A plane tilted against every axis: (x, y) lies at o + x u + y v.
+const double kU[3] = {0.6, 0, 0.8}, kV[3] = {-0.64, 0.6, 0.48}, kO[3] = {3, -2, 5};
+
+polytest::P2 inPlane(const double *p)
+{
+    const double d[3] = {p[0] - kO[0], p[1] - kO[1], p[2] - kO[2]};
+    return {dot(d, kU), dot(d, kV)};
+}
+
+// The builder's split of the polygon laid in the tilted plane, seen in
+// the plane: the corners as the builder took them, and its triangles.
+void splitInPlane(const polytest::Ring &ring, polytest::Ring &took,
+                  std::vector<polytest::Tri2> &tris)
+{
+    const int n = (int)ring.size();
+    ztdGeom *g = ztdNewGeom(n);
+    took.clear();
+    for (int i = 0; i < n; i++) {
+        double p[3];
+        for (int j = 0; j < 3; j++) {
+            g->coords[i].vec[j] = (float)(kO[j] + ring[(size_t)i].x * kU[j] + ring[(size_t)i].y * kV[j]);
+            p[j] = g->coords[i].vec[j];
+        }
+        took.push_back(inPlane(p));
+    }
+    g->numVerts = n;
+    ztdGeoBldr *b = ztdNewGeoBldr();
+    ztdAddGeom(b, g, 1);
+    ztList *gsets = ztdBuildGSets(b);
+    tris.clear();
+    for (const Tri &t : triangles(gsets))
+        tris.push_back({inPlane(t.a), inPlane(t.b), inPlane(t.c)});
+    freeGSets(gsets);
+    ztdDelGeom(g);
+    ztdDelGeoBldr(b);
+}
+
+// The work the builder spends on splitting the polygon.
+unsigned long long splitWork(const polytest::Ring &ring)
+{
+    polytest::Ring took;
+    std::vector<polytest::Tri2> tris;
+    const unsigned long long before = _ztdGetSplitWork();
+    splitInPlane(ring, took, tris);
+    return _ztdGetSplitWork() - before;
+}
+
+} // namespace
+
+// Simple concave polygons of more than 1,024 corners, laid in a tilted
+// plane, are split into triangles that cover each once and nothing
+// outside it: thin crescents (which a fan covered 3.6 times over), a
+// comb, a spiral band and stars of random depths.
+TEST(Builder, LargeConcavePolygonsSplitExactly)
+{
+    configure();
+    const struct {
+        const char *what;
+        polytest::Ring ring;
+    } cases[] = {
+        {"crescent of 1,026 corners", polytest::crescent(1026)},
+        {"crescent of 16,382 corners", polytest::crescent(16382)},
+        {"comb of 4,000 corners", polytest::comb(4000)},
+        {"spiral of 6,000 corners", polytest::spiral(6000)},
+        {"star of 1,025 corners", polytest::star(1025, 7)},
+        {"star of 3,000 corners", polytest::star(3000, 8)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        polytest::Ring took;
+        std::vector<polytest::Tri2> tris;
+        splitInPlane(c.ring, took, tris);
+        EXPECT_LE(tris.size(), c.ring.size() - 2);
+        EXPECT_EQ(polytest::splits(took, tris, 20000, 5), "");
+    }
+}
+
+// The work of splitting grows about as n log n: from 8,191 to 16,382
+// corners (the most an OpenFlight face holds) by a factor of at most
+// 2^1.3 for crescents, combs and spirals. Polygons that cross themselves
+// (random corners, a ring wound many times) end within work bounded by a
+// multiple of n log n, in at most n - 2 triangles; so do degenerate ones
+// (corners on a few points, corners of every magnitude a float holds).
+TEST(Builder, SplittingWorkGrowsAsNLogN)
+{
+    configure();
+    const struct {
+        const char *what;
+        polytest::Ring (*shape)(int);
+    } shapes[] = {
+        {"crescent", polytest::crescent},
+        {"comb", polytest::comb},
+        {"spiral", polytest::spiral},
+    };
+    for (const auto &s : shapes) {
+        SCOPED_TRACE(s.what);
+        const double small = (double)splitWork(s.shape(8192)),
+                     large = (double)splitWork(s.shape(16382));
+        EXPECT_GT(small, 0.0);
+        EXPECT_LE(log2(large / small), 1.3);
+    }
+    const int n = 16382;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    polytest::Ring random, wound, few, spread;
+    for (int i = 0; i < n; i++) {
+        random.push_back(polytest::P2{unit(gen), unit(gen)});
+        const double a = 2 * M_PI * 37.0 * i / n;
+        wound.push_back(polytest::P2{cos(a) * (1 + 0.1 * (i % 3)), sin(a)});
+        few.push_back(polytest::P2{(double)(i % 3 == 1), (double)((i * i) % 5 == 2)});
+        spread.push_back(polytest::P2{(unit(gen) - 0.5) * pow(10.0, unit(gen) * 70 - 32),
+                                      (unit(gen) - 0.5) * pow(10.0, unit(gen) * 70 - 32)});
+    }
+    for (const polytest::Ring *r : {&random, &wound, &few, &spread}) {
+        polytest::Ring took;
+        std::vector<polytest::Tri2> tris;
+        const unsigned long long before = _ztdGetSplitWork();
+        splitInPlane(*r, took, tris);
+        EXPECT_LE(_ztdGetSplitWork() - before, 300ull * n * 16 + (1ull << 21));
+        EXPECT_LE(tris.size(), (size_t)n - 2);
+    }
 }
 
 TEST(Builder, LinesPointsOrientAndCollapse)

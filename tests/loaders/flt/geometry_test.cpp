@@ -7,6 +7,7 @@
 #include "flt_peer.h"
 #include "geometry.h"
 
+#include "../polygons.h"
 #include "../toolkit.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
@@ -18,6 +19,7 @@
 #include <ztLPointState.h>
 #include <ztLayer.h>
 #include <ztMemory.h>
+#include <ztdu.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -853,15 +856,8 @@ int countPrims(ztNode *n)
 std::vector<Vtx> crescent(int n)
 {
     std::vector<Vtx> v;
-    const int outer = (n + 1) / 2, inner = n - outer;
-    for (int i = 0; i < outer; i++) {
-        const double a = M_PI * i / (outer - 1);
-        v.push_back(Vtx(10 * cos(a), 10 * sin(a), 0));
-    }
-    for (int i = 0; i < inner; i++) {
-        const double a = M_PI * (inner - 1 - i) / (inner - 1);
-        v.push_back(Vtx(9.9 * cos(a), 9.9 * sin(a), 0));
-    }
+    for (const polytest::P2 &p : polytest::crescent(n))
+        v.push_back(Vtx(p.x, p.y, 0));
     return v;
 }
 
@@ -990,15 +986,6 @@ TEST_F(FltGeometry, DamagedFilesTable)
              return objectFile(pal, body);
          },
          "  face replicates in", 10000 + (1 << 12)},
-        {"crescent of 1,023 corners",
-         [&] {
-             VertexPalette pal;
-             std::vector<int> v;
-             for (const Vtx &c : crescent(1023))
-                 v.push_back(pal.add(c));
-             return objectFile(pal, faceWith(face("c", 1), v));
-         },
-         "", 1021},
         {"a crescent of 64 corners copied 4,095 times",
          [&] {
              VertexPalette pal;
@@ -1042,4 +1029,42 @@ TEST_F(FltGeometry, DamagedFilesTable)
     }
 }
 
+// A face of a thin crescent of n corners, its vertices with normals as
+// other writers store them, in one vertex list (16,382 corners fill one).
+Bytes crescentFile(int n)
+{
+    VertexPalette pal;
+    std::vector<int> v;
+    for (const Vtx &c : crescent(n))
+        v.push_back(pal.add(Vtx(c).normal(0, 0, 1)));
+    return objectFile(pal, faceWith(face("c", 1), v));
+}
+
 } // namespace
+
+// Concave faces of any number of corners, up to the most a vertex list
+// holds, load as triangles that cover the face once and nothing outside
+// it (as a fan, a crescent of 1,026 corners covered 3.6 times its area);
+// the work of splitting grows about as n log n (from 8,191 to 16,382
+// corners by at most 2^1.3).
+TEST_F(FltGeometry, ConcaveFacesOfAnySize)
+{
+    std::map<int, unsigned long long> work;
+    for (int n : {1026, 8191, 16382}) {
+        SCOPED_TRACE(n);
+        const unsigned long long before = _ztdGetSplitWork();
+        Loaded l(crescentFile(n));
+        work[n] = _ztdGetSplitWork() - before;
+        ASSERT_NE(l.root, nullptr);
+        std::vector<polytest::Tri2> tris;
+        for (const Prim &p : scenePrims(l.root)) {
+            ASSERT_EQ(p.type, 3);
+            tris.push_back({polytest::P2{p.v[0].p[0], p.v[0].p[1]},
+                            polytest::P2{p.v[1].p[0], p.v[1].p[1]},
+                            polytest::P2{p.v[2].p[0], p.v[2].p[1]}});
+        }
+        EXPECT_GE(tris.size(), (size_t)n / 2);
+        EXPECT_EQ(polytest::splits(polytest::crescent(n), tris, 20000, 3), "");
+    }
+    EXPECT_LE(log2((double)work[16382] / (double)work[8191]), 1.3);
+}

@@ -124,34 +124,6 @@ std::string sparseDem()
     return out;
 }
 
-// A polyface mesh of one face: a thin crescent of n corners (an arc of
-// radius 10 over half a turn and back along radius 9.9), its face records
-// going on with the face before (a first index of 0).
-std::string crescentDxf(int n)
-{
-    std::ostringstream o;
-    o << "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n8\n0\n66\n1\n70\n64\n71\n" << n
-      << "\n72\n1\n";
-    const int outer = (n + 1) / 2, inner = n - outer;
-    for (int i = 0; i < n; i++) {
-        const bool out = i < outer;
-        const double a = M_PI * (out ? i : inner - 1 - (i - outer)) / ((out ? outer : inner) - 1);
-        const double r = out ? 10 : 9.9;
-        o << "0\nVERTEX\n8\n0\n10\n" << r * cos(a) << "\n20\n" << r * sin(a)
-          << "\n30\n0\n70\n192\n";
-    }
-    for (int next = 1; next <= n;) {
-        o << "0\nVERTEX\n8\n0\n10\n0\n20\n0\n30\n0\n70\n128\n";
-        int code = 71;
-        if (next > 1)
-            o << code++ << "\n0\n";
-        for (; code <= 74 && next <= n; code++)
-            o << code << "\n" << next++ << "\n";
-    }
-    o << "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
-    return o.str();
-}
-
 } // namespace
 
 TEST(Damaged, HostileFiles)
@@ -212,7 +184,6 @@ TEST(Damaged, HostileDrawings)
         const char *what, *ext;
         std::string data;
     } files[] = {
-        {"crescent of 1,023 corners", "dxf", crescentDxf(1023)},
         {"50,000 kinds of entity not drawn", "dxf", [] {
              std::string d = "  0\nSECTION\n  2\nENTITIES\n";
              for (int i = 0; i < 50000; i++)

@@ -2,7 +2,12 @@
 
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
-        deep and draw (all of them when none is named)
+        deep, draw, copies and placed (all of them when none is named)
+    dxf_oracle.py array FILE CORNERS COLUMNS ROWS
+        writes FILE: a block of one polygon of CORNERS corners (a thin
+        crescent: a polyface mesh whose face records after the first go on
+        with the face before, a first index of 0), inserted once as an
+        array of COLUMNS x ROWS copies
     dxf_oracle.py read FILE...
         prints, for each FILE, a line "file FILE", the triangles of its
         faces as ezdxf reads them, one a line (three corners, each its
@@ -210,6 +215,97 @@ def draw_drawing():
     return doc
 
 
+def crescent(n):
+    """A thin crescent of n corners: an arc of radius 10 over half a turn
+    and back along radius 9.9."""
+    outer = (n + 1) // 2
+    inner = n - outer
+    pts = [(10 * math.cos(math.pi * i / (outer - 1)), 10 * math.sin(math.pi * i / (outer - 1)), 0)
+           for i in range(outer)]
+    pts += [(9.9 * math.cos(math.pi * (inner - 1 - i) / (inner - 1)),
+             9.9 * math.sin(math.pi * (inner - 1 - i) / (inner - 1)), 0) for i in range(inner)]
+    return pts
+
+
+def polygon(layout, points):
+    """One polygon of any number of corners: a polyface mesh whose face
+    records after the first go on with the face before."""
+    mesh = layout.add_polyface()
+    for p in points:
+        mesh.append_vertex(p, dxfattribs={"flags": 192})
+    faces = 0
+    index = 1
+    while index <= len(points):
+        attribs = {"flags": 128}
+        names = ["vtx0", "vtx1", "vtx2", "vtx3"]
+        if index > 1:
+            attribs["vtx0"] = 0
+            names = names[1:]
+        for name in names:
+            if index <= len(points):
+                attribs[name] = index
+                index += 1
+        mesh.append_vertex((0, 0, 0), dxfattribs=attribs)
+        faces += 1
+    mesh.dxf.m_count = len(points)
+    mesh.dxf.n_count = faces
+
+
+def array_drawing(corners, columns, rows):
+    doc = ezdxf.new("R2000")
+    polygon(doc.blocks.new("Crescent"), crescent(corners))
+    ref = doc.modelspace().add_blockref("Crescent", (0, 0, 0))
+    ref.grid(size=(rows, columns), spacing=(12, 22))
+    return doc
+
+
+def place(ref, msp):
+    """The faces of every copy of a block reference drawn in msp where the
+    copy puts them (ezdxf's own mapping), nested references included."""
+    for copy in ref.multi_insert() if ref.mcount > 1 else [ref]:
+        for e in copy.virtual_entities():
+            if e.dxftype() == "INSERT":
+                place(e, msp)
+            elif e.dxftype() == "3DFACE":
+                msp.add_3dface(list(e.wcs_vertices()))
+            else:
+                mesh = msp.add_polyface()
+                for v in e.vertices:
+                    attribs = {"flags": v.dxf.flags}
+                    for name in ("vtx0", "vtx1", "vtx2", "vtx3"):
+                        if v.dxf.hasattr(name):
+                            attribs[name] = v.dxf.get(name)
+                    mesh.append_vertex(v.dxf.location, dxfattribs=attribs)
+                mesh.dxf.m_count = e.dxf.m_count
+                mesh.dxf.n_count = e.dxf.n_count
+
+
+def copies_drawings():
+    """A block of two concave polygons of 40 corners, a face and two
+    references to a block of a comb, inserted as a rotated, scaled and
+    mirrored array of 2 x 3 copies; and, apart, the same drawn without
+    blocks at each copy's place. (ezdxf places the nested references
+    exactly only when x and y are scaled alike and they are no arrays.)"""
+    doc = ezdxf.new("R2000")
+    comb = [(i, 4 + (i % 2) * 5 + 0.37 * ((7 * i) % 5), 0) for i in range(22)]
+    polygon(doc.blocks.new("Comb"), comb + [(21, 0, 0), (0, 0, 0)])
+    tile = doc.blocks.new("Tile", base_point=(1, 2, 0))
+    polygon(tile, crescent(40))
+    star = [((1 + ((37 * i) % 11) / 4) * math.cos(math.pi * i / 20),
+             (1 + ((37 * i) % 11) / 4) * math.sin(math.pi * i / 20), 0.5) for i in range(40)]
+    polygon(tile, star)
+    tile.add_3dface([(0, 0, 0), (3, 0, 0), (3, 1, 1), (0, 1, 0)])
+    for x in (-10, 20):
+        tile.add_blockref("Comb", (x, 12, 0), dxfattribs={"rotation": 90})
+    ref = doc.modelspace().add_blockref(
+        "Tile", (5, 5, 1),
+        dxfattribs={"rotation": 30, "xscale": -1.5, "yscale": 1.5, "zscale": 2})
+    ref.grid(size=(2, 3), spacing=(60, 80))
+    placed = ezdxf.new("R2000")
+    place(ref, placed.modelspace())
+    return doc, placed
+
+
 def fill_triangles(doc):
     """A face of three corners has its fourth at its third."""
     for layout in [doc.modelspace()] + list(doc.blocks):
@@ -303,11 +399,15 @@ DRAWINGS = {
     "blocks12": lambda: blocks_drawing("R12"),
     "deep": deep_drawing,
     "draw": draw_drawing,
+    "copies": lambda: copies_drawings()[0],
+    "placed": lambda: copies_drawings()[1],
 }
 
 
 def main():
-    if sys.argv[1] == "write":
+    if sys.argv[1] == "array":
+        array_drawing(*(int(v) for v in sys.argv[3:6])).saveas(sys.argv[2])
+    elif sys.argv[1] == "write":
         for name in sys.argv[3:] or DRAWINGS:
             DRAWINGS[name]().saveas("%s/%s.dxf" % (sys.argv[2], name))
     else:

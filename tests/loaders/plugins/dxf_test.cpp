@@ -353,6 +353,35 @@ TEST(Dxf, EdgeCases)
     }
 }
 
+// The copies of a block (an array of 2 x 3, rotated, scaled and mirrored,
+// holding references to another block) draw the triangles its polygons,
+// concave ones of the same corner count among them, give when drawn
+// without blocks at each copy's place (ezdxf's own mapping of each copy),
+// while each polygon of a block is split once, not once a copy.
+TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    ezdxfWrite(dir.dir(), "copies placed");
+    NotifyCapture quiet(ZT_NFY_WARN);
+    std::vector<Tri> tris[2];
+    unsigned long long work[2];
+    for (int i = 0; i < 2; i++) {
+        const std::string path = dir.path(i == 0 ? "copies.dxf" : "placed.dxf");
+        const unsigned long long before = _ztdGetSplitWork();
+        ztNode *root = ztdLoadFile_dxf(path.c_str());
+        work[i] = _ztdGetSplitWork() - before;
+        ASSERT_NE(root, nullptr) << path;
+        tris[i] = trianglesOf(root);
+        ztDelete(root);
+    }
+    EXPECT_EQ(quiet.count(ZT_NFY_WARN), 0u);
+    // Two polygons of 40 corners, a face and two combs of 24 in each copy.
+    EXPECT_EQ(tris[1].size(), 6u * (2 * 38 + 2 + 2 * 22));
+    EXPECT_EQ(compare(tris[0], tris[1]), "");
+    EXPECT_LT(work[0] * 4, work[1]);
+}
+
 // Every colour index, BYBLOCK and BYLAYER outside a block, and true
 // colours over an index, as ezdxf resolves them; indices outside the
 // format's are white.
