@@ -14,6 +14,7 @@
 
 #include "runtime/capi.h"
 #include "runtime/culldraw.h"
+#include "runtime/deletion.h"
 #include "runtime/frame.h"
 
 namespace zt {
@@ -166,6 +167,7 @@ extern "C" void _ztDoCull(ztChannel *chan, ztChannel *dl)
 extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
 {
     ZT_CHECK(chan, ztChannel);
+    const zt::DrawScope scope;
     const zt::StageState outer = stage;
     stage.currentChannel = chan;
     const int drawOn = chan->nb_getTravMode(ZTTRAV_DRAW);
