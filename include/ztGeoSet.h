@@ -180,6 +180,8 @@ class ZTDLLEXPORT ztGeoSet : public ztObject {
 public:
     ztGeoSet();
     ~ztGeoSet() override;
+    /* Held until the frame's end when the frame runtime is drawing. */
+    void destroy() override;
 
     static void init();
     static ztType *getClassType() { return classType; }

@@ -69,6 +69,8 @@ public:
     /* Frees the text and positions, drops flattened glyphs, releases the
      * font and the geometry state. */
     ~ztString() override;
+    /* Held until the frame's end when the frame runtime is drawing. */
+    void destroy() override;
 
     static void init();
     static ztType *getClassType() { return classType; }

@@ -23,13 +23,13 @@ struct QvStatsHw {
     int numCPUs;
     int sinfosz;             // bytes of one system-information buffer
     unsigned char cpuValid[ZTSU_MAX_CPUS];
-    bool haveTStampBuf;      // a stamp buffer is active
 };
 extern QvStatsHw qvStatsHw;
 
 // The graphics-pipe instruments: time stamps of the GL timer queries
 // (GL_TIMESTAMP), issued by each statistics object in frames and read a
-// frame later, so that nothing waits for the pipe. What a collection reads
+// frame later in the context they were issued in, so that nothing waits
+// for the pipe; each object keeps its own stamps. What a collection reads
 // is written into the instrument buffer as records (the instrument id, the
 // record length, words 3-6 the host, transform, fill and total ticks of
 // 2e-8 seconds, word 8 the marker), which the collection then walks.

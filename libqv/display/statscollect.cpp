@@ -679,11 +679,14 @@ struct StampSet {
     unsigned int markers[ZTSTATS_MAX_TSTAMPS];
 };
 
-// The frame an object issues and the frame before, waiting to be read.
+// The frame an object issues and the frame before, waiting to be read
+// in its own context. Every object keeps its own: objects drawn in one
+// frame, in one window or several, never take each other's stamps.
 struct ObjStamps {
     unsigned int id;
     StampSet sets[2];
     int issuing;
+    bool active; // started since its last collection
     StampSet &current() { return sets[issuing]; }
     StampSet &waiting() { return sets[issuing ^ 1]; }
 };
@@ -705,6 +708,7 @@ ObjStamps *findStamps(unsigned int id, bool make)
     ObjStamps &o = objStamps().back();
     o.id = id;
     o.issuing = 0;
+    o.active = false;
     return &o;
 }
 
@@ -732,9 +736,18 @@ void begin(StampSet &s, GLXContext ctx)
     s.ctx = ctx;
 }
 
+// The frame an object issued last waits to be read; an older one still
+// unread is dropped (the newest frame is the one to report).
+void retire(ObjStamps &o)
+{
+    if (o.current().n == 0)
+        return;
+    o.issuing ^= 1;
+    o.current().n = 0;
+}
+
 // One stamp of object id. A frame-begin stamp starts the object's next
-// frame; the frame it issued before waits to be read, and an older one
-// never read is dropped.
+// frame, and the frame it issued before waits to be read.
 void issueStamp(unsigned int id, unsigned int marker)
 {
     const TimerGL &gl = timerGL();
@@ -743,18 +756,20 @@ void issueStamp(unsigned int id, unsigned int marker)
         return;
     ObjStamps *o = findStamps(id, true);
     if ((marker & 0xffff0000u) == ZTSTATS_TS_FRAME_BEGIN) {
-        if (o->current().n > 0)
-            o->issuing ^= 1;
+        retire(*o);
         begin(o->current(), ctx);
-    } else {
-        // Mesa stamps a command when it is submitted: the drawing before
-        // the stamp is sent first.
-        glFlush();
     }
     StampSet &s = o->current();
     if (!s.named || s.ctx != ctx || s.n >= ZTSTATS_MAX_TSTAMPS)
         return;
+    // A stamp is sent on its own: the drawing before it first, the
+    // drawing after it later. Mesa's software pipe takes a stamp's time
+    // when it has passed the stamp in every part of the window, so a stamp
+    // sent together with drawing would take some of that drawing's time
+    // (another channel's, drawn before or after it).
+    glFlush();
     gl.counter(s.queries[s.n], GL_TIMESTAMP);
+    glFlush();
     s.markers[s.n++] = marker;
 }
 
@@ -766,18 +781,17 @@ bool available(const StampSet &s, int i)
 }
 
 // The frame of object id waiting to be read, as instrument records at
-// the start of the instrument buffer: the number of records, 0 when no
-// frame waits, -1 when its last stamp is not in yet.
+// the start of the instrument buffer: the number of records; 0 when no
+// frame waits or its context is not current (it waits for its context);
+// -1 when its last stamp is not in yet. Nothing waits on the pipe.
 int readWaiting(unsigned int id)
 {
     ObjStamps *o = findStamps(id, false);
     if (o == NULL || o->waiting().n == 0 || qvInstruments.buffer == NULL)
         return 0;
     StampSet &w = o->waiting();
-    if (w.ctx != glXGetCurrentContext()) {
-        release(w);
+    if (w.ctx == NULL || w.ctx != glXGetCurrentContext())
         return 0;
-    }
     if (!available(w, w.n - 1))
         return -1;
     unsigned int *r = qvInstruments.buffer;
@@ -800,20 +814,42 @@ int readWaiting(unsigned int id)
     return n;
 }
 
+// The object's stamps start a frame. Its context is current: the frame
+// it issued before is read first when the pipe has passed it (a frame
+// late, never waiting), else it waits for a later chance.
 void startGfxPipeStats(unsigned int mode)
 {
     ztStats *s = ztCurStats;
     if (s == NULL || !(mode & 0x7))
         return;
+    const unsigned int id = (unsigned int)s->stateId & 0xffff;
+    ObjStamps *o = findStamps(id, true);
     ztCurGfxPipeStats = s;
     ztCurGfxTStampBuf = &s->tstamps;
     s->tstamps.numStamps = 0;
     s->tstamps.lastStatus = 0;
     s->stampBuffer = qvInstruments.buffer;
-    if ((mode & ZTSTATS_GFXPIPE_BTLNCK) || !qvStatsHw.haveTStampBuf)
+    if ((mode & ZTSTATS_GFXPIPE_BTLNCK) || !o->active)
         _ztResetPipeStats();
-    ztGfxPipeTimestamp(ZTSTATS_TS_FRAME_BEGIN | ((unsigned int)s->stateId & 0xffff));
-    qvStatsHw.haveTStampBuf = true;
+    o->active = true;
+    retire(*o);
+    const int n = readWaiting(id);
+    if (n > 0 && s->qv_walkGfxPipeRecords(id, n))
+        _ztDisableGfxPipeStats();
+    ztGfxPipeTimestamp(ZTSTATS_TS_FRAME_BEGIN | id);
+}
+
+// The object's stamps of this opening are over.
+void endGfxPipeStats(unsigned int id)
+{
+    if (ObjStamps *o = findStamps(id & 0xffff, false))
+        o->active = false;
+}
+
+bool stampsActive(unsigned int id)
+{
+    const ObjStamps *o = findStamps(id & 0xffff, false);
+    return o != NULL && o->active;
 }
 
 } // namespace
@@ -847,11 +883,13 @@ extern "C" void _ztDisableGfxPipeStats(void)
 extern "C" void *ztGfxPipeTimestamp(unsigned int marker)
 {
     _ztStatsTStampRec *rec = ztCurGfxTStampBuf;
-    if (rec == NULL || qvInstruments.readPos == NULL)
+    if (rec == NULL)
         return NULL;
     unsigned int id = marker & 0xffff;
     if (id == 0 && ztCurStats != NULL)
         id = (unsigned int)ztCurStats->stateId & 0xffff;
+    if (!stampsActive(id))
+        return NULL;
     unsigned int kind = marker & 0xffff0000u;
     unsigned int m = kind | id;
     if (kind == ZTSTATS_TS_FRAME_BEGIN) {
@@ -902,9 +940,8 @@ unsigned int ztStats::getGfxPipeTimestampStatus(unsigned int marker) const
 // entries and the pipe block.
 int ztStats::qv_getGfxPipeData(unsigned int id)
 {
-    QvInstruments &in = qvInstruments;
     _ztStatsTStampRec &rec = tstamps;
-    if (in.readPos == NULL || rec.numStamps <= 0)
+    if (rec.numStamps <= 0)
         return 0;
     if (rec.numStamps > ZTSTATS_MAX_TSTAMPS) {
         ztNotify(
@@ -1008,10 +1045,8 @@ void ztStats::qv_collect(unsigned int m)
     if (!(m & ZTSTATS_GFXPIPE) || tstamps.numStamps <= 0 ||
         !(qvStatsGfxFeatures() & ZTGFX_INSTRUMENTS))
         return;
-    if (qv_getGfxPipeData((unsigned int)stateId)) {
-        qvStatsHw.haveTStampBuf = false;
+    if (qv_getGfxPipeData((unsigned int)stateId))
         _ztDisableGfxPipeStats();
-    }
 }
 
 int ztStats::collectGfxPipe(unsigned int m)
@@ -1056,16 +1091,15 @@ void ztStats::qv_collectHWStats()
     if (collect & ZTSTATS_GFXPIPE) {
         ztGfxPipeTimestamp(ZTSTATS_TS_FRAME_END | ((unsigned int)stateId & 0xffff));
         if (openMode[ZTSTATS_CLASS_GFXPIPE] & ZTSTATS_GFXPIPE_BTLNCK) {
-            if (qvStatsHw.haveTStampBuf) {
-                if (qv_getGfxPipeData((unsigned int)stateId)) {
-                    qvStatsHw.haveTStampBuf = false;
+            if (stampsActive((unsigned int)stateId)) {
+                if (qv_getGfxPipeData((unsigned int)stateId))
                     _ztDisableGfxPipeStats();
-                }
             } else {
                 ztNotify(ZT_NFY_WARN, ZT_NFY_SYSERR,
                          "CollectHWStats: collecting BTLNCK stats -- no haveTStampBuf.");
             }
         }
+        endGfxPipeStats((unsigned int)stateId);
     }
     unsigned int cpuMode = ztCurStats != NULL ? ztCurStats->openMode[ZTSTATS_CLASS_CPU] : 0;
     if ((collect & ZTSTATS_CPU) && cpuAvailable && qvStatsHw.cpu && cpuMode != 0 &&

@@ -37,7 +37,7 @@ const unsigned int qvStatsAllModes[ZTSTATS_NUM_CLASSES] = {0xffffffff, 0xff, 0xf
 const unsigned int qvStatsDftModes[ZTSTATS_NUM_CLASSES] = {0x1,    0xfd, 0xf, 0x5,
                                                            0x3000, 0x0,  0x0, 0x4000};
 
-QvStatsHw qvStatsHw = {0, 0, 0, 3, 7, 0, false, 0, 0, 0, {0}, false};
+QvStatsHw qvStatsHw = {0, 0, 0, 3, 7, 0, false, 0, 0, 0, {0}};
 
 // The external block sizes.
 static_assert(sizeof(ztStatsValGeom) == 348, "geometry block");

@@ -11,6 +11,7 @@
 #include "geoset/gsprivate.h"
 #include "geoset/hitpool.h"
 #include "runtime/classes.h"
+#include "runtime/heldback.h"
 #include "state/attrclass.h"
 
 #include <GL/gl.h>
@@ -275,6 +276,12 @@ ztString::ztString()
     bbox.makeEmpty();
     lock = 0;
     isectMask = 0xffffffffu;
+}
+
+void ztString::destroy()
+{
+    if (!qvDestructionHeld(this))
+        ztObject::destroy();
 }
 
 ztString::~ztString()

@@ -7,6 +7,7 @@
 
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
+#include "runtime/heldback.h"
 #include "state/attrclass.h"
 #include "state/glnames.h"
 
@@ -123,6 +124,12 @@ ztGeoSet::~ztGeoSet()
     if (gsIsHighlight(hlight))
         ztMemory::unrefDelete(hlight);
     qv_freeCache();
+}
+
+void ztGeoSet::destroy()
+{
+    if (!qvDestructionHeld(this))
+        ztObject::destroy();
 }
 
 /* ---------------- copy, compare ---------------- */

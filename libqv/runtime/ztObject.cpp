@@ -5,6 +5,7 @@
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
+#include "runtime/heldback.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -119,6 +120,8 @@ ztObject::~ztObject()
                  "ztObject::~ztObject() destroying object (%p)  with non-zero ref count",
                  (void *)this);
 }
+
+int (*_qvHoldDestruction)(ztMemory *obj) = NULL;
 
 void ztObject::destroy()
 {

@@ -268,8 +268,13 @@ int ztGeode::nb_cull(int mode, int parentResult, _ztCuller *culler)
     }
     const bool testBoxes = (v.mode & 0x5) == 0x5 && culler->matDepth == 0 && culler->chan;
     const unsigned int planes = ((unsigned int)v.result >> 24) & 0x3f;
-    for (int i = first; i < last; i++) {
+    // A callback run meanwhile (a draw callback when sets are drawn at
+    // once, a cull callback) may have deleted the geode or taken sets out:
+    // the walk keeps to the sets still listed.
+    for (int i = first; i < last && i < gsets.count; i++) {
         ztGeoSet *gset = static_cast<ztGeoSet *>(gsets[i]);
+        if (gset == NULL)
+            continue;
         // A set not tested shares the geode's containment: wholly inside
         // (trivially accepted) or only partly.
         int result = v.result;

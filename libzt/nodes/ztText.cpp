@@ -179,7 +179,8 @@ int ztText::nb_cull(int mode, int parentResult, _ztCuller *culler)
         if (first < 0 || first >= strings.count)
             first = last = 0;
     }
-    for (int i = first; i < last; i++)
+    // A draw callback run meanwhile may have taken strings out.
+    for (int i = first; i < last && i < strings.count; i++)
         culler->nb_addString(static_cast<ztString *>(strings[i]), v.mode);
     return zt_cullLeave(culler, v, false);
 }

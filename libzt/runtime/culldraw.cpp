@@ -14,6 +14,7 @@
 
 #include "runtime/capi.h"
 #include "runtime/culldraw.h"
+#include "runtime/deletion.h"
 #include "runtime/frame.h"
 
 namespace zt {
@@ -168,6 +169,7 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
     ZT_CHECK_TYPE(chan, ztChannel);
     ZT_CHECK_ARG(pipe, ztPipe);
     ZT_CHECK(slots, double);
+    const zt::DrawScope scope;
     const zt::StageState outer = stage;
     stage.currentChannel = chan;
     const int drawOn = chan->nb_getTravMode(ZTTRAV_DRAW);

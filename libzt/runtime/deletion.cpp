@@ -10,8 +10,12 @@
 #include "runtime/deletion.h"
 #include "runtime/ids.h"
 #include "runtime/process.h"
+#include "libqv/runtime/heldback.h"
 
 #include <stdlib.h>
+
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -210,6 +214,54 @@ void zt::dropDeletionRequests(const ztUpdatable *obj)
             if (b->deleteList[i].object == obj)
                 b->deleteList[i].object = NULL;
     });
+}
+
+/* ---------------- deletions inside a frame's drawing ---------------- */
+
+namespace {
+
+int drawScopes = 0;
+
+// The objects held in the scope, in the order they came, each once.
+struct Held {
+    std::vector<ztMemory *> order;
+    std::unordered_set<ztMemory *> seen;
+};
+
+Held &held()
+{
+    static Held h;
+    return h;
+}
+
+int holdUntilTheScopeEnds(ztMemory *obj)
+{
+    Held &h = held();
+    if (h.seen.insert(obj).second)
+        h.order.push_back(obj);
+    return 1;
+}
+
+} // namespace
+
+zt::DrawScope::DrawScope()
+{
+    if (drawScopes++ == 0)
+        _qvHoldDestruction = holdUntilTheScopeEnds;
+}
+
+zt::DrawScope::~DrawScope()
+{
+    if (--drawScopes > 0)
+        return;
+    _qvHoldDestruction = NULL;
+    Held &h = held();
+    std::vector<ztMemory *> objs;
+    objs.swap(h.order);
+    h.seen.clear();
+    for (ztMemory *obj : objs)
+        if (obj->getRef() <= 0)
+            ztBuffer::zt_deleteMem(obj);
 }
 
 extern "C" void _ztDBaseDeletions(void)

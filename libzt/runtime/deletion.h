@@ -21,6 +21,20 @@ ZT_HIDDEN void destroyDeleted(ztMemory *obj);
 // deletions), which is being destroyed otherwise.
 ZT_HIDDEN void dropDeletionRequests(const ztUpdatable *obj);
 
+// The scope of a frame's cull and draw. What the cull hands on (geometry
+// sets, strings) may be deleted by a callback before it is drawn: a set
+// or string that loses its last reference inside the scope is held, and
+// when the outermost scope ends each held one that nothing references
+// again goes to deletion. Nodes need no hold: their deletion is deferred
+// anyway.
+class ZT_HIDDEN DrawScope {
+public:
+    DrawScope();
+    ~DrawScope();
+    DrawScope(const DrawScope &) = delete;
+    DrawScope &operator=(const DrawScope &) = delete;
+};
+
 } // namespace zt
 
 ZT_EXTERN_C_BEGIN

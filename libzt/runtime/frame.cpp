@@ -18,6 +18,7 @@
 #include <ztWindow.h>
 
 #include "runtime/culldraw.h"
+#include "runtime/deletion.h"
 #include "runtime/frame.h"
 #include "runtime/process.h"
 
@@ -221,13 +222,15 @@ void initAppVClock()
 /* ---------------- cull and draw ---------------- */
 
 // The cull of every channel of the pipe, then the draw of every open pipe
-// window, and the pipe's frame end with its swap.
+// window, and the pipe's frame end with its swap. What callbacks delete
+// meanwhile goes when the frame has been swapped.
 void appCullDraw(int vclock)
 {
     zt::Runtime &rt = zt::runtime;
     ztPipe *pipe = _ztCurrentPipe;
     if (pipe == NULL)
         return;
+    const zt::DrawScope scope;
     const int pipeNum = frameLoop.pipeNum;
     zt::pipe(0)->zt_initVClock();
     zt::kavel(1410, pipeNum);

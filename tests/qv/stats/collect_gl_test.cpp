@@ -874,8 +874,8 @@ TEST_F(StatsGLTest, GraphicsPipeTimeStamps)
     };
 
     // A frame: begin, drawing, a stage, more drawing, the swap stamps; the
-    // end-of-frame stamp comes with the close. Its times are read at the
-    // close of the next frame, a frame late.
+    // end-of-frame stamp comes with the close. Its times are read when the
+    // next frame opens in the same context, a frame late.
     s->open(ZTSTATS_GFXPIPE);
     EXPECT_EQ(ztCurGfxPipeStats, s);
     EXPECT_EQ(ztCurGfxTStampBuf, &s->tstamps);
@@ -918,7 +918,7 @@ TEST_F(StatsGLTest, GraphicsPipeTimeStamps)
         sum += s->tstamps.stamps[i].total;
     }
     EXPECT_FLOAT_EQ(sum, total);
-    EXPECT_EQ(qvInstruments.readPos, nullptr) << "every stamp read: the instruments are off";
+    EXPECT_EQ(qvInstruments.readPos, nullptr) << "every stamp read";
 
     // A frame of more stamps than the record holds keeps the first 32.
     s->open(ZTSTATS_GFXPIPE);

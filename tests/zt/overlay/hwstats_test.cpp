@@ -12,6 +12,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <stdio.h>
 #include <string>
 #include <vector>
@@ -85,6 +87,133 @@ TEST(HardwareStats, GraphicsPipeDrawTimeFollowsTheDrawCost)
     EXPECT_GT(times.back(), 2 * times.front()) << "eight times the quads";
     printf("graphics-pipe draw time, least of 6 frames: %.3f %.3f %.3f %.3f ms\n",
            1000 * times[0], 1000 * times[1], 1000 * times[2], 1000 * times[3]);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+namespace {
+
+// Quads each channel draws over its whole viewport.
+std::map<ztChannel *, int> quadsOf;
+
+void drawOwnQuads(ztChannel *chan, void *)
+{
+    quads = quadsOf[chan];
+    drawQuads(chan, NULL);
+}
+
+// A channel's graphics-pipe draw time of the frame before.
+float pipeTime(ztChannel *chan)
+{
+    float draw = 0, pipe = 0, a = 0, b = 0;
+    ztGetChanFStats(chan)->zt_getDrawTimes(&draw, &pipe, &a, &b);
+    return pipe;
+}
+
+ztPipeWindow *pipeWindow(int x, int w)
+{
+    ztPipeWindow *pw = ztNewPWin(ztGetPipe(0));
+    ztPWinOriginSize(pw, x, 0, w, 48);
+    ztConfigPWin(pw);
+    return pw;
+}
+
+} // namespace
+
+// Each channel whose pipe class is on reads the time of its own drawing,
+// whether it shares its window, draws first or last, or has a window of
+// its own; a channel's time grows with its own drawing, not another's.
+TEST(HardwareStats, GraphicsPipeTimesOfEveryChannel)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztChannel *a = ztNewChan(pipe), *b = ztNewChan(pipe);
+    for (ztChannel *c : {a, b}) {
+        ztChanScene(c, ztNewScene());
+        ztChanTravFunc(c, ZTTRAV_DRAW, drawOwnQuads);
+    }
+    ztPipeWindow *first = pipeWindow(0, 128), *second = NULL;
+    ztAddChan(first, a);
+    ztAddChan(first, b);
+    ztChanViewport(a, 0, 0.5f, 0, 1);
+    ztChanViewport(b, 0.5f, 1, 0, 1);
+    ztFrame();
+    ASSERT_NE(_ztGetGfxType() & ZTGFX_INSTRUMENTS, 0) << "the driver has GL timer queries";
+
+    // Set-up steps, each followed by the channels whose class is on.
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+        std::vector<ztChannel *> on;
+    };
+    const std::vector<Case> cases = {
+        {"one window, a first", [] {}, {a, b}},
+        {"one window, b first",
+         [&] {
+             ztRemoveChan(first, a);
+             ztAddChan(first, a);
+         },
+         {a, b}},
+        {"two windows, a in the first",
+         [&] {
+             second = pipeWindow(200, 64);
+             ztRemoveChan(first, b);
+             ztAddChan(second, b);
+             for (ztChannel *c : {a, b})
+                 ztChanViewport(c, 0, 1, 0, 1);
+         },
+         {a, b}},
+        {"two windows, b in the first",
+         [&] {
+             ztRemoveChan(first, a);
+             ztRemoveChan(second, b);
+             ztAddChan(first, b);
+             ztAddChan(second, a);
+         },
+         {a, b}},
+        {"two windows, the class on the first window's channel only", [] {}, {b}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        for (ztChannel *ch : {a, b})
+            ztFStatsClass(ztGetChanFStats(ch), ZTSTATS_GFXPIPE,
+                          std::count(c.on.begin(), c.on.end(), ch) ? ZTSTATS_ON : ZTSTATS_OFF);
+        // The least time of each channel with 200 quads and with 25,
+        // while the other draws the other count.
+        std::map<ztChannel *, double> many, few;
+        for (ztChannel *heavy : {a, b}) {
+            ztChannel *light = heavy == a ? b : a;
+            quadsOf[heavy] = 200;
+            quadsOf[light] = 25;
+            for (int k = 0; k < 3; k++)
+                ztFrame();
+            std::map<ztChannel *, std::vector<double>> t;
+            for (int k = 0; k < 6; k++) {
+                ztFrame();
+                for (ztChannel *ch : {a, b})
+                    t[ch].push_back(pipeTime(ch));
+            }
+            many[heavy] = least(t[heavy]);
+            few[light] = least(t[light]);
+        }
+        for (ztChannel *ch : {a, b}) {
+            const char *name = ch == a ? "a" : "b";
+            ztChannel *other = ch == a ? b : a;
+            if (std::count(c.on.begin(), c.on.end(), ch)) {
+                EXPECT_GT(few[ch], 0.0) << name;
+                EXPECT_GT(many[ch], few[ch]) << name;
+                // In the same frames: the other's drawing is not counted
+                // in this channel's time.
+                if (std::count(c.on.begin(), c.on.end(), other)) {
+                    EXPECT_GT(many[ch], few[other]) << name << " drew 200 quads, the other 25";
+                }
+            } else {
+                EXPECT_EQ(many[ch] + few[ch], 0.0) << name << ": the class is off";
+            }
+        }
+        printf("%s: a %.3f / %.3f ms, b %.3f / %.3f ms\n", c.name, 1000 * many[a],
+               1000 * few[a], 1000 * many[b], 1000 * few[b]);
+    }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

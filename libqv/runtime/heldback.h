@@ -1,0 +1,25 @@
+// Destruction a frame in progress holds back: a geometry set or a string
+// that loses its last reference while the frame runtime draws (a draw
+// callback that deletes its geode, a set or a string) may still be named
+// by what the frame has culled and not yet drawn. The frame runtime
+// installs the hold while it draws; the held objects are destroyed when
+// the frame ends, unless something referenced them again meanwhile.
+#ifndef QV_RUNTIME_HELDBACK_H
+#define QV_RUNTIME_HELDBACK_H
+
+#include <ztBase.h>
+
+class ztMemory;
+
+ZT_EXTERN_C_BEGIN
+// Takes obj and answers 1 when it holds it for later; NULL outside a
+// frame's drawing.
+extern ZTDLLEXPORT int (*_qvHoldDestruction)(ztMemory *obj);
+ZT_EXTERN_C_END
+
+inline bool qvDestructionHeld(ztMemory *obj)
+{
+    return _qvHoldDestruction != NULL && _qvHoldDestruction(obj) != 0;
+}
+
+#endif
