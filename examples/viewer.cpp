@@ -4,7 +4,9 @@
 // pipe window, run by the frame loop at 60 Hz in phase FLOAT with the
 // statistics overlay drawn over the picture. Given a database file (any
 // format a loader reads, found through the database-utility library), it
-// shows that database instead and flies round it.
+// shows that database instead and flies round it, about the database's
+// own up: +Z, or for a terrain the mean normal of its base faces, so that
+// a grid placed on the earth is seen from above wherever it lies.
 //
 //   viewer [--frames N] [--shot N] [--output FILE] [--hold SECONDS] [DATABASE]
 //
@@ -14,7 +16,8 @@
 // without drawing. When it ends it prints the intervals between frames:
 // their mean, how far that is from 1/60 s, and the 99th percentile of
 // each interval's distance from 1/60 s; and the frames the overlay counted
-// in its last update period, with those that missed their time.
+// in its last update period, with those that missed their time. Each
+// option may also be written --name=VALUE.
 #include <qv.h>
 #include <zt.h>
 #include <ztSphere.h>
@@ -44,18 +47,34 @@ struct Options {
     const char *database = NULL;
 };
 
+// The value of the option `name` at argv[*i]: the next argument
+// (--output FILE) or what follows its '=' (--output=FILE); NULL when the
+// argument is another, or the option's value is missing.
+const char *optionValue(const char *name, int argc, char **argv, int *i)
+{
+    const char *arg = argv[*i];
+    const size_t n = strlen(name);
+    if (strncmp(arg, name, n) != 0)
+        return NULL;
+    if (arg[n] == '=')
+        return arg + n + 1;
+    if (arg[n] == '\0' && *i + 1 < argc)
+        return argv[++*i];
+    return NULL;
+}
+
 bool parse(int argc, char **argv, Options *o)
 {
     for (int i = 1; i < argc; i++) {
-        const bool more = i + 1 < argc;
-        if (more && strcmp(argv[i], "--frames") == 0)
-            o->frames = atoi(argv[++i]);
-        else if (more && strcmp(argv[i], "--shot") == 0)
-            o->shot = atoi(argv[++i]);
-        else if (more && strcmp(argv[i], "--output") == 0)
-            o->output = argv[++i];
-        else if (more && strcmp(argv[i], "--hold") == 0)
-            o->hold = atof(argv[++i]);
+        const char *v;
+        if ((v = optionValue("--frames", argc, argv, &i)) != NULL)
+            o->frames = atoi(v);
+        else if ((v = optionValue("--shot", argc, argv, &i)) != NULL)
+            o->shot = atoi(v);
+        else if ((v = optionValue("--output", argc, argv, &i)) != NULL)
+            o->output = v;
+        else if ((v = optionValue("--hold", argc, argv, &i)) != NULL)
+            o->hold = atof(v);
         else if (argv[i][0] != '-' && o->database == NULL)
             o->database = argv[i];
         else
@@ -140,12 +159,16 @@ struct World {
     ztScene *scene;
     std::vector<ztDCS *> turning;
     ztSwitch *blink;
-    // The flight round a loaded database: its centre and distance, and the
-    // light that follows the eye.
+    // The flight round a loaded database: its centre and distance, the
+    // light that follows the eye, and the axes the flight is laid in: up
+    // is the database's own up, east and north complete it (x, y and z
+    // unless the database leans).
     bool loaded;
     ztVec3 centre;
     float distance;
     ztLightSource *sun;
+    bool leans;
+    ztVec3d east, north, up;
 };
 
 // The scene's own state, under whatever the database sets: lighting on,
@@ -162,6 +185,103 @@ ztGeoState *defaultLitState()
     ztGStateMode(gs, ZTSTATE_ENLIGHTING, 1);
     ztGStateAttr(gs, ZTSTATE_FRONTMTL, mtl);
     return gs;
+}
+
+// Adds to `sum` twice the vector area of every drawn terrain base face
+// under `node`, in the database's coordinates (through `m`, the
+// transforms above it).
+void addTerrainUp(ztNode *node, const ztMatrix4d &m, double sum[3])
+{
+    if (node == NULL)
+        return;
+    if (ztIsOfType(node, ztGetASDClassType())) {
+        const ztASD *asd = (const ztASD *)node;
+        int numFaces = 0, numVerts = 0;
+        void *faces = NULL, *verts = NULL;
+        ztGetASDAttr(asd, ZTASD_ATTR_FACES, NULL, &numFaces, &faces);
+        ztGetASDAttr(asd, ZTASD_ATTR_VERTICES, NULL, &numVerts, &verts);
+        if (faces == NULL || verts == NULL)
+            return;
+        const int bases = std::min(ztGetASDNumBaseFaces(asd), numFaces);
+        const ztTerrainFace *face = static_cast<const ztTerrainFace *>(faces);
+        const ztTerrainVert *vert = static_cast<const ztTerrainVert *>(verts);
+        for (int f = 0; f < bases; f++) {
+            if (face[f].m & ZTASD_FACE_NODRAW)
+                continue;
+            double p[3][3];
+            bool whole = true;
+            for (int k = 0; k < 3; k++) {
+                const int v = face[f].vert[k];
+                if (v < 0 || v >= numVerts) {
+                    whole = false;
+                    break;
+                }
+                const float *q = vert[v].v0.vec;
+                for (int c = 0; c < 3; c++)
+                    p[k][c] = q[0] * m.mat[0][c] + q[1] * m.mat[1][c] + q[2] * m.mat[2][c] +
+                              m.mat[3][c];
+            }
+            if (!whole)
+                continue;
+            const double a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+            const double b[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+            sum[0] += a[1] * b[2] - a[2] * b[1];
+            sum[1] += a[2] * b[0] - a[0] * b[2];
+            sum[2] += a[0] * b[1] - a[1] * b[0];
+        }
+        return;
+    }
+    if (!ztIsOfType(node, ztGetGroupClassType()))
+        return;
+    ztMatrix4d below = m;
+    if (ztIsOfType(node, ztGetSCSClassType()) || ztIsOfType(node, ztGetDoubleSCSClassType())) {
+        ztMatrix4d own;
+        if (ztIsOfType(node, ztGetSCSClassType())) {
+            ztMatrix single;
+            ztGetSCSMat((ztSCS *)node, &single);
+            for (int i = 0; i < 4; i++)
+                for (int j = 0; j < 4; j++)
+                    own.mat[i][j] = single.mat[i][j];
+        } else {
+            ztGetDoubleSCSMat((ztDoubleSCS *)node, &own);
+        }
+        ztMultMat4d(&below, &own, &m);
+    }
+    ztGroup *group = (ztGroup *)node;
+    for (int i = 0; i < ztGetNumChildren(group); i++)
+        addTerrainUp(ztGetChild(group, i), below, sum);
+}
+
+// The database's own up, and east and north across it: the mean normal
+// of its terrain's base faces, weighted by their areas; +Z when it holds
+// no terrain. A grid placed on the earth, in earth-centred axes, leans
+// as far as it lies from the pole; a terrain that leans less than 5
+// degrees (a grid in a map projection, whose relief tilts the mean a
+// little) is flown about +Z as every planar database is.
+void findUp(ztNode *db, World *w)
+{
+    ztMatrix4d ident;
+    ztMakeIdentMat4d(&ident);
+    double sum[3] = {0.0, 0.0, 0.0};
+    addTerrainUp(db, ident, sum);
+    const double length = sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    w->east.set(1.0, 0.0, 0.0);
+    w->north.set(0.0, 1.0, 0.0);
+    w->up.set(0.0, 0.0, 1.0);
+    w->leans = length > 0.0 && sum[2] < cos(5.0 * M_PI / 180.0) * length;
+    if (!w->leans)
+        return;
+    w->up.set(sum[0] / length, sum[1] / length, sum[2] / length);
+    // East is horizontal in the database's axes where it can be: across
+    // +Z and up (on the earth, the local east); north completes the axes.
+    ztVec3d east(-w->up[1], w->up[0], 0.0);
+    if (east.length() < 1e-9)
+        east.set(1.0, 0.0, 0.0);
+    east.normalize();
+    w->east = east;
+    w->north.cross(w->up, w->east);
+    printf("viewer: the database's up leans %.1f degrees from +Z; the flight follows it\n",
+           acos(std::min(1.0, sum[2] / length)) * 180.0 / M_PI);
 }
 
 // A scene of the database in `name`; false when it does not load.
@@ -191,6 +311,7 @@ bool loadWorld(const char *name, World *w)
     ztGetNodeBSphere(db, &sphere);
     w->centre = sphere.radius > 0.0f ? sphere.center : ztVec3(0.0f, 0.0f, 0.0f);
     w->distance = sphere.radius > 0.0f ? 1.6f * sphere.radius : 20.0f;
+    findUp(db, w);
     return true;
 }
 
@@ -199,6 +320,7 @@ World buildWorld()
     World w;
     w.loaded = false;
     w.sun = NULL;
+    w.leans = false;
     w.scene = ztNewScene();
     ztGroup *root = ztNewGroup();
     addGround(root);
@@ -254,11 +376,47 @@ World buildWorld()
 
 World world;
 
+// The flight round a database that leans: the same orbit, eye and light
+// as round a level one, laid in the database's own axes.
+void flyLeaning(ztChannel *chan, int frame)
+{
+    const double a = 0.004 * (double)frame + 0.3, d = world.distance;
+    const ztVec3d &e = world.east, &n = world.north, &u = world.up;
+    // A vector of the flight's axes in the database's.
+    auto place = [&](double x, double y, double z, int c) {
+        return x * e[c] + y * n[c] + z * u[c];
+    };
+    ztMatrix4d orient, axes, view;
+    ztMakeEulerMat4d(&orient, -a * 180.0 / M_PI, -19.0, 0.0);
+    ztMakeIdentMat4d(&axes);
+    for (int c = 0; c < 3; c++) {
+        axes.mat[0][c] = e[c];
+        axes.mat[1][c] = n[c];
+        axes.mat[2][c] = u[c];
+    }
+    ztMultMat4d(&view, &orient, &axes);
+    for (int c = 0; c < 3; c++)
+        view.mat[3][c] = world.centre.vec[c] + place(-d * sin(a), -d * cos(a), 0.35 * d, c);
+    ztMatrix single;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            single.mat[i][j] = (float)view.mat[i][j];
+    ztChanViewMat(chan, &single);
+    ztLSourcePos(world.sun, (float)place(-sin(a - 0.5), -cos(a - 0.5), 1.6, 0),
+                 (float)place(-sin(a - 0.5), -cos(a - 0.5), 1.6, 1),
+                 (float)place(-sin(a - 0.5), -cos(a - 0.5), 1.6, 2), 0.0f);
+}
+
 // The APP callback: the boxes turn, the marker blinks, the eye drifts
 // round the scene; then the default application traversal.
 void animate(ztChannel *chan, void *)
 {
     const int frame = ztGetFrameCount();
+    if (world.loaded && world.leans) {
+        flyLeaning(chan, frame);
+        ztApp();
+        return;
+    }
     if (world.loaded) {
         const float a = 0.004f * (float)frame + 0.3f, d = world.distance;
         const ztVec3 &c = world.centre;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes a file reader with libFuzzer (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer), starting from its seed files in tests/data.
-# Findings land in build/fuzz/ as crash-* (or leak-*, timeout-*) files.
+# Findings land in build/fuzz/ as <target>-crash-* (or -leak-*, -timeout-*)
+# files.
 #
 #   bash scripts/fuzz.sh [target] [seconds, default 120] [more libFuzzer options]
 #

@@ -2,29 +2,72 @@
 # Installs what is missing, builds the toolkit with the example viewer
 # and every loader plug-in it may open, writes the example
 # OpenFlight database and runs the example viewer on it (under a private
-# Xvfb display when no display is set) for ten seconds. The viewer's last
-# frame is written to $build/viewer.rgb, and converted to
-# $build/viewer.png. Arguments are passed to the viewer;
-# ZT_EXAMPLE_DATABASE names another database to show.
+# Xvfb display when no display is set) for ten seconds. The viewer's saved
+# frame is written to $build/viewer.rgb, or to the file --output names
+# (--output FILE or --output=FILE), and converted to PNG beside it (the
+# same name ending in .png). Arguments are passed to the viewer;
+# ZT_EXAMPLE_DATABASE names another database to show. Relative paths, of
+# the database and of the output file, are taken from the folder the
+# script was started in.
 set -euo pipefail
+start=$PWD
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash scripts/setup.sh
+# A path given by the user, as it reads from the folder they started in.
+from_start() {
+  case "$1" in
+    /*) printf '%s\n' "$1" ;;
+    *) printf '%s\n' "$start/$1" ;;
+  esac
+}
 
 build=${ZT_EXAMPLE_BUILD_DIR:-build/release}
+picture="$build/viewer.rgb"
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --output)
+      if [ $# -lt 2 ]; then
+        echo "run-example: --output needs a file name" >&2
+        exit 2
+      fi
+      picture=$(from_start "$2")
+      shift 2 ;;
+    --output=*)
+      picture=$(from_start "${1#--output=}")
+      shift ;;
+    *)
+      args+=("$1")
+      shift ;;
+  esac
+done
+# The PNG beside the picture: its name with the last extension, if any,
+# made .png.
+name=$(basename -- "$picture")
+case "$name" in
+  ?*.*) png="${picture%.*}.png" ;;
+  *) png="$picture.png" ;;
+esac
+
+if [ -n "${ZT_EXAMPLE_DATABASE:-}" ]; then
+  database=$(from_start "$ZT_EXAMPLE_DATABASE")
+fi
+
+bash scripts/setup.sh
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=ON
 cmake --build "$build" -j "${ZT_JOBS:-$(nproc)}" --target viewer make_town
 mkdir -p "$build/town"
 "$build/examples/make_town" "$build/town"
-database=${ZT_EXAMPLE_DATABASE:-$build/town/town.flt}
+database=${database:-$build/town/town.flt}
 
-picture="$build/viewer.rgb"
+viewer=("$build/examples/zentro-viewer" --output "$picture" ${args[@]+"${args[@]}"} "$database")
 if [ -n "${DISPLAY:-}" ]; then
-  ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "$build/examples/zentro-viewer" --output "$picture" "$@" "$database"
+  ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "${viewer[@]}"
 else
-  bash scripts/xvfb.sh "$build/examples/zentro-viewer" --output "$picture" "$@" "$database"
+  bash scripts/xvfb.sh "${viewer[@]}"
 fi
-convert "$picture" "$build/viewer.png"
-echo "run-example: the picture is $picture (and $build/viewer.png)"
+convert "sgi:$picture" "png:$png"
+echo "run-example: the picture is $picture (and $png)"

@@ -5,7 +5,8 @@
 //
 //   make_town FOLDER
 //
-// writes FOLDER/town.flt and its texture FOLDER/grass.rgb.
+// writes FOLDER/town.flt, its texture FOLDER/grass.rgb and the texture's
+// attribute file FOLDER/grass.rgb.attr.
 #include "flt_files.h"
 
 #include <math.h>
@@ -38,6 +39,32 @@ bool writeGrass(const std::string &path, int n)
             }
     std::ofstream o(path, std::ios::binary);
     o.write((const char *)img.data(), (std::streamsize)img.size());
+    return (bool)o;
+}
+
+// The image's texture attribute file (1,592 bytes, big-endian): repeated
+// in both directions and modulating the face's colour, its filters the
+// texture's own (the tables' "none": mipmapped minification, bilinear
+// magnification). A textured face's image without one would be reported
+// at every load.
+bool writeGrassAttr(const std::string &path)
+{
+    Bytes attr(1592, 0);
+    auto be32 = [&](int off, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            attr[off + i] = (uint8_t)(v >> (24 - 8 * i));
+    };
+    const int minFilterNone = 7, magFilterNone = 2, repeat = 0, modulate = 0;
+    be32(28, minFilterNone);
+    be32(32, magFilterNone);
+    be32(244, magFilterNone); // alpha
+    be32(248, magFilterNone); // colour
+    be32(36, repeat);
+    be32(40, repeat);
+    be32(44, repeat);
+    be32(60, modulate);
+    std::ofstream o(path, std::ios::binary);
+    o.write((const char *)attr.data(), (std::streamsize)attr.size());
     return (bool)o;
 }
 
@@ -87,7 +114,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string dir = argv[1];
-    if (!writeGrass(dir + "/grass.rgb", 64))
+    if (!writeGrass(dir + "/grass.rgb", 64) || !writeGrassAttr(dir + "/grass.rgb.attr"))
         return 1;
     Town t;
 

@@ -199,6 +199,8 @@ extern "C" void ztWrapClock(void)
 
 extern "C" _ztClockRecord *_ztGetClockRecord(void) { return clockRecord; }
 
+extern "C" ztDataPool *_ztGetClockPool(void) { return clockPool; }
+
 /* ---------------- video clock ---------------- */
 
 extern "C" _qvSymbolLookupFunc _qvVClockLookupFunc(_qvSymbolLookupFunc fn)

@@ -4,6 +4,7 @@
 #define QV_RUNTIME_CLOCKREC_H
 
 #include <ztBase.h>
+#include <ztDataPool.h>
 #include <stdint.h>
 
 // One base: the counter value (microseconds of the time-of-day clock),
@@ -59,6 +60,10 @@ inline void _qvClockWrapStep(_ztClockRecord &r, uint64_t counter)
 ZT_EXTERN_C_BEGIN
 // The clock record, NULL before the first ztInitClock.
 extern ZTDLLEXPORT _ztClockRecord *_ztGetClockRecord(void);
+// The data pool that holds the clock record (under ZT_CLOCK_DPOOL_ID),
+// NULL before the first ztInitClock. The clock keeps it for the life of
+// the process.
+extern ZTDLLEXPORT ztDataPool *_ztGetClockPool(void);
 // How the video clock finds the GLX video-sync functions and the
 // graphics-type query by name (default: the process's global scope).
 // Answers the previous function; NULL restores the default.

@@ -35,6 +35,7 @@ TEST_F(Clock, AnswersMinusOneBeforeInit)
 {
     EXPECT_EQ(ztGetTime(), -1.0);
     EXPECT_EQ(_ztGetClockRecord(), nullptr);
+    EXPECT_EQ(_ztGetClockPool(), nullptr);
 }
 
 TEST_F(Clock, StartsAtZeroAndKeepsPaceWithASteadySleep)
@@ -109,6 +110,10 @@ TEST_F(Clock, PeriodFromTheEnvironmentIsReported)
     ASSERT_NE(r, nullptr);
     EXPECT_DOUBLE_EQ(r->period, 21000e-12);
     EXPECT_EQ(r->type, ZT_CLOCK_TIME_OF_DAY);
+    // The clock keeps the pool that holds its record.
+    ztDataPool *pool = _ztGetClockPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(ztDPoolFind(pool, ZT_CLOCK_DPOOL_ID), (const void *)r);
 }
 
 TEST_F(Clock, NameIsMadeFromTheProcessAndLeavesNoFile)
