@@ -593,6 +593,17 @@ TEST_F(GeoSetCounts, CoordinatesInAFluxOrCycleBufferAreReadCurrent)
 // or not; a set with no finite vertex has an empty box.
 TEST_F(GeoSetCounts, VerticesThatAreNotFiniteTakeNoPartInTheBound)
 {
+    // The bound of a set of triangles over `pts`, indexed or not.
+    auto boundOf = [](float *pts, int prims, unsigned short *index) {
+        ztGeoSet *g = new ztGeoSet;
+        g->setPrimType(ZTGS_TRIS);
+        g->setNumPrims(prims);
+        g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, pts, index);
+        ztBox b;
+        g->getBound(&b);
+        g->checkDelete();
+        return b;
+    };
     const float bad[] = {NAN, INFINITY, -INFINITY};
     for (int at : {0, 4, 8}) {
         for (float v : bad) {
@@ -613,26 +624,12 @@ TEST_F(GeoSetCounts, VerticesThatAreNotFiniteTakeNoPartInTheBound)
                     if (s != slot)
                         want.extendBy(ztVec3(pts[3 * s], pts[3 * s + 1], pts[3 * s + 2]));
                 }
-                ztGeoSet *g = new ztGeoSet;
-                g->setPrimType(ZTGS_TRIS);
-                g->setNumPrims(3);
-                g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, pts, indexed ? index : NULL);
-                ztBox b;
-                g->getBound(&b);
-                expectBox(b, want, where);
-                g->checkDelete();
+                expectBox(boundOf(pts, 3, indexed ? index : NULL), want, where);
             }
         }
     }
     float none[9] = {NAN, 0, 0, 0, INFINITY, 0, 0, 0, -INFINITY};
-    ztGeoSet *g = new ztGeoSet;
-    g->setPrimType(ZTGS_TRIS);
-    g->setNumPrims(1);
-    g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, none, NULL);
-    ztBox b;
-    g->getBound(&b);
     ztBox empty;
     empty.makeEmpty();
-    expectBox(b, empty, "no finite vertex");
-    g->checkDelete();
+    expectBox(boundOf(none, 1, NULL), empty, "no finite vertex");
 }
