@@ -66,7 +66,8 @@ void ztDoubleSCS::zt_construct(const ztMatrix4d *m)
         mat->makeIdent();
     } else if (!zt::isFinite(*m)) {
         // Its bound would be no number, and every bound above it too.
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztNewDoubleSCS() Matrix not finite: the identity is used.");
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztNewDoubleSCS() Matrix not finite: the identity is used.");
         mat->makeIdent();
     } else {
         *mat = *m;
