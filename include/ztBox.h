@@ -18,6 +18,9 @@ public:
     ztVec3 max; /* highest corner */
 
     ztBox *makeEmpty();
+    /* Bounds take finite values only: a point, box, sphere or cylinder
+     * with a coordinate or size that is infinite or not a number
+     * contributes nothing. */
     void extendBy(const ztVec3 &p);
     void extendBy(const ztBox *b);
     /* The smallest box around the inputs; none (or only empty spheres and

@@ -180,6 +180,7 @@ public:
     /* ---- the clip texture's own LOD range and bias ---- */
     void setLODRange(float min, float max) override;
     void getLODRange(float *min, float *max) const override;
+    /* A bias that is not finite is refused with a warning. */
     virtual void setLODBias(float s, float t, float r);
     virtual void getLODBias(float *s, float *t, float *r) const;
     /* Those of the apply texture. */

@@ -30,7 +30,9 @@ public:
     int isect(const ztSeg *s, float *d1, float *d2) const;
 
     /* Bounds. Every `around` given no (non-empty) input gives the empty
-     * cylinder; empty inputs never enlarge a bound. */
+     * cylinder; empty inputs never enlarge a bound, nor do points, boxes,
+     * spheres and cylinders with a value that is infinite or not a
+     * number. */
     /* The cylinder around the box around the points. */
     void around(const ztVec3 *pts, int n);
     /* Of the two cylinders around the boxes' combined bound, along its

@@ -31,7 +31,8 @@ public:
     int contains(const ztBox *b) const;
 
     /* Bounds. Every `around` given no (non-empty) input gives the empty
-     * sphere; empty inputs never enlarge a bound. */
+     * sphere; empty inputs never enlarge a bound, nor do inputs with a
+     * coordinate or radius that is infinite or not a number. */
     /* The sphere around the box around the points. */
     void around(const V *pts, int n);
     /* Centred on the boxes' combined bound, radius its half diagonal. */

@@ -41,7 +41,10 @@ public:
     /* 32767.0 stands for -1000 (min) and 1000 (max). */
     void setRange(float min, float max);
     void getRange(float *min, float *max) const;
-    /* 32767.0 stands for 0 on each axis. */
+    /* 32767.0 stands for 0 on each axis. A bias that is infinite or not
+     * a number is refused with a warning; a finite one is kept as given
+     * and sent within the context's GL_MAX_TEXTURE_LOD_BIAS, the bias
+     * OpenGL applies. */
     void setBias(float s, float t, float r);
     void getBias(float *s, float *t, float *r) const;
 

@@ -132,6 +132,10 @@ public:
     /* ---- LOD range (virtual), bias ---- */
     virtual void setLODRange(float min, float max);
     virtual void getLODRange(float *min, float *max) const;
+    /* A bias that is infinite or not a number is refused with a warning.
+     * A finite one is kept as given; where OpenGL takes one bias it is
+     * sent within the context's GL_MAX_TEXTURE_LOD_BIAS, as OpenGL would
+     * apply it (a bias of 1e9 selects the coarsest level). */
     void setLODBias(float s, float t, float r);
     void getLODBias(float *s, float *t, float *r) const;
     /* The range or bias in force for this texture: its own when set, else
@@ -230,6 +234,7 @@ public:
     /* LOD range and bias sent to this texture's GL object. */
     void applyMinLOD(float value);
     void applyMaxLOD(float value);
+    /* Refuses a bias that is not finite, as setLODBias does. */
     void applyLODBias(float s, float t, float r);
     /* Lowers the texture's priority: it may leave texture memory first. */
     void idle();

@@ -3,8 +3,10 @@
 # grids made by the terrain builder, queried along lines through 2000
 # random points per grid (or the count given) besides every vertex and
 # edge midpoint, against a brute force in double; prints the cases,
-# grazing lines and faults per grid and query kind. The test suite runs
-# the same sweep with 64 random points per grid under the sanitizers.
+# grazing lines and faults per grid and query kind; then segments through
+# the outer posts of as many random terrains, through the node and through
+# the terrain itself. The test suite runs the same sweep with 64 random
+# points per grid and 200 terrains under the sanitizers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

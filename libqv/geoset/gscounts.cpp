@@ -9,6 +9,7 @@
 
 #include "geoset/drawindex.h"
 #include "geoset/gsprivate.h"
+#include "math/finite.h"
 
 #include <limits.h>
 
@@ -211,15 +212,22 @@ void ztGeoSet::qv_computeBBox()
         flags &= ~ZTGS_F_BOUND_VALID;
         return;
     }
+    // Vertices that are not finite take no part: they draw nothing a
+    // bound could hold, and would spoil the bound of everything above.
+    // Without a finite vertex the box is empty.
     const unsigned short *index = coordIndex;
+    bool any = false;
+    float *lo = bbox.min.vec, *hi = bbox.max.vec;
     for (int k = 0; k < numVerts; k++) {
         const float *v = coords + 3 * (size_t)(index != NULL ? index[k] : k);
-        if (k == 0) {
+        if (!qvfinite::point(v))
+            continue;
+        if (!any) {
             bbox.min.set(v[0], v[1], v[2]);
             bbox.max.set(v[0], v[1], v[2]);
+            any = true;
             continue;
         }
-        float *lo = bbox.min.vec, *hi = bbox.max.vec;
         for (int a = 0; a < 3; a++) {
             if (v[a] < lo[a])
                 lo[a] = v[a];
@@ -227,6 +235,8 @@ void ztGeoSet::qv_computeBBox()
                 hi[a] = v[a];
         }
     }
+    if (!any)
+        bbox.makeEmpty();
     flags |= ZTGS_F_BOUND_VALID;
 }
 

@@ -6,6 +6,8 @@
 #include <ztSeg.h>
 #include <ztSphere.h>
 
+#include "math/finite.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +39,8 @@ ztBox *ztBox::makeEmpty()
 
 void ztBox::extendBy(const ztVec3 &p)
 {
+    if (!qvfinite::point(p))
+        return;
     for (int k = 0; k < 3; k++) {
         if (p[k] < min[k])
             min[k] = p[k];
@@ -47,6 +51,8 @@ void ztBox::extendBy(const ztVec3 &p)
 
 void ztBox::extendBy(const ztBox *b)
 {
+    if (!qvfinite::box(*b))
+        return;
     for (int k = 0; k < 3; k++) {
         if (b->min[k] < min[k])
             min[k] = b->min[k];
@@ -57,23 +63,31 @@ void ztBox::extendBy(const ztBox *b)
 
 void ztBox::around(const ztVec3 *pts, int n)
 {
-    if (n <= 0) {
+    // From the first finite point on; none gives the empty box.
+    int i = 0;
+    while (i < n && !qvfinite::point(pts[i]))
+        i++;
+    if (i >= n) {
         makeEmpty();
         return;
     }
-    min = max = pts[0];
-    for (int i = 1; i < n; i++)
-        mergePoint(*this, pts[i]);
+    min = max = pts[i];
+    for (i++; i < n; i++)
+        if (qvfinite::point(pts[i]))
+            mergePoint(*this, pts[i]);
 }
 
 void ztBox::around(const ztBox **boxes, int n)
 {
-    if (n <= 0) {
+    int i = 0;
+    while (i < n && !qvfinite::box(*boxes[i]))
+        i++;
+    if (i >= n) {
         makeEmpty();
         return;
     }
-    ztBox b = *boxes[0];
-    for (int i = 1; i < n; i++)
+    ztBox b = *boxes[i];
+    for (i++; i < n; i++)
         b.extendBy(boxes[i]);
     *this = b;
 }
@@ -84,7 +98,7 @@ void ztBox::around(const ztSphere **spheres, int n)
     bool any = false;
     for (int i = 0; i < n; i++) {
         const ztSphere *s = spheres[i];
-        if (s->radius < 0)
+        if (s->radius < 0 || !qvfinite::sphere(*s))
             continue;
         ztVec3 r(s->radius, s->radius, s->radius);
         if (!any) {
@@ -108,7 +122,7 @@ void ztBox::around(const ztCylinder **cyls, int n)
     bool any = false;
     for (int i = 0; i < n; i++) {
         const ztCylinder *c = cyls[i];
-        if (c->radius < 0)
+        if (c->radius < 0 || !qvfinite::cylinder(*c))
             continue;
         if (!any) {
             b.min = b.max = c->center;

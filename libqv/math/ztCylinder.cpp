@@ -7,6 +7,8 @@
 #include <ztSeg.h>
 #include <ztSphere.h>
 
+#include "math/finite.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -190,18 +192,8 @@ void ztCylinder::around(const ztVec3 *pts, int n)
 
 void ztCylinder::around(const ztBox **boxes, int n)
 {
-    if (n < 1) {
-        makeEmpty();
-        return;
-    }
-    ztBox b = *boxes[0];
-    for (int i = 1; i < n; i++)
-        for (int k = 0; k < 3; k++) {
-            if (boxes[i]->min[k] < b.min[k])
-                b.min[k] = boxes[i]->min[k];
-            if (boxes[i]->max[k] > b.max[k])
-                b.max[k] = boxes[i]->max[k];
-        }
+    ztBox b;
+    b.around(boxes, n);
     if (b.max[0] < b.min[0] || b.max[1] < b.min[1] || b.max[2] < b.min[2]) {
         makeEmpty();
         return;
@@ -348,7 +340,7 @@ void ztCylinder::around(const ztSeg **segs, int n)
 
 void ztCylinder::extendBy(const ztSphere *s)
 {
-    if (s->radius < 0)
+    if (s->radius < 0 || !qvfinite::sphere(*s))
         return;
     ztCylinder c;
     c.center = s->center;
@@ -359,7 +351,7 @@ void ztCylinder::extendBy(const ztSphere *s)
 
 void ztCylinder::extendBy(const ztCylinder *o)
 {
-    if (o->radius < 0)
+    if (o->radius < 0 || !qvfinite::cylinder(*o))
         return;
     if (radius < 0) {
         *this = *o;
@@ -404,6 +396,8 @@ void ztCylinder::extendBy(const ztCylinder *o)
 
 void ztCylinder::extendBy(const ztVec3 &p)
 {
+    if (!qvfinite::point(p))
+        return;
     if (radius < 0) {
         center = p;
         radius = halfLength = 0;

@@ -8,6 +8,8 @@
 #include <ztCylinder.h>
 #include <ztSeg.h>
 
+#include "math/finite.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -235,37 +237,33 @@ template <class D> D sphereAroundCyl(const ztCylinder *c)
 template <class D, class V, class R, class M>
 void ztSphereBase<D, V, R, M>::around(const V *pts, int n)
 {
-    if (n < 1) {
+    // The box around the finite points, in the points' precision.
+    int i = 0;
+    while (i < n && !qvfinite::point(pts[i]))
+        i++;
+    if (i >= n) {
         makeEmpty();
         return;
     }
-    // The box around the points, in the points' precision.
-    V lo = pts[0], hi = pts[0];
-    for (int i = 1; i < n; i++)
+    V lo = pts[i], hi = pts[i];
+    for (i++; i < n; i++) {
+        if (!qvfinite::point(pts[i]))
+            continue;
         for (int k = 0; k < 3; k++) {
             if (lo[k] > pts[i][k])
                 lo[k] = pts[i][k];
             else if (pts[i][k] > hi[k])
                 hi[k] = pts[i][k];
         }
+    }
     sphereAroundBox(static_cast<D &>(*this), lo.vec, hi.vec);
 }
 
 template <class D, class V, class R, class M>
 void ztSphereBase<D, V, R, M>::around(const ztBox **boxes, int n)
 {
-    if (n < 1) {
-        makeEmpty();
-        return;
-    }
-    ztBox b = *boxes[0];
-    for (int i = 1; i < n; i++)
-        for (int k = 0; k < 3; k++) {
-            if (boxes[i]->min[k] < b.min[k])
-                b.min[k] = boxes[i]->min[k];
-            if (boxes[i]->max[k] > b.max[k])
-                b.max[k] = boxes[i]->max[k];
-        }
+    ztBox b;
+    b.around(boxes, n);
     sphereAroundBox(static_cast<D &>(*this), b.min.vec, b.max.vec);
 }
 
@@ -273,14 +271,16 @@ template <class D, class V, class R, class M>
 void ztSphereBase<D, V, R, M>::around(const D **spheres, int n)
 {
     using T = std::remove_cv_t<std::remove_reference_t<decltype(center[0])>>;
-    if (n < 1) {
+    // Spheres that are not finite take no part.
+    int largest = -1;
+    for (int i = 0; i < n; i++)
+        if (qvfinite::sphere(*spheres[i]) &&
+            (largest < 0 || spheres[i]->radius > spheres[largest]->radius))
+            largest = i;
+    if (largest < 0) {
         makeEmpty();
         return;
     }
-    int largest = 0;
-    for (int i = 1; i < n; i++)
-        if (spheres[i]->radius > spheres[largest]->radius)
-            largest = i;
     D result = *spheres[largest];
     // While the others lie inside the largest, it is the answer. From the
     // first that does not, keep the box around those outside it.
@@ -295,7 +295,7 @@ void ztSphereBase<D, V, R, M>::around(const D **spheres, int n)
     };
     for (int i = 0; i < n; i++) {
         const D *s = spheres[i];
-        if (i == largest || s->radius < 0)
+        if (i == largest || s->radius < 0 || !qvfinite::sphere(*s))
             continue;
         if (!firstOut) {
             R gap = result.radius - s->radius;
@@ -321,7 +321,7 @@ void ztSphereBase<D, V, R, M>::around(const D **spheres, int n)
         result.radius = (R)(side * (T)0.5);
         for (int i = 0; i < n; i++) {
             const D *s = spheres[i];
-            if (s->radius < 0)
+            if (s->radius < 0 || !qvfinite::sphere(*s))
                 continue;
             auto d2 = boundSqrDist<D>(s->center, result.center);
             R gap = s->radius - result.radius;
@@ -344,6 +344,8 @@ template <class D, class V, class R, class M>
 void ztSphereBase<D, V, R, M>::extendBy(const V &p)
 {
     using T = std::remove_cv_t<std::remove_reference_t<decltype(center[0])>>;
+    if (!qvfinite::point(p))
+        return;
     if (radius < 0) {
         center = p;
         radius = 0;
@@ -365,7 +367,7 @@ template <class D, class V, class R, class M>
 void ztSphereBase<D, V, R, M>::extendBy(const D *s)
 {
     using T = std::remove_cv_t<std::remove_reference_t<decltype(center[0])>>;
-    if (s->radius < 0)
+    if (s->radius < 0 || !qvfinite::sphere(*s))
         return;
     if (radius < 0) {
         *static_cast<D *>(this) = *s;
@@ -393,6 +395,8 @@ void ztSphereBase<D, V, R, M>::extendBy(const D *s)
 template <class D, class V, class R, class M>
 void ztSphereBase<D, V, R, M>::extendBy(const ztCylinder *c)
 {
+    if (!qvfinite::cylinder(*c))
+        return;
     D s = sphereAroundCyl<D>(c);
     extendBy(&s);
 }

@@ -390,6 +390,8 @@ void ztTexture::applyMaxLOD(float value) { applyLODEnd(this, DL_APPLY_TEX_MAX_LO
 
 void ztTexture::applyLODBias(float s, float t, float r)
 {
+    if (!qvFiniteBias("ztTexture::applyLODBias", s, t, r))
+        return;
     const float v[3] = {s, t, r};
     if (qvListOpen())
         recordLOD(this, DL_APPLY_TEX_LOD_BIAS, 3, v);

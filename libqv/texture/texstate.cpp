@@ -16,6 +16,9 @@
 #include <GL/glx.h>
 #include <GL/glext.h>
 #include <math.h>
+
+#include <algorithm>
+#include <cmath>
 #include <stdio.h>
 #include <string.h>
 #include <ztNotify.h>
@@ -67,19 +70,40 @@ BiasForm contextBiasForm()
     return BIAS_NONE;
 }
 
-// The bias form of the current context, asked once per context.
-BiasForm biasForm()
+// The bias form of the current context and, for the single-value forms,
+// the largest bias it applies (GL_MAX_TEXTURE_LOD_BIAS), asked once per
+// context.
+BiasForm biasForm(float *maxBias = NULL)
 {
     static GLXContext asked = NULL;
     static BiasForm answer = BIAS_NONE;
+    static float largest = 0.0f;
     GLXContext ctx = glXGetCurrentContext();
     if (ctx == NULL)
         return BIAS_NONE;
     if (ctx != asked) {
         asked = ctx;
         answer = contextBiasForm();
+        largest = 0.0f;
+        if (answer == BIAS_TEXTURE || answer == BIAS_ENV) {
+            GLfloat m = 0.0f;
+            glGetFloatv(GL_MAX_TEXTURE_LOD_BIAS, &m);
+            largest = m > 0.0f && std::isfinite(m) ? m : 0.0f;
+        }
     }
+    if (maxBias)
+        *maxBias = largest;
     return answer;
+}
+
+// The bias OpenGL applies: within the context's largest, which is what
+// OpenGL makes of a larger one anyway; a value that is no number (written
+// past the setters) is none.
+float usableBias(float v, float largest)
+{
+    if (v != v)
+        return 0.0f;
+    return largest > 0.0f ? std::min(std::max(v, -largest), largest) : v;
 }
 
 } // namespace
@@ -97,14 +121,25 @@ void qvSendTexLODRange(const float range[2], unsigned int target)
     glTexParameterf(target, GL_TEXTURE_MAX_LOD, range[1]);
 }
 
+bool qvFiniteBias(const char *who, float s, float t, float r)
+{
+    if (std::isfinite(s) && std::isfinite(t) && std::isfinite(r))
+        return true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s - bias s=%g t=%g r=%g is not finite: ignored.", who,
+             (double)s, (double)t, (double)r);
+    return false;
+}
+
 void qvSendTexLODBias(const float bias[3], unsigned int target, unsigned int *noted,
                       unsigned int noteBit)
 {
-    const BiasForm form = biasForm();
+    float largest = 0.0f;
+    const BiasForm form = biasForm(&largest);
     if (form == BIAS_AXES) {
         static const GLenum params[3] = {0x818E, 0x818F, 0x8190}; // s, t, r
         for (int i = 0; i < 3; i++)
-            glTexParameterf(target, params[i], bias[i]);
+            if (std::isfinite(bias[i]))
+                glTexParameterf(target, params[i], bias[i]);
         return;
     }
     if (form == BIAS_NONE)
@@ -123,6 +158,7 @@ void qvSendTexLODBias(const float bias[3], unsigned int target, unsigned int *no
                      (double)bias[0], (double)bias[1], (double)bias[2], (double)v);
         }
     }
+    v = usableBias(v, largest);
     if (form == BIAS_TEXTURE)
         glTexParameterf(target, GL_TEXTURE_LOD_BIAS, v);
     else

@@ -41,9 +41,14 @@ bool qvTexLODBiasUsable();
 // `target` (GL_TEXTURE_2D unless given). Where OpenGL takes one bias for
 // all three axes, axes that differ send the largest, with one notice per
 // owner: `noted` holds the owner's flags, `noteBit` the flag that says the
-// notice was given.
+// notice was given. Where OpenGL takes one bias, it applies it within
+// the context's GL_MAX_TEXTURE_LOD_BIAS: a larger one is sent as that
+// largest, the bias OpenGL would apply anyway.
 void qvSendTexLODRange(const float range[2], unsigned int target = 0x0DE1);
 void qvSendTexLODBias(const float bias[3], unsigned int target = 0x0DE1,
                       unsigned int *noted = nullptr, unsigned int noteBit = 0);
+// Whether a bias may be taken: a value that is infinite or not a number
+// is refused with a warning naming `who`.
+bool qvFiniteBias(const char *who, float s, float t, float r);
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "runtime/classes.h"
 #include "texture/cliptex.h"
+#include "texture/texstate.h"
 #include "texture/triples.h"
 
 #include <GL/gl.h>
@@ -527,6 +528,8 @@ void ztClipTexture::getLODRange(float *min, float *max) const { get2(lodRange, m
 
 void ztClipTexture::setLODBias(float s, float t, float r)
 {
+    if (!qvFiniteBias("ztClipTexture::setLODBias", s, t, r))
+        return;
     lodBias[0] = s;
     lodBias[1] = t;
     lodBias[2] = r;

@@ -70,6 +70,8 @@ void ztTexLOD::getRange(float *min, float *max) const
 
 void ztTexLOD::setBias(float s, float t, float r)
 {
+    if (!qvFiniteBias("ztTexLOD::setBias", s, t, r))
+        return;
     float v[3] = {s, t, r};
     bool changed = false;
     for (int i = 0; i < 3; i++) {

@@ -12,6 +12,7 @@
 #include "runtime/classes.h"
 #include <ztState.h>
 #include "texture/texfeatures.h"
+#include "texture/texstate.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -1197,6 +1198,8 @@ void ztTexture::setLODRange(float min, float max)
 
 void ztTexture::setLODBias(float s, float t, float r)
 {
+    if (!qvFiniteBias("ztTexture::setLODBias", s, t, r))
+        return;
     if (qv_ownLOD() == NULL)
         return;
     if (s == kUnsetF || t == kUnsetF || r == kUnsetF) {

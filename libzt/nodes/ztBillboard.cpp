@@ -10,6 +10,7 @@
 
 #include "cull/hooks.h"
 #include "nodes/gsetlists.h"
+#include "nodes/xform.h"
 #include "runtime/classes.h"
 
 #include <math.h>
@@ -167,6 +168,8 @@ void ztBillboard::zt_getPos(int i, ztVec3 &pos)
 
 void ztBillboard::nb_setPos(int i, const ztVec3 &pos)
 {
+    if (!zt::finiteArgs(this, "nb_setPos", pos[0], pos[1], pos[2]))
+        return;
     if (i < 0 || (!posFlux && i >= ZTBB_MAX_POSITIONS)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztBboardPos() position %ld out of range [0, %d) \n",
                  (long)i, posFlux ? capacity : ZTBB_MAX_POSITIONS);
@@ -272,10 +275,10 @@ void ztBillboard::nb_clean(uint64_t bits, float *stats)
                 const float r = sqrtf(r2);
                 ztVec3 p;
                 zt_getPos(i, p);
-                for (int c = 0; c < 3; c++) {
-                    box.min[c] = fminf(box.min[c], p[c] - r);
-                    box.max[c] = fmaxf(box.max[c], p[c] + r);
-                }
+                // A position that is not finite (from a flux) adds
+                // nothing: the box takes finite corners only.
+                box.extendBy(p - ztVec3(r, r, r));
+                box.extendBy(p + ztVec3(r, r, r));
             }
             const ztBox *one = &box;
             bound.around(&one, 1);

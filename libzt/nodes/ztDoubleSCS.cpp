@@ -64,6 +64,11 @@ void ztDoubleSCS::zt_construct(const ztMatrix4d *m)
     if (m == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztNewDoubleSCS() NULL matrix: the identity is used.");
         mat->makeIdent();
+    } else if (!zt::isFinite(*m)) {
+        // Its bound would be no number, and every bound above it too.
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztNewDoubleSCS() Matrix not finite: the identity is used.");
+        mat->makeIdent();
     } else {
         *mat = *m;
     }

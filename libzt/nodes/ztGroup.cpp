@@ -282,12 +282,9 @@ void ztGroup::zt_calcChildBSphere(ztSphere *sphere) const
     for (int i = 0; i < children.count; i++)
         if (const ztNode *child = zt_child(i))
             spheres.push_back(&child->bound);
-    if (spheres.empty())
-        sphere->makeEmpty();
-    else if (spheres.size() == 1)
-        *sphere = *spheres[0];
-    else
-        sphere->around(spheres.data(), (int)spheres.size());
+    // A child's sphere that is not finite takes no part (around leaves it
+    // out, even when it is the only one).
+    sphere->around(spheres.data(), (int)spheres.size());
 }
 
 void ztGroup::zt_cleanChildren(uint64_t bits, float *stats)

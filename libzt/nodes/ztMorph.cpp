@@ -1,6 +1,8 @@
 // Morphs: the attribute records with their checks, ownership and copies,
 // and the blending pass the application traversal runs.
 #include <ztCycleBuffer.h>
+#include <ztGeoSet.h>
+#include <ztGeode.h>
 #include <ztMorph.h>
 #include <ztNotify.h>
 
@@ -10,6 +12,9 @@
 
 #include <limits.h>
 #include <string.h>
+
+#include <unordered_set>
+#include <vector>
 
 ztType *ztMorph::classType = NULL;
 
@@ -93,6 +98,41 @@ float *target(const _MorphAttr &a)
 long long blockBytes(const void *p)
 {
     return ztMemory::getMemory(p) ? (long long)ztMemory::getSize(p) : -1;
+}
+
+// The geometry sets below `morph` that draw `dst` as their coordinates
+// keep the bound they have now: the blending rewrites those coordinates
+// in place on every application walk, which a bound computed from them
+// would follow only by chance. Each set's bound is made static (computed
+// now when it was dynamic) and its geode's bound recomputed from it.
+void holdBoundsOf(ztMorph *morph, void *dst)
+{
+    std::vector<ztNode *> stack = {morph};
+    std::unordered_set<ztNode *> seen;
+    while (!stack.empty()) {
+        ztNode *n = stack.back();
+        stack.pop_back();
+        if (n == NULL || !seen.insert(n).second)
+            continue;
+        if (n->isOfType(ztGeode::getClassType())) {
+            ztGeode *geode = static_cast<ztGeode *>(n);
+            for (int i = 0; i < geode->nb_getNumGSets(); i++) {
+                ztGeoSet *gset = geode->nb_getGSet(i);
+                void *coords = NULL;
+                unsigned short *index = NULL;
+                if (gset)
+                    gset->getAttrLists(ZTGS_COORD3, &coords, &index);
+                if (coords == dst && gset->getBound(NULL) != 1) {
+                    gset->setBound(NULL, 1);
+                    geode->zt_dirty(ztNode::SUBTREE_DIRTY | ztNode::BOUND_DIRTY);
+                }
+            }
+        } else if (n->isOfType(ztGroup::getClassType())) {
+            const ztGroup *group = static_cast<ztGroup *>(n);
+            for (int i = 0; i < group->nb_getNumChildren(); i++)
+                stack.push_back(group->nb_getChild(i));
+        }
+    }
 }
 
 } // namespace
@@ -215,6 +255,7 @@ int ztMorph::nb_setAttr(int index, int fpe, int numElts, void *dst, int numSrcs,
     attrs.set(index, a);
     if (numSrcs > 0)
         a.weights[0] = 1.0f;
+    holdBoundsOf(this, a.dst);
     zt_dirty(SUBTREE_DIRTY | BOUND_DIRTY);
     zt_addUpdate(UPDATE_ATTRS);
     return 1;

@@ -63,6 +63,10 @@ void ztSCS::zt_construct(const ztMatrix *m)
     if (m == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztNewSCS() NULL matrix: the identity is used.");
         mat->makeIdent();
+    } else if (!zt::isFinite(*m)) {
+        // Its bound would be no number, and every bound above it too.
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztNewSCS() Matrix not finite: the identity is used.");
+        mat->makeIdent();
     } else {
         *mat = *m;
     }

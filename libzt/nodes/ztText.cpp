@@ -141,16 +141,11 @@ void ztText::nb_clean(uint64_t bits, float *stats)
             if (strings.count == 0) {
                 bound.makeEmpty();
             } else {
-                ztBox box = *static_cast<ztString *>(strings[0])->getBBox();
-                for (int i = 1; i < strings.count; i++) {
-                    const ztBox *b = static_cast<ztString *>(strings[i])->getBBox();
-                    for (int c = 0; c < 3; c++) {
-                        if (b->min[c] < box.min[c])
-                            box.min[c] = b->min[c];
-                        if (b->max[c] > box.max[c])
-                            box.max[c] = b->max[c];
-                    }
-                }
+                // A string's box that is not finite adds nothing.
+                ztBox box;
+                box.makeEmpty();
+                for (int i = 0; i < strings.count; i++)
+                    box.extendBy(static_cast<ztString *>(strings[i])->getBBox());
                 const ztBox *one = &box;
                 bound.around(&one, 1);
             }

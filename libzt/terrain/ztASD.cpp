@@ -18,6 +18,9 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+#include <cmath>
+
 ztType *ztASD::classType = NULL;
 
 void ztASD::init()
@@ -475,6 +478,31 @@ void ztASD::nb_setClipRings(float *radii)
 
 /* ---------------- bounds and configuration ---------------- */
 
+namespace {
+
+// The sphere around the box rounds its centre and radius to single
+// precision, and the intersection tests a segment against it exactly: a
+// vertical segment through a corner of the box, where an outer corner of
+// the finest surface lies, could then pass just outside. The radius is
+// made the distance from the rounded centre to the farthest corner,
+// measured in double precision, grown by a few parts in a million and by
+// the rounding of single-precision coordinates as far out as the centre.
+void holdCorners(ztSphere &sphere, const ztBox &box)
+{
+    if (sphere.radius < 0)
+        return;
+    double far2 = 0, out = 0;
+    for (int k = 0; k < 3; k++) {
+        const double c = sphere.center[k];
+        const double h = std::max((double)box.max[k] - c, c - (double)box.min[k]);
+        far2 += h * h;
+        out = std::max(out, std::fabs(c));
+    }
+    sphere.radius = (float)(std::sqrt(far2) * (1.0 + 4e-6) + out * 0x1p-22);
+}
+
+} // namespace
+
 void ztASD::zt_setBound(bool report)
 {
     ztBox box;
@@ -482,6 +510,7 @@ void ztASD::zt_setBound(bool report)
     ztSphere sphere;
     const ztBox *boxes[1] = {&box};
     sphere.around(boxes, 1);
+    holdCorners(sphere, box);
     ztGroup *group = zt_getGroup();
     if (group)
         group->nb_setBound(&sphere, ZTNODE_BOUND_STATIC);

@@ -15,6 +15,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -245,6 +246,15 @@ TEST_F(ClipTexture, RefusedSettingsChangeNothing)
     EXPECT_FLOAT_EQ(hi, 5.0f);
     ct->getLODBias(&bs, NULL, NULL);
     EXPECT_FLOAT_EQ(bs, 0.5f);
+    {
+        // A bias that is not finite is refused.
+        zttest::NotifyCapture notes(ZT_NFY_WARN);
+        ct->setLODBias(0.0f, INFINITY, 0.0f);
+        EXPECT_TRUE(notes.has("ztClipTexture::setLODBias - bias s=0 t=inf r=0 is not finite: "
+                              "ignored."));
+        ct->getLODBias(&bs, NULL, NULL);
+        EXPECT_FLOAT_EQ(bs, 0.5f);
+    }
     qvDelete(ct);
     tile->unrefDelete();
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -586,3 +587,49 @@ TEST_F(GeoSetCounts, CoordinatesInAFluxOrCycleBufferAreReadCurrent)
 }
 
 } // namespace
+
+// A vertex that is infinite or not a number takes no part in the bound,
+// wherever it lies (the first one used, one between, the last), indexed
+// or not; a set with no finite vertex has an empty box.
+TEST_F(GeoSetCounts, VerticesThatAreNotFiniteTakeNoPartInTheBound)
+{
+    // The bound of a set of triangles over `pts`, indexed or not.
+    auto boundOf = [](float *pts, int prims, unsigned short *index) {
+        ztGeoSet *g = new ztGeoSet;
+        g->setPrimType(ZTGS_TRIS);
+        g->setNumPrims(prims);
+        g->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, pts, index);
+        ztBox b;
+        g->getBound(&b);
+        g->checkDelete();
+        return b;
+    };
+    const float bad[] = {NAN, INFINITY, -INFINITY};
+    for (int at : {0, 4, 8}) {
+        for (float v : bad) {
+            for (bool indexed : {false, true}) {
+                const std::string where = "bad vertex " + std::to_string(at) + " = " +
+                                          std::to_string(v) + (indexed ? ", indexed" : "");
+                // Three triangles; the used vertex `at` is spoilt on one axis.
+                float pts[27];
+                for (int i = 0; i < 27; i++)
+                    pts[i] = (float)(i % 7) - 3.0f;
+                unsigned short index[9] = {8, 7, 6, 5, 4, 3, 2, 1, 0};
+                const int slot = indexed ? index[at] : at;
+                pts[3 * slot + at % 3] = v;
+                ztBox want;
+                want.makeEmpty();
+                for (int k = 0; k < 9; k++) {
+                    const int s = indexed ? index[k] : k;
+                    if (s != slot)
+                        want.extendBy(ztVec3(pts[3 * s], pts[3 * s + 1], pts[3 * s + 2]));
+                }
+                expectBox(boundOf(pts, 3, indexed ? index : NULL), want, where);
+            }
+        }
+    }
+    float none[9] = {NAN, 0, 0, 0, INFINITY, 0, 0, 0, -INFINITY};
+    ztBox empty;
+    empty.makeEmpty();
+    expectBox(boundOf(none, 1, NULL), empty, "no finite vertex");
+}

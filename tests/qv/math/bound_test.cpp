@@ -538,3 +538,255 @@ TEST(CylinderBound, CInterfaceForwardsAndChecks)
 }
 
 } // namespace
+
+namespace {
+
+// Inputs that are not finite, as a bad vertex, position or matrix makes
+// them: one coordinate (or size) infinite or not a number.
+const float kNotFinite[] = {NAN, INFINITY, -INFINITY};
+
+float &field(ztVec3 &p, int i) { return p[i % 3]; }
+float &field(ztBox &b, int i) { return i % 6 < 3 ? b.min[i % 3] : b.max[i % 3]; }
+float &field(ztSphere &s, int i) { return i % 4 < 3 ? s.center[i % 4] : s.radius; }
+float &field(ztCylinder &c, int i)
+{
+    switch (i % 8) {
+    case 0: case 1: case 2: return c.center[i % 8];
+    case 3: case 4: case 5: return c.axis[i % 8 - 3];
+    case 6: return c.radius;
+    default: return c.halfLength;
+    }
+}
+
+// The finite inputs, and the same with spoilt copies put first, between
+// and last (in the same order otherwise); every bound of every kind built
+// over the mixture is, to the bit, the one built over the finite inputs.
+template <class T> struct Mixed {
+    std::vector<T> finite, mixed;
+    std::vector<const T *> finitePtrs() const { return ptrs(finite); }
+    std::vector<const T *> mixedPtrs() const { return ptrs(mixed); }
+    static std::vector<const T *> ptrs(const std::vector<T> &v)
+    {
+        std::vector<const T *> out;
+        for (const T &x : v)
+            out.push_back(&x);
+        return out;
+    }
+};
+
+template <class T, class Make> Mixed<T> mix(Rng &rng, int n, Make make)
+{
+    Mixed<T> m;
+    for (int i = 0; i < n; i++)
+        m.finite.push_back(make());
+    auto spoilt = [&] {
+        T x = make();
+        field(x, rng.below(8)) = kNotFinite[rng.below(3)];
+        return x;
+    };
+    m.mixed.push_back(spoilt());
+    for (const T &x : m.finite) {
+        m.mixed.push_back(x);
+        if (rng.below(2))
+            m.mixed.push_back(spoilt());
+    }
+    m.mixed.push_back(spoilt());
+    return m;
+}
+
+::testing::AssertionResult same(const ztBox &a, const ztBox &b)
+{
+    for (int k = 0; k < 3; k++)
+        if (!(a.min[k] == b.min[k] && a.max[k] == b.max[k]))
+            return ::testing::AssertionFailure() << "box differs on axis " << k << ": ["
+                                                 << a.min[k] << ", " << a.max[k] << "] against ["
+                                                 << b.min[k] << ", " << b.max[k] << "]";
+    return ::testing::AssertionSuccess();
+}
+
+template <class S> ::testing::AssertionResult same(const S &a, const S &b)
+{
+    if (a.radius == b.radius && a.center[0] == b.center[0] && a.center[1] == b.center[1] &&
+        a.center[2] == b.center[2])
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "sphere of radius " << a.radius << " at ("
+                                         << a.center[0] << ", " << a.center[1] << ", "
+                                         << a.center[2] << ") against radius " << b.radius;
+}
+
+::testing::AssertionResult same(const ztCylinder &a, const ztCylinder &b)
+{
+    bool eq = a.radius == b.radius && a.halfLength == b.halfLength;
+    for (int k = 0; k < 3; k++)
+        eq = eq && a.center[k] == b.center[k] && a.axis[k] == b.axis[k];
+    if (eq)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cylinder of radius " << a.radius << ", half length "
+                                         << a.halfLength << " against " << b.radius << ", "
+                                         << b.halfLength;
+}
+
+// Builds a bound of type B over the finite inputs and over the mixture,
+// with `around` and grown one input at a time from empty with `extend`,
+// and checks that both ways agree.
+template <class B, class T, class Around, class Extend>
+void checkMixed(const Mixed<T> &m, Around around, Extend extend, const std::string &what)
+{
+    B want, got;
+    want.makeEmpty();
+    got.makeEmpty();
+    around(want, m.finite);
+    around(got, m.mixed);
+    EXPECT_TRUE(same(got, want)) << what << " around";
+    B grown, grownFinite;
+    grown.makeEmpty();
+    grownFinite.makeEmpty();
+    for (const T &x : m.mixed)
+        extend(grown, x);
+    for (const T &x : m.finite)
+        extend(grownFinite, x);
+    EXPECT_TRUE(same(grown, grownFinite)) << what << " extended";
+}
+
+} // namespace
+
+template <class S> class NotFiniteBound : public ::testing::Test {};
+TYPED_TEST_SUITE(NotFiniteBound, SphereTypes);
+
+TYPED_TEST(NotFiniteBound, SpheresLeaveOutWhatIsNotFinite)
+{
+    using S = TypeParam;
+    using V = typename SphereOf<S>::V;
+    Rng rng(29);
+    for (int trial = 0; trial < 100; trial++) {
+        rng.nextScene();
+        const int n = 1 + rng.below(5);
+        const std::string t = "trial " + std::to_string(trial);
+        const Mixed<ztVec3> pts = mix<ztVec3>(rng, n, [&] { return rng.place(); });
+        std::vector<V> fin, mixd;
+        for (const ztVec3 &p : pts.finite)
+            fin.push_back(vec<S>(p));
+        for (const ztVec3 &p : pts.mixed)
+            mixd.push_back(vec<S>(p));
+        S want, got;
+        want.makeEmpty();
+        got.makeEmpty();
+        want.around(fin.data(), (int)fin.size());
+        got.around(mixd.data(), (int)mixd.size());
+        EXPECT_TRUE(same(got, want)) << t << ", around points";
+        S grown, grownFinite;
+        grown.makeEmpty();
+        grownFinite.makeEmpty();
+        for (const V &p : mixd)
+            grown.extendBy(p);
+        for (const V &p : fin)
+            grownFinite.extendBy(p);
+        EXPECT_TRUE(same(grown, grownFinite)) << t << ", extended by points";
+
+        checkMixed<S>(mix<ztBox>(rng, n, [&] { return rng.box(); }),
+                      [](S &s, const std::vector<ztBox> &v) {
+                          auto p = Mixed<ztBox>::ptrs(v);
+                          s.around(p.data(), (int)p.size());
+                      },
+                      [](S &s, const ztBox &b) {
+                          const ztBox *one = &b;
+                          S o;
+                          o.around(&one, 1);
+                          s.extendBy(&o);
+                      },
+                      t + ", boxes");
+        const Mixed<ztSphere> sph = mix<ztSphere>(rng, n, [&] { return rng.sphere(); });
+        Mixed<S> own;
+        for (const ztSphere &s : sph.finite)
+            own.finite.push_back(make<S>(s));
+        for (const ztSphere &s : sph.mixed)
+            own.mixed.push_back(make<S>(s));
+        checkMixed<S>(own,
+                      [](S &s, const std::vector<S> &v) {
+                          auto p = Mixed<S>::ptrs(v);
+                          s.around(p.data(), (int)p.size());
+                      },
+                      [](S &s, const S &o) { s.extendBy(&o); }, t + ", spheres");
+        checkMixed<S>(mix<ztCylinder>(rng, n, [&] { return rng.cylinder(); }),
+                      [](S &s, const std::vector<ztCylinder> &v) {
+                          auto p = Mixed<ztCylinder>::ptrs(v);
+                          s.around(p.data(), (int)p.size());
+                      },
+                      [](S &s, const ztCylinder &c) { s.extendBy(&c); }, t + ", cylinders");
+    }
+}
+
+TEST(NotFiniteBoxAndCylinder, LeaveOutWhatIsNotFinite)
+{
+    Rng rng(31);
+    for (int trial = 0; trial < 100; trial++) {
+        rng.nextScene();
+        const int n = 1 + rng.below(5);
+        const std::string t = "trial " + std::to_string(trial);
+        const auto pts = mix<ztVec3>(rng, n, [&] { return rng.place(); });
+        const auto boxes = mix<ztBox>(rng, n, [&] { return rng.box(); });
+        const auto spheres = mix<ztSphere>(rng, n, [&] { return rng.sphere(); });
+        const auto cyls = mix<ztCylinder>(rng, n, [&] { return rng.cylinder(); });
+
+        auto pointsAround = [](auto &b, const std::vector<ztVec3> &v) {
+            b.around(v.data(), (int)v.size());
+        };
+        auto pointExtend = [](auto &b, const ztVec3 &p) { b.extendBy(p); };
+        checkMixed<ztBox>(pts, pointsAround, pointExtend, t + ", box of points");
+        checkMixed<ztBox>(boxes,
+                          [](ztBox &b, const std::vector<ztBox> &v) {
+                              auto p = Mixed<ztBox>::ptrs(v);
+                              b.around(p.data(), (int)p.size());
+                          },
+                          [](ztBox &b, const ztBox &o) { b.extendBy(&o); }, t + ", box of boxes");
+        auto boxAround = [](auto &bound, const auto &v) {
+            auto p = Mixed<std::decay_t<decltype(v[0])>>::ptrs(v);
+            bound.around(p.data(), (int)p.size());
+        };
+        // A box has no growth by spheres or cylinders: one around each.
+        auto boxExtend = [](ztBox &b, const auto &o) {
+            const auto *one = &o;
+            ztBox around;
+            around.around(&one, 1);
+            b.extendBy(&around);
+        };
+        checkMixed<ztBox>(spheres, boxAround, boxExtend, t + ", box of spheres");
+        checkMixed<ztBox>(cyls, boxAround, boxExtend, t + ", box of cylinders");
+
+        checkMixed<ztCylinder>(pts, pointsAround, pointExtend, t + ", cylinder of points");
+        auto cylExtend = [](ztCylinder &c, const auto &o) { c.extendBy(&o); };
+        checkMixed<ztCylinder>(boxes, boxAround,
+                               [](ztCylinder &c, const ztBox &b) {
+                                   const ztBox *one = &b;
+                                   ztCylinder o;
+                                   o.around(&one, 1);
+                                   c.extendBy(&o);
+                               },
+                               t + ", cylinder of boxes");
+        checkMixed<ztCylinder>(spheres, boxAround, cylExtend, t + ", cylinder of spheres");
+        Mixed<ztCylinder> cylOnly = cyls;
+        checkMixed<ztCylinder>(cylOnly,
+                               [](ztCylinder &c, const std::vector<ztCylinder> &v) {
+                                   c.makeEmpty();
+                                   for (const ztCylinder &o : v)
+                                       c.extendBy(&o);
+                               },
+                               cylExtend, t + ", cylinder of cylinders");
+    }
+
+    // Nothing finite: every bound is empty.
+    const ztVec3 bad[] = {ztVec3(NAN, 0, 0), ztVec3(0, INFINITY, 0)};
+    ztBox b;
+    b.around(bad, 2);
+    EXPECT_LT(b.max[0], b.min[0]);
+    ztSphere s;
+    s.around(bad, 2);
+    EXPECT_EQ(s.radius, -1);
+    ztSphere nan = sphere(0, 0, 0, NAN);
+    const ztSphere *onlyBad[] = {&nan};
+    s.around(onlyBad, 1);
+    EXPECT_EQ(s.radius, -1);
+    ztCylinder c;
+    c.around(bad, 2);
+    EXPECT_LT(c.radius, 0);
+}

@@ -16,6 +16,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -180,6 +181,92 @@ TEST_F(LODBiasTest, AxesThatDifferSendTheLargestWithOneNotice)
     EXPECT_EQ(boundBias(), -1.0f);
     EXPECT_EQ(notes.linesWith({"texture LOD bias"}, ZT_NFY_NOTICE).size(), 2u);
     EXPECT_NO_GL_ERROR("biases by axis");
+}
+
+// A bias that is infinite or not a number is refused with a warning by
+// every setter, and nothing changes; a finite bias beyond the context's
+// largest is kept as given and sent as that largest, which draws as
+// OpenGL draws the same bias set by hand: the coarsest level (the finest
+// for a negative one).
+TEST_F(LODBiasTest, BiasesThatAreNotFiniteAreRefusedAndHugeOnesDrawAsOpenGL)
+{
+    // Plain OpenGL first: the toolkit's state then owns the binding.
+    const std::vector<zttest::Rgba> coarsest = plainDraw(1e9f), finest = plainDraw(-1e9f);
+    ASSERT_EQ(showsLevel(coarsest, kLevels - 1), "");
+    ASSERT_EQ(showsLevel(finest, 0), "");
+    ztTexture *tex = levelled();
+    ztTexLOD *lod = ztNewTLOD(NULL);
+    GLfloat largest = 0;
+    glGetFloatv(GL_MAX_TEXTURE_LOD_BIAS, &largest);
+    ASSERT_GT(largest, kLevels);
+    struct Form {
+        const char *name, *who;
+        std::function<void(float)> apply;
+        std::function<float()> kept; // the value the object answers, if it keeps one
+    } forms[] = {
+        {"own bias", "ztTexture::setLODBias",
+         [&](float b) {
+             ztTexLODBias(tex, b, b, b);
+             ztApplyTex(tex);
+         },
+         [&] {
+             float s = 0;
+             ztGetTexLODBias(tex, &s, NULL, NULL);
+             return s;
+         }},
+        {"apply bias", "ztTexture::applyLODBias",
+         [&](float b) {
+             ztApplyTex(tex);
+             ztApplyTexLODBias(tex, b, b, b);
+         },
+         nullptr},
+        {"texture LOD", "ztTexLOD::setBias",
+         [&](float b) {
+             ztTexLODBias(tex, ZTTEX_DEFAULT, ZTTEX_DEFAULT, ZTTEX_DEFAULT);
+             ztEnable(ZTEN_TEXLOD);
+             ztApplyTex(tex);
+             ztTLODBias(lod, b, b, b);
+             ztApplyTLOD(lod);
+         },
+         [&] {
+             float s = 0;
+             ztGetTLODBias(lod, &s, NULL, NULL);
+             return s;
+         }},
+    };
+    for (const Form &f : forms) {
+        f.apply(1);
+        ASSERT_EQ(boundBias(), 1.0f) << f.name;
+        for (float bad : {NAN, INFINITY, -INFINITY}) {
+            const std::string what = std::string(f.name) + " " + std::to_string(bad);
+            NotifyCapture notes(ZT_NFY_WARN);
+            f.apply(bad);
+            const std::string v = bad != bad ? "nan" : bad > 0 ? "inf" : "-inf";
+            EXPECT_EQ(notes.linesWith({"not finite"}),
+                      std::vector<std::string>{"2/1 " + std::string(f.who) + " - bias s=" + v +
+                                               " t=" + v + " r=" + v +
+                                               " is not finite: ignored."})
+                << what;
+            if (f.kept) {
+                EXPECT_EQ(f.kept(), 1.0f) << what;
+            }
+            EXPECT_EQ(boundBias(), 1.0f) << what;
+            EXPECT_NO_GL_ERROR(what);
+        }
+        for (float huge : {1e9f, -1e9f}) {
+            const std::string what = std::string(f.name) + " " + std::to_string(huge);
+            f.apply(huge);
+            EXPECT_EQ(boundBias(), huge > 0 ? largest : -largest) << what;
+            if (f.kept) {
+                EXPECT_EQ(f.kept(), huge) << what << ": kept as given";
+            }
+            glClear(GL_COLOR_BUFFER_BIT);
+            drawQuad();
+            EXPECT_TRUE(samePixels(readAll(), huge > 0 ? coarsest : finest)) << what;
+            EXPECT_NO_GL_ERROR(what);
+        }
+    }
+    qvDelete(lod);
 }
 
 // An OpenGL older than 1.4 takes the bias as a texture-environment value.

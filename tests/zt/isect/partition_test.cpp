@@ -392,13 +392,21 @@ TEST(Partition, HostileGeometryIsLeftOutWithAWarning)
     EXPECT_EQ(empty->zt_getDroppedAxis(), 0);
     EXPECT_EQ(probe(empty, 0, 0), 0);
 
-    // A set whose bound is not finite is left out, the others binned.
+    // A set whose bound is not finite (a static one given so) is left out,
+    // the others binned; a vertex that is no number leaves the bound of
+    // the others finite.
     ztPartition *part = walktest::kept(new ztPartition);
     ztGeode *good = isecttest::square(0, 10, 0);
     part->nb_addChild(good);
     part->nb_addChild(isecttest::square(20, 40, 1));
     const float nan = NAN;
     part->nb_addChild(walktest::boxGeode(ztVec3(nan, 0, 0), ztVec3(5, 5, 5)));
+    ztGeode *unbounded = walktest::boxGeode(ztVec3(0, 0, 0), ztVec3(5, 5, 5));
+    ztBox infinite;
+    infinite.min.set(0, 0, 0);
+    infinite.max.set(INFINITY, 5, 5);
+    unbounded->nb_getGSet(0)->setBound(&infinite, 1);
+    part->nb_addChild(unbounded);
     {
         NotifyCapture cap(ZT_NFY_WARN);
         part->nb_build();

@@ -353,6 +353,60 @@ TEST(MorphApp, EvaluatedByTheApplicationWalkUnlessSkipped)
     EXPECT_EQ(dst[2], 3.0f);
 }
 
+// The sets below a morph that draw its destination as their coordinates
+// keep the bound they had when the attribute was set, however far the
+// blending then moves the coordinates; other sets keep a dynamic bound.
+TEST(MorphBounds, MorphedSetsKeepTheBoundOfWhenTheAttributeWasSet)
+{
+    walktest::configure();
+    auto triangleSet = [](float *coords) {
+        ztGeoSet *g = ztNewGSet(NULL);
+        ztGSetPrimType(g, ZTGS_TRIS);
+        ztGSetNumPrims(g, 1);
+        ztGSetAttr(g, ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+        return g;
+    };
+    float *coords = (float *)ztMalloc(9 * sizeof(float), NULL);
+    float *still = (float *)ztMalloc(9 * sizeof(float), NULL);
+    const float tri[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    float far[9];
+    for (int i = 0; i < 9; i++) {
+        coords[i] = still[i] = tri[i];
+        far[i] = tri[i] + (i % 3 == 0 ? 100.0f : 0.0f);
+    }
+    ztGeoSet *morphed = triangleSet(coords), *other = triangleSet(still);
+    ztGeode *geode = ztNewGeode();
+    ztAddGSet(geode, morphed);
+    ztAddGSet(geode, other);
+    ztMorph *morph = ztNewMorph();
+    ztGroup *below = ztNewGroup();
+    ztAddChild((ztGroup *)morph, (ztNode *)below);
+    ztAddChild(below, (ztNode *)geode);
+
+    float src0[9], src1[9];
+    memcpy(src0, tri, sizeof tri);
+    memcpy(src1, far, sizeof far);
+    float *srcs[2] = {src0, src1};
+    ASSERT_EQ(ztMorphAttr(morph, 0, 3, 3, coords, 2, srcs, NULL, NULL), 1);
+    ztBox box;
+    EXPECT_EQ(ztGetGSetBBox(morphed, &box), 1) << "made static";
+    EXPECT_EQ(ztGetGSetBBox(other, &box), 2) << "left dynamic";
+    ztSphere before;
+    ztGetNodeBSphere((ztNode *)morph, &before);
+
+    float w[2] = {0, 1};
+    ztMorphWeights(morph, 0, w);
+    ztEvaluateMorph(morph);
+    ASSERT_EQ(coords[0], 100.0f);
+    ztGetGSetBBox(morphed, &box);
+    EXPECT_EQ(box.min[0], 0.0f);
+    EXPECT_EQ(box.max[0], 1.0f);
+    ztSphere after;
+    ztGetNodeBSphere((ztNode *)morph, &after);
+    EXPECT_EQ(after.radius, before.radius);
+    EXPECT_EQ(after.center[0], before.center[0]);
+}
+
 // Arrays of the application's own (plain, never counted) placed where a
 // block lookup would meet the header of a small library block in front of
 // them: geometry sets and morphs take them and replace them in random

@@ -4,6 +4,8 @@
 #include "kinds.h"
 #include "textfixture.h"
 
+#include <ztPartition.h>
+#include <ztSCS.h>
 #include <ztText.h>
 
 #include "support/gltest.h"
@@ -148,4 +150,64 @@ TEST(TextStrings, ListOrderReferencesAndRefusals)
     ztTraverser trav;
     EXPECT_EQ(text->nb_flatten(&trav), 1);
     EXPECT_EQ(trav.node, (ztNode *)text);
+}
+
+// A text node under a spatial partition is drawn as under any group, but
+// segments never meet it through the partition: it is neither binned into
+// the cells nor set aside to be met whole; below a static transform that
+// the partition meets whole, it is met.
+TEST(TextPixels, UnderAPartitionDrawnButNotMet)
+{
+    frametest::startLibrary();
+    ztFont *font = texttest::makeFont();
+    ztChannel *chan = kinds::viewChannel();
+    ztMatrix ident;
+    ident.makeIdent();
+    auto textOf = [&] {
+        ztText *t = ztNewText();
+        ztAddString(t, kinds::unlitString(font, "AB", ident));
+        return t;
+    };
+    // Segments along the line of sight across the string's box: those
+    // that meet it under a plain group.
+    ztText *plainText = textOf();
+    const ztBox box = *ztGetString(plainText, 0)->getBBox();
+    ztSegSet set = {};
+    set.segMode = ZTSS_TRIS;
+    set.segIsectMask = 0xffffffffu;
+    for (int i = 0; i < ZT_MAX_SEGS; i++) {
+        const float x = box.min[0] + (box.max[0] - box.min[0]) * ((float)i + 0.5f) / ZT_MAX_SEGS;
+        set.segments[i].pos.set(x, -10, (box.min[2] + box.max[2]) / 2);
+        set.segments[i].dir.set(0, 1, 0);
+        set.segments[i].length = 20;
+        set.activeSegs |= 1u << i;
+    }
+    ztHit **h[ZT_MAX_SEGS];
+    ztGroup *group = ztNewGroup();
+    ztAddChild(group, (ztNode *)plainText);
+    const int met = ztNodeIsectSegs((ztNode *)group, &set, h);
+    ASSERT_GT(met, 0);
+
+    // Under a partition (beside a quad that gives it cells): drawn, not met.
+    ztPartition *part = ztNewPart();
+    ztText *text = textOf();
+    ztAddChild((ztGroup *)part, (ztNode *)text);
+    ztAddChild((ztGroup *)part, (ztNode *)kinds::flatGeode({4, -4, 6, -2, 3}, 0x00ff00));
+    ztBuildPart(part);
+    ztScene *scene = ztNewScene();
+    ztAddChild((ztGroup *)scene, (ztNode *)part);
+    ztChanScene(chan, scene);
+    size_t white = 0;
+    for (uint32_t p : kinds::frame())
+        white += (p & 0xffffff) == 0xffffff;
+    EXPECT_GT(white, 1000u) << "the text is drawn";
+    EXPECT_EQ(ztNodeIsectSegs((ztNode *)part, &set, h), 0);
+
+    // Below a static transform under the partition: met whole.
+    ztSCS *scs = ztNewSCS(&ident);
+    ztRemoveChild((ztGroup *)part, (ztNode *)text);
+    ztAddChild((ztGroup *)scs, (ztNode *)text);
+    ztAddChild((ztGroup *)part, (ztNode *)scs);
+    ztBuildPart(part);
+    EXPECT_EQ(ztNodeIsectSegs((ztNode *)part, &set, h), met);
 }

@@ -10,8 +10,12 @@
 // projections from a vertex itself lie on the surface, its outer boundary
 // included: they always meet it.
 //
-// ZT_TERRAIN_SWEEP sets the random points per grid (64 by default;
-// scripts/sweep.sh runs 2000 in an optimised build and prints the counts).
+// Last, the outer posts of random terrains, through the node as through
+// the terrain itself: the node's bound holds the whole finest surface.
+//
+// ZT_TERRAIN_SWEEP sets the random points per grid (64 by default) and,
+// from 200 on, the random terrains (200 by default); scripts/sweep.sh runs
+// 2000 of each in an optimised build and prints the counts.
 #include "brute.h"
 #include "forest.h"
 
@@ -315,4 +319,117 @@ TEST(TerrainWatertight, RandomGridsAnswerAsTheBruteForce)
             EXPECT_LT(tally.grazing * 2, tally.cases) << g.name << ", " << kind;
         }
     }
+}
+
+namespace {
+
+// The random terrains whose outer posts are tried through the node: 200,
+// or ZT_TERRAIN_SWEEP when that is more.
+int randomTerrains() { return std::max(200, randomPoints()); }
+
+// One random grid of the terrain builder: 2 to 16 posts a side, spacing
+// 0.1 to 20, anywhere within 10^5 of the origin, flat for about a third
+// of the seeds, else rising up to 5 per unit of run.
+std::vector<ztVec3> randomPosts(std::mt19937 &rng, int *nx, int *ny)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    *nx = 2 + (int)(unit(rng) * 15);
+    *ny = 2 + (int)(unit(rng) * 15);
+    const float spacing = 0.1f + 20 * unit(rng);
+    const float x0 = (unit(rng) - 0.5f) * 2e5f, y0 = (unit(rng) - 0.5f) * 2e5f;
+    const float z0 = (unit(rng) - 0.5f) * 2e3f;
+    const float relief = unit(rng) < 0.35f ? 0.0f : 5 * unit(rng);
+    std::vector<ztVec3> posts;
+    for (int j = 0; j < *ny; j++)
+        for (int i = 0; i < *nx; i++)
+            posts.emplace_back(x0 + spacing * i, y0 + spacing * j,
+                               z0 + relief * spacing * unit(rng));
+    return posts;
+}
+
+} // namespace
+
+// The node's bound holds its whole finest surface: a vertical segment
+// through any post of the outer boundary (the four corners, where a flat
+// terrain meets its bounding sphere, among them) hits through the node as
+// it hits the terrain itself; so does an oblique one whenever the terrain
+// itself is hit.
+TEST(TerrainWatertight, OuterPostsOfRandomTerrainsHitThroughTheNode)
+{
+    {
+        zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+        ASSERT_EQ(ztInit(), 1);
+        ASSERT_EQ(ztConfig(), 1);
+    }
+    long tried = 0;
+    for (int seed = 1; seed <= randomTerrains(); seed++) {
+        std::mt19937 rng((unsigned)seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        int nx = 0, ny = 0;
+        const std::vector<ztVec3> posts = randomPosts(rng, &nx, &ny);
+        ztASD *asd;
+        {
+            zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+            asd = ztdBuildASD(nx, ny, posts.data(), 0, 10, 0, 0, 0, 0, 0);
+        }
+        ASSERT_NE(asd, nullptr) << "seed " << seed;
+        ztTerrain *t = asd->zt_getTerrain();
+        ztBox box;
+        t->getBBox(&box);
+        const float above = box.max[2] - box.min[2] + 10.0f;
+
+        std::vector<int> outer; // post indices, corners first
+        for (int c : {0, nx - 1, (ny - 1) * nx, ny * nx - 1})
+            outer.push_back(c);
+        for (int i = 1; i < nx - 1; i++)
+            outer.insert(outer.end(), {i, (ny - 1) * nx + i});
+        for (int j = 1; j < ny - 1; j++)
+            outer.insert(outer.end(), {j * nx, j * nx + nx - 1});
+
+        for (size_t first = 0; first < outer.size(); first += ZT_MAX_SEGS / 2) {
+            // Each post: a vertical segment, then an oblique one.
+            ztSegSet ss = {};
+            ss.segMode = ZTSS_TRIS;
+            ss.segIsectMask = 0xffffffffu;
+            const size_t n = std::min(outer.size() - first, (size_t)ZT_MAX_SEGS / 2);
+            for (size_t k = 0; k < 2 * n; k++) {
+                const ztVec3 &p = posts[(size_t)outer[first + k / 2]];
+                ztVec3 dir(0, 0, -1);
+                if (k % 2) {
+                    dir.set(unit(rng) - 0.5f, unit(rng) - 0.5f, -1);
+                    dir.normalize();
+                }
+                ztSeg &s = ss.segments[k];
+                s.pos = p - dir * (above / -dir[2]);
+                s.dir = dir;
+                s.length = 3 * above / -dir[2];
+                ss.activeSegs |= 1u << k;
+            }
+            ztSegSet own = ss;
+            ztHit **viaNode[ZT_MAX_SEGS], **viaTerrain[ZT_MAX_SEGS];
+            ztNodeIsectSegs((ztNode *)asd, &ss, viaNode);
+            t->isect(&own, viaTerrain);
+            for (size_t k = 0; k < 2 * n; k++) {
+                const int post = outer[first + k / 2];
+                const bool node = (viaNode[k][0]->status & ZTHITF_HIT) != 0;
+                const bool terrain = (viaTerrain[k][0]->status & ZTHITF_HIT) != 0;
+                const ztSeg &s = ss.segments[k];
+                const std::string what =
+                    "seed " + std::to_string(seed) + ", " + (k % 2 ? "oblique" : "vertical") +
+                    " segment through post " + std::to_string(post % nx) + ", " +
+                    std::to_string(post / nx) + " of " + std::to_string(nx) + " x " +
+                    std::to_string(ny) + " from (" + std::to_string(s.pos[0]) + ", " +
+                    std::to_string(s.pos[1]) + ", " + std::to_string(s.pos[2]) + ")";
+                if (k % 2 == 0) {
+                    EXPECT_TRUE(terrain) << what << ": the terrain itself misses";
+                }
+                EXPECT_EQ(node, terrain) << what;
+                tried++;
+            }
+        }
+        ztDelete(asd);
+        if (HasFailure())
+            break;
+    }
+    printf("%ld segments through the outer posts of %d terrains\n", tried, randomTerrains());
 }
