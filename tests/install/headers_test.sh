@@ -14,7 +14,10 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 inc=$work/prefix/include/zentro
 cd "$inc"
 headers=(*.h)
-[ "${#headers[@]}" -gt 100 ] || { echo "headers test: only ${#headers[@]} headers installed" >&2; exit 1; }
+if [ "${#headers[@]}" -lt 100 ]; then
+  echo "headers test: only ${#headers[@]} headers installed" >&2
+  exit 1
+fi
 
 # A prototype naming a struct that nothing declared before it gets a type
 # of its own, which no caller's pointer matches: the compiler's warning
