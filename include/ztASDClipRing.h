@@ -31,6 +31,14 @@ class _ztASDClipRingUserData;
 #define ZT_ASD_TYPEDEF
 typedef struct ztASD ztASD;
 #endif
+#ifndef ZT_GEOSTATE_TYPEDEF
+#define ZT_GEOSTATE_TYPEDEF
+typedef struct ztGeoState ztGeoState;
+#endif
+#ifndef ZT_TRAVERSER_TYPEDEF
+#define ZT_TRAVERSER_TYPEDEF
+typedef struct ztTraverser ztTraverser;
+#endif
 typedef struct _ztASDClipRingUserData _ztASDClipRingUserData;
 #endif
 

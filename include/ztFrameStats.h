@@ -462,6 +462,10 @@ private:
 
 #else
 typedef struct ztFrameStats ztFrameStats;
+#ifndef ZT_CHANNEL_TYPEDEF
+#define ZT_CHANNEL_TYPEDEF
+typedef struct ztChannel ztChannel;
+#endif
 #endif /* __cplusplus */
 
 ZT_EXTERN_C_BEGIN
@@ -491,7 +495,7 @@ extern ZTDLLEXPORT int ztQueryFStats(ztFrameStats *fstats, unsigned int token, v
                                      int size);
 extern ZTDLLEXPORT int ztMQueryFStats(ztFrameStats *fstats, unsigned int *tokens, void *dst,
                                       int size);
-extern ZTDLLEXPORT void ztDrawFStats(ztFrameStats *fstats, struct ztChannel *chan);
+extern ZTDLLEXPORT void ztDrawFStats(ztFrameStats *fstats, ztChannel *chan);
 extern ZTDLLEXPORT void ztCopyFStats(ztFrameStats *fstats, const ztFrameStats *src,
                                      unsigned int dstSel, unsigned int srcSel,
                                      unsigned int mask);

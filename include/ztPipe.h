@@ -33,7 +33,10 @@ class ztDispList;
 
 #else
 typedef struct ztPipeWindow ztPipeWindow;
+#ifndef ZT_CHANNEL_TYPEDEF
+#define ZT_CHANNEL_TYPEDEF
 typedef struct ztChannel ztChannel;
+#endif
 typedef struct ztMPClipTexture ztMPClipTexture;
 #endif
 

@@ -87,9 +87,18 @@ typedef struct ztGeoSet ztGeoSet;
 
 ZT_EXTERN_C_BEGIN
 
+#ifndef FLT_VKFILE_TYPEDEF
+#define FLT_VKFILE_TYPEDEF
 typedef struct VkFile VkFile;
+#endif
+#ifndef FLT_FILTERDOF_TYPEDEF
+#define FLT_FILTERDOF_TYPEDEF
 typedef struct fltFilterDof fltFilterDof;
+#endif
+#ifndef FLT_FILTERSWH_TYPEDEF
+#define FLT_FILTERSWH_TYPEDEF
 typedef struct fltFilterSwh fltFilterSwh;
+#endif
 /* A record of the geometry conversion's adapters (opaque here). */
 typedef struct vkAdapter vkAdapter;
 
@@ -102,9 +111,14 @@ typedef struct fltKeyEntry {
 
 typedef void (*fltKeyTableReleaseFuncType)(void *root);
 
+#ifndef FLT_KEYTABLE_TYPEDEF
+#define FLT_KEYTABLE_TYPEDEF
+typedef struct fltKeyTable fltKeyTable;
+#endif
+
 /* A table of (key, key) pairs sorted for bisection, each pointing into a
  * packed data area. */
-typedef struct fltKeyTable {
+struct fltKeyTable {
     int32_t maxEntries;
     int32_t numEntries;
     int32_t dataUsed; /* bytes of the data area in use */
@@ -113,7 +127,7 @@ typedef struct fltKeyTable {
     fltKeyTableReleaseFuncType release;
     uint8_t *data;
     fltKeyEntry *entries;
-} fltKeyTable;
+};
 
 /* ---- start-up, converter modes ---- */
 extern ZTDLLEXPORT int ztdInitConverter_flt(void);

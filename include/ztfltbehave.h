@@ -14,6 +14,25 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The loader's records these calls take (ztflt.h declares the key table
+ * in full). */
+#ifndef FLT_VKFILE_TYPEDEF
+#define FLT_VKFILE_TYPEDEF
+typedef struct VkFile VkFile;
+#endif
+#ifndef FLT_FILTERDOF_TYPEDEF
+#define FLT_FILTERDOF_TYPEDEF
+typedef struct fltFilterDof fltFilterDof;
+#endif
+#ifndef FLT_FILTERSWH_TYPEDEF
+#define FLT_FILTERSWH_TYPEDEF
+typedef struct fltFilterSwh fltFilterSwh;
+#endif
+#ifndef FLT_KEYTABLE_TYPEDEF
+#define FLT_KEYTABLE_TYPEDEF
+typedef struct fltKeyTable fltKeyTable;
+#endif
+
 /* The switch filter's one field. */
 #define FLT_FIELD_SWITCH 2050
 

@@ -22,5 +22,7 @@ export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# Each test's time limit only ends a hung test: the slowest take a minute
+# or two on a 2-core machine busy with other work, under the sanitizers.
 bash scripts/xvfb.sh ctest --test-dir "$build" -j "$jobs" --output-on-failure \
-     --timeout 600 "$@"
+     --timeout 1200 "$@"

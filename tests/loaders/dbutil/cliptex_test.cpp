@@ -1,17 +1,18 @@
 // Clip-texture configuration files: a file read into a clip texture with
 // its levels' image caches, and damaged files, each refused with a
-// message naming the line and the reason within a second.
+// message naming the line and the reason, at less cost than reading the
+// sound file a hundred times.
 #include <ztdu.h>
 #include <ztImageCache.h>
 #include <ztImageTile.h>
 #include <qvInit.h>
 
+#include "support/cost.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -148,16 +149,31 @@ TEST(ClipTextureFile, Damaged)
         {edit(5, std::string(2000, ' ')), " line 5: line too long."},
         {edit(5, std::string("abc\0def", 7)), " line 5: not a text file."},
     };
+    std::ofstream(dir.path("good.ct")) << good;
+    auto readGood = [&] {
+        ztClipTexture *ct = ztdLoadClipTexture(dir.path("good.ct").c_str());
+        ASSERT_NE(ct, nullptr);
+        qvDelete(ct);
+    };
+    readGood(); // the first read's own set-up left out
+    const double yardstick = zttest::cpuSeconds([&] {
+        for (int k = 0; k < 100; k++)
+            readGood();
+    });
     int n = 0;
     for (const auto &c : cases) {
         const std::string path = dir.path("bad" + std::to_string(n++) + ".ct");
         std::ofstream(path, std::ios::binary) << c.text;
         NotifyCapture cap(ZT_NFY_DEBUG);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ztdLoadClipTexture(path.c_str()), nullptr) << c.why;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                  1.0);
         EXPECT_EQ(cap.lines(), std::vector<std::string>{"2/2 ztdLoadClipTexture() " + path + c.why});
+        const double seconds = zttest::cpuSecondsUnder(yardstick, [&] {
+            NotifyCapture quiet;
+            ztdLoadClipTexture(path.c_str());
+        });
+        EXPECT_LT(seconds, yardstick) << c.why << ": processor time " << seconds
+                                      << " s, a hundred reads of the sound file " << yardstick
+                                      << " s";
         cliptexFuzzOne((const uint8_t *)c.text.data(), c.text.size());
     }
     NotifyCapture cap(ZT_NFY_DEBUG);

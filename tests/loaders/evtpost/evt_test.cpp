@@ -1,7 +1,7 @@
 // The evt loader: files packed big-endian with numpy give terrain nodes
 // whose LOD, vertex, face and colour arrays equal numpy's reading of the
 // same bytes; the clip-ring environment; damaged files, each refused with
-// its message within a second.
+// its message at no more cost than loading the sound file a hundred times.
 #include <ztdplugins.h>
 #include <ztASD.h>
 #include <ztdu.h>
@@ -195,8 +195,10 @@ TEST(Evt, DamagedFilesAreRefusedWithTheirMessage)
                          std::string("2/5 ztdLoadFile_evt: ") +
                              (short_ ? std::string("%s ") + c.message : std::string(c.message) + " %s")});
     }
+    // Each within the processor time of a hundred loads of the sound file.
+    const double within = loadCost(ztdLoadFile_evt, dir.path("mesh.evt"), 100);
     for (const Case &c : cases)
-        EXPECT_EQ(refused(ztdLoadFile_evt, path, c.data, c.message), "") << c.name;
+        EXPECT_EQ(refused(ztdLoadFile_evt, path, c.data, c.message, within), "") << c.name;
     // A file that cannot be opened: the line on the standard error stream.
     std::string err;
     EXPECT_EQ(loadQuietly(ztdLoadFile_evt, dir.path("none.evt"), NULL, &err), nullptr);
@@ -209,5 +211,6 @@ TEST(Evt, CutAndOverwrittenWordsThroughTheFuzzTarget)
     zttest::TempDir dir;
     oracle("evt " + dir.dir());
     for (const char *name : {"mesh.evt", "deep.evt"})
-        EXPECT_LT(slowestDamaged("evt", slurp(dir.path(name)), SIZE_MAX, 4), 1.0) << name;
+        EXPECT_LT(slowestDamaged("evt", slurp(dir.path(name)), SIZE_MAX, 4), 1.0)
+            << name << ": a damaged copy against a hundred loads of the file";
 }

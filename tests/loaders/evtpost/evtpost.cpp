@@ -2,6 +2,7 @@
 
 #include "loaders/plugins/plugins.h"
 #include "support/child.h"
+#include "support/cost.h"
 #include "support/notifycapture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 
 #include <stdio.h>
 
-#include <ctime>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -103,14 +103,33 @@ ztNode *loadQuietly(Entry load, const std::string &path, std::string *out, std::
     return root;
 }
 
+double loadCost(Entry load, const std::string &path, int times)
+{
+    ztNode *root = loadQuietly(load, path); // the first load's own set-up left out
+    EXPECT_NE(root, nullptr) << path;
+    if (root != NULL)
+        ztDelete(root);
+    return zttest::cpuSeconds([&] {
+        for (int k = 0; k < times; k++) {
+            ztNode *copy = loadQuietly(load, path);
+            if (copy != NULL)
+                ztDelete(copy);
+        }
+    });
+}
+
 std::string refused(Entry load, const std::string &path, const std::string &data,
-                    const std::string &message)
+                    const std::string &message, double within)
 {
     std::ofstream(path, std::ios::binary) << data;
     zttest::NotifyCapture cap(ZT_NFY_WARN);
-    const std::clock_t start = std::clock(); // processor time: the machine may be busy
     ztNode *root = loadQuietly(load, path);
-    const double seconds = (double)(std::clock() - start) / CLOCKS_PER_SEC;
+    const double seconds = zttest::cpuSecondsUnder(within, [&] {
+        zttest::NotifyCapture quiet;
+        ztNode *again = loadQuietly(load, path);
+        if (again != NULL)
+            ztDelete(again);
+    });
     std::string want = message;
     const size_t at = want.find("%s");
     if (at != std::string::npos)
@@ -120,8 +139,9 @@ std::string refused(Entry load, const std::string &path, const std::string &data
         why += "a scene; ";
         ztDelete(root);
     }
-    if (seconds >= 1.0)
-        why += std::to_string(seconds) + " s; ";
+    if (seconds >= within)
+        why += std::to_string(seconds) + " s of processor time, over " + std::to_string(within) +
+               " s; ";
     if (cap.lines() != std::vector<std::string>{want}) {
         why += "messages:";
         for (const std::string &l : cap.lines())
@@ -132,22 +152,28 @@ std::string refused(Entry load, const std::string &path, const std::string &data
 
 double slowestDamaged(const char *ext, const std::string &data, size_t dense, size_t step)
 {
+    auto load = [ext](const std::string &d) {
+        plugintest::pluginFuzzOne(ext, (const uint8_t *)d.data(), d.size());
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    load(data); // the first load's own set-up left out
+    const double intact = zttest::cpuSeconds([&] {
+        for (int k = 0; k < 100; k++)
+            load(data);
+    });
     double slowest = 0;
     for (size_t at = 0; at + 4 <= data.size(); at += at < dense ? 4 : step) {
         for (int k = 0; k < 3; k++) {
             std::string d = k == 0 ? data.substr(0, at + 2) : data;
             if (k > 0)
                 d.replace(at, 4, k == 1 ? std::string(4, '\xff') : std::string("\x7f\xff\xff\xf0"));
-            testing::internal::CaptureStdout();
-            testing::internal::CaptureStderr();
-            const std::clock_t start = std::clock();
-            plugintest::pluginFuzzOne(ext, (const uint8_t *)d.data(), d.size());
-            slowest = std::max(slowest, (double)(std::clock() - start) / CLOCKS_PER_SEC);
-            testing::internal::GetCapturedStderr();
-            testing::internal::GetCapturedStdout();
+            slowest = std::max(slowest, zttest::cpuSecondsUnder(intact, [&] { load(d); }));
         }
     }
-    return slowest;
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    return slowest / intact;
 }
 
 std::string dumpTerrain(ztNode *node)

@@ -1,7 +1,8 @@
 // The post loader: grids packed big-endian with numpy give the tile trees,
 // strips and vertex values numpy computes (7 x 7, 13 x 13, 6 x 2 and 2 x 6
 // cells, with and without colours and normals); the converter settings;
-// damaged files, each refused with its message within a second.
+// damaged files, each refused with its message at no more cost than
+// loading the sound file a hundred times.
 #include <ztdplugins.h>
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
@@ -205,8 +206,10 @@ TEST(Post, DamagedFilesAreRefusedWithTheirMessage)
         {"cut posts", good.substr(0, good.size() - 3),
          "2/5 ztdLoadFile_post: post count 49 does not fit in %s"},
     };
+    // Each within the processor time of a hundred loads of the sound file.
+    const double within = loadCost(ztdLoadFile_post, dir.path("g7.post"), 100);
     for (const auto &c : cases)
-        EXPECT_EQ(refused(ztdLoadFile_post, path, c.data, c.message), "") << c.name;
+        EXPECT_EQ(refused(ztdLoadFile_post, path, c.data, c.message, within), "") << c.name;
     // Files that are not there: the lines on the standard error stream.
     std::string out, err;
     EXPECT_EQ(loadQuietly(ztdLoadFile_post, dir.path("none.post"), NULL, &err), nullptr);
@@ -229,5 +232,6 @@ TEST(Post, CutAndOverwrittenWordsThroughTheFuzzTarget)
     loadertest::configure();
     zttest::TempDir dir;
     oracle("post " + dir.dir());
-    EXPECT_LT(slowestDamaged("post", slurp(dir.path("g13.post")), 64, 44), 1.0);
+    EXPECT_LT(slowestDamaged("post", slurp(dir.path("g13.post")), 64, 44), 1.0)
+        << "a damaged copy against a hundred loads of the file";
 }

@@ -8,6 +8,7 @@
 #include "hier.h"
 
 #include "../toolkit.h"
+#include "support/cost.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
@@ -26,7 +27,6 @@
 
 #include <math.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <fstream>
 #include <functional>
@@ -1010,12 +1010,30 @@ TEST(FltHier, Cleaning)
 }
 
 // Damaged files, each with its message and a failed (NULL) or partial
-// load, within a second of processor time under the sanitizers (a fan-out
-// of references within ten: it copies until the copies reach their bound).
+// load, at no more processor time than a sound file of 10^5 groups, as
+// large as the largest of them (a fan-out of references copies until the
+// copies reach their bound, which are counted instead).
 TEST(FltHier, DamagedFiles)
 {
     loadertest::configure();
     zttest::TempDir dir;
+    std::vector<Rec> sound{header(), group("top"), push()};
+    for (int i = 0; i < 1000; i++) {
+        sound.insert(sound.end(), {group("g"), push()});
+        sound.insert(sound.end(), 100, group("h"));
+        sound.push_back(pop());
+    }
+    sound.push_back(pop());
+    writeFile(dir.path("sound.flt"), file(sound));
+    ztNode *soundRoot = NULL;
+    double yardstick = 0;
+    {
+        Modes whole{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
+        yardstick = zttest::cpuSeconds(
+            [&] { soundRoot = ztdLoadFile_flt(dir.path("sound.flt").c_str()); });
+    }
+    ASSERT_NE(soundRoot, nullptr);
+    release(soundRoot);
     auto deep = [](int n) {
         std::vector<Rec> r{header()};
         for (int i = 0; i < n; i++)
@@ -1042,7 +1060,7 @@ TEST(FltHier, DamagedFiles)
         std::vector<Rec> recs; // empty: the file of that name in the folder
         bool fails;
         const char *message;
-        double seconds = 1.0;
+        bool fansOut = false; // copies until they reach their bound
     } const cases[] = {
         {"palette length 0", {header(), Rec(67, 8).u32(4, 0), group("g")}, true,
          "bad vertex palette length"},
@@ -1059,7 +1077,7 @@ TEST(FltHier, DamagedFiles)
          "bad external reference record of length 216"},
         {"self.flt", {}, false, "couldn't resolve external reference self.flt: it references"},
         {"a.flt", {}, false, "couldn't resolve external reference a.flt: it references"},
-        {"fan0.flt", {}, false, "references nest too deep", 10.0},
+        {"fan0.flt", {}, false, "references nest too deep", true},
         {"switch w 0, m 2^31 - 1",
          {header(), id(Rec(96, 28).u32(20, 0x7fffffffu), "sw"), push(), group("c"), pop()}, false,
          "  switch(sw) doesn't select child(c)"},
@@ -1077,22 +1095,44 @@ TEST(FltHier, DamagedFiles)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Modes modes{};
+        // A fan-out is loaded whole, so that its copies can be counted.
+        Modes modes{{ZTFLT_FLATTEN, c.fansOut ? 0 : ztdGetConverterMode_flt(ZTFLT_FLATTEN)},
+                    {ZTFLT_CLEAN, c.fansOut ? 0 : ztdGetConverterMode_flt(ZTFLT_CLEAN)}};
         Recorder rec;
         NotifyCapture cap;
         if (!c.recs.empty())
             writeFile(dir.path("bad.flt"), file(c.recs));
-        // The load's processor time (the machine may be shared).
-        const clock_t t0 = clock();
-        ztNode *root;
-        if (c.recs.empty()) {
+        auto load = [&] {
+            if (!c.recs.empty())
+                return ztdLoadFile_flt(dir.path("bad.flt").c_str());
             ztFilePath(dir.dir().c_str());
-            root = ztdLoadFile_flt(c.name);
+            ztNode *root = ztdLoadFile_flt(c.name);
             ztFilePath(NULL);
+            return root;
+        };
+        ztNode *root = load();
+        if (c.fansOut) {
+            // The nodes below n, each counted on every path that reaches
+            // it (as a copy makes them).
+            std::function<long(ztNode *)> nodesBelow = [&](ztNode *n) {
+                long count = 1;
+                if (ztIsOfType(n, ztGetGroupClassType()))
+                    for (int i = 0; i < ztGetNumChildren((ztGroup *)n); i++)
+                        count += nodesBelow(ztGetChild((ztGroup *)n, i));
+                return count;
+            };
+            ASSERT_NE(root, nullptr);
+            const long nodes = nodesBelow(root);
+            EXPECT_GT(nodes, VK_MAX_COPIES / 2);
+            EXPECT_LE(nodes, VK_MAX_COPIES + 1000);
         } else {
-            root = ztdLoadFile_flt(dir.path("bad.flt").c_str());
+            const double seconds = zttest::cpuSecondsUnder(yardstick, [&] {
+                NotifyCapture quiet;
+                release(load());
+            });
+            EXPECT_LT(seconds, yardstick)
+                << "processor time " << seconds << " s, the sound file's " << yardstick << " s";
         }
-        EXPECT_LT((double)(clock() - t0) / CLOCKS_PER_SEC, c.seconds);
         EXPECT_TRUE(cap.contains(c.message));
         EXPECT_EQ(root == nullptr, c.fails);
         release(root);
@@ -1101,35 +1141,50 @@ TEST(FltHier, DamagedFiles)
 
 // A database whose instances make as many nodes as the copies of a load
 // may (instances of 2^10 nodes, every one named alike), and one instance
-// more: it loads within ten seconds of processor time under the sanitizers
-// (two on a quiet machine), every instance made but the last, which is
-// left out with a notice.
+// more: every instance made but the last, which is left out with a notice.
+// Against an eighth of the instances in the same run, eight times the
+// copies cost at most 24 times the processor time (64 times when a copy's
+// names cost in proportion to the nodes already holding them).
 TEST(FltHier, InstancesUpToTheCopyBound)
 {
     loadertest::configure();
     zttest::TempDir dir;
     Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
     const int children = 1023, instances = VK_MAX_COPIES / (children + 1);
-    std::vector<Rec> r{header(), group("top"), push(), Rec(62, 8).u32(4, 0), push(), group("def"),
-                       push()};
-    r.insert(r.end(), children, group("leaf"));
-    r.insert(r.end(), {pop(), pop(), group("refs"), push()});
-    r.insert(r.end(), instances + 1, Rec(61, 8).u32(4, 0));
-    r.insert(r.end(), {pop(), pop()});
-    NotifyCapture cap;
-    const clock_t t0 = clock();
-    ztNode *root = loadBytes(dir, "many.flt", file(r));
-    EXPECT_LT((double)(clock() - t0) / CLOCKS_PER_SEC, 10.0);
-    ASSERT_NE(root, nullptr);
-    ztGroup *refs = (ztGroup *)ztLookupNode("refs", ztGetGroupClassType());
-    ASSERT_NE(refs, nullptr);
-    ASSERT_EQ(ztGetNumChildren(refs), instances);
-    ztGroup *last = (ztGroup *)ztGetChild(refs, instances - 1);
-    EXPECT_STREQ(ztGetNodeName(last), "def");
-    EXPECT_EQ(ztGetNumChildren(last), children);
-    EXPECT_EQ(ztLookupNode("leaf", ztGetNodeClassType()), nullptr) << "a name held by many";
-    EXPECT_TRUE(cap.contains(" would pass " + std::to_string(VK_MAX_COPIES) + " nodes"));
-    release(root);
+    auto database = [&](int count) {
+        std::vector<Rec> r{header(), group("top"), push(), Rec(62, 8).u32(4, 0), push(),
+                           group("def"), push()};
+        r.insert(r.end(), children, group("leaf"));
+        r.insert(r.end(), {pop(), pop(), group("refs"), push()});
+        r.insert(r.end(), count, Rec(61, 8).u32(4, 0));
+        r.insert(r.end(), {pop(), pop()});
+        return file(r);
+    };
+    writeFile(dir.path("few.flt"), database(instances / 8));
+    writeFile(dir.path("many.flt"), database(instances + 1));
+    {
+        NotifyCapture cap;
+        ztNode *root = ztdLoadFile_flt(dir.path("many.flt").c_str());
+        ASSERT_NE(root, nullptr);
+        ztGroup *refs = (ztGroup *)ztLookupNode("refs", ztGetGroupClassType());
+        ASSERT_NE(refs, nullptr);
+        ASSERT_EQ(ztGetNumChildren(refs), instances);
+        ztGroup *last = (ztGroup *)ztGetChild(refs, instances - 1);
+        EXPECT_STREQ(ztGetNodeName(last), "def");
+        EXPECT_EQ(ztGetNumChildren(last), children);
+        EXPECT_EQ(ztLookupNode("leaf", ztGetNodeClassType()), nullptr) << "a name held by many";
+        EXPECT_TRUE(cap.contains(" would pass " + std::to_string(VK_MAX_COPIES) + " nodes"));
+        release(root);
+    }
+    // Timed after the first load, which sets up what every later one uses.
+    auto load = [&](const char *name) {
+        NotifyCapture quiet;
+        release(ztdLoadFile_flt(dir.path(name).c_str()));
+    };
+    const double eighth = zttest::cpuSeconds([&] { load("few.flt"); });
+    const double all = zttest::cpuSecondsUnder(24 * eighth, [&] { load("many.flt"); });
+    EXPECT_LT(all, 24 * eighth) << "processor time: " << eighth << " s for " << instances / 8
+                                << " instances, " << all << " s for " << instances + 1;
 }
 
 int fltHierFuzzOne(const uint8_t *data, size_t size);

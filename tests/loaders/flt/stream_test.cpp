@@ -2,13 +2,14 @@
 // (versions 15.7, 15.8, 16.1; faces, and meshes with vertex pools carried
 // on by continuation records) against a record lister of the tests' own,
 // the edge cases of the format's conversion, and damaged files, each
-// refused with a message within a second.
+// refused with a message at a cost in proportion to its size.
 #include "flt_files.h"
 #include "stream/stream.h"
 
 #include <ztMemory.h>
 #include <ztNotify.h>
 
+#include "support/cost.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
@@ -22,8 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -53,17 +52,14 @@ struct Loaded {
     Bytes image; // empty when refused
     bool ok = false;
     std::vector<std::string> messages; // "<severity>/<class> <text>", Debug and above
-    double seconds = 0;
 };
 
 Loaded load(const std::string &path)
 {
     Loaded l;
     NotifyCapture cap(ZT_NFY_DEBUG);
-    const auto start = std::chrono::steady_clock::now();
     long long size = -1;
     uint8_t *image = loadFltFile(path.c_str(), &size);
-    l.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (image != NULL) {
         l.ok = true;
         l.image.assign(image, image + size);
@@ -505,9 +501,19 @@ TEST(FltStream, EdgeCases)
     EXPECT_STREQ(GetOpcodeName(-1), "Bad opcode number for name");
 }
 
+// Each damaged file is refused with its message, at no more cost than a
+// sound file a hundred times the size of the largest of them (a count
+// from the file driving a loop or an allocation would cost far more).
 TEST(FltStream, DamagedFiles)
 {
     zttest::TempDir dir;
+    const size_t groups = 50000; // 1.4 MB
+    std::vector<Rec> sound{flttest::header()};
+    sound.insert(sound.end(), groups, Rec(2, 28));
+    const std::string soundPath = dir.path("sound.flt");
+    writeFile(soundPath, flttest::join(sound));
+    ASSERT_TRUE(load(soundPath).ok); // the first load's own set-up left out
+    const double yardstick = zttest::cpuSeconds([&] { load(soundPath); });
     // A record of each listed opcode one byte short of what it needs (or
     // of the wrong fixed length).
     const struct {
@@ -546,11 +552,15 @@ TEST(FltStream, DamagedFiles)
     }
     int n = 0;
     for (const auto &f : files) {
+        ASSERT_LE(f.second.size() * 100, groups * 28);
         const std::string path = dir.path("bad" + std::to_string(n++) + ".flt");
         writeFile(path, f.second);
         const Loaded l = load(path);
         EXPECT_FALSE(l.ok) << f.first;
-        EXPECT_LT(l.seconds, 1.0) << f.first;
+        const double seconds = zttest::cpuSecondsUnder(yardstick, [&] { load(path); });
+        EXPECT_LT(seconds, yardstick) << f.first << ": " << seconds
+                                      << " s of processor time, the sound file " << yardstick
+                                      << " s";
         ASSERT_EQ(l.messages.size(), 2u) << f.first;
         EXPECT_TRUE(l.messages[1].rfind("2/2   bad record ", 0) == 0 ||
                     l.messages[1] == "2/4   invalid Flight header in " + path)
@@ -573,9 +583,10 @@ TEST(FltStream, SparseFileOver2GiB)
     const std::string path = dir.path("huge.flt");
     writeFile(path, flttest::join({flttest::header()}));
     ASSERT_EQ(truncate(path.c_str(), (off_t)FLT_MAX_IMAGE_SIZE + 4096), 0);
+    const long long before = zttest::bytesRead();
     const Loaded l = load(path);
+    EXPECT_LT(zttest::bytesRead() - before, 1 << 20) << "refused without reading it";
     EXPECT_FALSE(l.ok);
-    EXPECT_LT(l.seconds, 1.0);
     EXPECT_EQ(l.messages,
               (std::vector<std::string>{"4/2   loading file " + path,
                                         "2/2   file " + path + " too large: 2147487744 bytes"}));
@@ -656,33 +667,44 @@ TEST(FltStream, ConvertingReadMatchesThePassInMemory)
 
 // A record carried on by a long chain of continuation records that hold
 // nothing (16 MB of 4-byte headers, read piece by piece): the pass scans the
-// chain once, in time and memory that grow with the file.
+// chain once, in time and memory that grow with the file. Against a chain
+// an eighth as long: eight times the links cost at most 24 times as much
+// (64 times when each piece scans the chain again from its start).
 TEST(FltStream, ALongChainOfContinuationRecords)
 {
     zttest::TempDir dir;
-    Bytes bytes = flttest::join({flttest::header(), Rec(72, 12).fill(4)});
-    const size_t links = 4u << 20;
-    const size_t head = bytes.size();
-    bytes.resize(head + 4 * links);
-    for (size_t i = 0; i < links; i++) {
-        uint8_t *q = bytes.data() + head + 4 * i;
-        q[0] = 0, q[1] = 23, q[2] = 0, q[3] = 4;
-    }
-    const std::string path = dir.path("chain.flt");
-    writeFile(path, bytes);
+    auto chain = [&](size_t links) {
+        Bytes bytes = flttest::join({flttest::header(), Rec(72, 12).fill(4)});
+        const size_t head = bytes.size();
+        bytes.resize(head + 4 * links);
+        for (size_t i = 0; i < links; i++) {
+            uint8_t *q = bytes.data() + head + 4 * i;
+            q[0] = 0, q[1] = 23, q[2] = 0, q[3] = 4;
+        }
+        return bytes;
+    };
+    auto convert = [&](const std::string &path, size_t bytes) {
+        uint8_t *data = NULL;
+        long long size = 0;
+        fltStreamFault fault;
+        EXPECT_EQ(openAndConvertFile(path.c_str(), &data, &size, &fault), 1);
+        EXPECT_EQ(size, (long long)bytes);
+        ztFree(data);
+    };
+    const Bytes shortChain = chain(512u << 10), bytes = chain(4u << 20);
+    writeFile(dir.path("short.flt"), shortChain);
+    writeFile(dir.path("long.flt"), bytes);
+    const double shorter =
+        zttest::cpuSeconds([&] { convert(dir.path("short.flt"), shortChain.size()); });
     struct rusage before, after;
     getrusage(RUSAGE_SELF, &before);
-    const std::clock_t start = std::clock(); // processor time: the machine may be busy
-    uint8_t *data = NULL;
-    long long size = 0;
-    fltStreamFault fault;
-    EXPECT_EQ(openAndConvertFile(path.c_str(), &data, &size, &fault), 1);
-    EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+    const double longer = zttest::cpuSecondsUnder(
+        24 * shorter, [&] { convert(dir.path("long.flt"), bytes.size()); });
     getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(longer, 24 * shorter) << "processor time: " << shorter << " s for 2^19 links, "
+                                    << longer << " s for 2^22";
     // The image itself, and little more.
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, (long)(bytes.size() >> 10) + 32 * 1024);
-    EXPECT_EQ(size, (long long)bytes.size());
-    ztFree(data);
 }
 
 TEST(FltStream, SwapRoutines)

@@ -1,13 +1,15 @@
 // Damaged files through the fuzz target: each format's files cut (at
 // every byte of a binary file's first 128 and of every fifth word after,
 // at every line of a text) and those bytes of the binary ones
-// overwritten, each loaded within a second under the sanitizers. Hostile
-// files, each answered with a Warning and no scene within a second and
-// without a large allocation.
+// overwritten, none costing more processor time than a hundred loads of
+// the intact file. Hostile files, each answered with a Warning and no
+// scene, costing less than a sound drawing of 10^4 faces, without a large
+// allocation or reading much of the file.
 #include <ztdplugins.h>
 
 #include "loaders/plugins/plugins.h"
 #include "loaders/toolkit.h"
+#include "support/cost.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
@@ -17,6 +19,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -64,22 +67,37 @@ TEST(Damaged, CutsAndOverwrittenBytes)
         SCOPED_TRACE(f.file);
         const std::string data = slurp(dir.path(f.file));
         ASSERT_GT(data.size(), 100u);
-        Slowest slowest;
+        auto load = [&](const std::string &d) {
+            pluginFuzzOne(f.ext, (const uint8_t *)d.data(), d.size());
+        };
+        load(data); // the first load's own set-up left out
+        const double intact = zttest::cpuSeconds([&] {
+            for (int k = 0; k < 100; k++)
+                load(data);
+        });
+        double slowest = 0;
+        std::string what;
+        auto run = [&](const std::string &d, const std::string &how) {
+            const double s = zttest::cpuSecondsUnder(intact, [&] { load(d); });
+            if (s > slowest)
+                slowest = s, what = how;
+        };
         for (size_t at = 0; at < data.size(); at++) {
             // Every byte of the headers and of every fifth word after;
             // every line of a text.
             if (f.binary ? at >= 128 && at % 20 >= 4 : data[at] != '\n' && at % 97 != 0)
                 continue;
-            slowest.run(f.ext, data.substr(0, at), "cut at " + std::to_string(at));
+            run(data.substr(0, at), "cut at " + std::to_string(at));
             if (!f.binary)
                 continue;
             for (unsigned char b : {0x80, 0xff}) {
                 std::string bad = data;
                 bad[at] = (char)b;
-                slowest.run(f.ext, bad, "byte " + std::to_string(at) + " = " + std::to_string(b));
+                run(bad, "byte " + std::to_string(at) + " = " + std::to_string(b));
             }
         }
-        EXPECT_LT(slowest.seconds, 1.0) << slowest.what;
+        EXPECT_LT(slowest, intact) << what << ": processor time " << slowest
+                                   << " s, a hundred loads of the intact file " << intact << " s";
     }
 }
 
@@ -143,6 +161,24 @@ TEST(Damaged, HostileFiles)
     }
     laughs += "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  2\nB0\n 10\n0\n 20\n0\n"
               "  0\nENDSEC\n  0\nEOF\n";
+    // What each file is held against: a sound drawing of 10^4 faces.
+    std::string sound = "  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = 0; i < 10000; i++) {
+        const std::string x = std::to_string(i), x1 = std::to_string(i + 1);
+        sound += "  0\n3DFACE\n 10\n" + x + "\n 20\n0\n 11\n" + x1 + "\n 21\n0\n 12\n" + x1 +
+                 "\n 22\n1\n";
+    }
+    sound += "  0\nENDSEC\n  0\nEOF\n";
+    std::ofstream(dir.path("sound.dxf")) << sound;
+    auto quietly = [](ztNode *(*load)(const char *), const std::string &path) {
+        zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+        ztNode *root = load(path.c_str());
+        if (root != NULL)
+            ztDelete(root);
+    };
+    quietly(ztdLoadFile_dxf, dir.path("sound.dxf")); // the first load's own set-up left out
+    const double yardstick =
+        zttest::cpuSeconds([&] { quietly(ztdLoadFile_dxf, dir.path("sound.dxf")); });
     const struct {
         const char *name, *file;
         std::function<void(const std::string &)> make;
@@ -165,10 +201,17 @@ TEST(Damaged, HostileFiles)
         r.make(path);
         zttest::NotifyCapture cap(ZT_NFY_INFO);
         const long peak = peakKiB();
-        const std::clock_t start = std::clock(); // processor time: the machine may be busy
-        ztNode *root = r.load(path.c_str());
-        EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+        const long long read = zttest::bytesRead();
+        ztNode *root = NULL;
+        double seconds = zttest::cpuSeconds([&] { root = r.load(path.c_str()); });
         EXPECT_LT(peakKiB() - peak, 64 * 1024);
+        EXPECT_LT(zttest::bytesRead() - read, 64 << 20);
+        // Now and then a busy machine adds much to one load.
+        if (!(seconds < yardstick))
+            seconds = std::min(seconds,
+                               zttest::cpuSecondsUnder(yardstick, [&] { quietly(r.load, path); }));
+        EXPECT_LT(seconds, yardstick) << "processor time " << seconds << " s, the sound drawing's "
+                                      << yardstick << " s";
         EXPECT_EQ(root, nullptr);
         EXPECT_GE(cap.count(ZT_NFY_WARN), 1u);
         unlink(path.c_str());

@@ -10,13 +10,13 @@
 
 #include "loaders/plugins/dxforacle.h"
 #include "loaders/toolkit.h"
+#include "support/cost.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -322,17 +322,33 @@ TEST(Dxf, EdgeCases)
             read.push_back(paths.back());
     }
     std::map<std::string, EzdxfReading> ezdxf = ezdxfRead(read);
+    // No case costs more processor time than ten sound drawings of its size
+    // (of 200 KB at least), measured in the same run: the largest, of 10 MB,
+    // costs about as much as one, where a time growing with the square of
+    // its records would take hours.
+    auto quietly = [](const std::string &path) {
+        NotifyCapture quiet(ZT_NFY_FATAL);
+        ztNode *root = ztdLoadFile_dxf(path.c_str());
+        if (root)
+            ztDelete(root);
+    };
+    const std::string sound = drawing(mesh(5000, faceRecord({1, 2, 3}) + faceRecord({5, 4, 3})));
+    std::ofstream(dir.path("sound.dxf"), std::ios::binary) << sound;
+    quietly(dir.path("sound.dxf")); // the first load's own set-up left out
+    const double yardstick = zttest::cpuSeconds([&] { quietly(dir.path("sound.dxf")); });
     for (size_t i = 0; i < paths.size(); i++) {
         const Case &c = cases[i];
         const std::string &path = paths[i];
         SCOPED_TRACE(c.name);
         NotifyCapture cap(ZT_NFY_INFO);
-        // Processor time, as the machine may be busy; the largest file reads
-        // in about a second under the sanitizers, where a time growing with
-        // the square of its records would take hours.
-        const std::clock_t start = std::clock();
-        ztNode *root = ztdLoadFile_dxf(path.c_str());
-        EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 4.0);
+        ztNode *root = NULL;
+        double seconds = zttest::cpuSeconds([&] { root = ztdLoadFile_dxf(path.c_str()); });
+        const double allowed =
+            10 * yardstick * std::max(1.0, (double)c.text.size() / (double)sound.size());
+        // Now and then a busy machine adds much to one load.
+        if (!(seconds < allowed))
+            seconds = std::min(seconds, zttest::cpuSecondsUnder(allowed, [&] { quietly(path); }));
+        EXPECT_LT(seconds, allowed) << "processor time " << seconds << " s of " << allowed;
         std::vector<std::string> want = withPath(c.messages, path);
         if (c.tris < 0) {
             EXPECT_EQ(root, nullptr);

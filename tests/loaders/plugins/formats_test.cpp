@@ -8,6 +8,7 @@
 
 #include "loaders/plugins/plugins.h"
 #include "loaders/toolkit.h"
+#include "support/cost.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
@@ -16,7 +17,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <ctime>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,18 +58,36 @@ struct Edge {
 };
 
 // Loads each case through the entry and checks the triangles and every
-// message.
+// message, and that no case costs more processor time than a hundred
+// loads of the first case that draws something.
 void sweep(const char *ext, ztNode *(*load)(const char *), const std::vector<Edge> &cases)
 {
     zttest::TempDir dir;
+    auto quietly = [&](const std::string &path) {
+        NotifyCapture quiet(ZT_NFY_FATAL);
+        ztNode *root = load(path.c_str());
+        if (root)
+            ztDelete(root);
+    };
+    const auto sound =
+        std::find_if(cases.begin(), cases.end(), [](const Edge &c) { return c.tris > 0; });
+    ASSERT_NE(sound, cases.end());
+    const std::string soundPath = dir.path(std::string("sound.") + ext);
+    std::ofstream(soundPath, std::ios::binary) << sound->data;
+    quietly(soundPath); // the first load's own set-up left out
+    const double yardstick = zttest::cpuSeconds([&] {
+        for (int k = 0; k < 100; k++)
+            quietly(soundPath);
+    });
     const std::string path = dir.path(std::string("edge.") + ext);
     for (const Edge &c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(path, std::ios::binary) << c.data;
         NotifyCapture cap(ZT_NFY_INFO);
-        const std::clock_t start = std::clock(); // processor time: the machine may be busy
         ztNode *root = load(path.c_str());
-        EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+        const double seconds = zttest::cpuSecondsUnder(yardstick, [&] { quietly(path); });
+        EXPECT_LT(seconds, yardstick) << "processor time " << seconds << " s, " << sound->name
+                                      << " a hundred times " << yardstick << " s";
         if (c.tris < 0)
             EXPECT_EQ(root, nullptr);
         else

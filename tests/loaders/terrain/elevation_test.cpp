@@ -2,10 +2,12 @@
 // hand-written files of the edge cases load as terrain nodes whose grid
 // points are numpy's WGS84 (or planar) positions relative to the origin;
 // the WGS84 formula against gdaltransform; damaged files, each with its
-// message and NULL within a second.
+// message and NULL at no more cost than loading the sound file a hundred
+// times.
 #include "loaders/plugins/plugins.h"
 #include "loaders/terrain/elevation.h"
 #include "loaders/toolkit.h"
+#include "support/cost.h"
 #include "support/tempdir.h"
 
 #include <ztdplugins.h>
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -173,18 +174,31 @@ struct Damage {
 };
 
 // Each damaged copy gets its message (after the file name where there
-// is one) and NULL, within a second of processor time.
+// is one) and NULL, within the processor time of a hundred loads of the
+// sound file.
 void expectRefused(const char *ext, const std::string &good, const std::vector<Damage> &table,
                    const zttest::TempDir &dir)
 {
     ztNode *(*load)(const char *) = strcmp(ext, "dem") == 0 ? ztdLoadFile_dem : ztdLoadFile_dted;
+    const std::string sound = dir.path(std::string("sound.") + ext);
+    writeFile(sound, good);
+    auto quietly = [&](const std::string &path) {
+        zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+        ztNode *node = load(path.c_str());
+        if (node != NULL)
+            ztDelete(node);
+    };
+    quietly(sound); // the first load's own set-up left out
+    const double yardstick = zttest::cpuSeconds([&] {
+        for (int k = 0; k < 100; k++)
+            quietly(sound);
+    });
     for (const Damage &d : table) {
         const std::string path = dir.path(std::string("damaged.") + ext);
         writeFile(path, patched(good, d.at, d.text));
         zttest::NotifyCapture cap(ZT_NFY_WARN);
-        const std::clock_t start = std::clock();
         ztNode *node = load(path.c_str());
-        const double seconds = (double)(std::clock() - start) / CLOCKS_PER_SEC;
+        const double seconds = zttest::cpuSecondsUnder(yardstick, [&] { quietly(path); });
         EXPECT_EQ(node, nullptr) << d.name;
         std::string message = d.message;
         const size_t file = message.find("%s");
@@ -192,7 +206,9 @@ void expectRefused(const char *ext, const std::string &good, const std::vector<D
             message.replace(file, 2, path);
         ASSERT_FALSE(cap.lines().empty()) << d.name;
         EXPECT_EQ(cap.lines().back(), "2/5 " + message) << d.name;
-        EXPECT_LT(seconds, 1.0) << d.name;
+        EXPECT_LT(seconds, yardstick)
+            << d.name << ": processor time " << seconds << " s, the sound file's " << yardstick
+            << " s a hundred times";
         if (node)
             ztDelete(node);
     }
@@ -378,7 +394,9 @@ TEST(ElevationFiles, DamagedDted)
 
 // Cuts and overwritten bytes through the fuzz entry: every byte of the
 // header fields read and of the first profile line or record, every
-// 29th byte elsewhere; no fault, each within a second.
+// 29th byte elsewhere; no fault, none costing more processor time than a
+// thousand loads of the intact file (a damaged header may make a grid of
+// sixteen times the posts the file holds).
 TEST(ElevationFiles, CutsAndOverwrittenBytes)
 {
     loadertest::configure();
@@ -389,22 +407,30 @@ TEST(ElevationFiles, CutsAndOverwrittenBytes)
         const std::string data = fileBytes(c->path);
         const bool dem = c->path.find(".dem") != std::string::npos;
         const char *ext = dem ? "dem" : "dted";
+        auto load = [ext](const std::string &d) {
+            plugintest::pluginFuzzOne(ext, (const uint8_t *)d.data(), d.size());
+        };
+        load(data); // the first load's own set-up left out
+        const double intact = zttest::cpuSeconds([&] {
+            for (int k = 0; k < 1000; k++)
+                load(data);
+        });
         // The fields read, and the first profile or record.
         const size_t from = dem ? 528 : 265, to = dem ? 1124 : 3470;
         double slowest = 0;
         for (size_t at = 0; at <= data.size(); at++) {
             if (!(at >= from && at < to && (dem || at < 369 || at >= 3428)) && at % 29 != 0)
                 continue;
-            const std::clock_t start = std::clock();
-            plugintest::pluginFuzzOne(ext, (const uint8_t *)data.data(), at);
+            slowest = std::max(slowest,
+                               zttest::cpuSecondsUnder(intact, [&] { load(data.substr(0, at)); }));
             if (at < data.size())
                 for (const char b : {'9', '-', '\xff'}) {
                     std::string d = data;
                     d[at] = b;
-                    plugintest::pluginFuzzOne(ext, (const uint8_t *)d.data(), d.size());
+                    slowest = std::max(slowest, zttest::cpuSecondsUnder(intact, [&] { load(d); }));
                 }
-            slowest = std::max(slowest, (double)(std::clock() - start) / CLOCKS_PER_SEC / 4);
         }
-        EXPECT_LT(slowest, 1.0) << c->name;
+        EXPECT_LT(slowest, intact) << c->name << ": processor time " << slowest
+                                   << " s, a thousand loads of the intact file " << intact << " s";
     }
 }

@@ -37,7 +37,9 @@ protected:
     {
         Atom a = XInternAtom(dpy_, "_NET_FRAME_EXTENTS", False);
         std::vector<long> e(4, -1);
-        for (int i = 0; i < 50; i++) {
+        // Waits up to ten seconds: the window manager runs as its own
+        // process, which a busy machine may keep waiting.
+        for (int i = 0; i < 200; i++) {
             Atom type;
             int format;
             unsigned long n = 0, after;
@@ -101,12 +103,17 @@ TEST_F(UnderWindowManager, FramedWindowReportsWhereItIsOnTheScreen)
     EXPECT_EQ(sx, ax);
     EXPECT_EQ(sy, 600 - ay - sh);
 
-    // A move through select lands the window where asked, seen by X.
+    // A move through select lands the window where asked, seen by X once
+    // the window manager has placed its frame (up to ten seconds).
     w->setOrigin(300, 200);
     w->select();
-    XSync(dpy_, False);
-    usleep(200000);
-    w->getCurOriginSize(&x, &y, &sw, &sh);
+    for (int i = 0; i < 100; i++) {
+        XSync(dpy_, False);
+        w->getCurOriginSize(&x, &y, &sw, &sh);
+        if (x == zttest::xwininfoField(w->getWSWindow(), "Absolute upper-left X"))
+            break;
+        usleep(100000);
+    }
     EXPECT_EQ(x, zttest::xwininfoField(w->getWSWindow(), "Absolute upper-left X"));
     qvDelete(w);
 }
@@ -166,7 +173,7 @@ TEST_F(UnderWindowManager, CloseRequestIsADeleteMessageInExitMode)
     Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     Atom del = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
     bool seen = false;
-    for (int i = 0; i < 100 && !seen; i++) {
+    for (int i = 0; i < 500 && !seen; i++) { // up to ten seconds
         XSync(dpy_, False);
         while (XPending(dpy_)) {
             XEvent ev;

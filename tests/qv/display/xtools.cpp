@@ -129,7 +129,8 @@ PrivateServer::PrivateServer(const std::string &screens)
         argv.push_back(w.c_str());
     argv.push_back(NULL);
     pid_ = spawn(argv.data());
-    for (int i = 0; i < 100; i++) {
+    // Up to thirty seconds: a busy machine may start the server slowly.
+    for (int i = 0; i < 300; i++) {
         struct stat st;
         if (stat(path, &st) == 0)
             return;
@@ -155,7 +156,7 @@ WindowManager::WindowManager()
     char sel[32];
     snprintf(sel, sizeof sel, "WM_S%d", DefaultScreen(d));
     Atom a = XInternAtom(d, sel, False);
-    for (int i = 0; i < 100 && XGetSelectionOwner(d, a) == None; i++)
+    for (int i = 0; i < 300 && XGetSelectionOwner(d, a) == None; i++) // thirty seconds
         usleep(100000);
     bool owned = XGetSelectionOwner(d, a) != None;
     XCloseDisplay(d);

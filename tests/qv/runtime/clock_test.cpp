@@ -41,15 +41,16 @@ TEST_F(Clock, AnswersMinusOneBeforeInit)
 TEST_F(Clock, StartsAtZeroAndKeepsPaceWithASteadySleep)
 {
     NotifyCapture cap(ZT_NFY_WARN);
+    const auto init = std::chrono::steady_clock::now();
     EXPECT_EQ(ztInitClock(0), 0);
+    double start = ztGetTime();
+    const double sinceInit = secondsSince(init);
     ASSERT_EQ(cap.messages().size(), 1u);
     EXPECT_EQ(cap.messages()[0].text, "Using gettimeofday() clock");
     EXPECT_EQ(cap.messages()[0].severity, ZT_NFY_WARN);
     EXPECT_EQ(cap.messages()[0].errorClass, 5);
-
-    double start = ztGetTime();
     EXPECT_GE(start, 0.0);
-    EXPECT_LT(start, 0.05);
+    EXPECT_LE(start, sinceInit + 0.001);
 
     // Each reading is bracketed by steady-clock readings, so a pause of
     // the process between two readings widens the bracket instead of

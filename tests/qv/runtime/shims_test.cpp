@@ -4,10 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The sleeps asked of the system while recording, on their way to it.
+bool recording = false;
+std::vector<timespec> naps;
+
+} // namespace
+
+extern "C" int nanosleep(const struct timespec *req, struct timespec *rem)
+{
+    typedef int (*Next)(const struct timespec *, struct timespec *);
+    static const Next next = (Next)dlsym(RTLD_NEXT, "nanosleep");
+    if (recording && req != NULL)
+        naps.push_back(*req);
+    return next(req, rem);
+}
 
 namespace {
 
@@ -126,27 +148,42 @@ TEST(Atomics, PlainReadModifyWrite)
     EXPECT_EQ(add_then_test32(&cell, 1), (int)0x80000000u);
 }
 
+// The thread's voluntary context switches so far: a sleep is one, a
+// yield to other processes is not.
+long voluntarySwitches()
+{
+    struct rusage u;
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
 TEST(Nap, ZeroYieldsAtOnce)
 {
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(orunap(0), 0);
-    auto dt = std::chrono::steady_clock::now() - t0;
-    // A yield on a busy machine can wait out other processes' time
-    // slices; a sleep of a tick or more would take far longer.
-    EXPECT_LT(std::chrono::duration<double>(dt).count(), 0.5);
+    const long before = voluntarySwitches();
+    for (int i = 0; i < 100; i++)
+        EXPECT_EQ(orunap(0), 0);
+    EXPECT_EQ(voluntarySwitches(), before) << "a nap of no ticks never sleeps";
+    EXPECT_EQ(orunap(1), 0);
+    EXPECT_GT(voluntarySwitches(), before) << "a nap of a tick sleeps";
 }
 
 TEST(Nap, TicksSleepTenMillisecondsLessTenMicroseconds)
 {
     for (int ticks : {1, 5, 20}) {
-        double expected = ticks * 0.01 - 10e-6;
+        const double expected = ticks * 0.01 - 10e-6;
+        naps.clear();
+        recording = true;
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(orunap(ticks), 0);
         double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        recording = false;
         EXPECT_GE(dt, expected) << ticks;
-        // Oversleeping by a scheduling delay is allowed; a nap in the
-        // wrong unit (ten times too long or more) is not.
-        EXPECT_LT(dt, expected * 5 + 0.1) << ticks;
+        // One sleep of that time asked of the system (a scheduling delay
+        // may add to it, never a nap in the wrong unit).
+        ASSERT_EQ(naps.size(), 1u) << ticks;
+        EXPECT_EQ(naps[0].tv_sec * 1000000000LL + naps[0].tv_nsec,
+                  ticks * 10000000LL - 10000LL)
+            << ticks;
     }
 }
 

@@ -711,15 +711,19 @@ TEST_F(StatsTest, CPUFiguresAreWhatTheProcessorsDid)
     while (!spinning)
         std::this_thread::yield();
     const Ticks before = readTicks();
+    const auto opened = std::chrono::steady_clock::now();
     ASSERT_EQ(s->open(ZTSTATS_CPU), (int)ZTSTATS_CPU);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     ztStats::close(ZTSTATS_CPU);
+    const double interval =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
     const Ticks after = readTicks();
     stop = true;
     spinner.join();
 
     const float *w = s->cpu.w;
-    EXPECT_NEAR(w[ZTSU_ELAPSED], 0.6, 0.3);
+    EXPECT_GE(w[ZTSU_ELAPSED], 0.6f - 0.001f);
+    EXPECT_LE(w[ZTSU_ELAPSED], interval + 0.001);
     // The machine: busy, idle and waiting make the whole interval.
     EXPECT_NEAR(w[ZTSU_BUSY] + w[ZTSU_IDLE] + w[ZTSU_WAIT], 100.0, 0.1);
     EXPECT_NEAR(w[ZTSU_BUSY], w[ZTSU_USER] + w[ZTSU_KERNEL] + w[ZTSU_INTR], 0.1);

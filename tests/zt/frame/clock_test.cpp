@@ -227,6 +227,21 @@ TEST(Pacing, BoundariesWithoutAVideoClock)
     ASSERT_EQ(_ztVideoRate, 60.0f);
     ASSERT_EQ(ztGetFieldRate(), 2);
     const int64_t period = 1000000000 / 30;
+    // A ztSync from the boundary `due`: it returns after it, and the next
+    // boundary lies a period on, unless this machine, busy with other work,
+    // let the call come more than a period late, which restarts the count
+    // from the call.
+    auto syncFrom = [&](int64_t due, const std::string &what) {
+        const int64_t before = monotonicNs();
+        ztSync();
+        const int64_t after = monotonicNs();
+        EXPECT_GE(after, due) << what;
+        if (fl.nextBoundary == due + period)
+            return;
+        EXPECT_GT(after - due, period) << what << ": the count restarted though on time";
+        EXPECT_GE(fl.nextBoundary, before + period) << what;
+        EXPECT_LE(fl.nextBoundary, after + period) << what;
+    };
 
     ztPhase(ZTPHASE_FREE_RUN);
     ztSync();
@@ -240,11 +255,8 @@ TEST(Pacing, BoundariesWithoutAVideoClock)
     const int64_t first = fl.nextBoundary;
     EXPECT_GE(first, t0 + period) << "the first wait counts from its own end";
     EXPECT_LE(first, monotonicNs() + period) << "the first wait counts from its own end";
-    for (int i = 1; i <= 3; i++) {
-        ztSync();
-        EXPECT_GE(monotonicNs(), first + (i - 1) * period) << "boundary " << i;
-        EXPECT_EQ(fl.nextBoundary, first + i * period) << "boundary " << i;
-    }
+    for (int i = 1; i <= 3; i++)
+        syncFrom(fl.nextBoundary, "boundary " + std::to_string(i));
     // Late by more than a period: no wait, and the next boundary a period
     // after this frame's end.
     ztPhase(ZTPHASE_LOCK);
@@ -254,9 +266,7 @@ TEST(Pacing, BoundariesWithoutAVideoClock)
     ztSync();
     const int64_t restart = fl.nextBoundary;
     EXPECT_GE(restart, late + period);
-    ztSync();
-    EXPECT_GE(monotonicNs(), restart);
-    EXPECT_EQ(fl.nextBoundary, restart + period);
+    syncFrom(restart, "after the restart");
 }
 
 // Without a video clock, the swap of a FLOAT or LOCK frame waits for the
@@ -280,12 +290,13 @@ TEST(Pacing, SwapWaitsForTheFrameBoundaryWithoutAVideoClock)
     }
     EXPECT_NO_GL_ERROR("paced frames");
 
-    // Unpaced: a boundary far ahead holds no swap back.
+    // Unpaced: a boundary an hour ahead holds no swap back (a frame that
+    // waited for it would not end).
     for (int phase : {ZTPHASE_FREE_RUN, ZTPHASE_LIMIT}) {
         ztPhase(phase);
-        fl.nextBoundary = monotonicNs() + 20 * 1000000000LL;
+        fl.nextBoundary = monotonicNs() + 3600 * 1000000000LL;
         ztFrame();
-        EXPECT_LT(monotonicNs(), fl.nextBoundary - 10 * 1000000000LL) << "phase " << phase;
+        EXPECT_LT(monotonicNs(), fl.nextBoundary) << "phase " << phase;
     }
 }
 

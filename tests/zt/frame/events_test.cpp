@@ -160,7 +160,7 @@ TEST(FrameEvents, EndedChildIsReportedOnceAndKeepsItsStatus)
         _exit(7);
     const std::string report = "Caught SIGCHLD of process with pid " + std::to_string(child) + "\n";
     size_t reports = 0;
-    for (int i = 0; i < 200 && reports == 0; i++) {
+    for (int i = 0; i < 2000 && reports == 0; i++) { // ten seconds and more
         ztFrame();
         reports = 0;
         for (const auto &m : notes.messages())

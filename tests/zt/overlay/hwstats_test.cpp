@@ -230,7 +230,7 @@ TEST(HardwareStats, CPUPanelPrintsTheProcessorFigures)
     // The CPU class opens at the end of the first period and is collected
     // at the end of the next: the average block then holds its figures.
     const double start = ztGetTime();
-    while (fs->avg.stats->cpu.w[ZTSU_ELAPSED] <= 0.0f && ztGetTime() - start < 5.0)
+    while (fs->avg.stats->cpu.w[ZTSU_ELAPSED] <= 0.0f && ztGetTime() - start < 60.0)
         ztFrame();
     const ztStatsValCPU &cpu = fs->avg.stats->cpu;
     ASSERT_GT(cpu.w[ZTSU_ELAPSED], 0.1f);

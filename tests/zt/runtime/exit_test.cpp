@@ -29,10 +29,10 @@ void awaitEnd(pid_t pid)
 }
 
 // Reports ended children until `lines` notices are captured (a signal
-// may come after its child is seen to end), for at most two seconds.
+// may come after its child is seen to end), for at most ten seconds.
 void reportUntil(const NotifyCapture &cap, size_t lines)
 {
-    for (int i = 0; i < 200 && cap.linesWith({"Caught SIGCHLD"}).size() < lines; i++) {
+    for (int i = 0; i < 1000 && cap.linesWith({"Caught SIGCHLD"}).size() < lines; i++) {
         _ztReportChildExits();
         usleep(10000);
     }
@@ -220,7 +220,7 @@ TEST(Exit, AStageProcessEndingEndsTheLibrary)
                           _exit(4);
                   });
                   awaitEnd(stage);
-                  for (int i = 0; i < 200; i++) {
+                  for (int i = 0; i < 1000; i++) {
                       _ztReportChildExits();
                       usleep(10000);
                   }
