@@ -2,8 +2,8 @@
 on terrains built over grids.
 
   gdal DIR        numpy grids with void posts written by gdal_translate: geo.dem
-                  (arc-seconds), utm.dem (UTM metres), cell.dt0 (a DTED level-0
-                  cell)
+                  (arc-seconds), utm.dem (UTM metres), thin.dem (UTM, 2 x 1500
+                  posts), cell.dt0 (a DTED level-0 cell)
   points FILE     the heights GDAL reads (gdallocationinfo) at the posts numpy
                   wrote (FILE.posts), voids filled from their neighbours, placed
                   by numpy relative to the origin: "nx ny voids lowest" (the
@@ -117,6 +117,13 @@ def write_gdal(folder):
     ascii_grid(asc, h, 499985.0, 4399985.0, 30.0)
     translate(["-of", "USGSDEM", "-a_srs", "EPSG:32613", asc, os.path.join(folder, "utm.dem")])
     posts("utm.dem", 500000.0, 4400000.0, 30.0, 0, 5, 13)
+    # A thin grid: 2 x 1500 posts, a void in each profile.
+    h = rng.integers(-40, 900, (1500, 2))
+    h[700, 0] = VOID
+    h[1499, 1] = VOID
+    ascii_grid(asc, h, 499985.0, 4399985.0, 30.0)
+    translate(["-of", "USGSDEM", "-a_srs", "EPSG:32613", asc, os.path.join(folder, "thin.dem")])
+    posts("thin.dem", 500000.0, 4400000.0, 30.0, 0, 2, 1500)
     # A level-0 cell: 121 x 121 posts, 30 arc-seconds apart, a void patch
     # and a void corner.
     cell = 30.0 / 3600
