@@ -145,6 +145,23 @@ TEST(ElevationFiles, ThinDemAnswersTheFilesHeightAtEveryPost)
     ztDelete(asd);
 }
 
+// A profile of 100,000 elevations or more: GDAL writes its count in its
+// six-character field with no blank before it; it reads as the count.
+TEST(ElevationFiles, ElevationCountsThatFillTheirField)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    const Expected want = longDem(dir.dir());
+    ASSERT_EQ(want.ny, 100000);
+    zttest::NotifyCapture cap(ZT_NFY_INFO);
+    ztNode *node = ztdLoadFile(dir.path("long.dem").c_str());
+    expectPoints(node, want, "long.dem");
+    const std::vector<std::string> lines = cap.lines(ZT_NFY_INFO);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "4/-1 Dimensions: 2 x 100000 vertices"),
+              lines.end());
+    ztDelete(node);
+}
+
 // The formula places points where gdaltransform (EPSG:4979 to EPSG:4978)
 // does, to a micrometre.
 TEST(ElevationFiles, Wgs84AgreesWithGdaltransform)
