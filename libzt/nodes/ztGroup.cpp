@@ -4,6 +4,7 @@
 #include <ztNotify.h>
 #include <ztTraverser.h>
 
+#include "nodes/flatten.h"
 #include "nodes/walk.h"
 #include "runtime/classes.h"
 #include "runtime/merge.h"
@@ -203,6 +204,28 @@ int ztGroup::nb_replaceChild(ztNode *oldChild, ztNode *newChild)
         return 0;
     }
     oldChild->zt_removeParent(this);
+    children.set(i, newChild);
+    zt_childAdded(newChild);
+    return 1;
+}
+
+int ztGroup::zt_replaceChildAt(int i, ztNode *newChild)
+{
+    if (i < 0 || i >= children.count)
+        return 0;
+    ztNode *oldChild = zt_child(i);
+    if (zt_isBadChild(newChild)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Bad new child %p.", (void *)newChild);
+        return 0;
+    }
+    if (newChild->zt_addParent(this) <= 0) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Child %p is root node.",
+                 (void *)newChild);
+        return 0;
+    }
+    // A flattening under way drops the old entry when it ends.
+    if (oldChild)
+        zt::dropParent(oldChild, this);
     children.set(i, newChild);
     zt_childAdded(newChild);
     return 1;
