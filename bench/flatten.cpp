@@ -131,9 +131,21 @@ struct File {
     ~File() { unlink(path.c_str()); }
 };
 
-void report(benchmark::State &state, const double *spent, double small, double large)
+// Each iteration runs both sizes (the one first that went second the time
+// before); run(k) answers the processor seconds of size k's timed part.
+template <class Run> void sideBySide(benchmark::State &state, const int *sizes, Run run)
 {
-    state.counters["growth_exponent"] = log(spent[1] / spent[0]) / log(large / small);
+    double spent[2] = {0, 0};
+    int round = 0;
+    for (auto _ : state) {
+        for (int pass = 0; pass < 2; pass++) {
+            const int which = (pass + round) & 1;
+            spent[which] += run(which);
+        }
+        round++;
+    }
+    state.counters["growth_exponent"] =
+        log(spent[1] / spent[0]) / log((double)sizes[1] / (double)sizes[0]);
     state.counters["cpu_seconds"] = spent[1] / (double)state.iterations();
 }
 
@@ -143,21 +155,15 @@ void flattenGrowth(benchmark::State &state, ztGroup *(*build)(int))
 {
     start();
     const int sizes[2] = {(int)state.range(0) / 2, (int)state.range(0)};
-    double spent[2] = {0, 0};
-    int round = 0;
-    for (auto _ : state) {
-        for (int pass = 0; pass < 2; pass++) {
-            const int which = (pass + round) & 1;
-            ztGroup *root = build(sizes[which]);
-            const double t0 = cpuSeconds();
-            ztFlatten((ztNode *)root, 0);
-            spent[which] += cpuSeconds() - t0;
-            ztDelete(root);
-            loadertest::settle();
-        }
-        round++;
-    }
-    report(state, spent, sizes[0], sizes[1]);
+    sideBySide(state, sizes, [&](int which) {
+        ztGroup *root = build(sizes[which]);
+        const double t0 = cpuSeconds();
+        ztFlatten((ztNode *)root, 0);
+        const double spent = cpuSeconds() - t0;
+        ztDelete(root);
+        loadertest::settle();
+        return spent;
+    });
 }
 
 void SharedInstances(benchmark::State &state) { flattenGrowth(state, instances); }
@@ -172,24 +178,18 @@ void ReplicatedGroup(benchmark::State &state)
     ztdConverterMode_flt(ZTFLT_CLEAN, (int)state.range(1));
     const int sizes[2] = {8192, (int)state.range(0)};
     const File files[2] = {File(replicated(sizes[0])), File(replicated(sizes[1]))};
-    double spent[2] = {0, 0};
-    int round = 0;
-    for (auto _ : state) {
-        for (int pass = 0; pass < 2; pass++) {
-            const int which = (pass + round) & 1;
-            const double t0 = cpuSeconds();
-            ztNode *root = ztdLoadFile_flt(files[which].path.c_str());
-            spent[which] += cpuSeconds() - t0;
-            if (root == NULL)
-                state.SkipWithError("the file was refused");
-            else
-                ztDelete(root);
-            loadertest::settle();
-        }
-        round++;
-    }
+    sideBySide(state, sizes, [&](int which) {
+        const double t0 = cpuSeconds();
+        ztNode *root = ztdLoadFile_flt(files[which].path.c_str());
+        const double spent = cpuSeconds() - t0;
+        if (root == NULL)
+            state.SkipWithError("the file was refused");
+        else
+            ztDelete(root);
+        loadertest::settle();
+        return spent;
+    });
     ztdConverterMode_flt(ZTFLT_CLEAN, 1);
-    report(state, spent, sizes[0], sizes[1]);
 }
 
 } // namespace

@@ -164,6 +164,8 @@ protected:
 
 private:
     bool zt_isBadChild(const ztNode *child) const;
+    /* Slot i, holding oldChild, becomes newChild (checked by the caller). */
+    int zt_replaceSlot(int i, ztNode *oldChild, ztNode *newChild);
     /* Marks the group dirty with the bits a new child brings. */
     void zt_childAdded(const ztNode *child);
     /* The change `code` recorded on behalf of the current buffer, or

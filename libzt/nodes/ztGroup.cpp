@@ -196,28 +196,22 @@ int ztGroup::nb_replaceChild(ztNode *oldChild, ztNode *newChild)
         return 0;
     }
     const int i = children.search(oldChild);
-    if (i < 0)
-        return 0;
-    if (newChild->zt_addParent(this) <= 0) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Child %p is root node.",
-                 (void *)newChild);
-        return 0;
-    }
-    oldChild->zt_removeParent(this);
-    children.set(i, newChild);
-    zt_childAdded(newChild);
-    return 1;
+    return i < 0 ? 0 : zt_replaceSlot(i, oldChild, newChild);
 }
 
 int ztGroup::zt_replaceChildAt(int i, ztNode *newChild)
 {
     if (i < 0 || i >= children.count)
         return 0;
-    ztNode *oldChild = zt_child(i);
     if (zt_isBadChild(newChild)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Bad new child %p.", (void *)newChild);
         return 0;
     }
+    return zt_replaceSlot(i, zt_child(i), newChild);
+}
+
+int ztGroup::zt_replaceSlot(int i, ztNode *oldChild, ztNode *newChild)
+{
     if (newChild->zt_addParent(this) <= 0) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Child %p is root node.",
                  (void *)newChild);
