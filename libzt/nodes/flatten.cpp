@@ -1,6 +1,9 @@
 #include "nodes/flatten.h"
 
+#include "nodes/walk.h"
+
 #include <algorithm>
+#include <new>
 
 namespace zt {
 
@@ -11,25 +14,36 @@ thread_local Flattening *current = nullptr;
 
 // Drops the entries of drops[begin, end), all of one child, from its
 // parent list in one pass: the first entries of each group, as many as
-// were put off, the order of the rest kept.
+// were put off, the order of the rest kept. Without the memory for the
+// pass, one entry at a time.
 void dropFrom(const std::vector<std::pair<ztNode *, int>> &drops, size_t begin, size_t end)
 {
     ztNode *child = drops[begin].first;
-    std::unordered_map<int, int> counts;
-    for (size_t k = begin; k < end; k++)
-        counts[drops[k].second]++;
     const int n = child->parents.count;
-    _ztGroupList kept(n > 0 ? n : 1);
     int dropped = 0;
-    for (int i = 0; i < n; i++) {
-        const int id = child->parents.getId(i);
-        auto it = counts.find(id);
-        if (it != counts.end() && it->second > 0) {
-            it->second--;
-            dropped++;
-        } else {
-            kept.appendId(id);
+    _ztGroupList kept(n > 0 ? n : 1);
+    try {
+        std::unordered_map<int, int> counts;
+        for (size_t k = begin; k < end; k++)
+            counts[drops[k].second]++;
+        for (int i = 0; i < n; i++) {
+            const int id = child->parents.getId(i);
+            auto it = counts.find(id);
+            if (it != counts.end() && it->second > 0) {
+                it->second--;
+                dropped++;
+            } else {
+                kept.appendId(id);
+            }
         }
+    } catch (const std::bad_alloc &) {
+        dropped = -1;
+    }
+    if (dropped < 0 || kept.getNum() != n - dropped) {
+        for (size_t k = begin; k < end; k++)
+            if (ztNode *group = resolveNode(drops[k].second))
+                child->zt_removeParent(static_cast<ztGroup *>(group));
+        return;
     }
     if (dropped == 0)
         return;
@@ -41,15 +55,15 @@ void dropFrom(const std::vector<std::pair<ztNode *, int>> &drops, size_t begin, 
 
 } // namespace
 
-Flattening::Flattening() : outer_(current)
+Flattening::Flattening() : outermost_(current == nullptr)
 {
-    if (outer_ == nullptr)
+    if (outermost_)
         current = this;
 }
 
 Flattening::~Flattening()
 {
-    if (current != this)
+    if (!outermost_)
         return;
     current = nullptr;
     std::sort(drops_.begin(), drops_.end(),
@@ -75,12 +89,19 @@ int flatteningParents(const ztNode *node)
 
 void dropParent(ztNode *child, ztGroup *group)
 {
-    if (current == nullptr) {
-        child->zt_removeParent(group);
-        return;
+    if (current != nullptr) {
+        try {
+            current->drops_.emplace_back(child, group->zt_getztId());
+            try {
+                current->pending_[child]++;
+                return;
+            } catch (const std::bad_alloc &) {
+                current->drops_.pop_back();
+            }
+        } catch (const std::bad_alloc &) {
+        }
     }
-    current->drops_.emplace_back(child, group->zt_getztId());
-    current->pending_[child]++;
+    child->zt_removeParent(group);
 }
 
 } // namespace zt

@@ -31,7 +31,7 @@ private:
     friend int flatteningParents(const ztNode *node);
     friend void dropParent(ztNode *child, ztGroup *group);
 
-    Flattening *outer_;
+    bool outermost_;
     std::vector<std::pair<ztNode *, int>> drops_;     // child, the group's id
     std::unordered_map<const ztNode *, int> pending_; // entries put off, by child
 };
