@@ -115,6 +115,9 @@ public:
     virtual int nb_removeChild(ztNode *child);
     /* The first entry of oldChild becomes newChild. */
     virtual int nb_replaceChild(ztNode *oldChild, ztNode *newChild);
+    /* Entry i becomes newChild as nb_replaceChild makes it, without a
+     * search of the list; 0 for an index outside it. */
+    int zt_replaceChildAt(int i, ztNode *newChild);
     /* nb_addChild or nb_removeChild on behalf of the current buffer: done
      * at once when it holds both the group and the child, else kept for
      * the current buffer's merge (1 either way); refused with a warning
@@ -161,6 +164,8 @@ protected:
 
 private:
     bool zt_isBadChild(const ztNode *child) const;
+    /* Slot i, holding oldChild, becomes newChild (checked by the caller). */
+    int zt_replaceSlot(int i, ztNode *oldChild, ztNode *newChild);
     /* Marks the group dirty with the bits a new child brings. */
     void zt_childAdded(const ztNode *child);
     /* The change `code` recorded on behalf of the current buffer, or

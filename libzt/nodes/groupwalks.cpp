@@ -8,6 +8,7 @@
 #include <ztTraverser.h>
 
 #include "nodes/cullvisit.h"
+#include "nodes/flatten.h"
 #include "nodes/walk.h"
 
 namespace {
@@ -278,10 +279,11 @@ int ztGroup::nb_flatten(ztTraverser *trav)
             if (child == NULL)
                 continue;
             // A group shared with other parents is flattened in a copy of
-            // its own, so theirs stays as it is.
-            if (child->isOfType(classType) && child->nb_getNumParents() >= 2) {
+            // its own, so theirs stays as it is. Each change is made in
+            // slot i, where the child is.
+            if (child->isOfType(classType) && zt::flatteningParents(child) >= 2) {
                 ztNode *clone = child->nb_clone();
-                if (clone && clone != child && nb_replaceChild(child, clone))
+                if (clone && clone != child && zt_replaceChildAt(i, clone))
                     child = clone;
             }
             const int r = child->nb_flatten(trav);
@@ -292,11 +294,11 @@ int ztGroup::nb_flatten(ztTraverser *trav)
                 trav->getMat(m);
                 ztSCS *scs = new ztSCS(&m);
                 child->ref();
-                if (nb_replaceChild(child, scs))
+                if (zt_replaceChildAt(i, scs))
                     scs->nb_addChild(child);
                 child->unref();
             } else if (r == 0 && trav->node && trav->node != child) {
-                nb_replaceChild(child, trav->node);
+                zt_replaceChildAt(i, trav->node);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <ztTraverser.h>
 
 #include "cull/hooks.h"
+#include "nodes/flatten.h"
 #include "nodes/gsetlists.h"
 #include "nodes/xform.h"
 #include "runtime/classes.h"
@@ -397,7 +398,7 @@ int ztBillboard::nb_flatten(ztTraverser *trav)
             return 1;
     }
     ztBillboard *target = this;
-    if (parents.count >= 2) {
+    if (zt::flatteningParents(this) >= 2) {
         target = new ztBillboard();
         if (target == NULL)
             return 1;

@@ -4,6 +4,7 @@
 #include <ztNotify.h>
 #include <ztTraverser.h>
 
+#include "nodes/flatten.h"
 #include "nodes/walk.h"
 #include "runtime/classes.h"
 #include "runtime/merge.h"
@@ -195,14 +196,30 @@ int ztGroup::nb_replaceChild(ztNode *oldChild, ztNode *newChild)
         return 0;
     }
     const int i = children.search(oldChild);
-    if (i < 0)
+    return i < 0 ? 0 : zt_replaceSlot(i, oldChild, newChild);
+}
+
+int ztGroup::zt_replaceChildAt(int i, ztNode *newChild)
+{
+    if (i < 0 || i >= children.count)
         return 0;
+    if (zt_isBadChild(newChild)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Bad new child %p.", (void *)newChild);
+        return 0;
+    }
+    return zt_replaceSlot(i, zt_child(i), newChild);
+}
+
+int ztGroup::zt_replaceSlot(int i, ztNode *oldChild, ztNode *newChild)
+{
     if (newChild->zt_addParent(this) <= 0) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Child %p is root node.",
                  (void *)newChild);
         return 0;
     }
-    oldChild->zt_removeParent(this);
+    // A flattening under way drops the old entry when it ends.
+    if (oldChild)
+        zt::dropParent(oldChild, this);
     children.set(i, newChild);
     zt_childAdded(newChild);
     return 1;

@@ -7,6 +7,7 @@
 #include <ztNotify.h>
 #include <ztTraverser.h>
 
+#include "nodes/flatten.h"
 #include "runtime/classes.h"
 
 #include <GL/gl.h>
@@ -292,7 +293,7 @@ int ztLightPoint::nb_flatten(ztTraverser *trav)
         return 0;
     }
     ztLightPoint *target = this;
-    if (parents.count > 1) {
+    if (zt::flatteningParents(this) > 1) {
         target = new ztLightPoint(nb_getNumPoints(), true);
         if (target == NULL)
             return 1;

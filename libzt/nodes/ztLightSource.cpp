@@ -10,6 +10,7 @@
 #include <ztState.h>
 #include <ztTraverser.h>
 
+#include "nodes/flatten.h"
 #include "runtime/classes.h"
 
 #include <GL/gl.h>
@@ -434,7 +435,7 @@ int ztLightSource::nb_flatten(ztTraverser *trav)
         return 0;
     }
     ztLightSource *target = this;
-    if (parents.count > 1) {
+    if (zt::flatteningParents(this) > 1) {
         target = new ztLightSource();
         if (target == NULL)
             return 1;

@@ -6,6 +6,7 @@
 #include <ztNotify.h>
 #include <ztTraverser.h>
 
+#include "nodes/flatten.h"
 #include "nodes/walk.h"
 #include "runtime/classes.h"
 #include "runtime/deletion.h"
@@ -493,6 +494,7 @@ ztNode *ztNode::nb_clone() { return this; }
 
 int ztNode::nb_flatten(int)
 {
+    zt::Flattening flattening;
     ztTraverser trav;
     return nb_flatten(&trav);
 }

@@ -5,7 +5,11 @@
 // with L levels the base faces are square blocks of s = 2^(L-1) cells, so
 // the grid is padded to the next multiple of s cells on each side with
 // posts that repeat the nearest post of the grid (clamped), and L stops at
-// the level whose one block covers the longer side. Each block is two base
+// the level whose one block covers the shorter side. The padding is thus
+// less than a block on each side, and a block is no wider than twice the
+// shorter side: a thin grid (a few posts wide) gets the few levels its
+// width holds and many blocks along its length, and costs what a square
+// grid of as many posts costs. Each block is two base
 // faces, (p00, p10, p01) and (p01, p10, p11); every face of a level above
 // the finest is cut in four at the posts halfway along its edges (in grid
 // indices), so the faces of each level tile the padded grid as the base
@@ -85,24 +89,28 @@ long long ceilDiv(long long a, long long b) { return (a + b - 1) / b; }
 
 // The levels a grid of cx x cy cells gets when `levels` are asked for:
 // at least 1, at most the first whose block of 2^(L-1) cells covers the
-// longer side.
+// shorter side. (Blocks that cover the longer side would pad a thin grid
+// to a square, and the faces along its edge would be refined through
+// every level of that square.)
 int levelsFor(int cx, int cy, int levels)
 {
-    const int longer = cx > cy ? cx : cy;
+    const int shorter = cx < cy ? cx : cy;
     int useful = 1;
-    while ((1LL << (useful - 1)) < longer)
+    while ((1LL << (useful - 1)) < shorter)
         useful++;
     return levels < 1 ? 1 : levels < useful ? levels : useful;
 }
 
 // Room for the faces of L levels over cx x cy cells in blocks of s, most
 // often enough: each level's faces in the blocks over the grid and one
-// more row and column of blocks, and those beyond the grid's last row and
-// column that morph into it, a few for each cell along them (the array
-// grows when they are more).
+// more row and column of blocks, and, where the grid is padded, those
+// beyond its last row or column that morph into it, a few for each cell
+// along it and level below the first (the array grows when they are
+// more).
 long long faceRoom(int cx, int cy, int L, long long s)
 {
-    long long total = 20LL * (cx + cy), parents = 0;
+    const long long along = (cx % s != 0 ? cy : 0) + (cy % s != 0 ? cx : 0);
+    long long total = std::min(20, 4 * (L - 1)) * along, parents = 0;
     for (int k = 0; k < L; k++) {
         const long long h = s >> k, bx = ceilDiv(cx, s) * (s / h), by = ceilDiv(cy, s) * (s / h);
         const long long near =

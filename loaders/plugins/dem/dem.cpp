@@ -91,6 +91,44 @@ bool skipReal(FILE *f)
     return true;
 }
 
+// The first fields of a profile: the row id, skipped, then the column
+// id, the number of elevations and the number of columns. They are
+// integers six characters wide, and one of six digits (a profile of
+// 100,000 elevations or more) leaves no blank before it: after the row id
+// (read as free text, its last digit ends its field) the next three are
+// read by place, each six characters of blanks, a sign and digits.
+// Fields not so aligned are read as free text. False when they cannot be
+// read.
+bool profileCounts(FILE *f, int &column, int &m, int &columns)
+{
+    if (fscanf(f, "%*d") == EOF)
+        return false;
+    const long at = ftell(f);
+    char text[19];
+    int *values[3] = {&column, &m, &columns};
+    bool placed = at >= 0 && fread(text, 1, 18, f) == 18;
+    for (int k = 0; placed && k < 3; k++) {
+        const char *field = text + 6 * k;
+        int c = 0;
+        while (c < 6 && field[c] == ' ')
+            c++;
+        const int digitsFrom = c < 6 && (field[c] == '-' || field[c] == '+') ? c + 1 : c;
+        placed = digitsFrom < 6;
+        for (int d = digitsFrom; placed && d < 6; d++)
+            placed = isdigit((unsigned char)field[d]) != 0;
+        if (placed) {
+            char one[7];
+            memcpy(one, field, 6);
+            one[6] = '\0';
+            *values[k] = atoi(one);
+        }
+    }
+    if (placed)
+        return true;
+    return at >= 0 && fseek(f, at, SEEK_SET) == 0 &&
+           fscanf(f, "%d%d%d", &column, &m, &columns) == 3;
+}
+
 struct Profile {
     double x, y, datum;
     long long first; // row of the first elevation
@@ -173,7 +211,7 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
     for (int i = 0; i < n; i++) {
         int column, m, columns;
         char xs[64], ys[64], ds[64];
-        if (fscanf(f, "%*d%d%d%d%63s%63s%63s", &column, &m, &columns, xs, ys, ds) < 6 ||
+        if (!profileCounts(f, column, m, columns) || fscanf(f, "%63s%63s%63s", xs, ys, ds) < 3 ||
             !skipReal(f) || !skipReal(f)) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                      "%s: Error reading profile #%d in DEM file header", entry, i + 1);

@@ -6,6 +6,7 @@
 #include "common/plugin.h"
 
 #include <ctype.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -128,9 +129,12 @@ struct Load : ztplugin::Source {
         float own[4];
         const char *q = skipSeparators(p);
         const bool colored = colorAt(q, own);
+        // A line's count of corners is checked before it is doubled.
+        if (index.size() > (size_t)INT_MAX / 2)
+            return true; // too large to hold: left out
         const int n = (int)index.size();
         if (n > geom->maxVerts && ztdResizeGeom(geom, 2 * n) == NULL)
-            return true; // too large to hold: left out
+            return true;
         int all = HAS_COLOR | HAS_NORMAL | HAS_TEX;
         for (int i = 0; i < n; i++) {
             const Point &pt = points[(size_t)index[(size_t)i] - 1];

@@ -195,20 +195,21 @@ ztGeoState *gridState(const char *texPath)
     return gs;
 }
 
-// The header's promises against the file: false after a class-5
-// Warning.
-bool headerFits(const ztplugin::CheckedReader &in, int32_t nx, int32_t ny, int32_t posts,
-                int rows)
+// The header's promises against the file, each count range-checked
+// before any arithmetic on it: the rows used (at most MaxCountY + 1), or
+// 0 after a class-5 Warning.
+int rowsUsed(const ztplugin::CheckedReader &in, int32_t nx, int32_t ny, int32_t posts)
 {
     const char *why = NULL;
+    int rows = 0;
     if (nx < 2 || ny < 2)
         why = "a grid needs at least 2 x 2 posts";
-    else if ((long long)nx * rows > posts)
+    else if ((long long)nx * (rows = std::min(kMaxCountY, ny - 1) + 1) > posts)
         why = "its rows need more posts than it holds";
     if (why != NULL)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s: %d x %d posts, %d given: %s", kEntry,
                  in.name, (int)nx, (int)ny, (int)posts, why);
-    return why == NULL;
+    return why == NULL ? rows : 0;
 }
 
 } // namespace
@@ -300,8 +301,8 @@ extern "C" ztNode *ztdLoadFile_post(const char *fileName)
     const float size = ztplugin::asFloat((uint32_t)head[2]);
     printf("nx=%lld ny=%lld nx*ny=%lld, numPosts=%d\n", nx - 1LL, ny - 1LL,
            (nx - 1LL) * (ny - 1LL), (int)numPosts);
-    const int rows = (int)std::min<long long>(kMaxCountY, ny - 1LL) + 1;
-    if (!headerFits(in, nx, ny, numPosts, rows) || !in.fits(numPosts, 48, "post count")) {
+    const int rows = rowsUsed(in, nx, ny, numPosts);
+    if (rows == 0 || !in.fits(numPosts, 48, "post count")) {
         fclose(f);
         return NULL;
     }

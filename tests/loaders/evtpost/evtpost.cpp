@@ -164,10 +164,12 @@ double slowestDamaged(const char *ext, const std::string &data, size_t dense, si
     });
     double slowest = 0;
     for (size_t at = 0; at + 4 <= data.size(); at += at < dense ? 4 : step) {
-        for (int k = 0; k < 3; k++) {
+        for (int k = 0; k < 4; k++) {
+            static const char *const words[] = {"", "\xff\xff\xff\xff", "\x7f\xff\xff\xf0",
+                                                "\x80\x00\x00\x00"};
             std::string d = k == 0 ? data.substr(0, at + 2) : data;
             if (k > 0)
-                d.replace(at, 4, k == 1 ? std::string(4, '\xff') : std::string("\x7f\xff\xff\xf0"));
+                d.replace(at, 4, words[k], 4);
             slowest = std::max(slowest, zttest::cpuSecondsUnder(intact, [&] { load(d); }));
         }
     }

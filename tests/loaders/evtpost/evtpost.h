@@ -37,9 +37,9 @@ std::string refused(Entry load, const std::string &path, const std::string &data
                     const std::string &message, double within);
 
 // The slowest processor time of `data` through the fuzz target of `ext`
-// cut inside the word at an offset and with that word overwritten by -1
-// and by 0x7ffffff0 (offsets every word up to `dense`, every `step` bytes
-// after), as a share of a hundred loads of `data` intact.
+// cut inside the word at an offset and with that word overwritten by -1,
+// by 0x7ffffff0 and by 0x80000000 (offsets every word up to `dense`, every
+// `step` bytes after), as a share of a hundred loads of `data` intact.
 double slowestDamaged(const char *ext, const std::string &data, size_t dense, size_t step);
 
 // A terrain node's LOD ranges, vertices, faces and colour records.

@@ -47,7 +47,7 @@ int lodCount(ztASD *asd)
 } // namespace
 
 // Levels: those asked for, up to the first whose one block covers the
-// longer side; every point of the grid a vertex at its own position, the
+// shorter side (a thin grid gets the levels its width holds); every point of the grid a vertex at its own position, the
 // padding's vertices where the grid's last row or column stands; the
 // finest faces drawn are the grid's cells, two to a cell, and faces along
 // its last row or column that have no area until their corners morph in
@@ -59,10 +59,11 @@ TEST(BuildASD, LevelsVerticesAndFinestFacesOverGridsOfSeveralSizes)
     loadertest::configure();
     const struct {
         int nx, ny, levels, want;
-    } cases[] = {{2, 2, 10, 1},   {3, 3, 10, 2},     {5, 9, 10, 4},    {9, 9, 2, 2},
-                 {17, 33, 10, 6}, {7, 5, 10, 4},     {8, 6, 10, 4},    {33, 17, 4, 4},
-                 {121, 121, 6, 6}, {4, 2, 0, 1},     {101, 101, 10, 8}, {101, 11, 10, 8},
-                 {1025, 3, 10, 10}, {2, 40, 3, 3},   {65, 65, 10, 7}};
+    } cases[] = {{2, 2, 10, 1},    {3, 3, 10, 2},   {5, 9, 10, 3},     {9, 9, 2, 2},
+                 {17, 33, 10, 5},  {7, 5, 10, 3},   {8, 6, 10, 4},     {33, 17, 4, 4},
+                 {121, 121, 6, 6}, {4, 2, 0, 1},    {101, 101, 10, 8}, {101, 11, 10, 5},
+                 {1025, 3, 10, 2}, {2, 40, 3, 1},   {65, 65, 10, 7},   {2, 300, 10, 1},
+                 {6, 70, 10, 4},   {300, 4, 10, 3}, {18, 5, 10, 3}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) + " levels " +
                      std::to_string(c.levels));
@@ -195,6 +196,8 @@ TEST(BuildASD, PaddedGridsDrawTheGridOnceFromSeveralEyes)
         {11, 7, 1, 1, {ztVec3(9.5f, 5.5f, 0.3f), ztVec3(2, 6, 0.5f)}},
         {37, 21, 1, 1, {ztVec3(36, 20, 1), ztVec3(30, 18, 4), ztVec3(40, 10, 2)}},
         {100, 3, 1, 1, {ztVec3(98, 1, 1), ztVec3(40, 2, 0.5f)}},
+        {2, 300, 30, 30, {ztVec3(15, 4000, 40), ztVec3(-200, 8970, 300)}},
+        {6, 120, 1, 1, {ztVec3(5, 60, 1), ztVec3(2.5f, 119, 0.5f), ztVec3(9, 30, 3)}},
         {34, 34, 1, 1, {ztVec3(33, 20, 2), ztVec3(31, 31, 6), ztVec3(33.5f, 33.5f, 0.3f)}},
         {18, 18, 900, 700, {ztVec3(15000, 11000, 300), ztVec3(16500, 2000, 900)}},
         {25, 13, 1, 1, {ztVec3(12, 0, 2), ztVec3(24, 12, 1)}},
@@ -272,7 +275,8 @@ TEST(BuildASD, HeightQueriesAnswerTheGridsOwnTriangles)
     const struct {
         int nx, ny;
         float dx, dy;
-    } cases[] = {{37, 23, 1, 1}, {33, 33, 1, 1}, {20, 7, 900, 700}, {2, 9, 1, 1}};
+    } cases[] = {{37, 23, 1, 1}, {33, 33, 1, 1}, {20, 7, 900, 700}, {2, 9, 1, 1},
+                 {2, 400, 30, 30}, {6, 150, 1, 1}};
     for (const auto &c : cases) {
         const std::string name = std::to_string(c.nx) + " x " + std::to_string(c.ny);
         // The unit grid's heights, relief to the spacing.
@@ -331,6 +335,38 @@ TEST(BuildASD, HeightQueriesAnswerTheGridsOwnTriangles)
         }
         EXPECT_EQ(misses, 0) << name;
         ztDelete(asd);
+    }
+}
+
+// A thin grid costs what a square grid of as many posts costs: the faces
+// and vertices built over grids 2 to 34 posts wide are at most twice
+// those over a square of about as many posts (blocks covering the longer
+// side padded a thin grid to a square and refined the faces along its
+// edge through every level: eight times the faces).
+TEST(BuildASD, ThinGridsCostWhatASquareOfAsManyPostsCosts)
+{
+    loadertest::configure();
+    const int side = 200, posts = side * side;
+    auto work = [](int nx, int ny, long long &faces, long long &verts) {
+        const std::vector<ztVec3> p = heightField(nx, ny, 30.0f, 30.0f);
+        ztASD *asd = ztdBuildASD(nx, ny, p.data(), 0, 10, 0, 0, 0, 0, 0);
+        ASSERT_NE(asd, nullptr) << nx << " x " << ny;
+        faces = asd->zt_getTerrain()->numFaces;
+        verts = asd->zt_getTerrain()->numVerts;
+        ztDelete(asd);
+    };
+    long long squareFaces = 0, squareVerts = 0;
+    work(side, side, squareFaces, squareVerts);
+    for (const int width : {2, 3, 6, 10, 34}) {
+        const int rows = posts / width;
+        long long faces = 0, verts = 0;
+        work(width, rows, faces, verts);
+        EXPECT_LE(faces, 2 * squareFaces) << width << " x " << rows;
+        EXPECT_LE(verts, 2 * squareVerts) << width << " x " << rows;
+        // And the other way round.
+        work(rows, width, faces, verts);
+        EXPECT_LE(faces, 2 * squareFaces) << rows << " x " << width;
+        EXPECT_LE(verts, 2 * squareVerts) << rows << " x " << width;
     }
 }
 

@@ -27,15 +27,19 @@ Expected readPoints(const std::vector<std::string> &lines, size_t &at, std::istr
     return e;
 }
 
-} // namespace
-
-Expected points(const std::string &path)
+// The points of the oracle's output lines.
+Expected pointLines(const std::vector<std::string> &lines)
 {
-    const std::vector<std::string> lines = oracle("points " + path);
     size_t at = 1;
     std::istringstream head(lines.empty() ? "" : lines[0]);
     return readPoints(lines, at, head);
 }
+
+} // namespace
+
+Expected points(const std::string &path) { return pointLines(oracle("points " + path)); }
+
+Expected longDem(const std::string &folder) { return pointLines(oracle("long " + folder)); }
 
 std::vector<Case> edgeCases(const std::string &folder)
 {

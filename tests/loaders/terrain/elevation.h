@@ -24,6 +24,10 @@ struct Expected {
 // The grid GDAL reads from a file, its voids filled and placed by numpy.
 Expected points(const std::string &path);
 
+// long.dem written into the folder by GDAL (2 x 100,000 posts, its
+// elevation counts filling their fields) and the points numpy put there.
+Expected longDem(const std::string &folder);
+
 struct Case {
     std::string name, path;
     Expected want;

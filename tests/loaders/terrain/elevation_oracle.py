@@ -2,8 +2,10 @@
 on terrains built over grids.
 
   gdal DIR        numpy grids with void posts written by gdal_translate: geo.dem
-                  (arc-seconds), utm.dem (UTM metres), cell.dt0 (a DTED level-0
-                  cell)
+                  (arc-seconds), utm.dem (UTM metres), thin.dem (UTM, 2 x 1500
+                  posts), cell.dt0 (a DTED level-0 cell)
+  long DIR        DIR/long.dem, 2 x 100,000 posts written by gdal_translate (its
+                  elevation counts fill their fields), and its points as below
   points FILE     the heights GDAL reads (gdallocationinfo) at the posts numpy
                   wrote (FILE.posts), voids filled from their neighbours, placed
                   by numpy relative to the origin: "nx ny voids lowest" (the
@@ -117,6 +119,13 @@ def write_gdal(folder):
     ascii_grid(asc, h, 499985.0, 4399985.0, 30.0)
     translate(["-of", "USGSDEM", "-a_srs", "EPSG:32613", asc, os.path.join(folder, "utm.dem")])
     posts("utm.dem", 500000.0, 4400000.0, 30.0, 0, 5, 13)
+    # A thin grid: 2 x 1500 posts, a void in each profile.
+    h = rng.integers(-40, 900, (1500, 2))
+    h[700, 0] = VOID
+    h[1499, 1] = VOID
+    ascii_grid(asc, h, 499985.0, 4399985.0, 30.0)
+    translate(["-of", "USGSDEM", "-a_srs", "EPSG:32613", asc, os.path.join(folder, "thin.dem")])
+    posts("thin.dem", 500000.0, 4400000.0, 30.0, 0, 2, 1500)
     # A level-0 cell: 121 x 121 posts, 30 arc-seconds apart, a void patch
     # and a void corner.
     cell = 30.0 / 3600
@@ -128,6 +137,30 @@ def write_gdal(folder):
                "-103.9958333", "39.9958333", asc, os.path.join(folder, "cell.dt0")])
     posts("cell.dt0", -105.0, 40.0, cell, 1, 121, 121)
     os.remove(asc)
+
+
+def write_long(folder):
+    """long.dem: 2 x 100,000 posts (UTM metres, 30 m apart) written by
+    gdal_translate, whose profiles' six-digit elevation counts leave no blank
+    before them; the points numpy put there, relative to the first post, as
+    "points" prints them."""
+    ny = 100000
+    h = np.random.default_rng(77).integers(-40, 900, (ny, 2))
+    asc, dem = os.path.join(folder, "long.asc"), os.path.join(folder, "long.dem")
+    ascii_grid(asc, h, 499985.0, 4399985.0, 30.0)
+    # GDAL writes the file whole, then fails to open what it wrote (its
+    # reader takes the glued fields for a damaged record) and says so.
+    subprocess.run(["gdal_translate", "-q", "-of", "USGSDEM", "-a_srs", "EPSG:32613", asc, dem],
+                   stderr=subprocess.DEVNULL)
+    os.remove(asc)
+    # Row 1, column 1, 100000 elevations, 1 column: the count glued on.
+    with open(dem, "rb") as f:
+        f.seek(1024)
+        assert f.read(24) == b"     1     1100000     1", "not the profile GDAL writes"
+    assert os.path.getsize(dem) > 2 * 6 * ny
+    j, i = np.mgrid[0:ny, 0:2]
+    p = np.stack([30.0 * i, 30.0 * j, h[::-1]], axis=-1)
+    print_points(2, ny, p.reshape(-1, 3), 0, int(h.min()))
 
 
 def gdal_points(path):
@@ -402,6 +435,8 @@ if __name__ == "__main__":
     cmd = sys.argv[1]
     if cmd == "gdal":
         write_gdal(sys.argv[2])
+    elif cmd == "long":
+        write_long(sys.argv[2])
     elif cmd == "points":
         print_points(*gdal_points(sys.argv[2]))
     elif cmd == "heights":

@@ -61,8 +61,9 @@ void writeFile(const std::string &path, const std::string &data)
 
 } // namespace
 
-// GDAL's USGS DEM (arc-seconds and UTM) and DTED level-0 files with void
-// posts, loaded through ztdLoadFile, hold the grid GDAL reads back, each
+// GDAL's USGS DEM (arc-seconds, UTM, and UTM 2 posts wide) and DTED
+// level-0 files with void posts, loaded through ztdLoadFile, hold the
+// grid GDAL reads back (the thin one in one level), each
 // void the mean of its nearest valid neighbours along its row and column
 // (none below the lowest valid height). A DTED cell loads under each name
 // mapping tools give it as it does as .dted.
@@ -74,7 +75,7 @@ TEST(ElevationFiles, WrittenByGdal)
     const struct {
         const char *file;
         int levels;
-    } files[] = {{"geo.dem", 5}, {"utm.dem", 5}, {"cell.dt0", 6}};
+    } files[] = {{"geo.dem", 4}, {"utm.dem", 3}, {"thin.dem", 1}, {"cell.dt0", 6}};
     for (const auto &f : files) {
         const std::string path = dir.path(f.file);
         const Expected want = points(path);
@@ -92,7 +93,7 @@ TEST(ElevationFiles, WrittenByGdal)
                           std::to_string(want.ny) + " vertices",
                       "4/-1 Levels of Detail: " + std::to_string(f.levels)}))
             << f.file;
-        if (std::string(f.file) == "utm.dem") {
+        if (std::string(f.file) != "geo.dem" && strstr(f.file, ".dem")) {
             // In the plane a point's z is its height.
             const ztTerrain *t = ((ztASD *)node)->zt_getTerrain();
             for (int v = 0; v < t->numVerts; v++)
@@ -115,6 +116,51 @@ TEST(ElevationFiles, WrittenByGdal)
         ztDelete(node);
     }
     ztDelete(dt0);
+}
+
+// A DEM 2 posts wide (GDAL's, UTM metres) answers, along a vertical line
+// through each of its posts, the height GDAL reads there (its voids the
+// mean of their neighbours).
+TEST(ElevationFiles, ThinDemAnswersTheFilesHeightAtEveryPost)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    oracle("gdal " + dir.dir());
+    const std::string path = dir.path("thin.dem");
+    const Expected want = points(path);
+    ASSERT_EQ(want.nx, 2);
+    zttest::NotifyCapture quiet(ZT_NFY_INFO);
+    ztASD *asd = (ztASD *)ztdLoadFile(path.c_str());
+    ASSERT_NE(asd, nullptr);
+    int misses = 0;
+    for (int k = 0; k < want.nx * want.ny; k++) {
+        const double *w = &want.points[3 * (size_t)k];
+        float point[3] = {(float)w[0], (float)w[1], 2000}, down[3] = {0, 0, -1}, at[3] = {0, 0, 0};
+        if (!ztASDProjectPointFinestPosition(asd, point, down, 1, at)) {
+            EXPECT_LT(++misses, 5) << "no height at post " << k % 2 << ", " << k / 2;
+            continue;
+        }
+        EXPECT_NEAR(at[2], w[2], 1e-3) << "post " << k % 2 << ", " << k / 2;
+    }
+    EXPECT_EQ(misses, 0);
+    ztDelete(asd);
+}
+
+// A profile of 100,000 elevations or more: GDAL writes its count in its
+// six-character field with no blank before it; it reads as the count.
+TEST(ElevationFiles, ElevationCountsThatFillTheirField)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    const Expected want = longDem(dir.dir());
+    ASSERT_EQ(want.ny, 100000);
+    zttest::NotifyCapture cap(ZT_NFY_INFO);
+    ztNode *node = ztdLoadFile(dir.path("long.dem").c_str());
+    expectPoints(node, want, "long.dem");
+    const std::vector<std::string> lines = cap.lines(ZT_NFY_INFO);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "4/-1 Dimensions: 2 x 100000 vertices"),
+              lines.end());
+    ztDelete(node);
 }
 
 // The formula places points where gdaltransform (EPSG:4979 to EPSG:4978)

@@ -1,0 +1,204 @@
+// How flattening grows with the copies it makes: ztFlatten over n shared
+// instances (n static transforms over one shared group of one geode), over
+// a transform holding n entries of one geode, and
+// the load of an OpenFlight file whose group, holding one face, is
+// replicated n times (the loader flattens the copies it makes; loaded
+// with its clean pass on and off). Each
+// benchmark runs size n and a smaller size side by side and reports the
+// growth exponent log(t(n) / t(small)) / log(n / small) (1 linear, 2
+// quadratic; goal: at most 1.3) and the processor seconds at size n.
+#include <benchmark/benchmark.h>
+
+#include "flt_files.h"
+#include "loaders/fuzzload.h"
+
+#include <zt.h>
+#include <ztNotify.h>
+#include <ztflt.h>
+
+#include <math.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using flttest::Bytes;
+using flttest::Rec;
+
+double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+void quiet(ztNotifyData *) {}
+
+void start()
+{
+    static bool once = (ztNotifyHandler(quiet), ztInit(), ztConfig(), ztdInitConverter_flt(), true);
+    (void)once;
+}
+
+// One triangle in a geode.
+ztGeode *triangle()
+{
+    ztGeoSet *g = ztNewGSet(NULL);
+    ztVec3 *v = (ztVec3 *)ztMalloc(3 * sizeof(ztVec3), NULL);
+    v[0].set(0, 0, 0);
+    v[1].set(1, 0, 0);
+    v[2].set(0, 1, 0);
+    ztGSetAttr(g, ZTGS_COORD3, ZTGS_PER_VERTEX, v, NULL);
+    ztGSetPrimType(g, ZTGS_TRIS);
+    ztGSetNumPrims(g, 1);
+    ztGeode *geode = ztNewGeode();
+    ztAddGSet(geode, g);
+    return geode;
+}
+
+// n translations, each holding the one shared group, in groups of 256
+// under the root (a group's deletion takes its children from the front of
+// its list, which costs the square of a wide group's children).
+ztGroup *instances(int n)
+{
+    ztGroup *shared = ztNewGroup();
+    ztAddChild(shared, (ztNode *)triangle());
+    ztGroup *root = ztNewGroup(), *block = NULL;
+    for (int k = 0; k < n; k++) {
+        if (k % 256 == 0) {
+            block = ztNewGroup();
+            ztAddChild(root, (ztNode *)block);
+        }
+        ztMatrix m;
+        m.makeTrans((float)k, 0, 0);
+        ztSCS *scs = ztNewSCS(&m);
+        ztAddChild((ztGroup *)scs, (ztNode *)shared);
+        ztAddChild(block, (ztNode *)scs);
+    }
+    return root;
+}
+
+// A translation over n entries of one geode: each entry becomes a
+// transformed copy of its own, in its place.
+ztGroup *wide(int n)
+{
+    ztMatrix m;
+    m.makeTrans(1, 2, 3);
+    ztSCS *root = ztNewSCS(&m);
+    ztGeode *shared = triangle();
+    for (int k = 0; k < n; k++)
+        ztAddChild((ztGroup *)root, (ztNode *)shared);
+    return (ztGroup *)root;
+}
+
+// A file whose group holds one face and is replicated n times, one
+// unit along x each time.
+Bytes replicated(int n)
+{
+    flttest::VertexPalette pal;
+    const std::vector<int> v = {pal.add(flttest::Vtx(0, 0, 0)), pal.add(flttest::Vtx(1, 0, 0)),
+                                pal.add(flttest::Vtx(0, 1, 0))};
+    std::vector<Rec> recs{flttest::header()};
+    flttest::append(recs, pal.recs);
+    Rec m(49, 68);
+    const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+    for (int i = 0; i < 16; i++)
+        m.f32(4 + 4 * i, rows[i]);
+    recs.insert(recs.end(),
+                {flttest::named(Rec(2, 44), "top"), Rec(10, 4), flttest::named(Rec(2, 44), "r"), m,
+                 Rec(60, 8).u16(4, (uint32_t)n), Rec(10, 4), flttest::face("f"), Rec(10, 4),
+                 flttest::vertexList(v), Rec(11, 4), Rec(11, 4), Rec(11, 4)});
+    return flttest::join(recs);
+}
+
+// A file of the bytes, removed at exit.
+struct File {
+    std::string path;
+    explicit File(const Bytes &bytes)
+    {
+        char name[] = "/tmp/zt_flatten_XXXXXX";
+        close(mkstemp(name));
+        path = std::string(name) + ".flt";
+        rename(name, path.c_str());
+        std::ofstream(path, std::ios::binary)
+            .write((const char *)bytes.data(), (std::streamsize)bytes.size());
+    }
+    ~File() { unlink(path.c_str()); }
+};
+
+// Each iteration runs both sizes (the one first that went second the time
+// before); run(k) answers the processor seconds of size k's timed part.
+template <class Run> void sideBySide(benchmark::State &state, const int *sizes, Run run)
+{
+    double spent[2] = {0, 0};
+    int round = 0;
+    for (auto _ : state) {
+        for (int pass = 0; pass < 2; pass++) {
+            const int which = (pass + round) & 1;
+            spent[which] += run(which);
+        }
+        round++;
+    }
+    state.counters["growth_exponent"] =
+        log(spent[1] / spent[0]) / log((double)sizes[1] / (double)sizes[0]);
+    state.counters["cpu_seconds"] = spent[1] / (double)state.iterations();
+}
+
+// ztFlatten alone (building and deleting the graphs is not timed), the
+// small and the large graph in turn.
+void flattenGrowth(benchmark::State &state, ztGroup *(*build)(int))
+{
+    start();
+    const int sizes[2] = {(int)state.range(0) / 2, (int)state.range(0)};
+    sideBySide(state, sizes, [&](int which) {
+        ztGroup *root = build(sizes[which]);
+        const double t0 = cpuSeconds();
+        ztFlatten((ztNode *)root, 0);
+        const double spent = cpuSeconds() - t0;
+        ztDelete(root);
+        loadertest::settle();
+        return spent;
+    });
+}
+
+void SharedInstances(benchmark::State &state) { flattenGrowth(state, instances); }
+
+void WideGroup(benchmark::State &state) { flattenGrowth(state, wide); }
+
+// The whole load, flattening on, of 8,192 and of n copies; the loader's
+// clean pass on (1) or off (0).
+void ReplicatedGroup(benchmark::State &state)
+{
+    start();
+    ztdConverterMode_flt(ZTFLT_CLEAN, (int)state.range(1));
+    const int sizes[2] = {8192, (int)state.range(0)};
+    const File files[2] = {File(replicated(sizes[0])), File(replicated(sizes[1]))};
+    sideBySide(state, sizes, [&](int which) {
+        const double t0 = cpuSeconds();
+        ztNode *root = ztdLoadFile_flt(files[which].path.c_str());
+        const double spent = cpuSeconds() - t0;
+        if (root == NULL)
+            state.SkipWithError("the file was refused");
+        else
+            ztDelete(root);
+        loadertest::settle();
+        return spent;
+    });
+    ztdConverterMode_flt(ZTFLT_CLEAN, 1);
+}
+
+} // namespace
+
+BENCHMARK(SharedInstances)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(WideGroup)->Arg(40000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ReplicatedGroup)
+    ->Args({32767, 1})
+    ->Args({32767, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_MAIN();
