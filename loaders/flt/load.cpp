@@ -302,41 +302,101 @@ ztNode *answer(ztNode *n)
     return n;
 }
 
-// Applies the answer of child i of g; false when the child was removed
-// (the next child takes its index).
-bool applyAnswer(ztGroup *g, ztNode *child, ztNode *res)
+// Frames and masks number the children of a switch or a sequence as the
+// file has them: an empty child keeps its place there.
+bool keepsEmptyChildren(const ztNode *g)
 {
-    if (res == child)
-        return true;
-    if (res != NULL) {
-        if (!mayRemove(child))
-            return true;
-        ztGroup *cg = static_cast<ztGroup *>(child);
-        ztRef(res);
-        ztRemoveChild(cg, res);
-        while (child->nb_getNumParents() > 0)
-            ztReplaceChild(ztGetParent(child, 0), child, res);
+    return ztIsOfType(g, ztGetSwitchClassType()) || ztIsOfType(g, ztGetSeqClassType());
+}
+
+// Puts res in the place of child, which cleaning collapses: at index i
+// of g (the walk knows it) and wherever else child is a child; then child
+// goes. False, with nothing changed, when res cannot stand there (it is
+// one of child's parents).
+bool collapse(ztGroup *g, int i, ztNode *child, ztNode *res)
+{
+    for (int k = 0; k < child->nb_getNumParents(); k++)
+        if (child->nb_getParent(k) == res)
+            return false;
+    ztGroup *cg = static_cast<ztGroup *>(child);
+    ztRef(res);
+    ztRemoveChild(cg, res);
+    if (!g->nb_setChild(i, res)) {
+        ztAddChild(cg, res);
         ztUnref(res);
-        deleteNode(child);
-        return true;
+        return false;
     }
-    if (ztIsOfType(g, ztGetSwitchClassType()) || !mayRemove(child))
-        return true;
-    ztRemoveChild(g, child);
+    while (child->nb_getNumParents() > 0)
+        if (!ztReplaceChild(ztGetParent(child, 0), child, res))
+            break;
+    ztUnref(res);
     if (child->nb_getNumParents() == 0)
         deleteNode(child);
-    return false;
+    return true;
 }
+
+// Applies the answer of child i of g: a replacement stands in for it at
+// once; true when the child is to be removed (the caller removes all of
+// g's at once, when its walk is done).
+bool applyAnswer(ztGroup *g, int i, ztNode *child, ztNode *res)
+{
+    if (res == child)
+        return false;
+    if (res != NULL) {
+        if (mayRemove(child))
+            collapse(g, i, child, res);
+        return false;
+    }
+    return !keepsEmptyChildren(g) && mayRemove(child);
+}
+
+// One group on the walk: the next child, and the children to remove
+// (flags by index) once all are clean.
+struct Frame {
+    ztNode *node;
+    int i;
+    std::vector<unsigned char> drop;
+    std::vector<ztNode *> dropped;
+
+    void answered(ztNode *child, ztNode *res)
+    {
+        ztGroup *g = static_cast<ztGroup *>(node);
+        if (applyAnswer(g, i, child, res)) {
+            drop.resize((size_t)g->nb_getNumChildren(), 0);
+            drop[(size_t)i] = 1;
+            dropped.push_back(child);
+        }
+        i++;
+    }
+
+    // The flagged children out of the group, in one pass over its list;
+    // those left without a parent are deleted.
+    void removeDropped()
+    {
+        if (dropped.empty())
+            return;
+        ztGroup *g = static_cast<ztGroup *>(node);
+        if (g->zt_removeChildrenAt(drop.data(), (int)drop.size()) < 0)
+            for (ztNode *c : dropped)
+                ztRemoveChild(g, c);
+        std::unordered_set<ztNode *> gone; // a child listed twice goes once
+        for (ztNode *c : dropped)
+            if (gone.count(c) == 0 && c->nb_getNumParents() == 0) {
+                gone.insert(c);
+                deleteNode(c);
+            }
+    }
+};
 
 } // namespace
 
+// A walk without recursion, each node once (a shared node is answered
+// where it was first met); every child is put in its place by its index,
+// and a group's empty children leave its list together, so the work
+// follows the number of nodes.
 ztNode *cleanTree(ztNode *root)
 {
-    struct Frame {
-        ztNode *node;
-        int i;
-    };
-    std::vector<Frame> stack(1, Frame{root, 0});
+    std::vector<Frame> stack(1, Frame{root, 0, {}, {}});
     std::unordered_map<ztNode *, ztNode *> done; // shared nodes are cleaned once
     ztNode *result = root;
     while (!stack.empty()) {
@@ -345,13 +405,13 @@ ztNode *cleanTree(ztNode *root)
             ztNode *c = static_cast<ztGroup *>(f.node)->nb_getChild(f.i);
             auto it = done.find(c);
             if (it == done.end()) {
-                stack.push_back(Frame{c, 0});
+                stack.push_back(Frame{c, 0, {}, {}});
                 continue;
             }
-            if (applyAnswer(static_cast<ztGroup *>(f.node), c, it->second))
-                f.i++;
+            f.answered(c, it->second);
             continue;
         }
+        f.removeDropped();
         ztNode *node = f.node;
         ztNode *res = answer(node);
         done[node] = res;
@@ -360,9 +420,7 @@ ztNode *cleanTree(ztNode *root)
             result = res;
             break;
         }
-        Frame &p = stack.back();
-        if (applyAnswer(static_cast<ztGroup *>(p.node), node, res))
-            p.i++;
+        stack.back().answered(node, res);
     }
     return result;
 }
