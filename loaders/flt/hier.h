@@ -80,6 +80,10 @@ void ConvPolys(VkFile *file, vkParent parent);
 int convTree(VkFile *file, vkParent parent, int depth);
 // Starts the count of the files of a load (the main file).
 void hierResetFileCount(void);
+// Merges the sibling LODs of a group that share a centre into LODs of
+// several ranges; LODMergeWork counts the sets and members looked at.
+void combineLODs(ztGroup *group);
+extern long long LODMergeWork;
 // Removes empty and redundant groups below root; answers root, a node
 // that can stand in its place, or NULL when it can go.
 ztNode *cleanTree(ztNode *root);
