@@ -16,6 +16,7 @@
 #include <ztLayer.h>
 #include <ztMemory.h>
 #include <ztNotify.h>
+#include <ztSequence.h>
 #include <ztSwitch.h>
 #include <ztdu.h>
 #include <ztu.h>
@@ -1126,10 +1127,12 @@ void ConvPolys(VkFile *file, vkParent parent)
     ztLayer *layer = NULL;
     const uint8_t *layerFace = NULL; // the base face of the layer
     ztGroup *node = parent.node;
-    // A switch's masks select its children one by one, faces among them:
-    // each face below a switch is a child of its own (an empty group
+    // A switch's masks select its children one by one, and a sequence
+    // shows them one frame each, faces among them: each face or mesh
+    // below a switch or a sequence is a child of its own (an empty group
     // keeps the place of one that draws nothing).
-    const bool oneEach = ztIsOfType(node, ztSwitch::getClassType());
+    const bool oneEach = ztIsOfType(node, ztSwitch::getClassType()) ||
+                         ztIsOfType(node, ztSequence::getClassType());
     auto childOfItsOwn = [&](const fltRecord &face) {
         ztNode *made = fltMakeGeometry(file);
         if (made == NULL)
