@@ -40,9 +40,9 @@ const size_t kCodeLine = 64;     // characters of a group-code line
 const size_t kValueLine = 65536; // characters of a value line
 const int kVerts = 2048;         // vertices of one polygon
 const int kMaxDepth = 16;        // block references nested
-// Triangles one load draws; block references that would make more are
-// left out whole, before any of their faces is made.
-const long kMaxTris = 1L << 21;
+// Triangles one load draws (a load's budget); block references that
+// would make more are left out whole, before any of their faces is made.
+const long kMaxTris = ZTD_LOAD_TRIANGLES;
 
 // The colour index palette: 0xRRGGBB of indices 0 to 255 (0 and 256 are
 // BYBLOCK and BYLAYER, never looked up).
