@@ -7,6 +7,8 @@
 #include "hier.h"
 
 #include <ztDCS.h>
+#include <ztGeoSet.h>
+#include <ztGeode.h>
 #include <ztGroup.h>
 #include <ztLOD.h>
 #include <ztLightSource.h>
@@ -15,6 +17,7 @@
 #include <ztSCS.h>
 #include <ztSequence.h>
 #include <ztSwitch.h>
+#include <ztdu.h>
 #include <ztu.h>
 
 #include <limits.h>
@@ -839,16 +842,47 @@ namespace {
 
 int CopyBudget; // nodes the copies of a load may still make
 
-// Whether a copy of the subtree fits the load's budget (which it then
-// takes); shared subtrees count at each appearance, as a copy makes them.
-bool takeCopies(ztNode *node, int count, const char *file)
+// What one copy of a geoset makes, counted as the builders count: a
+// triangle, a line or a point each.
+long long primitivesOf(ztGeoSet *g)
 {
-    long long need = 0;
+    const long long n = ztGetGSetNumPrims(g);
+    const int *len = ztGetGSetPrimLengths(g);
+    auto strips = [&](int fewer) {
+        long long items = 0;
+        for (long long i = 0; len != NULL && i < n; i++)
+            items += len[i] > fewer ? len[i] - fewer : 0;
+        return items;
+    };
+    switch (ztGetGSetPrimType(g)) {
+    case ZTGS_QUADS: return 2 * n;
+    case ZTGS_LINESTRIPS:
+    case ZTGS_FLAT_LINESTRIPS: return strips(1);
+    case ZTGS_TRISTRIPS:
+    case ZTGS_FLAT_TRISTRIPS:
+    case ZTGS_TRIFANS:
+    case ZTGS_FLAT_TRIFANS:
+    case ZTGS_POLYS: return strips(2);
+    default: return n;
+    }
+}
+
+// Whether `count` copies of the subtree fit the load's budgets, of nodes
+// and of triangles (which they then take); shared subtrees count at each
+// appearance, as a copy makes them.
+bool takeCopies(ztNode *node, int count, const VkFile *file)
+{
+    long long need = 0, made = 0;
     std::vector<ztNode *> todo(1, node);
-    while (!todo.empty() && need <= CopyBudget) {
+    while (!todo.empty() && need <= CopyBudget && made <= ZTD_LOAD_TRIANGLES) {
         ztNode *n = todo.back();
         todo.pop_back();
         need++;
+        if (ztIsOfType(n, ztGetGeodeClassType())) {
+            ztGeode *g = static_cast<ztGeode *>(n);
+            for (int i = 0; i < ztGetNumGSets(g); i++)
+                made += primitivesOf(ztGetGSet(g, i));
+        }
         if (ztIsOfType(n, ztGetGroupClassType())) {
             const ztGroup *g = static_cast<const ztGroup *>(n);
             for (int i = 0; i < g->nb_getNumChildren(); i++)
@@ -858,9 +892,13 @@ bool takeCopies(ztNode *node, int count, const char *file)
     need *= count;
     if (need > CopyBudget) {
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
-                 "  copies in %s would pass %d nodes, %s not copied", file, VK_MAX_COPIES,
+                 "  copies in %s would pass %d nodes, %s not copied", file->name, VK_MAX_COPIES,
                  nodeName(node));
         CopyBudget = 0;
+        return false;
+    }
+    if (made > ZTD_LOAD_TRIANGLES || !ztdTakeLoadTriangles(made * count)) {
+        vkCopiesPastBudget(file);
         return false;
     }
     CopyBudget -= (int)need;
@@ -873,7 +911,7 @@ void ResolveOne(VkFile *f)
     ztList *reps = f->replications;
     for (int i = reps->getNum() - 1; i >= 0; i--) {
         const Replication *rep = static_cast<const Replication *>((*reps)[i]);
-        if (rep->count <= 0 || !takeCopies(rep->group, rep->count, f->name))
+        if (rep->count <= 0 || !takeCopies(rep->group, rep->count, f))
             continue;
         ztResetMStack(MStack);
         for (int k = 0; k < rep->count; k++) {
@@ -887,7 +925,7 @@ void ResolveOne(VkFile *f)
     }
     for (int i = 0; i < f->instanceRefs->getNum(); i++) {
         const InstanceRef *ref = static_cast<const InstanceRef *>((*f->instanceRefs)[i]);
-        if (!takeCopies(ref->node, 1, f->name))
+        if (!takeCopies(ref->node, 1, f))
             continue;
         ztNode *copy = ztClone(ref->node, 0);
         if (copy == NULL)
@@ -898,7 +936,7 @@ void ResolveOne(VkFile *f)
     }
     for (int i = 0; i < f->xrefReuses->getNum(); i++) {
         const XRefReuse *reuse = static_cast<const XRefReuse *>((*f->xrefReuses)[i]);
-        if (!takeCopies(reuse->from, 1, f->name))
+        if (!takeCopies(reuse->from, 1, f))
             continue;
         ztNode *copy = ztClone(reuse->from, 0);
         if (copy == NULL)

@@ -19,10 +19,12 @@
 #include <ztSCS.h>
 #include <ztSequence.h>
 #include <ztSwitch.h>
+#include <ztdu.h>
 
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -427,24 +429,17 @@ ztNode *cleanTree(ztNode *root)
 
 // ---------------- the entry ----------------
 
-extern "C" ztNode *ztdLoadFile_flt(const char *name)
+namespace {
+
+// What a load holds until its end: its image and the group it builds
+// under (set once made), so that a load that fails half-way frees them.
+uint8_t *LoadImage = NULL;
+ztGroup *LoadTop = NULL;
+bool BudgetReported = false;
+
+// The load after its checks: NULL when the file is not loaded.
+ztNode *loadFlt(const char *name)
 {
-    if (name == NULL)
-        return NULL;
-    if (Loading) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztdLoadFile_flt: %s not loaded: another load is under way", name);
-        return NULL;
-    }
-    if (UserDataSlot == -1 || PrivateUserDataSlot == -1)
-        ztdInitConverter_flt();
-    Arena = ztGetSharedArena();
-    if (!BannerShown) {
-        BannerShown = true;
-        ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "Zentro OpenFlight loader");
-        ztNotify(ZT_NFY_NOTICE, ZT_NFY_MORE, "  reads OpenFlight databases and the files they reference");
-    }
-    ztNotify(ZT_NFY_INFO, ZT_NFY_PRINTONLY, "ztdLoadFile_flt: database %s", name);
     long long size = 0;
     uint8_t *image = vkReadFile(name, &size);
     if (image == NULL) {
@@ -458,6 +453,8 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
         return NULL;
     }
     Loading = true;
+    LoadImage = image;
+    BudgetReported = false;
     CurVkFile = root;
     root->image = root->cursor = image;
     root->end = image + size;
@@ -468,7 +465,7 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
     hierInit();
     geomInit();
 
-    ztGroup *top = ztNewGroup();
+    ztGroup *top = LoadTop = ztNewGroup();
     root->node = ztNewGroup();
     ztAddChild(top, root->node);
     root->node->nb_setName(name);
@@ -500,10 +497,81 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
         if (ztGetNotifyLevel() > ZT_NFY_NOTICE)
             countTree(result);
     }
+    LoadTop = NULL;
     geomExit();
     hierExit();
     vkFreeFiles();
     ztFree(image);
+    LoadImage = NULL;
     Loading = false;
+    return result;
+}
+
+// After an exception half-way through a load: what it made goes.
+void abandonLoad(void)
+{
+    if (!Loading)
+        return;
+    // Files referenced half-way: their graph not attached yet, their image
+    // still held.
+    for (VkFile *f = RootVkFile; f != NULL; f = f->next) {
+        if (f->node != NULL && f->node->nb_getNumParents() == 0 && f->node != LoadTop)
+            ztDelete(f->node);
+        f->node = NULL;
+        if (f->image != NULL && f->image != LoadImage)
+            ztFree(f->image);
+        f->image = NULL;
+    }
+    if (LoadTop != NULL)
+        ztDelete(LoadTop);
+    LoadTop = NULL;
+    geomExit();
+    hierExit();
+    vkFreeFiles();
+    ztFree(LoadImage);
+    LoadImage = NULL;
+    Loading = false;
+}
+
+} // namespace
+
+void vkCopiesPastBudget(const VkFile *file)
+{
+    if (BudgetReported)
+        return;
+    BudgetReported = true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+             "  copies in %s would pass the load's %d triangles: they are left out",
+             file != NULL ? file->name : "", ZTD_LOAD_TRIANGLES);
+}
+
+extern "C" ztNode *ztdLoadFile_flt(const char *name)
+{
+    if (name == NULL)
+        return NULL;
+    if (Loading) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztdLoadFile_flt: %s not loaded: another load is under way", name);
+        return NULL;
+    }
+    if (UserDataSlot == -1 || PrivateUserDataSlot == -1)
+        ztdInitConverter_flt();
+    Arena = ztGetSharedArena();
+    if (!BannerShown) {
+        BannerShown = true;
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "Zentro OpenFlight loader");
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_MORE, "  reads OpenFlight databases and the files they reference");
+    }
+    ztNotify(ZT_NFY_INFO, ZT_NFY_PRINTONLY, "ztdLoadFile_flt: database %s", name);
+    ztdBeginLoad();
+    ztNode *result = NULL;
+    try {
+        result = loadFlt(name);
+    } catch (const std::bad_alloc &) {
+        abandonLoad();
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "  out of memory converting %s, not loaded.",
+                 name);
+    }
+    ztdEndLoad();
     return result;
 }
