@@ -4,9 +4,9 @@
 // z and whose members all take it; otherwise it starts a set.
 //
 // The sets are found through their centres hashed into cells of a power
-// of two, one grid per reach the siblings have: a LOD looks at the 27
-// cells around its centre in the grid of the least cell wider than its
-// reach, where every centre within reach lies. Sets that hold the same
+// of two, one grid per reach the siblings have: a LOD looks at the eight
+// cells nearest its centre in the grid of the least cell more than twice
+// as wide as its reach, where every centre within reach lies. Sets that hold the same
 // members at the same centre take and refuse alike: of such twins only
 // the first is a candidate. A set of many members answers through an
 // index of its ranges. So the work follows the number of siblings: a
@@ -37,6 +37,9 @@ namespace {
 // The grids' levels: a cell of level e is 2^e wide.
 const int MinLevel = -149; // the least float step
 const int MaxLevels = 16;  // grids kept at most (levels are coarsened past that)
+const int Few = 64;        // members of a level that keeps no grid, at most
+const int Scan = 1 << 30;  // the level of a member that scans the sets
+const int WorkPerSibling = 256; // sets and members looked at, on average, at most
 
 struct Member {
     ztLOD *lod;
@@ -66,6 +69,17 @@ bool within(const ztVec3 &a, const ztVec3 &b, float r)
 bool finite3(const ztVec3 &c)
 {
     return isfinite(c.vec[0]) && isfinite(c.vec[1]) && isfinite(c.vec[2]);
+}
+
+// Every bit of x moved into every bit of the answer: numbers of cells and
+// of distances differ in few bits.
+uint64_t mix(uint64_t x)
+{
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
 }
 
 uint32_t bitsOf(float f)
@@ -180,28 +194,34 @@ class Cells {
         }
     }
 
-    // The sets in the 27 cells of the level around c, in order.
+    // The sets in the cells of the level that may hold a centre within
+    // half a cell of c, in order: per axis c's cell and the neighbour on
+    // the side of the half c lies in.
     void near(const ztVec3 &c, int level, std::vector<int> &out) const
     {
         out.clear();
-        std::array<Key, 27> seen;
+        int side[3];
+        for (int i = 0; i < 3; i++) {
+            const double q = ldexp((double)c.vec[i], -level);
+            side[i] = q - floor(q) < 0.5 ? -1 : 1;
+        }
+        std::array<Key, 8> seen;
         int found = 0;
-        for (int dx = -1; dx <= 1; dx++)
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dz = -1; dz <= 1; dz++) {
-                    // Far from the origin a step of one cell may not
-                    // change the key: each cell once.
-                    const Key k = key(level, c, dx, dy, dz);
-                    bool again = false;
-                    for (int i = 0; i < found && !again; i++)
-                        again = seen[(size_t)i] == k;
-                    if (again)
-                        continue;
-                    seen[(size_t)found++] = k;
-                    auto it = cells_.find(k);
-                    if (it != cells_.end())
-                        out.insert(out.end(), it->second.begin(), it->second.end());
-                }
+        for (int m = 0; m < 8; m++) {
+            // Far from the origin a step of one cell may not change the
+            // key: each cell once.
+            const Key k = key(level, c, m & 1 ? side[0] : 0, m & 2 ? side[1] : 0,
+                              m & 4 ? side[2] : 0);
+            bool again = false;
+            for (int i = 0; i < found && !again; i++)
+                again = seen[(size_t)i] == k;
+            if (again)
+                continue;
+            seen[(size_t)found++] = k;
+            auto it = cells_.find(k);
+            if (it != cells_.end())
+                out.insert(out.end(), it->second.begin(), it->second.end());
+        }
         std::sort(out.begin(), out.end());
     }
 
@@ -217,12 +237,11 @@ class Cells {
     struct Hash {
         size_t operator()(const Key &key) const
         {
-            uint64_t h = (uint64_t)(uint32_t)key.level * 0x9e3779b97f4a7c15ULL;
+            uint64_t h = mix((uint64_t)(uint32_t)key.level);
             for (double d : key.k) {
                 uint64_t u;
                 memcpy(&u, &d, sizeof u);
-                h = (h ^ u) * 0x100000001b3ULL;
-                h ^= h >> 29;
+                h = mix(h ^ u);
             }
             return (size_t)h;
         }
@@ -245,15 +264,16 @@ class Cells {
     std::unordered_map<Key, std::set<int>, Hash> cells_;
 };
 
-// The level of the least cell wider than the reach r (finite, not
-// negative).
+// The level of the least cell more than twice as wide as the reach r
+// (finite, not negative): a centre within r of c lies within half a cell
+// of c, what the rounding of the distance test may let pass included.
 int levelOf(float r)
 {
     if (!(r > 0.0f))
         return MinLevel;
     int e;
     frexpf(r, &e); // r = m * 2^e, 0.5 <= m < 1: 2^e > r
-    return e < MinLevel ? MinLevel : e;
+    return e < MinLevel - 1 ? MinLevel : e + 1;
 }
 
 // The smallest multiple of step at least e.
@@ -287,11 +307,9 @@ class Kinds {
     struct Hash {
         size_t operator()(const Key &k) const
         {
-            uint64_t h = 0xcbf29ce484222325ULL;
-            for (uint64_t u : k) {
-                h = (h ^ u) * 0x100000001b3ULL;
-                h ^= h >> 31;
-            }
+            uint64_t h = 0;
+            for (uint64_t u : k)
+                h = mix(h ^ u);
             return (size_t)h;
         }
     };
@@ -331,70 +349,68 @@ class Grouping {
         sets.emplace_back();
         sets.back().centre = L.c;
         sets.back().add(ms_, m);
-        enter(s, kinds_.first(L));
+        const int kind = kinds_.first(L);
+        sets.back().kind = kind;
+        std::set<int> &twins = kinds_.sets[(size_t)kind];
+        twins.insert(s);
+        if (*twins.begin() == s)
+            list(s);
     }
 
   private:
-    // The candidates whose centre may lie within L's reach, in order.
+    // The candidates whose centre may lie within L's reach, in order: from
+    // the cells of its level, or (an infinite reach, or a level too few
+    // LODs have to keep a grid for) every class's first set.
     void candidates(const Member &L)
     {
         found_.clear();
         if (L.r != L.r)
             return; // a reach that is not a number holds nothing
-        if (isinf(L.r)) {
-            found_.assign(firsts_.begin(), firsts_.end());
-            return;
-        }
         // A finite reach from a centre out of range reaches no centre;
         // centres out of range are reached only by an infinite reach.
-        if (finite3(L.c))
+        if (!isinf(L.r) && !finite3(L.c))
+            return;
+        if (L.level != Scan) {
             cells_.near(L.c, L.level, found_);
+            return;
+        }
+        for (int s = 0; s < (int)sets.size(); s++)
+            if (*kinds_.sets[(size_t)sets[(size_t)s].kind].begin() == s)
+                found_.push_back(s);
     }
 
+    // s takes the member: it leaves its twins for the class of what it
+    // holds now; the cells list the first of each class.
     void join(int s, int m)
     {
         Set &set = sets[(size_t)s];
         const int was = set.kind;
         set.add(ms_, m);
-        leave(s, was);
-        enter(s, kinds_.next(was, ms_[m]));
-    }
-
-    void enter(int s, int kind)
-    {
-        sets[(size_t)s].kind = kind;
+        const int kind = kinds_.next(was, ms_[m]);
+        set.kind = kind;
+        std::set<int> &old = kinds_.sets[(size_t)was];
+        const bool wasFirst = *old.begin() == s;
+        old.erase(s);
+        if (wasFirst && !old.empty())
+            list(*old.begin());
         std::set<int> &twins = kinds_.sets[(size_t)kind];
         const int before = twins.empty() ? -1 : *twins.begin();
         twins.insert(s);
-        if (before < 0 || s < before) {
-            if (before >= 0)
-                unlist(before);
-            list(s);
-        }
-    }
-
-    void leave(int s, int kind)
-    {
-        std::set<int> &twins = kinds_.sets[(size_t)kind];
         const bool first = *twins.begin() == s;
-        twins.erase(s);
-        if (first) {
-            unlist(s);
-            if (!twins.empty())
-                list(*twins.begin());
-        }
+        if (first && before >= 0)
+            unlist(before);
+        if (first != wasFirst)
+            first ? list(s) : unlist(s);
     }
 
     void list(int s)
     {
-        firsts_.insert(s);
         if (finite3(sets[(size_t)s].centre))
             cells_.put(sets[(size_t)s].centre, s);
     }
 
     void unlist(int s)
     {
-        firsts_.erase(s);
         if (finite3(sets[(size_t)s].centre))
             cells_.take(sets[(size_t)s].centre, s);
     }
@@ -402,7 +418,6 @@ class Grouping {
     const Member *ms_;
     Cells cells_;
     Kinds kinds_;
-    std::set<int> firsts_; // every class's first set
     std::vector<int> found_;
 };
 
@@ -414,25 +429,35 @@ const char *nameOf(const ztNode *n)
 
 // The grid levels of the members' reaches: at most MaxLevels, each
 // reach's level rounded up to one of them (a wider cell still holds every
-// centre within reach).
+// centre within reach). A level of few members keeps no grid: they scan
+// the sets, at a cost of at most Few times the sets per level.
 std::vector<int> chooseLevels(Member *ms, int count)
 {
-    std::set<int> used;
+    std::map<int, int> used; // level -> members
     for (int i = 0; i < count; i++)
         if (isfinite(ms[i].r))
-            used.insert(levelOf(ms[i].r));
+            used[levelOf(ms[i].r)]++;
     int step = 1;
-    std::set<int> levels = used;
+    std::map<int, int> levels = used;
     while ((int)levels.size() > MaxLevels) {
         step *= 2;
         levels.clear();
-        for (int e : used)
-            levels.insert(roundUp(e, step));
+        for (const auto &u : used)
+            levels[roundUp(u.first, step)] += u.second;
     }
-    for (int i = 0; i < count; i++)
-        if (isfinite(ms[i].r))
-            ms[i].level = roundUp(levelOf(ms[i].r), step);
-    return std::vector<int>(levels.begin(), levels.end());
+    std::vector<int> grids;
+    for (const auto &l : levels)
+        if (l.second > Few)
+            grids.push_back(l.first);
+    for (int i = 0; i < count; i++) {
+        ms[i].level = Scan;
+        if (isfinite(ms[i].r)) {
+            const int level = roundUp(levelOf(ms[i].r), step);
+            if (levels[level] > Few)
+                ms[i].level = level;
+        }
+    }
+    return grids;
 }
 
 // The set's members merged into a new LOD: ranges by near distance (the
@@ -508,9 +533,21 @@ void combineLODs(ztGroup *group)
         ztFree(ms);
         return;
     }
+    // Siblings that overlap every other and refuse each other are the
+    // square of their number to sort: past a bound that follows the
+    // siblings, the rest stay as they are.
+    const long long bound = (long long)WorkPerSibling * count + (1LL << 20);
+    const long long start = LODMergeWork;
     Grouping sets(ms, chooseLevels(ms, count));
-    for (int i = 0; i < count; i++)
+    for (int i = 0; i < count; i++) {
+        if (LODMergeWork - start > bound) {
+            ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
+                     " combineLODs() group %s: %d sibling LODs of %d left as they are.",
+                     nameOf(group), count - i, count);
+            break;
+        }
         sets.place(i);
+    }
 
     // The merged LODs replace their members, which leave the group
     // together, and follow the group's other children in the order of
