@@ -84,7 +84,8 @@ void hierResetFileCount(void);
 // (ZTD_LOAD_TRIANGLES): copies past it are left out.
 void vkCopiesPastBudget(const VkFile *file);
 // Merges the sibling LODs of a group that share a centre into LODs of
-// several ranges; LODMergeWork counts the sets and members looked at.
+// several ranges; LODMergeWork counts the cells, sets and members looked
+// at.
 void combineLODs(ztGroup *group);
 extern long long LODMergeWork;
 // Removes empty and redundant groups below root; answers root, a node

@@ -218,6 +218,7 @@ class Cells {
             if (again)
                 continue;
             seen[(size_t)found++] = k;
+            LODMergeWork++;
             auto it = cells_.find(k);
             if (it != cells_.end())
                 out.insert(out.end(), it->second.begin(), it->second.end());
@@ -374,6 +375,7 @@ class Grouping {
             cells_.near(L.c, L.level, found_);
             return;
         }
+        LODMergeWork += (long long)sets.size();
         for (int s = 0; s < (int)sets.size(); s++)
             if (*kinds_.sets[(size_t)sets[(size_t)s].kind].begin() == s)
                 found_.push_back(s);
