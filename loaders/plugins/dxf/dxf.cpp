@@ -1053,7 +1053,7 @@ struct Reader : ztplugin::Source {
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
+static ztNode *loadDxf(const char *fileName)
 {
     std::unique_ptr<Reader> r(new Reader);
     if (!r->open(kEntry, fileName, kVerts))
@@ -1097,4 +1097,10 @@ extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
     const long numTris = r->numTris;
     r.reset();
     return ztplugin::finish(kEntry, fileName, {{"    Input triangles:    %8ld", numTris}});
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadDxf);
 }
