@@ -4,9 +4,9 @@
 // z and whose members all take it; otherwise it starts a set.
 //
 // The sets are found through their centres hashed into cells of a power
-// of two, one grid per reach the siblings have: a LOD looks at the eight
-// cells nearest its centre in the grid of the least cell more than twice
-// as wide as its reach, where every centre within reach lies. Sets that hold the same
+// of two, one grid per reach the siblings have: a LOD looks at the few
+// cells its reach overlaps in the grid of the least cell more than twice
+// as wide as its reach. Sets that hold the same
 // members at the same centre take and refuse alike: of such twins only
 // the first is a candidate. A set of many members answers through an
 // index of its ranges. So the work follows the number of siblings: a
@@ -171,103 +171,154 @@ class Set {
 };
 
 // The sets' centres in cells of each level in use; a cell lists the sets
-// it holds by their number, in order.
+// it holds by their number, in order. The cells are found through an
+// open-addressed table of their numbers (one memory access a look, as a
+// rule: there are as many looks as siblings, times a few).
 class Cells {
   public:
-    explicit Cells(const std::vector<int> &levels) : levels_(levels) {}
+    explicit Cells(const std::vector<int> &levels) : levels_(levels), slots_(64) {}
 
     void put(const ztVec3 &c, int set)
     {
         for (int level : levels_)
-            cells_[key(level, c, 0, 0, 0)].insert(set);
+            lists_[(size_t)cell(level, number(c.vec[0], level), number(c.vec[1], level),
+                                number(c.vec[2], level), true)]
+                .insert(set);
     }
 
     void take(const ztVec3 &c, int set)
     {
         for (int level : levels_) {
-            auto it = cells_.find(key(level, c, 0, 0, 0));
-            if (it == cells_.end())
-                continue;
-            it->second.erase(set);
-            if (it->second.empty())
-                cells_.erase(it);
+            const int list = cell(level, number(c.vec[0], level), number(c.vec[1], level),
+                                  number(c.vec[2], level), false);
+            if (list >= 0)
+                lists_[(size_t)list].erase(set);
         }
     }
 
-    // The sets in the cells of the level that may hold a centre within
-    // half a cell of c, in order: per axis c's cell and the neighbour on
-    // the side of the half c lies in.
-    void near(const ztVec3 &c, int level, std::vector<int> &out) const
+    // The sets in the cells of the level that hold a point within r of c
+    // in x, y and z (a little more, for the rounding of the distances),
+    // in order.
+    void near(const ztVec3 &c, float r, int level, std::vector<int> &out) const
     {
         out.clear();
-        int side[3];
+        double lo[3], hi[3];
         for (int i = 0; i < 3; i++) {
-            const double q = ldexp((double)c.vec[i], -level);
-            side[i] = q - floor(q) < 0.5 ? -1 : 1;
-        }
-        std::array<Key, 8> seen;
-        int found = 0;
-        for (int m = 0; m < 8; m++) {
-            // Far from the origin a step of one cell may not change the
-            // key: each cell once.
-            const Key k = key(level, c, m & 1 ? side[0] : 0, m & 2 ? side[1] : 0,
-                              m & 4 ? side[2] : 0);
-            bool again = false;
-            for (int i = 0; i < found && !again; i++)
-                again = seen[(size_t)i] == k;
-            if (again)
+            const double q = ldexp((double)c.vec[i], -level) + Offset;
+            if (fabs(q) >= 0x1p30) {
+                // Floats this far out in cells are more than a hundred
+                // cells apart: only c's own number is within reach.
+                lo[i] = hi[i] = number(c.vec[i], level);
                 continue;
-            seen[(size_t)found++] = k;
-            LODMergeWork++;
-            auto it = cells_.find(k);
-            if (it != cells_.end())
-                out.insert(out.end(), it->second.begin(), it->second.end());
+            }
+            const double t = ldexp((double)r * (1.0 + 0x1p-20), -level) + 0x1p-40;
+            lo[i] = floor(q - t);
+            hi[i] = floor(q + t);
         }
+        // At most three cells an axis: a cell is more than twice as wide
+        // as the reach.
+        int n[3];
+        for (int i = 0; i < 3; i++)
+            n[i] = hi[i] - lo[i] >= 2.0 ? 3 : (int)(hi[i] - lo[i]) + 1;
+        for (int a = 0; a < n[0]; a++)
+            for (int b = 0; b < n[1]; b++)
+                for (int d = 0; d < n[2]; d++) {
+                    LODMergeWork++;
+                    const double x = lo[0] + a, y = lo[1] + b, z = lo[2] + d;
+                    const int list = find(level, x == 0.0 ? 0.0 : x, y == 0.0 ? 0.0 : y,
+                                          z == 0.0 ? 0.0 : z);
+                    if (list >= 0)
+                        out.insert(out.end(), lists_[(size_t)list].begin(),
+                                   lists_[(size_t)list].end());
+                }
         std::sort(out.begin(), out.end());
     }
 
   private:
-    struct Key {
-        int level;
-        double k[3];
-        bool operator==(const Key &o) const
-        {
-            return level == o.level && k[0] == o.k[0] && k[1] == o.k[1] && k[2] == o.k[2];
-        }
+    struct Slot {
+        uint64_t hash = 0;
+        int level = 0;
+        int list = -1; // -1: an empty slot
+        double k[3] = {0, 0, 0};
     };
-    struct Hash {
-        size_t operator()(const Key &key) const
-        {
-            uint64_t h = mix((uint64_t)(uint32_t)key.level);
-            for (double d : key.k) {
-                uint64_t u;
-                memcpy(&u, &d, sizeof u);
-                h = mix(h ^ u);
-            }
-            return (size_t)h;
-        }
-    };
-    // Cell numbers as doubles: exact for any float centre and level
-    // (2^128 * 2^149 is far inside a double's range).
-    static Key key(int level, const ztVec3 &c, int dx, int dy, int dz)
+
+    // The cells are moved off the powers of two, where data most often
+    // lies.
+    static constexpr double Offset = 0.381966011250105;
+
+    // The number of the cell holding v along an axis, as a double (exact
+    // for any float and level: 2^128 * 2^149 lies far inside a double's
+    // range).
+    static double number(double v, int level)
     {
-        Key k;
-        k.level = level;
-        const int d[3] = {dx, dy, dz};
-        for (int i = 0; i < 3; i++) {
-            double q = floor(ldexp((double)c.vec[i], -level)) + d[i];
-            k.k[i] = q == 0.0 ? 0.0 : q; // one zero
+        const double q = floor(ldexp(v, -level) + Offset);
+        return q == 0.0 ? 0.0 : q; // one zero
+    }
+
+    static uint64_t hashOf(int level, double x, double y, double z)
+    {
+        uint64_t h = mix((uint64_t)(uint32_t)level);
+        for (double d : {x, y, z}) {
+            uint64_t u;
+            memcpy(&u, &d, sizeof u);
+            h = mix(h ^ u);
         }
-        return k;
+        return h;
+    }
+
+    int find(int level, double x, double y, double z) const
+    {
+        const uint64_t h = hashOf(level, x, y, z);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = (size_t)h & mask;; i = (i + 1) & mask) {
+            const Slot &s = slots_[i];
+            if (s.list < 0)
+                return -1;
+            if (s.hash == h && s.level == level && s.k[0] == x && s.k[1] == y && s.k[2] == z)
+                return s.list;
+        }
+    }
+
+    // The list of the cell; made when `make` (else -1 when it has none).
+    int cell(int level, double x, double y, double z, bool make)
+    {
+        const int list = find(level, x, y, z);
+        if (list >= 0 || !make)
+            return list;
+        if (2 * (lists_.size() + 1) > slots_.size())
+            grow();
+        const uint64_t h = hashOf(level, x, y, z);
+        const size_t mask = slots_.size() - 1;
+        size_t i = (size_t)h & mask;
+        while (slots_[i].list >= 0)
+            i = (i + 1) & mask;
+        slots_[i] = Slot{h, level, (int)lists_.size(), {x, y, z}};
+        lists_.emplace_back();
+        return slots_[i].list;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot &s : old) {
+            if (s.list < 0)
+                continue;
+            size_t i = (size_t)s.hash & mask;
+            while (slots_[i].list >= 0)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
     }
 
     std::vector<int> levels_;
-    std::unordered_map<Key, std::set<int>, Hash> cells_;
+    std::vector<Slot> slots_; // a power of two of them, at most half used
+    std::vector<std::set<int>> lists_;
 };
 
 // The level of the least cell more than twice as wide as the reach r
-// (finite, not negative): a centre within r of c lies within half a cell
-// of c, what the rounding of the distance test may let pass included.
+// (finite, not negative): a reach overlaps one or two cells an axis.
 int levelOf(float r)
 {
     if (!(r > 0.0f))
@@ -372,7 +423,7 @@ class Grouping {
         if (!isinf(L.r) && !finite3(L.c))
             return;
         if (L.level != Scan) {
-            cells_.near(L.c, L.level, found_);
+            cells_.near(L.c, L.r, L.level, found_);
             return;
         }
         LODMergeWork += (long long)sets.size();
