@@ -437,6 +437,18 @@ uint8_t *LoadImage = NULL;
 ztGroup *LoadTop = NULL;
 bool BudgetReported = false;
 
+// The end of every load that started: the load's state released.
+void endLoad(void)
+{
+    LoadTop = NULL;
+    geomExit();
+    hierExit();
+    vkFreeFiles();
+    ztFree(LoadImage);
+    LoadImage = NULL;
+    Loading = false;
+}
+
 // The load after its checks: NULL when the file is not loaded.
 ztNode *loadFlt(const char *name)
 {
@@ -497,13 +509,7 @@ ztNode *loadFlt(const char *name)
         if (ztGetNotifyLevel() > ZT_NFY_NOTICE)
             countTree(result);
     }
-    LoadTop = NULL;
-    geomExit();
-    hierExit();
-    vkFreeFiles();
-    ztFree(image);
-    LoadImage = NULL;
-    Loading = false;
+    endLoad();
     return result;
 }
 
@@ -524,13 +530,7 @@ void abandonLoad(void)
     }
     if (LoadTop != NULL)
         ztDelete(LoadTop);
-    LoadTop = NULL;
-    geomExit();
-    hierExit();
-    vkFreeFiles();
-    ztFree(LoadImage);
-    LoadImage = NULL;
-    Loading = false;
+    endLoad();
 }
 
 } // namespace
