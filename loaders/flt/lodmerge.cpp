@@ -37,7 +37,7 @@ namespace {
 // The grids' levels: a cell of level e is 2^e wide.
 const int MinLevel = -149; // the least float step
 const int MaxLevels = 16;  // grids kept at most (levels are coarsened past that)
-const int Few = 64;        // members of a level that keeps no grid, at most
+const int Few = 8;         // members of a level that keeps no grid, at most
 const int Scan = 1 << 30;  // the level of a member that scans the sets
 const int WorkPerSibling = 256; // sets and members looked at, on average, at most
 
@@ -482,8 +482,9 @@ const char *nameOf(const ztNode *n)
 
 // The grid levels of the members' reaches: at most MaxLevels, each
 // reach's level rounded up to one of them (a wider cell still holds every
-// centre within reach). A level of few members keeps no grid: they scan
-// the sets, at a cost of at most Few times the sets per level.
+// centre within reach). A level of few members keeps no grid: they look
+// in the grid of the next wider level that has one, or, wider than all,
+// scan the sets (at most Few of them a level).
 std::vector<int> chooseLevels(Member *ms, int count)
 {
     std::map<int, int> used; // level -> members
@@ -505,9 +506,10 @@ std::vector<int> chooseLevels(Member *ms, int count)
     for (int i = 0; i < count; i++) {
         ms[i].level = Scan;
         if (isfinite(ms[i].r)) {
-            const int level = roundUp(levelOf(ms[i].r), step);
-            if (levels[level] > Few)
-                ms[i].level = level;
+            auto wider = std::lower_bound(grids.begin(), grids.end(),
+                                          roundUp(levelOf(ms[i].r), step));
+            if (wider != grids.end())
+                ms[i].level = *wider;
         }
     }
     return grids;
