@@ -225,16 +225,17 @@ protected:
     void SetUp() override { loadertest::configure(); }
 };
 
-// Random groups: centres on a small lattice, reaches of a few sizes,
-// ranges from a few values (some within the tolerance of others, some
-// reversed, some not numbers), small groups and groups of thousands (of
-// sets of many members, and of twins). The merged LODs, their ranges,
-// centres, names and children, and the children that stay, are the
-// model's.
+// Random groups: centres on a small lattice (a few out of range), reaches
+// of a few sizes (a few without bound), ranges from a few values (some
+// within the tolerance of others, some reversed, some not numbers), small
+// groups and groups of thousands (of sets of many members, and of twins).
+// The merged LODs, their ranges, centres, names and children, and the
+// children that stay, are the model's.
 TEST_F(FltLODMerge, RandomGroupsMergeAsThePlainRule)
 {
     const float values[] = {0, 10, 10 + 5e-8f, 20, 50, 100, 100, 500, NAN, INFINITY};
-    const float sizes[] = {-1, 0, 0.5f, 1.5f, 5, 40};
+    // The last size makes a reach without bound.
+    const float sizes[] = {-1, 0, 0.5f, 1.5f, 5, 40, 3e38f};
     for (int seed = 1; seed <= 160; seed++) {
         std::mt19937 r((unsigned)seed);
         const int n = seed % 10 == 0 ? 1500 + (int)(r() % 1500) : 2 + (int)(r() % 40);
@@ -258,7 +259,9 @@ TEST_F(FltLODMerge, RandomGroupsMergeAsThePlainRule)
             }
             for (int k = 0; k < 3; k++)
                 s.c[k] = k == 2 ? 0.0f : 0.5f * (float)(r() % (unsigned)spread);
-            s.size = sizes[r() % 6];
+            if (r() % 50 == 0)
+                s.c[r() % 3] = r() % 2 ? INFINITY : NAN;
+            s.size = sizes[r() % 50 == 0 ? 6 : r() % 6];
             specs.push_back(s);
         }
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(n) + " LODs");
