@@ -95,10 +95,10 @@ extern ZTDLLEXPORT ztClipTexture *ztdLoadClipTexture(const char *name);
  * (instances of a subgraph) takes their triangles with
  * ztdTakeLoadTriangles first. A loader that also bounds what its file
  * holds compares ztdGetLoadTriangles with the budget before adding.
- * ztdLoadFile runs every load between ztdBeginLoad and ztdEndLoad; a
- * loader entry opens its own pair, so that it is bounded when called
- * directly; nested loads share the outermost one's budget. Outside a
- * load nothing is counted or refused. */
+ * ztdLoadFile runs every load between ztdBeginLoad and ztdEndLoad, and
+ * the loader entries open their own pair, so that they are bounded when
+ * called directly; nested loads share the outermost one's budget.
+ * Outside a load nothing is counted or refused. */
 #define ZTD_LOAD_TRIANGLES 2097152
 
 extern ZTDLLEXPORT void ztdBeginLoad(void);

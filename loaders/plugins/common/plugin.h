@@ -62,19 +62,24 @@ struct Stat {
 // global builder emptied.
 void failedLoad(const char *entry, const char *fileName, bool memory) noexcept;
 
-// An entry's load, load(fileName), run so that no exception leaves the
-// entry: one ends the load as a failure (failedLoad) answering NULL.
+// An entry's load, load(fileName), run inside a load's output budget
+// (its own when the entry is called directly) and so that no exception
+// leaves the entry: one ends the load as a failure (failedLoad) answering
+// NULL.
 template <class Load>
 ztNode *guarded(const char *entry, const char *fileName, Load load) noexcept
 {
+    ztNode *root = NULL;
+    ztdBeginLoad();
     try {
-        return load(fileName);
+        root = load(fileName);
     } catch (const std::bad_alloc &) {
         failedLoad(entry, fileName, true);
     } catch (...) {
         failedLoad(entry, fileName, false);
     }
-    return NULL;
+    ztdEndLoad();
+    return root;
 }
 
 // Builds what was collected, names the root after the file and reports

@@ -1,6 +1,6 @@
-// What the plug-in entries share so that no exception leaves them: an
-// exception ends the load as a failure, with its warning, and the global
-// builder emptied.
+// What the plug-in entries share around a load: a load's budget of its
+// own, and an exception ending the load as a failure, with its warning
+// and the global builder emptied.
 #include "common/plugin.h"
 
 #include "loaders/toolkit.h"
@@ -31,7 +31,14 @@ TEST(PluginGuard, ExceptionsEndAsAFailedLoad)
         ztNode *answer;
         const char *warning; // "" for none
     } cases[] = {
-        {"a load", [&](const char *) { return made; }, made, ""},
+        // Inside a load's budget of its own: what the builder takes counts.
+        {"a load",
+         [&](const char *) {
+             ztdAddBldrGeom(g, 1);
+             EXPECT_EQ(ztdGetLoadTriangles(), 1);
+             return made;
+         },
+         made, ""},
         {"memory runs out", [](const char *) -> ztNode * { throw std::bad_alloc(); }, nullptr,
          "2/2 e: out of memory loading f.x: not loaded"},
         {"another exception", [](const char *) -> ztNode * { throw std::runtime_error("?"); },
@@ -45,6 +52,7 @@ TEST(PluginGuard, ExceptionsEndAsAFailedLoad)
         EXPECT_EQ(ztplugin::guarded("e", "f.x", c.load), c.answer);
         EXPECT_EQ(cap.lines(ZT_NFY_WARN),
                   c.warning[0] ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+        EXPECT_EQ(ztdGetLoadTriangles(), 0);
         // What was collected before the failure is gone.
         ztNode *left = ztdBuild();
         EXPECT_EQ(left == nullptr, c.answer == nullptr);
