@@ -6,12 +6,13 @@
 // The sets are found through their centres hashed into cells of a power
 // of two, one grid per reach the siblings have: a LOD looks at the few
 // cells its reach overlaps in the grid of the least cell more than twice
-// as wide as its reach. Sets that hold the same
-// members at the same centre take and refuse alike: of such twins only
-// the first is a candidate. A set of many members answers through an
-// index of its ranges. So the work follows the number of siblings: a
-// large LOD among small ones looks further but alone, and siblings of one
-// centre and range (which never merge) meet one set each.
+// as wide as its reach. Sets that hold the same members at the same
+// centre take and refuse alike: of such twins only the first is a
+// candidate. A set of many members answers through an index of its
+// ranges. So the work follows the number of siblings: a large LOD among
+// small ones looks further but alone, and siblings of one centre and range
+// (which never merge) meet one set each. Siblings that overlap one another
+// and refuse one another all the same are bounded by a count of the work.
 #include "hier.h"
 
 #include <ztGroup.h>
