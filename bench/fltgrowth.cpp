@@ -1,12 +1,19 @@
 // How an OpenFlight load's time grows with what makes a small file costly:
 // the corners of one concave face (a thin crescent), the copies of a face
-// (a face replicate) and the sibling LODs of one centre. Each benchmark
-// loads the file of size n and the one of size n / 2 side by side and
-// reports the growth exponent log2(t(n) / t(n / 2)) (1 linear, 2
-// quadratic, 3 cubic) and the processor seconds of one load of size n
-// (goal: under a second for 4,095 copies and 4,000 siblings; for corners,
-// up to 16,382, the most a vertex list holds, an exponent of at most 1.3
-// and under 0.25 s for 16,382).
+// (a face replicate), sibling LODs (of one centre and one range; spread
+// with one large member among them) and groups of one face each. Each
+// benchmark loads the file of size n and the one of size n / 2 side by
+// side and reports the growth exponent log2(t(n) / t(n / 2)) (1 linear,
+// 2 quadratic, 3 cubic) and the processor seconds of one load of size n
+// (goal: under a second for 4,095 copies and 4,000 siblings; an exponent
+// of at most 1.3 for siblings and groups up to 160,000, and for corners
+// up to 16,382, the most a vertex list holds, with under 0.25 s for
+// 16,382). BM_Cleaning loads n one-face groups with cleaning on and off
+// and reports the ratio of their times (goal: under 2 at 160,000);
+// BM_ReplicatedFace loads a face of 2,000 corners copied 4,095 times
+// (9 KB), which the load's triangle budget bounds, and reports its
+// seconds and the process's peak memory (run it alone for that figure).
+// Only the loads are timed, not the deletion of what they made.
 #include <benchmark/benchmark.h>
 
 #include "flt_files.h"
@@ -17,6 +24,7 @@
 #include <ztflt.h>
 
 #include <math.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -82,6 +90,71 @@ Bytes siblingsFile(int n)
     return flttest::join(recs);
 }
 
+// n groups of one triangle each under one group.
+Bytes groupsFile(int n)
+{
+    flttest::VertexPalette pal;
+    const std::vector<int> v{pal.add(flttest::Vtx(0, 0, 0)), pal.add(flttest::Vtx(1, 0, 0)),
+                             pal.add(flttest::Vtx(0, 1, 0))};
+    std::vector<Rec> recs{flttest::header()};
+    flttest::append(recs, pal.recs);
+    recs.insert(recs.end(), {flttest::named(Rec(2, 44), "top"), push()});
+    const Rec group = flttest::named(Rec(2, 44), "g"), face = flttest::face("f"),
+              list = flttest::vertexList(v);
+    for (int i = 0; i < n; i++)
+        recs.insert(recs.end(), {group, push(), face, push(), list, pop(), pop()});
+    recs.push_back(pop());
+    return flttest::join(recs);
+}
+
+// n sibling LODs of one range, each over a triangle of its own 100 apart
+// on a square grid, and one LOD over a triangle as wide as the grid.
+Bytes spreadLODsFile(int n)
+{
+    flttest::VertexPalette pal;
+    const std::vector<int> small{pal.add(flttest::Vtx(0, 0, 0)), pal.add(flttest::Vtx(1, 0, 0)),
+                                 pal.add(flttest::Vtx(0, 1, 0))};
+    const int side = (int)ceil(sqrt((double)n));
+    const double wide = 100.0 * side;
+    const std::vector<int> large{pal.add(flttest::Vtx(0, 0, 0)), pal.add(flttest::Vtx(wide, 0, 0)),
+                                 pal.add(flttest::Vtx(0, wide, 0))};
+    std::vector<Rec> recs{flttest::header()};
+    flttest::append(recs, pal.recs);
+    recs.insert(recs.end(), {flttest::named(Rec(2, 44), "g"), push()});
+    auto lod = [&](double x, double y, const std::vector<int> &v) {
+        recs.insert(recs.end(), {Rec(73, 80).f64(16, 1000.0).f64(24, 0.0).f64(40, x).f64(48, y),
+                                 push(), flttest::face("f"), push(), flttest::vertexList(v), pop(),
+                                 pop()});
+    };
+    lod(wide / 2, wide / 2, large);
+    for (int i = 0; i < n; i++)
+        lod(100.0 * (i % side), 100.0 * (i / side), small);
+    recs.push_back(pop());
+    return flttest::join(recs);
+}
+
+// A face of 2,000 corners in a few bytes (a square's corners 500 times
+// over) copied `copies` times.
+Bytes squaresFile(int copies)
+{
+    flttest::VertexPalette pal;
+    const int sq[4] = {pal.add(flttest::Vtx(0, 0, 0)), pal.add(flttest::Vtx(1, 0, 0)),
+                       pal.add(flttest::Vtx(1, 1, 0)), pal.add(flttest::Vtx(0, 1, 0))};
+    std::vector<int> v;
+    for (int i = 0; i < 2000; i++)
+        v.push_back(sq[i % 4]);
+    std::vector<Rec> recs{flttest::header()};
+    flttest::append(recs, pal.recs);
+    Rec m(49, 68);
+    const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+    for (int i = 0; i < 16; i++)
+        m.f32(4 + 4 * i, rows[i]);
+    recs.insert(recs.end(), {flttest::named(Rec(4, 28), "obj"), push(), flttest::face("s"), m,
+                             Rec(60, 8).u16(4, (uint32_t)copies), push(), flttest::vertexList(v),
+                             pop(), pop()});
+    return flttest::join(recs);
+}
+
 // A file of the bytes, removed at exit.
 struct File {
     std::string path;
@@ -100,17 +173,6 @@ struct File {
 
 void quiet(ztNotifyData *) {}
 
-// Loads the file and lets a frame's deletion run free what it made.
-void load(const File &f, benchmark::State &state)
-{
-    ztNode *root = ztdLoadFile_flt(f.path.c_str());
-    if (root == NULL)
-        state.SkipWithError("the file was refused");
-    else
-        ztDelete(root);
-    loadertest::settle();
-}
-
 // The process's processor time: what a load costs, whatever else the
 // shared machine runs.
 double cpuSeconds()
@@ -120,22 +182,40 @@ double cpuSeconds()
     return (double)t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+// Loads the file and answers the processor seconds of the load; then
+// lets a frame's deletion run free what it made.
+double load(const File &f, benchmark::State &state)
+{
+    const double t0 = cpuSeconds();
+    ztNode *root = ztdLoadFile_flt(f.path.c_str());
+    const double spent = cpuSeconds() - t0;
+    if (root == NULL)
+        state.SkipWithError("the file was refused");
+    else
+        ztDelete(root);
+    loadertest::settle();
+    return spent;
+}
+
+void start()
+{
+    static bool once = (ztNotifyHandler(quiet), ztInit(), ztConfig(), ztdInitConverter_flt(), true);
+    (void)once;
+}
+
 // The two files side by side, each iteration loading both (the one first
 // that went second the time before): the growth exponent and a load's
 // processor seconds.
 void grow(benchmark::State &state, const Bytes &small, const Bytes &large)
 {
-    static bool once = (ztNotifyHandler(quiet), ztInit(), ztConfig(), ztdInitConverter_flt(), true);
-    (void)once;
+    start();
     const File files[2] = {File(small), File(large)};
     double spent[2] = {0, 0};
     int round = 0;
     for (auto _ : state) {
         for (int pass = 0; pass < 2; pass++) {
             const int which = (pass + round) & 1;
-            const double t0 = cpuSeconds();
-            load(files[which], state);
-            spent[which] += cpuSeconds() - t0;
+            spent[which] += load(files[which], state);
         }
         round++;
     }
@@ -161,6 +241,55 @@ void BM_Siblings(benchmark::State &state)
     grow(state, siblingsFile(n / 2), siblingsFile(n));
 }
 
+void BM_OneFaceGroups(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    grow(state, groupsFile(n / 2), groupsFile(n));
+}
+
+void BM_SpreadLODs(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    grow(state, spreadLODsFile(n / 2), spreadLODsFile(n));
+}
+
+// The file of n one-face groups loaded with cleaning on and off in turn:
+// the ratio of their times.
+void BM_Cleaning(benchmark::State &state)
+{
+    start();
+    const File file(groupsFile((int)state.range(0)));
+    const int clean = ztdGetConverterMode_flt(ZTFLT_CLEAN);
+    double spent[2] = {0, 0};
+    int round = 0;
+    for (auto _ : state) {
+        for (int pass = 0; pass < 2; pass++) {
+            const int which = (pass + round) & 1;
+            ztdConverterMode_flt(ZTFLT_CLEAN, which);
+            spent[which] += load(file, state);
+        }
+        round++;
+    }
+    ztdConverterMode_flt(ZTFLT_CLEAN, clean);
+    state.counters["clean_over_unclean"] = spent[1] / spent[0];
+    state.counters["cpu_seconds_per_load"] = spent[1] / (double)state.iterations();
+}
+
+void BM_ReplicatedFace(benchmark::State &state)
+{
+    start();
+    const Bytes bytes = squaresFile(4095);
+    const File file(bytes);
+    double spent = 0;
+    for (auto _ : state)
+        spent += load(file, state);
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["file_bytes"] = (double)bytes.size();
+    state.counters["cpu_seconds_per_load"] = spent / (double)state.iterations();
+    state.counters["peak_rss_mb"] = (double)u.ru_maxrss / 1024.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_Corners)
@@ -173,4 +302,10 @@ BENCHMARK(BM_Corners)
     ->MinTime(1.0);
 BENCHMARK(BM_Copies)->Arg(1023)->Arg(4095)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Siblings)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Sizes up to 160,000, each loaded three times beside the half.
+BENCHMARK(BM_Siblings)->Arg(40000)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpreadLODs)->Arg(40000)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OneFaceGroups)->Arg(40000)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Cleaning)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplicatedFace)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_MAIN();

@@ -48,6 +48,13 @@ public:
     /* Child i's copy in the current buffer, else in the application
      * buffer; NULL when neither holds it. i must be below the count. */
     ztNode *zt_child(int i) const;
+    /* Removes the entries of the slots flagged in drop[0 .. n - 1]
+     * (later slots stay), keeping the order of the others, in one pass
+     * over the list: many removals cost what one does. Each removed
+     * entry's node loses one parent entry and is not deleted. Answers the
+     * entries removed; a sequence, whose frame times follow its children
+     * through nb_removeChild, refuses with -1. */
+    int zt_removeChildrenAt(const unsigned char *drop, int n);
 
     /* ---- bound and cleaning ---- */
     /* The sphere around the children's spheres (empty without children;

@@ -86,6 +86,29 @@ extern ZTDLLEXPORT FILE *ztdOpenFile(const char *name);
  * Warning for a file that cannot be read or breaks the format. */
 extern ZTDLLEXPORT ztClipTexture *ztdLoadClipTexture(const char *name);
 
+/* ---- the output budget of a load ----
+ * A load makes at most ZTD_LOAD_TRIANGLES triangles. The builders
+ * (ztdAddGeom, ztdAddBldrGeom) count what they take: a polygon its
+ * corners less two, a line strip its segments, points one each. Copies
+ * are what a small file can multiply, so copies past the budget are left
+ * out: ztdAddGeomCopy refuses them, and a loader that copies otherwise
+ * (instances of a subgraph) takes their triangles with
+ * ztdTakeLoadTriangles first. A loader that also bounds what its file
+ * holds compares ztdGetLoadTriangles with the budget before adding.
+ * ztdLoadFile runs every load between ztdBeginLoad and ztdEndLoad, and
+ * the loader entries open their own pair, so that they are bounded when
+ * called directly; nested loads share the outermost one's budget.
+ * Outside a load nothing is counted or refused. */
+#define ZTD_LOAD_TRIANGLES 2097152
+
+extern ZTDLLEXPORT void ztdBeginLoad(void);
+extern ZTDLLEXPORT void ztdEndLoad(void);
+/* What the load under way has counted so far (0 outside a load). */
+extern ZTDLLEXPORT long long ztdGetLoadTriangles(void);
+/* Counts n more when they fit the budget and answers 1; else answers 0
+ * and counts nothing. Outside a load: 1. */
+extern ZTDLLEXPORT int ztdTakeLoadTriangles(long long n);
+
 /* ---- geometry records ---- */
 extern ZTDLLEXPORT ztdGeom *ztdNewGeom(int n);
 extern ZTDLLEXPORT ztdGeom *ztdResizeGeom(ztdGeom *geom, int n);
@@ -101,7 +124,9 @@ extern ZTDLLEXPORT int ztdAddGeom(ztdGeoBldr *bldr, ztdGeom *geoms, int n);
 /* Copies one record that holds the last polygon this builder took with
  * its corners moved (a face's copies): split into the triangles that one
  * was split into, without splitting it again. A record of another kind
- * or corner count is taken as ztdAddGeom takes it. Answers 1 when kept. */
+ * or corner count is taken as ztdAddGeom takes it. Answers 1 when kept;
+ * -1, with nothing kept, when the copy does not fit the budget of the
+ * load under way (below). */
 extern ZTDLLEXPORT int ztdAddGeomCopy(ztdGeoBldr *bldr, ztdGeom *geom);
 /* New geometry sets holding all that was added since the last call, in a
  * new list (the caller's); the builder is left empty. */

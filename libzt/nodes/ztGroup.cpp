@@ -2,6 +2,7 @@
 // children, cleaning, copies and clones.
 #include <ztGroup.h>
 #include <ztNotify.h>
+#include <ztSequence.h>
 #include <ztTraverser.h>
 
 #include "nodes/flatten.h"
@@ -183,6 +184,33 @@ int ztGroup::nb_removeChild(ztNode *child)
     zt_dirty(childChange);
     zt_addUpdate(UPDATE_CHILDREN);
     return 1;
+}
+
+int ztGroup::zt_removeChildrenAt(const unsigned char *drop, int n)
+{
+    if (ztIsOfType(this, ztSequence::getClassType()))
+        return -1;
+    if (drop == NULL)
+        return 0;
+    if (n > children.count)
+        n = children.count;
+    int kept = 0, removed = 0;
+    for (int i = 0; i < children.count; i++) {
+        const int id = children.getId(i);
+        if (i < n && drop[i]) {
+            if (ztNode *old = zt::resolveNode(id))
+                old->zt_removeParent(this);
+            removed++;
+            continue;
+        }
+        children.elements[kept++] = id;
+    }
+    if (removed == 0)
+        return 0;
+    children.count = kept;
+    zt_dirty(childChange);
+    zt_addUpdate(UPDATE_CHILDREN);
+    return removed;
 }
 
 int ztGroup::nb_replaceChild(ztNode *oldChild, ztNode *newChild)

@@ -16,6 +16,7 @@
 #include <ztLayer.h>
 #include <ztMemory.h>
 #include <ztNotify.h>
+#include <ztSequence.h>
 #include <ztSwitch.h>
 #include <ztdu.h>
 #include <ztu.h>
@@ -47,8 +48,6 @@ std::vector<unsigned char> HasNorm, HasTex;
 // A vertex list with its continuation records, gathered.
 std::vector<uint8_t> Whole;
 
-// Copies a load makes at most through face replicates.
-const long long MaxCopies = 1LL << 12;
 // Decal levels a subface block converts at most.
 const int MaxDecalLevels = 256;
 
@@ -59,8 +58,6 @@ struct GeomStats {
     int geosets;
     int indLines, stripLines, lineStrips, points;
     int stripTris, triStrips, indTris, indQuads;
-    long long copies;
-    bool copiesReported;
 };
 GeomStats GStats;
 
@@ -589,18 +586,13 @@ void PackageGeometryForLater(VkFile *file, const Ahead &a, int drawType)
         return;
     const int count = fltRecord::at(a.replicate, 0).get<int16_t>(4, 0);
     for (int k = 0; k < count; k++) {
-        if (GStats.copies >= MaxCopies) {
-            if (!GStats.copiesReported)
-                ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                         "  face replicates in %s pass %lld copies, no further copies made",
-                         file->name, MaxCopies);
-            GStats.copiesReported = true;
+        // The copy is split as the face was; the load's budget bounds
+        // what copies make.
+        transformPrim(m);
+        if (ztdAddGeomCopy(b, Polygon) < 0) {
+            vkCopiesPastBudget(file);
             return;
         }
-        // The copy is split as the face was.
-        transformPrim(m);
-        ztdAddGeomCopy(b, Polygon);
-        GStats.copies++;
         countPrim(drawType);
     }
 }
@@ -1126,10 +1118,12 @@ void ConvPolys(VkFile *file, vkParent parent)
     ztLayer *layer = NULL;
     const uint8_t *layerFace = NULL; // the base face of the layer
     ztGroup *node = parent.node;
-    // A switch's masks select its children one by one, faces among them:
-    // each face below a switch is a child of its own (an empty group
+    // A switch's masks select its children one by one, and a sequence
+    // shows them one frame each, faces among them: each face or mesh
+    // below a switch or a sequence is a child of its own (an empty group
     // keeps the place of one that draws nothing).
-    const bool oneEach = ztIsOfType(node, ztSwitch::getClassType());
+    const bool oneEach = ztIsOfType(node, ztSwitch::getClassType()) ||
+                         ztIsOfType(node, ztSequence::getClassType());
     auto childOfItsOwn = [&](const fltRecord &face) {
         ztNode *made = fltMakeGeometry(file);
         if (made == NULL)

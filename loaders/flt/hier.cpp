@@ -7,6 +7,8 @@
 #include "hier.h"
 
 #include <ztDCS.h>
+#include <ztGeoSet.h>
+#include <ztGeode.h>
 #include <ztGroup.h>
 #include <ztLOD.h>
 #include <ztLightSource.h>
@@ -15,6 +17,7 @@
 #include <ztSCS.h>
 #include <ztSequence.h>
 #include <ztSwitch.h>
+#include <ztdu.h>
 #include <ztu.h>
 
 #include <limits.h>
@@ -419,203 +422,6 @@ void InsertSwitchGroups(ztSwitch *sw, const fltRecord &r)
     }
     ztFree(children);
     ztSwitchVal(sw, (float)cur);
-}
-
-// The sets of combineLODs by the cells of a grid their centres fall in:
-// a cell is as wide as the largest reach of a member, so the sets within
-// reach of a centre lie in its cell and the 26 around it. Centres too far
-// out for the grid's numbers share one cell.
-class CentreGrid {
-  public:
-    // A cell of 0 (or not a finite width) holds every set.
-    explicit CentreGrid(double cell) : cell_(cell > 0.0 && isfinite(cell) ? cell : 0.0) {}
-
-    void add(const ztVec3 &c, int set) { cells_[key(c, 0, 0, 0)].push_back(set); }
-
-    // The sets whose cell is c's or next to it, in the order they were
-    // made: one cell's list itself, or those of several merged into `out`.
-    const std::vector<int> &near(const ztVec3 &c, std::vector<int> &out) const
-    {
-        static const std::vector<int> none;
-        const bool one = cell_ == 0.0 || key(c, 0, 0, 0)[0] == LLONG_MIN;
-        const std::vector<int> *lists[27];
-        int found = 0;
-        for (int dx = -1; dx <= 1; dx++)
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dz = -1; dz <= 1; dz++) {
-                    if (one && (dx || dy || dz))
-                        continue;
-                    auto it = cells_.find(key(c, dx, dy, dz));
-                    if (it != cells_.end())
-                        lists[found++] = &it->second;
-                }
-        if (found == 0)
-            return none;
-        if (found == 1)
-            return *lists[0];
-        out.clear();
-        for (int i = 0; i < found; i++)
-            out.insert(out.end(), lists[i]->begin(), lists[i]->end());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-  private:
-    typedef std::array<long long, 3> Key;
-    struct Hash {
-        size_t operator()(const Key &k) const
-        {
-            return (size_t)((unsigned long long)k[0] * 73856093ULL ^
-                            (unsigned long long)k[1] * 19349663ULL ^
-                            (unsigned long long)k[2] * 83492791ULL);
-        }
-    };
-    Key key(const ztVec3 &c, int dx, int dy, int dz) const
-    {
-        Key k{0, 0, 0};
-        if (cell_ == 0.0)
-            return k;
-        const int d[3] = {dx, dy, dz};
-        for (int i = 0; i < 3; i++) {
-            const double q = floor((double)c.vec[i] / cell_);
-            if (!(fabs(q) < 1e15))
-                return Key{LLONG_MIN, 0, 0}; // out of the grid's reach
-            k[i] = (long long)q + d[i];
-        }
-        return k;
-    }
-    double cell_;
-    std::unordered_map<Key, std::vector<int>, Hash> cells_;
-};
-
-// Sibling LODs that share a centre merged into multi-range LODs. A LOD
-// joins the first set whose centre lies within its reach and whose
-// members all take it; the sets are found through a grid of their
-// centres, so the work grows with the siblings times the members of the
-// sets within reach.
-void combineLODs(ztGroup *group)
-{
-    struct Member {
-        ztLOD *lod;
-        float nearD, farD, r;
-        ztVec3 c;
-        int set;
-    };
-    const int n = group->nb_getNumChildren();
-    Member *ms = static_cast<Member *>(ztCalloc((unsigned)n + 1, sizeof(Member), NULL));
-    ztVec3 *centres = static_cast<ztVec3 *>(ztCalloc((unsigned)n + 1, sizeof(ztVec3), NULL));
-    if (ms == NULL || centres == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, " ztCalloc() error.");
-        ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT, " combineLODs() unable to process group %s.",
-                 nodeName(group));
-        ztFree(ms);
-        ztFree(centres);
-        return;
-    }
-    int count = 0;
-    float reach = 0.0f;
-    bool unbounded = false;
-    for (int i = 0; i < n; i++) {
-        ztNode *c = group->nb_getChild(i);
-        if (!ztIsOfType(c, ztLOD::getClassType()))
-            continue;
-        Member &L = ms[count++];
-        L.lod = static_cast<ztLOD *>(c);
-        L.nearD = L.lod->nb_getRange(0);
-        L.farD = L.lod->nb_getRange(1);
-        L.lod->nb_getCenter(L.c);
-        ztBox box;
-        L.r = 0.0f;
-        if (ztuTravCalcBBox(L.lod, &box)) {
-            const float dx = box.max.vec[0] - box.min.vec[0], dy = box.max.vec[1] - box.min.vec[1],
-                        dz = box.max.vec[2] - box.min.vec[2];
-            L.r = sqrtf(dx * dx + dy * dy + dz * dz) / 5.0f;
-        }
-        if (L.r != L.r)
-            unbounded = true;
-        else if (L.r > reach)
-            reach = L.r;
-    }
-    // A little wider than the widest reach, for the rounding of the
-    // distances; a reach that is not a number (or infinite) leaves one
-    // cell for all.
-    CentreGrid grid(unbounded ? 0.0 : reach == 0.0f ? 1.0 : (double)reach * 1.001);
-    std::vector<std::vector<int>> members; // of each set, in order
-    std::vector<int> candidates;
-    for (int i = 0; i < count; i++) {
-        Member &L = ms[i];
-        L.set = -1;
-        for (int s : grid.near(L.c, candidates)) {
-            bool near = true;
-            for (int k = 0; k < 3; k++)
-                near = near && fabsf(centres[s].vec[k] - L.c.vec[k]) <= L.r;
-            for (size_t j = 0; j < members[(size_t)s].size() && near; j++) {
-                const Member &M = ms[members[(size_t)s][j]];
-                if (fabsf(M.nearD - L.nearD) <= 1e-7f || fabsf(M.farD - L.farD) <= 1e-7f ||
-                    (L.farD > M.nearD && L.farD < M.farD) ||
-                    (L.nearD > M.nearD && L.nearD < M.farD))
-                    near = false;
-            }
-            if (near) {
-                L.set = s;
-                break;
-            }
-        }
-        if (L.set < 0) {
-            L.set = (int)members.size();
-            centres[L.set] = L.c;
-            members.emplace_back();
-            grid.add(L.c, L.set);
-        }
-        members[(size_t)L.set].push_back(i);
-    }
-    for (size_t s = 0; s < members.size(); s++) {
-        const std::vector<int> &set = members[s];
-        if (set.size() < 2)
-            continue; // a LOD alone stays as it is, in its place
-        // Members go by their near distance, the later first on ties; one
-        // whose distance is not a number goes only when it is the first
-        // left.
-        auto before = [&](int a, int b) {
-            return ms[a].nearD < ms[b].nearD || (ms[a].nearD == ms[b].nearD && a > b);
-        };
-        std::set<int> left(set.begin(), set.end());
-        std::set<int, decltype(before)> byNear(before);
-        for (int j : set)
-            if (ms[j].nearD == ms[j].nearD)
-                byNear.insert(j);
-        ztLOD *merged = ztNewLOD();
-        for (int range = 0; !left.empty(); range++) {
-            const int first = *left.begin();
-            const int best = ms[first].nearD != ms[first].nearD ? first : *byNear.begin();
-            left.erase(best);
-            // A distance that is not a number would match any member.
-            if (ms[best].nearD == ms[best].nearD)
-                byNear.erase(best);
-            Member &M = ms[best];
-            merged->nb_setRange(range, M.nearD);
-            merged->nb_setRange(range + 1, M.farD);
-            if (range == 0) {
-                merged->nb_setName(M.lod->nb_getName());
-                merged->nb_setCenter(centres[s]);
-            }
-            ztRef(M.lod);
-            ztRemoveChild(group, M.lod);
-            while (M.lod->nb_getNumChildren() > 0) {
-                ztNode *c = M.lod->nb_getChild(0);
-                ztRef(c);
-                ztRemoveChild(M.lod, c);
-                ztAddChild(merged, c);
-                ztUnref(c);
-            }
-            ztUnref(M.lod);
-            ztDelete(M.lod);
-            M.lod = NULL;
-        }
-        ztAddChild(group, merged);
-    }
-    ztFree(ms);
-    ztFree(centres);
 }
 
 // The file of the load with this name whose palettes would be the same
@@ -1036,16 +842,47 @@ namespace {
 
 int CopyBudget; // nodes the copies of a load may still make
 
-// Whether a copy of the subtree fits the load's budget (which it then
-// takes); shared subtrees count at each appearance, as a copy makes them.
-bool takeCopies(ztNode *node, int count, const char *file)
+// What one copy of a geoset makes, counted as the builders count: a
+// triangle, a line or a point each.
+long long primitivesOf(ztGeoSet *g)
 {
-    long long need = 0;
+    const long long n = ztGetGSetNumPrims(g);
+    const int *len = ztGetGSetPrimLengths(g);
+    auto strips = [&](int fewer) {
+        long long items = 0;
+        for (long long i = 0; len != NULL && i < n; i++)
+            items += len[i] > fewer ? len[i] - fewer : 0;
+        return items;
+    };
+    switch (ztGetGSetPrimType(g)) {
+    case ZTGS_QUADS: return 2 * n;
+    case ZTGS_LINESTRIPS:
+    case ZTGS_FLAT_LINESTRIPS: return strips(1);
+    case ZTGS_TRISTRIPS:
+    case ZTGS_FLAT_TRISTRIPS:
+    case ZTGS_TRIFANS:
+    case ZTGS_FLAT_TRIFANS:
+    case ZTGS_POLYS: return strips(2);
+    default: return n;
+    }
+}
+
+// Whether `count` copies of the subtree fit the load's budgets, of nodes
+// and of triangles (which they then take); shared subtrees count at each
+// appearance, as a copy makes them.
+bool takeCopies(ztNode *node, int count, const VkFile *file)
+{
+    long long need = 0, made = 0;
     std::vector<ztNode *> todo(1, node);
-    while (!todo.empty() && need <= CopyBudget) {
+    while (!todo.empty() && need <= CopyBudget && made <= ZTD_LOAD_TRIANGLES) {
         ztNode *n = todo.back();
         todo.pop_back();
         need++;
+        if (ztIsOfType(n, ztGetGeodeClassType())) {
+            ztGeode *g = static_cast<ztGeode *>(n);
+            for (int i = 0; i < ztGetNumGSets(g); i++)
+                made += primitivesOf(ztGetGSet(g, i));
+        }
         if (ztIsOfType(n, ztGetGroupClassType())) {
             const ztGroup *g = static_cast<const ztGroup *>(n);
             for (int i = 0; i < g->nb_getNumChildren(); i++)
@@ -1055,9 +892,13 @@ bool takeCopies(ztNode *node, int count, const char *file)
     need *= count;
     if (need > CopyBudget) {
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT,
-                 "  copies in %s would pass %d nodes, %s not copied", file, VK_MAX_COPIES,
+                 "  copies in %s would pass %d nodes, %s not copied", file->name, VK_MAX_COPIES,
                  nodeName(node));
         CopyBudget = 0;
+        return false;
+    }
+    if (made > ZTD_LOAD_TRIANGLES || !ztdTakeLoadTriangles(made * count)) {
+        vkCopiesPastBudget(file);
         return false;
     }
     CopyBudget -= (int)need;
@@ -1070,7 +911,7 @@ void ResolveOne(VkFile *f)
     ztList *reps = f->replications;
     for (int i = reps->getNum() - 1; i >= 0; i--) {
         const Replication *rep = static_cast<const Replication *>((*reps)[i]);
-        if (rep->count <= 0 || !takeCopies(rep->group, rep->count, f->name))
+        if (rep->count <= 0 || !takeCopies(rep->group, rep->count, f))
             continue;
         ztResetMStack(MStack);
         for (int k = 0; k < rep->count; k++) {
@@ -1084,7 +925,7 @@ void ResolveOne(VkFile *f)
     }
     for (int i = 0; i < f->instanceRefs->getNum(); i++) {
         const InstanceRef *ref = static_cast<const InstanceRef *>((*f->instanceRefs)[i]);
-        if (!takeCopies(ref->node, 1, f->name))
+        if (!takeCopies(ref->node, 1, f))
             continue;
         ztNode *copy = ztClone(ref->node, 0);
         if (copy == NULL)
@@ -1095,7 +936,7 @@ void ResolveOne(VkFile *f)
     }
     for (int i = 0; i < f->xrefReuses->getNum(); i++) {
         const XRefReuse *reuse = static_cast<const XRefReuse *>((*f->xrefReuses)[i]);
-        if (!takeCopies(reuse->from, 1, f->name))
+        if (!takeCopies(reuse->from, 1, f))
             continue;
         ztNode *copy = ztClone(reuse->from, 0);
         if (copy == NULL)

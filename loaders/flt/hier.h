@@ -80,6 +80,14 @@ void ConvPolys(VkFile *file, vkParent parent);
 int convTree(VkFile *file, vkParent parent, int depth);
 // Starts the count of the files of a load (the main file).
 void hierResetFileCount(void);
+// The one warning of a load whose copies would pass its output budget
+// (ZTD_LOAD_TRIANGLES): copies past it are left out.
+void vkCopiesPastBudget(const VkFile *file);
+// Merges the sibling LODs of a group that share a centre into LODs of
+// several ranges; LODMergeWork counts the cells, sets and members looked
+// at.
+void combineLODs(ztGroup *group);
+extern long long LODMergeWork;
 // Removes empty and redundant groups below root; answers root, a node
 // that can stand in its place, or NULL when it can go.
 ztNode *cleanTree(ztNode *root);

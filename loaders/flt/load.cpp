@@ -19,10 +19,12 @@
 #include <ztSCS.h>
 #include <ztSequence.h>
 #include <ztSwitch.h>
+#include <ztdu.h>
 
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -302,41 +304,101 @@ ztNode *answer(ztNode *n)
     return n;
 }
 
-// Applies the answer of child i of g; false when the child was removed
-// (the next child takes its index).
-bool applyAnswer(ztGroup *g, ztNode *child, ztNode *res)
+// Frames and masks number the children of a switch or a sequence as the
+// file has them: an empty child keeps its place there.
+bool keepsEmptyChildren(const ztNode *g)
 {
-    if (res == child)
-        return true;
-    if (res != NULL) {
-        if (!mayRemove(child))
-            return true;
-        ztGroup *cg = static_cast<ztGroup *>(child);
-        ztRef(res);
-        ztRemoveChild(cg, res);
-        while (child->nb_getNumParents() > 0)
-            ztReplaceChild(ztGetParent(child, 0), child, res);
+    return ztIsOfType(g, ztGetSwitchClassType()) || ztIsOfType(g, ztGetSeqClassType());
+}
+
+// Puts res in the place of child, which cleaning collapses: at index i
+// of g (the walk knows it) and wherever else child is a child; then child
+// goes. False, with nothing changed, when res cannot stand there (it is
+// one of child's parents).
+bool collapse(ztGroup *g, int i, ztNode *child, ztNode *res)
+{
+    for (int k = 0; k < child->nb_getNumParents(); k++)
+        if (child->nb_getParent(k) == res)
+            return false;
+    ztGroup *cg = static_cast<ztGroup *>(child);
+    ztRef(res);
+    ztRemoveChild(cg, res);
+    if (!g->nb_setChild(i, res)) {
+        ztAddChild(cg, res);
         ztUnref(res);
-        deleteNode(child);
-        return true;
+        return false;
     }
-    if (ztIsOfType(g, ztGetSwitchClassType()) || !mayRemove(child))
-        return true;
-    ztRemoveChild(g, child);
+    while (child->nb_getNumParents() > 0)
+        if (!ztReplaceChild(ztGetParent(child, 0), child, res))
+            break;
+    ztUnref(res);
     if (child->nb_getNumParents() == 0)
         deleteNode(child);
-    return false;
+    return true;
 }
+
+// Applies the answer of child i of g: a replacement stands in for it at
+// once; true when the child is to be removed (the caller removes all of
+// g's at once, when its walk is done).
+bool applyAnswer(ztGroup *g, int i, ztNode *child, ztNode *res)
+{
+    if (res == child)
+        return false;
+    if (res != NULL) {
+        if (mayRemove(child))
+            collapse(g, i, child, res);
+        return false;
+    }
+    return !keepsEmptyChildren(g) && mayRemove(child);
+}
+
+// One group on the walk: the next child, and the children to remove
+// (flags by index) once all are clean.
+struct Frame {
+    ztNode *node;
+    int i;
+    std::vector<unsigned char> drop;
+    std::vector<ztNode *> dropped;
+
+    void answered(ztNode *child, ztNode *res)
+    {
+        ztGroup *g = static_cast<ztGroup *>(node);
+        if (applyAnswer(g, i, child, res)) {
+            drop.resize((size_t)g->nb_getNumChildren(), 0);
+            drop[(size_t)i] = 1;
+            dropped.push_back(child);
+        }
+        i++;
+    }
+
+    // The flagged children out of the group, in one pass over its list;
+    // those left without a parent are deleted.
+    void removeDropped()
+    {
+        if (dropped.empty())
+            return;
+        ztGroup *g = static_cast<ztGroup *>(node);
+        if (g->zt_removeChildrenAt(drop.data(), (int)drop.size()) < 0)
+            for (ztNode *c : dropped)
+                ztRemoveChild(g, c);
+        std::unordered_set<ztNode *> gone; // a child listed twice goes once
+        for (ztNode *c : dropped)
+            if (gone.count(c) == 0 && c->nb_getNumParents() == 0) {
+                gone.insert(c);
+                deleteNode(c);
+            }
+    }
+};
 
 } // namespace
 
+// A walk without recursion, each node once (a shared node is answered
+// where it was first met); every child is put in its place by its index,
+// and a group's empty children leave its list together, so the work
+// follows the number of nodes.
 ztNode *cleanTree(ztNode *root)
 {
-    struct Frame {
-        ztNode *node;
-        int i;
-    };
-    std::vector<Frame> stack(1, Frame{root, 0});
+    std::vector<Frame> stack(1, Frame{root, 0, {}, {}});
     std::unordered_map<ztNode *, ztNode *> done; // shared nodes are cleaned once
     ztNode *result = root;
     while (!stack.empty()) {
@@ -345,13 +407,13 @@ ztNode *cleanTree(ztNode *root)
             ztNode *c = static_cast<ztGroup *>(f.node)->nb_getChild(f.i);
             auto it = done.find(c);
             if (it == done.end()) {
-                stack.push_back(Frame{c, 0});
+                stack.push_back(Frame{c, 0, {}, {}});
                 continue;
             }
-            if (applyAnswer(static_cast<ztGroup *>(f.node), c, it->second))
-                f.i++;
+            f.answered(c, it->second);
             continue;
         }
+        f.removeDropped();
         ztNode *node = f.node;
         ztNode *res = answer(node);
         done[node] = res;
@@ -360,33 +422,36 @@ ztNode *cleanTree(ztNode *root)
             result = res;
             break;
         }
-        Frame &p = stack.back();
-        if (applyAnswer(static_cast<ztGroup *>(p.node), node, res))
-            p.i++;
+        stack.back().answered(node, res);
     }
     return result;
 }
 
 // ---------------- the entry ----------------
 
-extern "C" ztNode *ztdLoadFile_flt(const char *name)
+namespace {
+
+// What a load holds until its end: its image and the group it builds
+// under (set once made), so that a load that fails half-way frees them.
+uint8_t *LoadImage = NULL;
+ztGroup *LoadTop = NULL;
+bool BudgetReported = false;
+
+// The end of every load that started: the load's state released.
+void endLoad(void)
 {
-    if (name == NULL)
-        return NULL;
-    if (Loading) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
-                 "ztdLoadFile_flt: %s not loaded: another load is under way", name);
-        return NULL;
-    }
-    if (UserDataSlot == -1 || PrivateUserDataSlot == -1)
-        ztdInitConverter_flt();
-    Arena = ztGetSharedArena();
-    if (!BannerShown) {
-        BannerShown = true;
-        ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "Zentro OpenFlight loader");
-        ztNotify(ZT_NFY_NOTICE, ZT_NFY_MORE, "  reads OpenFlight databases and the files they reference");
-    }
-    ztNotify(ZT_NFY_INFO, ZT_NFY_PRINTONLY, "ztdLoadFile_flt: database %s", name);
+    LoadTop = NULL;
+    geomExit();
+    hierExit();
+    vkFreeFiles();
+    ztFree(LoadImage);
+    LoadImage = NULL;
+    Loading = false;
+}
+
+// The load after its checks: NULL when the file is not loaded.
+ztNode *loadFlt(const char *name)
+{
     long long size = 0;
     uint8_t *image = vkReadFile(name, &size);
     if (image == NULL) {
@@ -400,6 +465,8 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
         return NULL;
     }
     Loading = true;
+    LoadImage = image;
+    BudgetReported = false;
     CurVkFile = root;
     root->image = root->cursor = image;
     root->end = image + size;
@@ -410,7 +477,7 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
     hierInit();
     geomInit();
 
-    ztGroup *top = ztNewGroup();
+    ztGroup *top = LoadTop = ztNewGroup();
     root->node = ztNewGroup();
     ztAddChild(top, root->node);
     root->node->nb_setName(name);
@@ -442,10 +509,69 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
         if (ztGetNotifyLevel() > ZT_NFY_NOTICE)
             countTree(result);
     }
-    geomExit();
-    hierExit();
-    vkFreeFiles();
-    ztFree(image);
-    Loading = false;
+    endLoad();
+    return result;
+}
+
+// After an exception half-way through a load: what it made goes.
+void abandonLoad(void)
+{
+    if (!Loading)
+        return;
+    // Files referenced half-way: their graph not attached yet, their image
+    // still held.
+    for (VkFile *f = RootVkFile; f != NULL; f = f->next) {
+        if (f->node != NULL && f->node->nb_getNumParents() == 0 && f->node != LoadTop)
+            ztDelete(f->node);
+        f->node = NULL;
+        if (f->image != NULL && f->image != LoadImage)
+            ztFree(f->image);
+        f->image = NULL;
+    }
+    if (LoadTop != NULL)
+        ztDelete(LoadTop);
+    endLoad();
+}
+
+} // namespace
+
+void vkCopiesPastBudget(const VkFile *file)
+{
+    if (BudgetReported)
+        return;
+    BudgetReported = true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+             "  copies in %s would pass the load's %d triangles: they are left out",
+             file != NULL ? file->name : "", ZTD_LOAD_TRIANGLES);
+}
+
+extern "C" ztNode *ztdLoadFile_flt(const char *name)
+{
+    if (name == NULL)
+        return NULL;
+    if (Loading) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztdLoadFile_flt: %s not loaded: another load is under way", name);
+        return NULL;
+    }
+    if (UserDataSlot == -1 || PrivateUserDataSlot == -1)
+        ztdInitConverter_flt();
+    Arena = ztGetSharedArena();
+    if (!BannerShown) {
+        BannerShown = true;
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "Zentro OpenFlight loader");
+        ztNotify(ZT_NFY_NOTICE, ZT_NFY_MORE, "  reads OpenFlight databases and the files they reference");
+    }
+    ztNotify(ZT_NFY_INFO, ZT_NFY_PRINTONLY, "ztdLoadFile_flt: database %s", name);
+    ztdBeginLoad();
+    ztNode *result = NULL;
+    try {
+        result = loadFlt(name);
+    } catch (const std::bad_alloc &) {
+        abandonLoad();
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "  out of memory converting %s, not loaded.",
+                 name);
+    }
+    ztdEndLoad();
     return result;
 }

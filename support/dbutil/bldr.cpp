@@ -1,4 +1,5 @@
 #include "bldr.h"
+#include "budget.h"
 
 #include <ztMemory.h>
 #include <ztNotify.h>
@@ -10,6 +11,7 @@
 #include <string.h>
 
 #include <map>
+#include <new>
 #include <tuple>
 
 namespace {
@@ -224,7 +226,21 @@ int ztdGeoBldr::addCopy(ztdGeom *g)
             std::swap(turned[k + 1], turned[k + 2]);
         tris = &turned;
     }
-    emitTriangles(out, g, *tris, size, computeNormals && out.nbind == ZTD_OFF);
+    // Collapsing, a copy of the bindings of the primitives just before
+    // goes straight after them, as keep() would put it, without a
+    // primitive of its own on the way: a face's many small copies cost
+    // their triangles only.
+    const bool facets = computeNormals && out.nbind == ZTD_OFF;
+    if (collapse && !prims.empty()) {
+        Prims &before = prims.back();
+        if (before.type == ZTGS_TRIS && before.nbind == (facets ? ZTD_PER_PRIM : out.nbind) &&
+            before.cbind == out.cbind && before.tbind == out.tbind) {
+            const size_t had = before.coords.size();
+            emitTriangles(before, g, *tris, size, facets);
+            return before.coords.size() > had ? 1 : 0;
+        }
+    }
+    emitTriangles(out, g, *tris, size, facets);
     return keep(out);
 }
 
@@ -263,9 +279,6 @@ ztGeoSet *makeGSet(const ztdGeoBldr::Prims &p)
 
 ztList *ztdGeoBldr::build()
 {
-    ztList *list = ztNewList(ZTLIST_ELT_SIZE, 1, NULL);
-    if (list == NULL)
-        return NULL;
     std::vector<Prims> sets;
     if (collapse) {
         std::map<std::tuple<int, int, int, int>, size_t> where;
@@ -287,6 +300,9 @@ ztList *ztdGeoBldr::build()
         sets = std::move(prims);
     }
     prims.clear();
+    ztList *list = ztNewList(ZTLIST_ELT_SIZE, 1, NULL);
+    if (list == NULL)
+        return NULL;
     for (const Prims &p : sets)
         if (ztGeoSet *g = makeGSet(p))
             list->add(g);
@@ -327,13 +343,26 @@ extern "C" int ztdGetGeoBldrMode(ztdGeoBldr *bldr, int mode)
     return m ? *m : -1;
 }
 
+// Memory that runs out while a primitive is taken leaves it out: the
+// caller hears of it, and no exception leaves the library.
+static void outOfMemory(const char *entry, const char *what)
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s() Out of memory: %s.", entry, what);
+}
+
 extern "C" int ztdAddGeom(ztdGeoBldr *bldr, ztdGeom *geoms, int n)
 {
     ZT_CHECK(bldr, ztdGeoBldr, 0);
     ZT_CHECK(geoms, ztdGeom, 0);
     int kept = 0;
-    for (int i = 0; i < n; i++)
-        kept += bldr->add(&geoms[i]);
+    for (int i = 0; i < n; i++) {
+        ztdCountLoadTriangles(ztdPrimitivesOf(&geoms[i]));
+        try {
+            kept += bldr->add(&geoms[i]);
+        } catch (const std::bad_alloc &) {
+            outOfMemory("ztdAddGeom", "a primitive is left out");
+        }
+    }
     return kept;
 }
 
@@ -341,13 +370,26 @@ extern "C" int ztdAddGeomCopy(ztdGeoBldr *bldr, ztdGeom *geom)
 {
     ZT_CHECK(bldr, ztdGeoBldr, 0);
     ZT_CHECK(geom, ztdGeom, 0);
-    return bldr->addCopy(geom);
+    if (!ztdTakeLoadTriangles(ztdPrimitivesOf(geom)))
+        return -1;
+    try {
+        return bldr->addCopy(geom);
+    } catch (const std::bad_alloc &) {
+        outOfMemory("ztdAddGeomCopy", "the copy is left out");
+        return 0;
+    }
 }
 
 extern "C" ztList *ztdBuildGSets(ztdGeoBldr *bldr)
 {
     ZT_CHECK(bldr, ztdGeoBldr, NULL);
-    return bldr->build();
+    try {
+        return bldr->build();
+    } catch (const std::bad_alloc &) {
+        bldr->prims.clear();
+        outOfMemory("ztdBuildGSets", "what was added is left out");
+        return NULL;
+    }
 }
 
 static int mesherModes[4];

@@ -7,11 +7,13 @@
 #include <ztGroup.h>
 #include <ztMaterial.h>
 #include <ztMemory.h>
+#include <ztNotify.h>
 
 #include "bldr.h"
 
 #include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -152,7 +154,13 @@ static ztdGeoBldr *currentBldr()
         if (c.state == g.current)
             into = &c;
     if (into == NULL) {
-        g.collected.push_back(Collected{g.current, std::make_unique<ztdGeoBldr>()});
+        try {
+            g.collected.push_back(Collected{g.current, std::make_unique<ztdGeoBldr>()});
+        } catch (const std::bad_alloc &) {
+            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+                     "ztdAddBldrGeom() Out of memory: %d primitives are left out.", n);
+            return 0;
+        }
         into = &g.collected.back();
         refAttrs(into->state);
         into->bldr->collapse = 1;
@@ -187,7 +195,7 @@ extern "C" ztNode *ztdBuild(void)
     Global &g = global();
     ztGroup *root = NULL;
     for (Collected &c : g.collected) {
-        ztList *gsets = c.bldr->build();
+        ztList *gsets = ztdBuildGSets(c.bldr.get());
         if (gsets == NULL)
             continue;
         if (ztGetNum(gsets) > 0) {

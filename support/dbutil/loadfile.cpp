@@ -14,6 +14,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,14 +142,22 @@ Open openPlugin(const std::string &ext, void *&handle, std::string &error)
     return strstr(error.c_str(), "No such file") ? Open::Missing : Open::Refused;
 }
 
+// A load under way: its depth, and the output budget it shares with
+// the loads it makes.
 struct Nesting {
-    Nesting() { nesting++; }
-    ~Nesting() { nesting--; }
+    Nesting()
+    {
+        nesting++;
+        ztdBeginLoad();
+    }
+    ~Nesting()
+    {
+        ztdEndLoad();
+        nesting--;
+    }
 };
 
-} // namespace
-
-extern "C" ztNode *ztdLoadFile(const char *name)
+ztNode *loadFile(const char *name)
 {
     if (name == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztdLoadFile() NULL file name.");
@@ -206,6 +215,24 @@ extern "C" ztNode *ztdLoadFile(const char *name)
     }
     ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztdLoadFile() No loader libzt%s.so for \"%s\".",
              ext.c_str(), name);
+    return NULL;
+}
+
+} // namespace
+
+// An exception of the library or of a plug-in ends here, as a failure
+// would.
+extern "C" ztNode *ztdLoadFile(const char *name)
+{
+    try {
+        return loadFile(name);
+    } catch (const std::bad_alloc &) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+                 "ztdLoadFile() Out of memory loading \"%s\": not loaded.", name ? name : "");
+    } catch (...) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztdLoadFile() Loading \"%s\" failed: not loaded.",
+                 name ? name : "");
+    }
     return NULL;
 }
 

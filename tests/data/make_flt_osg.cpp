@@ -38,8 +38,9 @@
 //   make_flt_osg OUT.flt VERSION switches SEED
 //       a random scene of the seed: switches and multi-switches over
 //       faces, LODs of one centre, groups and transforms under random
-//       masks, sequences of LOD frames of one centre, and a DOF under a
-//       transform; every triangle lies apart from the others
+//       masks, sequences of LOD frames of one centre, a DOF under a
+//       transform, and sequences of geodes of one to three triangles;
+//       every triangle lies apart from the others
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
@@ -740,6 +741,22 @@ osg::Node *switches(unsigned seed)
     dof->addChild(triangle("doft", z += 1));
     above->addChild(dof);
     root->addChild(above);
+    // Sequences of geodes of one to three triangles, which the writer
+    // stores as faces directly below the animated group: a frame each.
+    for (int q = 0; q < 2; q++) {
+        osg::Sequence *seq = new osg::Sequence;
+        seq->setName("fseq" + std::to_string(q));
+        for (int f = 0, n = 2 + r.below(3); f < n; f++) {
+            osg::Geode *geode = new osg::Geode;
+            geode->addDrawable(zigzag(GL_TRIANGLES, 3 * (1 + r.below(3)), z += 1,
+                                      osg::Array::BIND_OVERALL, osg::Array::BIND_OFF, 0, false));
+            seq->addChild(geode, 0.1);
+        }
+        seq->setInterval(osg::Sequence::LOOP, 0, -1);
+        seq->setDuration(1.0f, -1);
+        seq->setMode(osg::Sequence::START);
+        root->addChild(seq);
+    }
     return root;
 }
 

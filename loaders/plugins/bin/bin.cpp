@@ -16,7 +16,7 @@ const size_t kQuadWords = 4 * kVertexWords;
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_bin(const char *fileName)
+static ztNode *loadBin(const char *fileName)
 {
     using ztplugin::asFloat;
     std::vector<uint32_t> w;
@@ -72,4 +72,10 @@ extern "C" ztNode *ztdLoadFile_bin(const char *fileName)
     return ztplugin::finish(kEntry, fileName,
                             {{"    Raw quads:              %ld", numQuads},
                              {"    Triangles:              %ld", tris}});
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_bin(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadBin);
 }

@@ -127,7 +127,7 @@ struct Load : ztplugin::Source {
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_bpoly(const char *fileName)
+static ztNode *loadBpoly(const char *fileName)
 {
     Load load;
     load.fileName = fileName;
@@ -146,4 +146,10 @@ extern "C" ztNode *ztdLoadFile_bpoly(const char *fileName)
                                      {"    Input polygons:     %8ld", (long)numPolys}});
     ztdResetBldrGeometry();
     return root;
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_bpoly(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadBpoly);
 }

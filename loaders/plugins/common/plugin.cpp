@@ -118,6 +118,14 @@ long long bytesLeft(FILE *f)
     return (long long)st.st_size - at;
 }
 
+void failedLoad(const char *entry, const char *fileName, bool memory) noexcept
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+             memory ? "%s: out of memory loading %s: not loaded" : "%s: loading %s failed: not loaded",
+             entry, fileName != NULL ? fileName : "");
+    ztdResetBldrGeometry();
+}
+
 bool readWords(const char *who, const char *fileName, std::vector<uint32_t> &words)
 {
     words.clear();

@@ -14,6 +14,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,32 @@ struct Stat {
     const char *format;
     long value;
 };
+
+// A failed load's end, for guarded(): the Warning (resource class)
+// "<entry>: out of memory loading <file>: not loaded" when memory ran
+// out, "<entry>: loading <file> failed: not loaded" otherwise, and the
+// global builder emptied.
+void failedLoad(const char *entry, const char *fileName, bool memory) noexcept;
+
+// An entry's load, load(fileName), run inside a load's output budget
+// (its own when the entry is called directly) and so that no exception
+// leaves the entry: one ends the load as a failure (failedLoad) answering
+// NULL.
+template <class Load>
+ztNode *guarded(const char *entry, const char *fileName, Load load) noexcept
+{
+    ztNode *root = NULL;
+    ztdBeginLoad();
+    try {
+        root = load(fileName);
+    } catch (const std::bad_alloc &) {
+        failedLoad(entry, fileName, true);
+    } catch (...) {
+        failedLoad(entry, fileName, false);
+    }
+    ztdEndLoad();
+    return root;
+}
 
 // Builds what was collected, names the root after the file and reports
 // the statistics: "<entry>: <file>", "  Input Data:", then the lines.

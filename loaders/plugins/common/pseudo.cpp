@@ -23,7 +23,9 @@ void cannotMake(const char *module, int line)
              module, line);
 }
 
-ztNode *loadAdjusted(const char *entry, const char *fileName, void (*adjust)(ztNode *root))
+namespace {
+
+ztNode *adjusted(const char *entry, const char *fileName, void (*adjust)(ztNode *root))
 {
     if (!configured(entry))
         return NULL;
@@ -38,8 +40,8 @@ ztNode *loadAdjusted(const char *entry, const char *fileName, void (*adjust)(ztN
     return root;
 }
 
-ztNode *loadTransformed(const char *entry, const char *module, const char *fileName,
-                        Transform kind, bool precise)
+ztNode *transformed(const char *entry, const char *module, const char *fileName,
+                    Transform kind, bool precise)
 {
     if (!configured(entry))
         return NULL;
@@ -108,6 +110,22 @@ ztNode *loadTransformed(const char *entry, const char *module, const char *fileN
     }
     ztAddChild(xform, root);
     return xform;
+}
+
+} // namespace
+
+ztNode *loadAdjusted(const char *entry, const char *fileName, void (*adjust)(ztNode *root))
+{
+    return guarded(entry, fileName,
+                   [&](const char *name) { return adjusted(entry, name, adjust); });
+}
+
+ztNode *loadTransformed(const char *entry, const char *module, const char *fileName,
+                        Transform kind, bool precise)
+{
+    return guarded(entry, fileName, [&](const char *name) {
+        return transformed(entry, module, name, kind, precise);
+    });
 }
 
 } // namespace ztplugin

@@ -5,6 +5,7 @@
 // builder. Void posts (the format's no-data value, and the rows beyond a
 // profile's ends) take heights from their neighbours.
 #include "common/elevation.h"
+#include "common/plugin.h"
 
 #include <ztdplugins.h>
 #include <ztNotify.h>
@@ -150,7 +151,7 @@ ztNode *refuse(const char *fileName, const char *why, long long a = 0, long long
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
+static ztNode *loadDem(const char *fileName)
 {
     char h[headerBytes];
     const char *shortHeader = "%s:  Error reading DEM file header";
@@ -292,4 +293,10 @@ extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
     }
     std::vector<Profile>().swap(profiles);
     return grid.build(entry, fileName, 10);
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_dem(const char *fileName)
+{
+    return ztplugin::guarded(entry, fileName, loadDem);
 }

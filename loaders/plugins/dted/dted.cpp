@@ -51,7 +51,7 @@ bool angle(const char *p, int degreeDigits, char negative, double &radians)
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_dted(const char *fileName)
+static ztNode *loadDted(const char *fileName)
 {
     char h[headerBytes];
     const char *shortHeader = "%s: Error reading DTED file header";
@@ -120,4 +120,10 @@ extern "C" ztNode *ztdLoadFile_dted(const char *fileName)
     }
     in.close();
     return grid.build(entry, fileName, 6);
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_dted(const char *fileName)
+{
+    return ztplugin::guarded(entry, fileName, loadDted);
 }

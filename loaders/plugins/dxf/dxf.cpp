@@ -42,9 +42,9 @@ const size_t kCodeLine = 64;     // characters of a group-code line
 const size_t kValueLine = 65536; // characters of a value line
 const int kVerts = 2048;         // vertices of one polygon
 const int kMaxDepth = 16;        // block references nested
-// Triangles one load draws; block references that would make more are
-// left out whole, before any of their faces is made.
-const long kMaxTris = 1L << 21;
+// Triangles one load draws (a load's budget); block references that
+// would make more are left out whole, before any of their faces is made.
+const long kMaxTris = ZTD_LOAD_TRIANGLES;
 
 // The colour index palette: 0xRRGGBB of indices 0 to 255 (0 and 256 are
 // BYBLOCK and BYLAYER, never looked up).
@@ -1119,7 +1119,7 @@ struct Reader : ztplugin::Source {
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
+static ztNode *loadDxf(const char *fileName)
 {
     std::unique_ptr<Reader> r(new Reader);
     if (!r->open(kEntry, fileName, kVerts))
@@ -1162,4 +1162,10 @@ extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
     const long numTris = r->numTris;
     r.reset();
     return ztplugin::finish(kEntry, fileName, {{"    Input triangles:    %8ld", numTris}});
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_dxf(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadDxf);
 }

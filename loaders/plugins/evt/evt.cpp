@@ -56,7 +56,7 @@ void clipRings(ztASD *asd)
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_evt(const char *fileName)
+static ztNode *loadEvt(const char *fileName)
 {
     if (!ztplugin::begin(kEntry))
         return NULL;
@@ -171,4 +171,10 @@ extern "C" ztNode *ztdLoadFile_evt(const char *fileName)
     }
     clipRings(asd);
     return asd;
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_evt(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadEvt);
 }

@@ -18,7 +18,7 @@ const size_t kVertexWords = 9; // normal, colour, position
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_kvo(const char *fileName)
+static ztNode *loadKvo(const char *fileName)
 {
     using ztplugin::asFloat;
     std::vector<uint32_t> w;
@@ -85,4 +85,10 @@ extern "C" ztNode *ztdLoadFile_kvo(const char *fileName)
     if (quads > 0)
         stats.push_back({"    Input quads:        %8ld", quads});
     return ztplugin::finish(kEntry, fileName, stats);
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_kvo(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadKvo);
 }

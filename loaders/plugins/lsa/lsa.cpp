@@ -122,7 +122,7 @@ struct Load : ztplugin::Source {
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_lsa(const char *fileName)
+static ztNode *loadLsa(const char *fileName)
 {
     Load load;
     if (!load.open(kEntry, fileName, 4))
@@ -140,4 +140,10 @@ extern "C" ztNode *ztdLoadFile_lsa(const char *fileName)
     ztNode *root = ztplugin::finish(kEntry, fileName, stats);
     ztdResetBldrGeometry();
     return root;
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_lsa(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadLsa);
 }

@@ -192,7 +192,7 @@ struct Load : ztplugin::Source {
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_poly(const char *fileName)
+static ztNode *loadPoly(const char *fileName)
 {
     Load load;
     if (!load.open(kEntry, fileName, 256))
@@ -205,4 +205,10 @@ extern "C" ztNode *ztdLoadFile_poly(const char *fileName)
     return ztplugin::finish(kEntry, fileName,
                             {{"    Input vertices:     %8ld", (long)load.points.size()},
                              {"    Input polygons:     %8ld", load.polys}});
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_poly(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadPoly);
 }

@@ -272,7 +272,7 @@ extern "C" void *ztdGetConverterAttr_post(int which)
     return settings.texFile;
 }
 
-extern "C" ztNode *ztdLoadFile_post(const char *fileName)
+static ztNode *loadPost(const char *fileName)
 {
     if (!ztplugin::begin(kEntry) || fileName == NULL)
         return NULL;
@@ -363,4 +363,10 @@ extern "C" ztNode *ztdLoadFile_post(const char *fileName)
     for (const float *a : arrays)
         ztMemory::unrefDelete((void *)a);
     return root;
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_post(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadPost);
 }

@@ -46,7 +46,7 @@ int spin(ztTraverser *, void *data)
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_proc(const char *fileName)
+static ztNode *loadProc(const char *fileName)
 {
     if (!ztplugin::configured(kEntry))
         return NULL;
@@ -86,4 +86,10 @@ extern "C" ztNode *ztdLoadFile_proc(const char *fileName)
     bound.radius = 1.0f;
     ztNodeBSphere((ztNode *)group, &bound, ZTNODE_BOUND_STATIC);
     return (ztNode *)group;
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_proc(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadProc);
 }

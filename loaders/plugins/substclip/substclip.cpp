@@ -255,7 +255,7 @@ ztNode *centreAbove(ztNode *root, ztNode *ancestor, ztNode *refNode, ztClipTextu
 
 } // namespace
 
-extern "C" ztNode *ztdLoadFile_substclip(const char *fileName)
+static ztNode *loadSubstclip(const char *fileName)
 {
     if (!ztplugin::begin(kEntry))
         return NULL;
@@ -347,4 +347,10 @@ extern "C" ztNode *ztdLoadFile_substclip(const char *fileName)
         root = newRoot;
     }
     return root;
+}
+
+// No exception leaves the entry: one ends the load as a failure.
+extern "C" ztNode *ztdLoadFile_substclip(const char *fileName)
+{
+    return ztplugin::guarded(kEntry, fileName, loadSubstclip);
 }

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,9 +44,15 @@ const std::string plugins = ZT_TEST_PLUGINS;
 
 // Called by the test plug-ins. A name whose stem still carries ".zttest"
 // is loaded again without its last suffix (as a pseudo-loader does).
+// What another test of this program does inside each plug-in load
+// (nothing when empty): it may count output or throw.
+std::function<void(const std::string &name)> zttestPluginWork;
+
 extern "C" ztNode *zttestPluginLoad(const char *ext, const char *name)
 {
     loads.push_back(std::string(ext) + " " + name);
+    if (zttestPluginWork)
+        zttestPluginWork(name);
     std::string stem(name);
     stem = stem.substr(0, stem.rfind('.'));
     ztGroup *g = ztNewGroup();

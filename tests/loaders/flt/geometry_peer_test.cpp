@@ -26,6 +26,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,9 +277,10 @@ std::string placesDiffer(const std::vector<Shape> &ours, const std::vector<Shape
 // Random scenes of the writer under the default converter modes (LODs
 // combined, flattened, cleaned): every mask of every switch shows the
 // triangles the reader's mask shows (faces one by one, LODs of one centre
-// apart), the switch shows the reader's mask, every sequence frame holds
-// the reader's frame, and the whole scene, a DOF under a transform among
-// it, lies where the reader puts it.
+// apart), the switch shows the reader's mask, every sequence has the
+// reader's frames and each frame holds the reader's (faces one by one
+// there too), and the whole scene, a DOF under a transform among it, lies
+// where the reader puts it.
 TEST_F(FltGeometryPeer, RandomSwitchesAndSequences)
 {
     zttest::TempDir dir;
@@ -310,7 +312,10 @@ TEST_F(FltGeometryPeer, RandomSwitchesAndSequences)
             return v;
         };
         EXPECT_EQ(placesDiffer(once(ourShapes(root)), once(whole)), "") << "the whole scene";
+        std::map<std::string, int> frames; // of each sequence, in the reader
         for (const Shown &p : shown) {
+            if (p.kind == "frame")
+                frames[p.name] = std::max(frames[p.name], p.index + 1);
             SCOPED_TRACE(p.kind + " " + p.name + " " + std::to_string(p.index));
             const bool isSwitch = p.kind == "switch";
             ztGroup *g = (ztGroup *)ztLookupNode(
@@ -322,6 +327,12 @@ TEST_F(FltGeometryPeer, RandomSwitchesAndSequences)
             ASSERT_LT(p.index, ztGetNumChildren(g));
             EXPECT_EQ(placesDiffer(shapesUnder(ztGetChild(g, p.index)), p.shapes), "");
         }
+        // As many frames as the reader's; the face sequences among them.
+        EXPECT_EQ(frames.count("fseq0") + frames.count("fseq1"), 2u);
+        for (const auto &f : frames)
+            EXPECT_EQ(ztGetNumChildren((ztGroup *)ztLookupNode(f.first.c_str(), ztGetSeqClassType())),
+                      f.second)
+                << f.first;
         ztDelete(root);
     }
 }

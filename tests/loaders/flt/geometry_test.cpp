@@ -9,6 +9,7 @@
 
 #include "../polygons.h"
 #include "../toolkit.h"
+#include "support/child.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
 
@@ -25,6 +26,7 @@
 
 #include <math.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -972,20 +974,6 @@ TEST_F(FltGeometry, DamagedFilesTable)
              return join(recs);
          },
          "", 2},
-        {"replicate 32,767 on 10,000 faces",
-         [&] {
-             VertexPalette pal;
-             const std::vector<int> v = tri(pal);
-             std::vector<Rec> body;
-             Rec mx(49, 68);
-             const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
-             for (int i = 0; i < 16; i++)
-                 mx.f32(4 + 4 * i, m[i]);
-             for (int i = 0; i < 10000; i++)
-                 append(body, faceWith(face("r", 1), v, {mx, Rec(60, 8).u16(4, 32767)}));
-             return objectFile(pal, body);
-         },
-         "  face replicates in", 10000 + (1 << 12)},
         {"a crescent of 64 corners copied 4,095 times",
          [&] {
              VertexPalette pal;
@@ -1038,6 +1026,142 @@ Bytes crescentFile(int n)
     for (const Vtx &c : crescent(n))
         v.push_back(pal.add(Vtx(c).normal(0, 0, 1)));
     return objectFile(pal, faceWith(face("c", 1), v));
+}
+
+// A face copied count times along x.
+std::vector<Rec> copiedFace(const char *name, const std::vector<int> &v, int count)
+{
+    Rec mx(49, 68);
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+    for (int i = 0; i < 16; i++)
+        mx.f32(4 + 4 * i, m[i]);
+    return faceWith(face(name, 1), v, {mx, Rec(60, 8).u16(4, (uint32_t)count)});
+}
+
+// A face of 2,000 corners in a few bytes: a square's corners 500 times
+// over, copied 4,095 times; `faces` of them make the file.
+Bytes squaresFile(int faces, int copies)
+{
+    VertexPalette pal;
+    const int sq[4] = {pal.add(Vtx(0, 0, 0)), pal.add(Vtx(1, 0, 0)), pal.add(Vtx(1, 1, 0)),
+                       pal.add(Vtx(0, 1, 0))};
+    std::vector<int> v;
+    for (int i = 0; i < 2000; i++)
+        v.push_back(sq[i % 4]);
+    std::vector<Rec> body;
+    for (int f = 0; f < faces; f++)
+        append(body, copiedFace("sq", v, copies));
+    return objectFile(pal, body);
+}
+
+const char *const PastBudget = "would pass the load's 2097152 triangles: they are left out";
+
+// Copies stop where the load's budget of triangles ends, with one
+// warning: a face's copies counted by the triangles they may make (its
+// corners less two), a group's by the triangles below it; what the file
+// holds itself is always loaded.
+TEST_F(FltGeometry, CopiesStopAtTheLoadBudget)
+{
+    VertexPalette triPal;
+    const std::vector<int> tri{triPal.add(Vtx(0, 0, 0)), triPal.add(Vtx(1, 0, 0)),
+                               triPal.add(Vtx(0, 1, 0))};
+    // What one 2,000-corner face makes alone.
+    int squareTris = 0;
+    {
+        Loaded one(squaresFile(1, 0));
+        ASSERT_NE(one.root, nullptr);
+        squareTris = countPrims(one.root);
+        ASSERT_GT(squareTris, 0);
+    }
+    // A group holding a round face of 1,026 corners, replicated.
+    auto replicatedGroup = [](int count) {
+        VertexPalette pal;
+        std::vector<int> v;
+        for (int i = 0; i < 1026; i++)
+            v.push_back(pal.add(Vtx(10 * cos(2 * M_PI * i / 1026), 10 * sin(2 * M_PI * i / 1026), 0)));
+        std::vector<Rec> recs{header()};
+        append(recs, pal.recs);
+        recs.insert(recs.end(), {named(Rec(2, 44), "top"), push(), named(Rec(2, 44), "r")});
+        Rec mx(49, 68);
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1};
+        for (int i = 0; i < 16; i++)
+            mx.f32(4 + 4 * i, m[i]);
+        recs.insert(recs.end(), {mx, Rec(60, 8).u16(4, (uint32_t)count), push(),
+                                 named(Rec(4, 28), "o"), push()});
+        append(recs, faceWith(face("c", 1), v));
+        recs.insert(recs.end(), {pop(), pop(), pop()});
+        return join(recs);
+    };
+    int roundTris = 0;
+    {
+        Loaded one(replicatedGroup(0));
+        ASSERT_NE(one.root, nullptr);
+        roundTris = countPrims(one.root);
+        ASSERT_GT(roundTris, 1000);
+    }
+    const int perCopy = 2000 - 2;
+    const struct {
+        const char *name;
+        std::function<Bytes()> file;
+        long long prims;
+        bool warned;
+    } cases[] = {
+        {"a triangle copied 1,000 times", [&] { return objectFile(triPal, copiedFace("t", tri, 1000)); },
+         1001, false},
+        // The first 64 faces' copies fill the budget; every face is kept.
+        {"a triangle copied 32,767 times on 10,000 faces",
+         [&] {
+             std::vector<Rec> body;
+             for (int i = 0; i < 10000; i++)
+                 append(body, copiedFace("r", tri, 32767));
+             return objectFile(triPal, body);
+         },
+         ZTD_LOAD_TRIANGLES + 10000 - 64, true},
+        {"a face of 2,000 corners copied 4,095 times", [&] { return squaresFile(1, 4095); },
+         (1 + (ZTD_LOAD_TRIANGLES - perCopy) / perCopy) * (long long)squareTris, true},
+        {"a group of 1,024 triangles replicated 3 times", [&] { return replicatedGroup(3); },
+         4LL * roundTris, false},
+        // All of a group's copies or none.
+        {"a group of 1,024 triangles replicated 32,767 times",
+         [&] { return replicatedGroup(32767); }, roundTris, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotifyCapture cap(ZT_NFY_NOTICE);
+        Loaded l(c.file());
+        ASSERT_NE(l.root, nullptr);
+        // Flattening made each group copy's triangles its own.
+        EXPECT_EQ(countPrims(l.root), c.prims);
+        EXPECT_EQ(cap.linesWith({PastBudget}).size(), c.warned ? 1u : 0u);
+    }
+}
+
+// A file whose copies would take about 9 GB loads within the budget under
+// an address-space limit of 2 GB: a node and the budget's warning, or no
+// node and a warning, in a process that ends normally. (The sanitizers
+// reserve more address space than the limit allows.)
+TEST_F(FltGeometry, CopiesUnderAnAddressSpaceLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#else
+    zttest::TempDir dir;
+    const Bytes bytes = squaresFile(6, 4095);
+    writeFile(dir.path("big.flt"), bytes);
+    EXPECT_LT(bytes.size(), 60000u);
+    const std::string path = dir.path("big.flt");
+    EXPECT_EQ(zttest::childOutcome([&] {
+                  const rlimit lim{2ull << 30, 2ull << 30};
+                  ASSERT_EQ(setrlimit(RLIMIT_AS, &lim), 0);
+                  NotifyCapture cap(ZT_NFY_NOTICE);
+                  ztNode *root = ztdLoadFile_flt(path.c_str());
+                  if (root != NULL)
+                      EXPECT_EQ(cap.linesWith({PastBudget}).size(), 1u);
+                  else
+                      EXPECT_TRUE(cap.contains("out of memory"));
+              }),
+              "");
+#endif
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <new>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -992,21 +993,147 @@ TEST(FltHier, Cleaning)
     ztAddChild(moverKid, ztNewGeode());
     ztAddChild(moved, moverKid);   // kept: not the identity
     ztAddChild(sw, swKid);         // kept: a switch's child
+    // A sequence's empty frame keeps its place, as a switch's child does.
+    ztSequence *seq = ztNewSeq();
+    ztNodeName(seq, "seq");
+    for (const char *k : {"frame0", "frame1"})
+        ztAddChild(seq, named(ztNewGroup(), k));
+    ztAddChild((ztGroup *)ztGetChild(seq, 1), ztNewGeode());
     for (ztNode *n : {(ztNode *)empty, (ztNode *)veto, (ztNode *)data, (ztNode *)sw,
-                      (ztNode *)ident, (ztNode *)moved})
+                      (ztNode *)seq, (ztNode *)ident, (ztNode *)moved})
         ztAddChild(root, n);
     memset(&Stats, 0, sizeof Stats);
     EXPECT_EQ(cleanTree(root), root);
-    EXPECT_EQ(childNames(root), "veto,data,sw,pair,moved");
+    EXPECT_EQ(childNames(root), "veto,data,sw,seq,pair,moved");
     EXPECT_EQ(childNames(sw), "swkid");
+    ASSERT_EQ(ztGetNumChildren(seq), 2);
+    EXPECT_EQ(nameOf(ztGetChild(seq, 0)), "frame0");
+    EXPECT_TRUE(ztIsOfType(ztGetChild(seq, 1), ztGetGeodeClassType()));
     // Groups of one child give way to it: the geodes stand in for leaf1,
     // leaf2 and mkid.
     ASSERT_EQ(ztGetNumChildren(moved), 1);
     EXPECT_TRUE(ztIsOfType(ztGetChild(moved, 0), ztGetGeodeClassType()));
     EXPECT_EQ(ztGetNumChildren(pair), 2);
-    EXPECT_EQ(Stats.cleaned, 6); // empty, ident, wrap, leaf1, leaf2, mkid
+    EXPECT_EQ(Stats.cleaned, 7); // empty, ident, wrap, leaf1, leaf2, mkid, frame1
     ztUserData(data, NULL);
     release(root);
+}
+
+// Cleaning a group of n groups of one geode each and n empty groups, and
+// one of 4n and 4n: the processor time grows about fourfold (a search of
+// the child list for each child made it sixteenfold), and the geodes stand
+// in the groups' places, in order.
+TEST(FltHier, CleaningFollowsTheNodes)
+{
+    loadertest::configure();
+    Modes modes{};
+    auto cpu = [] {
+        timespec t;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double)t.tv_sec + t.tv_nsec * 1e-9;
+    };
+    double spent[2];
+    for (int k = 0; k < 2; k++) {
+        const int n = 4000 << (2 * k);
+        ztGroup *top = ztNewGroup();
+        std::vector<ztGeode *> geodes;
+        for (int i = 0; i < n; i++) {
+            ztGroup *g = ztNewGroup();
+            geodes.push_back(ztNewGeode());
+            ztAddChild(g, geodes.back());
+            ztAddChild(top, g);
+            ztAddChild(top, ztNewGroup());
+        }
+        const double t0 = cpu();
+        cleanTree(top);
+        spent[k] = cpu() - t0;
+        ASSERT_EQ(ztGetNumChildren(top), n);
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(ztGetChild(top, i), (ztNode *)geodes[(size_t)i]) << i;
+        release(top);
+    }
+    EXPECT_LT(spent[1], 8 * spent[0]) << spent[0] << " s, then " << spent[1] << " s";
+}
+
+// Faces and meshes directly below a sequence are a frame each, named after
+// the face, with cleaning and flattening off and on; one that draws
+// nothing (hidden) keeps its frame as an empty group.
+TEST(FltHier, FacesUnderASequenceAreItsFrames)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    flttest::VertexPalette pal;
+    const std::vector<int> v{pal.add(flttest::Vtx(0, 0, 0)), pal.add(flttest::Vtx(1, 0, 0)),
+                             pal.add(flttest::Vtx(0, 1, 0))};
+    std::vector<Rec> recs{header()};
+    recs.insert(recs.end(), pal.recs.begin(), pal.recs.end());
+    recs.insert(recs.end(), {group("top"), push(), group("seq", 0x60000000u), push()});
+    for (const char *f : {"f0", "f1", "f2", "f3"})
+        recs.insert(recs.end(), {flttest::face(f, 1, 0, f[1] == '1' ? 0x04000000u : 0), push(),
+                                 flttest::vertexList(v), pop()});
+    recs.insert(recs.end(), {pop(), pop()});
+    for (int on = 0; on < 2; on++) {
+        SCOPED_TRACE(on ? "cleaning and flattening on" : "off");
+        Modes modes{{ZTFLT_FLATTEN, on}, {ZTFLT_CLEAN, on}};
+        ztNode *root = loadBytes(dir, "seq.flt", file(recs));
+        ASSERT_NE(root, nullptr);
+        ztNode *seq = only(root, "seq");
+        ASSERT_NE(seq, nullptr);
+        ASSERT_TRUE(ztIsOfType(seq, ztGetSeqClassType()));
+        EXPECT_EQ(childNames(seq), "f0,f1,f2,f3");
+        for (int i = 0; i < ztGetNumChildren((ztGroup *)seq); i++)
+            EXPECT_EQ(ztIsOfType(ztGetChild((ztGroup *)seq, i), ztGetGeodeClassType()) != 0, i != 1)
+                << i;
+        EXPECT_EQ(ztGetNumChildren((ztGroup *)ztGetChild((ztGroup *)seq, 1)), 0);
+        release(root);
+    }
+}
+
+namespace {
+
+// The reads of a load, the one numbered `failing` (from 1) throwing as an
+// allocation that fails would.
+int Reads = 0, FailingRead = 0;
+uint8_t *failingRead(const char *name, long long *size)
+{
+    if (++Reads == FailingRead)
+        throw std::bad_alloc();
+    return loadFltFile(name, size);
+}
+
+} // namespace
+
+// Memory that runs out in the middle of a load (the main file's read, or
+// a referenced file's in the middle of the conversion) gives a warning and
+// no node, frees what the load made, and leaves the loader ready for the
+// next load.
+TEST(FltHier, OutOfMemoryGivesNoNode)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    writeFile(dir.path("child.flt"), file({header(), group("inchild")}));
+    writeFile(dir.path("main.flt"), file({header(), group("top"), push(), group("a"),
+                                          xref("child.flt"), group("b"), pop()}));
+    ztFilePath(dir.dir().c_str());
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
+    for (int failing : {1, 2}) {
+        SCOPED_TRACE("read " + std::to_string(failing) + " fails");
+        Reads = 0;
+        FailingRead = failing;
+        vkReadFile = failingRead;
+        {
+            NotifyCapture cap(ZT_NFY_WARN);
+            EXPECT_EQ(ztdLoadFile_flt("main.flt"), nullptr);
+            EXPECT_EQ(cap.lines(ZT_NFY_WARN),
+                      std::vector<std::string>{"2/2   out of memory converting main.flt, not loaded."});
+        }
+        vkReadFile = loadFltFile;
+        ztNode *root = ztdLoadFile_flt("main.flt");
+        ASSERT_NE(root, nullptr);
+        EXPECT_NE(only(root, "inchild"), nullptr);
+        release(root);
+    }
+    ztFilePath(NULL);
 }
 
 // Damaged files, each with its message and a failed (NULL) or partial

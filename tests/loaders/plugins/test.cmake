@@ -9,3 +9,6 @@ target_link_libraries(${ZT_TEST_TARGET} PRIVATE ztdu ztu)
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_DXF_ORACLE="${CMAKE_CURRENT_LIST_DIR}/dxf_oracle.py"
   ZT_FORMATS_ORACLE="${CMAKE_CURRENT_LIST_DIR}/formats_oracle.py")
+# The helpers the plug-ins share, for their own tests (with the libraries
+# they call).
+target_link_libraries(${ZT_TEST_TARGET} PRIVATE ztplugin_common ztdu ztu)
