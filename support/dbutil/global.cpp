@@ -145,8 +145,10 @@ extern "C" int ztdGetBldrMode(int mode)
     return -1;
 }
 
-// The builder of the current state, with the current modes.
-static ztdGeoBldr *currentBldr()
+// The builder of the current state, with the current modes; NULL, with a
+// warning that `n` primitives of `fn` are left out, when no memory is left
+// for a new one.
+static ztdGeoBldr *currentBldr(const char *fn, int n)
 {
     Global &g = global();
     Collected *into = NULL;
@@ -158,8 +160,8 @@ static ztdGeoBldr *currentBldr()
             g.collected.push_back(Collected{g.current, std::make_unique<ztdGeoBldr>()});
         } catch (const std::bad_alloc &) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                     "ztdAddBldrGeom() Out of memory: %d primitives are left out.", n);
-            return 0;
+                     "%s() Out of memory: %d primitives are left out.", fn, n);
+            return NULL;
         }
         into = &g.collected.back();
         refAttrs(into->state);
@@ -174,7 +176,9 @@ extern "C" int ztdAddBldrGeom(ztdGeom *geoms, int n)
 {
     if (geoms == NULL)
         return 0;
-    ztdGeoBldr *b = currentBldr();
+    ztdGeoBldr *b = currentBldr("ztdAddBldrGeom", n);
+    if (b == NULL)
+        return 0;
     global().last = b;
     return ztdAddGeom(b, geoms, n);
 }
@@ -183,7 +187,9 @@ extern "C" int ztdAddBldrGeomCopy(ztdGeom *geom)
 {
     if (geom == NULL)
         return 0;
-    ztdGeoBldr *b = currentBldr();
+    ztdGeoBldr *b = currentBldr("ztdAddBldrGeomCopy", 1);
+    if (b == NULL)
+        return 0;
     // Records taken under another state were split by another builder.
     const bool same = global().last == b;
     global().last = b;

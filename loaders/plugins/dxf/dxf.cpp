@@ -42,8 +42,9 @@ const size_t kCodeLine = 64;     // characters of a group-code line
 const size_t kValueLine = 65536; // characters of a value line
 const int kVerts = 2048;         // vertices of one polygon
 const int kMaxDepth = 16;        // block references nested
-// Triangles one load draws (a load's budget); block references that
-// would make more are left out whole, before any of their faces is made.
+// Triangles one load draws (the load's budget, shared with the loads
+// around it); block references that would make more are left out whole,
+// before any of their faces is made.
 const long kMaxTris = ZTD_LOAD_TRIANGLES;
 
 // The colour index palette: 0xRRGGBB of indices 0 to 255 (0 and 256 are
@@ -821,7 +822,7 @@ struct Reader : ztplugin::Source {
             }
             if (!finite)
                 return true;
-            if (numTris + (long)(n - 2) > kMaxTris) {
+            if (ztdGetLoadTriangles() + (long long)(n - 2) > kMaxTris) {
                 tooMany();
                 return false;
             }
@@ -1102,7 +1103,7 @@ struct Reader : ztplugin::Source {
             copies.outer = &one;
             copies.cols = copies.rows = 1;
         }
-        if ((double)numTris + copies.count() * each > (double)kMaxTris) {
+        if ((double)ztdGetLoadTriangles() + copies.count() * each > (double)kMaxTris) {
             tooMany();
             return;
         }
