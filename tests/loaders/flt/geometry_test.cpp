@@ -827,15 +827,6 @@ TEST_F(FltGeometry, DamagedVertexLists)
     }
 }
 
-// The process's processor time: what a load costs, whatever else the
-// machine runs.
-double seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec + t.tv_nsec * 1e-9;
-}
-
 // The triangles, lines and points below a node (counted in its geometry
 // sets, which a copy may share).
 int countPrims(ztNode *n)
@@ -863,6 +854,22 @@ std::vector<Vtx> crescent(int n)
     return v;
 }
 
+// A crescent of 64 corners copied `copies` times along z.
+Bytes crescentCopies(int copies)
+{
+    VertexPalette pal;
+    std::vector<int> v;
+    for (const Vtx &c : crescent(64))
+        v.push_back(pal.add(c));
+    if (copies == 0)
+        return objectFile(pal, faceWith(face("c", 1), v));
+    Rec mx(49, 68);
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5f, 1};
+    for (int i = 0; i < 16; i++)
+        mx.f32(4 + 4 * i, m[i]);
+    return objectFile(pal, faceWith(face("c", 1), v, {mx, Rec(60, 8).u16(4, (uint32_t)copies)}));
+}
+
 // Sibling LODs of one centre: n records under a group, of the same ranges
 // or of ranges one after the other.
 Bytes siblingLODs(int n, bool sameRanges)
@@ -878,8 +885,9 @@ Bytes siblingLODs(int n, bool sameRanges)
 }
 
 // Damaged, outsized and hostile files: each load gives its message and a
-// partial or failed load, within a second (the splitting of a polygon,
-// its copies and the merging of LODs take time in proportion to the file).
+// partial or failed load. How the splitting of large polygons and the
+// merging of many sibling LODs grow is held by their own tests of the work
+// done; here the copies of a face are split once, not once a copy.
 TEST_F(FltGeometry, DamagedFilesTable)
 {
     struct Case {
@@ -887,7 +895,9 @@ TEST_F(FltGeometry, DamagedFilesTable)
         std::function<Bytes()> file;
         const char *message;
         int prims; // -1: the load fails
-        double seconds = 1.0;
+        // When set, the splitting work may be at most twice that of this
+        // file's loaded once (a face's copies reuse its split).
+        std::function<Bytes()> splitOnce = nullptr;
     };
     auto tri = [](VertexPalette &pal) {
         return std::vector<int>{pal.add(Vtx(0, 0, 0)), pal.add(Vtx(1, 0, 0)), pal.add(Vtx(0, 1, 0))};
@@ -975,36 +985,32 @@ TEST_F(FltGeometry, DamagedFilesTable)
          },
          "", 2},
         {"a crescent of 64 corners copied 4,095 times",
-         [&] {
-             VertexPalette pal;
-             std::vector<int> v;
-             for (const Vtx &c : crescent(64))
-                 v.push_back(pal.add(c));
-             Rec mx(49, 68);
-             const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5f, 1};
-             for (int i = 0; i < 16; i++)
-                 mx.f32(4 + 4 * i, m[i]);
-             return objectFile(pal, faceWith(face("c", 1), v, {mx, Rec(60, 8).u16(4, 4095)}));
-         },
-         // Most of it builds the quarter million triangles: splitting each
-         // copy anew took ten times as long.
-         "", 4096 * 62, 3.0},
-        // Siblings of one range each make a set of their own, every one
-        // tried for every later sibling: the square of their number (the
-        // cube before, twenty seconds in an optimised build).
+         [&] { return crescentCopies(4095); }, "", 4096 * 62,
+         // Splitting each copy anew took ten times as long as building
+         // the quarter million triangles.
+         [&] { return crescentCopies(0); }},
+        // Siblings of one range each make a set of their own (the square
+        // of their number, the cube before).
         {"4,000 sibling LODs of one centre and one range",
-         [&] { return siblingLODs(4000, true); }, "", 0, 3.0},
+         [&] { return siblingLODs(4000, true); }, "", 0},
         {"4,000 sibling LODs of one centre, ranges in a row",
-         [&] { return siblingLODs(4000, false); }, "", 0, 3.0},
+         [&] { return siblingLODs(4000, false); }, "", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes bytes = c.file();
+        unsigned long long once = 0;
+        if (c.splitOnce) {
+            const unsigned long long before = _ztdGetSplitWork();
+            Loaded one(c.splitOnce());
+            once = _ztdGetSplitWork() - before;
+        }
         NotifyCapture cap(ZT_NFY_NOTICE);
-        const double t0 = seconds();
+        const unsigned long long before = _ztdGetSplitWork();
         Loaded l(bytes);
-        const double took = seconds() - t0;
-        EXPECT_LT(took, c.seconds);
+        if (c.splitOnce) {
+            EXPECT_LE(_ztdGetSplitWork() - before, 2 * once);
+        }
         if (c.message[0] != '\0') {
             EXPECT_TRUE(cap.contains(c.message)) << c.message;
         }

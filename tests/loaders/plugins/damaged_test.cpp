@@ -21,34 +21,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 
 using namespace plugintest;
-
-namespace {
-
-// The slowest of the inputs through the target, and which it was.
-struct Slowest {
-    double seconds = 0;
-    std::string what;
-    void run(const char *ext, const std::string &data, const std::string &what)
-    {
-        // Processor time: the machine may be busy.
-        const std::clock_t start = std::clock();
-        pluginFuzzOne(ext, (const uint8_t *)data.data(), data.size());
-        const double s = (double)(std::clock() - start) / CLOCKS_PER_SEC;
-        if (s > seconds) {
-            seconds = s;
-            this->what = what;
-        }
-    }
-};
-
-} // namespace
 
 TEST(Damaged, CutsAndOverwrittenBytes)
 {
@@ -218,25 +196,28 @@ TEST(Damaged, HostileFiles)
     }
 }
 
-// Hostile drawings, each loaded within a second of processor time under
-// the sanitizers: the work grows with the file, not with a power of it.
-TEST(Damaged, HostileDrawings)
+// A drawing of many entity kinds that are not drawn costs in proportion
+// to its kinds: 50,000 of them cost less than three times eight drawings
+// of 6,250, measured in the same run (a search of the kinds seen before
+// made the larger one cost 64 times the smaller).
+TEST(Damaged, ManyKindsOfEntityNotDrawn)
 {
     loadertest::configure();
-    const struct {
-        const char *what, *ext;
-        std::string data;
-    } files[] = {
-        {"50,000 kinds of entity not drawn", "dxf", [] {
-             std::string d = "  0\nSECTION\n  2\nENTITIES\n";
-             for (int i = 0; i < 50000; i++)
-                 d += "  0\nK" + std::to_string(i) + "\n";
-             return d + "  0\nENDSEC\n  0\nEOF\n";
-         }()},
+    auto kinds = [](int n) {
+        std::string d = "  0\nSECTION\n  2\nENTITIES\n";
+        for (int i = 0; i < n; i++)
+            d += "  0\nK" + std::to_string(i) + "\n";
+        return d + "  0\nENDSEC\n  0\nEOF\n";
     };
-    for (const auto &f : files) {
-        Slowest slowest;
-        slowest.run(f.ext, f.data, f.what);
-        EXPECT_LT(slowest.seconds, 1.0) << f.what;
-    }
+    const std::string small = kinds(6250), large = kinds(50000);
+    auto load = [](const std::string &d) {
+        pluginFuzzOne("dxf", (const uint8_t *)d.data(), d.size());
+    };
+    load(small); // the first load's own set-up left out
+    const double yardstick = zttest::cpuSeconds([&] {
+        for (int k = 0; k < 8; k++)
+            load(small);
+    });
+    const double took = zttest::cpuSecondsUnder(3 * yardstick, [&] { load(large); });
+    EXPECT_LT(took, 3 * yardstick) << "eight drawings of 6,250 kinds: " << yardstick << " s";
 }
