@@ -5,7 +5,7 @@
 //
 //     extern "C" void ztGSetGState(ztGeoSet *gset, ztGeoState *gstate)
 //     {
-//         ZT_CHECK(gset, ztGeoSet);
+//         ZT_CHECK_TYPE(gset, ztGeoSet);
 //         ZT_CHECK_ARG(gstate, ztGeoState);
 //         gset->setGState(gstate);
 //     }
