@@ -10,7 +10,11 @@
 //    difference), and SetsDrawnStatsOn (geometry statistics open with
 //    their default modes) for what collecting costs; the same three for
 //    the sets recorded into a display list (no OpenGL: the per-set work
-//    alone).
+//    alone);
+//  - SetsDrawnFlat and SetsRecordedFlat (the same sets through the flat
+//    ztDrawGSet, which checks its set's class first) against
+//    SetsDrawnStatsOff and SetsRecordedStatsOff: what the check costs a
+//    set drawn or recorded from C.
 // The triangles are a pixel or less each, so that OpenGL's own work per
 // vertex, not the filling of pixels, is what is measured.
 #include "geoset/drawpaths.h"
@@ -251,6 +255,14 @@ void SetsDrawnStatsOff(benchmark::State &state)
     });
 }
 
+void SetsDrawnFlat(benchmark::State &state)
+{
+    run(state, 2 * kSmallSets, [] {
+        for (ztGeoSet *g : scene().smallSets)
+            ztDrawGSet(g);
+    });
+}
+
 void SetsDrawnStatsOn(benchmark::State &state)
 {
     Scene &s = scene();
@@ -302,6 +314,11 @@ void SetsRecordedStatsOff(benchmark::State &state)
     recordRun(state, [](ztGeoSet *g) { g->draw(); });
 }
 
+void SetsRecordedFlat(benchmark::State &state)
+{
+    recordRun(state, [](ztGeoSet *g) { ztDrawGSet(g); });
+}
+
 void SetsRecordedStatsOn(benchmark::State &state)
 {
     Scene &s = scene();
@@ -313,9 +330,11 @@ void SetsRecordedStatsOn(benchmark::State &state)
 
 BENCHMARK(SetsRecordedNoCountingSite)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(SetsRecordedStatsOff)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(SetsRecordedFlat)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(SetsRecordedStatsOn)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(SetsDrawnNoCountingSite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(SetsDrawnStatsOff)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(SetsDrawnFlat)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(SetsDrawnStatsOn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(PlainDrawArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ImmediateTris)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -19,9 +19,10 @@ class ztPolytope;
 typedef struct ztPolytope ztPolytope;
 #endif
 
-/* The largest facet index setFacet accepts: the array's bytes must fit a
- * memory block. */
-#define ZT_PTOPE_MAX_FACET ((int)(0x7fffffffu / 16u) - 1)
+/* The largest facet index setFacet accepts: the facet array grows to the
+ * index given, so one is refused beyond what any polytope uses (2^16
+ * facets). */
+#define ZT_PTOPE_MAX_FACET ((1 << 16) - 1)
 
 #ifdef __cplusplus
 

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "display/lpb.h"
+#include "runtime/capi.h"
 #include "runtime/classes.h"
 #include "state/hooks.h"
 
@@ -795,10 +796,15 @@ void ztCalligraphic::qv_accumulateStats(float *values) const
 
 /* ---------------- the current channel ---------------- */
 
-extern "C" void _ztSelectCallig(ztCalligraphic *c) { ztCurCalligraphic = _LPB ? c : NULL; }
+extern "C" void _ztSelectCallig(ztCalligraphic *c)
+{
+    ZT_CHECK_ARG(c, ztCalligraphic);
+    ztCurCalligraphic = _LPB ? c : NULL;
+}
 
 extern "C" void ztSelectCallig(ztCalligraphic *c)
 {
+    ZT_CHECK_ARG(c, ztCalligraphic);
     // The display list replays the selection with _ztSelectCallig.
     if (qvListOpen())
         qvRecordPtr(DL_SELECT_CALLIGRAPHIC, c);

@@ -6,19 +6,19 @@
 
 extern "C" void ztDrawGSet(ztGeoSet *gset)
 {
-    ZT_CHECK(gset, ztGeoSet);
+    ZT_CHECK_TYPE(gset, ztGeoSet);
     gset->draw();
 }
 
 extern "C" void ztCompileGSet(ztGeoSet *gset)
 {
-    ZT_CHECK(gset, ztGeoSet);
+    ZT_CHECK_TYPE(gset, ztGeoSet);
     gset->compile();
 }
 
 extern "C" void ztDrawHlightedGSet(ztGeoSet *gset)
 {
-    ZT_CHECK(gset, ztGeoSet);
+    ZT_CHECK_TYPE(gset, ztGeoSet);
     gset->drawHlightOnly();
 }
 

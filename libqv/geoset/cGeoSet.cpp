@@ -4,7 +4,7 @@
 
 #include "runtime/capi.h"
 
-#define GSET_CHECK(gset, ...) ZT_CHECK(gset, ztGeoSet, __VA_ARGS__)
+#define GSET_CHECK(gset, ...) ZT_CHECK_TYPE(gset, ztGeoSet, __VA_ARGS__)
 
 extern "C" void ztGSetNumPrims(ztGeoSet *gset, int n)
 {

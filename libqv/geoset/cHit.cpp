@@ -5,14 +5,14 @@
 
 extern "C" int ztQueryHit(const ztHit *hit, unsigned int token, void *dst)
 {
-    ZT_CHECK(hit, ztHit, -1);
+    ZT_CHECK_TYPE(hit, ztHit, -1);
     ZT_CHECK(dst, void, -1);
     return hit->query(token, dst);
 }
 
 extern "C" int ztMQueryHit(const ztHit *hit, const unsigned int *tokens, void *dst)
 {
-    ZT_CHECK(hit, ztHit, -1);
+    ZT_CHECK_TYPE(hit, ztHit, -1);
     ZT_CHECK(tokens, unsigned int, -1);
     ZT_CHECK(dst, void, -1);
     return hit->mQuery(tokens, dst);

@@ -9,6 +9,7 @@
 #include "geoset/gsprivate.h"
 #include "geoset/gswalk.h"
 #include "geoset/hitpool.h"
+#include "runtime/capi.h"
 
 #include <math.h>
 
@@ -306,6 +307,7 @@ int ztGeoSet::_pitIsectTri(_qvIsectTrav *trav, ztVec3 &T0, ztVec3 &T1, ztVec3 &T
 
 extern "C" int ztFluxedGSetInit(ztFluxMemory *mem)
 {
+    ZT_CHECK_ARG(mem, ztFluxMemory, -1);
     if (mem == NULL)
         return (int)sizeof(ztGeoSet);
     new (mem) ztGeoSet;

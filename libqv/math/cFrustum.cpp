@@ -11,43 +11,43 @@ extern "C" ztType *ztGetFrustClassType(void) { return ztFrustum::getClassType();
 
 extern "C" int ztGetFrustType(const ztFrustum *frust)
 {
-    ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK_TYPE(frust, ztFrustum, -1);
     return frust->getFrustType();
 }
 
 extern "C" void ztMakeSimpleFrust(ztFrustum *frust, float fov)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     frust->makeSimple(fov);
 }
 
 extern "C" void ztMakePerspFrust(ztFrustum *frust, float l, float r, float b, float t)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     frust->makePersp(l, r, b, t);
 }
 
 extern "C" void ztMakeOrthoFrust(ztFrustum *frust, float l, float r, float b, float t)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     frust->makeOrtho(l, r, b, t);
 }
 
 extern "C" void ztFrustNearFar(ztFrustum *frust, float n, float f)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     frust->setNearFar(n, f);
 }
 
 extern "C" void ztFrustAspect(ztFrustum *frust, int mode, float aspect)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     frust->setAspect(mode, aspect);
 }
 
 extern "C" void ztGetFrustNearFar(const ztFrustum *frust, float *n, float *f)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     ZT_CHECK(n, float);
     ZT_CHECK(f, float);
     frust->getNearFar(n, f);
@@ -55,7 +55,7 @@ extern "C" void ztGetFrustNearFar(const ztFrustum *frust, float *n, float *f)
 
 extern "C" void ztGetFrustFOV(const ztFrustum *frust, float *h, float *v)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     ZT_CHECK(h, float);
     ZT_CHECK(v, float);
     frust->getFOV(h, v);
@@ -63,14 +63,14 @@ extern "C" void ztGetFrustFOV(const ztFrustum *frust, float *h, float *v)
 
 extern "C" float ztGetFrustAspect(const ztFrustum *frust)
 {
-    ZT_CHECK(frust, ztFrustum, -1.0f);
+    ZT_CHECK_TYPE(frust, ztFrustum, -1.0f);
     return frust->getAspect();
 }
 
 extern "C" void ztGetFrustNear(const ztFrustum *frust, ztVec3 *ll, ztVec3 *lr, ztVec3 *ul,
                                ztVec3 *ur)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     ZT_CHECK(ll, ztVec3);
     ZT_CHECK(lr, ztVec3);
     ZT_CHECK(ul, ztVec3);
@@ -81,7 +81,7 @@ extern "C" void ztGetFrustNear(const ztFrustum *frust, ztVec3 *ll, ztVec3 *lr, z
 extern "C" void ztGetFrustFar(const ztFrustum *frust, ztVec3 *ll, ztVec3 *lr, ztVec3 *ul,
                               ztVec3 *ur)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     ZT_CHECK(ll, ztVec3);
     ZT_CHECK(lr, ztVec3);
     ZT_CHECK(ul, ztVec3);
@@ -91,28 +91,28 @@ extern "C" void ztGetFrustFar(const ztFrustum *frust, ztVec3 *ll, ztVec3 *lr, zt
 
 extern "C" int ztGetFrustEye(const ztFrustum *frust, ztVec3 *eye)
 {
-    ZT_CHECK(frust, ztFrustum, 0);
+    ZT_CHECK_TYPE(frust, ztFrustum, 0);
     ZT_CHECK(eye, ztVec3, 0);
     return frust->getEye(*eye);
 }
 
 extern "C" void ztGetFrustGLProjMat(const ztFrustum *frust, ztMatrix *m)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     ZT_CHECK(m, ztMatrix);
     frust->getGLProjMat(*m);
 }
 
 extern "C" void ztGetFrustPtope(const ztFrustum *frust, ztPolytope *dst)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     ZT_CHECK_TYPE(dst, ztPolytope);
     frust->getPtope(dst);
 }
 
 extern "C" void ztOrthoXformFrust(ztFrustum *dst, const ztFrustum *src, const ztMatrix *m)
 {
-    ZT_CHECK(dst, ztFrustum);
+    ZT_CHECK_TYPE(dst, ztFrustum);
     ZT_CHECK_TYPE(src, ztFrustum);
     ZT_CHECK(m, ztMatrix);
     dst->orthoXform(src, *m);
@@ -120,34 +120,34 @@ extern "C" void ztOrthoXformFrust(ztFrustum *dst, const ztFrustum *src, const zt
 
 extern "C" void ztApplyFrust(const ztFrustum *frust)
 {
-    ZT_CHECK(frust, ztFrustum);
+    ZT_CHECK_TYPE(frust, ztFrustum);
     frust->apply();
 }
 
 extern "C" int ztFrustContainsPt(const ztFrustum *frust, const ztVec3 *p)
 {
-    ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK_TYPE(frust, ztFrustum, -1);
     ZT_CHECK(p, ztVec3, -1);
     return frust->contains(*p);
 }
 
 extern "C" int ztFrustContainsBox(const ztFrustum *frust, const ztBox *b)
 {
-    ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK_TYPE(frust, ztFrustum, -1);
     ZT_CHECK(b, ztBox, -1);
     return frust->contains(b);
 }
 
 extern "C" int ztFrustContainsCyl(const ztFrustum *frust, const ztCylinder *c)
 {
-    ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK_TYPE(frust, ztFrustum, -1);
     ZT_CHECK(c, ztCylinder, -1);
     return frust->contains(c);
 }
 
 extern "C" int ztFrustContainsSphere(const ztFrustum *frust, const ztSphere *s)
 {
-    ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK_TYPE(frust, ztFrustum, -1);
     ZT_CHECK(s, ztSphere, -1);
     return frust->contains(s);
 }
@@ -155,7 +155,7 @@ extern "C" int ztFrustContainsSphere(const ztFrustum *frust, const ztSphere *s)
 extern "C" int ztRecommendNearFrustSphere(const ztFrustum *frust, const ztSphere *s, ztVec3 *p,
                                           int sideTest)
 {
-    ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK_TYPE(frust, ztFrustum, -1);
     ZT_CHECK(s, ztSphere, -1);
     ZT_CHECK(p, ztVec3, -1);
     return frust->recommendNear(s, *p, sideTest);
@@ -164,7 +164,7 @@ extern "C" int ztRecommendNearFrustSphere(const ztFrustum *frust, const ztSphere
 extern "C" int ztRecommendNearFrustPolygon(const ztFrustum *frust, int n, const ztVec3 *verts,
                                            ztVec3 *p, const ztVec2 *texCoords, ztVec2 *tc)
 {
-    ZT_CHECK(frust, ztFrustum, -1);
+    ZT_CHECK_TYPE(frust, ztFrustum, -1);
     if (n > 0)
         ZT_CHECK(verts, ztVec3, -1);
     ZT_CHECK(p, ztVec3, -1);

@@ -7,13 +7,13 @@ extern "C" ztType *ztGetCMemClassType(void) { return ztCycleMemory::getClassType
 
 extern "C" ztCycleBuffer *ztGetCMemCBuffer(ztCycleMemory *cmem)
 {
-    ZT_CHECK(cmem, ztCycleMemory, NULL);
+    ZT_CHECK_TYPE(cmem, ztCycleMemory, NULL);
     return cmem->getCBuffer();
 }
 
 extern "C" int ztGetCMemFrame(ztCycleMemory *cmem)
 {
-    ZT_CHECK(cmem, ztCycleMemory, -1);
+    ZT_CHECK_TYPE(cmem, ztCycleMemory, -1);
     return cmem->getFrame();
 }
 
@@ -26,25 +26,25 @@ extern "C" ztType *ztGetCBufferClassType(void) { return ztCycleBuffer::getClassT
 
 extern "C" ztCycleMemory *ztGetCBufferCMem(ztCycleBuffer *cbuf, int i)
 {
-    ZT_CHECK(cbuf, ztCycleBuffer, NULL);
+    ZT_CHECK_TYPE(cbuf, ztCycleBuffer, NULL);
     return cbuf->getCMem(i);
 }
 
 extern "C" void *ztGetCurCBufferData(ztCycleBuffer *cbuf)
 {
-    ZT_CHECK(cbuf, ztCycleBuffer, NULL);
+    ZT_CHECK_TYPE(cbuf, ztCycleBuffer, NULL);
     return cbuf->getCurData();
 }
 
 extern "C" void ztCBufferChanged(ztCycleBuffer *cbuf)
 {
-    ZT_CHECK(cbuf, ztCycleBuffer);
+    ZT_CHECK_TYPE(cbuf, ztCycleBuffer);
     cbuf->changed();
 }
 
 extern "C" void ztInitCBuffer(ztCycleBuffer *cbuf, const void *src)
 {
-    ZT_CHECK(cbuf, ztCycleBuffer);
+    ZT_CHECK_TYPE(cbuf, ztCycleBuffer);
     cbuf->init(src);
 }
 

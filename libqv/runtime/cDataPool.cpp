@@ -29,36 +29,36 @@ extern "C" int ztDPoolTest(void *data) { return ztDataPool::test(data); }
 
 extern "C" const char *ztGetDPoolName(ztDataPool *pool)
 {
-    ZT_CHECK(pool, ztDataPool, NULL);
+    ZT_CHECK_TYPE(pool, ztDataPool, NULL);
     return pool->getName();
 }
 
 extern "C" int ztGetDPoolSize(ztDataPool *pool)
 {
-    ZT_CHECK(pool, ztDataPool, -1);
+    ZT_CHECK_TYPE(pool, ztDataPool, -1);
     return (int)pool->getDPoolSize();
 }
 
 extern "C" void *ztDPoolAlloc(ztDataPool *pool, unsigned int size, int id)
 {
-    ZT_CHECK(pool, ztDataPool, NULL);
+    ZT_CHECK_TYPE(pool, ztDataPool, NULL);
     return pool->alloc(size, id);
 }
 
 extern "C" void *ztDPoolFind(ztDataPool *pool, int id)
 {
-    ZT_CHECK(pool, ztDataPool, NULL);
+    ZT_CHECK_TYPE(pool, ztDataPool, NULL);
     return pool->find(id);
 }
 
 extern "C" int ztDPoolFree(ztDataPool *pool, void *data)
 {
-    ZT_CHECK(pool, ztDataPool, -1);
+    ZT_CHECK_TYPE(pool, ztDataPool, -1);
     return pool->free(data);
 }
 
 extern "C" int ztReleaseDPool(ztDataPool *pool)
 {
-    ZT_CHECK(pool, ztDataPool, -1);
+    ZT_CHECK_TYPE(pool, ztDataPool, -1);
     return pool->release();
 }

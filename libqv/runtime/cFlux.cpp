@@ -13,7 +13,7 @@ extern "C" ztFluxMemory *ztGetFluxMemory(void *data)
 
 extern "C" ztFlux *ztGetFluxMemoryFlux(ztFluxMemory *buffer)
 {
-    ZT_CHECK(buffer, ztFluxMemory, NULL);
+    ZT_CHECK_TYPE(buffer, ztFluxMemory, NULL);
     return buffer->getFlux();
 }
 
@@ -31,133 +31,133 @@ extern "C" ztType *ztGetFluxClassType(void) { return ztFlux::getClassType(); }
 
 extern "C" void *ztGetFluxCurData(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux, NULL);
+    ZT_CHECK_TYPE(flux, ztFlux, NULL);
     return flux->getCurData();
 }
 
 extern "C" void *ztGetFluxWritableData(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux, NULL);
+    ZT_CHECK_TYPE(flux, ztFlux, NULL);
     return flux->getWritableData();
 }
 
 extern "C" void *ztGetFluxBufferData(ztFlux *flux, int i)
 {
-    ZT_CHECK(flux, ztFlux, NULL);
+    ZT_CHECK_TYPE(flux, ztFlux, NULL);
     return flux->getBufferData(i);
 }
 
 extern "C" void ztFluxMode(ztFlux *flux, int mode, int val)
 {
-    ZT_CHECK(flux, ztFlux);
+    ZT_CHECK_TYPE(flux, ztFlux);
     flux->setMode(mode, val);
 }
 
 extern "C" int ztGetFluxMode(ztFlux *flux, int mode)
 {
-    ZT_CHECK(flux, ztFlux, -1);
+    ZT_CHECK_TYPE(flux, ztFlux, -1);
     return flux->getMode(mode);
 }
 
 extern "C" void ztFluxMask(ztFlux *flux, unsigned int mask)
 {
-    ZT_CHECK(flux, ztFlux);
+    ZT_CHECK_TYPE(flux, ztFlux);
     flux->setMask(mask);
 }
 
 extern "C" unsigned int ztGetFluxMask(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux, 0);
+    ZT_CHECK_TYPE(flux, ztFlux, 0);
     return flux->getMask();
 }
 
 extern "C" void ztFluxSyncGroup(ztFlux *flux, unsigned int group)
 {
-    ZT_CHECK(flux, ztFlux);
+    ZT_CHECK_TYPE(flux, ztFlux);
     flux->setSyncGroup(group);
 }
 
 extern "C" unsigned int ztGetFluxSyncGroup(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux, 0);
+    ZT_CHECK_TYPE(flux, ztFlux, 0);
     return flux->getSyncGroup();
 }
 
 extern "C" unsigned int ztGetFluxDataSize(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux, 0);
+    ZT_CHECK_TYPE(flux, ztFlux, 0);
     return flux->getDataSize();
 }
 
 extern "C" int ztGetFluxNumBuffers(ztFlux *flux, int type)
 {
-    ZT_CHECK(flux, ztFlux, -1);
+    ZT_CHECK_TYPE(flux, ztFlux, -1);
     return flux->getNumBuffers(type);
 }
 
 extern "C" ztFluxInitFuncType ztGetFluxInitFunc(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux, NULL);
+    ZT_CHECK_TYPE(flux, ztFlux, NULL);
     return flux->getInitFunc();
 }
 
 extern "C" ztEngine *ztGetFluxSrcEngine(ztFlux *flux, int i)
 {
-    ZT_CHECK(flux, ztFlux, NULL);
+    ZT_CHECK_TYPE(flux, ztFlux, NULL);
     return flux->getSrcEngine(i);
 }
 
 extern "C" int ztGetFluxNumSrcEngines(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux, -1);
+    ZT_CHECK_TYPE(flux, ztFlux, -1);
     return flux->getNumSrcEngines();
 }
 
 extern "C" ztEngine *ztGetFluxClientEngine(ztFlux *flux, int i)
 {
-    ZT_CHECK(flux, ztFlux, NULL);
+    ZT_CHECK_TYPE(flux, ztFlux, NULL);
     return flux->getClientEngine(i);
 }
 
 extern "C" int ztGetFluxNumClientEngines(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux, -1);
+    ZT_CHECK_TYPE(flux, ztFlux, -1);
     return flux->getNumClientEngines();
 }
 
 extern "C" void ztFluxWriteComplete(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux);
+    ZT_CHECK_TYPE(flux, ztFlux);
     flux->writeComplete();
 }
 
 extern "C" void ztFluxSrcChanged(ztFlux *flux)
 {
-    ZT_CHECK(flux, ztFlux);
+    ZT_CHECK_TYPE(flux, ztFlux);
     flux->srcChanged();
 }
 
 extern "C" void ztFluxInitData(ztFlux *flux, const void *data)
 {
-    ZT_CHECK(flux, ztFlux);
+    ZT_CHECK_TYPE(flux, ztFlux);
     flux->initData(data);
 }
 
 extern "C" void ztFluxCallDataFunc(ztFlux *flux, ztFluxDataFuncType fn, void *user)
 {
-    ZT_CHECK(flux, ztFlux);
+    ZT_CHECK_TYPE(flux, ztFlux);
     flux->callDataFunc(fn, user);
 }
 
 extern "C" void ztFluxEvaluate(ztFlux *flux, int mask)
 {
-    ZT_CHECK(flux, ztFlux);
+    ZT_CHECK_TYPE(flux, ztFlux);
     flux->evaluate(mask);
 }
 
 extern "C" void ztFluxEvaluateEye(ztFlux *flux, int mask, const ztVec3 *eye)
 {
-    ZT_CHECK(flux, ztFlux);
+    ZT_CHECK_TYPE(flux, ztFlux);
     if (eye)
         flux->evaluate(mask, *eye);
     else

@@ -1,6 +1,8 @@
-// Flat interface of ztObject. The static forms check their object
-// themselves, so these forward without a check of their own.
+// Flat interface of ztObject. The static forms answer a NULL object
+// themselves; any other must be an object.
 #include <ztObject.h>
+
+#include "runtime/capi.h"
 
 extern "C" ztType *ztGetObjectClassType(void) { return ztObject::getClassType(); }
 
@@ -40,19 +42,47 @@ extern "C" ztPrintFuncType ztPrintFuncSlot(int slot, ztPrintFuncType f)
 }
 extern "C" ztPrintFuncType ztGetPrintFuncSlot(int slot) { return ztObject::getPrintFunc(slot); }
 
-extern "C" int ztGetGLHandle(const ztObject *obj) { return ztObject::getGLHandle(obj); }
-extern "C" void ztDeleteGLHandle(ztObject *obj) { ztObject::deleteGLHandle(obj); }
-extern "C" int ztUserData(ztObject *obj, void *data) { return ztObject::setUserData(obj, data); }
-extern "C" void *ztGetUserData(ztObject *obj) { return ztObject::getUserData(obj); }
+extern "C" int ztGetGLHandle(const ztObject *obj)
+{
+    ZT_CHECK_ARG(obj, ztObject, -1);
+    return ztObject::getGLHandle(obj);
+}
+
+extern "C" void ztDeleteGLHandle(ztObject *obj)
+{
+    ZT_CHECK_ARG(obj, ztObject);
+    ztObject::deleteGLHandle(obj);
+}
+
+extern "C" int ztUserData(ztObject *obj, void *data)
+{
+    ZT_CHECK_ARG(obj, ztObject, 0);
+    return ztObject::setUserData(obj, data);
+}
+
+extern "C" void *ztGetUserData(ztObject *obj)
+{
+    ZT_CHECK_ARG(obj, ztObject, NULL);
+    return ztObject::getUserData(obj);
+}
+
 extern "C" int ztUserDataSlot(ztObject *obj, int slot, void *data)
 {
+    ZT_CHECK_ARG(obj, ztObject, 0);
     return ztObject::setUserData(obj, slot, data);
 }
+
 extern "C" void *ztGetUserDataSlot(ztObject *obj, int slot)
 {
+    ZT_CHECK_ARG(obj, ztObject, NULL);
     return ztObject::getUserData(obj, slot);
 }
-extern "C" int ztGetNumUserData(ztObject *obj) { return ztObject::getNumUserData(obj); }
+
+extern "C" int ztGetNumUserData(ztObject *obj)
+{
+    ZT_CHECK_ARG(obj, ztObject, 0);
+    return ztObject::getNumUserData(obj);
+}
 
 extern "C" int ztGetNamedUserDataSlot(const char *name)
 {

@@ -5,7 +5,7 @@
 //
 //     extern "C" void ztGSetGState(ztGeoSet *gset, ztGeoState *gstate)
 //     {
-//         ZT_CHECK(gset, ztGeoSet);
+//         ZT_CHECK_TYPE(gset, ztGeoSet);
 //         ZT_CHECK_ARG(gstate, ztGeoState);
 //         gset->setGState(gstate);
 //     }
@@ -25,6 +25,26 @@ extern "C" ZTDLLEXPORT void _ztNullObject(const char *function, const char *clas
 extern "C" ZTDLLEXPORT int _ztCheckType(const void *obj, ztType *type, const char *function,
                                         const char *className, int orDead);
 
+#ifdef QV_BUILDING_LIBRARY
+#include <ztMemory.h>
+
+#include "runtime/headerpages.h"
+
+// Whether obj is an object of exactly `type`, in line: the word after its
+// class operations is a live header's type word and holds `type`. The
+// common case of libqv's class check (flat functions called per set or
+// per frame); anything else takes _ztCheckType.
+inline bool _qvIsExactly(const void *obj, const ztType *type)
+{
+    const uintptr_t t = (uintptr_t)obj + ztMemoryLayout::typeOffset;
+    return qv::HeaderPages::has(t) &&
+           __atomic_load_n((ztType *const *)t, __ATOMIC_RELAXED) == type;
+}
+#define ZT_IS_EXACTLY(obj, cls) _qvIsExactly((obj), cls::getClassType())
+#else
+#define ZT_IS_EXACTLY(obj, cls) false
+#endif
+
 // ZT_CHECK(obj, Class, neutral): leave the calling C function with
 // `neutral` (empty for void functions) when obj is NULL.
 #define ZT_CHECK(obj, cls, ...)                                             \
@@ -40,7 +60,8 @@ extern "C" ZTDLLEXPORT int _ztCheckType(const void *obj, ztType *type, const cha
 #define ZT_CHECK_TYPE(obj, cls, ...)                                        \
     do {                                                                    \
         ZT_CHECK(obj, cls, __VA_ARGS__);                                    \
-        if (!_ztCheckType((obj), cls::getClassType(), __func__, #cls, 0))   \
+        if (!ZT_IS_EXACTLY(obj, cls) &&                                     \
+            !_ztCheckType((obj), cls::getClassType(), __func__, #cls, 0))   \
             return __VA_ARGS__;                                             \
     } while (0)
 

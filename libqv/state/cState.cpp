@@ -9,19 +9,19 @@ extern "C" ztType *ztGetStateClassType(void) { return ztState::getClassType(); }
 
 extern "C" void ztSelectState(ztState *state)
 {
-    ZT_CHECK(state, ztState);
+    ZT_CHECK_TYPE(state, ztState);
     state->select();
 }
 
 extern "C" void ztLoadState(ztState *state)
 {
-    ZT_CHECK(state, ztState);
+    ZT_CHECK_TYPE(state, ztState);
     state->load();
 }
 
 extern "C" void ztAttachState(ztState *state, ztState *other)
 {
-    ZT_CHECK(state, ztState);
+    ZT_CHECK_TYPE(state, ztState);
     ZT_CHECK_ARG(other, ztState);
     state->attach(other);
 }

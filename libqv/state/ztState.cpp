@@ -7,6 +7,7 @@
 #include <ztModes.h>
 #include <ztNotify.h>
 
+#include "runtime/capi.h"
 #include "runtime/classes.h"
 #include "state/hooks.h"
 #include "state/live.h"
@@ -369,6 +370,7 @@ int ztState::copy(const ztMemory *)
 
 extern "C" int _ztGState(ztGeoState *gstate)
 {
+    ZT_CHECK_ARG(gstate, ztGeoState, 0);
     if (ztCurState == NULL)
         return 0;
     return ztCurState->copy(gstate);
@@ -632,6 +634,7 @@ extern "C" unsigned long long ztGetOverride(void)
 
 extern "C" void ztGetState(ztGeoState *dst)
 {
+    ZT_CHECK_ARG(dst, ztGeoState);
     if (dst && ztCurGState)
         dst->copy(ztCurGState);
 }

@@ -10,31 +10,31 @@ extern "C" ztType *ztGetTLODClassType(void) { return ztTexLOD::getClassType(); }
 
 extern "C" void ztTLODRange(ztTexLOD *tlod, float min, float max)
 {
-    ZT_CHECK(tlod, ztTexLOD);
+    ZT_CHECK_TYPE(tlod, ztTexLOD);
     tlod->setRange(min, max);
 }
 
 extern "C" void ztGetTLODRange(const ztTexLOD *tlod, float *min, float *max)
 {
-    ZT_CHECK(tlod, ztTexLOD);
+    ZT_CHECK_TYPE(tlod, ztTexLOD);
     tlod->getRange(min, max);
 }
 
 extern "C" void ztTLODBias(ztTexLOD *tlod, float s, float t, float r)
 {
-    ZT_CHECK(tlod, ztTexLOD);
+    ZT_CHECK_TYPE(tlod, ztTexLOD);
     tlod->setBias(s, t, r);
 }
 
 extern "C" void ztGetTLODBias(const ztTexLOD *tlod, float *s, float *t, float *r)
 {
-    ZT_CHECK(tlod, ztTexLOD);
+    ZT_CHECK_TYPE(tlod, ztTexLOD);
     tlod->getBias(s, t, r);
 }
 
 extern "C" void ztApplyTLOD(ztTexLOD *tlod)
 {
-    ZT_CHECK(tlod, ztTexLOD);
+    ZT_CHECK_TYPE(tlod, ztTexLOD);
     tlod->apply();
 }
 

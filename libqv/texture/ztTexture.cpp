@@ -49,6 +49,9 @@ enum : int {
 const int kPointFilter = GL_NEAREST;
 const int kUnset = ZTTEX_DEFAULT;
 const float kUnsetF = ZTTEX_DEFAULT_FLOAT;
+// Levels 1 to 31 below the base: each halves the sides, and an int side
+// is gone by level 31.
+const int maxLevels = 32;
 // Interpolation classes of a filter token.
 const int kClassMask = 0x1f000;
 // Component bits of a split magnification filter.
@@ -938,6 +941,14 @@ void ztTexture::setLevel(int level, ztTexture *tex)
 {
     if (level == kUnset || level <= 0) {
         setDetail(level, tex);
+        return;
+    }
+    // The level lists grow to the level given: one past the levels a
+    // texture can have (its sides are halved at each) is refused.
+    if (level >= maxLevels) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztTexture::setLevel() - level %d is not one of the %d levels a texture has",
+                 level, maxLevels);
         return;
     }
     makeLevelLists();

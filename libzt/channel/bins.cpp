@@ -10,9 +10,14 @@
 
 #include "channel/chan.h"
 
+#include <limits.h>
+
 namespace {
 
 const int descriptorWords = 64;
+// The last bin anything can be drawn in: a geometry set names its bin in
+// a short. The bin lists grow to the bin given, so one past it is refused.
+const int lastBin = SHRT_MAX;
 // The sort mode whose tokens a descriptor keeps: state tokens.
 const int stateTokenSort = 1;
 
@@ -66,7 +71,7 @@ void ztChannel::zt_initSortBins()
 
 void ztChannel::nb_setBinSort(int bin, int sortType, const uint64_t *sortOrders)
 {
-    if (bin < 0) {
+    if (bin < 0 || bin > lastBin) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztChanBinSort() Bad bin %d.", bin);
         return;
     }
@@ -92,7 +97,7 @@ int ztChannel::nb_getBinSort(int bin, uint64_t *sortOrders) const
 
 void ztChannel::nb_setBinOrder(int bin, int order)
 {
-    if (bin < 0) {
+    if (bin < 0 || bin > lastBin) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztChanBinOrder() Bad bin %d.", bin);
         return;
     }

@@ -1,7 +1,8 @@
 // The index limit of the per-child setters of levels of detail and
-// sequences, and of a morph's attributes: their lists grow to the index
-// given, so an index is refused beyond what any scene uses (2^16 entries)
-// instead of growing a list to the size of the address space.
+// sequences, of a morph's attributes and of a pipe window's video
+// channels: their lists grow to the index given, so an index is refused
+// beyond what any scene uses (2^16 entries) instead of growing a list to
+// the size of the address space.
 #ifndef ZT_NODES_SETINDEX_H
 #define ZT_NODES_SETINDEX_H
 

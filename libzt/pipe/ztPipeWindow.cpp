@@ -8,6 +8,7 @@
 #include <ztPipeVideoChannel.h>
 #include <ztVideoChannel.h>
 
+#include "nodes/setindex.h"
 #include "pipe/pwin.h"
 #include "runtime/classes.h"
 
@@ -642,7 +643,7 @@ void ztPWinOps::emptyPVChanSlot(ztPipeWindow *pw, int index)
 
 void ztPipeWindow::nb_setPVChan(int index, ztPipeVideoChannel *pv)
 {
-    if (index < 0)
+    if (index < 0 || !zt::setterIndexFits(index, "ztPWinPVChan"))
         return;
     if (index < pvchans.count)
         ztPWinOps::emptyPVChanSlot(this, index);

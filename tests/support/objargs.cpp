@@ -124,7 +124,7 @@ void expectStrangersRefused(const std::vector<ObjectArg> &rows,
 void expectEveryObjectArgListed(const std::vector<ObjectArg> &rows, const std::string &library,
                                 const std::string &includeDir,
                                 const std::set<std::string> &plainTypes,
-                                const std::set<std::string> &extraRows)
+                                const std::set<std::string> &extraRows, int from)
 {
     std::set<std::pair<std::string, int>> listed, declared;
     for (const ObjectArg &r : rows)
@@ -139,7 +139,7 @@ void expectEveryObjectArgListed(const std::vector<ObjectArg> &rows, const std::s
                 continue;
             }
             declared.insert({d.function, (int)i});
-            if (i > 0) {
+            if ((int)i >= from) {
                 EXPECT_TRUE(listed.count({d.function, (int)i}))
                     << d.function << " argument " << i << " (" << type << ") is not in the table";
             }

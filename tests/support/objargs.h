@@ -38,15 +38,16 @@ void expectStrangersRefused(const std::vector<ObjectArg> &rows,
                             const std::vector<void *> &strangers,
                             const std::function<Snapshot()> &state);
 
-// Every parameter past the first of the functions `library` exports that
-// points at one object of a class is a row of `rows`; every other pointer
-// to a type named zt... is one of `plainTypes`; and every row's argument
-// is one the headers declare (but for `extraRows`, arguments the scan does
-// not see as objects, such as arrays of them).
+// Every parameter from position `from` on (past the first by default) of
+// the functions `library` exports that points at one object of a class is
+// a row of `rows`; every other pointer to a type named zt... is one of
+// `plainTypes`; and every row's argument is one the headers declare (but
+// for `extraRows`, arguments the scan does not see as objects, such as
+// arrays of them).
 void expectEveryObjectArgListed(const std::vector<ObjectArg> &rows, const std::string &library,
                                 const std::string &includeDir,
                                 const std::set<std::string> &plainTypes,
-                                const std::set<std::string> &extraRows = {});
+                                const std::set<std::string> &extraRows = {}, int from = 1);
 
 } // namespace zttest
 

@@ -1,16 +1,19 @@
-// Every flat function of libqv that takes an object besides its first
-// refuses one of another class: a Usage warning naming the function and
+// Every flat function of libqv refuses an object of another class, as
+// its first argument or any other: a Usage warning naming the function and
 // the class it takes, the function's failure answer, and nothing changed
 // (a geometry set never holds a "state" that is a list). A geometry
 // state's attributes are checked against the class each token takes.
 #include <qv.h>
 
+#include "support/notifycapture.h"
 #include "support/objargs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using zttest::ObjectArg;
@@ -129,6 +132,15 @@ Snapshot snapshot(const World &w)
     s.emplace_back("dlist size", ztGetDListSize(w.dl));
     for (void *o : objects(w))
         s.emplace_back(ztGetTypeName(o), ztGetRef(o));
+    // The strangers themselves, word by word.
+    auto words = [&](const char *what, const void *o, size_t n) {
+        for (size_t i = 0; i < n / sizeof(intptr_t); i++)
+            s.emplace_back(what, ((const intptr_t *)o)[i]);
+    };
+    words("gset bytes", w.gset, sizeof(ztGeoSet));
+    words("list bytes", w.list, sizeof(ztList));
+    words("mtl bytes", w.mtl, sizeof(ztMaterial));
+    words("plain bytes", plain, sizeof plain);
     return s;
 }
 
@@ -240,6 +252,311 @@ std::vector<ObjectArg> rows(World &w)
     };
 }
 
+// A row for the first argument of fn, of the class fn declares it to be:
+// x there and every other argument zero; refused when fn answers what it
+// answers for a NULL object.
+template <typename R, typename T, typename... A>
+ObjectArg firstArg(const std::string &name, R (*fn)(T *, A...))
+{
+    const std::string cls = std::remove_cv_t<T>::getClassType()->getName();
+    if constexpr (std::is_void_v<R>) {
+        return {name, 0, cls, [fn](void *x) { return fn((T *)x, A{}...), true; }};
+    } else {
+        const R none = fn(nullptr, A{}...);
+        return {name, 0, cls, [fn, none](void *x) {
+                    const R r = fn((T *)x, A{}...);
+                    return std::memcmp(&r, &none, sizeof r) == 0;
+                }};
+    }
+}
+
+// Rows for the first arguments of fns, whose names are `names` ("ztA,
+// ztB, ...").
+template <typename... F>
+std::vector<ObjectArg> firstArgs(const char *names, F... fns)
+{
+    std::vector<std::string> split(1);
+    for (const char *c = names; *c; c++) {
+        if (*c == ',')
+            split.emplace_back();
+        else if (*c != ' ')
+            split.back() += *c;
+    }
+    std::vector<ObjectArg> out;
+    size_t i = 0;
+    (out.push_back(firstArg(split.at(i++), fns)), ...);
+    return out;
+}
+
+#define ZT_FIRST_ARGS(...) firstArgs(#__VA_ARGS__, __VA_ARGS__)
+
+// The first argument of every flat function that takes an object first,
+// listed by the class it takes. Made after qvInit: each row asks its
+// function once what it answers for NULL.
+std::vector<ObjectArg> firstRows()
+{
+    std::vector<ObjectArg> rows;
+    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+    auto add = [&](const std::vector<ObjectArg> &more) {
+        rows.insert(rows.end(), more.begin(), more.end());
+    };
+    add(ZT_FIRST_ARGS(ztCalligChannel, ztGetCalligChannel, ztCalligIsInited, ztCalligZFootPrintSize,
+                      ztGetCalligZFootPrintSize, ztCalligDrawTime, ztGetCalligDrawTime,
+                      ztCalligFilterSize, ztGetCalligFilterSize, ztCalligDefocus,
+                      ztGetCalligDefocus, ztCalligRasterDefocus, ztGetCalligRasterDefocus,
+                      ztCalligStress, ztGetCalligStress, ztCalligWin, ztGetCalligWin,
+                      ztCalligMultisample, ztGetCalligMultisample, ztCalligExposureRatio,
+                      ztGetCalligExposureRatio, ztCalligXYSwap, ztGetCalligXYSwap,
+                      ztCalligProjMatrix, ztGetCalligProjMatrix, ztCalligDownLoadGammaTable,
+                      ztCalligUpLoadGammaTable, ztCalligDownLoadSlewTable, ztCalligUpLoadSlewTable,
+                      ztCollectCalligStats, _ztSelectCallig, ztSelectCallig));
+    add(ZT_FIRST_ARGS(ztClipTextureLevel, ztGetClipTextureLevel, ztClipTextureCenter,
+                      ztGetClipTextureCenter, ztGetClipTextureCurCenter, ztClipTextureClipSize,
+                      ztGetClipTextureClipSize, ztClipTextureVirtualLODOffset,
+                      ztGetClipTextureVirtualLODOffset, ztClipTextureNumEffectiveLevels,
+                      ztGetClipTextureNumEffectiveLevels, ztClipTextureNumAllocatedLevels,
+                      ztGetClipTextureNumAllocatedLevels, ztClipTextureVirtualSize,
+                      ztGetClipTextureVirtualSize, ztClipTextureInvalidBorder,
+                      ztGetClipTextureInvalidBorder, ztClipTextureLevelPhaseMargin,
+                      ztGetClipTextureLevelPhaseMargin, ztClipTextureLevelPhaseShift,
+                      ztGetClipTextureLevelPhaseShift, ztGetClipTextureOffset,
+                      ztClipTextureTexLoadTime, ztGetClipTextureTexLoadTime, ztClipTextureMaster,
+                      ztGetClipTextureMaster, ztGetClipTextureSlaves, ztClipTextureMinClipSizeRatio,
+                      ztGetClipTextureMinClipSizeRatio, ztClipTextureDTRMode,
+                      ztGetClipTextureDTRMode, ztGetClipTextureMinDTRLOD, ztClipTextureDTRFadeCount,
+                      ztGetClipTextureDTRFadeCount, ztClipTextureDTRBlurMargin,
+                      ztGetClipTextureDTRBlurMargin, ztClipTextureLODOffsetLimit,
+                      ztGetClipTextureLODOffsetLimit, ztClipTextureNumEffectiveLevelsLimit,
+                      ztGetClipTextureNumEffectiveLevelsLimit, ztClipTextureMinLODLimit,
+                      ztGetClipTextureMinLODLimit, ztClipTextureMaxLODLimit,
+                      ztGetClipTextureMaxLODLimit, ztClipTextureLODBiasLimit,
+                      ztGetClipTextureLODBiasLimit, ztClipTextureLODRange, ztGetClipTextureLODRange,
+                      ztClipTextureLODBias, ztGetClipTextureLODBias, ztGetClipTextureCurLODRange,
+                      ztGetClipTextureCurLODBias, ztApplyClipTexture, ztApplyClipTextureMemReg,
+                      ztApplyClipTextureTexReg, ztUpdateClipTextureMemReg,
+                      ztUpdateClipTextureTexReg, ztUpdateClipTexture, ztInvalidateClipTexture,
+                      ztApplyClipTextureVirtualParams, ztApplyClipTextureCenter,
+                      ztIsClipTextureVirtual));
+    add(ZT_FIRST_ARGS(ztGetCtabSize, ztCtabColor, ztGetCtabColor, ztGetCtabColors, ztApplyCtab));
+    add(ZT_FIRST_ARGS(ztGetCBufferCMem, ztGetCurCBufferData, ztCBufferChanged, ztInitCBuffer));
+    add(ZT_FIRST_ARGS(ztGetCMemCBuffer, ztGetCMemFrame));
+    add(ZT_FIRST_ARGS(ztGetDPoolName, ztGetDPoolSize, ztDPoolAlloc, ztDPoolFind, ztDPoolFree,
+                      ztReleaseDPool));
+    add(ZT_FIRST_ARGS(ztGetDListSize, ztDListMode, ztGetDListMode, ztGetDListType, ztDrawDList,
+                      ztCompileDList, ztPreprocessDList, ztOpenDList, ztAppendDList,
+                      ztResetDList));
+    add(ZT_FIRST_ARGS(ztEngineSrc, ztGetEngineSrc, ztGetEngineNumSrcs, ztEngineDst, ztGetEngineDst,
+                      ztEngineIterations, ztGetEngineIterations, ztGetEngineFunction,
+                      ztEngineUserFunction, ztGetEngineUserFunction, ztEngineMode, ztGetEngineMode,
+                      ztEngineMask, ztGetEngineMask, ztEngineEvaluationRange,
+                      ztGetEngineEvaluationRange, ztEngineSrcChanged, ztEngineEvaluate,
+                      ztEngineEvaluateEye));
+    add(ZT_FIRST_ARGS(ztGetFileStatus, ztReadFile, ztWriteFile, ztSeekFile, ztCloseFile));
+    add(ZT_FIRST_ARGS(ztGetFluxCurData, ztGetFluxWritableData, ztGetFluxBufferData, ztFluxMode,
+                      ztGetFluxMode, ztFluxMask, ztGetFluxMask, ztFluxSyncGroup, ztGetFluxSyncGroup,
+                      ztGetFluxDataSize, ztGetFluxNumBuffers, ztGetFluxInitFunc, ztGetFluxSrcEngine,
+                      ztGetFluxNumSrcEngines, ztGetFluxClientEngine, ztGetFluxNumClientEngines,
+                      ztFluxWriteComplete, ztFluxSrcChanged, ztFluxInitData, ztFluxCallDataFunc,
+                      ztFluxEvaluate, ztFluxEvaluateEye));
+    add(ZT_FIRST_ARGS(ztGetFluxMemoryFlux));
+    add(ZT_FIRST_ARGS(ztFogType, ztGetFogType, ztFogRange, ztGetFogRange, ztFogOffsets,
+                      ztGetFogOffsets, ztFogRamp, ztGetFogRamp, ztFogColor, ztGetFogColor,
+                      ztGetFogDensity, ztApplyFog));
+    add(ZT_FIRST_ARGS(ztFontCharGSet, ztGetFontCharGSet, ztFontCharSpacing, ztGetFontCharSpacing,
+                      ztFontAttr, ztGetFontAttr, ztFontVal, ztGetFontVal, ztFontMode,
+                      ztGetFontMode));
+    add(ZT_FIRST_ARGS(ztGetFrustType, ztMakeSimpleFrust, ztMakePerspFrust, ztMakeOrthoFrust,
+                      ztFrustNearFar, ztFrustAspect, ztGetFrustNearFar, ztGetFrustFOV,
+                      ztGetFrustAspect, ztGetFrustNear, ztGetFrustFar, ztGetFrustEye,
+                      ztGetFrustGLProjMat, ztGetFrustPtope, ztOrthoXformFrust, ztApplyFrust,
+                      ztFrustContainsPt, ztFrustContainsBox, ztFrustContainsCyl,
+                      ztFrustContainsSphere, ztRecommendNearFrustSphere,
+                      ztRecommendNearFrustPolygon));
+    add(ZT_FIRST_ARGS(ztGetGMStack, ztGetGMStackTopGenericMatrix, ztGetGMStack4f, ztGetGMStack4d,
+                      ztGetGMStackTop, ztGetGMStackDepth, ztResetGMStack, ztPushGMStack,
+                      ztPopGMStack, ztLoadGMStack, ztPreMultGMStack, ztPostMultGMStack,
+                      ztLoad4fGMStack, ztPreMult4fGMStack, ztPostMult4fGMStack, ztLoad4dGMStack,
+                      ztPreMult4dGMStack, ztPostMult4dGMStack, ztPreTransfGMStack,
+                      ztPreTransdGMStack));
+    add(ZT_FIRST_ARGS(ztGSetNumPrims, ztGetGSetNumPrims, ztGSetPrimType, ztGetGSetPrimType,
+                      ztGSetPrimLengths, ztGetGSetPrimLengths, ztGetGSetPrimLength,
+                      ztHideGSetStripPrim, ztUnhideGSetStripPrim, ztIsGSetStripPrimHidden,
+                      ztGSetAttr, ztGetGSetAttrBind, ztGetGSetAttrLists, ztGetGSetAttrRange,
+                      ztGSetDrawMode, ztGetGSetDrawMode, ztGSetGState, ztGetGSetGState,
+                      ztGSetGStateIndex, ztGetGSetGStateIndex, ztGSetHlight, ztGetGSetHlight,
+                      ztGSetDecalPlane, ztGetGSetDecalPlane, ztGSetLineWidth, ztGetGSetLineWidth,
+                      ztGSetPntSize, ztGetGSetPntSize, ztGSetIsectMask, ztGetGSetIsectMask,
+                      ztGSetDrawBin, ztGetGSetDrawBin, ztGSetDrawOrder, ztGetGSetDrawOrder,
+                      ztGSetBBox, ztGetGSetBBox, ztGSetBBoxFlux, ztGetGSetBBoxFlux, ztQueryGSet,
+                      ztMQueryGSet, ztGSetIsectSegs, ztDrawGSet, ztCompileGSet,
+                      ztDrawHlightedGSet));
+    add(ZT_FIRST_ARGS(ztGStateMode, ztGetGStateMode, ztGetGStateCurMode, ztGetGStateCombinedMode,
+                      ztGStateVal, ztGetGStateVal, ztGetGStateCurVal, ztGetGStateCombinedVal,
+                      ztGStateMultiVal, ztGetGStateMultiVal, ztGetGStateCurMultiVal,
+                      ztGStateInherit, ztGetGStateInherit, ztGStateAttr, ztGetGStateAttr,
+                      ztGetGStateCurAttr, ztGetGStateCombinedAttr, ztGStateFuncs, ztGetGStateFuncs,
+                      ztLoadGState, ztApplyGState, ztMakeBasicGState, ztGetState, _ztGState));
+    add(ZT_FIRST_ARGS(ztHlightMode, ztGetHlightMode, ztHlightGState, ztGetHlightGState,
+                      ztHlightGStateIndex, ztGetHlightGStateIndex, ztHlightColor, ztGetHlightColor,
+                      ztHlightAlpha, ztGetHlightAlpha, ztHlightNormalLength,
+                      ztGetHlightNormalLength, ztHlightLineWidth, ztGetHlightLineWidth,
+                      ztHlightPntSize, ztGetHlightPntSize, ztHlightLinePat, ztGetHlightLinePat,
+                      ztHlightFillPat, ztGetHlightFillPat, ztHlightTex, ztGetHlightTex,
+                      ztHlightTEnv, ztGetHlightTEnv, ztHlightTGen, ztGetHlightTGen,
+                      ztApplyHlight));
+    add(ZT_FIRST_ARGS(ztQueryHit, ztMQueryHit));
+    add(ZT_FIRST_ARGS(ztImageCacheName, ztGetImageCacheName, ztImageCacheProtoTile,
+                      ztGetImageCacheProtoTile, ztImageCacheTexRegionOrg, ztImageCacheTexRegionSize,
+                      ztGetImageCacheTexRegionOrg, ztGetImageCacheTexRegionSize,
+                      ztGetImageCacheCurTexRegionOrg, ztGetImageCacheCurTexRegionSize,
+                      ztImageCacheMemRegionOrg, ztImageCacheMemRegionSize,
+                      ztGetImageCacheMemRegionOrg, ztGetImageCacheMemRegionSize,
+                      ztGetImageCacheCurMemRegionOrg, ztGetImageCacheCurMemRegionSize,
+                      ztImageCacheTexSize, ztGetImageCacheTexSize, ztGetImageCacheTexRegionOffset,
+                      ztImageCacheTex, ztGetImageCacheTex, ztImageCacheImageSize,
+                      ztGetImageCacheImageSize, ztImageCacheReadQueueFunc,
+                      ztImageCacheTileFileNameFunc, ztGetImageCacheReadQueueFunc,
+                      ztGetImageCacheTileFileNameFunc, ztImageCacheFileStreamServer,
+                      ztGetImageCacheFileStreamServer, ztImageCacheStreamServerQueue,
+                      ztGetImageCacheStreamServerQueue, ztGetImageCacheStreamServerQueueByName,
+                      ztImageCacheTileFileNameFormat, ztGetImageCacheTileFileNameFormat,
+                      ztGetImageCacheNumStreamServers, ztImageCacheMode, ztGetImageCacheMode,
+                      ztImageCacheMaster, ztGetImageCacheMaster, ztGetImageCacheSlaves,
+                      ztImageCacheDTRMode, ztGetImageCacheDTRMode, ztGetImageCacheTile,
+                      ztGetImageCacheLoadUpdates, ztImageCacheCalcTexRegion,
+                      ztImageCacheCalcMemRegion, ztIsImageCacheValid, ztIsValidImageCache,
+                      ztIsImageCacheTexRegChanged, ztDTRApplyImageCache, ztApplyImageCache,
+                      ztInvalidateImageCache));
+    add(ZT_FIRST_ARGS(ztAutoConfigFileNameImageCache, ztImageTileSize, ztGetImageTileSize,
+                      ztImageTileOrigin, ztGetImageTileOrigin, ztImageTileMem, ztGetImageTileMem,
+                      ztImageTileMemQueue, ztGetImageTileMemQueue, ztGetImageTileNumImageComponents,
+                      ztImageTileMemImageFormat, ztGetImageTileMemImageFormat,
+                      ztImageTileMemImageType, ztGetImageTileMemImageType,
+                      ztGetImageTileMemImageTexelSize, ztImageTileMemInfo, ztGetImageTileMemInfo,
+                      ztImageTileName, ztGetImageTileName, ztImageTileFileName,
+                      ztGetImageTileFileName, ztGetImageTileFileImageTexelSize, ztImageTileFileTile,
+                      ztGetImageTileFileTile, ztImageTileNumFileTiles, ztGetImageTileNumFileTiles,
+                      ztImageTileFileImageFormat, ztGetImageTileFileImageFormat,
+                      ztImageTileFileImageType, ztGetImageTileFileImageType, ztGetImageTileSubTile,
+                      ztGetImageTileValidSubTile, ztImageTileReadQueue, ztGetImageTileReadQueue,
+                      ztGetImageTileTotalBytes, ztGetImageTileValidBytes, ztGetImageTileValidTexels,
+                      ztImageTileValidTexels, ztImageTileIsValid, ztImageTileIsLoading,
+                      ztImageTileIsDirty, ztImageTileReadFunc, ztGetImageTileReadFunc,
+                      ztImageTileDefaultTile, ztGetImageTileDefaultTile, ztImageTileDefaultTileMode,
+                      ztGetImageTileDefaultTileMode, ztImageTileHeaderOffset,
+                      ztGetImageTileHeaderOffset, ztImageTilePriority, ztGetImageTilePriority,
+                      ztImageTileImageCache, ztGetImageTileImageCache, ztImageTileTileIndex,
+                      ztGetImageTileTileIndex, ztImageTileFileNameFunc, ztGetImageTileFileNameFunc,
+                      ztLoadImageTile, ztLoadPartialImageTile, ztLoadImageTileFile,
+                      ztLoadPartialImageTileFile, ztFreeImageTileMem, ztGetImageTileUnalignedMem,
+                      ztGetImageTileUseMemQueue, ztImageTileUseMemQueue, ztReadDirectImageTile,
+                      ztReadNormalImageTile));
+    add(ZT_FIRST_ARGS(ztLPStateMode, ztGetLPStateMode, ztLPStateVal, ztGetLPStateVal,
+                      ztLPStateShape, ztGetLPStateShape, ztLPStateBackColor, ztGetLPStateBackColor,
+                      ztRasterFunc, ztGetRasterFunc, ztCalligFunc, ztGetCalligFunc, ztApplyLPState,
+                      ztMakeLPStateRangeTex, ztMakeLPStateShapeTex));
+    add(ZT_FIRST_ARGS(ztLightColor, ztGetLightColor, ztLightAmbient, ztGetLightAmbient, ztLightPos,
+                      ztGetLightPos, ztLightAtten, ztGetLightAtten, ztSpotLightDir,
+                      ztGetSpotLightDir, ztSpotLightCone, ztGetSpotLightCone,
+                      ztSpotLightCutoffDelta, ztGetSpotLightCutoffDelta, ztLightOn, ztLightOff,
+                      ztIsLightOn));
+    add(ZT_FIRST_ARGS(ztLModelLocal, ztGetLModelLocal, ztLModelTwoSide, ztGetLModelTwoSide,
+                      ztLModelColorControl, ztGetLModelColorControl, ztLModelAmbient,
+                      ztGetLModelAmbient, ztLModelAtten, ztGetLModelAtten, ztApplyLModel));
+    add(ZT_FIRST_ARGS(ztApplyGStateTable, ztGetListEltSize, ztGetListArray, ztListArrayLen,
+                      ztGetListArrayLen, ztNum, ztGetNum, ztSet, ztGet, ztResetList, ztCombineLists,
+                      ztAdd, ztRem, ztInsert, ztSearch, ztRemove, ztRemoveIndex, ztMove,
+                      ztFastRemove, ztFastRemoveIndex, ztReplace));
+    add(ZT_FIRST_ARGS(ztGetMStack, ztGetMStackTop, ztGetMStackDepth, ztResetMStack, ztPushMStack,
+                      ztPopMStack, ztLoadMStack, ztPreMultMStack, ztPostMultMStack,
+                      ztPreTransMStack, ztPostTransMStack, ztPreRotMStack, ztPostRotMStack,
+                      ztPreScaleMStack, ztPostScaleMStack));
+    add(ZT_FIRST_ARGS(ztMtlSide, ztGetMtlSide, ztMtlAlpha, ztGetMtlAlpha, ztMtlShininess,
+                      ztGetMtlShininess, ztMtlColor, ztGetMtlColor, ztMtlColorMode,
+                      ztGetMtlColorMode, ztApplyMtl));
+    add(ZT_FIRST_ARGS(ztGetGLHandle, ztDeleteGLHandle, ztUserData, ztGetUserData, ztUserDataSlot,
+                      ztGetUserDataSlot, ztGetNumUserData));
+    add(ZT_FIRST_ARGS(ztGetPtopeNumFacets, ztPtopeFacet, ztGetPtopeFacet, ztRemovePtopeFacet,
+                      ztOrthoXformPtope, ztPtopeContainsPt, ztPtopeContainsSphere,
+                      ztPtopeContainsBox, ztPtopeContainsCyl, ztPtopeContainsPtope));
+    add(ZT_FIRST_ARGS(ztQueueArrayLen, ztGetQueueArrayLen, ztGetQueueNum, ztGetQueueElementSize,
+                      ztGetQueueNumServiceProcs, ztGetQueueServiceProcPID, ztQueueSortFunc,
+                      ztGetQueueSortFunc, ztQueueSortMode, ztGetQueueSortMode, ztQueueInputRange,
+                      ztGetQueueInputRange, ztQueueOutputRange, ztGetQueueOutputRange,
+                      ztGetQueueSortProcPID, ztInsertQueueElt, ztInsertFrontQueueElt,
+                      ztRemoveQueueElt, ztAttemptRemoveQueueElt, ztAddQueueServiceProc,
+                      ztSignalAllQueueServiceProcs, ztNotifyQueueSortProc));
+    add(ZT_FIRST_ARGS(ztSpriteMode, ztGetSpriteMode, ztSpriteAxis, ztGetSpriteAxis,
+                      ztBeginSprite));
+    add(ZT_FIRST_ARGS(ztSelectState, ztLoadState, ztAttachState));
+    add(ZT_FIRST_ARGS(ztStatsClassMode, ztGetStatsClassMode, ztStatsAttr, ztGetStatsAttr,
+                      ztStatsClass, ztGetStatsClass, ztGetStatsGfxPipeTimestampStatus,
+                      ztGetStatsNumGfxPipeTimestamp, ztGetOpenStats, ztOpenStats,
+                      ztCollectGfxPipeStats, ztResetStats, ztClearStats, ztAccumulateStats,
+                      ztAverageStats, ztCopyStats, ztStatsCountGSet, ztQueryStats, ztMQueryStats,
+                      ztPrintStats));
+    add(ZT_FIRST_ARGS(ztGetStringStringLength, ztStringMode, ztGetStringMode, ztStringFont,
+                      ztGetStringFont, ztStringString, ztGetStringString, ztGetStringCharGSet,
+                      ztGetStringCharPos, ztStringSpacingScale, ztGetStringSpacingScale,
+                      ztStringGState, ztGetStringGState, ztStringColor, ztGetStringColor,
+                      ztStringBBox, ztGetStringBBox, ztStringMat, ztGetStringMat, ztStringIsectMask,
+                      ztGetStringIsectMask, ztDrawString, ztFlattenString, ztStringIsectSegs));
+    add(ZT_FIRST_ARGS(ztTEnvMode, ztGetTEnvMode, ztTEnvComponent, ztGetTEnvComponent,
+                      ztTEnvBlendColor, ztGetTEnvBlendColor, ztApplyTEnv));
+    add(ZT_FIRST_ARGS(ztTGenMode, ztGetTGenMode, ztTGenPoint, ztGetTGenPoint, ztTGenPlane,
+                      ztGetTGenPlane, ztApplyTGen));
+    add(ZT_FIRST_ARGS(ztTLODRange, ztGetTLODRange, ztTLODBias, ztGetTLODBias, ztApplyTLOD));
+    add(ZT_FIRST_ARGS(ztTLoadAttr, ztGetTLoadAttr, ztTLoadMode, ztGetTLoadMode, ztTLoadVal,
+                      ztGetTLoadVal, ztTLoadSrcOrg, ztGetTLoadSrcOrg, ztTLoadDstOrg,
+                      ztGetTLoadDstOrg, ztTLoadSrc, ztGetTLoadSrc, ztTLoadSrcLevel,
+                      ztGetTLoadSrcLevel, ztTLoadDst, ztGetTLoadDst, ztTLoadDstLevel,
+                      ztGetTLoadDstLevel, ztTLoadSize, ztGetTLoadSize, ztTLoadFrame,
+                      ztGetTLoadFrame, ztGetTLoadPrevLoadedTexels, ztGetTLoadDirty, ztTLoadDirty,
+                      ztGetTLoadStatus, ztApplyTLoad, ztApplyPartial));
+    add(ZT_FIRST_ARGS(ztTexName, ztGetTexName, ztTexImage, ztGetTexImage, ztTexLoadImage,
+                      ztGetTexLoadImage, ztFreeTexImage, ztTexFormat, ztGetTexFormat,
+                      ztTexBorderColor, ztGetTexBorderColor, ztTexBorderType, ztGetTexBorderType,
+                      ztTexFilter, ztGetTexFilter, ztTexRepeat, ztGetTexRepeat, ztTexLODRange,
+                      ztGetTexLODRange, ztTexLODBias, ztGetTexLODBias, ztGetCurTexLODRange,
+                      ztGetCurTexLODBias, ztTexSpline, ztGetTexSpline, ztTexDetail, ztGetTexDetail,
+                      ztGetTexDetailTex, ztDetailTexTile, ztGetDetailTexTile, ztTexList,
+                      ztGetTexList, ztTexFrame, ztGetTexFrame, ztTexLoadMode, ztGetTexLoadMode,
+                      ztTexLoadVal, ztGetTexLoadVal, ztTexLevel, ztGetTexLevel, ztTexLoadOrigin,
+                      ztGetTexLoadOrigin, ztTexLoadSize, ztGetTexLoadSize, ztTexValidMap,
+                      ztGetTexValidMap, ztApplyTex, ztApplyTexMinLOD, ztApplyTexMaxLOD,
+                      ztApplyTexLODBias, ztFormatTex, ztLoadTex, ztLoadTexLevel, ztSubloadTex,
+                      ztSubloadTexLevel, ztIdleTex, ztIsTexLoaded, ztIsTexFormatted, ztLoadTexFile,
+                      ztSaveTexFile));
+    add(ZT_FIRST_ARGS(ztVChanWSWindow, ztGetVChanWSWindow, ztGetVChanOrigin, ztGetVChanSize,
+                      ztGetVChanScreenOutputOrigin, ztVChanOutputOrigin, ztGetVChanOutputOrigin,
+                      ztVChanOutputSize, ztGetVChanOutputSize, ztVChanAreaScale,
+                      ztGetVChanAreaScale, ztVChanScale, ztGetVChanScale, ztVChanMinScale,
+                      ztGetVChanMinScale, ztVChanMaxScale, ztGetVChanMaxScale, ztGetVChanMinDeltas,
+                      ztVChanFullRect, ztVChanScreen, ztGetVChanScreen, ztVChanId, ztGetVChanId,
+                      ztVChanMode, ztGetVChanMode, ztVChanCallig, ztGetVChanCallig, ztGetVChanInfo,
+                      ztSelectVChan, ztApplyVChan, ztBindVChan, ztUnbindVChan, ztIsVChanBound,
+                      ztIsVChanActive));
+    add(ZT_FIRST_ARGS(ztWinName, ztGetWinName, ztWinMode, ztGetWinMode, ztWinType, ztGetWinType,
+                      ztGetWinCurState, ztWinAspect, ztGetWinAspect, ztWinOriginSize, ztWinOrigin,
+                      ztGetWinOrigin, ztWinSize, ztGetWinSize, ztGetWinScreenOrigin,
+                      ztWinFullScreen, ztGetWinCurOriginSize, ztGetWinCurScreenOriginSize,
+                      ztWinOverlayWin, ztGetWinOverlayWin, ztWinStatsWin, ztGetWinStatsWin,
+                      ztWinScreen, ztGetWinScreen, ztWinShare, ztGetWinShare, ztWinSwapBarrier,
+                      ztGetWinSwapBarrier, ztWinInSwapGroup, ztWinWSWindow, ztGetWinWSWindow,
+                      ztWinWSDrawable, ztGetWinWSDrawable, ztGetWinCurWSDrawable,
+                      ztWinWSConnectionName, ztGetWinWSConnectionName, ztWinFBConfigData,
+                      ztGetWinFBConfigData, ztWinFBConfigAttrs, ztGetWinFBConfigAttrs,
+                      ztWinFBConfig, ztGetWinFBConfig, ztWinFBConfigId, ztGetWinFBConfigId,
+                      ztChooseWinFBConfig, ztWinIndex, ztGetWinIndex, ztGetWinSelect, ztWinGLCxt,
+                      ztGetWinGLCxt, ztWinList, ztGetWinList, ztOpenWin, ztCloseWin, ztCloseWinGL,
+                      ztSelectWin, ztSwapWinBuffers, ztAttachWin, ztDetachWin, ztAttachWinSwapGroup,
+                      ztDetachWinSwapGroup, ztIsWinOpen, ztIsManagedWin, ztQueryWin, ztMQueryWin));
+    // Asked for its size with NULL; a buffer of another class is refused.
+    rows.push_back(ZT_OBJECT_ARG(ztFluxedGSetInit, 0, ztFluxMemory,
+                                 ztFluxedGSetInit((ztFluxMemory *)x) == -1));
+    return rows;
+}
+
 } // namespace
 
 TEST(ObjectArguments, AnotherClassIsRefused)
@@ -252,11 +569,23 @@ TEST(ObjectArguments, AnotherClassIsRefused)
     release(w);
 }
 
-// Every object argument past the first of libqv's flat functions is a row
-// of the table.
+// An object of another class, or memory that holds none, where a function
+// takes its object.
+TEST(ObjectArguments, FirstArgumentOfAnotherClassIsRefused)
+{
+    World w = makeWorld();
+    const std::vector<void *> strangers = {w.gset, w.list, w.mtl, plain};
+    zttest::expectStrangersRefused(firstRows(), strangers, [&] { return snapshot(w); });
+    release(w);
+}
+
+// Every object argument of libqv's flat functions is a row of a table.
 TEST(ObjectArguments, TableHoldsEveryObjectArgument)
 {
     World w = makeWorld();
+    std::vector<ObjectArg> all = rows(w);
+    const std::vector<ObjectArg> first = firstRows();
+    all.insert(all.end(), first.begin(), first.end());
     const std::set<std::string> plainTypes = {
         "ztVec2", "ztVec3", "ztVec4", "ztVec2d", "ztVec3d", "ztVec4d", "ztMatrix",
         "ztMatrix4d", "ztQuat", "ztQuatd", "ztCoord", "ztCoordd", "ztSeg", "ztSegSet",
@@ -264,7 +593,7 @@ TEST(ObjectArguments, TableHoldsEveryObjectArgument)
         "ztGenericMatrix", "ztTextureValidMap", "ztQueueSortFuncData", "ztNotifyData",
         "ztXDisplay", "ztXVisualInfo", "ztCalligFuncType", "ztGStateFuncType",
         "ztRasterFuncType", "zti_header_t"};
-    zttest::expectEveryObjectArgListed(rows(w), ZT_LIBQV_PATH, ZT_INCLUDE_DIR, plainTypes,
-                                       {"ztGStateAttr"});
+    zttest::expectEveryObjectArgListed(all, ZT_LIBQV_PATH, ZT_INCLUDE_DIR, plainTypes,
+                                       {"ztGStateAttr"}, 0);
     release(w);
 }
