@@ -5,10 +5,10 @@
 # Xvfb display when no display is set) for ten seconds. The viewer's saved
 # frame is written to $build/viewer.rgb, or to the file --output names
 # (--output FILE or --output=FILE), and converted to PNG beside it (the
-# same name ending in .png). Arguments are passed to the viewer;
-# ZT_EXAMPLE_DATABASE names another database to show. Relative paths, of
-# the database and of the output file, are taken from the folder the
-# script was started in.
+# same name ending in .png). Arguments are passed to the viewer; a
+# database to show is named by ZT_EXAMPLE_DATABASE or as an argument of
+# its own. Relative paths, of the database and of the output file, are
+# taken from the folder the script was started in.
 set -euo pipefail
 start=$PWD
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,8 +37,14 @@ while [ $# -gt 0 ]; do
     --output=*)
       picture=$(from_start "${1#--output=}")
       shift ;;
-    *)
+    --frames|--shot|--hold)
+      args+=("$1" "${2:-}")
+      shift $(( $# < 2 ? 1 : 2 )) ;;
+    -*)
       args+=("$1")
+      shift ;;
+    *)
+      database=$(from_start "$1")
       shift ;;
   esac
 done
@@ -50,7 +56,7 @@ case "$name" in
   *) png="$picture.png" ;;
 esac
 
-if [ -n "${ZT_EXAMPLE_DATABASE:-}" ]; then
+if [ -n "${ZT_EXAMPLE_DATABASE:-}" ] && [ -z "${database:-}" ]; then
   database=$(from_start "$ZT_EXAMPLE_DATABASE")
 fi
 
