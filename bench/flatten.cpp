@@ -3,7 +3,11 @@
 // a transform holding n entries of one geode, and
 // the load of an OpenFlight file whose group, holding one face, is
 // replicated n times (the loader flattens the copies it makes; loaded
-// with its clean pass on and off). Each
+// with its clean pass on and off). And how taking wide groups apart grows
+// with their children: the deletion of a group of n geodes and of a group
+// of n groups sharing one geode (ztDelete and the frame's deferred
+// deletion that destroys them), and n children removed one at a time by
+// ztRemoveChild, from the front and from the back of the list. Each
 // benchmark runs size n and a smaller size side by side and reports the
 // growth exponent log(t(n) / t(small)) / log(n / small) (1 linear, 2
 // quadratic; goal: at most 1.3) and the processor seconds at size n.
@@ -61,24 +65,18 @@ ztGeode *triangle()
     return geode;
 }
 
-// n translations, each holding the one shared group, in groups of 256
-// under the root (a group's deletion takes its children from the front of
-// its list, which costs the square of a wide group's children).
+// n translations under the root, each holding the one shared group.
 ztGroup *instances(int n)
 {
     ztGroup *shared = ztNewGroup();
     ztAddChild(shared, (ztNode *)triangle());
-    ztGroup *root = ztNewGroup(), *block = NULL;
+    ztGroup *root = ztNewGroup();
     for (int k = 0; k < n; k++) {
-        if (k % 256 == 0) {
-            block = ztNewGroup();
-            ztAddChild(root, (ztNode *)block);
-        }
         ztMatrix m;
         m.makeTrans((float)k, 0, 0);
         ztSCS *scs = ztNewSCS(&m);
         ztAddChild((ztGroup *)scs, (ztNode *)shared);
-        ztAddChild(block, (ztNode *)scs);
+        ztAddChild(root, (ztNode *)scs);
     }
     return root;
 }
@@ -192,6 +190,81 @@ void ReplicatedGroup(benchmark::State &state)
     ztdConverterMode_flt(ZTFLT_CLEAN, 1);
 }
 
+// n geodes, sharing one triangle, under one group.
+ztGroup *geodes(int n)
+{
+    ztGroup *root = ztNewGroup();
+    ztGeode *first = triangle();
+    ztGeoSet *shared = ztGetGSet(first, 0);
+    ztAddChild(root, (ztNode *)first);
+    for (int k = 1; k < n; k++) {
+        ztGeode *g = ztNewGeode();
+        ztAddGSet(g, shared);
+        ztAddChild(root, (ztNode *)g);
+    }
+    return root;
+}
+
+// n groups under one group, each holding the one shared geode (which has
+// n parents).
+ztGroup *instancedGeode(int n)
+{
+    ztGroup *root = ztNewGroup();
+    ztGeode *shared = triangle();
+    for (int k = 0; k < n; k++) {
+        ztGroup *g = ztNewGroup();
+        ztAddChild(g, (ztNode *)shared);
+        ztAddChild(root, (ztNode *)g);
+    }
+    return root;
+}
+
+// ztDelete of the root and the frame's deletion that destroys the graph
+// (building it is not timed), the small and the large graph in turn.
+void deletionGrowth(benchmark::State &state, ztGroup *(*build)(int))
+{
+    start();
+    const int sizes[2] = {(int)state.range(0) / 2, (int)state.range(0)};
+    sideBySide(state, sizes, [&](int which) {
+        ztGroup *root = build(sizes[which]);
+        loadertest::settle();
+        const double t0 = cpuSeconds();
+        ztDelete(root);
+        loadertest::settle();
+        return cpuSeconds() - t0;
+    });
+}
+
+void DeleteGeodes(benchmark::State &state) { deletionGrowth(state, geodes); }
+
+void DeleteInstancedGeode(benchmark::State &state) { deletionGrowth(state, instancedGeode); }
+
+// Every child of a group removed by ztRemoveChild and deleted, the first
+// child each time (range 1: 0) or the last (1); the group holds n geodes
+// (range 2: 0) or n groups sharing one geode (1), whose parent entries
+// then go one by one, in the order they came or the reverse.
+void RemoveChildren(benchmark::State &state)
+{
+    start();
+    const bool fromBack = state.range(1) != 0;
+    ztGroup *(*build)(int) = state.range(2) != 0 ? instancedGeode : geodes;
+    const int sizes[2] = {(int)state.range(0) / 2, (int)state.range(0)};
+    sideBySide(state, sizes, [&](int which) {
+        ztGroup *root = build(sizes[which]);
+        loadertest::settle();
+        const double t0 = cpuSeconds();
+        for (int left = ztGetNumChildren(root); left > 0; left--) {
+            ztNode *child = ztGetChild(root, fromBack ? left - 1 : 0);
+            ztRemoveChild(root, child);
+            ztDelete(child);
+        }
+        const double spent = cpuSeconds() - t0;
+        ztDelete(root);
+        loadertest::settle();
+        return spent;
+    });
+}
+
 } // namespace
 
 BENCHMARK(SharedInstances)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -201,4 +274,16 @@ BENCHMARK(ReplicatedGroup)
     ->Args({32767, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+// Sizes up to 160,000, each run three times beside the half.
+BENCHMARK(DeleteGeodes)->Arg(40000)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DeleteInstancedGeode)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Arg(160000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(RemoveChildren)
+    ->ArgsProduct({{40000, 80000, 160000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_MAIN();

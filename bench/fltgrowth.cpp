@@ -13,7 +13,11 @@
 // BM_ReplicatedFace loads a face of 2,000 corners copied 4,095 times
 // (9 KB), which the load's triangle budget bounds, and reports its
 // seconds and the process's peak memory (run it alone for that figure).
-// Only the loads are timed, not the deletion of what they made.
+// BM_SwitchChildren loads a switch of n children, grouped by a mask that
+// selects them all (range 1: 0), or each put under a switch of its own,
+// as a node callback's data of -1 asks (1); goal: an exponent of at most
+// 1.3 up to 160,000. Only the loads are timed, not the deletion of what
+// they made.
 #include <benchmark/benchmark.h>
 
 #include "flt_files.h"
@@ -129,6 +133,20 @@ Bytes spreadLODsFile(int n)
     lod(wide / 2, wide / 2, large);
     for (int i = 0; i < n; i++)
         lod(100.0 * (i % side), 100.0 * (i / side), small);
+    recs.push_back(pop());
+    return flttest::join(recs);
+}
+
+// A switch over n groups and one mask that selects them all.
+Bytes switchFile(int n)
+{
+    const int words = (n + 31) / 32;
+    Rec sw(96, 28 + 4 * words);
+    sw.u32(16, 0).u32(20, 1).u32(24, (uint32_t)words);
+    for (int j = 0; j < words; j++)
+        sw.u32(28 + 4 * j, j < n / 32 ? 0xffffffffu : (1u << (n % 32)) - 1);
+    std::vector<Rec> recs{flttest::header(), flttest::named(sw, "sw"), push()};
+    recs.insert(recs.end(), (size_t)n, flttest::named(Rec(2, 44), "g"));
     recs.push_back(pop());
     return flttest::join(recs);
 }
@@ -275,6 +293,23 @@ void BM_Cleaning(benchmark::State &state)
     state.counters["cpu_seconds_per_load"] = spent[1] / (double)state.iterations();
 }
 
+void noNodeCallback(ztNode *, int, void *, void *, void *) {}
+
+void BM_SwitchChildren(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    const bool ownSwitches = state.range(1) != 0;
+    fltRegisterNodeFuncType callback = noNodeCallback;
+    int32_t data = -1;
+    if (ownSwitches) {
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, &callback);
+        ztdConverterAttr_flt(ZTFLT_REGISTER_NODE_DATA, &data);
+    }
+    grow(state, switchFile(n / 2), switchFile(n));
+    ztdConverterAttr_flt(ZTFLT_REGISTER_NODE, NULL);
+    ztdConverterAttr_flt(ZTFLT_REGISTER_NODE_DATA, NULL);
+}
+
 void BM_ReplicatedFace(benchmark::State &state)
 {
     start();
@@ -306,6 +341,15 @@ BENCHMARK(BM_Siblings)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Min
 BENCHMARK(BM_Siblings)->Arg(40000)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SpreadLODs)->Arg(40000)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneFaceGroups)->Arg(40000)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SwitchChildren)
+    ->Args({40000, 0})
+    ->Args({80000, 0})
+    ->Args({160000, 0})
+    ->Args({40000, 1})
+    ->Args({80000, 1})
+    ->Args({160000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_Cleaning)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReplicatedFace)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_MAIN();

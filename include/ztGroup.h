@@ -41,8 +41,10 @@ public:
      * and NULL. */
     ztNode *nb_getChild(int i) const;
     int nb_getNumChildren() const { return children.count; }
-    /* Index of the first entry of node, or -1 (also for NULL). */
-    int nb_searchChild(const ztNode *node) const { return children.search(node); }
+    /* Index of the first entry of node, or -1 (also for NULL). The list
+     * is scanned from both ends, so that an entry near either is found at
+     * once. */
+    int nb_searchChild(const ztNode *node) const;
     /* The id of child i; out of range: warning and 0. */
     int zt_getChildRef(int i) const;
     /* Child i's copy in the current buffer, else in the application
@@ -55,6 +57,13 @@ public:
      * entries removed; a sequence, whose frame times follow its children
      * through nb_removeChild, refuses with -1. */
     int zt_removeChildrenAt(const unsigned char *drop, int n);
+    /* Inserts nodes[0 .. n - 1] in order at index (0 to count), later
+     * children moving up, as that many nb_insertChild calls at index,
+     * index + 1, ... would (a node refused is left out with its warning),
+     * in one pass over the list. Answers the nodes inserted; a sequence,
+     * whose times follow its children through nb_insertChild, refuses
+     * with -1. */
+    int zt_insertChildrenAt(int index, ztNode *const *nodes, int n);
 
     /* ---- bound and cleaning ---- */
     /* The sphere around the children's spheres (empty without children;
@@ -76,7 +85,9 @@ public:
     /* Unreferenced: queued for deferred deletion (once), then each child
      * is removed, in order, and asked to delete itself in turn, so the
      * subgraph referenced only through this group goes with it. Children
-     * neither the current nor the application buffer holds are left. */
+     * neither the current nor the application buffer holds are left. The
+     * cost follows the nodes released, however wide a group or however
+     * many parents a shared child has. */
     int checkDelete() override;
     ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
     void zt_applyUpdate(const ztUpdatable *src, int code) override;
@@ -179,6 +190,11 @@ private:
      * refused with warnings that name `op`. */
     int zt_onBehalfOfBuffer(ztNode *child, const char *op, int code);
     bool zt_childHas(uint64_t bit) const;
+    /* The end of a deletion's release of this group: the entries whose
+     * node resolves go (their parents have let go of it already), the
+     * others stay in order, and a sequence's times follow as
+     * nb_removeChild has them follow. */
+    void zt_endRelease();
     int ownsChildren; /* 0 in a buffer's copy: the children are its source's */
 };
 

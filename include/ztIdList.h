@@ -53,6 +53,8 @@ public:
 
     using Base::append;
     using Base::search;
+    /* Removes slot i (unchecked), keeping the order. */
+    using Base::zt_orderedRemoveIndex;
 
     /* Slot i resolved through the current buffer, unchecked. */
     T *operator[](int i) const

@@ -182,6 +182,8 @@ public:
     /* Removes the first entry of group: 1 (one reference released, the
      * node never deleted), or 0 when the group is no parent. */
     int zt_removeParent(ztGroup *group);
+    /* The same keeping the reference, which the caller has released. */
+    int zt_removeParentEntry(ztGroup *group);
 
     /* ---- callbacks, masks and modes ----
      * Selectors are ZTTRAV_ISECT to ZTTRAV_DRAW. */

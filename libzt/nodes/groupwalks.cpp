@@ -8,7 +8,7 @@
 #include <ztTraverser.h>
 
 #include "nodes/cullvisit.h"
-#include "nodes/flatten.h"
+#include "nodes/parentdrops.h"
 #include "nodes/walk.h"
 
 namespace {
@@ -281,7 +281,7 @@ int ztGroup::nb_flatten(ztTraverser *trav)
             // A group shared with other parents is flattened in a copy of
             // its own, so theirs stays as it is. Each change is made in
             // slot i, where the child is.
-            if (child->isOfType(classType) && zt::flatteningParents(child) >= 2) {
+            if (child->isOfType(classType) && zt::parentsLeft(child) >= 2) {
                 ztNode *clone = child->nb_clone();
                 if (clone && clone != child && zt_replaceChildAt(i, clone))
                     child = clone;

@@ -9,7 +9,7 @@
 #include <ztTraverser.h>
 
 #include "cull/hooks.h"
-#include "nodes/flatten.h"
+#include "nodes/parentdrops.h"
 #include "nodes/gsetlists.h"
 #include "nodes/xform.h"
 #include "runtime/classes.h"
@@ -398,7 +398,7 @@ int ztBillboard::nb_flatten(ztTraverser *trav)
             return 1;
     }
     ztBillboard *target = this;
-    if (zt::flatteningParents(this) >= 2) {
+    if (zt::parentsLeft(this) >= 2) {
         target = new ztBillboard();
         if (target == NULL)
             return 1;

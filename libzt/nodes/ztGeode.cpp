@@ -11,7 +11,7 @@
 #include <ztTraverser.h>
 
 #include "nodes/cullvisit.h"
-#include "nodes/flatten.h"
+#include "nodes/parentdrops.h"
 #include "nodes/gsetlists.h"
 #include "runtime/classes.h"
 #include "runtime/merge.h"
@@ -313,7 +313,7 @@ int ztGeode::nb_flatten(ztTraverser *trav)
     for (int i = 0; i < gsets.count; i++)
         if (generatesInObjectSpace(static_cast<ztGeoSet *>(gsets[i])))
             return 1;
-    if (zt::flatteningParents(this) > 1) {
+    if (zt::parentsLeft(this) > 1) {
         ztGeode *copy = new ztGeode();
         if (copy == NULL)
             return 1;

@@ -5,12 +5,17 @@
 #include <ztSequence.h>
 #include <ztTraverser.h>
 
-#include "nodes/flatten.h"
+#include "nodes/parentdrops.h"
+#include "nodes/slots.h"
 #include "nodes/walk.h"
 #include "runtime/classes.h"
 #include "runtime/merge.h"
 
+#include <limits.h>
 #include <string.h>
+
+#include <algorithm>
+#include <new>
 #include <vector>
 
 ztType *ztGroup::classType = NULL;
@@ -172,14 +177,33 @@ int ztGroup::nb_setChild(int index, ztNode *child)
     return 1;
 }
 
+int ztGroup::nb_searchChild(const ztNode *node) const
+{
+    if (node == NULL)
+        return -1;
+    // An entry met from the back is the node's only one when the node
+    // lists this group once among its parents.
+    const int id = node->zt_getztId(), self = zt_getztId();
+    const ztNode *copy = zt::resolveNode(id);
+    const _ztGroupList &parents = (copy ? copy : node)->parents;
+    return zt::firstSlot(children, id, parents.count, [&] {
+        int entries = 0;
+        for (int i = 0; i < parents.count && entries < 2; i++)
+            entries += parents.getId(i) == self;
+        return entries == 1;
+    });
+}
+
 int ztGroup::nb_removeChild(ztNode *child)
 {
     if (zt_isBadChild(child)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztRemoveChild: Bad child %p.", (void *)child);
         return 0;
     }
-    if (!children.orderedRemove(child))
+    const int i = nb_searchChild(child);
+    if (i < 0)
         return 0;
+    children.zt_orderedRemoveIndex(i);
     child->zt_removeParent(this);
     zt_dirty(childChange);
     zt_addUpdate(UPDATE_CHILDREN);
@@ -213,6 +237,50 @@ int ztGroup::zt_removeChildrenAt(const unsigned char *drop, int n)
     return removed;
 }
 
+int ztGroup::zt_insertChildrenAt(int index, ztNode *const *nodes, int n)
+{
+    if (ztIsOfType(this, ztSequence::getClassType()))
+        return -1;
+    if (index < 0 || index > children.count) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztInsertChild: Bad index %ld.", (long)index);
+        return 0;
+    }
+    if (nodes == NULL || n <= 0)
+        return 0;
+    const int before = children.count;
+    if ((long long)before + n >= INT_MAX) {
+        _ztListOutOfBounds();
+        return 0;
+    }
+    // Room for them all first: the list is moved once, not once a node.
+    children.setNum(before + n);
+    if (children.count != before + n) {
+        children.count = before;
+        return 0;
+    }
+    children.count = before;
+    int added = 0;
+    for (int k = 0; k < n; k++) {
+        ztNode *child = nodes[k];
+        if (zt_isBadChild(child)) {
+            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztInsertChild: Bad child %p", (void *)child);
+            continue;
+        }
+        if (child->zt_addParent(this) <= 0) {
+            ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztInsertChild: Child %p is root node.",
+                     (void *)child);
+            continue;
+        }
+        // Past the count until they all go in.
+        children.elements[before + added++] = child->zt_getztId();
+        zt_childAdded(child);
+    }
+    std::rotate(children.elements + index, children.elements + before,
+                children.elements + before + added);
+    children.count = before + added;
+    return added;
+}
+
 int ztGroup::nb_replaceChild(ztNode *oldChild, ztNode *newChild)
 {
     if (zt_isBadChild(oldChild)) {
@@ -223,7 +291,7 @@ int ztGroup::nb_replaceChild(ztNode *oldChild, ztNode *newChild)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztReplaceChild: Bad new child %p.", (void *)newChild);
         return 0;
     }
-    const int i = children.search(oldChild);
+    const int i = nb_searchChild(oldChild);
     return i < 0 ? 0 : zt_replaceSlot(i, oldChild, newChild);
 }
 
@@ -287,33 +355,81 @@ int ztGroup::checkDelete()
         return 1;
     ztNode::checkDelete();
     if (releasing) {
-        releasing->push_back({this, 0});
+        try {
+            releasing->push_back({this, 0});
+        } catch (const std::bad_alloc &) {
+            // Its children stay listed: its destruction releases them.
+        }
         return 1;
     }
-    std::vector<Release> stack{{this, 0}};
+    // Each child is let go of in order, its list entry left in place until
+    // the group is done, so that a wide group costs what its children do;
+    // the parent entries of shared children go when the release ends.
+    zt::ParentDrops drops;
+    std::vector<Release> stack;
+    try {
+        stack.push_back({this, 0});
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
     releasing = &stack;
     while (!stack.empty()) {
         ztGroup *group = stack.back().group;
-        const int i = stack.back().index;
+        const int i = stack.back().index++;
         if (i >= group->children.count) {
+            group->zt_endRelease();
             stack.pop_back();
             continue;
         }
         ztNode *child = group->zt_child(i);
-        if (child == NULL) {
-            stack.back().index++;
+        if (child == NULL)
             continue;
-        }
-        if (child->nb_getNumParents() == 1 && child->getRef() <= 1)
+        if (zt::parentsLeft(child) == 1 && child->getRef() <= 1)
             child->flags &= ~NEEDS_UPDATE;
-        if (!group->nb_removeChild(child))
-            stack.back().index++;
+        zt::releaseParent(child, group);
         // A child group pushes its own children, released before the
         // rest of this group's.
         child->checkDelete();
     }
     releasing = NULL;
     return 1;
+}
+
+void ztGroup::zt_endRelease()
+{
+    // Entry k of those left, when the entries before it have gone, was at
+    // index k as nb_removeChild took it; a sequence's time there went when
+    // its times outnumbered the children left, as nb_removeChild has it.
+    ztSequence *seq = ztIsOfType(this, ztSequence::getClassType())
+                          ? static_cast<ztSequence *>(this)
+                          : NULL;
+    const int n = children.count, times = seq ? seq->times.count : 0;
+    int kept = 0, left = n;
+    int read = 0, written = 0; // the times passed and the times kept
+    for (int i = 0; i < n; i++) {
+        const int id = children.getId(i);
+        if (zt::resolveNode(id) == NULL) {
+            children.elements[kept++] = id;
+            if (read < times)
+                seq->times.elements[written++] = seq->times.elements[read++];
+            continue;
+        }
+        left--;
+        const int timesLeft = written + times - read;
+        if (kept < timesLeft && timesLeft > left)
+            read++;
+    }
+    if (kept == n)
+        return;
+    children.count = kept;
+    zt_dirty(childChange);
+    zt_addUpdate(UPDATE_CHILDREN);
+    if (read > written) {
+        memmove(seq->times.elements + written, seq->times.elements + read,
+                sizeof(float) * (size_t)(times - read));
+        seq->times.count = written + times - read;
+        seq->zt_addUpdate(ztSequence::UPDATE_TIMES);
+    }
 }
 
 /* ---------------- bound and cleaning ---------------- */

@@ -7,7 +7,7 @@
 #include <ztNotify.h>
 #include <ztTraverser.h>
 
-#include "nodes/flatten.h"
+#include "nodes/parentdrops.h"
 #include "runtime/classes.h"
 
 #include <GL/gl.h>
@@ -293,7 +293,7 @@ int ztLightPoint::nb_flatten(ztTraverser *trav)
         return 0;
     }
     ztLightPoint *target = this;
-    if (zt::flatteningParents(this) > 1) {
+    if (zt::parentsLeft(this) > 1) {
         target = new ztLightPoint(nb_getNumPoints(), true);
         if (target == NULL)
             return 1;

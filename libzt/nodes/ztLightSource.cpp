@@ -10,7 +10,7 @@
 #include <ztState.h>
 #include <ztTraverser.h>
 
-#include "nodes/flatten.h"
+#include "nodes/parentdrops.h"
 #include "runtime/classes.h"
 
 #include <GL/gl.h>
@@ -435,7 +435,7 @@ int ztLightSource::nb_flatten(ztTraverser *trav)
         return 0;
     }
     ztLightSource *target = this;
-    if (zt::flatteningParents(this) > 1) {
+    if (zt::parentsLeft(this) > 1) {
         target = new ztLightSource();
         if (target == NULL)
             return 1;

@@ -6,7 +6,8 @@
 #include <ztNotify.h>
 #include <ztTraverser.h>
 
-#include "nodes/flatten.h"
+#include "nodes/parentdrops.h"
+#include "nodes/slots.h"
 #include "nodes/walk.h"
 #include "runtime/classes.h"
 #include "runtime/deletion.h"
@@ -195,9 +196,25 @@ int ztNode::zt_addParent(ztGroup *group)
 
 int ztNode::zt_removeParent(ztGroup *group)
 {
-    if (!parents.orderedRemove(group))
+    if (!zt_removeParentEntry(group))
         return 0;
     unref();
+    return 1;
+}
+
+int ztNode::zt_removeParentEntry(ztGroup *group)
+{
+    if (group == NULL)
+        return 0;
+    // An entry met from the back is the group's only one here when the
+    // group's list no longer holds this node: the entry being dropped was
+    // its last (entries a pass has put off go too, in any order).
+    const int self = zt_getztId();
+    const int i = zt::firstSlot(parents, group->zt_getztId(), group->children.count,
+                                [&] { return group->children.search(self) < 0; });
+    if (i < 0)
+        return 0;
+    parents.zt_orderedRemoveIndex(i);
     zt_addUpdate(UPDATE_PARENTS);
     return 1;
 }
@@ -494,7 +511,7 @@ ztNode *ztNode::nb_clone() { return this; }
 
 int ztNode::nb_flatten(int)
 {
-    zt::Flattening flattening;
+    zt::ParentDrops flattening;
     ztTraverser trav;
     return nb_flatten(&trav);
 }

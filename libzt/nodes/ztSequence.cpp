@@ -72,7 +72,7 @@ int ztSequence::nb_insertChild(int index, ztNode *child)
 
 int ztSequence::nb_removeChild(ztNode *child)
 {
-    const int index = children.search(child);
+    const int index = nb_searchChild(child);
     const int r = ztGroup::nb_removeChild(child);
     if (r > 0 && index >= 0 && index < times.count && times.count > children.count) {
         times.orderedRemoveIndex(index);

@@ -4,6 +4,7 @@
 // of that geostate; a run of faces ends as geodes and billboards, and
 // subfaces as layers with one child per decal level.
 #include "geometry.h"
+#include "guard.h"
 #include "hier.h"
 #include "sharedstate.h"
 
@@ -42,6 +43,10 @@ std::vector<BldrSet> GeoBldrList;
 std::vector<int> Pending; // geostate indices with primitives since the last make
 std::vector<char> IsPending;
 fltAdapters *DrapedAdapters = NULL;
+
+// fltMakeGeometry's work, which the load's own calls run unguarded: an
+// exception there ends the whole load.
+ztNode *makeGeometry(VkFile *file);
 
 // The vertices of one face: which got a colour, normal, texture coordinate.
 std::vector<unsigned char> HasNorm, HasTex;
@@ -712,7 +717,7 @@ ztNode *convDecals(VkFile *file, const uint8_t *p, const uint8_t **end, const ui
             d--;
             if (d <= 0) {
                 *end = p;
-                return fltMakeGeometry(file);
+                return makeGeometry(file);
             }
             if (d <= h)
                 h = 0;
@@ -753,7 +758,7 @@ ztNode *convDecals(VkFile *file, const uint8_t *p, const uint8_t **end, const ui
         }
     }
     *end = file->end;
-    return fltMakeGeometry(file);
+    return makeGeometry(file);
 }
 
 int PrivateCountGSet(ztGeoSet *g)
@@ -1125,7 +1130,7 @@ void ConvPolys(VkFile *file, vkParent parent)
     const bool oneEach = ztIsOfType(node, ztSwitch::getClassType()) ||
                          ztIsOfType(node, ztSequence::getClassType());
     auto childOfItsOwn = [&](const fltRecord &face) {
-        ztNode *made = fltMakeGeometry(file);
+        ztNode *made = makeGeometry(file);
         if (made == NULL)
             made = ztNewGroup();
         char name[9];
@@ -1148,7 +1153,7 @@ void ConvPolys(VkFile *file, vkParent parent)
                 break;
             }
             if (a.flags & 2) {
-                addToParent(node, fltMakeGeometry(file));
+                addToParent(node, makeGeometry(file));
                 layer = ztNewLayer();
                 ztLayerMode(layer, doLayerMode);
                 char name[9];
@@ -1169,7 +1174,7 @@ void ConvPolys(VkFile *file, vkParent parent)
                 p = skipBlock(p, file->end, 19, 20);
                 break;
             }
-            ztNode *base = fltMakeGeometry(file);
+            ztNode *base = makeGeometry(file);
             addToParent(layer, base);
             const uint8_t *end = file->end;
             BlockEnds ends;
@@ -1244,11 +1249,13 @@ void ConvPolys(VkFile *file, vkParent parent)
         if (stop)
             break;
     }
-    addToParent(node, fltMakeGeometry(file));
+    addToParent(node, makeGeometry(file));
     file->cursor = const_cast<uint8_t *>(p);
 }
 
-extern "C" ztNode *fltMakeGeometry(VkFile *file)
+namespace {
+
+ztNode *makeGeometry(VkFile *file)
 {
     ztGeode *containers[B_KINDS] = {NULL, NULL, NULL, NULL};
     for (int index : Pending) {
@@ -1304,6 +1311,31 @@ extern "C" ztNode *fltMakeGeometry(VkFile *file)
         if (c != NULL)
             ztAddChild(group, c);
     return group;
+}
+
+// After a make that failed half-way: what was collected goes, with the
+// builders that held it (new ones are made when needed).
+void dropCollected() noexcept
+{
+    for (int index : Pending) {
+        IsPending[(size_t)index] = 0;
+        for (ztdGeoBldr *&b : GeoBldrList[(size_t)index]) {
+            ztdDelGeoBldr(b);
+            b = NULL;
+        }
+    }
+    Pending.clear();
+    if (DrapedAdapters != NULL && ztGetRef(DrapedAdapters) == 0)
+        ztDelete(DrapedAdapters);
+    DrapedAdapters = NULL;
+}
+
+} // namespace
+
+extern "C" ztNode *fltMakeGeometry(VkFile *file)
+{
+    return fltGuarded("making the geometry of", file != NULL ? file->name : NULL, "left out",
+                      (ztNode *)NULL, [file] { return makeGeometry(file); }, dropCollected);
 }
 
 extern "C" int countGSet(ztGeoSet *gset) { return gset != NULL ? PrivateCountGSet(gset) : 0; }

@@ -378,51 +378,73 @@ void ConvertSwitch(Level &lv, const fltRecord &r, const Ahead &a)
     lv.pendingSwitch = r.p;
 }
 
-// The children of a switch regrouped: group k holds the children that
-// mask k selects, and the switch shows the current mask's group.
+} // namespace
+
+// The children of a switch regrouped (hier.h). The work follows the
+// children and the mask words: each group takes the children its words'
+// bits name, the groups go in front in one pass, and the children they
+// took leave the switch in one pass.
 void InsertSwitchGroups(ztSwitch *sw, const fltRecord &r)
 {
     const int32_t cur = r.get<int32_t>(16, 0);
     const int32_t w = r.get<int32_t>(24, 0);
     // Without mask words there are no masks (the pass checked that the
     // w x m words lie inside the record).
-    const int32_t m = w > 0 ? r.get<int32_t>(20, 0) : 0;
+    const int32_t m = w > 0 ? std::max<int32_t>(r.get<int32_t>(20, 0), 0) : 0;
     const int n = sw->nb_getNumChildren();
     if (registerNodeData != NULL && *static_cast<const int32_t *>(registerNodeData) < 0) {
         for (int i = 0; i < n; i++) {
             ztNode *child = sw->nb_getChild(i);
             ztSwitch *one = ztNewSwitch();
             ztRef(child);
-            sw->nb_replaceChild(child, one);
+            sw->zt_replaceChildAt(i, one);
             ztAddChild(one, child);
             ztUnref(child);
         }
         ztSwitchVal(sw, -1.0f);
         return;
     }
-    ztNode **children = static_cast<ztNode **>(ztMalloc((unsigned)(n + 1) * sizeof(ztNode *), NULL));
-    if (children == NULL)
-        return;
+    std::vector<ztNode *> children((size_t)n);
     for (int i = 0; i < n; i++)
-        children[i] = sw->nb_getChild(i);
-    for (int k = 0; k < m; k++) {
+        children[(size_t)i] = sw->nb_getChild(i);
+    // The words that name children: bits past the last child name none.
+    const int32_t words = std::min<int32_t>(w, (int32_t)((n + 31) / 32));
+    std::vector<ztNode *> groups((size_t)m);
+    for (int32_t k = 0; k < m; k++) {
         ztGroup *g = ztNewGroup();
-        for (int i = 0; i < n; i++)
-            if (i / 32 < w &&
-                (r.get<uint32_t>(28 + 4 * (k * w + i / 32), 0) & (1u << (i % 32))))
-                ztAddChild(g, children[i]);
-        ztInsertChild(sw, k, g);
+        for (int32_t j = 0; j < words; j++)
+            for (uint32_t bits = r.get<uint32_t>(28 + 4 * (k * w + j), 0); bits != 0;
+                 bits &= bits - 1) {
+                const int i = 32 * j + __builtin_ctz(bits);
+                if (i < n)
+                    ztAddChild(g, children[(size_t)i]);
+            }
+        groups[(size_t)k] = g;
     }
+    if (m > 0)
+        sw->zt_insertChildrenAt(0, groups.data(), m);
+    // A child some group took leaves the switch (its first entry left, as
+    // ztRemoveChild takes it: a child listed twice counts its parents less
+    // the entries already gone).
+    std::vector<unsigned char> drop((size_t)m + (size_t)n, 0);
+    std::unordered_map<const ztNode *, int> gone;
     for (int i = 0; i < n; i++) {
-        if (children[i]->nb_getNumParents() > 1)
-            ztRemoveChild(sw, children[i]);
-        else
+        const ztNode *child = children[(size_t)i];
+        auto it = gone.find(child);
+        const int left = child->nb_getNumParents() - (it != gone.end() ? it->second : 0);
+        if (left > 1) {
+            drop[(size_t)m + (size_t)i] = 1;
+            gone[child]++;
+        } else {
             ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT, "  switch(%s) doesn't select child(%s)",
-                     nodeName(sw), nodeName(children[i]));
+                     nodeName(sw), nodeName(children[(size_t)i]));
+        }
     }
-    ztFree(children);
+    sw->zt_removeChildrenAt(drop.data(), (int)drop.size());
     ztSwitchVal(sw, (float)cur);
 }
+
+namespace {
 
 // The file of the load with this name whose palettes would be the same
 // for this reference, or NULL.

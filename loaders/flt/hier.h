@@ -8,6 +8,8 @@
 #include <ztMatStack.h>
 #include <ztMatrix.h>
 
+class ztSwitch;
+
 // Reads and converts a file of the load (loadFltFile; the conversion's
 // fuzz target serves files from memory).
 typedef uint8_t *(*vkReadFileFuncType)(const char *name, long long *size);
@@ -91,6 +93,12 @@ extern long long LODMergeWork;
 // Removes empty and redundant groups below root; answers root, a node
 // that can stand in its place, or NULL when it can go.
 ztNode *cleanTree(ztNode *root);
+// Regroups the children of a switch by the masks of its record: group k
+// holds the children mask k selects, in order, in front of the children
+// no mask selects (each reported), and the switch shows the current
+// mask's group. With a node callback's data of -1, each child goes under
+// a switch of its own instead, and the switch shows them all.
+void InsertSwitchGroups(ztSwitch *sw, const fltRecord &r);
 // Makes the copies an instance, a replication or a reused external
 // reference asks for, for every file of the load.
 void ResolveVkFiles(VkFile *root);

@@ -2,6 +2,7 @@
 // turned into a scene graph, then resolved, flattened and cleaned; the
 // converter attributes and values; the search path and statistics of a
 // load.
+#include "guard.h"
 #include "hier.h"
 
 #include <ztArena.h>
@@ -564,14 +565,8 @@ extern "C" ztNode *ztdLoadFile_flt(const char *name)
     }
     ztNotify(ZT_NFY_INFO, ZT_NFY_PRINTONLY, "ztdLoadFile_flt: database %s", name);
     ztdBeginLoad();
-    ztNode *result = NULL;
-    try {
-        result = loadFlt(name);
-    } catch (const std::bad_alloc &) {
-        abandonLoad();
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "  out of memory converting %s, not loaded.",
-                 name);
-    }
+    ztNode *result = fltGuarded("converting", name, "not loaded", (ztNode *)NULL,
+                                [name] { return loadFlt(name); }, abandonLoad);
     ztdEndLoad();
     return result;
 }

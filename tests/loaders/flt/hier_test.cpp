@@ -8,6 +8,7 @@
 #include "hier.h"
 
 #include "../toolkit.h"
+#include "loaders/fuzzload.h"
 #include "support/cost.h"
 #include "support/notifycapture.h"
 #include "support/tempdir.h"
@@ -28,11 +29,14 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <new>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -1055,6 +1059,134 @@ TEST(FltHier, CleaningFollowsTheNodes)
     EXPECT_LT(spent[1], 8 * spent[0]) << spent[0] << " s, then " << spent[1] << " s";
 }
 
+namespace {
+
+// A switch record as the loader reads it (after the pass): the current
+// mask, m masks of w words.
+std::vector<uint8_t> switchRecord(int32_t cur, int32_t m, int32_t w,
+                                  const std::vector<uint32_t> &words)
+{
+    std::vector<uint8_t> r(28 + 4 * words.size(), 0);
+    const uint16_t head[2] = {96, (uint16_t)r.size()};
+    memcpy(r.data(), head, 4);
+    const int32_t fields[3] = {cur, m, w};
+    memcpy(r.data() + 16, fields, 12);
+    if (!words.empty())
+        memcpy(r.data() + 28, words.data(), 4 * words.size());
+    return r;
+}
+
+// A switch of n children (empty groups).
+ztSwitch *switchOf(int n, std::vector<ztNode *> &children)
+{
+    ztSwitch *sw = ztNewSwitch();
+    children.clear();
+    for (int i = 0; i < n; i++) {
+        children.push_back(ztNewGroup());
+        ztAddChild(sw, children.back());
+    }
+    return sw;
+}
+
+std::vector<ztNode *> childrenOf(ztNode *g)
+{
+    std::vector<ztNode *> out;
+    for (int i = 0; i < ztGetNumChildren((ztGroup *)g); i++)
+        out.push_back(ztGetChild((ztGroup *)g, i));
+    return out;
+}
+
+} // namespace
+
+// A switch's children regrouped by its masks: group k holds what mask k
+// selects, in order (bits past the last child, and words past those the
+// children need, name nothing), the children no mask selects follow the
+// groups in order with a notice each, and the current mask is shown; with
+// a node callback's data of -1, each child goes under a switch of its own.
+// Regrouping 8 times the children costs at most 16 times the processor
+// time (with a search or a move of the list for each child, over 30
+// times at these sizes).
+TEST(FltHier, SwitchGroupsOverManyChildren)
+{
+    loadertest::configure();
+    std::mt19937 rng(1021);
+    std::vector<ztNode *> children;
+    for (int trial = 0; trial < 40; trial++) {
+        const int n = 1 + (int)(rng() % 100), w = (int)(rng() % 5), m = (int)(rng() % 6);
+        std::vector<uint32_t> words((size_t)(w * m));
+        for (uint32_t &word : words)
+            word = rng() & rng();
+        const std::vector<uint8_t> rec = switchRecord(trial % 3, m, w, words);
+        ztSwitch *sw = switchOf(n, children);
+        NotifyCapture cap(ZT_NFY_NOTICE);
+        InsertSwitchGroups(sw, fltRecord::at(rec.data(), 0));
+        std::vector<ztNode *> unselected;
+        std::vector<int> selected((size_t)n, 0); // by the masks selecting it
+        std::vector<std::vector<ztNode *>> groups((size_t)(w > 0 ? m : 0));
+        for (size_t k = 0; k < groups.size(); k++)
+            for (int i = 0; i < n && i / 32 < w; i++)
+                if (words[k * (size_t)w + (size_t)(i / 32)] & (1u << (i % 32))) {
+                    groups[k].push_back(children[(size_t)i]);
+                    selected[(size_t)i]++;
+                }
+        for (int i = 0; i < n; i++)
+            if (selected[(size_t)i] == 0)
+                unselected.push_back(children[(size_t)i]);
+        const std::vector<ztNode *> got = childrenOf(sw);
+        ASSERT_EQ(got.size(), groups.size() + unselected.size()) << "trial " << trial;
+        for (size_t k = 0; k < groups.size(); k++)
+            EXPECT_EQ(childrenOf(got[k]), groups[k]) << "trial " << trial << ", mask " << k;
+        EXPECT_EQ(std::vector<ztNode *>(got.begin() + (long)groups.size(), got.end()), unselected)
+            << "trial " << trial;
+        EXPECT_EQ(cap.linesWith({"doesn't select"}).size(), unselected.size());
+        EXPECT_EQ(ztGetSwitchVal(sw), (float)(trial % 3));
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(ztGetNumParents(children[(size_t)i]), std::max(selected[(size_t)i], 1));
+        ztDelete(sw);
+    }
+
+    int32_t ownSwitches = -1;
+    registerNodeData = &ownSwitches;
+    {
+        const std::vector<uint8_t> rec = switchRecord(0, 1, 1, {0x5u});
+        ztSwitch *sw = switchOf(40, children);
+        InsertSwitchGroups(sw, fltRecord::at(rec.data(), 0));
+        const std::vector<ztNode *> got = childrenOf(sw);
+        ASSERT_EQ(got.size(), children.size());
+        for (size_t i = 0; i < got.size(); i++) {
+            EXPECT_TRUE(ztIsOfType(got[i], ztGetSwitchClassType())) << i;
+            EXPECT_EQ(childrenOf(got[i]), std::vector<ztNode *>{children[i]}) << i;
+            EXPECT_EQ(ztGetNumParents(children[i]), 1);
+        }
+        EXPECT_EQ(ztGetSwitchVal(sw), -1.0f);
+        ztDelete(sw);
+    }
+
+    // The processor time of regrouping n children, every one selected, or
+    // each put under a switch of its own.
+    auto cost = [&](int n) {
+        const int words = (n + 31) / 32;
+        const std::vector<uint8_t> rec =
+            switchRecord(0, 1, words, std::vector<uint32_t>((size_t)words, 0xffffffffu));
+        ztSwitch *sw = switchOf(n, children);
+        const double seconds =
+            zttest::cpuSeconds([&] { InsertSwitchGroups(sw, fltRecord::at(rec.data(), 0)); });
+        ztDelete(sw);
+        loadertest::settle();
+        return seconds;
+    };
+    for (bool own : {false, true}) {
+        registerNodeData = own ? &ownSwitches : NULL;
+        double least[2] = {1e30, 1e30};
+        for (int run = 0; run < 3; run++)
+            for (int k = 0; k < 2; k++)
+                least[k] = std::min(least[k], cost(8000 << (3 * k)));
+        EXPECT_LT(least[1], 16 * least[0])
+            << (own ? "own switches: " : "groups: ") << least[0] << " s, then " << least[1] << " s";
+    }
+    registerNodeData = NULL;
+}
+
 // Faces and meshes directly below a sequence are a frame each, named after
 // the face, with cleaning and flattening off and on; one that draws
 // nothing (hidden) keeps its frame as an empty group.
@@ -1106,7 +1238,8 @@ uint8_t *failingRead(const char *name, long long *size)
 // Memory that runs out in the middle of a load (the main file's read, or
 // a referenced file's in the middle of the conversion) gives a warning and
 // no node, frees what the load made, and leaves the loader ready for the
-// next load.
+// next load; so does any other exception, such as one of the node
+// callback's.
 TEST(FltHier, OutOfMemoryGivesNoNode)
 {
     loadertest::configure();
@@ -1133,6 +1266,38 @@ TEST(FltHier, OutOfMemoryGivesNoNode)
         EXPECT_NE(only(root, "inchild"), nullptr);
         release(root);
     }
+
+    // The node callback throws at a group after one holding a face, with
+    // what came before made.
+    flttest::VertexPalette pal;
+    const std::vector<int> v{pal.add(flttest::Vtx(0, 0, 0)), pal.add(flttest::Vtx(1, 0, 0)),
+                             pal.add(flttest::Vtx(0, 1, 0))};
+    std::vector<Rec> recs{header()};
+    recs.insert(recs.end(), pal.recs.begin(), pal.recs.end());
+    recs.insert(recs.end(), {group("top"), push(), group("a"), push(), flttest::face("f"), push(),
+                             flttest::vertexList(v), pop(), pop(), group("b"), pop()});
+    writeFile(dir.path("faces.flt"), file(recs));
+    {
+        Recorder rec;
+        int groups = 0;
+        OnCall = [&](ztNode *, int code, void *) {
+            if (code == ZTFLT_CB_GROUP && ++groups == 3)
+                throw std::runtime_error("the application's own");
+        };
+        NotifyCapture cap(ZT_NFY_WARN);
+        EXPECT_EQ(ztdLoadFile_flt("faces.flt"), nullptr);
+        EXPECT_EQ(groups, 3);
+        EXPECT_EQ(cap.lines(ZT_NFY_WARN),
+                  std::vector<std::string>{"2/4   error converting faces.flt, not loaded."});
+    }
+    ztNode *root = ztdLoadFile_flt("faces.flt");
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(only(root, "b"), nullptr);
+    ztNode *a = only(root, "a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(ztGetNumChildren((ztGroup *)a), 1);
+    EXPECT_TRUE(ztIsOfType(ztGetChild((ztGroup *)a, 0), ztGetGeodeClassType()));
+    release(root);
     ztFilePath(NULL);
 }
 
@@ -1145,11 +1310,7 @@ TEST(FltHier, DamagedFiles)
     loadertest::configure();
     zttest::TempDir dir;
     std::vector<Rec> sound{header(), group("top"), push()};
-    for (int i = 0; i < 1000; i++) {
-        sound.insert(sound.end(), {group("g"), push()});
-        sound.insert(sound.end(), 100, group("h"));
-        sound.push_back(pop());
-    }
+    sound.insert(sound.end(), 100000, group("h"));
     sound.push_back(pop());
     writeFile(dir.path("sound.flt"), file(sound));
     ztNode *soundRoot = NULL;

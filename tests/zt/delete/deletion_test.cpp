@@ -1,14 +1,22 @@
 // Deferred deletion: the requests and the records they leave, the life of
-// a deleted object across frames, a group's release of its subgraph, and
-// asynchronous deletion.
+// a deleted object across frames, a group's release of its subgraph (as
+// removing each child in turn would leave things, at a cost that follows
+// the nodes however wide the groups), and asynchronous deletion.
 #include "zt/delete/frames.h"
 
 #include <ztChannel.h>
 #include <ztList.h>
+#include <ztSequence.h>
 
 #include "support/child.h"
+#include "support/cost.h"
 
 #include <stdlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
 
 using zttest::frame;
 using zttest::held;
@@ -212,6 +220,268 @@ TEST(Deletion, AGroupTakesItsSubgraph)
     for (int i = 0; i < 4; i++)
         frame();
     EXPECT_EQ(_ztFreeNodeIdList.count, freeBefore + depth);
+}
+
+namespace {
+
+// A graph built from a seed, alike every time: a group or a sequence `top`
+// over random entries of ten leaves and a group holding leaf 0 (node 10),
+// some entries twice, and a keeper holding some of the same. Leaf 1 is
+// listed widely and leaf 2 often held 20 times by the keeper, so that
+// their parent lists are long; leaves 8 and 9 are in no buffer. A sequence gets times of its own, and entries without times.
+struct Graph {
+    ztGroup *top, *keeper;
+    std::vector<ztNode *> nodes;
+
+    Graph(unsigned seed, bool sequence)
+    {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+        for (int i = 0; i < 10; i++)
+            nodes.push_back(new Leaf);
+        ztGroup *sub = new ztGroup;
+        sub->nb_addChild(nodes[0]);
+        nodes.push_back(sub);
+        top = sequence ? new ztSequence : new ztGroup;
+        keeper = new ztGroup;
+        auto any = [&] { return nodes[(size_t)(pick(3) == 0 ? 1 : pick(11))]; };
+        for (int j = pick(2) * 20; j > 0; j--)
+            keeper->nb_addChild(nodes[2]);
+        const int entries = 1 + pick(40);
+        for (int k = 0; k < entries; k++) {
+            if (sequence && pick(5) == 0)
+                top->nb_setChild(top->nb_getNumChildren(), any());
+            else
+                top->nb_addChild(any());
+            for (int j = pick(3); j > 0; j--)
+                keeper->nb_addChild(any());
+        }
+        if (sequence)
+            for (int j = pick(6); j > 0; j--)
+                static_cast<ztSequence *>(top)->nb_setTime(pick(entries + 4), 0.25 * j);
+        for (ztNode *n : nodes)
+            n->flags |= ztNode::NEEDS_UPDATE;
+        setHeld(false);
+    }
+
+    void setHeld(bool held)
+    {
+        for (size_t i : {8, 9})
+            _ztAppBuffer->zt_setId(nodes[i]->zt_getztId(), held ? nodes[i] : NULL);
+    }
+
+    std::string name(const void *obj) const
+    {
+        if (obj == top)
+            return "top";
+        if (obj == keeper)
+            return "keeper";
+        for (size_t i = 0; i < nodes.size(); i++)
+            if (obj == nodes[i])
+                return "n" + std::to_string(i);
+        return "?";
+    }
+
+    std::string nameOfId(int id) const
+    {
+        if (id == top->zt_getztId())
+            return "top";
+        if (id == keeper->zt_getztId())
+            return "keeper";
+        for (size_t i = 0; i < nodes.size(); i++)
+            if (id == nodes[i]->zt_getztId())
+                return "n" + std::to_string(i);
+        return "?";
+    }
+
+    // Everything the release may change, by name: the lists of top and
+    // every node, references, the update bit and the queue.
+    std::vector<std::string> state() const
+    {
+        std::vector<std::string> out;
+        std::string line = "top:";
+        for (int i = 0; i < top->nb_getNumChildren(); i++)
+            line += " " + nameOfId(top->children.getId(i));
+        out.push_back(line);
+        if (ztIsOfType(top, ztSequence::getClassType())) {
+            line = "times:";
+            const ztSequence *seq = static_cast<const ztSequence *>(top);
+            for (int i = 0; i < seq->times.count; i++)
+                line += " " + std::to_string(seq->times.elements[i]);
+            out.push_back(line);
+        }
+        for (size_t i = 0; i < nodes.size(); i++) {
+            const ztNode *n = nodes[i];
+            line = "n" + std::to_string(i) + " ref " + std::to_string(n->getRef()) +
+                   (n->flags & ztNode::NEEDS_UPDATE ? " updates" : "") +
+                   (n->zt_isDeletionQueued() ? " queued" : "") + ", parents:";
+            for (int k = 0; k < n->nb_getNumParents(); k++)
+                line += " " + nameOfId(n->parents.getId(k));
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    // The names of the delete records from `from` on.
+    std::vector<std::string> recordsFrom(int from) const
+    {
+        std::vector<std::string> out;
+        for (int i = from; i < _ztAppBuffer->deleteList.count; i++)
+            out.push_back(name(_ztAppBuffer->deleteList[i].object));
+        return out;
+    }
+};
+
+// What the release stands for: each child that resolves, first to last,
+// removed by its group's own nb_removeChild and asked to delete itself.
+void releaseOneByOne(ztGroup *g)
+{
+    for (int i = 0; i < g->nb_getNumChildren();) {
+        ztNode *child = g->zt_child(i);
+        if (child == NULL) {
+            i++;
+            continue;
+        }
+        if (child->nb_getNumParents() == 1 && child->getRef() <= 1)
+            child->flags &= ~ztNode::NEEDS_UPDATE;
+        ASSERT_EQ(g->nb_removeChild(child), 1);
+        child->checkDelete();
+    }
+}
+
+} // namespace
+
+// A deletion leaves what removing the children one at a time, in order,
+// leaves: the entries no buffer holds in order, a sequence's times, the
+// parent lists of shared children in order (long ones too), references,
+// update bits and the delete records in order.
+TEST(Deletion, AReleaseIsTheChildrenRemovedInTurn)
+{
+    zttest::configure();
+    for (unsigned seed = 1; seed <= 150; seed++)
+        for (bool sequence : {false, true}) {
+            Graph released(seed, sequence), removed(seed, sequence);
+            const int before = _ztAppBuffer->deleteList.count;
+            ASSERT_EQ(ztDelete(released.top), 1);
+            std::vector<std::string> records = released.recordsFrom(before);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(records.front(), "top");
+            records.erase(records.begin());
+            const int middle = _ztAppBuffer->deleteList.count;
+            releaseOneByOne(removed.top);
+            EXPECT_EQ(released.state(), removed.state())
+                << "seed " << seed << (sequence ? ", a sequence" : ", a group");
+            EXPECT_EQ(records, removed.recordsFrom(middle))
+                << "seed " << seed << (sequence ? ", a sequence" : ", a group");
+            released.setHeld(true);
+            removed.setHeld(true);
+        }
+    for (int i = 0; i < 4; i++)
+        frame();
+}
+
+namespace {
+
+// The least processor time of three runs of work() on a graph build()
+// makes; building and the frames that destroy what is deleted not counted.
+double leastCost(const std::function<ztGroup *()> &build,
+                 const std::function<void(ztGroup *)> &work)
+{
+    double least = 1e30;
+    for (int run = 0; run < 3; run++) {
+        ztGroup *root = build();
+        frame();
+        least = std::min(least, zttest::cpuSeconds([&] { work(root); }));
+        if (root->getRef() == 0)
+            ztDelete(root);
+        for (int i = 0; i < 3; i++)
+            frame();
+    }
+    return least;
+}
+
+// n groups under blocks of 16 (under the root); each block's groups share
+// one leaf, or every group in the graph shares the same one.
+ztGroup *sharingLeaves(int n, bool oneLeaf)
+{
+    ztGroup *root = new ztGroup, *block = NULL;
+    Leaf *leaf = new Leaf;
+    for (int k = 0; k < n; k++) {
+        if (k % 16 == 0) {
+            block = new ztGroup;
+            root->nb_addChild(block);
+            if (!oneLeaf && k > 0)
+                leaf = new Leaf;
+        }
+        ztGroup *g = new ztGroup;
+        g->nb_addChild(leaf);
+        block->nb_addChild(g);
+    }
+    return root;
+}
+
+// n leaves under the root, or under blocks of 16 under it.
+ztGroup *leaves(int n, bool wide)
+{
+    ztGroup *root = new ztGroup, *block = root;
+    for (int k = 0; k < n; k++) {
+        if (!wide && k % 16 == 0) {
+            block = new ztGroup;
+            root->nb_addChild(block);
+        }
+        block->nb_addChild(new Leaf);
+    }
+    return root;
+}
+
+// Every child of g removed from the back by ztRemoveChild, and deleted;
+// the root's children first (blocks of 16), when `blocks`.
+void emptyFromTheBack(ztGroup *g, bool blocks)
+{
+    for (int left = ztGetNumChildren(g); left > 0; left--) {
+        ztNode *child = ztGetChild(g, left - 1);
+        if (blocks)
+            emptyFromTheBack((ztGroup *)child, false);
+        ztRemoveChild(g, child);
+        ztDelete(child);
+    }
+}
+
+} // namespace
+
+// Taking apart a group of n children costs what taking apart the same
+// nodes in blocks of 16 does, within a generous factor (taken one at a
+// time from the front of the list, each cost the entries after it, and
+// found from the front, the entries before it: a quadratic cost, 20 to
+// 80 times that of the blocks at this size): deleting it, deleting groups that all share one leaf (whose
+// parent list is n long), and removing the children from the back of the
+// list, or one sharing group after another from the back.
+TEST(Deletion, WideGroupsCostWhatBlocksOfTheSameNodesDo)
+{
+    zttest::configure();
+    const int n = 40000;
+    struct Case {
+        const char *name;
+        std::function<ztGroup *(bool wide)> build;
+        std::function<void(ztGroup *, bool wide)> work;
+    } const cases[] = {
+        {"deleting a group of n leaves", [&](bool wide) { return leaves(n, wide); },
+         [](ztGroup *root, bool) { ztDelete(root); }},
+        {"deleting n groups sharing a leaf", [&](bool wide) { return sharingLeaves(n, wide); },
+         [](ztGroup *root, bool) { ztDelete(root); }},
+        {"removing n leaves from the back", [&](bool wide) { return leaves(n, wide); },
+         [](ztGroup *root, bool wide) { emptyFromTheBack(root, !wide); }},
+        {"removing n groups sharing a leaf from the back",
+         [&](bool wide) { return sharingLeaves(n, wide); },
+         [](ztGroup *root, bool) { emptyFromTheBack(root, true); }},
+    };
+    for (const Case &c : cases) {
+        double cost[2];
+        for (bool wide : {false, true})
+            cost[wide] = leastCost([&] { return c.build(wide); }, [&](ztGroup *r) { c.work(r, wide); });
+        EXPECT_LT(cost[1], 5 * cost[0])
+            << c.name << ": " << cost[1] << " s, in blocks of 16 " << cost[0] << " s";
+    }
 }
 
 // A group destroyed with children (added after its deletion) gives them

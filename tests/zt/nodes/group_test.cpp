@@ -1,8 +1,11 @@
 // Groups: child operations and their refusals, parents and references
-// kept in step through long random sequences of operations, hostile
-// graphs (deep chains, cycles, a million children), children that a
-// buffer lacks, clones and buffer copies.
+// kept in step through long random sequences of operations (long lists
+// taken apart at either end too), hostile graphs (deep chains, cycles, a
+// million children), children that a buffer lacks, clones and buffer
+// copies.
 #include "nodes.h"
+
+#include <ztSequence.h>
 
 #include <algorithm>
 #include <functional>
@@ -31,6 +34,18 @@ std::vector<int> parentIds(const ztNode *n)
     for (int i = 0; i < n->nb_getNumParents(); i++)
         ids.push_back(n->parents.getId(i));
     return ids;
+}
+
+int id(const ztNode *n) { return n->zt_getztId(); }
+
+// The model's removal: the first entry of x, if any.
+bool removeFirst(std::vector<int> &v, int x)
+{
+    auto it = std::find(v.begin(), v.end(), x);
+    if (it == v.end())
+        return false;
+    v.erase(it);
+    return true;
 }
 
 } // namespace
@@ -142,14 +157,6 @@ TEST(Group, ParentsChildrenAndReferencesStayInStep)
     candidates.push_back(NULL);
 
     std::map<const ztNode *, std::vector<int>> kids, parents; // the model
-    auto id = [](const ztNode *n) { return n->zt_getztId(); };
-    auto removeFirst = [](std::vector<int> &v, int x) {
-        auto it = std::find(v.begin(), v.end(), x);
-        if (it == v.end())
-            return false;
-        v.erase(it);
-        return true;
-    };
     auto acceptable = [&](const ztGroup *g, const ztNode *n) { return n && n != g && n != root; };
 
     const unsigned seed = 20250117;
@@ -234,6 +241,117 @@ TEST(Group, ParentsChildrenAndReferencesStayInStep)
         _ztAppBuffer->zt_destroyUpdatable(n, 1);
     }
     EXPECT_EQ(cap.lines(), Lines{});
+}
+
+// Long lists of mostly single entries, and a hub node that every group
+// holds (many times) among them, so that the hub's parent list is long:
+// removals and replacements of the first, the last, a random entry or the
+// hub, and several nodes inserted in one pass (hostile ones among them),
+// against the model of child and parent lists. An entry is found from
+// either end of a list, and the one taken is always the first.
+TEST(Group, LongListsChangedAtEitherEnd)
+{
+    zttest::configure();
+    std::vector<ztGroup *> groups;
+    for (int i = 0; i < 8; i++)
+        groups.push_back(new ztGroup);
+    std::vector<ztNode *> leaves;
+    for (int i = 0; i < 400; i++)
+        leaves.push_back(new Leaf);
+    Leaf *hub = new Leaf;
+    leaves.push_back(hub);
+    Root *root = new Root;
+
+    std::map<const ztNode *, std::vector<int>> kids, parents; // the model
+    const unsigned seed = 20260301;
+    std::mt19937 rng(seed);
+    auto pick = [&rng](size_t n) { return (int)(rng() % n); };
+    auto leaf = [&] { return pick(4) == 0 ? (ztNode *)hub : leaves[(size_t)pick(400)]; };
+    auto nodeOf = [&](int i) { return i < (int)leaves.size() ? leaves[(size_t)i] : NULL; };
+    auto indexOf = [&](int nodeId) {
+        for (size_t i = 0; i < leaves.size(); i++)
+            if (id(leaves[i]) == nodeId)
+                return (int)i;
+        return -1;
+    };
+    NotifyCapture quiet(ZT_NFY_FATAL); // the refusals' warnings
+    for (int step = 0; step < 6000; step++) {
+        ztGroup *g = groups[(size_t)pick(groups.size())];
+        std::vector<int> &list = kids[g];
+        const int size = (int)list.size();
+        // A node listed at the front, the back or anywhere.
+        const int at[3] = {0, size - 1, size > 0 ? pick((size_t)size) : 0};
+        ztNode *listed = size > 0 ? nodeOf(indexOf(list[(size_t)at[pick(3)]])) : hub;
+        int got = 0, expect = 0;
+        const int op = pick(20);
+        switch (op < 9 ? 0 : op < 13 ? 3 : op < 14 ? 5 : op < 17 ? 6 : 7) {
+        case 0: {
+            ztNode *n = leaf();
+            got = g->nb_addChild(n);
+            expect = 1;
+            list.push_back(id(n));
+            parents[n].push_back(id(g));
+            break;
+        }
+        case 3:
+            got = g->nb_removeChild(listed);
+            if ((expect = removeFirst(list, id(listed))))
+                removeFirst(parents[listed], id(g));
+            break;
+        case 5:
+            got = g->nb_removeChild(hub);
+            if ((expect = removeFirst(list, id(hub))))
+                removeFirst(parents[hub], id(g));
+            break;
+        case 6: {
+            ztNode *n = leaf();
+            got = g->nb_replaceChild(listed, n);
+            auto it = std::find(list.begin(), list.end(), id(listed));
+            if ((expect = it != list.end())) {
+                parents[n].push_back(id(g));
+                removeFirst(parents[listed], id(g));
+                *it = id(n);
+            }
+            break;
+        }
+        case 7: {
+            ztNode *hostile[] = {NULL, g, root};
+            std::vector<ztNode *> nodes;
+            for (int k = pick(5); k > 0; k--)
+                nodes.push_back(pick(4) == 0 ? hostile[pick(3)] : leaf());
+            const int index = pick((size_t)size + 3) - 1;
+            got = g->zt_insertChildrenAt(index, nodes.data(), (int)nodes.size());
+            if (index < 0 || index > size)
+                break;
+            for (ztNode *n : nodes)
+                if (n != NULL && n != g && n != root) {
+                    list.insert(list.begin() + index + expect++, id(n));
+                    parents[n].push_back(id(g));
+                }
+            break;
+        }
+        }
+        ASSERT_EQ(got, expect) << "seed " << seed << " step " << step;
+        ASSERT_EQ(childIds(g), list) << "seed " << seed << " step " << step;
+        ASSERT_EQ(parentIds(hub), parents[hub]) << "seed " << seed << " step " << step;
+        if (listed != hub) {
+            ASSERT_EQ(parentIds(listed), parents[listed]) << "seed " << seed << " step " << step;
+        }
+    }
+    for (ztGroup *g : groups)
+        EXPECT_EQ(childIds(g), kids[g]);
+    for (ztNode *n : leaves) {
+        EXPECT_EQ(parentIds(n), parents[n]);
+        EXPECT_EQ(n->getRef(), (int)parents[n].size());
+    }
+    EXPECT_GT(parents[hub].size(), 100u) << "the hub's list is long";
+
+    // A sequence's times follow its children through nb_insertChild: it
+    // takes no nodes in one pass.
+    ztSequence *seq = ztNewSeq();
+    ztNode *one = leaves[0];
+    EXPECT_EQ(seq->zt_insertChildrenAt(0, &one, 1), -1);
+    EXPECT_EQ(seq->nb_getNumChildren(), 0);
 }
 
 // A chain of 100,000 groups, two groups holding each other and a group of
