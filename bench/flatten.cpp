@@ -13,8 +13,7 @@
 // quadratic; goal: at most 1.3) and the processor seconds at size n.
 #include <benchmark/benchmark.h>
 
-#include "flt_files.h"
-#include "loaders/fuzzload.h"
+#include "fltbench.h"
 
 #include <zt.h>
 #include <ztNotify.h>
@@ -31,23 +30,9 @@
 
 namespace {
 
+using namespace fltbench;
 using flttest::Bytes;
 using flttest::Rec;
-
-double cpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-void quiet(ztNotifyData *) {}
-
-void start()
-{
-    static bool once = (ztNotifyHandler(quiet), ztInit(), ztConfig(), ztdInitConverter_flt(), true);
-    (void)once;
-}
 
 // One triangle in a geode.
 ztGeode *triangle()
@@ -114,21 +99,6 @@ Bytes replicated(int n)
     return flttest::join(recs);
 }
 
-// A file of the bytes, removed at exit.
-struct File {
-    std::string path;
-    explicit File(const Bytes &bytes)
-    {
-        char name[] = "/tmp/zt_flatten_XXXXXX";
-        close(mkstemp(name));
-        path = std::string(name) + ".flt";
-        rename(name, path.c_str());
-        std::ofstream(path, std::ios::binary)
-            .write((const char *)bytes.data(), (std::streamsize)bytes.size());
-    }
-    ~File() { unlink(path.c_str()); }
-};
-
 // Each iteration runs both sizes (the one first that went second the time
 // before); run(k) answers the processor seconds of size k's timed part.
 template <class Run> void sideBySide(benchmark::State &state, const int *sizes, Run run)
@@ -177,15 +147,7 @@ void ReplicatedGroup(benchmark::State &state)
     const int sizes[2] = {8192, (int)state.range(0)};
     const File files[2] = {File(replicated(sizes[0])), File(replicated(sizes[1]))};
     sideBySide(state, sizes, [&](int which) {
-        const double t0 = cpuSeconds();
-        ztNode *root = ztdLoadFile_flt(files[which].path.c_str());
-        const double spent = cpuSeconds() - t0;
-        if (root == NULL)
-            state.SkipWithError("the file was refused");
-        else
-            ztDelete(root);
-        loadertest::settle();
-        return spent;
+        return load(files[which], state);
     });
     ztdConverterMode_flt(ZTFLT_CLEAN, 1);
 }

@@ -20,8 +20,7 @@
 // they made.
 #include <benchmark/benchmark.h>
 
-#include "flt_files.h"
-#include "loaders/fuzzload.h"
+#include "fltbench.h"
 
 #include <zt.h>
 #include <ztNotify.h>
@@ -38,6 +37,8 @@
 #include <vector>
 
 namespace {
+
+using namespace fltbench;
 
 using flttest::Bytes;
 using flttest::Rec;
@@ -171,54 +172,6 @@ Bytes squaresFile(int copies)
                              Rec(60, 8).u16(4, (uint32_t)copies), push(), flttest::vertexList(v),
                              pop(), pop()});
     return flttest::join(recs);
-}
-
-// A file of the bytes, removed at exit.
-struct File {
-    std::string path;
-    explicit File(const Bytes &bytes)
-    {
-        char name[] = "/tmp/zt_fltgrowth_XXXXXX";
-        const int fd = mkstemp(name);
-        close(fd);
-        path = std::string(name) + ".flt";
-        rename(name, path.c_str());
-        std::ofstream(path, std::ios::binary)
-            .write((const char *)bytes.data(), (std::streamsize)bytes.size());
-    }
-    ~File() { unlink(path.c_str()); }
-};
-
-void quiet(ztNotifyData *) {}
-
-// The process's processor time: what a load costs, whatever else the
-// shared machine runs.
-double cpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-// Loads the file and answers the processor seconds of the load; then
-// lets a frame's deletion run free what it made.
-double load(const File &f, benchmark::State &state)
-{
-    const double t0 = cpuSeconds();
-    ztNode *root = ztdLoadFile_flt(f.path.c_str());
-    const double spent = cpuSeconds() - t0;
-    if (root == NULL)
-        state.SkipWithError("the file was refused");
-    else
-        ztDelete(root);
-    loadertest::settle();
-    return spent;
-}
-
-void start()
-{
-    static bool once = (ztNotifyHandler(quiet), ztInit(), ztConfig(), ztdInitConverter_flt(), true);
-    (void)once;
 }
 
 // The two files side by side, each iteration loading both (the one first
