@@ -5,11 +5,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -100,18 +100,13 @@ void stop(pid_t pid)
 
 PrivateServer::PrivateServer(const std::string &screens)
 {
-    int n = 200 + (int)(getpid() % 400);
-    char path[64];
-    for (;; n++) {
-        snprintf(path, sizeof path, "/tmp/.X11-unix/X%d", n);
-        char lock[64];
-        snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
-        struct stat st;
-        if (stat(path, &st) != 0 && stat(lock, &st) != 0)
-            break;
-    }
-    name_ = ":" + std::to_string(n);
-    std::string cmd = "Xvfb " + name_ + " " + screens + " -noreset";
+    // The server picks a free display number itself and writes it down a
+    // pipe once it takes connections (-displayfd): servers started at once
+    // by tests running side by side never take the same number.
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    std::string cmd = "Xvfb -displayfd " + std::to_string(fds[1]) + " " + screens + " -noreset";
     if (screens.find("-listen") == std::string::npos)
         cmd += " -nolisten tcp";
     std::vector<std::string> words;
@@ -128,16 +123,28 @@ PrivateServer::PrivateServer(const std::string &screens)
     for (const std::string &w : words)
         argv.push_back(w.c_str());
     argv.push_back(NULL);
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     pid_ = spawn(argv.data());
+    close(fds[1]);
     // Up to thirty seconds: a busy machine may start the server slowly.
-    for (int i = 0; i < 300; i++) {
-        struct stat st;
-        if (stat(path, &st) == 0)
-            return;
-        usleep(100000);
+    std::string number;
+    for (int i = 0; i < 300 && number.find('\n') == std::string::npos; i++) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[16];
+        const ssize_t got = read(fds[0], buf, sizeof buf);
+        if (got <= 0)
+            break; // the server ended
+        number.append(buf, (size_t)got);
     }
-    stop(pid_);
-    pid_ = -1;
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        stop(pid_);
+        pid_ = -1;
+        return;
+    }
+    name_ = ":" + std::to_string(atoi(number.c_str()));
 }
 
 PrivateServer::~PrivateServer() { stop(pid_); }
