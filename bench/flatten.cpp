@@ -88,12 +88,9 @@ Bytes replicated(int n)
                                 pal.add(flttest::Vtx(0, 1, 0))};
     std::vector<Rec> recs{flttest::header()};
     flttest::append(recs, pal.recs);
-    Rec m(49, 68);
-    const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
-    for (int i = 0; i < 16; i++)
-        m.f32(4 + 4 * i, rows[i]);
     recs.insert(recs.end(),
-                {flttest::named(Rec(2, 44), "top"), Rec(10, 4), flttest::named(Rec(2, 44), "r"), m,
+                {flttest::named(Rec(2, 44), "top"), Rec(10, 4), flttest::named(Rec(2, 44), "r"),
+                 flttest::translation(1, 0, 0),
                  Rec(60, 8).u16(4, (uint32_t)n), Rec(10, 4), flttest::face("f"), Rec(10, 4),
                  flttest::vertexList(v), Rec(11, 4), Rec(11, 4), Rec(11, 4)});
     return flttest::join(recs);

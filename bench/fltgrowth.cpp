@@ -75,11 +75,7 @@ Bytes faceFile(int corners, int copies)
     flttest::append(recs, pal.recs);
     recs.insert(recs.end(), {flttest::named(Rec(4, 28), "obj"), push(), flttest::face("c")});
     if (copies > 0) {
-        Rec m(49, 68);
-        const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5f, 1};
-        for (int i = 0; i < 16; i++)
-            m.f32(4 + 4 * i, rows[i]);
-        recs.insert(recs.end(), {m, Rec(60, 8).u16(4, (uint32_t)copies)});
+        recs.insert(recs.end(), {flttest::translation(0, 0, 0.5f), Rec(60, 8).u16(4, (uint32_t)copies)});
     }
     recs.insert(recs.end(), {push(), flttest::vertexList(v), pop(), pop()});
     return flttest::join(recs);
@@ -164,11 +160,8 @@ Bytes squaresFile(int copies)
         v.push_back(sq[i % 4]);
     std::vector<Rec> recs{flttest::header()};
     flttest::append(recs, pal.recs);
-    Rec m(49, 68);
-    const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
-    for (int i = 0; i < 16; i++)
-        m.f32(4 + 4 * i, rows[i]);
-    recs.insert(recs.end(), {flttest::named(Rec(4, 28), "obj"), push(), flttest::face("s"), m,
+    recs.insert(recs.end(), {flttest::named(Rec(4, 28), "obj"), push(), flttest::face("s"),
+                             flttest::translation(1, 0, 0),
                              Rec(60, 8).u16(4, (uint32_t)copies), push(), flttest::vertexList(v),
                              pop(), pop()});
     return flttest::join(recs);

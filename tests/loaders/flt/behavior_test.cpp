@@ -492,11 +492,7 @@ TEST(FltClip, PlanesOneAndThreeClipTheRegionOnly)
         {0, 0, 0, -1}, {1, 0, 0, 7}, {0, 0, 0, -1}, {0, 0, -1, 3}, {-1, 0, 0, -100}};
     flttest::VertexPalette pal;
     std::vector<Rec> body = {group("top"), push(), clipRegion("clip", on, planes)};
-    const float move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 1, 1};
-    Rec m(49, 68);
-    for (int i = 0; i < 16; i++)
-        m.f32(4 + 4 * i, move[i]);
-    body.push_back(m);
+    body.push_back(flttest::translation(-1, 0, 1));
     body.push_back(push());
     quad(body, pal, "r", -14, -11, -2, 11);
     body.push_back(pop());

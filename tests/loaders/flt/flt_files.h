@@ -61,6 +61,21 @@ inline Bytes join(const std::vector<Rec> &recs)
     return out;
 }
 
+// A matrix record of the 16 floats, row by row.
+inline Rec matrix(const float *m)
+{
+    Rec r(49, 68);
+    for (int i = 0; i < 16; i++)
+        r.f32(4 + 4 * i, m[i]);
+    return r;
+}
+
+inline Rec translation(float x, float y, float z)
+{
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    return matrix(m);
+}
+
 // ---- geometry ----
 
 inline Rec named(Rec r, const char *name)

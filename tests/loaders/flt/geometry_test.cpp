@@ -275,14 +275,10 @@ TEST_F(FltGeometry, FaceCasesTable)
         {"matrix and replicate 3: four copies, copy k moved k times",
          [&] {
              VertexPalette pal;
-             const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
-             Rec mx(49, 68);
-             for (int i = 0; i < 16; i++)
-                 mx.f32(4 + 4 * i, m[i]);
              return objectFile(pal, faceWith(face("r", 1),
                                              {pal.add(Vtx(0, 0, 0)), pal.add(Vtx(1, 0, 0)),
                                               pal.add(Vtx(0, 1, 0))},
-                                             {mx, Rec(60, 8).u16(4, 3)}));
+                                             {translation(10, 0, 0), Rec(60, 8).u16(4, 3)}));
          },
          [](ztNode *, const std::vector<Prim> &ps, const NotifyCapture &) {
              ASSERT_EQ(ps.size(), 4u);
@@ -295,15 +291,12 @@ TEST_F(FltGeometry, FaceCasesTable)
         {"matrix without replicate: the face's coordinates transformed",
          [&] {
              VertexPalette pal;
-             Rec mx(49, 68);
              const float m[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1};
-             for (int i = 0; i < 16; i++)
-                 mx.f32(4 + 4 * i, m[i]);
              return objectFile(pal, faceWith(face("m", 1, 2),
                                              {pal.add(Vtx(1, 0, 0).normal(1, 0, 0)),
                                               pal.add(Vtx(1, 1, 0).normal(1, 0, 0)),
                                               pal.add(Vtx(0, 1, 0).normal(1, 0, 0))},
-                                             {mx}));
+                                             {matrix(m)}));
          },
          [](ztNode *, const std::vector<Prim> &ps, const NotifyCapture &) {
              ASSERT_EQ(ps.size(), 1u);
@@ -863,11 +856,8 @@ Bytes crescentCopies(int copies)
         v.push_back(pal.add(c));
     if (copies == 0)
         return objectFile(pal, faceWith(face("c", 1), v));
-    Rec mx(49, 68);
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5f, 1};
-    for (int i = 0; i < 16; i++)
-        mx.f32(4 + 4 * i, m[i]);
-    return objectFile(pal, faceWith(face("c", 1), v, {mx, Rec(60, 8).u16(4, (uint32_t)copies)}));
+    return objectFile(pal, faceWith(face("c", 1), v,
+                                    {translation(0, 0, 0.5f), Rec(60, 8).u16(4, (uint32_t)copies)}));
 }
 
 // Sibling LODs of one centre: n records under a group, of the same ranges
@@ -1037,11 +1027,7 @@ Bytes crescentFile(int n)
 // A face copied count times along x.
 std::vector<Rec> copiedFace(const char *name, const std::vector<int> &v, int count)
 {
-    Rec mx(49, 68);
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
-    for (int i = 0; i < 16; i++)
-        mx.f32(4 + 4 * i, m[i]);
-    return faceWith(face(name, 1), v, {mx, Rec(60, 8).u16(4, (uint32_t)count)});
+    return faceWith(face(name, 1), v, {translation(1, 0, 0), Rec(60, 8).u16(4, (uint32_t)count)});
 }
 
 // A face of 2,000 corners in a few bytes: a square's corners 500 times
@@ -1088,11 +1074,7 @@ TEST_F(FltGeometry, CopiesStopAtTheLoadBudget)
         std::vector<Rec> recs{header()};
         append(recs, pal.recs);
         recs.insert(recs.end(), {named(Rec(2, 44), "top"), push(), named(Rec(2, 44), "r")});
-        Rec mx(49, 68);
-        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1};
-        for (int i = 0; i < 16; i++)
-            mx.f32(4 + 4 * i, m[i]);
-        recs.insert(recs.end(), {mx, Rec(60, 8).u16(4, (uint32_t)count), push(),
+        recs.insert(recs.end(), {translation(0, 0, 1), Rec(60, 8).u16(4, (uint32_t)count), push(),
                                  named(Rec(4, 28), "o"), push()});
         append(recs, faceWith(face("c", 1), v));
         recs.insert(recs.end(), {pop(), pop(), pop()});

@@ -44,6 +44,7 @@ using flttest::Bytes;
 using flttest::Modes;
 using flttest::Rec;
 using flttest::run;
+using flttest::translation;
 using flttest::writeFile;
 using zttest::NotifyCapture;
 
@@ -165,18 +166,6 @@ Rec group(const char *name, uint32_t flags = 0) { return id(Rec(2, 44).u32(16, f
 Rec lod73(const char *name, double in, double out, double cx = 0, double cy = 0, double cz = 0)
 {
     return id(Rec(73, 80).f64(16, in).f64(24, out).f64(40, cx).f64(48, cy).f64(56, cz), name);
-}
-Rec matrix(const float *m)
-{
-    Rec r(49, 68);
-    for (int i = 0; i < 16; i++)
-        r.f32(4 + 4 * i, m[i]);
-    return r;
-}
-Rec translation(float x, float y, float z)
-{
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-    return matrix(m);
 }
 Rec comment(const std::string &text)
 {
