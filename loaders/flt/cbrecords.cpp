@@ -332,7 +332,8 @@ fltSoundCb *NewSOUNDcb(const fltRecord &r, VkFile *file)
     s->falloff = r.get<float>(72, 0.0f);
     const char *name = fltGetSoundFile(file, index);
     char found[ZT_FILEPATH_MAX + 2];
-    if (name != NULL && ztFindFile(name, found, 4) && strlen(found) < sizeof s->path)
+    if (name != NULL && vkFindNamedFile(name, vkPaletteFile(file, VK_OVERRIDE_SOUND), found, 4) &&
+        strlen(found) < sizeof s->path)
         strcpy(s->path, found);
     return s;
 }

@@ -7,6 +7,7 @@
 #include "hier.h"
 
 #include <ztDCS.h>
+#include <ztFilePath.h>
 #include <ztGeoSet.h>
 #include <ztGeode.h>
 #include <ztGroup.h>
@@ -23,6 +24,7 @@
 #include <limits.h>
 #include <math.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -552,8 +554,15 @@ void ConvertExternal(Level &lv, const fltRecord &r, const Ahead &a)
     vkFindOverrideFiles(nf);
     nf->node = ztNewGroup();
     nf->node->nb_setName(name);
+    // Found on the search path, else beside the referencing file.
+    char found[ZT_FILEPATH_MAX + 2];
+    const char *path = name;
+    if (vkFindNamedFile(name, file, found, R_OK)) {
+        vkSetFileFolder(nf, found);
+        path = found;
+    }
     long long size = 0;
-    uint8_t *image = vkReadFile(name, &size);
+    uint8_t *image = vkReadFile(path, &size);
     if (image == NULL) {
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT, "  couldn't resolve external reference %s", name);
         ztDelete(nf->node);

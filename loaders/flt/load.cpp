@@ -24,6 +24,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <new>
 #include <string>
@@ -465,6 +466,9 @@ ztNode *loadFlt(const char *name)
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "  file %s not loaded.", name);
         return NULL;
     }
+    char found[ZT_FILEPATH_MAX + 2];
+    if (ztFindFile(name, found, R_OK))
+        vkSetFileFolder(root, found);
     Loading = true;
     LoadImage = image;
     BudgetReported = false;

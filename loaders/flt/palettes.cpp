@@ -18,6 +18,12 @@
 
 const char VK_TEXTURE_NOTFOUND[] = "\xff";
 
+VkFile *vkPaletteFile(VkFile *file, int k)
+{
+    VkFile *ov = vkGetOverrideFile(file->overrides, k);
+    return ov != NULL ? ov : file;
+}
+
 namespace {
 
 // The colour last decoded: palette record, index and RGB.
@@ -27,13 +33,6 @@ float LastColor[3];
 
 // The block fltGetMaterial answers, overwritten by each call.
 float MaterialBlock[14];
-
-// The file whose palette of kind k the file uses.
-VkFile *paletteFile(VkFile *file, int k)
-{
-    VkFile *ov = vkGetOverrideFile(file->overrides, k);
-    return ov != NULL ? ov : file;
-}
 
 // The file whose palette of kind k is taken when the file meets its own:
 // the override file, when one is named, the file is not the main file and
@@ -280,7 +279,7 @@ float *fltGetMaterial(VkFile *file, int index)
 {
     if (index < 0 || file == NULL)
         return NULL;
-    VkFile *from = paletteFile(file, VK_OVERRIDE_MATERIAL);
+    VkFile *from = vkPaletteFile(file, VK_OVERRIDE_MATERIAL);
     const uint8_t *src = NULL;
     if (from->revision > 1509) {
         const uint8_t *rec = findIndexed(from->materials, 4, index);
@@ -329,7 +328,7 @@ const char *fltGetTexRefFile(VkFile *file, int patternIndex)
     // The name, bounded by its field: a name that fills the field has no
     // NUL of its own.
     static char name[201];
-    VkFile *from = paletteFile(file, VK_OVERRIDE_TEXTURE);
+    VkFile *from = vkPaletteFile(file, VK_OVERRIDE_TEXTURE);
     const uint8_t *rec = FindTextureRef(from, patternIndex);
     if (rec == NULL) {
         missing(file, from, "texture", patternIndex);
@@ -344,7 +343,7 @@ const char *fltGetTexRefFile(VkFile *file, int patternIndex)
 
 void fltCacheTexEntry(VkFile *file, int patternIndex, const char *path, const void *attr)
 {
-    VkFile *from = paletteFile(file, VK_OVERRIDE_TEXTURE);
+    VkFile *from = vkPaletteFile(file, VK_OVERRIDE_TEXTURE);
     const int i = FindTextureRefIndex(from, patternIndex);
     if (i < 0)
         return;
@@ -383,7 +382,7 @@ void fltCacheTexEntry(VkFile *file, int patternIndex, const char *path, const vo
 
 vkTexCacheEntry *fltGetCacheTexEntry(VkFile *file, int patternIndex)
 {
-    VkFile *from = paletteFile(file, VK_OVERRIDE_TEXTURE);
+    VkFile *from = vkPaletteFile(file, VK_OVERRIDE_TEXTURE);
     const int i = FindTextureRefIndex(from, patternIndex);
     if (i < 0 || i >= from->texCache->getNum())
         return NULL;
@@ -413,7 +412,7 @@ const uint8_t *fltFindTexMap(VkFile *file, int mappingIndex)
 {
     if (mappingIndex < 0)
         return NULL;
-    VkFile *from = paletteFile(file, VK_OVERRIDE_TEXTURE);
+    VkFile *from = vkPaletteFile(file, VK_OVERRIDE_TEXTURE);
     const uint8_t *rec = findIndexed(from->texMaps, 8, mappingIndex);
     if (rec == NULL)
         missing(file, from, "tex. map", mappingIndex);
@@ -435,7 +434,7 @@ const char *fltGetSoundFile(VkFile *file, int soundIndex)
 {
     if (soundIndex < 0)
         return NULL;
-    VkFile *from = paletteFile(file, VK_OVERRIDE_SOUND);
+    VkFile *from = vkPaletteFile(file, VK_OVERRIDE_SOUND);
     const char *name =
         static_cast<const char *>(fltKeyTableFind(from->soundTable, (uint32_t)soundIndex, 0));
     if (name == NULL)
@@ -457,7 +456,7 @@ const uint32_t kLightGlobal = 0x40000000u;
 const uint8_t *findLtSrcPal(VkFile *file, const uint8_t *lightRecord)
 {
     const int32_t index = recInt(lightRecord, 16);
-    ztList *list = paletteFile(file, VK_OVERRIDE_LTSRC)->lightPalettes;
+    ztList *list = vkPaletteFile(file, VK_OVERRIDE_LTSRC)->lightPalettes;
     for (int i = 0; i < list->getNum(); i++)
         if ((*list)[i] != NULL && recInt(static_cast<const uint8_t *>((*list)[i]), 4) == index)
             return static_cast<const uint8_t *>((*list)[i]);

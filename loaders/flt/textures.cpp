@@ -394,8 +394,11 @@ int GetTextureFromDisk(ztTexture *detail, int kind, int index)
     if (name == NULL)
         return -1;
     char found[ZT_FILEPATH_MAX + 2];
-    // A path that does not fit the texture cache is not found, never cut.
-    if (!ztFindFile(name, found, R_OK) || strlen(found) >= VK_TEXTURE_PATH_BYTES) {
+    // Looked for beside the file whose palette names it, after the search
+    // path. A path that does not fit the texture cache is not found, never
+    // cut.
+    if (!vkFindNamedFile(name, vkPaletteFile(file, VK_OVERRIDE_TEXTURE), found, R_OK) ||
+        strlen(found) >= VK_TEXTURE_PATH_BYTES) {
         fltCacheTexEntry(file, index, VK_TEXTURE_NOTFOUND, NULL);
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_RESOURCE, "  could not find texture file %s", name);
         return -1;

@@ -3,10 +3,12 @@
 #include "vkfile.h"
 
 #include <ztBuffer.h>
+#include <ztFilePath.h>
 #include <ztMemory.h>
 
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 VkFile *RootVkFile = NULL;
 VkFile *CurVkFile = NULL;
@@ -50,10 +52,48 @@ void freeFile(VkFile *f)
     freeRecordList(f->replications);
     vkFreeVkOverrideFiles(f->overrides);
     vkFreeGCAttr(f->gcAttr);
+    free(f->folder);
     free(f);
 }
 
 } // namespace
+
+void vkSetFileFolder(VkFile *file, const char *path)
+{
+    if (file == NULL || path == NULL)
+        return;
+    const char *slash = strrchr(path, '/');
+    // A name without a folder was found in the current one.
+    const size_t n = slash == NULL ? 0 : slash == path ? 1 : (size_t)(slash - path);
+    char *folder = static_cast<char *>(malloc(n == 0 ? 2 : n + 1));
+    if (folder == NULL)
+        return;
+    if (n == 0)
+        strcpy(folder, ".");
+    else
+        memcpy(folder, path, n), folder[n] = '\0';
+    free(file->folder);
+    file->folder = folder;
+}
+
+int vkFindNamedFile(const char *name, const VkFile *namer, char *found, int mode)
+{
+    if (ztFindFile(name, found, mode))
+        return 1;
+    if (name == NULL || name[0] == '\0' || name[0] == '/' || namer == NULL ||
+        namer->folder == NULL)
+        return 0;
+    const size_t dir = strlen(namer->folder), len = strlen(name);
+    if (dir + 1 + len > ZT_FILEPATH_MAX)
+        return 0;
+    memcpy(found, namer->folder, dir);
+    found[dir] = '/';
+    memcpy(found + dir + 1, name, len + 1);
+    if (access(found, mode) == 0)
+        return 1;
+    found[0] = '\0';
+    return 0;
+}
 
 VkFile *vkNewFile(const char *name, VkFile *parent)
 {

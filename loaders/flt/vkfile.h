@@ -72,6 +72,7 @@ struct VkFile {
     int instanceLevel;
     vkInstance instances[VK_MAX_INSTANCES];
     bool colorReported; // a colour index has been reported for this file
+    char *folder;       // the folder the file was read from; NULL when unknown
 };
 
 // The file being loaded and the file whose records are being converted.
@@ -83,6 +84,15 @@ extern VkFile *CurVkFile;
 // and its lists, appended to the load's list; the first becomes
 // RootVkFile. NULL when memory runs out.
 VkFile *vkNewFile(const char *name, VkFile *parent);
+// Remembers the folder of `path`, where the file was found, as the file's
+// own (the folder the files it names are looked for in last).
+void vkSetFileFolder(VkFile *file, const char *path);
+// Finds a file that `namer` names (an external reference, a texture or a
+// sound of its palettes) with ztFindFile(name, found, mode); a relative
+// name that the search path does not find is then looked for in the
+// folder of namer. 1 with the path in found (ZT_FILEPATH_MAX + 2 bytes),
+// else 0.
+int vkFindNamedFile(const char *name, const VkFile *namer, char *found, int mode);
 // Frees every record of the load, with the palette state each holds, and
 // clears the colour cache; RootVkFile and CurVkFile become NULL. The file
 // images belong to whoever read them.
@@ -96,6 +106,9 @@ extern int UserDataSlot;
 extern int PrivateUserDataSlot;
 
 // ---- palettes (each lookup honours the file's override set) ----
+// The file whose palette of kind k (VK_OVERRIDE_...) the file uses: its
+// override file of that kind, else the file itself.
+VkFile *vkPaletteFile(VkFile *file, int k);
 int vkConvColorTable(const uint8_t *record);
 void vkConvColor(float *out, int packed, uint32_t value, float alpha);
 void packed2rgb(float *out, uint32_t v);

@@ -17,6 +17,12 @@
 //   make_flt_osg OUT.flt VERSION hierarchy
 //       transforms, LODs, switches, DOFs, sequences and external references
 //       (child.flt is written beside OUT.flt)
+//   make_flt_osg OUT.flt VERSION tiles
+//       a master file of external references to tiles, as a database of
+//       several files is written: tile0.flt to tile2.flt beside OUT.flt and
+//       far/tile3.flt, which references leaf.flt beside itself; tile0 is
+//       textured with tile.rgb, named without a folder (write from the
+//       folder of OUT.flt)
 //   make_flt_osg OUT.flt VERSION cliptex
 //       two textured patches under a group and an untextured marker; the
 //       patches' texture names the clip texture terrain.ct beside OUT.flt
@@ -59,6 +65,7 @@
 #include <osg/TexEnv>
 #include <osg/Texture2D>
 #include <osgDB/FileNameUtils>
+#include <osgDB/FileUtils>
 #include <osgDB/WriteFile>
 
 #include <cmath>
@@ -333,6 +340,56 @@ osg::Node *hierarchy(const std::string &out, const std::string &version)
     osgDB::writeNodeFile(*child, (dir.empty() ? std::string() : dir + "/") + "child.flt",
                          options.get());
     return root;
+}
+
+// The tiles of a master file: tile k a square of two triangles over x
+// from 10k to 10k + 8 and y from 0 to 8 (the leaf of far/tile3.flt in the
+// fifth cell), each file written with the master's version; tile0's
+// square textured with tile.rgb.
+osg::Node *tiles(const std::string &out, const std::string &version)
+{
+    const std::string dir = osgDB::getFilePath(out);
+    const std::string at = dir.empty() ? std::string() : dir + "/";
+    osgDB::makeDirectory(at + "far");
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("version=" + version);
+    auto square = [](const std::string &name, int cell, bool textured) {
+        const float x = 10.0f * (float)cell;
+        osg::Geode *geode = new osg::Geode;
+        geode->setName(name);
+        geode->addDrawable(
+            geometry(GL_QUADS, {{x, 0, 0}, {x + 8, 0, 0}, {x + 8, 8, 0}, {x, 8, 0}}, textured));
+        return geode;
+    };
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    memset(image->data(), 0xc0, image->getTotalSizeInBytes());
+    osgDB::writeImageFile(*image, at + "tile.rgb");
+    image->setFileName("tile.rgb");
+    for (int k = 0; k < 3; k++) {
+        osg::ref_ptr<osg::Geode> tile = square("tile" + std::to_string(k), k, k == 0);
+        if (k == 0)
+            tile->getOrCreateStateSet()->setTextureAttributeAndModes(
+                0, new osg::Texture2D(image.get()));
+        osgDB::writeNodeFile(*tile, at + "tile" + std::to_string(k) + ".flt", options.get());
+    }
+    osg::ref_ptr<osg::Group> far = new osg::Group;
+    far->setName("tile3");
+    far->addChild(square("t3", 3, false));
+    osg::ProxyNode *leafRef = new osg::ProxyNode;
+    leafRef->setFileName(0, "leaf.flt");
+    far->addChild(leafRef);
+    osgDB::writeNodeFile(*far, at + "far/tile3.flt", options.get());
+    osg::ref_ptr<osg::Geode> leaf = square("leaf", 4, false);
+    osgDB::writeNodeFile(*leaf, at + "far/leaf.flt", options.get());
+
+    osg::Group *master = new osg::Group;
+    master->setName("master");
+    for (const char *name : {"tile0.flt", "tile1.flt", "tile2.flt", "far/tile3.flt"}) {
+        osg::ProxyNode *px = new osg::ProxyNode;
+        px->setFileName(0, name);
+        master->addChild(px);
+    }
+    return master;
 }
 
 // Two patches under the group "patch" textured with the clip texture
@@ -766,7 +823,7 @@ int main(int argc, char **argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
-                        "scene|grid N|palettes|attr|hierarchy|cliptex|behaviors|textures [N]|"
+                        "scene|grid N|palettes|attr|hierarchy|tiles|cliptex|behaviors|textures [N]|"
                         "meshes|switches SEED\n");
         return 2;
     }
@@ -775,6 +832,7 @@ int main(int argc, char **argv)
                                    : kind == "palettes"        ? palettes(argv[1])
                                    : kind == "attr"            ? attrs(argv[1])
                                    : kind == "hierarchy"       ? hierarchy(argv[1], argv[2])
+                                   : kind == "tiles"           ? tiles(argv[1], argv[2])
                                    : kind == "cliptex"         ? clipTextured(argv[1])
                                    : kind == "behaviors"       ? behaviors()
                                    : kind == "textures"

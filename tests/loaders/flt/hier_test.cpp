@@ -15,6 +15,8 @@
 
 #include <ztDCS.h>
 #include <ztFilePath.h>
+#include <ztGeoSet.h>
+#include <ztGeoState.h>
 #include <ztGeode.h>
 #include <ztGroup.h>
 #include <ztLOD.h>
@@ -28,6 +30,7 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -319,6 +322,78 @@ TEST(FltHier, PeerWrittenHierarchy)
         EXPECT_EQ(reads, 2);
         release(root);
     }
+}
+
+// A database of several files as the peer writes one: a master file whose
+// references name tiles beside it (and far/tile3.flt, which names a leaf
+// beside itself), the first tile textured with an image beside it, each
+// tile a square in a cell of its own. Loaded by its path from another
+// folder, every tile is there with its texture, each reference found in
+// the folder of the file that names it; a file of the same name on the
+// search path comes first.
+TEST(FltHier, ReferencesFoundBesideTheFileNamingThem)
+{
+    loadertest::configure();
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
+    zttest::TempDir dir;
+    const std::string db = dir.path("db"), elsewhere = dir.path("elsewhere"),
+                      alt = dir.path("alt");
+    ASSERT_EQ(system(("mkdir -p " + db + " " + elsewhere + " " + alt + " && cd " + db +
+                      " && " ZT_PEER_ENV ZT_MAKE_FLT_OSG " master.flt 16.1 tiles >/dev/null")
+                         .c_str()),
+              0);
+    // On the search path: tile2's square under the name tile1.flt.
+    ASSERT_EQ(system(("cp " + db + "/tile2.flt " + alt + "/tile1.flt").c_str()), 0);
+    const struct {
+        const char *name;
+        std::string path;
+        std::string searchPath;
+        std::vector<int> cells; // of the squares, in the order of the references
+    } cases[] = {
+        {"by its whole path", db + "/master.flt", "", {0, 1, 2, 3, 4}},
+        {"by a path from the folder of the load", "../db/master.flt", "", {0, 1, 2, 3, 4}},
+        {"the search path first", db + "/master.flt", alt, {0, 2, 2, 3, 4}},
+    };
+    char start[4096];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    ASSERT_EQ(chdir(elsewhere.c_str()), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ztFilePath(c.searchPath.empty() ? NULL : c.searchPath.c_str());
+        NotifyCapture cap;
+        ztNode *root = ztdLoadFile_flt(c.path.c_str());
+        ztFilePath(NULL);
+        ASSERT_NE(root, nullptr);
+        // The cell of each square in the order of the walk: tile k covers x
+        // from 10k to 10k + 8 (the leaf the fifth cell).
+        std::vector<int> cells;
+        ztGeoSet *textured = NULL;
+        std::function<void(ztNode *)> walk = [&](ztNode *n) {
+            if (ztIsOfType(n, ztGetGeodeClassType()))
+                for (int i = 0; i < ztGetNumGSets((ztGeode *)n); i++) {
+                    ztGeoSet *gs = ztGetGSet((ztGeode *)n, i);
+                    ztBox box;
+                    ztGetGSetBBox(gs, &box);
+                    ASSERT_LE(box.min.vec[0], box.max.vec[0]);
+                    cells.push_back((int)lroundf(box.min.vec[0] / 10.0f));
+                    if (cells.back() == 0)
+                        textured = gs;
+                }
+            if (ztIsOfType(n, ztGetGroupClassType()))
+                for (int i = 0; i < ztGetNumChildren((ztGroup *)n); i++)
+                    walk(ztGetChild((ztGroup *)n, i));
+        };
+        walk(root);
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_FALSE(cap.contains("couldn't resolve external reference"));
+        EXPECT_FALSE(cap.contains("could not find texture file"));
+        ASSERT_NE(textured, nullptr);
+        ztGeoState *gs = ztGetGSetGState(textured);
+        ASSERT_NE(gs, nullptr);
+        EXPECT_NE(ztGetGStateAttr(gs, ZTSTATE_TEXTURE), nullptr);
+        release(root);
+    }
+    ASSERT_EQ(chdir(start), 0);
 }
 
 // The records the node callback receives hold the file's values: header,
