@@ -17,7 +17,9 @@
 // their mean, how far that is from 1/60 s, and the 99th percentile of
 // each interval's distance from 1/60 s; and the frames the overlay counted
 // in its last update period, with those that missed their time. Each
-// option may also be written --name=VALUE.
+// option may also be written --name=VALUE. A picture that cannot be written
+// is reported with the image library's reason; the viewer flies on, prints
+// its figures and ends with status 1.
 #include <qv.h>
 #include <zt.h>
 #include <ztSphere.h>
@@ -440,10 +442,23 @@ void animate(ztChannel *chan, void *)
     ztApp();
 }
 
+// The image library's last message: its handler keeps it for the
+// viewer's own report (the library's default prints it and ends the
+// process).
+std::string imageError;
+
+void keepImageError(char *message)
+{
+    imageError = message;
+    while (!imageError.empty() && imageError.back() == '\n')
+        imageError.pop_back();
+}
+
 // Writes the frame just swapped as a run-length RGB image; 0 on success.
 // The back buffer still holds it: the swap copies it to the window.
 int saveScreenshot(const char *path)
 {
+    imageError.clear();
     std::vector<unsigned char> pixels((size_t)kWidth * kHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
@@ -476,6 +491,7 @@ int main(int argc, char **argv)
     }
     if (ztInit() != 1 || ztConfig() != 1)
         return 1;
+    i_seterror(keepImageError);
     ztPhase(ZTPHASE_FLOAT);
     ztFrameRate(60.0f);
 
@@ -511,6 +527,7 @@ int main(int argc, char **argv)
 
     std::vector<double> returns;
     returns.reserve((size_t)opt.frames);
+    bool saved = true;
     for (int i = 0; i < opt.frames; i++) {
         ztDrawChanStats(chan);
         ztFrame();
@@ -521,10 +538,12 @@ int main(int argc, char **argv)
                 return 1;
             }
             if (saveScreenshot(opt.output) != 0) {
-                fprintf(stderr, "viewer: could not write %s\n", opt.output);
-                return 1;
+                saved = false;
+                fprintf(stderr, "viewer: could not write %s%s%s\n", opt.output,
+                        imageError.empty() ? "" : ": ", imageError.c_str());
+            } else {
+                printf("viewer: frame %d saved in %s\n", opt.shot, opt.output);
             }
-            printf("viewer: frame %d saved in %s\n", opt.shot, opt.output);
             if (opt.shot == opt.frames)
                 break;
         }
@@ -555,5 +574,5 @@ int main(int argc, char **argv)
            stats->avg.misses[0]);
     if (error != GL_NO_ERROR)
         fprintf(stderr, "viewer: OpenGL error 0x%x\n", error);
-    return error == GL_NO_ERROR ? 0 : 1;
+    return error == GL_NO_ERROR && saved ? 0 : 1;
 }

@@ -8,7 +8,8 @@
 # same name ending in .png). Arguments are passed to the viewer; a
 # database to show is named by ZT_EXAMPLE_DATABASE or as an argument of
 # its own. Relative paths, of the database and of the output file, are
-# taken from the folder the script was started in.
+# taken from the folder the script was started in; the output file's
+# folder is made when it is missing.
 set -euo pipefail
 start=$PWD
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -69,6 +70,9 @@ mkdir -p "$build/town"
 "$build/examples/make_town" "$build/town"
 database=${database:-$build/town/town.flt}
 
+# A folder that cannot be made (a path below a regular file) is left to
+# the viewer, which names the file it could not write.
+mkdir -p -- "$(dirname -- "$picture")" 2>/dev/null || true
 viewer=("$build/examples/zentro-viewer" --output "$picture" ${args[@]+"${args[@]}"} "$database")
 if [ -n "${DISPLAY:-}" ]; then
   ZT_USE_DISPLAY=1 bash scripts/xvfb.sh "${viewer[@]}"
