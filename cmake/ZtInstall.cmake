@@ -18,7 +18,12 @@ install(TARGETS ${ZT_INSTALLED_LIBRARIES} EXPORT ZentroTargets
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zentro)
 install(DIRECTORY ${ZT_INCLUDE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zentro
         FILES_MATCHING PATTERN "*.h")
+# The README with what it links and names to start from: its picture and
+# the first application's source, at the same places beside it.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/example.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/first_app.c
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(ZT_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zentro)
 install(EXPORT ZentroTargets NAMESPACE Zentro:: DESTINATION ${ZT_PACKAGE_DIR})

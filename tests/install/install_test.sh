@@ -7,10 +7,13 @@
 # installs BUILD into a temporary prefix, checks that no installed file
 # names the build folder or the prefix itself, that every library carries
 # its SONAME, names the toolkit libraries it needs and finds them beside
-# itself; then moves the prefix, and against the moved one builds app.c
-# through pkg-config and app.cpp through find_package, and runs both on an
-# OpenFlight triangle written by OpenSceneGraph's writer (FLT_WRITER); and
-# links each again with -lzt and -lztdu alone. The compiler flags are the
+# itself, and that every link of the installed README leads to an
+# installed file; then moves the prefix, and against the moved one builds
+# app.c through pkg-config and app.cpp through find_package, and the
+# README's first application (examples/first_app.c, installed beside it)
+# with the build line the README gives, and runs them on an OpenFlight
+# triangle written by OpenSceneGraph's writer (FLT_WRITER); and links
+# app.c and app.cpp again with -lzt and -lztdu alone. The compiler flags are the
 # toolkit's own (its sanitizers); linking is checked under --as-needed,
 # the compiler's default without them.
 set -euo pipefail
@@ -31,10 +34,17 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 viewer=
 if [ "${ZT_INSTALLS_VIEWER:-1}" = 1 ]; then viewer=bin/zentro-viewer; fi
+doc=share/doc/Zentro
 for f in $viewer include/zentro/zt.h include/zentro/qv.h include/zentro/ztdu.h \
          "$libdir/cmake/Zentro/ZentroConfig.cmake" "$libdir/pkgconfig/zentro-zt.pc" \
-         share/doc/Zentro/README.md; do
+         $doc/README.md $doc/examples/first_app.c; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
+done
+# The README's links, pictures included: ](PATH) with a relative PATH.
+links=$(grep -o '](\([^):]*\))' "$prefix/$doc/README.md" | sed 's/^](\(.*\))$/\1/') || true
+[ -n "$links" ] || fail "the installed README links nothing"
+for f in $links; do
+  [ -e "$prefix/$doc/$f" ] || fail "the installed README links $f, which is not installed"
 done
 # A file naming the build folder or the prefix would break once either
 # goes away or moves.
@@ -101,8 +111,22 @@ cmake --build "$work/cmake" >/dev/null
 "$cxx" "${cxxflags[@]}" "${flags[@]}" "$here/app.cpp" -o "$work/app-cxx-lzt" \
   -I"$prefix/include/zentro" -L"$lib" -lzt -lztdu -lGL -Wl,-rpath,"$lib"
 
+# The first application, built from the installed folder of the README
+# with the line the README gives (the prefix it names made this one).
+line=$(grep -m1 '^    cc examples/first_app\.c ' "$prefix/$doc/README.md") ||
+  fail "the README gives no build line for examples/first_app.c"
+line=${line#    cc }
+line=${line//\/opt\/zentro\/lib/$lib}
+line=${line//\/opt\/zentro/$prefix}
+line=${line//-o first_app/-o $work/first_app}
+(cd "$prefix/$doc" && eval "\"\$cc\" \"\${flags[@]}\" $line") ||
+  fail "the README's line did not build examples/first_app.c"
+
 # A point inside the triangle (0 0, 1 0, 0 1).
 for app in app-pc cmake/app; do
   "$work/$app" "$work/tri.flt" 0.3 0.3 || fail "$app answered $?"
 done
-echo "install test: installed, moved, built through pkg-config, CMake and -lzt alone, run"
+out=$("$work/first_app" "$work/tri.flt") || fail "first_app answered $?"
+grep -q "^first_app: 120 frames of .*tri.flt drawn; the last covers [1-9]" <<<"$out" ||
+  fail "first_app: $out"
+echo "install test: installed, moved, built through pkg-config, CMake, the README's line and -lzt alone, run"
