@@ -15,6 +15,15 @@
 //
 // Overlay alone: the overlay drawn over the finished picture and waited
 // for (glFinish), beside a glFinish alone, in the same run.
+//
+// Graphics-pipe times: two channels side by side in a window of their
+// own, each drawing quads over its half, with the graphics-pipe class on;
+// each channel's time as the frame statistics read it (the least of 8
+// frames), both drawing 150 quads and then the second 1,200:
+// "own_ratio" the second's time of 1,200 over its time of 150 (above 1:
+// a channel's time follows its own drawing), "other_ratio" the first's
+// time beside 1,200 over its time beside 150 (near 1: the other's drawing
+// is not counted).
 #include "benchgl.h"
 #include "sidebyside.h"
 #include "smallscene.h"
@@ -28,6 +37,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -172,6 +183,82 @@ void BM_OverlayAlone(benchmark::State &state)
     state.counters["added_ms"] = (spent[0] - spent[1]) / n * 1e3;
 }
 BENCHMARK(BM_OverlayAlone)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Quads each channel of the graphics-pipe benchmark draws over its half.
+std::map<ztChannel *, int> quadsOf;
+
+void drawQuads(ztChannel *c, void *)
+{
+    ztClearChan(c);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    for (int i = 0; i < quadsOf[c]; i++) {
+        glColor3f((float)(i & 255) / 255.0f, 0.5f, 0.25f);
+        glRectf(-1, -1, 1, 1);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// The least graphics-pipe time of each channel over 8 frames (after 3 to
+// settle) with the counts of quads given.
+std::vector<double> leastPipeTimes(const std::vector<ztChannel *> &chans,
+                                   const std::vector<int> &quads)
+{
+    for (size_t i = 0; i < chans.size(); i++)
+        quadsOf[chans[i]] = quads[i];
+    for (int k = 0; k < 3; k++)
+        ztFrame();
+    std::vector<double> least(chans.size(), 1e30);
+    for (int k = 0; k < 8; k++) {
+        ztFrame();
+        for (size_t i = 0; i < chans.size(); i++) {
+            float draw = 0, pipe = 0, p1 = 0, p2 = 0;
+            ztGetChanFStats(chans[i])->zt_getDrawTimes(&draw, &pipe, &p1, &p2);
+            least[i] = std::min(least[i], (double)pipe);
+        }
+    }
+    return least;
+}
+
+void BM_GraphicsPipeTimes(benchmark::State &state)
+{
+    setUp();
+    static std::vector<ztChannel *> pair;
+    if (pair.empty()) {
+        ztPipe *pipe = ztGetPipe(0);
+        ztPipeWindow *pwin = ztNewPWin(pipe);
+        ztPWinOriginSize(pwin, kWidth + 10, 0, 256, 128);
+        ztConfigPWin(pwin);
+        for (int i = 0; i < 2; i++) {
+            ztChannel *c = ztNewChan(pipe);
+            ztAddChan(pwin, c);
+            ztChanScene(c, ztNewScene());
+            ztChanTravFunc(c, ZTTRAV_DRAW, drawQuads);
+            ztChanViewport(c, 0.5f * (float)i, 0.5f * (float)(i + 1), 0, 1);
+            ztFStatsClass(ztGetChanFStats(c), ZTSTATS_GFXPIPE, ZTSTATS_ON);
+            pair.push_back(c);
+        }
+    }
+    double own = 0, other = 0;
+    for (auto _ : state) {
+        const std::vector<double> few = leastPipeTimes(pair, {150, 150});
+        const std::vector<double> mixed = leastPipeTimes(pair, {150, 1200});
+        own += mixed[1] / few[1];
+        other += mixed[0] / few[0];
+    }
+    const double n = (double)state.iterations();
+    state.counters["own_ratio"] = own / n;
+    state.counters["other_ratio"] = other / n;
+}
+BENCHMARK(BM_GraphicsPipeTimes)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

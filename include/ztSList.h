@@ -22,12 +22,22 @@
 #include <type_traits>
 
 ZT_EXTERN_C_BEGIN
+/* The entries that the runtime's lists and tables have looked at or
+ * moved in their searches, insertions and removals: the count of work
+ * that tests of their cost compare (any thread may add to it). */
+extern ZTDLLEXPORT unsigned long long _ztListWork;
 /* "List grown out of bounds": Fatal, resource class. */
 extern ZTDLLEXPORT void _ztListOutOfBounds(void);
 /* The warning of `family`'s ("ztList" or "SList") operation `op` refusing
  * index i: negative, or beyond `max`, the last index it takes. */
 extern ZTDLLEXPORT void _ztListBadIndex(const char *family, const char *op, int i, int max);
 ZT_EXTERN_C_END
+
+/* Adds n entries looked at or moved to _ztListWork. */
+inline void _ztCountListWork(long long n)
+{
+    __atomic_fetch_add(&_ztListWork, (unsigned long long)n, __ATOMIC_RELAXED);
+}
 
 /* F supplies the element's empty value (F::empty()), the equality of
  * search (F::same(a, b)) and the family's name in messages (F::name). */
@@ -67,8 +77,11 @@ public:
     int search(const E &e) const
     {
         for (int i = 0; i < count; i++)
-            if (F::same(elements[i], e))
+            if (F::same(elements[i], e)) {
+                _ztCountListWork(i + 1);
                 return i;
+            }
+        _ztCountListWork(count);
         return -1;
     }
 
@@ -174,6 +187,7 @@ protected:
             return false;
         memmove((void *)(elements + i + 1), (const void *)(elements + i),
                 sizeof(E) * (size_t)(count - i));
+        _ztCountListWork(count - i);
         elements[i] = e;
         count++;
         return true;
@@ -190,6 +204,7 @@ protected:
         if (p < 0)
             return -1;
         E held = elements[p];
+        _ztCountListWork(p < i ? i - p : p - i);
         if (p < i)
             memmove((void *)(elements + p), (const void *)(elements + p + 1),
                     sizeof(E) * (size_t)(i - p));
@@ -208,6 +223,7 @@ protected:
     {
         memmove((void *)(elements + i), (const void *)(elements + i + 1),
                 sizeof(E) * (size_t)(count - i - 1));
+        _ztCountListWork(count - i - 1);
         count--;
     }
 

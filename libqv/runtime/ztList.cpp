@@ -1,6 +1,7 @@
 // Lists of pointer-sized elements.
 #include <ztList.h>
 #include <ztNotify.h>
+#include <ztSList.h>
 
 #include "runtime/classes.h"
 
@@ -8,6 +9,8 @@
 #include <string.h>
 
 ztType *ztList::classType = NULL;
+
+unsigned long long _ztListWork = 0;
 
 namespace {
 
@@ -275,6 +278,7 @@ void ztList::insert(int i, void *e)
     if (num >= arrayLen && !growTo((long long)num + 1))
         return;
     memmove(array + i + 1, array + i, getArraySize(num - i));
+    _ztCountListWork(num - i);
     refIf(holdsRefs(), e);
     array[i] = e;
     num++;
@@ -292,8 +296,11 @@ void *ztList::rem()
 int ztList::search(const void *e) const
 {
     for (int i = 0; i < num; i++)
-        if (array[i] == e)
+        if (array[i] == e) {
+            _ztCountListWork(i + 1);
             return i;
+        }
+    _ztCountListWork(num);
     return -1;
 }
 
@@ -304,6 +311,7 @@ int ztList::remove(const void *e)
         return -1;
     unrefIf(holdsRefs(), array[i]);
     memmove(array + i, array + i + 1, getArraySize(num - i - 1));
+    _ztCountListWork(num - i - 1);
     num--;
     return i;
 }
@@ -318,6 +326,7 @@ void ztList::removeIndex(int i)
     if (array[i])
         unrefIf(holdsRefs(), array[i]);
     memmove(array + i, array + i + 1, getArraySize(num - i - 1));
+    _ztCountListWork(num - i - 1);
     num--;
 }
 

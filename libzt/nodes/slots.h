@@ -6,6 +6,8 @@
 #ifndef ZT_NODES_SLOTS_H
 #define ZT_NODES_SLOTS_H
 
+#include <ztSList.h>
+
 namespace zt {
 
 // The first slot of `list` holding `id`, or -1. A slot met from the front
@@ -17,17 +19,24 @@ template <class List, class Once>
 int firstSlot(const List &list, int id, int onceCost, Once once)
 {
     for (int f = 0, b = list.count - 1; f <= b; f++, b--) {
-        if (list.getId(f) == id)
+        if (list.getId(f) == id) {
+            _ztCountListWork(2 * f + 1);
             return f;
+        }
         if (list.getId(b) != id)
             continue;
+        _ztCountListWork(2 * f + 2);
         if (onceCost < b - f - 1 && once())
             return b;
         for (int k = f + 1; k < b; k++)
-            if (list.getId(k) == id)
+            if (list.getId(k) == id) {
+                _ztCountListWork(k - f);
                 return k;
+            }
+        _ztCountListWork(b - f - 1);
         return b;
     }
+    _ztCountListWork(list.count);
     return -1;
 }
 

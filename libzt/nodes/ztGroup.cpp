@@ -187,9 +187,10 @@ int ztGroup::nb_searchChild(const ztNode *node) const
     const ztNode *copy = zt::resolveNode(id);
     const _ztGroupList &parents = (copy ? copy : node)->parents;
     return zt::firstSlot(children, id, parents.count, [&] {
-        int entries = 0;
-        for (int i = 0; i < parents.count && entries < 2; i++)
+        int entries = 0, i = 0;
+        for (; i < parents.count && entries < 2; i++)
             entries += parents.getId(i) == self;
+        _ztCountListWork(i);
         return entries == 1;
     });
 }
@@ -229,6 +230,7 @@ int ztGroup::zt_removeChildrenAt(const unsigned char *drop, int n)
         }
         children.elements[kept++] = id;
     }
+    _ztCountListWork(children.count);
     if (removed == 0)
         return 0;
     children.count = kept;
@@ -277,6 +279,7 @@ int ztGroup::zt_insertChildrenAt(int index, ztNode *const *nodes, int n)
     }
     std::rotate(children.elements + index, children.elements + before,
                 children.elements + before + added);
+    _ztCountListWork(before + added - index);
     children.count = before + added;
     return added;
 }
@@ -419,6 +422,7 @@ void ztGroup::zt_endRelease()
         if (kept < timesLeft && timesLeft > left)
             read++;
     }
+    _ztCountListWork(n);
     if (kept == n)
         return;
     children.count = kept;

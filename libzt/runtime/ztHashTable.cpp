@@ -1,6 +1,7 @@
 // The hash table: placement rules, entry and removal, reset.
 #include <ztHashTable.h>
 #include <ztNotify.h>
+#include <ztSList.h>
 
 #include <initializer_list>
 #include <new>
@@ -75,21 +76,25 @@ struct _ztHashIndex {
     size_t entrySlot(int bucket, int32_t key, void *value) const
     {
         size_t i = entryHash(bucket, key, value) & entries.mask;
-        for (int held; (held = entries.slots[i]) != 0; i = (i + 1) & entries.mask) {
+        long long probes = 1;
+        for (int held; (held = entries.slots[i]) != 0; i = (i + 1) & entries.mask, probes++) {
             const Record &r = records[held - 1];
             if (r.value == value && r.key == key && r.bucket == bucket)
                 break;
         }
+        _ztCountListWork(probes);
         return i;
     }
     size_t groupSlot(int bucket, int32_t key) const
     {
         size_t i = groupHash(bucket, key) & groups.mask;
-        for (int held; (held = groups.slots[i]) != 0; i = (i + 1) & groups.mask) {
+        long long probes = 1;
+        for (int held; (held = groups.slots[i]) != 0; i = (i + 1) & groups.mask, probes++) {
             const Record &r = records[held - 1];
             if (r.key == key && r.bucket == bucket)
                 break;
         }
+        _ztCountListWork(probes);
         return i;
     }
 
@@ -118,21 +123,25 @@ struct _ztHashIndex {
     void place(Set &set, int id)
     {
         size_t i = hashOf(set, id) & set.mask;
-        while (set.slots[i] != 0)
+        long long probes = 1;
+        for (; set.slots[i] != 0; probes++)
             i = (i + 1) & set.mask;
+        _ztCountListWork(probes);
         set.slots[i] = id + 1;
     }
     // Frees slot i, moving back the records after it that it kept from
     // their places.
     void erase(Set &set, size_t i)
     {
-        for (size_t j = (i + 1) & set.mask; set.slots[j] != 0; j = (j + 1) & set.mask) {
+        long long probes = 1;
+        for (size_t j = (i + 1) & set.mask; set.slots[j] != 0; j = (j + 1) & set.mask, probes++) {
             const size_t home = hashOf(set, set.slots[j] - 1) & set.mask;
             if (((j - home) & set.mask) >= ((j - i) & set.mask)) {
                 set.slots[i] = set.slots[j];
                 i = j;
             }
         }
+        _ztCountListWork(probes);
         set.slots[i] = 0;
         set.used--;
     }
@@ -212,9 +221,11 @@ struct _ztHashIndex {
             // The entry it pointed at was the one removed: point at another.
             for (int i = 0; i < bucket.count; i++)
                 if (bucket.elements[i].key == key && bucket.elements[i].value == value) {
+                    _ztCountListWork(i + 1);
                     r.index = i;
                     return;
                 }
+            _ztCountListWork(bucket.count);
             return;
         }
         if (r.next >= 0)
@@ -381,8 +392,11 @@ void _ztHashTable::_emptyBucket(_ztHashBucket *bucket)
 int _ztHashTable::firstEntry(const _ztHashBucket &bucket, int32_t key, void *value) const
 {
     for (int i = 0; i < bucket.count; i++)
-        if (bucket.elements[i].key == key && bucket.elements[i].value == value)
+        if (bucket.elements[i].key == key && bucket.elements[i].value == value) {
+            _ztCountListWork(i + 1);
             return i;
+        }
+    _ztCountListWork(bucket.count);
     return -1;
 }
 
@@ -391,8 +405,11 @@ int _ztHashTable::enter(long key, void *value)
     int32_t k = (int32_t)key32(key);
     _ztHashBucket *bucket = &buckets[_hashFunc(key)];
     for (int i = bucket->count - 1; i >= 0; i--)
-        if (bucket->elements[i].key == k)
+        if (bucket->elements[i].key == k) {
+            _ztCountListWork(bucket->count - i);
             return 0;
+        }
+    _ztCountListWork(bucket->count);
     return appendEntry(bucket, k, value, true) ? 1 : 0;
 }
 
@@ -419,10 +436,12 @@ int _ztHashTable::find(long key, void *&value) const
     const _ztHashBucket &bucket = buckets[_hashFunc(key)];
     for (int i = 0; i < bucket.count; i++) {
         if (bucket.elements[i].key == k) {
+            _ztCountListWork(i + 1);
             value = bucket.elements[i].value;
             return 1;
         }
     }
+    _ztCountListWork(bucket.count);
     return 0;
 }
 
@@ -435,10 +454,12 @@ int _ztHashTable::find(long key, _ztHashCmpFunc cmp, void *data, void *&value) c
     for (int i = 0; i < bucket.count; i++) {
         const _ztHashElt &e = bucket.elements[i];
         if (e.key == k && cmp(data, e.value)) {
+            _ztCountListWork(i + 1);
             value = e.value;
             return 1;
         }
     }
+    _ztCountListWork(bucket.count);
     return 0;
 }
 
@@ -451,27 +472,31 @@ int _ztHashTable::findUnique(long key, _ztHashCmpFunc cmp, void *data, void *&va
     int matches = 0;
     if (byKey) {
         // Each value of the key once, with the number of its entries.
+        long long looked = 0;
         for (int id = byKey->first(_hashFunc(key), k); id >= 0 && matches < 2;
-             id = byKey->records[id].next) {
+             id = byKey->records[id].next, looked++) {
             const _ztHashIndex::Record &r = byKey->records[id];
             if (cmp(data, r.value)) {
                 match = r.value;
                 matches += r.count;
             }
         }
+        _ztCountListWork(looked);
         if (matches != 1)
             return 0;
         value = match;
         return 1;
     }
     const _ztHashBucket &bucket = buckets[_hashFunc(key)];
-    for (int i = 0; i < bucket.count && matches < 2; i++) {
+    int i = 0;
+    for (; i < bucket.count && matches < 2; i++) {
         const _ztHashElt &e = bucket.elements[i];
         if (e.key == k && cmp(data, e.value)) {
             match = e.value;
             matches++;
         }
     }
+    _ztCountListWork(i);
     if (matches != 1)
         return 0;
     value = match;
@@ -486,10 +511,12 @@ int _ztHashTable::remove(long key, _ztHashCmpFunc cmp, void *data)
     _ztHashBucket *bucket = &buckets[_hashFunc(key)];
     for (int i = 0; i < bucket->count; i++) {
         if (bucket->elements[i].key == k && cmp(data, bucket->elements[i].value)) {
+            _ztCountListWork(i + 1);
             removeEntry(bucket, i);
             return 1;
         }
     }
+    _ztCountListWork(bucket->count);
     return 0;
 }
 
@@ -499,10 +526,12 @@ int _ztHashTable::remove(long key)
     _ztHashBucket *bucket = &buckets[_hashFunc(key)];
     for (int i = 0; i < bucket->count; i++) {
         if (bucket->elements[i].key == k) {
+            _ztCountListWork(i + 1);
             removeEntry(bucket, i);
             return 1;
         }
     }
+    _ztCountListWork(bucket->count);
     return 0;
 }
 

@@ -1,24 +1,33 @@
-// What a piece of work costs, in measures that other work on the machine
-// does not change: the processor time it takes, to be held against other
-// work measured in the same run (never against a fixed number of seconds,
-// which a slower or busier machine or the sanitizers would pass), and the
-// bytes it reads.
+// What a piece of work costs, in counts that other work on the machine
+// does not change, so that a test holds one piece of work against another
+// (never against a time, nor one time against another, which a busy
+// machine decides): the memory it asks for, the bytes it reads, and the
+// entries the runtime's lists and tables look at or move.
 #ifndef ZT_TESTS_SUPPORT_COST_H
 #define ZT_TESTS_SUPPORT_COST_H
 
 #include <functional>
+#include <ostream>
 
 namespace zttest {
 
-// The processor time fn() takes, in seconds.
-double cpuSeconds(const std::function<void()> &fn);
+struct Work {
+    long long allocations = 0; // calls of malloc, calloc and realloc (new included)
+    long long allocated = 0;   // the bytes they asked for
+    long long bytesRead = 0;   // bytes read through read calls
+    long long listWork = 0;    // _ztListWork: list and table entries looked at or moved
 
-// The processor time of fn(), run again while it is not under `limit`,
-// three runs at most: the least of the runs. A busy machine only adds to
-// a time, now and then a lot (a page fault that waits for memory counts),
-// while work out of proportion to its input takes as long every time. fn
-// must leave things as it found them, or as its next run expects.
-double cpuSecondsUnder(double limit, const std::function<void()> &fn);
+    // Each count times k.
+    Work times(long long k) const;
+    // Each count of this piece of work at most the same count of `limit`.
+    bool within(const Work &limit) const;
+};
+
+std::ostream &operator<<(std::ostream &out, const Work &w);
+
+// The work fn() does. The allocations are those of every thread while fn
+// runs; the reads those of the process.
+Work workOf(const std::function<void()> &fn);
 
 // The bytes the process has read through read calls so far.
 long long bytesRead();

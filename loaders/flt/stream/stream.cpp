@@ -18,6 +18,8 @@
 #include <condition_variable>
 #include <mutex>
 
+long long fltPassWork = 0;
+
 namespace {
 
 // Converts the fields of one record in place; `ok` turns false when a
@@ -367,7 +369,7 @@ bool convertRecord(uint8_t *p, int op, int len)
 bool convertContinued(uint8_t *data, size_t at, size_t after, int op, int len)
 {
     std::vector<uint8_t> whole(data + at, data + at + len);
-    for (size_t q = at + len; q < after;) {
+    for (size_t q = at + len; q < after; fltPassWork++) {
         uint32_t h;
         memcpy(&h, data + q, 4);
         h = __builtin_bswap32(h);
@@ -384,7 +386,7 @@ bool convertContinued(uint8_t *data, size_t at, size_t after, int op, int len)
     // Each continuation's bytes back after its header, its length now in
     // host order in the header's second half.
     size_t from = (size_t)len;
-    for (size_t q = at + len; q < after;) {
+    for (size_t q = at + len; q < after; fltPassWork++) {
         uint16_t clen;
         memcpy(&clen, data + q + 2, 2);
         memcpy(data + q + 4, whole.data() + from, (size_t)clen - 4);
@@ -418,6 +420,7 @@ int convertRecords(uint8_t *data, size_t avail, bool end, PassAt &pass, fltStrea
 {
     size_t at = pass.next; // a local, which the stores into the image cannot change
     while (at < avail) {
+        fltPassWork++;
         if (avail - at < 4) {
             if (!end)
                 break;
@@ -452,7 +455,7 @@ int convertRecords(uint8_t *data, size_t avail, bool end, PassAt &pass, fltStrea
             if (at == pass.next && pass.chain > after)
                 after = pass.chain;
             bool wait = false;
-            while (true) {
+            for (;; fltPassWork++) {
                 if (avail - after < 4) {
                     wait = !end;
                     break;

@@ -42,6 +42,11 @@ struct fltStreamFault {
     const char *reason; // NULL when the pass went through
 };
 
+// The records and continuation-record headers the swap pass has looked
+// at: its count of work, which grows with the records of the files it
+// converts.
+extern long long fltPassWork;
+
 // The swap pass over an image of size bytes: 1 when every record was
 // converted, 0 for a malformed record (or a length of 0), -1 for an
 // opcode above FLT_MAX_OPCODE. fault, when given, says where.

@@ -156,7 +156,7 @@ TEST(ClipTextureFile, Damaged)
         qvDelete(ct);
     };
     readGood(); // the first read's own set-up left out
-    const double yardstick = zttest::cpuSeconds([&] {
+    const zttest::Work yardstick = zttest::workOf([&] {
         for (int k = 0; k < 100; k++)
             readGood();
     });
@@ -167,13 +167,12 @@ TEST(ClipTextureFile, Damaged)
         NotifyCapture cap(ZT_NFY_DEBUG);
         EXPECT_EQ(ztdLoadClipTexture(path.c_str()), nullptr) << c.why;
         EXPECT_EQ(cap.lines(), std::vector<std::string>{"2/2 ztdLoadClipTexture() " + path + c.why});
-        const double seconds = zttest::cpuSecondsUnder(yardstick, [&] {
+        const zttest::Work work = zttest::workOf([&] {
             NotifyCapture quiet;
             ztdLoadClipTexture(path.c_str());
         });
-        EXPECT_LT(seconds, yardstick) << c.why << ": processor time " << seconds
-                                      << " s, a hundred reads of the sound file " << yardstick
-                                      << " s";
+        EXPECT_TRUE(work.within(yardstick))
+            << c.why << ": " << work << "; a hundred reads of the sound file " << yardstick;
         cliptexFuzzOne((const uint8_t *)c.text.data(), c.text.size());
     }
     NotifyCapture cap(ZT_NFY_DEBUG);

@@ -195,8 +195,8 @@ TEST(Evt, DamagedFilesAreRefusedWithTheirMessage)
                          std::string("2/5 ztdLoadFile_evt: ") +
                              (short_ ? std::string("%s ") + c.message : std::string(c.message) + " %s")});
     }
-    // Each within the processor time of a hundred loads of the sound file.
-    const double within = loadCost(ztdLoadFile_evt, dir.path("mesh.evt"), 100);
+    // Each within the work of a hundred loads of the sound file.
+    const zttest::Work within = loadCost(ztdLoadFile_evt, dir.path("mesh.evt"), 100);
     for (const Case &c : cases)
         EXPECT_EQ(refused(ztdLoadFile_evt, path, c.data, c.message, within), "") << c.name;
     // A file that cannot be opened: the line on the standard error stream.
@@ -211,6 +211,5 @@ TEST(Evt, CutAndOverwrittenWordsThroughTheFuzzTarget)
     zttest::TempDir dir;
     oracle("evt " + dir.dir());
     for (const char *name : {"mesh.evt", "deep.evt"})
-        EXPECT_LT(slowestDamaged("evt", slurp(dir.path(name)), SIZE_MAX, 4), 1.0)
-            << name << ": a damaged copy against a hundred loads of the file";
+        EXPECT_EQ(damagedOverIntact("evt", slurp(dir.path(name)), SIZE_MAX, 4), "") << name;
 }

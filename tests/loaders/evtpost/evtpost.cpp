@@ -103,13 +103,13 @@ ztNode *loadQuietly(Entry load, const std::string &path, std::string *out, std::
     return root;
 }
 
-double loadCost(Entry load, const std::string &path, int times)
+zttest::Work loadCost(Entry load, const std::string &path, int times)
 {
     ztNode *root = loadQuietly(load, path); // the first load's own set-up left out
     EXPECT_NE(root, nullptr) << path;
     if (root != NULL)
         ztDelete(root);
-    return zttest::cpuSeconds([&] {
+    return zttest::workOf([&] {
         for (int k = 0; k < times; k++) {
             ztNode *copy = loadQuietly(load, path);
             if (copy != NULL)
@@ -119,12 +119,12 @@ double loadCost(Entry load, const std::string &path, int times)
 }
 
 std::string refused(Entry load, const std::string &path, const std::string &data,
-                    const std::string &message, double within)
+                    const std::string &message, const zttest::Work &within)
 {
     std::ofstream(path, std::ios::binary) << data;
     zttest::NotifyCapture cap(ZT_NFY_WARN);
     ztNode *root = loadQuietly(load, path);
-    const double seconds = zttest::cpuSecondsUnder(within, [&] {
+    const zttest::Work work = zttest::workOf([&] {
         zttest::NotifyCapture quiet;
         ztNode *again = loadQuietly(load, path);
         if (again != NULL)
@@ -139,9 +139,11 @@ std::string refused(Entry load, const std::string &path, const std::string &data
         why += "a scene; ";
         ztDelete(root);
     }
-    if (seconds >= within)
-        why += std::to_string(seconds) + " s of processor time, over " + std::to_string(within) +
-               " s; ";
+    if (!work.within(within)) {
+        std::ostringstream cost;
+        cost << work << ", over " << within << "; ";
+        why += cost.str();
+    }
     if (cap.lines() != std::vector<std::string>{want}) {
         why += "messages:";
         for (const std::string &l : cap.lines())
@@ -150,7 +152,8 @@ std::string refused(Entry load, const std::string &path, const std::string &data
     return why;
 }
 
-double slowestDamaged(const char *ext, const std::string &data, size_t dense, size_t step)
+std::string damagedOverIntact(const char *ext, const std::string &data, size_t dense,
+                              size_t step)
 {
     auto load = [ext](const std::string &d) {
         plugintest::pluginFuzzOne(ext, (const uint8_t *)d.data(), d.size());
@@ -158,24 +161,30 @@ double slowestDamaged(const char *ext, const std::string &data, size_t dense, si
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     load(data); // the first load's own set-up left out
-    const double intact = zttest::cpuSeconds([&] {
+    const zttest::Work intact = zttest::workOf([&] {
         for (int k = 0; k < 100; k++)
             load(data);
     });
-    double slowest = 0;
-    for (size_t at = 0; at + 4 <= data.size(); at += at < dense ? 4 : step) {
-        for (int k = 0; k < 4; k++) {
+    std::string over;
+    for (size_t at = 0; at + 4 <= data.size() && over.empty(); at += at < dense ? 4 : step) {
+        for (int k = 0; k < 4 && over.empty(); k++) {
             static const char *const words[] = {"", "\xff\xff\xff\xff", "\x7f\xff\xff\xf0",
                                                 "\x80\x00\x00\x00"};
             std::string d = k == 0 ? data.substr(0, at + 2) : data;
             if (k > 0)
                 d.replace(at, 4, words[k], 4);
-            slowest = std::max(slowest, zttest::cpuSecondsUnder(intact, [&] { load(d); }));
+            const zttest::Work work = zttest::workOf([&] { load(d); });
+            if (!work.within(intact)) {
+                std::ostringstream why;
+                why << (k == 0 ? "cut at " : "overwritten at ") << at << ": " << work
+                    << ", over a hundred loads of the intact file, " << intact;
+                over = why.str();
+            }
         }
     }
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
-    return slowest / intact;
+    return over;
 }
 
 std::string dumpTerrain(ztNode *node)

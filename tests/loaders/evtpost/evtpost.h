@@ -5,6 +5,8 @@
 
 #include <ztNode.h>
 
+#include "support/cost.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -25,22 +27,23 @@ typedef ztNode *(*Entry)(const char *fileName);
 ztNode *loadQuietly(Entry load, const std::string &path, std::string *out = NULL,
                     std::string *err = NULL);
 
-// The processor time of `times` loads of the sound file at `path`
-// through `load`: what damaged files are held against, measured in the
-// same run, so that a slow or busy machine moves both alike.
-double loadCost(Entry load, const std::string &path, int times);
+// The work of `times` loads of the sound file at `path` through `load`:
+// what damaged files are held against.
+zttest::Work loadCost(Entry load, const std::string &path, int times);
 
 // "" when `data`, written to `path`, loads through `load` as NULL with
-// `message` ("%s" standing for the path) as its one Warning, within
-// `within` seconds of processor time; else what went otherwise.
+// `message` ("%s" standing for the path) as its one Warning, within the
+// work `within`; else what went otherwise.
 std::string refused(Entry load, const std::string &path, const std::string &data,
-                    const std::string &message, double within);
+                    const std::string &message, const zttest::Work &within);
 
-// The slowest processor time of `data` through the fuzz target of `ext`
-// cut inside the word at an offset and with that word overwritten by -1,
-// by 0x7ffffff0 and by 0x80000000 (offsets every word up to `dense`, every
-// `step` bytes after), as a share of a hundred loads of `data` intact.
-double slowestDamaged(const char *ext, const std::string &data, size_t dense, size_t step);
+// `data` through the fuzz target of `ext` cut inside the word at an
+// offset and with that word overwritten by -1, by 0x7ffffff0 and by
+// 0x80000000 (offsets every word up to `dense`, every `step` bytes after),
+// each held against a hundred loads of `data` intact: "" when none does
+// more work, else the first that does and its work.
+std::string damagedOverIntact(const char *ext, const std::string &data, size_t dense,
+                              size_t step);
 
 // A terrain node's LOD ranges, vertices, faces and colour records.
 std::string dumpTerrain(ztNode *asd);

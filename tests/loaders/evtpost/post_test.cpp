@@ -212,8 +212,8 @@ TEST(Post, DamagedFilesAreRefusedWithTheirMessage)
         {"cut posts", good.substr(0, good.size() - 3),
          "2/5 ztdLoadFile_post: post count 49 does not fit in %s"},
     };
-    // Each within the processor time of a hundred loads of the sound file.
-    const double within = loadCost(ztdLoadFile_post, dir.path("g7.post"), 100);
+    // Each within the work of a hundred loads of the sound file.
+    const zttest::Work within = loadCost(ztdLoadFile_post, dir.path("g7.post"), 100);
     for (const auto &c : cases)
         EXPECT_EQ(refused(ztdLoadFile_post, path, c.data, c.message, within), "") << c.name;
     // Files that are not there: the lines on the standard error stream.
@@ -238,6 +238,5 @@ TEST(Post, CutAndOverwrittenWordsThroughTheFuzzTarget)
     loadertest::configure();
     zttest::TempDir dir;
     oracle("post " + dir.dir());
-    EXPECT_LT(slowestDamaged("post", slurp(dir.path("g13.post")), 64, 44), 1.0)
-        << "a damaged copy against a hundred loads of the file";
+    EXPECT_EQ(damagedOverIntact("post", slurp(dir.path("g13.post")), 64, 44), "");
 }

@@ -1088,19 +1088,15 @@ TEST(FltHier, Cleaning)
 }
 
 // Cleaning a group of n groups of one geode each and n empty groups, and
-// one of 4n and 4n: the processor time grows about fourfold (a search of
-// the child list for each child made it sixteenfold), and the geodes stand
-// in the groups' places, in order.
+// one of 4n and 4n: the entries of the child and parent lists looked at
+// or moved grow about fourfold (a search of the child list for each child
+// made them sixteenfold), and the geodes stand in the groups' places, in
+// order.
 TEST(FltHier, CleaningFollowsTheNodes)
 {
     loadertest::configure();
     Modes modes{};
-    auto cpu = [] {
-        timespec t;
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return (double)t.tv_sec + t.tv_nsec * 1e-9;
-    };
-    double spent[2];
+    unsigned long long spent[2];
     for (int k = 0; k < 2; k++) {
         const int n = 4000 << (2 * k);
         ztGroup *top = ztNewGroup();
@@ -1112,15 +1108,15 @@ TEST(FltHier, CleaningFollowsTheNodes)
             ztAddChild(top, g);
             ztAddChild(top, ztNewGroup());
         }
-        const double t0 = cpu();
+        const unsigned long long before = _ztListWork;
         cleanTree(top);
-        spent[k] = cpu() - t0;
+        spent[k] = _ztListWork - before;
         ASSERT_EQ(ztGetNumChildren(top), n);
         for (int i = 0; i < n; i++)
             ASSERT_EQ(ztGetChild(top, i), (ztNode *)geodes[(size_t)i]) << i;
         release(top);
     }
-    EXPECT_LT(spent[1], 8 * spent[0]) << spent[0] << " s, then " << spent[1] << " s";
+    EXPECT_LE(spent[1], 8 * spent[0]) << "entries: " << spent[0] << ", then " << spent[1];
 }
 
 namespace {
@@ -1167,9 +1163,9 @@ std::vector<ztNode *> childrenOf(ztNode *g)
 // children need, name nothing), the children no mask selects follow the
 // groups in order with a notice each, and the current mask is shown; with
 // a node callback's data of -1, each child goes under a switch of its own.
-// Regrouping 8 times the children costs at most 16 times the processor
-// time (with a search or a move of the list for each child, over 30
-// times at these sizes).
+// Regrouping 8 times the children looks at or moves at most 16 times the
+// list entries (with a search or a move of the list for each child, over
+// 30 times at these sizes).
 TEST(FltHier, SwitchGroupsOverManyChildren)
 {
     loadertest::configure();
@@ -1226,27 +1222,25 @@ TEST(FltHier, SwitchGroupsOverManyChildren)
         ztDelete(sw);
     }
 
-    // The processor time of regrouping n children, every one selected, or
+    // The list entries of regrouping n children, every one selected, or
     // each put under a switch of its own.
     auto cost = [&](int n) {
         const int words = (n + 31) / 32;
         const std::vector<uint8_t> rec =
             switchRecord(0, 1, words, std::vector<uint32_t>((size_t)words, 0xffffffffu));
         ztSwitch *sw = switchOf(n, children);
-        const double seconds =
-            zttest::cpuSeconds([&] { InsertSwitchGroups(sw, fltRecord::at(rec.data(), 0)); });
+        const unsigned long long before = _ztListWork;
+        InsertSwitchGroups(sw, fltRecord::at(rec.data(), 0));
+        const unsigned long long entries = _ztListWork - before;
         ztDelete(sw);
         loadertest::settle();
-        return seconds;
+        return entries;
     };
     for (bool own : {false, true}) {
         registerNodeData = own ? &ownSwitches : NULL;
-        double least[2] = {1e30, 1e30};
-        for (int run = 0; run < 3; run++)
-            for (int k = 0; k < 2; k++)
-                least[k] = std::min(least[k], cost(8000 << (3 * k)));
-        EXPECT_LT(least[1], 16 * least[0])
-            << (own ? "own switches: " : "groups: ") << least[0] << " s, then " << least[1] << " s";
+        const unsigned long long few = cost(8000), many = cost(64000);
+        EXPECT_LE(many, 16 * few) << (own ? "own switches: " : "groups: ") << few
+                                  << " entries, then " << many;
     }
     registerNodeData = NULL;
 }
@@ -1366,22 +1360,23 @@ TEST(FltHier, OutOfMemoryGivesNoNode)
 }
 
 // Damaged files, each with its message and a failed (NULL) or partial
-// load, at no more processor time than a sound file of 10^5 groups, as
-// large as the largest of them (a fan-out of references copies until the
-// copies reach their bound, which are counted instead).
+// load, at no more cost than a sound file of 1.2 x 10^5 groups, larger
+// than the largest of them: no more memory asked for, bytes read or list
+// entries looked at (a fan-out of references copies until the copies
+// reach their bound, which are counted instead).
 TEST(FltHier, DamagedFiles)
 {
     loadertest::configure();
     zttest::TempDir dir;
     std::vector<Rec> sound{header(), group("top"), push()};
-    sound.insert(sound.end(), 100000, group("h"));
+    sound.insert(sound.end(), 120000, group("h"));
     sound.push_back(pop());
     writeFile(dir.path("sound.flt"), file(sound));
     ztNode *soundRoot = NULL;
-    double yardstick = 0;
+    zttest::Work yardstick;
     {
         Modes whole{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
-        yardstick = zttest::cpuSeconds(
+        yardstick = zttest::workOf(
             [&] { soundRoot = ztdLoadFile_flt(dir.path("sound.flt").c_str()); });
     }
     ASSERT_NE(soundRoot, nullptr);
@@ -1478,12 +1473,11 @@ TEST(FltHier, DamagedFiles)
             EXPECT_GT(nodes, VK_MAX_COPIES / 2);
             EXPECT_LE(nodes, VK_MAX_COPIES + 1000);
         } else {
-            const double seconds = zttest::cpuSecondsUnder(yardstick, [&] {
+            const zttest::Work work = zttest::workOf([&] {
                 NotifyCapture quiet;
                 release(load());
             });
-            EXPECT_LT(seconds, yardstick)
-                << "processor time " << seconds << " s, the sound file's " << yardstick << " s";
+            EXPECT_TRUE(work.within(yardstick)) << work << "; the sound file's " << yardstick;
         }
         EXPECT_TRUE(cap.contains(c.message));
         EXPECT_EQ(root == nullptr, c.fails);
@@ -1494,9 +1488,10 @@ TEST(FltHier, DamagedFiles)
 // A database whose instances make as many nodes as the copies of a load
 // may (instances of 2^10 nodes, every one named alike), and one instance
 // more: every instance made but the last, which is left out with a notice.
-// Against an eighth of the instances in the same run, eight times the
-// copies cost at most 24 times the processor time (64 times when a copy's
-// names cost in proportion to the nodes already holding them).
+// Against an eighth of the instances, eight times the copies look at or
+// move at most 12 times the list and table entries (64 times when a
+// copy's names cost in proportion to the nodes already holding them), and
+// make at most 12 times the allocations.
 TEST(FltHier, InstancesUpToTheCopyBound)
 {
     loadertest::configure();
@@ -1528,15 +1523,20 @@ TEST(FltHier, InstancesUpToTheCopyBound)
         EXPECT_TRUE(cap.contains(" would pass " + std::to_string(VK_MAX_COPIES) + " nodes"));
         release(root);
     }
-    // Timed after the first load, which sets up what every later one uses.
+    // Counted after the first load, which sets up what every later one
+    // uses.
     auto load = [&](const char *name) {
         NotifyCapture quiet;
         release(ztdLoadFile_flt(dir.path(name).c_str()));
     };
-    const double eighth = zttest::cpuSeconds([&] { load("few.flt"); });
-    const double all = zttest::cpuSecondsUnder(24 * eighth, [&] { load("many.flt"); });
-    EXPECT_LT(all, 24 * eighth) << "processor time: " << eighth << " s for " << instances / 8
-                                << " instances, " << all << " s for " << instances + 1;
+    const zttest::Work eighth = zttest::workOf([&] { load("few.flt"); });
+    const zttest::Work all = zttest::workOf([&] { load("many.flt"); });
+    EXPECT_LE(all.listWork, 12 * eighth.listWork)
+        << eighth << " for " << instances / 8 << " instances; " << all << " for "
+        << instances + 1;
+    EXPECT_LE(all.allocations, 12 * eighth.allocations)
+        << eighth << " for " << instances / 8 << " instances; " << all << " for "
+        << instances + 1;
 }
 
 int fltHierFuzzOne(const uint8_t *data, size_t size);

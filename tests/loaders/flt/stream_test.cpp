@@ -502,8 +502,10 @@ TEST(FltStream, EdgeCases)
 }
 
 // Each damaged file is refused with its message, at no more cost than a
-// sound file a hundred times the size of the largest of them (a count
-// from the file driving a loop or an allocation would cost far more).
+// sound file a hundred times the size of the largest of them: no more
+// memory asked for (calls or bytes), bytes read or list entries looked at
+// (a count from the file driving a loop or an allocation would cost far
+// more).
 TEST(FltStream, DamagedFiles)
 {
     zttest::TempDir dir;
@@ -513,7 +515,7 @@ TEST(FltStream, DamagedFiles)
     const std::string soundPath = dir.path("sound.flt");
     writeFile(soundPath, flttest::join(sound));
     ASSERT_TRUE(load(soundPath).ok); // the first load's own set-up left out
-    const double yardstick = zttest::cpuSeconds([&] { load(soundPath); });
+    const zttest::Work yardstick = zttest::workOf([&] { load(soundPath); });
     // A record of each listed opcode one byte short of what it needs (or
     // of the wrong fixed length).
     const struct {
@@ -557,10 +559,9 @@ TEST(FltStream, DamagedFiles)
         writeFile(path, f.second);
         const Loaded l = load(path);
         EXPECT_FALSE(l.ok) << f.first;
-        const double seconds = zttest::cpuSecondsUnder(yardstick, [&] { load(path); });
-        EXPECT_LT(seconds, yardstick) << f.first << ": " << seconds
-                                      << " s of processor time, the sound file " << yardstick
-                                      << " s";
+        const zttest::Work work = zttest::workOf([&] { load(path); });
+        EXPECT_TRUE(work.within(yardstick))
+            << f.first << ": " << work << "; the sound file " << yardstick;
         ASSERT_EQ(l.messages.size(), 2u) << f.first;
         EXPECT_TRUE(l.messages[1].rfind("2/2   bad record ", 0) == 0 ||
                     l.messages[1] == "2/4   invalid Flight header in " + path)
@@ -667,9 +668,10 @@ TEST(FltStream, ConvertingReadMatchesThePassInMemory)
 
 // A record carried on by a long chain of continuation records that hold
 // nothing (16 MB of 4-byte headers, read piece by piece): the pass scans the
-// chain once, in time and memory that grow with the file. Against a chain
-// an eighth as long: eight times the links cost at most 24 times as much
-// (64 times when each piece scans the chain again from its start).
+// chain once, in work and memory that grow with the file. Against a chain
+// an eighth as long: eight times the links make the pass look at at most
+// ten times the records and headers (64 times when each piece scans the
+// chain again from its start).
 TEST(FltStream, ALongChainOfContinuationRecords)
 {
     zttest::TempDir dir;
@@ -694,15 +696,17 @@ TEST(FltStream, ALongChainOfContinuationRecords)
     const Bytes shortChain = chain(512u << 10), bytes = chain(4u << 20);
     writeFile(dir.path("short.flt"), shortChain);
     writeFile(dir.path("long.flt"), bytes);
-    const double shorter =
-        zttest::cpuSeconds([&] { convert(dir.path("short.flt"), shortChain.size()); });
+    long long start = fltPassWork;
+    convert(dir.path("short.flt"), shortChain.size());
+    const long long shorter = fltPassWork - start;
     struct rusage before, after;
     getrusage(RUSAGE_SELF, &before);
-    const double longer = zttest::cpuSecondsUnder(
-        24 * shorter, [&] { convert(dir.path("long.flt"), bytes.size()); });
+    start = fltPassWork;
+    convert(dir.path("long.flt"), bytes.size());
+    const long long longer = fltPassWork - start;
     getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(longer, 24 * shorter) << "processor time: " << shorter << " s for 2^19 links, "
-                                    << longer << " s for 2^22";
+    EXPECT_LE(longer, 10 * shorter) << "records and headers looked at: " << shorter
+                                    << " for 2^19 links, " << longer << " for 2^22";
     // The image itself, and little more.
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, (long)(bytes.size() >> 10) + 32 * 1024);
 }

@@ -1,10 +1,11 @@
 // Damaged files through the fuzz target: each format's files cut (at
 // every byte of a binary file's first 128 and of every fifth word after,
 // at every line of a text) and those bytes of the binary ones
-// overwritten, none costing more processor time than a hundred loads of
-// the intact file. Hostile files, each answered with a Warning and no
-// scene, costing less than a sound drawing of 10^4 faces, without a large
-// allocation or reading much of the file.
+// overwritten, none doing more work than a hundred loads of the intact
+// file: no more memory asked for (calls or bytes), bytes read or list
+// entries looked at. Hostile files, each answered with a Warning and no
+// scene, doing no more work than a sound drawing of 10^4 faces, without a
+// large allocation or reading much of the file.
 #include <ztdplugins.h>
 
 #include "loaders/plugins/plugins.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace plugintest;
 
@@ -49,16 +51,18 @@ TEST(Damaged, CutsAndOverwrittenBytes)
             pluginFuzzOne(f.ext, (const uint8_t *)d.data(), d.size());
         };
         load(data); // the first load's own set-up left out
-        const double intact = zttest::cpuSeconds([&] {
+        const zttest::Work intact = zttest::workOf([&] {
             for (int k = 0; k < 100; k++)
                 load(data);
         });
-        double slowest = 0;
-        std::string what;
+        std::string over; // the first copy doing more work
         auto run = [&](const std::string &d, const std::string &how) {
-            const double s = zttest::cpuSecondsUnder(intact, [&] { load(d); });
-            if (s > slowest)
-                slowest = s, what = how;
+            const zttest::Work work = zttest::workOf([&] { load(d); });
+            if (!work.within(intact) && over.empty()) {
+                std::ostringstream why;
+                why << how << ": " << work << "; a hundred loads of the intact file " << intact;
+                over = why.str();
+            }
         };
         for (size_t at = 0; at < data.size(); at++) {
             // Every byte of the headers and of every fifth word after;
@@ -74,8 +78,7 @@ TEST(Damaged, CutsAndOverwrittenBytes)
                 run(bad, "byte " + std::to_string(at) + " = " + std::to_string(b));
             }
         }
-        EXPECT_LT(slowest, intact) << what << ": processor time " << slowest
-                                   << " s, a hundred loads of the intact file " << intact << " s";
+        EXPECT_EQ(over, "");
     }
 }
 
@@ -155,8 +158,8 @@ TEST(Damaged, HostileFiles)
             ztDelete(root);
     };
     quietly(ztdLoadFile_dxf, dir.path("sound.dxf")); // the first load's own set-up left out
-    const double yardstick =
-        zttest::cpuSeconds([&] { quietly(ztdLoadFile_dxf, dir.path("sound.dxf")); });
+    const zttest::Work yardstick =
+        zttest::workOf([&] { quietly(ztdLoadFile_dxf, dir.path("sound.dxf")); });
     const struct {
         const char *name, *file;
         std::function<void(const std::string &)> make;
@@ -179,45 +182,53 @@ TEST(Damaged, HostileFiles)
         r.make(path);
         zttest::NotifyCapture cap(ZT_NFY_INFO);
         const long peak = peakKiB();
-        const long long read = zttest::bytesRead();
         ztNode *root = NULL;
-        double seconds = zttest::cpuSeconds([&] { root = r.load(path.c_str()); });
+        const zttest::Work work = zttest::workOf([&] { root = r.load(path.c_str()); });
         EXPECT_LT(peakKiB() - peak, 64 * 1024);
-        EXPECT_LT(zttest::bytesRead() - read, 64 << 20);
-        // Now and then a busy machine adds much to one load.
-        if (!(seconds < yardstick))
-            seconds = std::min(seconds,
-                               zttest::cpuSecondsUnder(yardstick, [&] { quietly(r.load, path); }));
-        EXPECT_LT(seconds, yardstick) << "processor time " << seconds << " s, the sound drawing's "
-                                      << yardstick << " s";
+        EXPECT_LT(work.bytesRead, 64 << 20);
+        EXPECT_TRUE(work.within(yardstick)) << work << "; the sound drawing's " << yardstick;
         EXPECT_EQ(root, nullptr);
         EXPECT_GE(cap.count(ZT_NFY_WARN), 1u);
         unlink(path.c_str());
     }
 }
 
-// A drawing of many entity kinds that are not drawn costs in proportion
-// to its kinds: 50,000 of them cost less than three times eight drawings
-// of 6,250, measured in the same run (a search of the kinds seen before
-// made the larger one cost 64 times the smaller).
+// A drawing of many entity kinds that are not drawn, each met twice:
+// every kind is reported once, in the order first met, with its count,
+// and 50,000 of them do no more work than eight drawings of 6,250 do
+// three times (how the time follows the kinds is bench_dxfgrowth's).
 TEST(Damaged, ManyKindsOfEntityNotDrawn)
 {
     loadertest::configure();
-    auto kinds = [](int n) {
+    zttest::TempDir dir;
+    auto kinds = [&](int n) {
         std::string d = "  0\nSECTION\n  2\nENTITIES\n";
-        for (int i = 0; i < n; i++)
-            d += "  0\nK" + std::to_string(i) + "\n";
-        return d + "  0\nENDSEC\n  0\nEOF\n";
+        for (int twice = 0; twice < 2; twice++)
+            for (int i = 0; i < n; i++)
+                d += "  0\nK" + std::to_string(i) + "\n";
+        const std::string path = dir.path("kinds" + std::to_string(n) + ".dxf");
+        std::ofstream(path) << d + "  0\nENDSEC\n  0\nEOF\n";
+        return path;
     };
     const std::string small = kinds(6250), large = kinds(50000);
-    auto load = [](const std::string &d) {
-        pluginFuzzOne("dxf", (const uint8_t *)d.data(), d.size());
+    std::vector<std::string> reported;
+    auto load = [&](const std::string &path) {
+        zttest::NotifyCapture cap(ZT_NFY_NOTICE);
+        ztNode *root = ztdLoadFile_dxf(path.c_str());
+        if (root != NULL)
+            ztDelete(root);
+        reported = cap.linesWith({"not drawn"});
     };
     load(small); // the first load's own set-up left out
-    const double yardstick = zttest::cpuSeconds([&] {
+    const zttest::Work yardstick = zttest::workOf([&] {
         for (int k = 0; k < 8; k++)
             load(small);
     });
-    const double took = zttest::cpuSecondsUnder(3 * yardstick, [&] { load(large); });
-    EXPECT_LT(took, 3 * yardstick) << "eight drawings of 6,250 kinds: " << yardstick << " s";
+    const zttest::Work work = zttest::workOf([&] { load(large); });
+    EXPECT_TRUE(work.within(yardstick.times(3))) << work << "; eight drawings of 6,250 kinds "
+                                                 << yardstick;
+    ASSERT_EQ(reported.size(), 50000u);
+    for (int i : {0, 1, 9999, 49999})
+        EXPECT_EQ(reported[(size_t)i], "3/5 ztdLoadFile_dxf: " + large + ": K" +
+                                           std::to_string(i) + " not drawn: 2");
 }

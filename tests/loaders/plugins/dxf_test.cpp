@@ -322,10 +322,9 @@ TEST(Dxf, EdgeCases)
             read.push_back(paths.back());
     }
     std::map<std::string, EzdxfReading> ezdxf = ezdxfRead(read);
-    // No case costs more processor time than ten sound drawings of its size
-    // (of 200 KB at least), measured in the same run: the largest, of 10 MB,
-    // costs about as much as one, where a time growing with the square of
-    // its records would take hours.
+    // No case does more work than ten sound drawings of its size (of
+    // 200 KB at least): no more memory asked for (calls or bytes), bytes
+    // read or list entries looked at.
     auto quietly = [](const std::string &path) {
         NotifyCapture quiet(ZT_NFY_FATAL);
         ztNode *root = ztdLoadFile_dxf(path.c_str());
@@ -335,20 +334,19 @@ TEST(Dxf, EdgeCases)
     const std::string sound = drawing(mesh(5000, faceRecord({1, 2, 3}) + faceRecord({5, 4, 3})));
     std::ofstream(dir.path("sound.dxf"), std::ios::binary) << sound;
     quietly(dir.path("sound.dxf")); // the first load's own set-up left out
-    const double yardstick = zttest::cpuSeconds([&] { quietly(dir.path("sound.dxf")); });
+    const zttest::Work yardstick = zttest::workOf([&] { quietly(dir.path("sound.dxf")); });
     for (size_t i = 0; i < paths.size(); i++) {
         const Case &c = cases[i];
         const std::string &path = paths[i];
         SCOPED_TRACE(c.name);
         NotifyCapture cap(ZT_NFY_INFO);
         ztNode *root = NULL;
-        double seconds = zttest::cpuSeconds([&] { root = ztdLoadFile_dxf(path.c_str()); });
-        const double allowed =
-            10 * yardstick * std::max(1.0, (double)c.text.size() / (double)sound.size());
-        // Now and then a busy machine adds much to one load.
-        if (!(seconds < allowed))
-            seconds = std::min(seconds, zttest::cpuSecondsUnder(allowed, [&] { quietly(path); }));
-        EXPECT_LT(seconds, allowed) << "processor time " << seconds << " s of " << allowed;
+        const zttest::Work work =
+            zttest::workOf([&] { root = ztdLoadFile_dxf(path.c_str()); });
+        const zttest::Work allowed = yardstick.times(
+            10 * std::max<long long>(1, ((long long)c.text.size() + (long long)sound.size() - 1) /
+                                            (long long)sound.size()));
+        EXPECT_TRUE(work.within(allowed)) << work << "; allowed " << allowed;
         std::vector<std::string> want = withPath(c.messages, path);
         if (c.tris < 0) {
             EXPECT_EQ(root, nullptr);

@@ -58,8 +58,8 @@ struct Edge {
 };
 
 // Loads each case through the entry and checks the triangles and every
-// message, and that no case costs more processor time than a hundred
-// loads of the first case that draws something.
+// message, and that no case does more work than a hundred loads of the
+// first case that draws something (a larger case may read its own bytes).
 void sweep(const char *ext, ztNode *(*load)(const char *), const std::vector<Edge> &cases)
 {
     zttest::TempDir dir;
@@ -75,7 +75,7 @@ void sweep(const char *ext, ztNode *(*load)(const char *), const std::vector<Edg
     const std::string soundPath = dir.path(std::string("sound.") + ext);
     std::ofstream(soundPath, std::ios::binary) << sound->data;
     quietly(soundPath); // the first load's own set-up left out
-    const double yardstick = zttest::cpuSeconds([&] {
+    const zttest::Work yardstick = zttest::workOf([&] {
         for (int k = 0; k < 100; k++)
             quietly(soundPath);
     });
@@ -85,9 +85,12 @@ void sweep(const char *ext, ztNode *(*load)(const char *), const std::vector<Edg
         std::ofstream(path, std::ios::binary) << c.data;
         NotifyCapture cap(ZT_NFY_INFO);
         ztNode *root = load(path.c_str());
-        const double seconds = zttest::cpuSecondsUnder(yardstick, [&] { quietly(path); });
-        EXPECT_LT(seconds, yardstick) << "processor time " << seconds << " s, " << sound->name
-                                      << " a hundred times " << yardstick << " s";
+        const zttest::Work work = zttest::workOf([&] { quietly(path); });
+        // A case larger than a hundred sound files may be read whole, once.
+        zttest::Work allowed = yardstick;
+        allowed.bytesRead = std::max(allowed.bytesRead, 2 * (long long)c.data.size());
+        EXPECT_TRUE(work.within(allowed))
+            << work << "; " << sound->name << " a hundred times " << yardstick;
         if (c.tris < 0)
             EXPECT_EQ(root, nullptr);
         else

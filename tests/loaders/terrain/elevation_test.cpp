@@ -220,8 +220,7 @@ struct Damage {
 };
 
 // Each damaged copy gets its message (after the file name where there
-// is one) and NULL, within the processor time of a hundred loads of the
-// sound file.
+// is one) and NULL, within the work of a hundred loads of the sound file.
 void expectRefused(const char *ext, const std::string &good, const std::vector<Damage> &table,
                    const zttest::TempDir &dir)
 {
@@ -235,7 +234,7 @@ void expectRefused(const char *ext, const std::string &good, const std::vector<D
             ztDelete(node);
     };
     quietly(sound); // the first load's own set-up left out
-    const double yardstick = zttest::cpuSeconds([&] {
+    const zttest::Work yardstick = zttest::workOf([&] {
         for (int k = 0; k < 100; k++)
             quietly(sound);
     });
@@ -244,7 +243,7 @@ void expectRefused(const char *ext, const std::string &good, const std::vector<D
         writeFile(path, patched(good, d.at, d.text));
         zttest::NotifyCapture cap(ZT_NFY_WARN);
         ztNode *node = load(path.c_str());
-        const double seconds = zttest::cpuSecondsUnder(yardstick, [&] { quietly(path); });
+        const zttest::Work work = zttest::workOf([&] { quietly(path); });
         EXPECT_EQ(node, nullptr) << d.name;
         std::string message = d.message;
         const size_t file = message.find("%s");
@@ -252,9 +251,8 @@ void expectRefused(const char *ext, const std::string &good, const std::vector<D
             message.replace(file, 2, path);
         ASSERT_FALSE(cap.lines().empty()) << d.name;
         EXPECT_EQ(cap.lines().back(), "2/5 " + message) << d.name;
-        EXPECT_LT(seconds, yardstick)
-            << d.name << ": processor time " << seconds << " s, the sound file's " << yardstick
-            << " s a hundred times";
+        EXPECT_TRUE(work.within(yardstick))
+            << d.name << ": " << work << "; the sound file's a hundred times " << yardstick;
         if (node)
             ztDelete(node);
     }
@@ -440,9 +438,9 @@ TEST(ElevationFiles, DamagedDted)
 
 // Cuts and overwritten bytes through the fuzz entry: every byte of the
 // header fields read and of the first profile line or record, every
-// 29th byte elsewhere; no fault, none costing more processor time than a
-// thousand loads of the intact file (a damaged header may make a grid of
-// sixteen times the posts the file holds).
+// 29th byte elsewhere; no fault, none doing more work than a thousand
+// loads of the intact file (a damaged header may make a grid of sixteen
+// times the posts the file holds).
 TEST(ElevationFiles, CutsAndOverwrittenBytes)
 {
     loadertest::configure();
@@ -457,26 +455,32 @@ TEST(ElevationFiles, CutsAndOverwrittenBytes)
             plugintest::pluginFuzzOne(ext, (const uint8_t *)d.data(), d.size());
         };
         load(data); // the first load's own set-up left out
-        const double intact = zttest::cpuSeconds([&] {
+        const zttest::Work intact = zttest::workOf([&] {
             for (int k = 0; k < 1000; k++)
                 load(data);
         });
         // The fields read, and the first profile or record.
         const size_t from = dem ? 528 : 265, to = dem ? 1124 : 3470;
-        double slowest = 0;
+        std::string over; // the first copy doing more work
+        auto check = [&](const std::string &d, const std::string &how) {
+            const zttest::Work work = zttest::workOf([&] { load(d); });
+            if (!work.within(intact) && over.empty()) {
+                std::ostringstream why;
+                why << how << ": " << work << "; a thousand loads of the intact file " << intact;
+                over = why.str();
+            }
+        };
         for (size_t at = 0; at <= data.size(); at++) {
             if (!(at >= from && at < to && (dem || at < 369 || at >= 3428)) && at % 29 != 0)
                 continue;
-            slowest = std::max(slowest,
-                               zttest::cpuSecondsUnder(intact, [&] { load(data.substr(0, at)); }));
+            check(data.substr(0, at), "cut at " + std::to_string(at));
             if (at < data.size())
                 for (const char b : {'9', '-', '\xff'}) {
                     std::string d = data;
                     d[at] = b;
-                    slowest = std::max(slowest, zttest::cpuSecondsUnder(intact, [&] { load(d); }));
+                    check(d, "byte " + std::to_string(at) + " = " + std::to_string((int)b));
                 }
         }
-        EXPECT_LT(slowest, intact) << c->name << ": processor time " << slowest
-                                   << " s, a thousand loads of the intact file " << intact << " s";
+        EXPECT_EQ(over, "") << c->name;
     }
 }

@@ -9,7 +9,6 @@
 #include <ztSequence.h>
 
 #include "support/child.h"
-#include "support/cost.h"
 
 #include <stdlib.h>
 
@@ -382,22 +381,21 @@ TEST(Deletion, AReleaseIsTheChildrenRemovedInTurn)
 
 namespace {
 
-// The least processor time of three runs of work() on a graph build()
-// makes; building and the frames that destroy what is deleted not counted.
-double leastCost(const std::function<ztGroup *()> &build,
-                 const std::function<void(ztGroup *)> &work)
+// The list entries that work() on a graph build() makes looks at or
+// moves, the frames that destroy what is deleted included; building not
+// counted.
+unsigned long long listCost(const std::function<ztGroup *()> &build,
+                            const std::function<void(ztGroup *)> &work)
 {
-    double least = 1e30;
-    for (int run = 0; run < 3; run++) {
-        ztGroup *root = build();
+    ztGroup *root = build();
+    frame();
+    const unsigned long long before = _ztListWork;
+    work(root);
+    if (root->getRef() == 0)
+        ztDelete(root);
+    for (int i = 0; i < 3; i++)
         frame();
-        least = std::min(least, zttest::cpuSeconds([&] { work(root); }));
-        if (root->getRef() == 0)
-            ztDelete(root);
-        for (int i = 0; i < 3; i++)
-            frame();
-    }
-    return least;
+    return _ztListWork - before;
 }
 
 // n groups under blocks of 16 (under the root); each block's groups share
@@ -449,11 +447,12 @@ void emptyFromTheBack(ztGroup *g, bool blocks)
 
 } // namespace
 
-// Taking apart a group of n children costs what taking apart the same
-// nodes in blocks of 16 does, within a generous factor (taken one at a
-// time from the front of the list, each cost the entries after it, and
-// found from the front, the entries before it: a quadratic cost, 20 to
-// 80 times that of the blocks at this size): deleting it, deleting groups that all share one leaf (whose
+// Taking apart a group of n children looks at or moves as many list
+// entries as taking apart the same nodes in blocks of 16 does, within a
+// generous factor (taken one at a time from the front of the list, each
+// cost the entries after it, and found from the front, the entries before
+// it: a quadratic cost, thousands of times that of the blocks at this
+// size): deleting it, deleting groups that all share one leaf (whose
 // parent list is n long), and removing the children from the back of the
 // list, or one sharing group after another from the back.
 TEST(Deletion, WideGroupsCostWhatBlocksOfTheSameNodesDo)
@@ -476,11 +475,11 @@ TEST(Deletion, WideGroupsCostWhatBlocksOfTheSameNodesDo)
          [](ztGroup *root, bool) { emptyFromTheBack(root, true); }},
     };
     for (const Case &c : cases) {
-        double cost[2];
+        unsigned long long cost[2];
         for (bool wide : {false, true})
-            cost[wide] = leastCost([&] { return c.build(wide); }, [&](ztGroup *r) { c.work(r, wide); });
-        EXPECT_LT(cost[1], 5 * cost[0])
-            << c.name << ": " << cost[1] << " s, in blocks of 16 " << cost[0] << " s";
+            cost[wide] = listCost([&] { return c.build(wide); }, [&](ztGroup *r) { c.work(r, wide); });
+        EXPECT_LE(cost[1], 5 * cost[0])
+            << c.name << ": " << cost[1] << " entries, in blocks of 16 " << cost[0];
     }
 }
 

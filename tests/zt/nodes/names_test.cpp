@@ -147,10 +147,9 @@ TEST(Names, CopiesShareAndClonesEnter)
 
 // As many nodes as the copies of a large database share one name: naming,
 // renaming, lookups and deletion cost the same per node whatever the number
-// of nodes that share the name. 10^5 nodes take about a second of processor
-// time under the sanitizers (minutes when each name was a list to search);
-// checked against 10^4 in the same run, so that a loaded machine does not
-// decide: ten times the nodes may cost at most twenty times the time.
+// of nodes that share the name, counted in the name table's entries looked
+// at or moved: ten times the nodes cost at most twenty times the entries
+// (a hundred times when each name was a list to search).
 TEST(Names, ManyNodesShareOneName)
 {
     zttest::configure();
@@ -160,8 +159,7 @@ TEST(Names, ManyNodesShareOneName)
         for (int i = 0; i < count; i++)
             nodes.push_back(Leaf::make());
         const std::string copy = "copy" + tag, twin = "twin" + tag;
-        // Processor time: the machine may be shared.
-        const clock_t start = clock();
+        const unsigned long long start = _ztListWork;
 
         EXPECT_EQ(ztNodeName(nodes[0], copy.c_str()), 1);
         int shared = 0;
@@ -187,9 +185,9 @@ TEST(Names, ManyNodesShareOneName)
         }
         EXPECT_EQ(ztLookupNode(twin.c_str(), type), nodes[count - 1]);
         EXPECT_EQ(ztLookupNode(copy.c_str(), type), nodes[count / 2]);
-        return (double)(clock() - start) / CLOCKS_PER_SEC;
+        return _ztListWork - start;
     };
-    const double small = run(10000, "-small"), large = run(100000, "-large");
-    EXPECT_LT(large, 20 * small + 0.05) << "10^4 nodes " << small << " s, 10^5 nodes " << large
-                                        << " s";
+    const unsigned long long small = run(10000, "-small"), large = run(100000, "-large");
+    EXPECT_LE(large, 20 * small) << "entries: " << small << " for 10^4 nodes, " << large
+                                 << " for 10^5";
 }
