@@ -1,8 +1,8 @@
 /* A first application to start from: the database named on the command
  * line, loaded through the database-utility library (any format a loader
- * reads), seen by one channel of a pipe window whose eye circles it, drawn
- * for two seconds of frames; then it reports how much of the window the
- * last frame's database covers.
+ * reads) into a scene with a light, seen by one channel of a pipe window
+ * whose eye circles it, drawn for two seconds of frames; then it reports
+ * how much of the window the last frame's database covers.
  *
  *   first_app DATABASE
  *
@@ -34,6 +34,7 @@ int main(int argc, char **argv)
     ztPipeWindow *pwin;
     ztChannel *chan;
     ztScene *scene;
+    ztLightSource *sun;
     ztNode *db;
     ztSphere bound;
     unsigned char *pixels;
@@ -57,13 +58,17 @@ int main(int argc, char **argv)
     ztPWinOriginSize(pwin, 0, 0, WIDTH, HEIGHT);
     ztConfigPWin(pwin);
 
-    /* The database, under a scene. */
+    /* The database, under a scene with a light from above (w 0: a
+     * direction) for the database's lit materials. */
     db = ztdLoadFile(argv[1]);
     if (db == NULL) {
         fprintf(stderr, "first_app: %s did not load\n", argv[1]);
         return 1;
     }
     scene = ztNewScene();
+    sun = ztNewLSource();
+    ztLSourcePos(sun, -0.6f, -0.3f, 0.8f, 0.0f);
+    ztAddChild((ztGroup *)scene, (ztNode *)sun);
     ztAddChild((ztGroup *)scene, db);
     ztGetNodeBSphere(db, &bound);
     if (!(bound.radius > 0.0f))
