@@ -27,70 +27,45 @@ namespace {
 
 void quiet(ztNotifyData *) {}
 
-// A drawing of `copies` copies (columns x rows as near square as they
-// divide), written by the tests' ezdxf script; removed at exit.
-struct Drawing {
+// The file of a drawing in /tmp, removed at exit; an empty path when the
+// drawing could not be written.
+struct TempDrawing {
     std::string path;
-    explicit Drawing(int copies)
+    explicit TempDrawing(const char *stem)
+    {
+        std::string name = std::string("/tmp/") + stem + "_XXXXXX";
+        close(mkstemp(&name[0]));
+        unlink(name.c_str());
+        path = name + ".dxf";
+    }
+    ~TempDrawing()
+    {
+        if (!path.empty())
+            unlink(path.c_str());
+    }
+    TempDrawing(const TempDrawing &) = delete;
+    TempDrawing &operator=(const TempDrawing &) = delete;
+};
+
+// A drawing of `copies` copies (columns x rows as near square as they
+// divide), written by the tests' ezdxf script.
+struct Drawing : TempDrawing {
+    explicit Drawing(int copies) : TempDrawing("zt_dxfgrowth")
     {
         int rows = (int)sqrt((double)copies);
         while (copies % rows != 0)
             rows--;
-        char name[] = "/tmp/zt_dxfgrowth_XXXXXX";
-        close(mkstemp(name));
-        unlink(name);
-        path = std::string(name) + ".dxf";
         const std::string cmd = "/usr/bin/python3 " ZT_DXF_ORACLE " array " + path + " 700 " +
                                 std::to_string(copies / rows) + " " + std::to_string(rows);
         if (system(cmd.c_str()) != 0)
             path.clear();
     }
-    ~Drawing()
-    {
-        if (!path.empty())
-            unlink(path.c_str());
-    }
 };
 
-// A load of the drawing, and a frame's deletion run after it.
-void load(const Drawing &d, benchmark::State &state)
-{
-    ztNode *root = ztdLoadFile_dxf(d.path.c_str());
-    if (root == NULL)
-        state.SkipWithError("the drawing was refused");
-    else
-        ztDelete(root);
-    loadertest::settle();
-}
-
-void BM_BlockCopies(benchmark::State &state)
-{
-    static bool once = (ztNotifyHandler(quiet), ztInit(), ztConfig(), true);
-    (void)once;
-    const int n = (int)state.range(0);
-    const Drawing quarter(n / 4), whole(n);
-    if (quarter.path.empty() || whole.path.empty()) {
-        state.SkipWithError("ezdxf did not write the drawings");
-        return;
-    }
-    double spent[2];
-    alternate(
-        state, [&] { load(quarter, state); }, [&] { load(whole, state); }, spent);
-    state.counters["growth_exponent"] = log(spent[1] / spent[0]) / log(4.0);
-    state.counters["seconds_quarter"] = spent[0] / (double)state.iterations();
-    state.counters["seconds_per_load"] = spent[1] / (double)state.iterations();
-}
-
-// A drawing of n kinds of entity that are not drawn, each met twice;
-// removed at exit.
-struct Kinds {
-    std::string path;
-    explicit Kinds(int n)
+// A drawing of n kinds of entity that are not drawn, each met twice.
+struct Kinds : TempDrawing {
+    explicit Kinds(int n) : TempDrawing("zt_dxfkinds")
     {
-        char name[] = "/tmp/zt_dxfkinds_XXXXXX";
-        close(mkstemp(name));
-        unlink(name);
-        path = std::string(name) + ".dxf";
         std::string d = "  0\nSECTION\n  2\nENTITIES\n";
         for (int twice = 0; twice < 2; twice++)
             for (int i = 0; i < n; i++)
@@ -102,36 +77,44 @@ struct Kinds {
         if (f != NULL)
             fclose(f);
     }
-    ~Kinds()
-    {
-        if (!path.empty())
-            unlink(path.c_str());
-    }
 };
 
-void BM_KindsNotDrawn(benchmark::State &state)
+// A load of the drawing, and a frame's deletion run after it; a drawing
+// that should draw something and is refused ends the benchmark.
+void load(const std::string &path, bool draws, benchmark::State &state)
+{
+    ztNode *root = ztdLoadFile_dxf(path.c_str());
+    if (root != NULL)
+        ztDelete(root);
+    else if (draws)
+        state.SkipWithError("the drawing was refused");
+    loadertest::settle();
+}
+
+// The drawings D(n / 4) and D(n) loaded in turn, and how the time grows.
+template <class D>
+void growth(benchmark::State &state, bool draws)
 {
     static bool once = (ztNotifyHandler(quiet), ztInit(), ztConfig(), true);
     (void)once;
     const int n = (int)state.range(0);
-    const Kinds quarter(n / 4), whole(n);
+    const D quarter(n / 4), whole(n);
     if (quarter.path.empty() || whole.path.empty()) {
         state.SkipWithError("the drawings were not written");
         return;
     }
-    auto loadKinds = [&](const Kinds &k) {
-        ztNode *root = ztdLoadFile_dxf(k.path.c_str());
-        if (root != NULL)
-            ztDelete(root);
-        loadertest::settle();
-    };
     double spent[2];
     alternate(
-        state, [&] { loadKinds(quarter); }, [&] { loadKinds(whole); }, spent);
+        state, [&] { load(quarter.path, draws, state); },
+        [&] { load(whole.path, draws, state); }, spent);
     state.counters["growth_exponent"] = log(spent[1] / spent[0]) / log(4.0);
     state.counters["seconds_quarter"] = spent[0] / (double)state.iterations();
     state.counters["seconds_per_load"] = spent[1] / (double)state.iterations();
 }
+
+void BM_BlockCopies(benchmark::State &state) { growth<Drawing>(state, true); }
+
+void BM_KindsNotDrawn(benchmark::State &state) { growth<Kinds>(state, false); }
 
 } // namespace
 

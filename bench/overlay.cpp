@@ -25,6 +25,7 @@
 // time beside 1,200 over its time beside 150 (near 1: the other's drawing
 // is not counted).
 #include "benchgl.h"
+#include "zt/overlay/quads.h"
 #include "sidebyside.h"
 #include "smallscene.h"
 
@@ -187,25 +188,7 @@ BENCHMARK(BM_OverlayAlone)->Iterations(200)->Unit(benchmark::kMillisecond);
 // Quads each channel of the graphics-pipe benchmark draws over its half.
 std::map<ztChannel *, int> quadsOf;
 
-void drawQuads(ztChannel *c, void *)
-{
-    ztClearChan(c);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    for (int i = 0; i < quadsOf[c]; i++) {
-        glColor3f((float)(i & 255) / 255.0f, 0.5f, 0.25f);
-        glRectf(-1, -1, 1, 1);
-    }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-}
+void drawQuads(ztChannel *c, void *) { overlaytest::drawQuads(c, quadsOf[c]); }
 
 // The least graphics-pipe time of each channel over 8 frames (after 3 to
 // settle) with the counts of quads given.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -114,6 +115,19 @@ zttest::Work zttest::workOf(const std::function<void()> &fn)
     w.bytesRead = bytesRead() - read;
     w.listWork = (long long)(__atomic_load_n(&_ztListWork, __ATOMIC_RELAXED) - entries);
     return w;
+}
+
+bool zttest::WorkLimit::check(const std::string &what, const std::function<void()> &fn)
+{
+    const Work work = workOf(fn);
+    if (work.within(limit_))
+        return true;
+    if (firstOver_.empty()) {
+        std::ostringstream out;
+        out << what << ": " << work << "; " << name_ << ": " << limit_;
+        firstOver_ = out.str();
+    }
+    return false;
 }
 
 long long zttest::bytesRead()

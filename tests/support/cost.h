@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace zttest {
 
@@ -28,6 +29,24 @@ std::ostream &operator<<(std::ostream &out, const Work &w);
 // The work fn() does. The allocations are those of every thread while fn
 // runs; the reads those of the process.
 Work workOf(const std::function<void()> &fn);
+
+// Pieces of work held one after another against one limit: the first
+// that passes it is kept, described, for the failure message.
+class WorkLimit {
+public:
+    // `name` says what the limit is, as "a hundred loads of the file".
+    WorkLimit(const Work &limit, const std::string &name) : limit_(limit), name_(name) {}
+    // Measures fn(), which `what` names; false when its work passed the
+    // limit.
+    bool check(const std::string &what, const std::function<void()> &fn);
+    // "" while no piece of work passed the limit; else the first that did,
+    // with its work and the limit's.
+    const std::string &firstOver() const { return firstOver_; }
+
+private:
+    Work limit_;
+    std::string name_, firstOver_;
+};
 
 // The bytes the process has read through read calls so far.
 long long bytesRead();

@@ -165,26 +165,22 @@ std::string damagedOverIntact(const char *ext, const std::string &data, size_t d
         for (int k = 0; k < 100; k++)
             load(data);
     });
-    std::string over;
-    for (size_t at = 0; at + 4 <= data.size() && over.empty(); at += at < dense ? 4 : step) {
-        for (int k = 0; k < 4 && over.empty(); k++) {
+    zttest::WorkLimit limit(intact, "a hundred loads of the intact file");
+    for (size_t at = 0; at + 4 <= data.size() && limit.firstOver().empty();
+         at += at < dense ? 4 : step) {
+        for (int k = 0; k < 4 && limit.firstOver().empty(); k++) {
             static const char *const words[] = {"", "\xff\xff\xff\xff", "\x7f\xff\xff\xf0",
                                                 "\x80\x00\x00\x00"};
             std::string d = k == 0 ? data.substr(0, at + 2) : data;
             if (k > 0)
                 d.replace(at, 4, words[k], 4);
-            const zttest::Work work = zttest::workOf([&] { load(d); });
-            if (!work.within(intact)) {
-                std::ostringstream why;
-                why << (k == 0 ? "cut at " : "overwritten at ") << at << ": " << work
-                    << ", over a hundred loads of the intact file, " << intact;
-                over = why.str();
-            }
+            limit.check((k == 0 ? "cut at " : "overwritten at ") + std::to_string(at),
+                        [&] { load(d); });
         }
     }
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
-    return over;
+    return limit.firstOver();
 }
 
 std::string dumpTerrain(ztNode *node)

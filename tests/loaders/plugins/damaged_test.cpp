@@ -55,14 +55,9 @@ TEST(Damaged, CutsAndOverwrittenBytes)
             for (int k = 0; k < 100; k++)
                 load(data);
         });
-        std::string over; // the first copy doing more work
+        zttest::WorkLimit limit(intact, "a hundred loads of the intact file");
         auto run = [&](const std::string &d, const std::string &how) {
-            const zttest::Work work = zttest::workOf([&] { load(d); });
-            if (!work.within(intact) && over.empty()) {
-                std::ostringstream why;
-                why << how << ": " << work << "; a hundred loads of the intact file " << intact;
-                over = why.str();
-            }
+            limit.check(how, [&] { load(d); });
         };
         for (size_t at = 0; at < data.size(); at++) {
             // Every byte of the headers and of every fifth word after;
@@ -78,7 +73,7 @@ TEST(Damaged, CutsAndOverwrittenBytes)
                 run(bad, "byte " + std::to_string(at) + " = " + std::to_string(b));
             }
         }
-        EXPECT_EQ(over, "");
+        EXPECT_EQ(limit.firstOver(), "");
     }
 }
 

@@ -461,14 +461,9 @@ TEST(ElevationFiles, CutsAndOverwrittenBytes)
         });
         // The fields read, and the first profile or record.
         const size_t from = dem ? 528 : 265, to = dem ? 1124 : 3470;
-        std::string over; // the first copy doing more work
+        zttest::WorkLimit limit(intact, "a thousand loads of the intact file");
         auto check = [&](const std::string &d, const std::string &how) {
-            const zttest::Work work = zttest::workOf([&] { load(d); });
-            if (!work.within(intact) && over.empty()) {
-                std::ostringstream why;
-                why << how << ": " << work << "; a thousand loads of the intact file " << intact;
-                over = why.str();
-            }
+            limit.check(how, [&] { load(d); });
         };
         for (size_t at = 0; at <= data.size(); at++) {
             if (!(at >= from && at < to && (dem || at < 369 || at >= 3428)) && at % 29 != 0)
@@ -481,6 +476,6 @@ TEST(ElevationFiles, CutsAndOverwrittenBytes)
                     check(d, "byte " + std::to_string(at) + " = " + std::to_string((int)b));
                 }
         }
-        EXPECT_EQ(over, "") << c->name;
+        EXPECT_EQ(limit.firstOver(), "") << c->name;
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "frametest.h"
+#include "quads.h"
 
 #include <ztFrameStats.h>
 #include <ztClock.h>
@@ -26,25 +27,7 @@ namespace {
 // Quads each channel draws over its whole viewport.
 std::map<ztChannel *, int> quadsOf;
 
-void drawQuads(ztChannel *chan, void *)
-{
-    ztClearChan(chan);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    for (int i = 0; i < quadsOf[chan]; i++) {
-        glColor3f((float)(i & 255) / 255.0f, 0.5f, 0.25f);
-        glRectf(-1, -1, 1, 1);
-    }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-}
+void drawQuads(ztChannel *chan, void *) { overlaytest::drawQuads(chan, quadsOf[chan]); }
 
 // A channel's graphics-pipe draw time of the frame before.
 float pipeTime(ztChannel *chan)
@@ -64,8 +47,9 @@ ztPipeWindow *pipeWindow(int x, int w)
 
 } // namespace
 
-// The times are read a frame late: frame k's time is there after frame
-// k + 1, for draws of every size; with the class off again it is 0.
+// With the class on, every frame after the first reads a graphics-pipe
+// time (that of the frame before: the time stamps are read a frame
+// late), for draws of every size; with the class off again, 0.
 TEST(HardwareStats, GraphicsPipeDrawTimeOfEachFrame)
 {
     frametest::startLibrary();
@@ -79,8 +63,9 @@ TEST(HardwareStats, GraphicsPipeDrawTimeOfEachFrame)
         quadsOf[chan] = n;
         for (int k = 0; k < 4; k++) {
             ztFrame();
-            if (k >= 1 || n > 10)
+            if (k >= 1 || n > 10) {
                 EXPECT_GT(pipeTime(chan), 0.0f) << n << " quads, frame " << k;
+            }
         }
     }
     ztFStatsClass(fs, ZTSTATS_GFXPIPE, ZTSTATS_OFF);
