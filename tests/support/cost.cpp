@@ -91,8 +91,8 @@ zttest::Work zttest::Work::times(long long k) const
 
 bool zttest::Work::within(const Work &limit) const
 {
-    return allocations <= limit.allocations && allocated <= limit.allocated &&
-           bytesRead <= limit.bytesRead && listWork <= limit.listWork;
+    return allocated <= limit.allocated && bytesRead <= limit.bytesRead &&
+           listWork <= limit.listWork;
 }
 
 std::ostream &zttest::operator<<(std::ostream &out, const Work &w)

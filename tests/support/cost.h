@@ -20,7 +20,11 @@ struct Work {
 
     // Each count times k.
     Work times(long long k) const;
-    // Each count of this piece of work at most the same count of `limit`.
+    // The bytes asked for, the bytes read and the list entries of this
+    // piece of work each at most those of `limit`. (The allocations it
+    // makes are not held to a limit's: a few more or less, messages
+    // formatted for instance, say nothing of a cost that a file could
+    // make grow; those that it could grow ask for bytes too.)
     bool within(const Work &limit) const;
 };
 

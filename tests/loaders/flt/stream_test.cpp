@@ -503,7 +503,7 @@ TEST(FltStream, EdgeCases)
 
 // Each damaged file is refused with its message, at no more cost than a
 // sound file a hundred times the size of the largest of them: no more
-// memory asked for (calls or bytes), bytes read or list entries looked at
+// memory asked for (in bytes), bytes read or list entries looked at
 // (a count from the file driving a loop or an allocation would cost far
 // more).
 TEST(FltStream, DamagedFiles)

@@ -2,7 +2,7 @@
 // every byte of a binary file's first 128 and of every fifth word after,
 // at every line of a text) and those bytes of the binary ones
 // overwritten, none doing more work than a hundred loads of the intact
-// file: no more memory asked for (calls or bytes), bytes read or list
+// file: no more memory asked for (in bytes), bytes read or list
 // entries looked at. Hostile files, each answered with a Warning and no
 // scene, doing no more work than a sound drawing of 10^4 faces, without a
 // large allocation or reading much of the file.

@@ -323,7 +323,7 @@ TEST(Dxf, EdgeCases)
     }
     std::map<std::string, EzdxfReading> ezdxf = ezdxfRead(read);
     // No case does more work than ten sound drawings of its size (of
-    // 200 KB at least): no more memory asked for (calls or bytes), bytes
+    // 200 KB at least): no more memory asked for (in bytes), bytes
     // read or list entries looked at.
     auto quietly = [](const std::string &path) {
         NotifyCapture quiet(ZT_NFY_FATAL);
