@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -313,6 +317,151 @@ TEST(Matrix, RowAndColumnAccessLeaveTheFourthElement)
     ztGetMat4dRowVec3d(&d, 3, &outd);
     EXPECT_EQ(outd, vd);
     EXPECT_EQ(d.getMatType(), ZTMTX_TRANSLATE);
+}
+
+namespace {
+
+// One form of the row and column accessors: the name its warning gives,
+// what it indexes, and the call, whose outputs (if any) go to out[0..3].
+template <class M, class T> struct IndexForm {
+    std::string name;
+    const char *what;
+    std::function<void(M *, int, T *)> call;
+};
+
+template <class M, class T, class V> std::vector<IndexForm<M, T>> indexForms(const char *cls)
+{
+    const std::string c(cls);
+    auto vec = [](T *out) { return V(out[0], out[1], out[2]); };
+    auto keep = [](T *out, const V &v) { out[0] = v[0], out[1] = v[1], out[2] = v[2]; };
+    return {
+        {c + "::setRow", "Row", [=](M *m, int i, T *out) { m->setRow(i, vec(out)); }},
+        {c + "::getRow", "Row",
+         [=](M *m, int i, T *out) {
+             V v = vec(out);
+             m->getRow(i, v);
+             keep(out, v);
+         }},
+        {c + "::setCol", "Column", [=](M *m, int i, T *out) { m->setCol(i, vec(out)); }},
+        {c + "::getCol", "Column",
+         [=](M *m, int i, T *out) {
+             V v = vec(out);
+             m->getCol(i, v);
+             keep(out, v);
+         }},
+    };
+}
+
+// The memory around a matrix and its outputs, all of one pattern but the
+// matrix: a refused call leaves every byte as it was.
+template <class M, class T> struct Guarded {
+    T before[16];
+    M m;
+    T after[16];
+    T outBefore[8];
+    T out[4];
+    T outAfter[8];
+};
+
+template <class M, class T> void sweepBadIndexes(const std::vector<IndexForm<M, T>> &forms)
+{
+    for (const IndexForm<M, T> &f : forms)
+        for (int i : {-1, -3, 4, 5, 9, INT_MIN, INT_MAX}) {
+            SCOPED_TRACE(f.name + " index " + std::to_string(i));
+            Guarded<M, T> g;
+            memset((void *)&g, 0x5a, sizeof g);
+            for (int k = 0; k < 16; k++)
+                g.m.mat[k / 4][k % 4] = (T)k;
+            for (T &o : g.out)
+                o = (T)-7;
+            Guarded<M, T> was;
+            memcpy((void *)&was, (const void *)&g, sizeof g);
+            zttest::NotifyCapture notes(ZT_NFY_WARN);
+            f.call(&g.m, i, g.out);
+            EXPECT_EQ(memcmp((const void *)&g, (const void *)&was, sizeof g), 0);
+            ASSERT_EQ(notes.messages().size(), 1u);
+            EXPECT_EQ(notes.messages()[0].errorClass, ZT_NFY_USAGE);
+            EXPECT_EQ(notes.messages()[0].text,
+                      f.name + "() " + f.what + " " + std::to_string(i) + " out of range 0-3.");
+        }
+}
+
+} // namespace
+
+// Every form of the row and column accessors, single and double, methods
+// and flat functions, refuses an index outside 0..3 with a warning and
+// touches nothing around the matrix or its outputs; indexes 0..3 work.
+TEST(Matrix, RowAndColumnIndexesOutsideTheMatrixAreRefused)
+{
+    auto single = indexForms<ztMatrix, float, ztVec3>("ztMatrix");
+    const std::vector<IndexForm<ztMatrix, float>> flat = {
+        {"ztSetMatRowVec3", "Row",
+         [](ztMatrix *m, int i, float *o) {
+             ztVec3 v(o[0], o[1], o[2]);
+             ztSetMatRowVec3(m, i, &v);
+         }},
+        {"ztSetMatRow", "Row",
+         [](ztMatrix *m, int i, float *o) { ztSetMatRow(m, i, o[0], o[1], o[2], o[3]); }},
+        {"ztGetMatRowVec3", "Row",
+         [](ztMatrix *m, int i, float *o) { ztGetMatRowVec3(m, i, (ztVec3 *)o); }},
+        {"ztGetMatRow", "Row",
+         [](ztMatrix *m, int i, float *o) { ztGetMatRow(m, i, o, o + 1, o + 2, o + 3); }},
+        {"ztSetMatColVec3", "Column",
+         [](ztMatrix *m, int i, float *o) {
+             ztVec3 v(o[0], o[1], o[2]);
+             ztSetMatColVec3(m, i, &v);
+         }},
+        {"ztSetMatCol", "Column",
+         [](ztMatrix *m, int i, float *o) { ztSetMatCol(m, i, o[0], o[1], o[2], o[3]); }},
+        {"ztGetMatColVec3", "Column",
+         [](ztMatrix *m, int i, float *o) { ztGetMatColVec3(m, i, (ztVec3 *)o); }},
+        {"ztGetMatCol", "Column",
+         [](ztMatrix *m, int i, float *o) { ztGetMatCol(m, i, o, o + 1, o + 2, o + 3); }},
+    };
+    single.insert(single.end(), flat.begin(), flat.end());
+    sweepBadIndexes(single);
+
+    auto twin = indexForms<ztMatrix4d, double, ztVec3d>("ztMatrix4d");
+    const std::vector<IndexForm<ztMatrix4d, double>> flatd = {
+        {"ztSetMat4dRowVec3", "Row",
+         [](ztMatrix4d *m, int i, double *o) {
+             ztVec3d v(o[0], o[1], o[2]);
+             ztSetMat4dRowVec3(m, i, &v);
+         }},
+        {"ztSetMat4dRow", "Row",
+         [](ztMatrix4d *m, int i, double *o) { ztSetMat4dRow(m, i, o[0], o[1], o[2], o[3]); }},
+        {"ztGetMat4dRowVec3d", "Row",
+         [](ztMatrix4d *m, int i, double *o) { ztGetMat4dRowVec3d(m, i, (ztVec3d *)o); }},
+        {"ztGetMat4dRow", "Row",
+         [](ztMatrix4d *m, int i, double *o) { ztGetMat4dRow(m, i, o, o + 1, o + 2, o + 3); }},
+        {"ztSetMat4dColVec3d", "Column",
+         [](ztMatrix4d *m, int i, double *o) {
+             ztVec3d v(o[0], o[1], o[2]);
+             ztSetMat4dColVec3d(m, i, &v);
+         }},
+        {"ztSetMat4dCol", "Column",
+         [](ztMatrix4d *m, int i, double *o) { ztSetMat4dCol(m, i, o[0], o[1], o[2], o[3]); }},
+        {"ztGetMat4dColVec3d", "Column",
+         [](ztMatrix4d *m, int i, double *o) { ztGetMat4dColVec3d(m, i, (ztVec3d *)o); }},
+        {"ztGetMat4dCol", "Column",
+         [](ztMatrix4d *m, int i, double *o) { ztGetMat4dCol(m, i, o, o + 1, o + 2, o + 3); }},
+    };
+    twin.insert(twin.end(), flatd.begin(), flatd.end());
+    sweepBadIndexes(twin);
+
+    // The edges of the range are taken, with no warning.
+    zttest::NotifyCapture notes(ZT_NFY_WARN);
+    ztMatrix m;
+    m.makeIdent();
+    ztSetMatRow(&m, 0, 1, 2, 3, 4);
+    ztSetMatCol(&m, 3, 5, 6, 7, 8);
+    float x, y, z, w;
+    ztGetMatRow(&m, 0, &x, &y, &z, &w);
+    EXPECT_EQ(x + y + z + w, 1 + 2 + 3 + 5.0f);
+    ztVec3 v;
+    m.getCol(3, v);
+    EXPECT_EQ(v, ztVec3(5, 6, 7));
+    EXPECT_TRUE(notes.messages().empty());
 }
 
 TEST(Matrix, ElementWiseOperations)
