@@ -327,18 +327,71 @@ long long frameWork(int children) { return 8LL * (children + 1); }
 
 // Random children, times (zeros and, rarely, a negative one among them),
 // speeds, intervals, repetitions and frame gaps from a fraction of a child
-// to thousands of passes: every frame the sequence shows the child, the
-// passes, the end time and the mode that stepping one child at a time
-// gives, and reads no more than a few passes' times however late the
-// frame. Times in 64ths of a second keep every sum exact; a second run
-// takes arbitrary times.
+// to thousands of passes, after a few cases of long runs of zero times:
+// every frame the sequence shows the child, the passes, the end time and
+// the mode that stepping one child at a time gives, and reads no more than
+// a few passes' times however late the frame. Times in 64ths of a second
+// keep every sum exact; a second run takes arbitrary times.
 TEST(SequenceLateFrames, ArithmeticOverPeriodsMatchesSteppingChildByChild)
 {
     walktest::configure();
+    long long modelSteps = 0, nodeReads = 0;
+    // Runs the model and a sequence like it through the frames at `nows`.
+    auto compare = [&](StepModel m, const std::vector<float> &stored, float speed, bool exact,
+                       const std::vector<double> &nows, const std::string &name) {
+        ztSequence *seq = sequenceLike(m, stored, speed);
+        for (double now : nows) {
+            const long long before = seq->timesRead, stepsBefore = m.steps;
+            seq->zt_doFrame(now);
+            m.doFrame(now);
+            const std::string at = name + " at " + std::to_string(now);
+            ASSERT_EQ(seq->frame, m.frame) << at;
+            ASSERT_EQ(seq->repsDone, m.repsDone) << at;
+            ASSERT_EQ(seq->mode, m.halted ? ZTSEQ_HALT : m.held ? ZTSEQ_HOLD : ZTSEQ_RUN) << at;
+            if (!m.halted) {
+                if (exact)
+                    ASSERT_EQ(seq->frameEnd, m.frameEnd) << at;
+                else
+                    ASSERT_NEAR(seq->frameEnd, m.frameEnd, 1e-9 * std::fabs(now)) << at;
+            }
+            ASSERT_LE(seq->timesRead - before, frameWork(m.count())) << at;
+            nodeReads += seq->timesRead - before;
+            modelSteps += m.steps - stepsBefore;
+        }
+        ztSeqMode(seq, ZTSEQ_HALT);
+    };
+
+    // Runs of zero times longer than the children, which the steps stop
+    // after one pass over the children in a frame.
+    struct Fixed {
+        std::vector<float> times;
+        bool swing;
+        int begin, end;
+    };
+    const Fixed fixed[] = {
+        {{1, 0, 0, 0}, true, 0, 3},
+        {{0, 0, 0, 1}, true, 0, 3},
+        {{0, 0, 0, 0, 1}, true, 4, 0},
+        {{0, 0, 1}, false, 0, 2},
+        {{1, 0, 0, 0, 0, 0}, true, 1, 5},
+    };
+    for (const Fixed &c : fixed) {
+        StepModel m;
+        for (float t : c.times)
+            m.times.push_back(t);
+        m.swing = c.swing;
+        m.begin = c.begin;
+        m.end = c.end;
+        m.reps = 1000000;
+        compare(m, c.times, 1.0f, true, {0, 5, 10, 10.5, 20, 1000, 1001, 5000},
+                "times " + std::to_string(c.times.size()) + (c.swing ? " swing" : " cycle"));
+        if (HasFatalFailure())
+            return;
+    }
+
     std::mt19937 rng(108);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int speeds[] = {1, 2, 4}; // and their inverses
-    long long modelSteps = 0, nodeReads = 0;
     for (int exact = 1; exact >= 0; exact--)
         for (int trial = 0; trial < 150; trial++) {
             StepModel m;
@@ -347,11 +400,13 @@ TEST(SequenceLateFrames, ArithmeticOverPeriodsMatchesSteppingChildByChild)
             const float speed = pick(0, 1) ? (float)sp : 1.0f / (float)sp;
             const float scale = 1.0f / speed;
             std::vector<float> stored(n);
+            // Mostly zero times in some trials: long runs of them.
+            const int zeros = pick(0, 2) ? 15 : 70;
             for (int i = 0; i < n; i++) {
                 const int kind = pick(0, 99);
-                if (kind < 15)
+                if (kind < zeros)
                     stored[i] = 0.0f;
-                else if (kind < 17)
+                else if (kind < zeros + 2)
                     stored[i] = -1.0f / 64;
                 else if (exact)
                     stored[i] = (float)pick(1, 32) / 64;
@@ -364,33 +419,19 @@ TEST(SequenceLateFrames, ArithmeticOverPeriodsMatchesSteppingChildByChild)
             m.swing = pick(0, 1);
             const int repChoices[] = {1, 2, 3, 7, 50, 1000000};
             m.reps = repChoices[pick(0, 5)];
-            ztSequence *seq = sequenceLike(m, stored, speed);
+            std::vector<double> nows;
             double now = pick(0, 800) / 8.0;
             for (int f = 0; f < 30; f++) {
                 const int size = pick(0, 9);
                 now += size < 4   ? pick(0, 16) / 256.0
                        : size < 7 ? pick(1, 80) / 8.0
                                   : (double)pick(1, 400);
-                const long long before = seq->timesRead, stepsBefore = m.steps;
-                seq->zt_doFrame(now);
-                m.doFrame(now);
-                const std::string at = "trial " + std::to_string(trial) +
-                                       (exact ? " exact" : " inexact") + " frame " +
-                                       std::to_string(f) + " at " + std::to_string(now);
-                ASSERT_EQ(seq->frame, m.frame) << at;
-                ASSERT_EQ(seq->repsDone, m.repsDone) << at;
-                ASSERT_EQ(seq->mode, m.halted ? ZTSEQ_HALT : m.held ? ZTSEQ_HOLD : ZTSEQ_RUN) << at;
-                if (!m.halted) {
-                    if (exact)
-                        ASSERT_EQ(seq->frameEnd, m.frameEnd) << at;
-                    else
-                        ASSERT_NEAR(seq->frameEnd, m.frameEnd, 1e-9 * std::fabs(now)) << at;
-                }
-                ASSERT_LE(seq->timesRead - before, frameWork(n)) << at;
-                nodeReads += seq->timesRead - before;
-                modelSteps += m.steps - stepsBefore;
+                nows.push_back(now);
             }
-            ztSeqMode(seq, ZTSEQ_HALT);
+            compare(m, stored, speed, exact, nows,
+                    "trial " + std::to_string(trial) + (exact ? " exact" : " inexact"));
+            if (HasFatalFailure())
+                return;
         }
     // The late frames were late: stepping took far more steps than the
     // sequence read times.
