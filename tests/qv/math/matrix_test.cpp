@@ -352,6 +352,50 @@ template <class M, class T, class V> std::vector<IndexForm<M, T>> indexForms(con
     };
 }
 
+// The eight flat forms of one precision, each with its name.
+template <class F> struct Named {
+    const char *name;
+    F fn;
+};
+#define NAMED(fn)                                                                                  \
+    {                                                                                              \
+#fn, fn                                                                                    \
+    }
+
+template <class M, class T, class V> struct FlatForms {
+    Named<void (*)(M *, int, const V *)> setRowVec, setColVec;
+    Named<void (*)(M *, int, T, T, T, T)> setRow, setCol;
+    Named<void (*)(const M *, int, V *)> getRowVec, getColVec;
+    Named<void (*)(const M *, int, T *, T *, T *, T *)> getRow, getCol;
+
+    std::vector<IndexForm<M, T>> forms() const
+    {
+        auto setVec = [](auto fn) {
+            return [fn](M *m, int i, T *o) {
+                V v(o[0], o[1], o[2]);
+                fn(m, i, &v);
+            };
+        };
+        auto set4 = [](auto fn) {
+            return [fn](M *m, int i, T *o) { fn(m, i, o[0], o[1], o[2], o[3]); };
+        };
+        auto getVec = [](auto fn) { return [fn](M *m, int i, T *o) { fn(m, i, (V *)o); }; };
+        auto get4 = [](auto fn) {
+            return [fn](M *m, int i, T *o) { fn(m, i, o, o + 1, o + 2, o + 3); };
+        };
+        return {
+            {setRowVec.name, "Row", setVec(setRowVec.fn)},
+            {setRow.name, "Row", set4(setRow.fn)},
+            {getRowVec.name, "Row", getVec(getRowVec.fn)},
+            {getRow.name, "Row", get4(getRow.fn)},
+            {setColVec.name, "Column", setVec(setColVec.fn)},
+            {setCol.name, "Column", set4(setCol.fn)},
+            {getColVec.name, "Column", getVec(getColVec.fn)},
+            {getCol.name, "Column", get4(getCol.fn)},
+        };
+    }
+};
+
 // The memory around a matrix and its outputs, all of one pattern but the
 // matrix: a refused call leaves every byte as it was.
 template <class M, class T> struct Guarded {
@@ -394,59 +438,22 @@ template <class M, class T> void sweepBadIndexes(const std::vector<IndexForm<M, 
 TEST(Matrix, RowAndColumnIndexesOutsideTheMatrixAreRefused)
 {
     auto single = indexForms<ztMatrix, float, ztVec3>("ztMatrix");
-    const std::vector<IndexForm<ztMatrix, float>> flat = {
-        {"ztSetMatRowVec3", "Row",
-         [](ztMatrix *m, int i, float *o) {
-             ztVec3 v(o[0], o[1], o[2]);
-             ztSetMatRowVec3(m, i, &v);
-         }},
-        {"ztSetMatRow", "Row",
-         [](ztMatrix *m, int i, float *o) { ztSetMatRow(m, i, o[0], o[1], o[2], o[3]); }},
-        {"ztGetMatRowVec3", "Row",
-         [](ztMatrix *m, int i, float *o) { ztGetMatRowVec3(m, i, (ztVec3 *)o); }},
-        {"ztGetMatRow", "Row",
-         [](ztMatrix *m, int i, float *o) { ztGetMatRow(m, i, o, o + 1, o + 2, o + 3); }},
-        {"ztSetMatColVec3", "Column",
-         [](ztMatrix *m, int i, float *o) {
-             ztVec3 v(o[0], o[1], o[2]);
-             ztSetMatColVec3(m, i, &v);
-         }},
-        {"ztSetMatCol", "Column",
-         [](ztMatrix *m, int i, float *o) { ztSetMatCol(m, i, o[0], o[1], o[2], o[3]); }},
-        {"ztGetMatColVec3", "Column",
-         [](ztMatrix *m, int i, float *o) { ztGetMatColVec3(m, i, (ztVec3 *)o); }},
-        {"ztGetMatCol", "Column",
-         [](ztMatrix *m, int i, float *o) { ztGetMatCol(m, i, o, o + 1, o + 2, o + 3); }},
+    const FlatForms<ztMatrix, float, ztVec3> flat = {
+        NAMED(ztSetMatRowVec3), NAMED(ztSetMatColVec3), NAMED(ztSetMatRow), NAMED(ztSetMatCol),
+        NAMED(ztGetMatRowVec3), NAMED(ztGetMatColVec3), NAMED(ztGetMatRow), NAMED(ztGetMatCol),
     };
-    single.insert(single.end(), flat.begin(), flat.end());
+    for (const auto &f : flat.forms())
+        single.push_back(f);
     sweepBadIndexes(single);
 
     auto twin = indexForms<ztMatrix4d, double, ztVec3d>("ztMatrix4d");
-    const std::vector<IndexForm<ztMatrix4d, double>> flatd = {
-        {"ztSetMat4dRowVec3", "Row",
-         [](ztMatrix4d *m, int i, double *o) {
-             ztVec3d v(o[0], o[1], o[2]);
-             ztSetMat4dRowVec3(m, i, &v);
-         }},
-        {"ztSetMat4dRow", "Row",
-         [](ztMatrix4d *m, int i, double *o) { ztSetMat4dRow(m, i, o[0], o[1], o[2], o[3]); }},
-        {"ztGetMat4dRowVec3d", "Row",
-         [](ztMatrix4d *m, int i, double *o) { ztGetMat4dRowVec3d(m, i, (ztVec3d *)o); }},
-        {"ztGetMat4dRow", "Row",
-         [](ztMatrix4d *m, int i, double *o) { ztGetMat4dRow(m, i, o, o + 1, o + 2, o + 3); }},
-        {"ztSetMat4dColVec3d", "Column",
-         [](ztMatrix4d *m, int i, double *o) {
-             ztVec3d v(o[0], o[1], o[2]);
-             ztSetMat4dColVec3d(m, i, &v);
-         }},
-        {"ztSetMat4dCol", "Column",
-         [](ztMatrix4d *m, int i, double *o) { ztSetMat4dCol(m, i, o[0], o[1], o[2], o[3]); }},
-        {"ztGetMat4dColVec3d", "Column",
-         [](ztMatrix4d *m, int i, double *o) { ztGetMat4dColVec3d(m, i, (ztVec3d *)o); }},
-        {"ztGetMat4dCol", "Column",
-         [](ztMatrix4d *m, int i, double *o) { ztGetMat4dCol(m, i, o, o + 1, o + 2, o + 3); }},
+    const FlatForms<ztMatrix4d, double, ztVec3d> flatd = {
+        NAMED(ztSetMat4dRowVec3), NAMED(ztSetMat4dColVec3d), NAMED(ztSetMat4dRow),
+        NAMED(ztSetMat4dCol),     NAMED(ztGetMat4dRowVec3d), NAMED(ztGetMat4dColVec3d),
+        NAMED(ztGetMat4dRow),     NAMED(ztGetMat4dCol),
     };
-    twin.insert(twin.end(), flatd.begin(), flatd.end());
+    for (const auto &f : flatd.forms())
+        twin.push_back(f);
     sweepBadIndexes(twin);
 
     // The edges of the range are taken, with no warning.
