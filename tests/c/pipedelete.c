@@ -12,6 +12,15 @@ static void frames(int n)
         ztFrame();
 }
 
+/* An open 32 x 24 pipe window at x. */
+static ztPipeWindow *openWindow(ztPipe *pipe, int x)
+{
+    ztPipeWindow *pwin = ztNewPWin(pipe);
+    ztPWinOriginSize(pwin, x, 0, 32, 24);
+    ztOpenPWin(pwin);
+    return pwin;
+}
+
 int main(void)
 {
     ztPipe *pipe;
@@ -23,12 +32,8 @@ int main(void)
     if (ztInit() != 1 || ztConfig() != 1)
         return 1;
     pipe = ztGetPipe(0);
-    first = ztNewPWin(pipe);
-    ztPWinOriginSize(first, 0, 0, 32, 24);
-    ztOpenPWin(first);
-    pwin = ztNewPWin(pipe);
-    ztPWinOriginSize(pwin, 40, 0, 32, 24);
-    ztOpenPWin(pwin);
+    first = openWindow(pipe, 0);
+    pwin = openWindow(pipe, 40);
     chan = ztNewChan(pipe);
     ztAddChan(pwin, chan);
     ztChanScene(chan, ztNewScene());

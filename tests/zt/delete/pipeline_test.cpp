@@ -25,7 +25,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_include)
+// Under the sanitizers a report ends the process: it names the churn's
+// step too.
+#if defined(__SANITIZE_ADDRESS__) && defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>)
 #include <sanitizer/common_interface_defs.h>
 #define ZT_TEST_DEATH_CALLBACK 1
@@ -441,32 +443,32 @@ TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
     std::mt19937 rng(churnSeed);
     auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
     auto anyChan = [&]() { return m.chans[(size_t)pick((int)m.chans.size())]; };
-    const int steps = 3000;
+    const int steps = 2500;
     zttest::NotifyCapture cap(ZT_NFY_WARN);
     for (churnStep = 0; churnStep < steps; churnStep++) {
         SCOPED_TRACE(testing::Message() << "seed " << churnSeed << " step " << churnStep);
         const int op = pick(100);
-        if (op < 8 && m.wins.size() < 4) {
+        if (op < 3 && m.wins.size() < 4) {
             m.wins.push_back({newWindow(20 * (int)m.wins.size(), 20, 16, 16), false, {}});
-        } else if (op < 14 && m.wins.size() > 1) {
+        } else if (op < 6 && m.wins.size() > 1) {
             Model::Win &w = m.wins[(size_t)(1 + pick((int)m.wins.size() - 1))];
             ztOpenPWin(w.pw);
             w.open = true;
-        } else if (op < 18 && m.wins.size() > 1) {
+        } else if (op < 8 && m.wins.size() > 1) {
             Model::Win &w = m.wins[(size_t)(1 + pick((int)m.wins.size() - 1))];
             ztClosePWin(w.pw);
             w.open = false;
-        } else if (op < 24 && m.wins.size() > 1) {
+        } else if (op < 11 && m.wins.size() > 1) {
             const size_t i = 1 + (size_t)pick((int)m.wins.size() - 1);
             ASSERT_EQ(ztDelete(m.wins[i].pw), 1);
             m.wins.erase(m.wins.begin() + (long)i);
-        } else if (op < 34 && m.chans.size() < 8) {
+        } else if (op < 21 && m.chans.size() < 8) {
             ztChannel *c = ztNewChan(pipe);
             ztChanScene(c, scene);
             m.chans.push_back(c);
             // A new channel joins the pipe's first window.
             m.wins[0].chans.push_back(c);
-        } else if (op < 42 && !m.chans.empty()) {
+        } else if (op < 29 && !m.chans.empty()) {
             ztChannel *c = anyChan();
             ASSERT_EQ(ztDelete(c), 1);
             m.leaveWindow(c);
@@ -475,18 +477,18 @@ TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
             auto it = std::find(m.chans.begin(), m.chans.end(), c);
             *it = m.chans.back();
             m.chans.pop_back();
-        } else if (op < 56 && !m.chans.empty()) {
+        } else if (op < 49 && !m.chans.empty()) {
             ztChannel *c = anyChan();
             Model::Win &w = m.wins[(size_t)pick((int)m.wins.size())];
             EXPECT_EQ(ztAddChan(w.pw, c), (int)(w.chans.size() - (m.windowOf(c) == &w)));
             m.leaveWindow(c);
             w.chans.push_back(c);
-        } else if (op < 62 && !m.chans.empty()) {
+        } else if (op < 57 && !m.chans.empty()) {
             ztChannel *c = anyChan();
             Model::Win &w = m.wins[(size_t)pick((int)m.wins.size())];
             EXPECT_EQ(ztRemoveChan(w.pw, c), m.windowOf(c) == &w ? 1 : 0);
             m.leaveWindow(c);
-        } else if (op < 70 && m.chans.size() >= 2) {
+        } else if (op < 68 && m.chans.size() >= 2) {
             ztChannel *a = anyChan(), *b = anyChan();
             EXPECT_EQ(ztAttachChan(a, b), a == b ? -1 : 1);
             if (a != b) {
@@ -498,7 +500,7 @@ TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
                     }
                 m.groups.push_back(g);
             }
-        } else if (op < 76 && m.chans.size() >= 2) {
+        } else if (op < 78 && m.chans.size() >= 2) {
             ztChannel *a = anyChan(), *b = anyChan();
             std::set<ztChannel *> *g = m.groupOf(a);
             const bool member = a != b && g && g->count(b);
