@@ -136,8 +136,11 @@ void ztPWinOps::leavePipe(ztPipeWindow *pw)
     while (pw->chans.count > 0) {
         const int id = pw->chans.getId(pw->chans.count - 1);
         ztUpdatable *obj = _ztIdLookup(_ztCurrentBuffer, id);
-        if (obj && obj->isOfType(ztChannel::getClassType()))
-            static_cast<ztChannel *>(obj)->zt_setPWin(NULL);
+        ztChannel *chan = obj && obj->isOfType(ztChannel::getClassType())
+                              ? static_cast<ztChannel *>(obj)
+                              : NULL;
+        if (chan && chan->nb_getPWin() == pw)
+            chan->zt_setPWin(NULL);
         pw->chans.remove(id);
     }
     for (int i = 0; i < pw->pvchans.count; i++)
