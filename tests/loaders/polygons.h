@@ -7,8 +7,8 @@
 #include <math.h>
 
 #include <algorithm>
-#include <functional>
 #include <array>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,7 +138,7 @@ inline Ring withRepeats(const Ring &r, unsigned seed, int twice = 8, int along =
 
 // How the holes of keyholes() are reached.
 enum HoleWay {
-    kSlits,    // each by a slit of no width from the bottom side
+    kSlits,    // each by a slit of no width from the bottom side up
     kChain,    // the first so, each further one by a slit from the one before
     kPinched,  // the first touches the bottom side at a corner of both
     kTouching, // each by a slit from the top side, the first touching the
@@ -160,7 +160,7 @@ inline Ring keyholes(int n, int holes, HoleWay way, unsigned seed)
     const bool touches = way == kPinched || way == kTouching;
     const double top = 12, cy = 6;
     struct Hole {
-        Ring c;        // counter-clockwise from angle 0
+        Ring c;           // counter-clockwise from angle 0
         size_t low, high; // its lowest and highest corners
     };
     std::vector<Hole> hs((size_t)holes);
@@ -195,8 +195,9 @@ inline Ring keyholes(int n, int holes, HoleWay way, unsigned seed)
             }
         }
     };
-    // A side from `from` to `to` in `steps` corners, the holes reached
-    // from it on the way (their feet on the side, at `corner` of each).
+    // A side from `from` to `to` in `steps` corners; with `reach` the
+    // holes reached from it on the way, by slits straight from the side
+    // to each hole's lowest corner (with `highest`, its highest).
     const double w = 10.0 * holes;
     Ring v;
     const int steps = std::max(1, outer / 4);

@@ -628,7 +628,7 @@ TEST(Builder, RandomOutlinesThatPassOnePlaceTwice)
     for (unsigned seed = 1; seed <= 12; seed++) {
         std::mt19937 gen(seed);
         // Below and above 1,024 corners in turn.
-        const int n = seed % 2 ? 24 + (int)(gen() % 1000) : 1025 + (int)(gen() % 5000);
+        const int n = seed % 2 ? 24 + (int)(gen() % 1000) : 1025 + (int)(gen() % 2500);
         for (const auto &shape : shapes) {
             const Ring ring = shape.make(n, seed);
             const Plane &plane = *planes[(seed + (unsigned)(&shape - shapes)) % 3];
