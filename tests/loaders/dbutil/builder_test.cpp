@@ -559,6 +559,16 @@ TEST(Builder, SplittingWorkGrowsAsNLogN)
     }
 }
 
+namespace {
+
+// One to three holes, by the seed.
+polytest::Ring holes(int n, unsigned seed, polytest::HoleWay way)
+{
+    return polytest::keyholes(n, 1 + (int)(seed % 3), way, seed);
+}
+
+} // namespace
+
 // Outlines that pass one place twice, through the builder's C functions
 // alone: each is split into triangles that face along its normal and
 // cover exactly what it bounds, flat and in a tilted plane.
@@ -578,12 +588,18 @@ TEST(Builder, OutlinesThatPassOnePlaceTwice)
         {"notch touching a corner from inside its ear",
          {{-1, 4}, {0, 0}, {4, -1}, {7, -1}, {7, 7}, {3, 2}, {0, 0}, {2, 3}, {6, 7.5}, {-1, 7}},
          50.75},
-        {"square with a slit of no width in from a side", {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {4, 2}, {4, 4}, {0, 4}}, 16},
-        {"square with a spike of no width out from a side", {{0, 0}, {4, 0}, {4, 2}, {6, 2}, {4, 2}, {4, 4}, {0, 4}}, 16},
+        {"square with a slit of no width in from a side",
+         {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {4, 2}, {4, 4}, {0, 4}},
+         16},
+        {"square with a spike of no width out from a side",
+         {{0, 0}, {4, 0}, {4, 2}, {6, 2}, {4, 2}, {4, 4}, {0, 4}},
+         16},
         {"hole touching the outline at one corner",
-         {{0, 0}, {2, 0}, {1, 1}, {1.5f, 2}, {2.5f, 2}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, 14.25},
+         {{0, 0}, {2, 0}, {1, 1}, {1.5f, 2}, {2.5f, 2}, {2, 0}, {4, 0}, {4, 4}, {0, 4}},
+         14.25},
         {"keyhole with the slit's corners each given twice",
-         {{0, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {1, 1}, {1, 3}, {3, 3}, {3, 1}, {1, 1}},
+         {{0, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {1, 1}, {1, 3}, {3, 3}, {3, 1},
+          {1, 1}},
          12},
     };
     for (const auto &c : cases) {
@@ -611,18 +627,17 @@ TEST(Builder, RandomOutlinesThatPassOnePlaceTwice)
         const char *what;
         Ring (*make)(int n, unsigned seed);
     } shapes[] = {
-        {"holes reached by slits",
-         [](int n, unsigned s) { return keyholes(n, 1 + (int)(s % 3), kSlits, s); }},
-        {"holes reached one from another",
-         [](int n, unsigned s) { return keyholes(n, 1 + (int)(s % 3), kChain, s); }},
+        {"holes reached by slits", [](int n, unsigned s) { return holes(n, s, kSlits); }},
+        {"holes reached one from another", [](int n, unsigned s) { return holes(n, s, kChain); }},
         {"holes, one pinched to the outline",
-         [](int n, unsigned s) { return withRepeats(keyholes(n, 1 + (int)(s % 3), kPinched, s), s); }},
+         [](int n, unsigned s) { return withRepeats(holes(n, s, kPinched), s); }},
         {"holes, one touching the outline",
-         [](int n, unsigned s) { return withRepeats(keyholes(n, 1 + (int)(s % 3), kTouching, s), s); }},
+         [](int n, unsigned s) { return withRepeats(holes(n, s, kTouching), s); }},
         {"comb", [](int n, unsigned s) { return withRepeats(comb(n & ~1), s); }},
         {"spiral", [](int n, unsigned s) { return withRepeats(spiral(std::max(n, 128)), s); }},
         {"crescent", [](int n, unsigned s) { return withRepeats(crescent(std::max(n, 64)), s); }},
-        {"touching triangles", [](int n, unsigned s) { return withRepeats(touchingTeeth(n | 1), s); }},
+        {"touching triangles",
+         [](int n, unsigned s) { return withRepeats(touchingTeeth(n | 1), s); }},
     };
     const Plane *planes[] = {&kFlat, &kTilted, &kFar};
     for (unsigned seed = 1; seed <= 12; seed++) {

@@ -204,7 +204,9 @@ TEST_F(FltGeometryPeer, OutlinesThatPassOnePlaceTwice)
         int z;
         polytest::Ring outline;
         double area;
-    } faces[] = {{0, polytest::keyhole(), 12}, {1, polytest::repeatedU(), 7}, {2, polytest::keyhole(), 12}};
+    } faces[] = {{0, polytest::keyhole(), 12},
+                 {1, polytest::repeatedU(), 7},
+                 {2, polytest::keyhole(), 12}};
     auto area = [](const std::vector<polytest::Tri2> &tris) {
         double a = 0;
         for (const polytest::Tri2 &t : tris)
@@ -219,7 +221,8 @@ TEST_F(FltGeometryPeer, OutlinesThatPassOnePlaceTwice)
                              .c_str()),
                   0);
         std::map<int, std::vector<polytest::Tri2>> peer, ours;
-        for (const Shape &s : peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null")))
+        const std::string read = run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null");
+        for (const Shape &s : peerShapes(read))
             if (!s.point)
                 peer[(int)lround(s.v[0][2])].push_back(
                     {polytest::P2{s.v[0][0], s.v[0][1]}, polytest::P2{s.v[1][0], s.v[1][1]},

@@ -426,7 +426,9 @@ TEST(Dxf, FacesThatPassOnePlaceTwice)
         int z;
         polytest::Ring outline;
         double area;
-    } faces[] = {{0, polytest::keyhole(), 12}, {1, polytest::repeatedU(), 7}, {2, polytest::keyhole(), 12}};
+    } faces[] = {{0, polytest::keyhole(), 12},
+                 {1, polytest::repeatedU(), 7},
+                 {2, polytest::keyhole(), 12}};
     for (const auto &f : faces) {
         SCOPED_TRACE("the face at z = " + std::to_string(f.z));
         EXPECT_NEAR(polytest::area(f.outline), f.area, 1e-12);
@@ -466,7 +468,8 @@ TEST(Dxf, BlockArrayPastTheBudgetLeftOutWhole)
     // row draws none, however many copies an array makes of it.
     const std::string row = dir.path("row.dxf");
     std::ofstream(row) << drawing(
-        face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0}) + insert("R", " 70\n2000\n 71\n1000\n 44\n1\n 45\n1\n"),
+        face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0}) +
+            insert("R", " 70\n2000\n 71\n1000\n 44\n1\n 45\n1\n"),
         block("R", "  0\nPOLYLINE\n 66\n1\n 70\n16\n 71\n1\n 72\n3\n"
                    "  0\nVERTEX\n 10\n0\n 20\n0\n 30\n0\n  0\nVERTEX\n 10\n1\n 20\n0\n 30\n0\n"
                    "  0\nVERTEX\n 10\n2\n 20\n0\n 30\n0\n  0\nSEQEND\n"));
