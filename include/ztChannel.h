@@ -486,6 +486,11 @@ public:
      * nearest, its next intersection). Without a scene: 0, *hits
      * untouched. */
     int nb_pick(int mode, float x, float y, float radius, ztHit ***hits);
+    /* The geometry state and the table of indexed geometry states the
+     * channel applies (NULL: none). The channel references what it holds
+     * (so that ztDelete of it answers 0) and releases it when it is
+     * replaced and when the channel goes; so it does its LOD-state
+     * list. */
     void nb_setGState(ztGeoState *gstate);
     ztGeoState *nb_getGState() const { return gstate; }
     void nb_setGStateTable(ztList *table);
@@ -605,6 +610,10 @@ public:
     ztChannel *zt_getASDGroupBase();
     /* The channels of the share group (not the channel itself). */
     _ztChannelList &zt_getShareGroup() { return shareGroup; }
+    /* The object of id `id` is being destroyed (a channel, an earth/sky,
+     * frame statistics): every channel that names it by id lets it go, so
+     * that none resolves the id again once another object takes it. */
+    static void zt_forget(int id);
 
 protected:
     static ztType *classType;

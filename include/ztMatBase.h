@@ -58,7 +58,8 @@ public:
     /* Rotation turning the unit vector from onto the unit vector to. */
     void makeVecRotVec(const V &from, const V &to);
 
-    /* Elements [i][0..2] of a row / [0..2][j] of a column. */
+    /* Elements [i][0..2] of a row / [0..2][j] of a column. An index
+     * outside 0..3 is refused with a warning: nothing is read or written. */
     void getRow(int i, V &v) const;
     void setRow(int i, const V &v);
     void getCol(int j, V &v) const;

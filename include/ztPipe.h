@@ -113,6 +113,9 @@ public:
 
     /* ---- pipe windows, channels ---- */
     void zt_addPWin(ztPipeWindow *pwin);
+    /* Takes a pipe window out of the list (one being destroyed), the
+     * windows after it moving up a place: 1, or 0 when absent. */
+    int zt_removePWin(ztPipeWindow *pwin);
     /* Moves a pipe window to position `index` (the windows between shift
      * by one): the position, or -1 for a window not in the list or an
      * index outside it. */

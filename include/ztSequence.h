@@ -101,6 +101,7 @@ public:
     int32_t reps;
     int32_t mode;
     int32_t allSame;
+    long long timesRead; /* child times the steps have looked up: their work */
 
 protected:
     static ztType *classType;
@@ -109,6 +110,15 @@ private:
     /* Adds the shown child's time to frameEnd: 1; 0 when the time puts the
      * sequence on hold; -1 for a frame outside the children or times. */
     int zt_getFrameTime();
+    /* Child f's display time as a step takes it (scaled); NaN for a frame
+     * outside the children or the times. */
+    double zt_childTime(int f);
+    /* At the first child of a pass (b, e, dir its interval as stepped):
+     * moves frameEnd and repsDone over the whole periods of the interval
+     * that end by now, short of the last repetition, as stepping would.
+     * `untimed`: the steps this frame has taken, all of zero time, or -1
+     * once a step took time. Answers whether it moved them. */
+    bool zt_skipPeriods(double now, int b, int e, int dir, bool swing, int untimed);
     int zt_last(int i) const { return i < 0 ? children.count - 1 : i; }
     int zt_walk(int (ztNode::*walk)(ztTraverser *), ztTraverser *trav);
 };

@@ -738,6 +738,10 @@ public:
     const ztTerrainTileKey *getTileKeys() const { return tileKeys; }
     ztQueue *getPageQ() const { return pageQ; }
     ztQueue *getFreeHolderQ() const { return freeQ; }
+    /* Candidate tiles the per-frame requests have looked at, in all: the
+     * window around the eye clipped to the tile grid, per LOD whose eye
+     * tile moved. */
+    long long getPageCandidates() const { return pageCandidates; }
 
     /* ---- evaluation state, shared with refinement, output and queries ---- */
     ztTerrainVert *verts;
@@ -872,6 +876,7 @@ private:
     int paging;
     ztQueue *pageQ, *freeQ;
     int holdersMade;
+    long long pageCandidates;
     unsigned char *tileScratch;
 };
 

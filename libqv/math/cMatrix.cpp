@@ -1,11 +1,13 @@
 // The flat C interface of the matrices: destination first; each function
-// checks its pointers, then forwards to the method.
+// checks its pointers (and a row or column index), then forwards to the
+// method.
 #include <ztMatrix.h>
 #include <ztMatrix4d.h>
 
 #include <cstring>
 
 #include "math/capimath.h"
+#include "math/matindex.h"
 
 // S is the name part (Mat, Mat4d), M the class, T the element, V the
 // 3-vector; GR, SC and GC are the vector suffixes of the row and column
@@ -26,11 +28,14 @@
     {                                                                                     \
         ZT_CHECK(m, M);                                                                   \
         ZT_CHECK(v, V);                                                                   \
-        m->setRow(row, *v);                                                               \
+        if (qv::matIndexFits(row, __func__, "Row"))                                       \
+            m->setRow(row, *v);                                                           \
     }                                                                                     \
     extern "C" void ztSet##S##Row(M *m, int row, T x, T y, T z, T w)                      \
     {                                                                                     \
         ZT_CHECK(m, M);                                                                   \
+        if (!qv::matIndexFits(row, __func__, "Row"))                                      \
+            return;                                                                       \
         T *r = m->mat[row];                                                               \
         r[0] = x, r[1] = y, r[2] = z, r[3] = w;                                           \
     }                                                                                     \
@@ -38,7 +43,8 @@
     {                                                                                     \
         ZT_CHECK(m, M);                                                                   \
         ZT_CHECK(v, V);                                                                   \
-        m->getRow(row, *v);                                                               \
+        if (qv::matIndexFits(row, __func__, "Row"))                                       \
+            m->getRow(row, *v);                                                           \
     }                                                                                     \
     extern "C" void ztGet##S##Row(const M *m, int row, T *x, T *y, T *z, T *w)            \
     {                                                                                     \
@@ -47,6 +53,8 @@
         ZT_CHECK(y, T);                                                                   \
         ZT_CHECK(z, T);                                                                   \
         ZT_CHECK(w, T);                                                                   \
+        if (!qv::matIndexFits(row, __func__, "Row"))                                      \
+            return;                                                                       \
         const T *r = m->mat[row];                                                         \
         *x = r[0], *y = r[1], *z = r[2], *w = r[3];                                       \
     }                                                                                     \
@@ -54,18 +62,22 @@
     {                                                                                     \
         ZT_CHECK(m, M);                                                                   \
         ZT_CHECK(v, V);                                                                   \
-        m->setCol(col, *v);                                                               \
+        if (qv::matIndexFits(col, __func__, "Column"))                                    \
+            m->setCol(col, *v);                                                           \
     }                                                                                     \
     extern "C" void ztSet##S##Col(M *m, int col, T x, T y, T z, T w)                      \
     {                                                                                     \
         ZT_CHECK(m, M);                                                                   \
+        if (!qv::matIndexFits(col, __func__, "Column"))                                   \
+            return;                                                                       \
         m->mat[0][col] = x, m->mat[1][col] = y, m->mat[2][col] = z, m->mat[3][col] = w;   \
     }                                                                                     \
     extern "C" void ztGet##S##GC(const M *m, int col, V *v)                               \
     {                                                                                     \
         ZT_CHECK(m, M);                                                                   \
         ZT_CHECK(v, V);                                                                   \
-        m->getCol(col, *v);                                                               \
+        if (qv::matIndexFits(col, __func__, "Column"))                                    \
+            m->getCol(col, *v);                                                           \
     }                                                                                     \
     extern "C" void ztGet##S##Col(const M *m, int col, T *x, T *y, T *z, T *w)              \
     {                                                                                       \
@@ -74,6 +86,8 @@
         ZT_CHECK(y, T);                                                                     \
         ZT_CHECK(z, T);                                                                     \
         ZT_CHECK(w, T);                                                                     \
+        if (!qv::matIndexFits(col, __func__, "Column"))                                     \
+            return;                                                                         \
         *x = m->mat[0][col], *y = m->mat[1][col], *z = m->mat[2][col], *w = m->mat[3][col]; \
     }                                                                                       \
     extern "C" void ztMakeIdent##S(M *m)                                                  \

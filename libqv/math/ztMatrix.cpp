@@ -5,6 +5,7 @@
 
 #include "math/euler.h"
 #include "math/fptraits.h"
+#include "math/matindex.h"
 
 #include <cmath>
 #include <cstdint>
@@ -296,13 +297,33 @@ void ztMatBase<D, T, V>::makeVecRotVec(const V &from, const V &to)
     axisRotation(mat, axis[0], axis[1], axis[2], c, s);
 }
 
+namespace {
+
+// The name of a matrix method in its warnings: "ztMatrix::setRow" or
+// "ztMatrix4d::setRow".
+template <class T> const char *methodName(const char *single, const char *twin)
+{
+    return sizeof(T) == sizeof(float) ? single : twin;
+}
+
+} // namespace
+
+void qv::badMatIndex(const char *function, const char *what, int i)
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s() %s %d out of range 0-3.", function, what, i);
+}
+
 template <class D, class T, class V> void ztMatBase<D, T, V>::getRow(int i, V &v) const
 {
+    if (!qv::matIndexFits(i, methodName<T>("ztMatrix::getRow", "ztMatrix4d::getRow"), "Row"))
+        return;
     v.set(mat[i][0], mat[i][1], mat[i][2]);
 }
 
 template <class D, class T, class V> void ztMatBase<D, T, V>::setRow(int i, const V &v)
 {
+    if (!qv::matIndexFits(i, methodName<T>("ztMatrix::setRow", "ztMatrix4d::setRow"), "Row"))
+        return;
     mat[i][0] = v[0];
     mat[i][1] = v[1];
     mat[i][2] = v[2];
@@ -310,11 +331,15 @@ template <class D, class T, class V> void ztMatBase<D, T, V>::setRow(int i, cons
 
 template <class D, class T, class V> void ztMatBase<D, T, V>::getCol(int j, V &v) const
 {
+    if (!qv::matIndexFits(j, methodName<T>("ztMatrix::getCol", "ztMatrix4d::getCol"), "Column"))
+        return;
     v.set(mat[0][j], mat[1][j], mat[2][j]);
 }
 
 template <class D, class T, class V> void ztMatBase<D, T, V>::setCol(int j, const V &v)
 {
+    if (!qv::matIndexFits(j, methodName<T>("ztMatrix::setCol", "ztMatrix4d::setCol"), "Column"))
+        return;
     mat[0][j] = v[0];
     mat[1][j] = v[1];
     mat[2][j] = v[2];

@@ -4,6 +4,7 @@
 #include <ztSList.h>
 
 #include "runtime/classes.h"
+#include "state/live.h"
 
 #include <limits.h>
 #include <string.h>
@@ -108,6 +109,9 @@ ztList::ztList(int elementSize, int, void *memory)
 
 ztList::~ztList()
 {
+    // A table of indexed geometry states that a channel or an application
+    // applied leaves the contexts that still name it.
+    qvForgetGStateTable(this);
     if (holdsRefs())
         for (int i = 0; i < num; i++)
             ztMemory::unrefDelete(array[i]);

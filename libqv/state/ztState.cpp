@@ -114,6 +114,21 @@ void qvForgetGState(const ztGeoState *g)
     }
 }
 
+void qvForgetGStateTable(const ztList *table)
+{
+    if (ztCurGStateTable == table)
+        ztCurGStateTable = NULL;
+    if (ztCurDList != NULL && ztCurDList->gstateTable == table)
+        ztCurDList->gstateTable = NULL;
+    for (ztState *s : liveStates())
+        for (int i = 0; i < ZT_STATE_STACK_DEPTH; i++) {
+            if (s->geoStack[i].gstateTable == table)
+                s->geoStack[i].gstateTable = NULL;
+            if (s->savedStack[i].gstateTable == table)
+                s->savedStack[i].gstateTable = NULL;
+        }
+}
+
 extern "C" void _ztStateForgetAttr(const void *attr)
 {
     if (attr == NULL)

@@ -627,9 +627,9 @@ void ztImageCache::preUpdateCheck()
                  is, it, nts[0], nts[1], texSize[0], texSize[1]);
     if ((long long)nms[0] * ts[0] > is || (long long)nms[1] * ts[1] > it)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "preUpdateCheck: cache (%d, %d) memRegion (%d, %d) is bigger than icache (%d, "
-                 "%d)",
-                 is, it, nms[0] * ts[0], nms[1] * ts[1], is, it);
+                 "preUpdateCheck: cache (%d, %d) memRegion (%lld, %lld) is bigger than icache "
+                 "(%d, %d)",
+                 is, it, (long long)nms[0] * ts[0], (long long)nms[1] * ts[1], is, it);
     if ((nms[0] == 1 && (long long)ts[0] < is) || (nms[1] == 1 && (long long)ts[1] < it)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "preUpdateCheck: cache (%d, %d) a memRegion of size one in any dimension should "
@@ -658,20 +658,21 @@ void ztImageCache::preUpdateCheck()
                  is, it, nms[0], nms[1], nts[0], nts[1]);
     else if (noLookahead)
         ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY,
-                 "preUpdateCheck: cache (%d, %d) memRegion dimensions (%d , %d) too small (%d, "
-                 "%d) for effective lookahead of texRegion (%d, %d).Provide a minimum 2 tile "
+                 "preUpdateCheck: cache (%d, %d) memRegion dimensions (%d , %d) too small (%lld, "
+                 "%lld) for effective lookahead of texRegion (%d, %d).Provide a minimum 2 tile "
                  "boundary around texRegion",
-                 is, it, nms[0], nms[1], nms[0] * ts[0], nms[1] * ts[1], nts[0], nts[1]);
+                 is, it, nms[0], nms[1], (long long)nms[0] * ts[0], (long long)nms[1] * ts[1],
+                 nts[0], nts[1]);
     if (applyTexReg && ts[0] > 0 && ts[1] > 0) {
         const long long m0 = (long long)newMemRegOrg[0] * ts[0], m1 = (long long)newMemRegOrg[1] * ts[1];
         const long long m2 = m0 + (long long)nms[0] * ts[0], m3 = m1 + (long long)nms[1] * ts[1];
         if (newTexRegOrg[0] < m0 || newTexRegOrg[1] < m1 || newTexRegOrg[0] + nts[0] > m2 ||
             newTexRegOrg[1] + nts[1] > m3)
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                     "preUpdateCheck: cache (%d,%d) texRegion (%d, %d)->(%d, %d) not completely "
-                     "enclosed by memRegion (%d, %d)->(%d, %d)",
-                     is, it, newTexRegOrg[0], newTexRegOrg[1], newTexRegOrg[0] + nts[0],
-                     newTexRegOrg[1] + nts[1], (int)m0, (int)m1, (int)m2, (int)m3);
+                     "preUpdateCheck: cache (%d,%d) texRegion (%d, %d)->(%lld, %lld) not "
+                     "completely enclosed by memRegion (%lld, %lld)->(%lld, %lld)",
+                     is, it, newTexRegOrg[0], newTexRegOrg[1], (long long)newTexRegOrg[0] + nts[0],
+                     (long long)newTexRegOrg[1] + nts[1], m0, m1, m2, m3);
     }
 }
 

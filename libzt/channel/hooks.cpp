@@ -68,7 +68,7 @@ void ztChannel::zt_app()
                              (ZTCHAN_SHARE_APP_FUNC | ZTCHAN_SHARE_SCENE)) {
         const int frame = _ztCurrentPipe ? _ztCurrentPipe->zt_getFrameCount() : 0;
         for (int i = 0; i < shareGroup.count; i++)
-            if (ztChannel *m = shareGroup.get(i))
+            if (ztChannel *m = zt_member(shareGroup, i))
                 m->appFrame = frame;
     }
 }

@@ -105,12 +105,6 @@ void ztChannel::nb_getLODState(ztLODState *state) const
         state->zt_copy(lodState, 0);
 }
 
-void ztChannel::nb_setLODStateList(ztList *list)
-{
-    lodStateList = list;
-    zt_addUpdate(ZTCHAN_UPDATE_LOD);
-}
-
 /* ---------------- load and stress ---------------- */
 
 const float *ztChannel::zt_getStressRecord() const { return shared->stressHistory; }

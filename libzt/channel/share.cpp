@@ -7,11 +7,67 @@
 
 #include "channel/chan.h"
 #include "runtime/capi.h"
+#include "runtime/process.h"
+
+namespace {
+
+// Takes id out of a list of channels; whether it was there.
+bool drop(_ztChannelList &list, int id)
+{
+    const int i = list.search(id);
+    if (i < 0)
+        return false;
+    list.zt_orderedRemoveIndex(i);
+    return true;
+}
+
+} // namespace
+
+void ztChannel::zt_forget(int id)
+{
+    auto forget = [id](ztChannel *c) {
+        if (drop(c->shareGroup, id))
+            c->zt_addUpdate(ZTCHAN_UPDATE_GROUP);
+        if (drop(c->asdGroup, id))
+            c->zt_addUpdate(ZTCHAN_UPDATE_ASD_GROUP);
+        if (c->esky == id) {
+            c->esky = -1;
+            c->zt_addUpdate(ZTCHAN_UPDATE_ESKY);
+        }
+        if (c->frameStats == id || c->drawStats == id) {
+            if (c->frameStats == id)
+                c->frameStats = -1;
+            if (c->drawStats == id)
+                c->drawStats = -1;
+            c->zt_addUpdate(ZTCHAN_UPDATE_STATS);
+        }
+        if (c->statsToDraw == id) {
+            c->statsToDraw = -1;
+            c->zt_addUpdate(ZTCHAN_UPDATE_FRAMES);
+        }
+    };
+    // A channel going: its group's members first (a channel made without
+    // a pipe is in no pipe's list); then every channel of every pipe.
+    ztUpdatable *obj = _ztIdLookup(_ztCurrentBuffer, id);
+    if (obj && obj->isOfType(classType)) {
+        const ztChannel *gone = static_cast<ztChannel *>(obj);
+        for (int i = 0; i < gone->shareGroup.count; i++)
+            if (ztChannel *m = zt_member(gone->shareGroup, i))
+                forget(m);
+    }
+    const _ztPipePList *pipes = zt::runtime.pipes;
+    for (int p = 0; pipes && p < pipes->count; p++) {
+        const ztPipe *pipe = (*pipes)[p];
+        for (int i = 0; i < pipe->nb_getNumChans(); i++)
+            if (ztChannel *c = pipe->nb_getChan(i))
+                forget(c);
+    }
+}
 
 ztChannel *ztChannel::zt_member(const _ztChannelList &list, int i)
 {
-    // A deleted member stays in the others' lists, and its id may since
-    // name another object.
+    // A channel going leaves the others' lists (zt_forget); a copy of a
+    // list made meanwhile may still name it, and its id another object.
     ztUpdatable *obj =
         i >= 0 && i < list.count ? _ztIdLookup(_ztCurrentBuffer, list.getId(i)) : NULL;
     return obj && obj->isOfType(classType) ? static_cast<ztChannel *>(obj) : NULL;

@@ -45,6 +45,21 @@ bool modeSelector(int which) { return which >= 1 && which <= 5; }
 
 unsigned int roundedSize(int size) { return ((unsigned int)size + 3u) & ~3u; }
 
+// Points a field at what the channel is given, referencing it and
+// releasing (without deleting) what the field held: a held object refuses
+// deletion until the channel lets it go.
+template <class T> void hold(T *&field, T *value)
+{
+    if (field == value)
+        return;
+    if (value)
+        ztMemory::ref(value);
+    T *old = field;
+    field = value;
+    if (old)
+        ztMemory::unref(old);
+}
+
 } // namespace
 
 void ztChannel::init()
@@ -257,8 +272,12 @@ ztChannel::ztChannel(const ztChannel *src, ztBuffer *buffer)
     statsMode = -1;
     appFrame = -1;
     esky = src->esky;
-    gstate = src->gstate;
-    gstateTable = src->gstateTable;
+    gstate = NULL;
+    gstateTable = NULL;
+    lodStateList = NULL;
+    hold(gstate, src->gstate);
+    hold(gstateTable, src->gstateTable);
+    hold(lodStateList, src->lodStateList);
     frameStats = drawStats = statsToDraw = src->frameStats;
     stressFrac = src->stressFrac;
     stressLow = src->stressLow;
@@ -272,7 +291,6 @@ ztChannel::ztChannel(const ztChannel *src, ztBuffer *buffer)
     lodFadeInvHalf = src->lodFadeInvHalf;
     lodStressPixLimitSq = src->lodStressPixLimitSq;
     lodFovWeight = src->lodFovWeight;
-    lodStateList = src->lodStateList;
     shareGroup = src->shareGroup;
     asdGroup = src->asdGroup;
     stressFrame = -1;
@@ -303,6 +321,9 @@ ztChannel::~ztChannel()
 {
     ztMemory::unrefDelete(lodState);
     lodState = NULL;
+    hold(gstate, (ztGeoState *)NULL);
+    hold(gstateTable, (ztList *)NULL);
+    hold(lodStateList, (ztList *)NULL);
     zt_freeChanData();
     for (int i = 0; i < binDLists.count; i++)
         ztMemory::checkDelete(binDLists[i]);
@@ -321,9 +342,11 @@ ztChannel::~ztChannel()
     delete worldCullPtope;
     if (--shared->copies > 0)
         return;
-    // The last copy: the channel leaves its pipe and pipe window, so that
-    // their lists never resolve its id once another object takes it.
+    // The last copy: the channel leaves its pipe, its pipe window and
+    // the other channels' share and terrain groups, so that their lists
+    // never resolve its id once another object takes it.
     zt_leavePWin();
+    zt_forget(zt_getztId());
     zt_releaseFrameStats();
     if (ztPipe *pipe = static_cast<ztPipe *>(_ztIdLookup(_ztCurrentBuffer, parentPipe)))
         pipe->zt_removeChan(this);
@@ -375,7 +398,7 @@ void ztChannel::zt_applyUpdate(const ztUpdatable *from, int code)
         lodFadeInvHalf = src->lodFadeInvHalf;
         lodFadeSq = src->lodFadeSq;
         lodStressPixLimitSq = src->lodStressPixLimitSq;
-        lodStateList = src->lodStateList;
+        hold(lodStateList, src->lodStateList);
         if (lodState && src->lodState)
             lodState->zt_copy(src->lodState, 0);
         flags = src->flags;
@@ -482,8 +505,8 @@ void ztChannel::zt_applyUpdate(const ztUpdatable *from, int code)
         cullPtope->copy(src->cullPtope);
         break;
     case ZTCHAN_UPDATE_GSTATE:
-        gstate = src->gstate;
-        gstateTable = src->gstateTable;
+        hold(gstate, src->gstate);
+        hold(gstateTable, src->gstateTable);
         break;
     case ZTCHAN_UPDATE_PWIN:
         parentPWin = src->parentPWin;
@@ -543,7 +566,7 @@ void ztChannel::zt_copyToDraw(const ztUpdatable *from)
     // reference is taken frame after frame.
     if (lodState && src->lodState)
         lodState->zt_copy(src->lodState, 0);
-    lodStateList = src->lodStateList;
+    hold(lodStateList, src->lodStateList);
     lodRangeScaleSq = src->lodRangeScaleSq;
     lodStressMult = src->lodStressMult;
     lodStressMultSq = src->lodStressMultSq;
@@ -767,22 +790,28 @@ ztEarthSky *ztChannel::zt_getESky() const
 
 void ztChannel::nb_setGState(ztGeoState *gs)
 {
-    gstate = gs;
+    hold(gstate, gs);
     zt_addUpdate(ZTCHAN_UPDATE_GSTATE);
     zt_forShared(ZTCHAN_SHARE_GSTATE, [&](ztChannel *m) {
-        m->gstate = gs;
+        hold(m->gstate, gs);
         m->zt_addUpdate(ZTCHAN_UPDATE_GSTATE);
     });
 }
 
 void ztChannel::nb_setGStateTable(ztList *table)
 {
-    gstateTable = table;
+    hold(gstateTable, table);
     zt_addUpdate(ZTCHAN_UPDATE_GSTATE);
     zt_forShared(ZTCHAN_SHARE_GSTATE, [&](ztChannel *m) {
-        m->gstateTable = table;
+        hold(m->gstateTable, table);
         m->zt_addUpdate(ZTCHAN_UPDATE_GSTATE);
     });
+}
+
+void ztChannel::nb_setLODStateList(ztList *list)
+{
+    hold(lodStateList, list);
+    zt_addUpdate(ZTCHAN_UPDATE_LOD);
 }
 
 /* ---------------- stress ---------------- */

@@ -2,6 +2,7 @@
 // application's settings.
 #include <ztEarthSky.h>
 #include <ztBuffer.h>
+#include <ztChannel.h>
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
 #include <ztLightModel.h>
@@ -294,7 +295,9 @@ ztEarthSky::~ztEarthSky()
 {
     if (--shared->copies > 0)
         return;
-    // The last copy frees what the copies share.
+    // Channels that show it let go; the last copy frees what the copies
+    // share.
+    ztChannel::zt_forget(zt_getztId());
     for (ztFog *fog : shared->fogRefs)
         ztMemory::unref(fog);
     ztMemory::unrefDelete(skyGSet);

@@ -69,6 +69,10 @@ ztLightPoint::ztLightPoint(int n, bool quiet) : ztNode(_ztCurrentBuffer), owner(
     gstate->setMode(ZTSTATE_ENTEXTURE, 0);
     gstate->setMode(ZTSTATE_ALPHAFUNC, GL_GREATER);
     gstate->setVal(ZTSTATE_ALPHAREF, 0.003921569f);
+    // The node holds the two states it made: the set may be given another
+    // state, and the state another light-point state, later.
+    ztMemory::ref(lpstate);
+    ztMemory::ref(gstate);
 
     // The points' arrays first (the larger one first): a count they cannot
     // hold makes one point.
@@ -113,8 +117,11 @@ ztLightPoint::ztLightPoint(const ztLightPoint *src, ztBuffer *buffer)
 
 ztLightPoint::~ztLightPoint()
 {
-    if (owner)
+    if (owner) {
         ztBuffer::unrefDelete(gset);
+        ztBuffer::unrefDelete(gstate);
+        ztBuffer::unrefDelete(lpstate);
+    }
 }
 
 ztVec3 *ztLightPoint::coords() const

@@ -7,6 +7,9 @@
 #include "nodes/setindex.h"
 #include "runtime/classes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 ztType *ztSequence::classType = NULL;
@@ -24,7 +27,7 @@ ZT_CLASS_INIT(ZT_CLASS_SEQUENCE, ztSequence::init)
 ztSequence::ztSequence()
     : ztGroup(_ztCurrentBuffer), begin(0), end(-1), intervalMode(ZTSEQ_LOOP), frame(-1),
       startTime(-1.0), frameEnd(0.0), defaultTime(0.05), times(4), scale(1.0f), spare(0.0f),
-      repsDone(0), reps(1), mode(ZTSEQ_HALT), allSame(1)
+      repsDone(0), reps(1), mode(ZTSEQ_HALT), allSame(1), timesRead(0)
 {
     if (classType == NULL)
         init();
@@ -32,7 +35,8 @@ ztSequence::ztSequence()
     _ztCurrentBuffer->zt_updateList(this, 1);
 }
 
-ztSequence::ztSequence(const ztSequence *src, ztBuffer *buffer) : ztGroup(src, buffer), times(4)
+ztSequence::ztSequence(const ztSequence *src, ztBuffer *buffer)
+    : ztGroup(src, buffer), times(4), timesRead(0)
 {
     setType(classType);
     zt_copy(src, 0);
@@ -170,6 +174,14 @@ int ztSequence::nb_getFrame(int *done) const
 
 /* ---------------- stepping ---------------- */
 
+double ztSequence::zt_childTime(int f)
+{
+    timesRead++;
+    if (f < 0 || f >= children.count || f >= times.count)
+        return std::numeric_limits<double>::quiet_NaN();
+    return (allSame ? defaultTime : (double)times[f]) * scale;
+}
+
 int ztSequence::zt_getFrameTime()
 {
     if (frame < 0 || frame >= children.count) {
@@ -184,13 +196,69 @@ int ztSequence::zt_getFrameTime()
         frame = -1;
         return -1;
     }
-    const double t = (allSame ? defaultTime : (double)times[frame]) * scale;
+    const double t = zt_childTime(frame);
     if (t < 0.0) {
         nb_setMode(ZTSEQ_HOLD);
         return 0;
     }
     frameEnd += t;
     return 1;
+}
+
+bool ztSequence::zt_skipPeriods(double now, int b, int e, int dir, bool swing, int untimed)
+{
+    // A period is one pass when cycling, there and back when swinging;
+    // the last pass of the repetitions is left to the steps, which halt.
+    const int passes = swing ? 2 : 1;
+    const long long room = ((long long)reps - 1 - repsDone) / passes;
+    const double gap = now - frameEnd;
+    if (room < 1 || !(gap > 0.0))
+        return false;
+    // The period's time, child by child as the steps would take them. A
+    // period that does not fit the gap ends the look early, so a frame on
+    // time reads no more children than its steps do.
+    double period = 0.0;
+    int f = frame, zeros = 0;
+    for (int pass = 0; pass < passes; pass++) {
+        for (;;) {
+            const double t = zt_childTime(f);
+            // A bad frame or a negative time (a hold) is left to the steps.
+            if (!(t >= 0.0))
+                return false;
+            period += t;
+            if (period > gap)
+                return false;
+            // Steps that met only zero times stop past one pass over the
+            // children: where they would, they are left to do so.
+            if (period == 0.0 && untimed >= 0 && untimed + ++zeros > children.count)
+                return false;
+            const int next = f + dir;
+            if (dir * next > dir * e)
+                break;
+            f = next;
+        }
+        if (swing) {
+            f = b == e ? b : e - dir;
+            std::swap(b, e);
+            dir = -dir;
+        } else {
+            f = b;
+        }
+    }
+    if (!(period > 0.0))
+        return false;
+    double k = std::min(std::floor(gap / period), (double)room);
+    // Rounding must not carry the end past now; where one period is lost
+    // in the rounding of frameEnd, the steps would not have moved either.
+    for (int i = 0; i < 2 && k >= 1.0 && frameEnd + k * period > now; i++)
+        k -= 1.0;
+    if (k < 1.0)
+        return false;
+    frameEnd += k * period;
+    repsDone += (int)k * passes;
+    if (swing)
+        zt_addUpdate(UPDATE_INTERVAL);
+    return true;
 }
 
 void ztSequence::zt_doFrame(double now)
@@ -241,6 +309,11 @@ void ztSequence::zt_doFrame(double now)
                 nb_setMode(ZTSEQ_HALT);
                 return;
             }
+            // A late frame: the whole periods that fit before now are
+            // taken at once, so the frame's work does not grow with the
+            // time it is late.
+            if (zt_skipPeriods(now, b, e, dir, swing, timed ? -1 : steps))
+                timed = true;
         } else {
             frame = next;
         }

@@ -85,6 +85,9 @@ struct ztPWinOps {
     // Takes a window out of a share or swap list and releases its
     // reference on the list.
     static void leaveList(ztList *&list, ztPipeWindow *pw);
+    // The last copy of a window being destroyed leaves its pipe (closing,
+    // letting its channels and pipe video channels go).
+    static void leavePipe(ztPipeWindow *pw);
 };
 
 #endif

@@ -21,6 +21,26 @@ ztList *newList()
     return l;
 }
 
+// A share list holds a reference on each plain window in it (pipe
+// windows leave the lists when they go): a plain window refuses deletion
+// while a group names it.
+void addPlain(ztList *list, ztWindow *win)
+{
+    list->add(win);
+    ztMemory::ref(win);
+}
+
+// Releases a reference on a list; the last one also releases the plain
+// windows in it.
+void release(ztList *list)
+{
+    if (list->getRef() <= 1)
+        for (int i = 0; i < list->num; i++)
+            if (!isPWin(list->array[i]))
+                ztMemory::unref(list->array[i]);
+    list->unrefDelete();
+}
+
 // Points a window's list field at `to` (its reference taken), releasing
 // the list it held.
 void moveTo(ztList *&field, ztList *to)
@@ -32,7 +52,7 @@ void moveTo(ztList *&field, ztList *to)
     ztList *old = field;
     field = to;
     if (old)
-        old->unrefDelete();
+        release(old);
 }
 
 void postInApp(ztPipeWindow *pw, int a, int b)
@@ -63,16 +83,18 @@ void ztPWinOps::mergeGroup(ztList *l, ztList *m, const ztPipeWindow *p, const zt
         void *e = m->array[i];
         if (e == p || inList(l, e))
             continue;
-        l->add(e);
-        if (!isPWin(e))
+        if (!isPWin(e)) {
+            addPlain(l, static_cast<ztWindow *>(e));
             continue;
+        }
+        l->add(e);
         ztPipeWindow *o = static_cast<ztPipeWindow *>(e);
         moveTo(o->*field, l);
         o->changeFrame = t->changeFrame;
         o->changeBits |= dirty;
         postInApp(o, ZTPWIN_UPDATE_WINDOW, update);
     }
-    m->unrefDelete();
+    release(m);
 }
 
 void ztPWinOps::leaveList(ztList *&list, ztPipeWindow *pw)
@@ -106,7 +128,7 @@ int ztPipeWindow::zt_attachWin(ztWindow *other)
         return attachRefused();
     if (shareList == NULL && (shareList = newList()) == NULL)
         return 0;
-    shareList->add(other);
+    addPlain(shareList, other);
     changeBits |= ZTPWIN_DIRTY_SHARE;
     catchUp();
     zt_addUpdate(ZTPWIN_UPDATE_WINDOW);
@@ -165,6 +187,7 @@ int ztPipeWindow::zt_detachWin(ztWindow *other)
     if (!inList(shareList, other))
         return 0;
     shareList->fastRemove(other);
+    ztMemory::unref(other);
     if (shareList->num == 0) {
         moveTo(shareList, NULL);
         typeBits &= ~(unsigned int)ZTPWIN_TYPE_SHARE;
@@ -244,7 +267,7 @@ void ztPipeWindow::zt_attachSwapGroup(ztPipeWindow *other)
         ztPWinOps::mergeGroup(l, m, p, t, &ztPipeWindow::swapList, ZTPWIN_DIRTY_SWAP,
                               ZTPWIN_UPDATE_SWAP);
         moveTo(pc->swapList, NULL);
-        m->unrefDelete();
+        release(m);
     }
     if (l) {
         moveTo(pc->swapList, l);

@@ -406,6 +406,17 @@ void ztPipe::zt_addPWin(ztPipeWindow *pwin)
     zt_addUpdate(UPDATE_PWINS);
 }
 
+int ztPipe::zt_removePWin(ztPipeWindow *pwin)
+{
+    const int i = pwin ? pwins.search(pwin->zt_getztId()) : -1;
+    if (i < 0)
+        return 0;
+    pwins.zt_orderedRemoveIndex(i);
+    zt_renumberPWins(i, pwins.count - 1);
+    zt_addUpdate(UPDATE_PWINS);
+    return 1;
+}
+
 int ztPipe::zt_movePWin(int index, ztPipeWindow *pwin)
 {
     if (pwin == NULL)

@@ -110,18 +110,47 @@ ztPipeWindow::ztPipeWindow(const ztPipeWindow *src, ztBuffer *buffer)
 ztPipeWindow::~ztPipeWindow()
 {
     ztPWinOps::leave(this);
-    win->unrefDelete();
     bool last;
     {
         std::lock_guard<std::mutex> guard(shared->lock);
         last = --shared->copies == 0;
     }
     if (last)
+        ztPWinOps::leavePipe(this);
+    win->unrefDelete();
+    if (last)
         delete shared;
     // A window leaving its groups is taken out of their lists, so that
     // the other members never meet it again.
     ztPWinOps::leaveList(shareList, this);
     ztPWinOps::leaveList(swapList, this);
+}
+
+// The last copy of a window going: it closes when open; its channels
+// live on without a window, as after their removal; its pipe video
+// channels are detached and released; and its pipe's list drops it, so
+// that no list resolves its id once another object takes it.
+void ztPWinOps::leavePipe(ztPipeWindow *pw)
+{
+    pw->zt_closeWin();
+    while (pw->chans.count > 0) {
+        const int id = pw->chans.getId(pw->chans.count - 1);
+        ztUpdatable *obj = _ztIdLookup(_ztCurrentBuffer, id);
+        ztChannel *chan = obj && obj->isOfType(ztChannel::getClassType())
+                              ? static_cast<ztChannel *>(obj)
+                              : NULL;
+        if (chan && chan->nb_getPWin() == pw)
+            chan->zt_setPWin(NULL);
+        pw->chans.remove(id);
+    }
+    for (int i = 0; i < pw->pvchans.count; i++)
+        if (ztPipeVideoChannel *pv = pw->pvchans.get(i)) {
+            pw->pvchans.elements[i] = -1;
+            pv->zt_setPWin(NULL);
+            ztBuffer::unrefDelete(pv);
+        }
+    if (ztPipe *pipe = pw->zt_getParentPipe())
+        pipe->zt_removePWin(pw);
 }
 
 ztUpdatable *ztPipeWindow::zt_bufferClone(ztBuffer *buffer)

@@ -175,14 +175,24 @@ extern "C" void ztInitGfx(void)
     _ztInitGfxModes();
 }
 
+// A default object that lives as long as the library.
+template <class T> static T *held(T *obj)
+{
+    ztMemory::ref(obj);
+    return obj;
+}
+
 extern "C" void _ztInitGfxModes(void)
 {
     // One set of default objects serves every window: each is applied as
-    // made and never changed, and no window's state outlives the process.
-    static ztTexEnv *texEnv = new (_ztSharedArena) ztTexEnv();
-    static ztLightModel *lightModel = new (_ztSharedArena) ztLightModel();
+    // made and never changed. Each holds a reference of its own for the
+    // library's lifetime: the states that copy the current state (a
+    // channel's culler) reference what they copy and release it when
+    // they end, which must never free these.
+    static ztTexEnv *texEnv = held(new (_ztSharedArena) ztTexEnv());
+    static ztLightModel *lightModel = held(new (_ztSharedArena) ztLightModel());
     static ztMaterial *material = [] {
-        ztMaterial *m = new (_ztSharedArena) ztMaterial();
+        ztMaterial *m = held(new (_ztSharedArena) ztMaterial());
         m->setColorMode(ZTMTL_BOTH, GL_AMBIENT_AND_DIFFUSE);
         return m;
     }();

@@ -45,10 +45,14 @@ void ztChannel::zt_makeFrameStats(ztBuffer *buffer)
 void ztChannel::zt_releaseFrameStats()
 {
     ztUpdatable *fs = _ztChanAppOrCurrent(frameStats);
-    if (fs && fs->isOfType(ztFrameStats::getClassType()) &&
-        static_cast<ztFrameStats *>(fs)->parent == zt_getztId())
-        fs->checkDelete();
     frameStats = drawStats = statsToDraw = -1;
+    if (fs && fs->isOfType(ztFrameStats::getClassType()) &&
+        static_cast<ztFrameStats *>(fs)->parent == zt_getztId()) {
+        // Statistics the application keeps outlive the channel: they name
+        // no channel, whatever object takes its id.
+        static_cast<ztFrameStats *>(fs)->zt_setParent(NULL);
+        fs->checkDelete();
+    }
 }
 
 ztFrameStats *ztChannel::nb_getFStats() const

@@ -156,6 +156,8 @@ void ztFrameStats::zt_construct()
 
 ztFrameStats::~ztFrameStats()
 {
+    // Channels showing these statistics, or counting into them, let go.
+    ztChannel::zt_forget(zt_getztId());
     _ztFrameStatsData *blocks[4] = {&avg, &cur, &cum, &prev};
     for (_ztFrameStatsData *b : blocks) {
         ztMemory::unrefDelete(b->stats);

@@ -542,8 +542,16 @@ void ztTerrain::pageTiles()
     for (int i = 1; i < lods; i++) {
         if (eyeTiles[i][0] == lastTile[i][0] && eyeTiles[i][1] == lastTile[i][1])
             continue;
-        for (int dx = -pageSize[i][0]; dx < pageSize[i][0]; dx++)
-            for (int dy = -pageSize[i][1]; dy < pageSize[i][1]; dy++) {
+        // The window around the eye tile, clipped to the tiles that exist:
+        // the rest would be refused one by one, and a window far larger
+        // than the grid would cost its whole area.
+        const int ex = eyeTiles[i][0], ey = eyeTiles[i][1];
+        const int px = pageSize[i][0], py = pageSize[i][1];
+        const int x0 = std::max(-px, -ex), x1 = std::min(px, totalTiles[i][0] - ex);
+        const int y0 = std::max(-py, -ey), y1 = std::min(py, totalTiles[i][1] - ey);
+        for (int dx = x0; dx < x1; dx++)
+            for (int dy = y0; dy < y1; dy++) {
+                pageCandidates++;
                 if (tileInMemory(eyeTiles, dx, dy, lastTile, i))
                     continue;
                 TerrainTile *tile = (TerrainTile *)freeQ->remove();

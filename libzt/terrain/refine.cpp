@@ -129,12 +129,12 @@ void ztTerrain::placeRingBoxes()
         ringBoxes = NULL;
     }
     if (rings > 0 && ringBoxes == NULL) {
-        ringBoxes = (ztBox *)allocArray(rings + 2, sizeof(ztBox), getArena());
+        ringBoxes = (ztBox *)allocArray(rings + 2LL, sizeof(ztBox), getArena());
         ringsOwned = 1;
         if (ringBoxes == NULL)
             ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                     "ztTerrain::beginMesh() cannot allocate %d ring boxes; no clip rings.",
-                     rings + 2);
+                     "ztTerrain::beginMesh() cannot allocate %lld ring boxes; no clip rings.",
+                     rings + 2LL);
     }
     if (rings > 0 && ringBoxes != NULL && !ringsOwned) {
         const unsigned int bytes = ztMemory::getSize(ringBoxes);

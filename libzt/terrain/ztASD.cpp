@@ -453,8 +453,9 @@ void ztASD::nb_setNumClipRings(int n)
     // The terrain fills the boxes; the node's terrain list keeps them.
     ztBox *boxes = (ztBox *)zt_terrain::allocArray(n + 1LL, sizeof(ztBox), NULL);
     if (boxes == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztASD::setNumClipRings() cannot allocate %d boxes.",
-                 n + 1);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+                 "ztASD::setNumClipRings() cannot allocate %lld boxes for %d clip rings.", n + 1LL,
+                 n);
         return;
     }
     for (int i = 0; i <= n; i++)

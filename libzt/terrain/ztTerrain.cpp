@@ -74,7 +74,8 @@ ztTerrain::ztTerrain()
       pageSize(NULL), totalTiles(NULL), tileSize(NULL), tileOrigin(NULL), pageFname(NULL),
       facesPerTile(0), vertsPerTile(0), cacheDim{}, lodCells{}, faceBaseTable(NULL),
       vertBaseTable(NULL), layoutFaces(0), layoutVerts(0), tileKeys(NULL), slots(NULL),
-      numSlots(0), paging(0), pageQ(NULL), freeQ(NULL), holdersMade(0), tileScratch(NULL)
+      numSlots(0), paging(0), pageQ(NULL), freeQ(NULL), holdersMade(0), pageCandidates(0),
+      tileScratch(NULL)
 {
     init();
     setType(classType);

@@ -16,12 +16,25 @@ unsigned long long totalWork = 0;
 // first.
 const int kByIndex = 1024;
 
+// How far single precision may have moved corners that lie in line, as a
+// part of the largest coordinate: about 16 of its steps.
+const double kRounding = 1e-6;
+
 // A corner seen along the polygon's normal.
 struct P2 {
     double x, y;
 };
 
 double cross2(P2 o, P2 a, P2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Whether the corners a b c lie in line but for `noise` (a distance times
+// the normal's length): their triangle no higher than that.
+bool inLine(const std::vector<V3> &p, int a, int b, int c, V3 normal, double noise)
+{
+    const V3 &pa = p[(size_t)a], &pb = p[(size_t)b], &pc = p[(size_t)c];
+    return fabs(turn(p, a, b, c, normal)) <=
+           noise * std::max({len(sub(pb, pa)), len(sub(pc, pb)), len(sub(pa, pc))});
+}
 
 // The corners of a polygon in a k-d tree of their places seen along the
 // normal, each cell bounded by the box of its corners not yet removed:
@@ -172,23 +185,40 @@ class CornerIndex {
 };
 
 // Ear clipping over the corners still in the polygon, kept as a ring. A
-// corner is an ear when it turns left and its triangle holds no other
-// corner left; the ear of the smallest index is clipped first, or (byRank)
-// the ear whose new side is the shortest, which keeps the triangles, and
-// the searches for corners inside them, small. The corners that turn left
-// wait as candidates in that order; the first is tested when it comes up
-// (the corners inside a triangle are found through the index): an ear is
-// clipped, else it leaves the candidates until the corner found inside
-// its triangle is clipped or one of its neighbours is (a corner's
-// triangle changes with its neighbours only). Past the budget of work the
+// corner is an ear when it turns left and nothing of the outline lies
+// inside its triangle. The ear of the smallest index is clipped first, or
+// (byRank) the ear whose new side is the shortest, which keeps the
+// triangles, and the searches for corners inside them, small. The corners
+// that turn left wait as candidates in that order; the first is tested
+// when it comes up (the corners inside a triangle are found through the
+// index): an ear is clipped, else it leaves the candidates until what
+// barred it changes: the corner found inside its triangle is clipped, the
+// corner whose edge leaves into it gets other edges, or one of its own
+// neighbours changes (a corner's triangle changes with its neighbours
+// only). A corner where the outline turns back to the place it came from
+// (a spike of no area) goes first, without a triangle.
+//
+// The test of an ear goes in rounds, the next one when no ear is left. In
+// the first, any other corner left in the triangle, on its sides
+// included, bars it; but one at the place of one of its own corners
+// (where the outline passes one place twice), or outside its sides by no
+// more than the rounding of the corners' places, bars it only with an
+// edge that leaves into the triangle. In the second, so does any corner
+// on its sides (an outline that touches itself there), and a corner where
+// the outline turns back along the way it came is a spike. In the third,
+// so does a corner inside its sides by no more than the rounding, and a
+// corner in line with its neighbours but for the rounding is a spike.
+// What has still no ear left crosses itself. Past the budget of work the
 // clipping stops.
 class EarClipper {
   public:
-    EarClipper(const std::vector<V3> &p, V3 normal, const std::vector<P2> &q, double tol,
+    EarClipper(const std::vector<V3> &p, V3 normal, const std::vector<P2> &q, double reach,
                unsigned long long budget, bool byRank)
-        : p_(p), normal_(normal), q_(q), tol_(tol), budget_(budget), byRank_(byRank),
+        : p_(p), normal_(normal), noise_(reach * kRounding * len(normal)), q_(q),
+          tol_(reach * 2 * kRounding), budget_(budget), byRank_(byRank),
           n_((int)p.size()), prev_((size_t)n_), next_((size_t)n_), stamp_((size_t)n_, 0),
-          blocks_((size_t)n_), rank_((size_t)n_), waiting_((size_t)n_, false), index_(q)
+          blocks_((size_t)n_), edgeBlocks_((size_t)n_), rank_((size_t)n_),
+          waiting_((size_t)n_, false), index_(q)
     {
         for (int i = 0; i < n_; i++)
             prev_[(size_t)i] = (i + n_ - 1) % n_, next_[(size_t)i] = (i + 1) % n_;
@@ -200,34 +230,43 @@ class EarClipper {
         tris.reserve(3 * (size_t)(n_ - 2));
         for (int i = 0; i < n_; i++)
             changed(i);
-        int left = n_;
-        while (left > 3 && !candidates_.empty() && work_ <= budget_) {
+        left_ = n_;
+        while (left_ > 3 && work_ <= budget_) {
+            if (candidates_.empty()) {
+                if (round_ == 2)
+                    break;
+                nextRound();
+                continue;
+            }
             const int b = candidates_.begin()->second;
             candidates_.erase(candidates_.begin());
             waiting_[(size_t)b] = false;
-            const int found = inside(b);
+            if (spike(b)) {
+                dropSpike(b);
+                continue;
+            }
+            bool byEdge = false;
+            const int found = inside(b, byEdge);
             if (found >= 0) {
-                blocks_[(size_t)found].push_back({b, stamp_[(size_t)b]});
+                (byEdge ? edgeBlocks_ : blocks_)[(size_t)found].push_back({b, stamp_[(size_t)b]});
                 continue;
             }
             const int a = prev_[(size_t)b], c = next_[(size_t)b];
             tris.insert(tris.end(), {a, b, c});
-            next_[(size_t)a] = c, prev_[(size_t)c] = a;
-            prev_[(size_t)b] = next_[(size_t)b] = -1;
-            index_.remove(b);
-            left--;
+            unlink(b);
             changed(a);
             changed(c);
-            for (const auto &f : blocks_[(size_t)b])
-                if (prev_[(size_t)f.first] >= 0 && stamp_[(size_t)f.first] == f.second)
-                    wait(f.first);
-            std::vector<std::pair<int, int>>().swap(blocks_[(size_t)b]);
         }
         // What has no ear left, or was left when the work ran out.
         std::vector<int> rest;
         for (int i = 0; i < n_; i++)
             if (prev_[(size_t)i] >= 0)
                 rest.push_back(i);
+        // Three corners left in line but for rounding, turned back, enclose
+        // nothing.
+        if (rest.size() == 3 && turn(p_, rest[0], rest[1], rest[2], normal_) < 0 &&
+            spikeWithin(rest[0], rest[1], rest[2]))
+            rest.clear();
         for (size_t k = 1; k + 1 < rest.size(); k++)
             tris.insert(tris.end(), {rest[0], rest[k], rest[k + 1]});
         totalWork += work_;
@@ -235,15 +274,125 @@ class EarClipper {
     }
 
   private:
+    typedef std::vector<std::pair<int, int>> Waiters; // corners, each with its stamp then
+    // How a corner bears on a triangle: not at all, as a corner in it, or
+    // through an edge that leaves into it.
+    enum Bar { kNone, kCorner, kEdge };
+
     bool turnsLeft(int a, int b, int c) const { return turn(p_, a, b, c, normal_) > 0; }
-    bool holds(int a, int b, int c, int q) const
+    bool same(int i, int j) const
     {
-        return turn(p_, a, b, q, normal_) >= 0 && turn(p_, b, c, q, normal_) >= 0 &&
-               turn(p_, c, a, q, normal_) >= 0;
+        const V3 &a = p_[(size_t)i], &b = p_[(size_t)j];
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    }
+    // How far a turn about the side uv may be from 0 for a corner to lie
+    // on the side but for the rounding of the corners' places.
+    double slack(int u, int v) const
+    {
+        return noise_ * len(sub(p_[(size_t)v], p_[(size_t)u]));
+    }
+
+    // Whether the edge d from a point on the side uv leaves to its left,
+    // into the triangle, by more than the slack e.
+    bool into(int u, int v, V3 d, double e) const
+    {
+        return dot(cross(sub(p_[(size_t)v], p_[(size_t)u]), d), normal_) > e;
+    }
+
+    // How corner q bears on the triangle abc (counter-clockwise): inside
+    // it it bars the ear, and so on its sides in the first round unless it
+    // lies at the place of one of the ear's corners. On the sides
+    // otherwise, or outside them by no more than the rounding of the
+    // corners' places, it bars the ear only when one of its edges leaves
+    // into the triangle; in the last round so also inside them by no
+    // more.
+    // (ea, eb and ec: the slacks of its sides ab, bc and ca.)
+    Bar bars(int a, int b, int c, int q, double ea, double eb, double ec) const
+    {
+        const double ta = turn(p_, a, b, q, normal_), tb = turn(p_, b, c, q, normal_),
+                     tc = turn(p_, c, a, q, normal_);
+        if (!(ta >= -ea && tb >= -eb && tc >= -ec))
+            return kNone;
+        if (round_ < 2 ? (ta > 0 && tb > 0 && tc > 0) : (ta > ea && tb > eb && tc > ec))
+            return kCorner;
+        if (round_ == 0 && ta >= 0 && tb >= 0 && tc >= 0 && !same(q, a) && !same(q, b) &&
+            !same(q, c))
+            return kCorner;
+        for (int r : {prev_[(size_t)q], next_[(size_t)q]}) {
+            const V3 d = sub(p_[(size_t)r], p_[(size_t)q]);
+            if ((ta > ea || into(a, b, d, ea)) && (tb > eb || into(b, c, d, eb)) &&
+                (tc > ec || into(c, a, d, ec)))
+                return kEdge;
+        }
+        return kNone;
+    }
+
+    // Whether corner b encloses nothing: the outline turns back there to
+    // the place it came from; in the second round also back along the way
+    // it came; in the last where its corners lie in line but for the
+    // rounding of their places.
+    bool spike(int b) const
+    {
+        const int a = prev_[(size_t)b], c = next_[(size_t)b];
+        if (same(a, c))
+            return true;
+        if (round_ == 0)
+            return false;
+        if (round_ == 2)
+            return spikeWithin(a, b, c);
+        return turn(p_, a, b, c, normal_) == 0 &&
+               dot(sub(p_[(size_t)b], p_[(size_t)a]), sub(p_[(size_t)c], p_[(size_t)b])) < 0;
+    }
+
+    // Whether the corners a b c lie in line but for the rounding of their
+    // places.
+    bool spikeWithin(int a, int b, int c) const { return inLine(p_, a, b, c, normal_, noise_); }
+
+    // Takes a spike out; its neighbours at one place become one corner.
+    void dropSpike(int b)
+    {
+        const int a = prev_[(size_t)b], c = next_[(size_t)b];
+        unlink(b);
+        if (same(a, c)) {
+            const int d = next_[(size_t)c];
+            unlink(c);
+            changed(a);
+            changed(d);
+        } else {
+            changed(a);
+            changed(c);
+        }
+    }
+
+    void unlink(int b)
+    {
+        const int a = prev_[(size_t)b], c = next_[(size_t)b];
+        next_[(size_t)a] = c, prev_[(size_t)c] = a;
+        prev_[(size_t)b] = next_[(size_t)b] = -1;
+        if (waiting_[(size_t)b]) {
+            candidates_.erase({rank_[(size_t)b], b});
+            waiting_[(size_t)b] = false;
+        }
+        index_.remove(b);
+        left_--;
+        wake(blocks_[(size_t)b]);
+        wake(edgeBlocks_[(size_t)b]);
+    }
+
+    // The corners that waited on what changed are candidates again, those
+    // whose own neighbours did not change meanwhile (those wait already).
+    void wake(Waiters &w)
+    {
+        for (const auto &f : w)
+            if (prev_[(size_t)f.first] >= 0 && stamp_[(size_t)f.first] == f.second &&
+                !waiting_[(size_t)f.first])
+                wait(f.first);
+        Waiters().swap(w);
     }
 
     // A corner's neighbours changed: it waits as a candidate when it
-    // turns left.
+    // turns left or is a spike; the corners its edges barred are tested
+    // again.
     void changed(int b)
     {
         stamp_[(size_t)b]++;
@@ -251,27 +400,55 @@ class EarClipper {
             candidates_.erase({rank_[(size_t)b], b});
             waiting_[(size_t)b] = false;
         }
-        if (turnsLeft(prev_[(size_t)b], b, next_[(size_t)b]))
+        if (spike(b) || turnsLeft(prev_[(size_t)b], b, next_[(size_t)b]))
             wait(b);
+        wake(edgeBlocks_[(size_t)b]);
     }
 
     void wait(int b)
     {
         const P2 &a = q_[(size_t)prev_[(size_t)b]], &c = q_[(size_t)next_[(size_t)b]];
-        rank_[(size_t)b] = byRank_ ? (c.x - a.x) * (c.x - a.x) + (c.y - a.y) * (c.y - a.y) : 0.0;
+        rank_[(size_t)b] = spike(b)   ? -1.0
+                           : byRank_ ? (c.x - a.x) * (c.x - a.x) + (c.y - a.y) * (c.y - a.y)
+                                     : 0.0;
         candidates_.insert({rank_[(size_t)b], b});
         waiting_[(size_t)b] = true;
     }
 
-    // A corner left inside the triangle of corner b (a reflex one by
-    // choice: those stay longest), or -1.
-    int inside(int b)
+    // The next round: every corner left is a candidate again, under the
+    // next round's test.
+    void nextRound()
+    {
+        round_++;
+        for (int i = 0; i < n_; i++) {
+            Waiters().swap(blocks_[(size_t)i]);
+            Waiters().swap(edgeBlocks_[(size_t)i]);
+        }
+        for (int i = 0; i < n_; i++)
+            if (prev_[(size_t)i] >= 0)
+                changed(i);
+        work_ += (unsigned long long)n_;
+    }
+
+    // A corner that bars the ear of corner b, or -1: one inside its
+    // triangle (a reflex one by choice: those stay longest), else one
+    // whose edge leaves into it (byEdge).
+    int inside(int b, bool &byEdge)
     {
         const int a = prev_[(size_t)b], c = next_[(size_t)b];
-        int found = -1;
+        const double ea = slack(a, b), eb = slack(b, c), ec = slack(c, a);
+        int found = -1, edge = -1;
         index_.search(q_[(size_t)a], q_[(size_t)b], q_[(size_t)c], tol_, work_, [&](int q) {
-            if (q == a || q == b || q == c || !holds(a, b, c, q))
+            if (q == a || q == b || q == c)
                 return false;
+            const Bar k = bars(a, b, c, q, ea, eb, ec);
+            if (k == kNone)
+                return false;
+            if (k == kEdge) {
+                if (edge < 0)
+                    edge = q;
+                return false;
+            }
             if (found < 0)
                 found = q;
             if (!turnsLeft(prev_[(size_t)q], q, next_[(size_t)q])) {
@@ -280,32 +457,38 @@ class EarClipper {
             }
             return false;
         });
-        return found;
+        byEdge = found < 0 && edge >= 0;
+        return found >= 0 ? found : edge;
     }
 
     const std::vector<V3> &p_;
     const V3 normal_;
+    // How far rounding may have moved the corners, times the normal's
+    // length.
+    const double noise_;
     const std::vector<P2> &q_;
-    const double tol_;
+    const double tol_; // how far the search for corners reaches out of a triangle
     const unsigned long long budget_;
     const bool byRank_;
     unsigned long long work_ = 0;
     const int n_;
+    int left_ = 0;
+    int round_ = 0; // of the test of an ear: 0, 1 or 2
     std::vector<int> prev_, next_; // -1 once clipped
     std::vector<int> stamp_;       // how often a corner's neighbours changed
-    // The corners that wait on a corner, each with its stamp then.
-    std::vector<std::vector<std::pair<int, int>>> blocks_;
-    // The candidates by rank (0 without byRank), then index; each one's
-    // rank.
+    // The corners that wait on a corner's removal, and those that wait on
+    // its edges.
+    std::vector<Waiters> blocks_, edgeBlocks_;
+    // The candidates by rank (0 without byRank, -1 for spikes), then
+    // index; each one's rank.
     std::set<std::pair<double, int>> candidates_;
     std::vector<double> rank_;
     std::vector<bool> waiting_;
     CornerIndex index_;
 };
 
-} // namespace
-
-std::vector<int> splitPolygon(const std::vector<V3> &p, V3 normal, bool &concave)
+// The split of a polygon without zero-length edges.
+std::vector<int> splitRing(const std::vector<V3> &p, V3 normal, bool &concave)
 {
     const int n = (int)p.size();
     concave = false;
@@ -313,7 +496,20 @@ std::vector<int> splitPolygon(const std::vector<V3> &p, V3 normal, bool &concave
         if (turn(p, (i + n - 1) % n, i, (i + 1) % n, normal) < 0)
             concave = true;
     const double size = len(normal);
-    if (concave && size > 0 && std::isfinite(size)) {
+    // An outline that turns back on itself (a slit or spike of no width)
+    // is no convex polygon either.
+    bool folded = false;
+    if (!concave) {
+        double reach = 0;
+        for (const V3 &c : p)
+            reach = std::max({reach, fabs(c.x), fabs(c.y), fabs(c.z)});
+        for (int i = 0; i < n && !folded; i++) {
+            const int a = (i + n - 1) % n, c = (i + 1) % n;
+            folded = dot(sub(p[(size_t)i], p[(size_t)a]), sub(p[(size_t)c], p[(size_t)i])) < 0 &&
+                     inLine(p, a, i, c, normal, reach * kRounding * size);
+        }
+    }
+    if ((concave || folded) && size > 0 && std::isfinite(size)) {
         // The corners seen along the normal, in axes across it.
         const V3 w = {normal.x / size, normal.y / size, normal.z / size};
         const V3 e = fabs(w.x) < 0.9 ? V3{1, 0, 0} : V3{0, 1, 0};
@@ -342,13 +538,42 @@ std::vector<int> splitPolygon(const std::vector<V3> &p, V3 normal, bool &concave
             // Up to the corners a model commonly gives a polygon, the
             // triangles are those of the smallest index first, as they
             // always were.
-            return EarClipper(p, normal, q, reach * 1e-9, budget, n > kByIndex).run();
+            return EarClipper(p, normal, q, reach, budget, n > kByIndex).run();
         }
     }
     // Convex, or with corners past any number: a fan.
     std::vector<int> tris;
     for (int k = 1; k + 1 < n; k++)
         tris.insert(tris.end(), {0, k, k + 1});
+    return tris;
+}
+
+} // namespace
+
+std::vector<int> splitPolygon(const std::vector<V3> &p, V3 normal, bool &concave)
+{
+    // A corner at the place of the one before it (a zero-length edge)
+    // adds nothing to the outline.
+    std::vector<int> kept;
+    kept.reserve(p.size());
+    auto same = [&](int i, int j) {
+        return p[(size_t)i].x == p[(size_t)j].x && p[(size_t)i].y == p[(size_t)j].y &&
+               p[(size_t)i].z == p[(size_t)j].z;
+    };
+    for (int i = 0; i < (int)p.size(); i++)
+        if (kept.empty() || !same(i, kept.back()))
+            kept.push_back(i);
+    while (kept.size() > 1 && same(kept.back(), kept.front()))
+        kept.pop_back();
+    if (kept.size() == p.size())
+        return splitRing(p, normal, concave);
+    std::vector<V3> ring;
+    ring.reserve(kept.size());
+    for (int i : kept)
+        ring.push_back(p[(size_t)i]);
+    std::vector<int> tris = splitRing(ring, normal, concave);
+    for (int &t : tris)
+        t = kept[(size_t)t];
     return tris;
 }
 

@@ -9,15 +9,18 @@
 
 static int nullObjects = 0;
 static int otherWarnings = 0;
+static char lastOther[256];
 
 static void count(ztNotifyData *data)
 {
     if (data->severity != ZT_NFY_WARN)
         return;
-    if (strstr(data->emsg, "() NULL ztASD*.") != NULL)
+    if (strstr(data->emsg, "() NULL ztASD*.") != NULL) {
         nullObjects++;
-    else
+    } else {
         otherWarnings++;
+        snprintf(lastOther, sizeof lastOther, "%s", data->emsg);
+    }
 }
 
 static void face(ztTerrainFace *f, int tsid, int a, int b, int c)
@@ -150,6 +153,14 @@ int main(void)
         if (_ztASDCreateClipRingUserData(0, NULL, asd) != NULL ||
             _ztASDClipRingPreApp(NULL, NULL) != 0 || _ztASDClipRingPreCull(NULL, NULL) != 0)
             return 16;
+        /* A ring count no memory holds: refused, the count asked in the
+         * warning. */
+        ztASDNumClipRings(asd, 2147483647);
+        if (ztGetASDNumClipRings(asd) != 0 || otherWarnings != 1 ||
+            strcmp(lastOther, "ztASD::setNumClipRings() cannot allocate 2147483648 boxes for "
+                              "2147483647 clip rings.") != 0)
+            return 17;
+        otherWarnings = 0;
     }
 
     /* Query arrays and projections on the quad. */

@@ -165,6 +165,30 @@ int main(void)
     if (otherWarnings != 0)
         return 9;
 
+    /* Display times of 1e-7 s and a frame 100 s late: the sequence ends
+     * its last repetition (about 0.4 s in) within the one frame; with
+     * repetitions to spare it is some 250 million passes in. */
+    for (i = 0; i < 2; i++) {
+        int k;
+        seq = ztNewSeq();
+        for (k = 0; k < 4; k++)
+            ztAddChild((ztGroup *)seq, (ztNode *)ztNewGroup());
+        ztSeqTime(seq, -1, 1e-7);
+        ztSeqDuration(seq, 1.0f, i == 0 ? 1000000 : 2147483647);
+        ztSeqMode(seq, ZTSEQ_RUN);
+        ztFrameTimeStamp(0.0);
+        ztAppFrame();
+        ztFrameTimeStamp(100.0);
+        ztAppFrame();
+        k = ztGetSeqFrame(seq, &reps);
+        if (i == 0 && (k != -1 || ztGetSeqMode(seq) != ZTSEQ_HALT))
+            return 16;
+        if (i == 1 && (k < 0 || k > 3 || reps < 249999000 || reps > 251000000 ||
+                       ztGetSeqMode(seq) != ZTSEQ_RUN))
+            return 17;
+        ztSeqMode(seq, ZTSEQ_HALT);
+    }
+
     /* Each function refuses a NULL object. */
     ztSwitchVal(NULL, 1);
     ztGetLayerMode(NULL);

@@ -100,6 +100,32 @@ int main(void)
         return 8;
     }
 
+    /* Ten light points whose sets are given another state, drawn and
+     * deleted: each releases the states it made (the leak checker of the
+     * sanitizer build sees what is left at the end). */
+    {
+        ztLightPoint *made[10];
+        ztGeoState *other = ztNewGState(NULL);
+        int i;
+        ztRef(other);
+        for (i = 0; i < 10; i++) {
+            made[i] = ztNewLPoint(2);
+            ztGSetGState(ztGetLPointGSet(made[i]), other);
+            ztAddChild((ztGroup *)scene, (ztNode *)made[i]);
+        }
+        ztFrame();
+        for (i = 0; i < 10; i++) {
+            ztRemoveChild((ztGroup *)scene, (ztNode *)made[i]);
+            if (ztDelete(made[i]) != 1)
+                return 11;
+        }
+        for (i = 0; i < 4; i++)
+            ztFrame();
+        if (ztGetRef(other) != 1 || otherWarnings != 0)
+            return 12;
+        ztUnrefDelete(other);
+    }
+
     /* Each function refuses a NULL object with its warning. */
     ztLSourceOn(NULL);
     ztLSourcePos(NULL, 0, 0, 0, 1);

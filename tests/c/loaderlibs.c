@@ -1,5 +1,6 @@
-/* The database-utility and utility libraries from C: build a square
- * through the global builder, walk what it built, bound it, find its
+/* The database-utility and utility libraries from C: split a keyhole and
+ * a U with a corner given twice through a private builder, build a
+ * square through the global builder, walk what it built, bound it, find its
  * closest point, keep objects in the auto list, put a clip-centre node
  * of each kind above it, and refuse a NULL object. */
 #include <qv.h>
@@ -26,6 +27,53 @@ static int visit(_ztuTraverser *trav)
     return ZTU_TRAV_CONT;
 }
 
+/* The builder's split of the polygon of n corners xy (in the plane
+ * z = 0): its triangles' summed area, -1 when one faces down or the build
+ * fails. */
+static double splitArea(const float *xy, int n)
+{
+    ztdGeom *g = ztdNewGeom(n);
+    ztdGeoBldr *b = ztdNewGeoBldr();
+    ztList *gsets;
+    double area = 0;
+    int i, k;
+
+    for (i = 0; i < n; i++) {
+        g->coords[i].vec[0] = xy[2 * i];
+        g->coords[i].vec[1] = xy[2 * i + 1];
+        g->coords[i].vec[2] = 0;
+    }
+    g->numVerts = n;
+    g->primtype = ZTD_POLYGON;
+    ztdAddGeom(b, g, 1);
+    gsets = ztdBuildGSets(b);
+    if (gsets == NULL)
+        area = -1;
+    for (k = 0; gsets != NULL && k < ztGetNum(gsets); k++) {
+        ztGeoSet *gs = (ztGeoSet *)ztGet(gsets, k);
+        void *list;
+        unsigned short *index;
+        const ztVec3 *v;
+        ztGetGSetAttrLists(gs, ZTGS_COORD3, &list, &index);
+        v = (const ztVec3 *)list;
+        for (i = 0; i < ztGetGSetNumPrims(gs); i++) {
+            const float *a = v[3 * i].vec, *p = v[3 * i + 1].vec, *c = v[3 * i + 2].vec;
+            const double t = ((double)p[0] - a[0]) * ((double)c[1] - a[1]) -
+                             ((double)c[0] - a[0]) * ((double)p[1] - a[1]);
+            if (t <= 0)
+                area = -1;
+            else if (area >= 0)
+                area += t / 2;
+        }
+        qvDelete(gs);
+    }
+    if (gsets != NULL)
+        qvDelete(gsets);
+    ztdDelGeoBldr(b);
+    ztdDelGeom(g);
+    return area;
+}
+
 static int isGeode(ztNode *node, void *data)
 {
     (void)data;
@@ -46,12 +94,19 @@ int main(void)
     ztBox box;
     float p[3], st[2], rgba[4];
     float xyz[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    /* A 4 x 4 square with a 2 x 2 hole reached by a slit of no width
+     * (area 12); a U of area 7 with a corner given twice in a row. */
+    const float keyhole[20] = {0, 0, 4, 0, 4, 4, 0, 4, 0, 0, 1, 1, 1, 3, 3, 3, 3, 1, 1, 1};
+    const float u[18] = {0, 0, 3, 0, 3, 3, 2, 3, 2, 1, 2, 1, 1, 1, 1, 3, 0, 3};
     int i;
 
     if (ztInit() != 1 || ztConfig() != 1)
         return 1;
     ztNotifyHandler(count);
     ztuInit();
+
+    if (splitArea(keyhole, 10) != 12.0 || splitArea(u, 9) != 7.0)
+        return 14;
 
     g = ztdNewGeom(4);
     if (g == NULL || ztdResizeGeom(g, 8) != g)

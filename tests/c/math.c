@@ -1,8 +1,12 @@
 /* The math value types are usable from C: declared on the stack, filled
- * and combined through the flat functions. */
+ * and combined through the flat functions. A row or column index outside
+ * the matrix is refused with a warning and touches nothing. */
 #include <qv.h>
 
+#include "usage.h"
+
 #include <stdio.h>
+#include <string.h>
 
 int main(void)
 {
@@ -57,6 +61,31 @@ int main(void)
         request.discriminator = NULL;
         if (request.segments[0].length != 4.0f)
             return 8;
+    }
+    {
+        struct {
+            float before[4];
+            ztMatrix m;
+            float after[4];
+        } g, was;
+        ztVec3d out;
+        float x = -7, y = -7, z = -7, w = -7;
+        memset(&g, 0x5a, sizeof g);
+        ztMakeIdentMat(&g.m);
+        memcpy(&was, &g, sizeof g);
+        ztSetVec3d(&out, -7, -7, -7);
+        ztNotifyHandler(countUsage);
+        ztSetMatRow(&g.m, 4, 1, 2, 3, 4);
+        ztSetMatCol(&g.m, -1, 1, 2, 3, 4);
+        ztGetMatRow(&g.m, 7, &x, &y, &z, &w);
+        ztGetMat4dColVec3d(&md, 9, &out);
+        if (memcmp(&g, &was, sizeof g) != 0 || x != -7 || w != -7 || out.vec[0] != -7)
+            return 9;
+        if (warnings != 4 || strcmp(last, "ztGetMat4dColVec3d() Column 9 out of range 0-3.") != 0)
+            return 10;
+        ztSetMatRow(&g.m, 3, 1, 2, 3, 4);
+        if (g.m.mat[3][3] != 4 || warnings != 4)
+            return 11;
     }
     printf("ok\n");
     return 0;

@@ -41,6 +41,12 @@
 //       record's length), indexed triangles and polygons, with per-vertex
 //       and overall colours and normals, texture coordinates, and faces
 //       and meshes of two and four texture units (meshN.rgb beside OUT.flt)
+//   make_flt_osg OUT.flt VERSION keyholes
+//       faces whose outline passes one place twice: a keyhole (a 4 x 4
+//       square with a 2 x 2 hole reached from a corner by a slit of no
+//       width, area 12) at z = 0, the same with its corners stored once
+//       and named twice by index at z = 2, and a U of area 7 with a corner
+//       given twice in a row at z = 1
 //   make_flt_osg OUT.flt VERSION switches SEED
 //       a random scene of the seed: switches and multi-switches over
 //       faces, LODs of one centre, groups and transforms under random
@@ -684,6 +690,36 @@ osg::Node *meshes(const std::string &out)
     return root;
 }
 
+// ---- outlines that pass one place twice ----
+
+osg::Node *keyholes()
+{
+    const std::vector<osg::Vec3> hole = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0},
+                                         {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}, {1, 1, 0}};
+    const std::vector<osg::Vec3> u = {{0, 0, 1}, {3, 0, 1}, {3, 3, 1}, {2, 3, 1}, {2, 1, 1},
+                                      {2, 1, 1}, {1, 1, 1}, {1, 3, 1}, {0, 3, 1}};
+    osg::Geode *geode = new osg::Geode;
+    geode->setName("keyholes");
+    geode->addDrawable(geometry(GL_POLYGON, hole, false));
+    geode->addDrawable(geometry(GL_POLYGON, u, false));
+    // The keyhole's corners once each, the outline through them by index.
+    std::vector<osg::Vec3> once;
+    osg::DrawElementsUShort *e = new osg::DrawElementsUShort(GL_POLYGON);
+    for (const osg::Vec3 &p : hole) {
+        const osg::Vec3 at(p.x(), p.y(), 2);
+        size_t k = 0;
+        while (k < once.size() && once[k] != at)
+            k++;
+        if (k == once.size())
+            once.push_back(at);
+        e->push_back((unsigned short)k);
+    }
+    osg::Geometry *indexed = geometry(GL_POLYGON, once, false);
+    indexed->setPrimitiveSet(0, e);
+    geode->addDrawable(indexed);
+    return geode;
+}
+
 // ---- random scenes of switches and sequences ----
 
 struct Random {
@@ -824,7 +860,7 @@ int main(int argc, char **argv)
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
                         "scene|grid N|palettes|attr|hierarchy|tiles|cliptex|behaviors|textures [N]|"
-                        "meshes|switches SEED\n");
+                        "meshes|switches SEED|keyholes\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -839,6 +875,7 @@ int main(int argc, char **argv)
                                        ? textures(argv[1], argc > 4 ? atoi(argv[4]) : 0)
                                    : kind == "meshes"   ? meshes(argv[1])
                                    : kind == "switches" ? switches(argc > 4 ? atoi(argv[4]) : 1)
+                                   : kind == "keyholes" ? keyholes()
                                                         : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);

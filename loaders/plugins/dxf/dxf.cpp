@@ -25,8 +25,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -699,6 +700,15 @@ struct Reader : ztplugin::Source {
         return (v.flags & 192) == 128 || (m > 0 && stored >= (size_t)m);
     }
 
+    // Whether a face record names a vertex outside the `stored` ones.
+    static bool namesOutside(const Vertex &v, size_t stored)
+    {
+        for (long i : v.idx)
+            if (i == INT_MIN || labs(i) > (long)stored)
+                return true;
+        return false;
+    }
+
     // The triangles an entity draws once (block references: none of
     // their own).
     static double trianglesOf(const Entity &e)
@@ -710,17 +720,35 @@ struct Reader : ztplugin::Source {
             return 2;
         case kPolyline:
             if (isPolyface(e)) {
+                // Each face from its whole outline, the records that go on
+                // with it included, as drawPolyface collects it.
                 double t = 0;
+                size_t stored = 0;
+                long corners = 0; // of the face being collected
                 for (const Vertex &v : e.verts) {
-                    int n = 0;
+                    if (!isFaceRecord(v, stored, e.get(71, 0))) {
+                        stored++;
+                        continue;
+                    }
+                    if (namesOutside(v, stored))
+                        continue;
+                    if (v.idx[0] != 0) {
+                        t += corners > 2 ? corners - 2 : 0;
+                        corners = 0;
+                    }
                     for (long k : v.idx)
-                        n += k != 0;
-                    t += n > 2 ? n - 2 : 0;
+                        corners = std::min<long>(corners + (k != 0), kVerts);
                 }
+                return t + (corners > 2 ? corners - 2 : 0);
+            }
+            if (isPolymesh(e)) {
+                double t = 0;
+                eachQuad(e, [&](const long long *) {
+                    t += 2;
+                    return true;
+                });
                 return t;
             }
-            if (isPolymesh(e))
-                return 2.0 * (double)e.verts.size();
             return 0;
         default:
             return 0;
@@ -907,26 +935,35 @@ struct Reader : ztplugin::Source {
     // 32, as quadrilaterals.
     void drawPolymesh(const Entity &e, const Places &at, const Context &ctx)
     {
+        Polygon quad;
+        quad.rgb = colorOf(e.props, ctx);
+        eachQuad(e, [&](const long long *idx) {
+            quad.clear();
+            for (int k = 0; k < 4; k++)
+                quad.add(e.verts[(size_t)idx[k]].p);
+            place(quad, NULL, at);
+            return !full;
+        });
+    }
+
+    // Calls f with the vertex numbers of each quadrilateral of a polygon
+    // mesh that its vertices hold, while it answers true.
+    template <class F> static void eachQuad(const Entity &e, F f)
+    {
         const long mc = e.get(71, 0), nc = e.get(72, 0);
         const long long size = (long long)e.verts.size();
         if (mc < 1 || nc < 1)
             return;
         const long mr = mc - !(e.get(70, 0) & 1), nr = nc - !(e.get(70, 0) & 32);
-        Polygon quad;
-        quad.rgb = colorOf(e.props, ctx);
-        for (long i = 0; i < mr && (long long)i * nc < size && !full; i++)
-            for (long j = 0; j < nr && (long long)i * nc + j < size && !full; j++) {
+        for (long i = 0; i < mr && (long long)i * nc < size; i++)
+            for (long j = 0; j < nr && (long long)i * nc + j < size; j++) {
                 const long long i1 = (i + 1) % mc, j1 = (j + 1) % nc;
                 const long long idx[4] = {i * nc + j, i1 * nc + j, i1 * nc + j1, i * nc + j1};
                 bool inside = true;
                 for (long long k : idx)
                     inside = inside && k < size;
-                if (!inside)
-                    continue;
-                quad.clear();
-                for (long long k : idx)
-                    quad.add(e.verts[(size_t)k].p);
-                place(quad, NULL, at);
+                if (inside && !f(idx))
+                    return;
             }
     }
 
@@ -961,10 +998,7 @@ struct Reader : ztplugin::Source {
             return;
         }
         const long *idx = v.idx;
-        bool bad = false;
-        for (int k = 0; k < 4; k++)
-            bad = bad || idx[k] == INT_MIN || labs(idx[k]) > (long)w.stored.size();
-        if (bad) {
+        if (namesOutside(v, w.stored.size())) {
             badFaces += times(at);
             return;
         }

@@ -379,19 +379,30 @@ TEST(Builder, CopiesSplitAsTheFirst)
 
 namespace {
 
-// A plane tilted against every axis: (x, y) lies at o + x u + y v.
-const double kU[3] = {0.6, 0, 0.8}, kV[3] = {-0.64, 0.6, 0.48}, kO[3] = {3, -2, 5};
+// A plane: (x, y) lies at o + s (x u + y v).
+struct Plane {
+    const char *what;
+    double o[3], u[3], v[3], s;
 
-polytest::P2 inPlane(const double *p)
-{
-    const double d[3] = {p[0] - kO[0], p[1] - kO[1], p[2] - kO[2]};
-    return {dot(d, kU), dot(d, kV)};
-}
+    polytest::P2 seen(const double *p) const
+    {
+        const double d[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+        return {dot(d, u) / s, dot(d, v) / s};
+    }
+};
+const Plane kTilted = {"tilted", {3, -2, 5}, {0.6, 0, 0.8}, {-0.64, 0.6, 0.48}, 1};
+const Plane kFlat = {"flat", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1};
+// Where single precision moves the corners by about a 10^5th of the
+// polygon's size.
+const Plane kFar = {"tilted, far from the origin", {300, -200, 500}, {0.6, 0, 0.8},
+                    {-0.64, 0.6, 0.48}, 30};
 
-// The builder's split of the polygon laid in the tilted plane, seen in
-// the plane: the corners as the builder took them, and its triangles.
-void splitInPlane(const polytest::Ring &ring, polytest::Ring &took,
-                  std::vector<polytest::Tri2> &tris)
+// The builder's split of the polygon laid in the plane, seen in the
+// plane: the corners as the builder took them, and its triangles;
+// answers how many of them turn against the polygon's normal (its
+// corners' Newell normal).
+int splitOn(const Plane &plane, const polytest::Ring &ring, polytest::Ring &took,
+            std::vector<polytest::Tri2> &tris)
 {
     const int n = (int)ring.size();
     ztdGeom *g = ztdNewGeom(n);
@@ -399,21 +410,62 @@ void splitInPlane(const polytest::Ring &ring, polytest::Ring &took,
     for (int i = 0; i < n; i++) {
         double p[3];
         for (int j = 0; j < 3; j++) {
-            g->coords[i].vec[j] = (float)(kO[j] + ring[(size_t)i].x * kU[j] + ring[(size_t)i].y * kV[j]);
+            g->coords[i].vec[j] = (float)(plane.o[j] + plane.s * (ring[(size_t)i].x * plane.u[j] +
+                                                                  ring[(size_t)i].y * plane.v[j]));
             p[j] = g->coords[i].vec[j];
         }
-        took.push_back(inPlane(p));
+        took.push_back(plane.seen(p));
     }
     g->numVerts = n;
+    double normal[3] = {0, 0, 0};
+    for (int i = 0; i < n; i++) {
+        const float *a = g->coords[i].vec, *b = g->coords[(i + 1) % n].vec;
+        normal[0] += ((double)a[1] - b[1]) * ((double)a[2] + b[2]);
+        normal[1] += ((double)a[2] - b[2]) * ((double)a[0] + b[0]);
+        normal[2] += ((double)a[0] - b[0]) * ((double)a[1] + b[1]);
+    }
     ztdGeoBldr *b = ztdNewGeoBldr();
     ztdAddGeom(b, g, 1);
     ztList *gsets = ztdBuildGSets(b);
     tris.clear();
-    for (const Tri &t : triangles(gsets))
-        tris.push_back({inPlane(t.a), inPlane(t.b), inPlane(t.c)});
+    int against = 0;
+    for (const Tri &t : triangles(gsets)) {
+        tris.push_back({plane.seen(t.a), plane.seen(t.b), plane.seen(t.c)});
+        against += !(dot(t.cross, normal) > 0);
+    }
     freeGSets(gsets);
     ztdDelGeom(g);
     ztdDelGeoBldr(b);
+    return against;
+}
+
+// The builder's split of the polygon laid in the tilted plane.
+void splitInPlane(const polytest::Ring &ring, polytest::Ring &took,
+                  std::vector<polytest::Tri2> &tris)
+{
+    splitOn(kTilted, ring, took, tris);
+}
+
+// "" when the builder splits the polygon laid in the plane into
+// triangles that all face along its normal and cover its region exactly
+// (points within a 10^5th of its size of a triangle's side left aside);
+// else the first fault.
+std::string splitsExactly(const Plane &plane, const polytest::Ring &ring, int samples,
+                          unsigned seed)
+{
+    polytest::Ring took;
+    std::vector<polytest::Tri2> tris;
+    const int against = splitOn(plane, ring, took, tris);
+    if (against > 0)
+        return std::to_string(against) + " triangles turn against the normal";
+    if (tris.size() + 2 > ring.size())
+        return std::to_string(tris.size()) + " triangles of " + std::to_string(ring.size()) +
+               " corners";
+    double x0 = took[0].x, x1 = x0, y0 = took[0].y, y1 = y0;
+    for (const polytest::P2 &p : took)
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
+        y1 = std::max(y1, p.y);
+    return polytest::covers(took, tris, samples, seed, 1e-5 * hypot(x1 - x0, y1 - y0));
 }
 
 // The work the builder spends on splitting the polygon.
@@ -458,7 +510,8 @@ TEST(Builder, LargeConcavePolygonsSplitExactly)
 
 // The work of splitting grows about as n log n: from 8,191 to 16,382
 // corners (the most an OpenFlight face holds) by a factor of at most
-// 2^1.3 for crescents, combs and spirals. Polygons that cross themselves
+// 2^1.3 for crescents, combs and spirals, and for outlines that pass
+// places twice (holes reached by slits, corners given twice). Polygons that cross themselves
 // (random corners, a ring wound many times) end within work bounded by a
 // multiple of n log n, in at most n - 2 triangles; so do degenerate ones
 // (corners on a few points, corners of every magnitude a float holds).
@@ -472,6 +525,10 @@ TEST(Builder, SplittingWorkGrowsAsNLogN)
         {"crescent", polytest::crescent},
         {"comb", polytest::comb},
         {"spiral", polytest::spiral},
+        {"three holes reached one from another",
+         [](int n) { return polytest::keyholes(n, 3, polytest::kChain, 5); }},
+        {"comb with corners given twice and in line",
+         [](int n) { return polytest::withRepeats(polytest::comb(n), 5); }},
     };
     for (const auto &s : shapes) {
         SCOPED_TRACE(s.what);
@@ -499,6 +556,101 @@ TEST(Builder, SplittingWorkGrowsAsNLogN)
         splitInPlane(*r, took, tris);
         EXPECT_LE(_ztdGetSplitWork() - before, 300ull * n * 16 + (1ull << 21));
         EXPECT_LE(tris.size(), (size_t)n - 2);
+    }
+}
+
+namespace {
+
+// One to three holes, by the seed.
+polytest::Ring holes(int n, unsigned seed, polytest::HoleWay way)
+{
+    return polytest::keyholes(n, 1 + (int)(seed % 3), way, seed);
+}
+
+} // namespace
+
+// Outlines that pass one place twice, through the builder's C functions
+// alone: each is split into triangles that face along its normal and
+// cover exactly what it bounds, flat and in a tilted plane.
+TEST(Builder, OutlinesThatPassOnePlaceTwice)
+{
+    configure();
+    const struct {
+        const char *what;
+        polytest::Ring ring;
+        double area;
+    } cases[] = {
+        {"keyhole: a square with a hole reached by a slit of no width", polytest::keyhole(), 12},
+        {"U with a corner given twice in a row", polytest::repeatedU(), 7},
+        {"triangles touching at corners on the closing side", polytest::touchingTeeth(9), 40},
+        // A notch of the outside reaching down to the corner (0, 0) of an
+        // ear from inside its triangle: the ear is no ear.
+        {"notch touching a corner from inside its ear",
+         {{-1, 4}, {0, 0}, {4, -1}, {7, -1}, {7, 7}, {3, 2}, {0, 0}, {2, 3}, {6, 7.5}, {-1, 7}},
+         50.75},
+        {"square with a slit of no width in from a side",
+         {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {4, 2}, {4, 4}, {0, 4}},
+         16},
+        {"square with a spike of no width out from a side",
+         {{0, 0}, {4, 0}, {4, 2}, {6, 2}, {4, 2}, {4, 4}, {0, 4}},
+         16},
+        {"hole touching the outline at one corner",
+         {{0, 0}, {2, 0}, {1, 1}, {1.5f, 2}, {2.5f, 2}, {2, 0}, {4, 0}, {4, 4}, {0, 4}},
+         14.25},
+        {"keyhole with the slit's corners each given twice",
+         {{0, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {1, 1}, {1, 3}, {3, 3}, {3, 1},
+          {1, 1}},
+         12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(fabs(polytest::area(c.ring)), c.area, 1e-9);
+        for (const Plane *plane : {&kFlat, &kTilted}) {
+            SCOPED_TRACE(plane->what);
+            EXPECT_EQ(splitsExactly(*plane, c.ring, 20000, 19), "");
+        }
+    }
+}
+
+// Random outlines that pass places twice and run corners in line (holes
+// reached by slits, chained, pinched to the outline or touching it;
+// combs, spirals, crescents and touching triangles with corners given
+// twice and added along their sides), below and above 1,024 corners,
+// flat, tilted and far from the origin: every one is split into
+// triangles that face along its normal and cover exactly what it
+// bounds, by its area and by points sampled against the outline itself.
+TEST(Builder, RandomOutlinesThatPassOnePlaceTwice)
+{
+    configure();
+    using namespace polytest;
+    const struct {
+        const char *what;
+        Ring (*make)(int n, unsigned seed);
+    } shapes[] = {
+        {"holes reached by slits", [](int n, unsigned s) { return holes(n, s, kSlits); }},
+        {"holes reached one from another", [](int n, unsigned s) { return holes(n, s, kChain); }},
+        {"holes, one pinched to the outline",
+         [](int n, unsigned s) { return withRepeats(holes(n, s, kPinched), s); }},
+        {"holes, one touching the outline",
+         [](int n, unsigned s) { return withRepeats(holes(n, s, kTouching), s); }},
+        {"comb", [](int n, unsigned s) { return withRepeats(comb(n & ~1), s); }},
+        {"spiral", [](int n, unsigned s) { return withRepeats(spiral(std::max(n, 128)), s); }},
+        {"crescent", [](int n, unsigned s) { return withRepeats(crescent(std::max(n, 64)), s); }},
+        {"touching triangles",
+         [](int n, unsigned s) { return withRepeats(touchingTeeth(n | 1), s); }},
+    };
+    const Plane *planes[] = {&kFlat, &kTilted, &kFar};
+    for (unsigned seed = 1; seed <= 12; seed++) {
+        std::mt19937 gen(seed);
+        // Below and above 1,024 corners in turn.
+        const int n = seed % 2 ? 24 + (int)(gen() % 1000) : 1025 + (int)(gen() % 2500);
+        for (const auto &shape : shapes) {
+            const Ring ring = shape.make(n, seed);
+            const Plane &plane = *planes[(seed + (unsigned)(&shape - shapes)) % 3];
+            SCOPED_TRACE(std::string(shape.what) + ", seed " + std::to_string(seed) + ", " +
+                         std::to_string(ring.size()) + " corners, " + plane.what);
+            EXPECT_EQ(splitsExactly(plane, ring, 4000, seed), "");
+        }
     }
 }
 

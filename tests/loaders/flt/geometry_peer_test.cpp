@@ -7,6 +7,7 @@
 #include "flt_geometry.h"
 #include "flt_peer.h"
 
+#include "../polygons.h"
 #include "../toolkit.h"
 #include "frametest.h"
 #include "support/tempdir.h"
@@ -186,6 +187,59 @@ TEST_F(FltGeometryPeer, WriterScenesMatchTheReader)
                 compare(peer, ourShapes(root), what.c_str());
                 ztDelete(root);
             }
+        }
+    }
+}
+
+// Faces whose outline passes one place twice, written by the peer's
+// writer: a keyhole (a square with a hole reached by a slit of no width),
+// given in full and by index, and a U with a corner given twice in a row.
+// Each is drawn with the area the peer's reader draws, every triangle
+// facing up, and every point of its region covered once and none outside
+// it.
+TEST_F(FltGeometryPeer, OutlinesThatPassOnePlaceTwice)
+{
+    zttest::TempDir dir;
+    const struct {
+        int z;
+        polytest::Ring outline;
+        double area;
+    } faces[] = {{0, polytest::keyhole(), 12},
+                 {1, polytest::repeatedU(), 7},
+                 {2, polytest::keyhole(), 12}};
+    auto area = [](const std::vector<polytest::Tri2> &tris) {
+        double a = 0;
+        for (const polytest::Tri2 &t : tris)
+            a += polytest::cross(t[0], t[1], t[2]) / 2;
+        return a;
+    };
+    for (const char *version : {"15.7", "16.1"}) {
+        SCOPED_TRACE(version);
+        const std::string path = dir.path(std::string("keyholes") + version + ".flt");
+        ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " " + version +
+                          " keyholes >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        std::map<int, std::vector<polytest::Tri2>> peer, ours;
+        const std::string read = run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null");
+        for (const Shape &s : peerShapes(read))
+            if (!s.point)
+                peer[(int)lround(s.v[0][2])].push_back(
+                    {polytest::P2{s.v[0][0], s.v[0][1]}, polytest::P2{s.v[1][0], s.v[1][1]},
+                     polytest::P2{s.v[2][0], s.v[2][1]}});
+        ztNode *root = ztdLoadFile_flt(path.c_str());
+        ASSERT_NE(root, nullptr);
+        for (const Prim &p : scenePrims(root))
+            if (p.type == 3)
+                ours[(int)lround(p.v[0].p[2])].push_back(
+                    {polytest::P2{p.v[0].p[0], p.v[0].p[1]}, polytest::P2{p.v[1].p[0], p.v[1].p[1]},
+                     polytest::P2{p.v[2].p[0], p.v[2].p[1]}});
+        ztDelete(root);
+        for (const auto &f : faces) {
+            SCOPED_TRACE("the face at z = " + std::to_string(f.z));
+            EXPECT_NEAR(area(peer[f.z]), f.area, 1e-5);
+            EXPECT_NEAR(area(ours[f.z]), f.area, 1e-5);
+            EXPECT_EQ(polytest::splits(f.outline, ours[f.z], 20000, 13), "");
         }
     }
 }

@@ -715,6 +715,19 @@ TEST_F(FltGeometry, MeshesAndTextureLayers)
                                 (p.v[2].p[0] - p.v[0].p[0]) * (p.v[1].p[1] - p.v[0].p[1]));
              EXPECT_NEAR(area, 16 - 0.5 * 4 * 3, 1e-6);
          }},
+        {"indexed keyhole: a square with a hole reached by a slit, its corners named twice",
+         {mesh("k"),
+          pool({Vtx(0, 0, 0), Vtx(4, 0, 0), Vtx(4, 4, 0), Vtx(0, 4, 0), Vtx(1, 1, 0), Vtx(1, 3, 0),
+                Vtx(3, 3, 0), Vtx(3, 1, 0)}),
+          push(), primitive(4, 2, {0, 1, 2, 3, 0, 4, 5, 6, 7, 4}), pop()},
+         [&](const std::vector<Prim> &ps, const NotifyCapture &) {
+             std::vector<polytest::Tri2> tris;
+             for (const Prim &p : ps)
+                 tris.push_back({polytest::P2{p.v[0].p[0], p.v[0].p[1]},
+                                 polytest::P2{p.v[1].p[0], p.v[1].p[1]},
+                                 polytest::P2{p.v[2].p[0], p.v[2].p[1]}});
+             EXPECT_EQ(polytest::splits(polytest::keyhole(), tris, 20000, 17), "");
+         }},
         {"index past the pool, unknown type: skipped with one notice",
          {mesh("b"), pool(row(2)), push(), primitive(1, 4, {0, 1, 9}), primitive(7, 4, {0, 1, 2}),
           primitive(1, 4, {0, 1, 2}), pop()},

@@ -2,12 +2,14 @@
 
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
-        deep, draw, copies and placed (all of them when none is named)
-    dxf_oracle.py array FILE CORNERS COLUMNS ROWS
+        deep, draw, copies, placed and keyhole (all of them when none is
+        named)
+    dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
         with the face before, a first index of 0), inserted once as an
-        array of COLUMNS x ROWS copies
+        array of COLUMNS x ROWS copies; with COLUMNS2 and ROWS2, inserted
+        first as an array of that many copies apart from the other
     dxf_oracle.py read FILE...
         prints, for each FILE, a line "file FILE", the triangles of its
         faces as ezdxf reads them, one a line (three corners, each its
@@ -251,11 +253,47 @@ def polygon(layout, points):
     mesh.dxf.n_count = faces
 
 
-def array_drawing(corners, columns, rows):
+def array_drawing(corners, columns, rows, columns2=0, rows2=0):
     doc = ezdxf.new("R2000")
     polygon(doc.blocks.new("Crescent"), crescent(corners))
+    if columns2 and rows2:
+        first = doc.modelspace().add_blockref("Crescent", (0, -1000, 0))
+        first.grid(size=(rows2, columns2), spacing=(12, 22))
     ref = doc.modelspace().add_blockref("Crescent", (0, 0, 0))
     ref.grid(size=(rows, columns), spacing=(12, 22))
+    return doc
+
+
+def keyhole_drawing():
+    """Faces whose outline passes one place twice, each one polyface face
+    whose records after the first go on with it (a first index of 0): a
+    keyhole (a 4 x 4 square with a 2 x 2 hole reached from a corner by a
+    slit of no width, its corners stored once and named twice) at z = 0,
+    the same in a block inserted at z = 2, and a U with a corner given
+    twice in a row at z = 1."""
+    doc = ezdxf.new("R2000")
+    square = [(0, 0), (4, 0), (4, 4), (0, 4), (1, 1), (1, 3), (3, 3), (3, 1)]
+    outline = [1, 2, 3, 4, 1, 5, 6, 7, 8, 5]
+    u = [(0, 0), (3, 0), (3, 3), (2, 3), (2, 1), (2, 1), (1, 1), (1, 3), (0, 3)]
+
+    def face(layout, points, indices, z):
+        mesh = layout.add_polyface()
+        for x, y in points:
+            mesh.append_vertex((x, y, z), dxfattribs={"flags": 192})
+        records = [indices[:4]] + [[0] + indices[k:k + 3] for k in range(4, len(indices), 3)]
+        for r in records:
+            attribs = {"flags": 128}
+            for name, i in zip(("vtx0", "vtx1", "vtx2", "vtx3"), r):
+                attribs[name] = i
+            mesh.append_vertex((0, 0, 0), dxfattribs=attribs)
+        mesh.dxf.m_count = len(points)
+        mesh.dxf.n_count = len(records)
+
+    msp = doc.modelspace()
+    face(msp, square, outline, 0)
+    face(msp, u, list(range(1, len(u) + 1)), 1)
+    face(doc.blocks.new("Keyhole"), square, outline, 0)
+    msp.add_blockref("Keyhole", (0, 0, 2))
     return doc
 
 
@@ -401,12 +439,13 @@ DRAWINGS = {
     "draw": draw_drawing,
     "copies": lambda: copies_drawings()[0],
     "placed": lambda: copies_drawings()[1],
+    "keyhole": keyhole_drawing,
 }
 
 
 def main():
     if sys.argv[1] == "array":
-        array_drawing(*(int(v) for v in sys.argv[3:6])).saveas(sys.argv[2])
+        array_drawing(*(int(v) for v in sys.argv[3:8])).saveas(sys.argv[2])
     elif sys.argv[1] == "write":
         for name in sys.argv[3:] or DRAWINGS:
             DRAWINGS[name]().saveas("%s/%s.dxf" % (sys.argv[2], name))

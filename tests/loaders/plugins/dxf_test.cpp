@@ -9,6 +9,7 @@
 #include <ztGroup.h>
 
 #include "loaders/plugins/dxforacle.h"
+#include "loaders/polygons.h"
 #include "loaders/toolkit.h"
 #include "support/cost.h"
 #include "support/notifycapture.h"
@@ -394,6 +395,88 @@ TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
     EXPECT_EQ(tris[1].size(), 6u * (2 * 38 + 2 + 2 * 22));
     EXPECT_EQ(compare(tris[0], tris[1]), "");
     EXPECT_LT(work[0] * 4, work[1]);
+}
+
+// Faces whose outline passes one place twice, written by ezdxf as
+// polyface faces whose records after the first go on with the face: a
+// keyhole (its corners named twice by index), the same in a block, and a
+// U with a corner given twice in a row. Each is drawn with its area, its
+// triangles facing up, every point of its region covered once and none
+// outside it.
+TEST(Dxf, FacesThatPassOnePlaceTwice)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    ezdxfWrite(dir.dir(), "keyhole");
+    NotifyCapture cap(ZT_NFY_WARN);
+    ztNode *root = ztdLoadFile_dxf(dir.path("keyhole.dxf").c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
+    std::map<int, std::vector<polytest::Tri2>> byHeight;
+    for (const Tri &t : trianglesOf(root)) {
+        polytest::Tri2 flat;
+        for (int k = 0; k < 3; k++)
+            flat[(size_t)k] = {t[(size_t)k].v[0], t[(size_t)k].v[1]};
+        byHeight[(int)lround(t[0].v[2])].push_back(flat);
+    }
+    ztDelete(root);
+    const struct {
+        int z;
+        polytest::Ring outline;
+        double area;
+    } faces[] = {{0, polytest::keyhole(), 12},
+                 {1, polytest::repeatedU(), 7},
+                 {2, polytest::keyhole(), 12}};
+    for (const auto &f : faces) {
+        SCOPED_TRACE("the face at z = " + std::to_string(f.z));
+        EXPECT_NEAR(polytest::area(f.outline), f.area, 1e-12);
+        EXPECT_EQ(polytest::splits(f.outline, byHeight[f.z], 20000, 11), "");
+    }
+}
+
+// A block of one polygon of 700 corners (a polyface face of many
+// records) inserted as an array of 100 copies, then as one of 4,000
+// (about 2.8 million triangles, past the load's budget): the second
+// reference is left out whole, with one warning, before any of its
+// copies is drawn; the first is drawn whole. A reference whose copies
+// draw nothing is no reference past the budget.
+TEST(Dxf, BlockArrayPastTheBudgetLeftOutWhole)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    const std::string path = dir.path("array.dxf");
+    run("/usr/bin/python3 " ZT_DXF_ORACLE " array " + path + " 700 80 50 10 10");
+    NotifyCapture cap(ZT_NFY_INFO);
+    ztNode *root = ztdLoadFile_dxf(path.c_str());
+    ASSERT_NE(root, nullptr);
+    const std::vector<Tri> tris = trianglesOf(root);
+    ztDelete(root);
+    EXPECT_EQ(tris.size(), 100u * 698);
+    for (const Tri &t : tris)
+        ASSERT_LT(t[0].v[1], -500.0f) << "a triangle of the array past the budget";
+    std::vector<std::string> want = withPath(
+        {"2/5 ztdLoadFile_dxf: %s: the drawing makes more than 2097152 triangles: the rest is "
+         "left out"},
+        path);
+    const std::vector<std::string> stats = statistics(path, 100 * 698);
+    want.insert(want.end(), stats.begin(), stats.end());
+    EXPECT_EQ(cap.lines(ZT_NFY_INFO), want);
+
+    // A polygon mesh counts the quadrilaterals it draws: one of a single
+    // row draws none, however many copies an array makes of it.
+    const std::string row = dir.path("row.dxf");
+    std::ofstream(row) << drawing(
+        face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0}) +
+            insert("R", " 70\n2000\n 71\n1000\n 44\n1\n 45\n1\n"),
+        block("R", "  0\nPOLYLINE\n 66\n1\n 70\n16\n 71\n1\n 72\n3\n"
+                   "  0\nVERTEX\n 10\n0\n 20\n0\n 30\n0\n  0\nVERTEX\n 10\n1\n 20\n0\n 30\n0\n"
+                   "  0\nVERTEX\n 10\n2\n 20\n0\n 30\n0\n  0\nSEQEND\n"));
+    cap.clear();
+    root = ztdLoadFile_dxf(row.c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(trianglesOf(root).size(), 1u);
+    ztDelete(root);
+    EXPECT_EQ(cap.lines(ZT_NFY_WARN), std::vector<std::string>());
 }
 
 // Every colour index, BYBLOCK and BYLAYER outside a block, and true

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -313,6 +317,158 @@ TEST(Matrix, RowAndColumnAccessLeaveTheFourthElement)
     ztGetMat4dRowVec3d(&d, 3, &outd);
     EXPECT_EQ(outd, vd);
     EXPECT_EQ(d.getMatType(), ZTMTX_TRANSLATE);
+}
+
+namespace {
+
+// One form of the row and column accessors: the name its warning gives,
+// what it indexes, and the call, whose outputs (if any) go to out[0..3].
+template <class M, class T> struct IndexForm {
+    std::string name;
+    const char *what;
+    std::function<void(M *, int, T *)> call;
+};
+
+template <class M, class T, class V> std::vector<IndexForm<M, T>> indexForms(const char *cls)
+{
+    const std::string c(cls);
+    auto vec = [](T *out) { return V(out[0], out[1], out[2]); };
+    auto keep = [](T *out, const V &v) { out[0] = v[0], out[1] = v[1], out[2] = v[2]; };
+    return {
+        {c + "::setRow", "Row", [=](M *m, int i, T *out) { m->setRow(i, vec(out)); }},
+        {c + "::getRow", "Row",
+         [=](M *m, int i, T *out) {
+             V v = vec(out);
+             m->getRow(i, v);
+             keep(out, v);
+         }},
+        {c + "::setCol", "Column", [=](M *m, int i, T *out) { m->setCol(i, vec(out)); }},
+        {c + "::getCol", "Column",
+         [=](M *m, int i, T *out) {
+             V v = vec(out);
+             m->getCol(i, v);
+             keep(out, v);
+         }},
+    };
+}
+
+// The eight flat forms of one precision, each with its name.
+template <class F> struct Named {
+    const char *name;
+    F fn;
+};
+#define NAMED(fn)                                                                                  \
+    {                                                                                              \
+#fn, fn                                                                                    \
+    }
+
+template <class M, class T, class V> struct FlatForms {
+    Named<void (*)(M *, int, const V *)> setRowVec, setColVec;
+    Named<void (*)(M *, int, T, T, T, T)> setRow, setCol;
+    Named<void (*)(const M *, int, V *)> getRowVec, getColVec;
+    Named<void (*)(const M *, int, T *, T *, T *, T *)> getRow, getCol;
+
+    std::vector<IndexForm<M, T>> forms() const
+    {
+        auto setVec = [](auto fn) {
+            return [fn](M *m, int i, T *o) {
+                V v(o[0], o[1], o[2]);
+                fn(m, i, &v);
+            };
+        };
+        auto set4 = [](auto fn) {
+            return [fn](M *m, int i, T *o) { fn(m, i, o[0], o[1], o[2], o[3]); };
+        };
+        auto getVec = [](auto fn) { return [fn](M *m, int i, T *o) { fn(m, i, (V *)o); }; };
+        auto get4 = [](auto fn) {
+            return [fn](M *m, int i, T *o) { fn(m, i, o, o + 1, o + 2, o + 3); };
+        };
+        return {
+            {setRowVec.name, "Row", setVec(setRowVec.fn)},
+            {setRow.name, "Row", set4(setRow.fn)},
+            {getRowVec.name, "Row", getVec(getRowVec.fn)},
+            {getRow.name, "Row", get4(getRow.fn)},
+            {setColVec.name, "Column", setVec(setColVec.fn)},
+            {setCol.name, "Column", set4(setCol.fn)},
+            {getColVec.name, "Column", getVec(getColVec.fn)},
+            {getCol.name, "Column", get4(getCol.fn)},
+        };
+    }
+};
+
+// The memory around a matrix and its outputs, all of one pattern but the
+// matrix: a refused call leaves every byte as it was.
+template <class M, class T> struct Guarded {
+    T before[16];
+    M m;
+    T after[16];
+    T outBefore[8];
+    T out[4];
+    T outAfter[8];
+};
+
+template <class M, class T> void sweepBadIndexes(const std::vector<IndexForm<M, T>> &forms)
+{
+    for (const IndexForm<M, T> &f : forms)
+        for (int i : {-1, -3, 4, 5, 9, INT_MIN, INT_MAX}) {
+            SCOPED_TRACE(f.name + " index " + std::to_string(i));
+            Guarded<M, T> g;
+            memset((void *)&g, 0x5a, sizeof g);
+            for (int k = 0; k < 16; k++)
+                g.m.mat[k / 4][k % 4] = (T)k;
+            for (T &o : g.out)
+                o = (T)-7;
+            Guarded<M, T> was;
+            memcpy((void *)&was, (const void *)&g, sizeof g);
+            zttest::NotifyCapture notes(ZT_NFY_WARN);
+            f.call(&g.m, i, g.out);
+            EXPECT_EQ(memcmp((const void *)&g, (const void *)&was, sizeof g), 0);
+            ASSERT_EQ(notes.messages().size(), 1u);
+            EXPECT_EQ(notes.messages()[0].errorClass, ZT_NFY_USAGE);
+            EXPECT_EQ(notes.messages()[0].text,
+                      f.name + "() " + f.what + " " + std::to_string(i) + " out of range 0-3.");
+        }
+}
+
+} // namespace
+
+// Every form of the row and column accessors, single and double, methods
+// and flat functions, refuses an index outside 0..3 with a warning and
+// touches nothing around the matrix or its outputs; indexes 0..3 work.
+TEST(Matrix, RowAndColumnIndexesOutsideTheMatrixAreRefused)
+{
+    auto single = indexForms<ztMatrix, float, ztVec3>("ztMatrix");
+    const FlatForms<ztMatrix, float, ztVec3> flat = {
+        NAMED(ztSetMatRowVec3), NAMED(ztSetMatColVec3), NAMED(ztSetMatRow), NAMED(ztSetMatCol),
+        NAMED(ztGetMatRowVec3), NAMED(ztGetMatColVec3), NAMED(ztGetMatRow), NAMED(ztGetMatCol),
+    };
+    for (const auto &f : flat.forms())
+        single.push_back(f);
+    sweepBadIndexes(single);
+
+    auto twin = indexForms<ztMatrix4d, double, ztVec3d>("ztMatrix4d");
+    const FlatForms<ztMatrix4d, double, ztVec3d> flatd = {
+        NAMED(ztSetMat4dRowVec3), NAMED(ztSetMat4dColVec3d), NAMED(ztSetMat4dRow),
+        NAMED(ztSetMat4dCol),     NAMED(ztGetMat4dRowVec3d), NAMED(ztGetMat4dColVec3d),
+        NAMED(ztGetMat4dRow),     NAMED(ztGetMat4dCol),
+    };
+    for (const auto &f : flatd.forms())
+        twin.push_back(f);
+    sweepBadIndexes(twin);
+
+    // The edges of the range are taken, with no warning.
+    zttest::NotifyCapture notes(ZT_NFY_WARN);
+    ztMatrix m;
+    m.makeIdent();
+    ztSetMatRow(&m, 0, 1, 2, 3, 4);
+    ztSetMatCol(&m, 3, 5, 6, 7, 8);
+    float x, y, z, w;
+    ztGetMatRow(&m, 0, &x, &y, &z, &w);
+    EXPECT_EQ(x + y + z + w, 1 + 2 + 3 + 5.0f);
+    ztVec3 v;
+    m.getCol(3, v);
+    EXPECT_EQ(v, ztVec3(5, 6, 7));
+    EXPECT_TRUE(notes.messages().empty());
 }
 
 TEST(Matrix, ElementWiseOperations)

@@ -20,6 +20,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -104,6 +105,12 @@ TEST(ASDNode, SettingsAndTheirWarnings)
              EXPECT_EQ(ztMemory::getSize(asd->zt_getRingBoxes()), 6 * sizeof(ztBox));
          },
          ""},
+        {"INT_MAX clip rings: the count asked, the rings kept",
+         [&] {
+             ztASDNumClipRings(asd, INT_MAX);
+             EXPECT_EQ(ztGetASDNumClipRings(asd), 5);
+         },
+         "ztASD::setNumClipRings() cannot allocate 2147483648 boxes for 2147483647 clip rings."},
         {"sync group 0",
          [&] {
              const unsigned int g = ztGetASDSyncGroup(asd);

@@ -302,6 +302,7 @@ TEST(Channel, BufferCopiesFollowUpdates)
     src->nb_setBinOrder(6, 3);
     EXPECT_EQ(copy->nb_getBinOrder(6), 3);
 
+    ztGeoState *gs = new ztGeoState;
     struct Row {
         int code;
         std::function<void()> change;
@@ -320,8 +321,7 @@ TEST(Channel, BufferCopiesFollowUpdates)
          [&] { float a, l, h, s, m; copy->nb_getStressFilter(&a, &l, &h, &s, &m); return a == 0.5f && m == 7; }},
         {35, [&] { src->nb_setViewOffsets(ztVec3(1, 0, 0), ztVec3(0, 0, 0)); },
          [&] { ztVec3 x, h; copy->nb_getViewOffsets(x, h); return x == ztVec3(1, 0, 0); }},
-        {37, [&] { src->nb_setGState((ztGeoState *)src); },
-         [&] { return copy->nb_getGState() == (ztGeoState *)src; }},
+        {37, [&] { src->nb_setGState(gs); }, [&] { return copy->nb_getGState() == gs; }},
     };
     for (const Row &row : rows) {
         row.change();
@@ -343,11 +343,14 @@ TEST(Channel, BufferCopiesFollowUpdates)
     EXPECT_NE(copy->nb_getChanData(), (void *)data);
     EXPECT_STREQ((const char *)copy->nb_getChanData(), "abcdefg");
 
-    // Both copies go; the storage they share goes with the last.
+    // Both copies go; the storage they share goes with the last, and each
+    // copy lets go of the geometry state it held.
+    EXPECT_EQ(gs->getRef(), 2);
     delete copy;
     EXPECT_EQ(src->nb_getBinOrder(6), 3);
     EXPECT_EQ(ztMemory::checkDelete(src), 1);
     EXPECT_EQ(ztGetPipe(0)->nb_getNumChans(), 0);
+    EXPECT_EQ(ztDelete(gs), 1);
 }
 
 // The draw copy: a channel whose DRAW mode is 0 takes only its DRAW mask

@@ -7,8 +7,13 @@
 #include <ztSequence.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 using walktest::Lines;
 using zttest::NotifyCapture;
@@ -218,6 +223,268 @@ TEST(SequenceHostile, BadFramesIndexesAndRemovedChildren)
     EXPECT_EQ(at(held, 201), 1);
     EXPECT_EQ(ztGetSeqMode(held), ZTSEQ_HOLD);
     EXPECT_EQ(at(held, 205), 1);
+}
+
+namespace {
+
+// The steps one child at a time, as the sequence pass has always taken
+// them: the model that a late frame's arithmetic over whole periods must
+// agree with. Times are the scaled display times per child.
+struct StepModel {
+    std::vector<double> times;
+    int begin = 0, end = -1, reps = 1;
+    bool swing = false;
+    int frame = -1, repsDone = 0;
+    double frameEnd = 0, startTime = -1;
+    bool halted = false, held = false;
+    long long steps = 0;
+
+    int count() const { return (int)times.size(); }
+    int last(int i) const { return i < 0 ? count() - 1 : i; }
+    // 1, 0 (a negative time: held), -1 (no such child).
+    int frameTime()
+    {
+        if (frame < 0 || frame >= count()) {
+            frame = -1;
+            return -1;
+        }
+        if (times[frame] < 0) {
+            held = true;
+            return 0;
+        }
+        frameEnd += times[frame];
+        return 1;
+    }
+    void doFrame(double now)
+    {
+        if (halted || held)
+            return;
+        if (startTime < 0) {
+            startTime = frameEnd = now;
+            frame = last(begin);
+            frameTime();
+            return;
+        }
+        if (now < frameEnd)
+            return;
+        int b = last(begin), e = last(end), dir = e < b ? -1 : 1;
+        if (swing && (repsDone & 1)) {
+            std::swap(b, e);
+            dir = -dir;
+        }
+        int n = 0;
+        bool timed = false;
+        do {
+            const int next = frame + dir;
+            if (dir * next > dir * e) {
+                if (swing) {
+                    frame = b == e ? b : e - dir;
+                    std::swap(b, e);
+                    dir = -dir;
+                } else {
+                    frame = b;
+                }
+                if (++repsDone >= reps) {
+                    halted = true;
+                    frame = -1;
+                    repsDone = 0;
+                    return;
+                }
+            } else {
+                frame = next;
+            }
+            const double before = frameEnd;
+            if (frameTime() < 1)
+                return;
+            n++;
+            steps++;
+            timed = timed || frameEnd != before;
+            if (n > count() && !timed)
+                return;
+        } while (now >= frameEnd);
+    }
+};
+
+// A running sequence of the model's children and times (speed 1/scale).
+ztSequence *sequenceLike(const StepModel &m, const std::vector<float> &stored, float speed)
+{
+    ztSequence *seq = ztNewSeq();
+    for (int i = 0; i < m.count(); i++) {
+        ztAddChild((ztGroup *)seq, (ztNode *)ztNewGroup());
+        ztSeqTime(seq, i, stored[i]);
+    }
+    ztSeqInterval(seq, m.swing ? ZTSEQ_PINGPONG : ZTSEQ_LOOP, m.begin, m.end);
+    ztSeqDuration(seq, speed, m.reps);
+    ztSeqMode(seq, ZTSEQ_RUN);
+    return seq;
+}
+
+// At most this many child times read in one frame, late or not: a few
+// passes over the children.
+long long frameWork(int children) { return 8LL * (children + 1); }
+
+} // namespace
+
+// Random children, times (zeros and, rarely, a negative one among them),
+// speeds, intervals, repetitions and frame gaps from a fraction of a child
+// to thousands of passes, after a few cases of long runs of zero times:
+// every frame the sequence shows the child, the passes, the end time and
+// the mode that stepping one child at a time gives, and reads no more than
+// a few passes' times however late the frame. Times in 64ths of a second
+// keep every sum exact; a second run takes arbitrary times.
+TEST(SequenceLateFrames, ArithmeticOverPeriodsMatchesSteppingChildByChild)
+{
+    walktest::configure();
+    long long modelSteps = 0, nodeReads = 0;
+    // Runs the model and a sequence like it through the frames at `nows`.
+    auto compare = [&](StepModel m, const std::vector<float> &stored, float speed, bool exact,
+                       const std::vector<double> &nows, const std::string &name) {
+        ztSequence *seq = sequenceLike(m, stored, speed);
+        for (double now : nows) {
+            const long long before = seq->timesRead, stepsBefore = m.steps;
+            seq->zt_doFrame(now);
+            m.doFrame(now);
+            const std::string at = name + " at " + std::to_string(now);
+            ASSERT_EQ(seq->frame, m.frame) << at;
+            ASSERT_EQ(seq->repsDone, m.repsDone) << at;
+            ASSERT_EQ(seq->mode, m.halted ? ZTSEQ_HALT : m.held ? ZTSEQ_HOLD : ZTSEQ_RUN) << at;
+            if (!m.halted) {
+                if (exact)
+                    ASSERT_EQ(seq->frameEnd, m.frameEnd) << at;
+                else
+                    ASSERT_NEAR(seq->frameEnd, m.frameEnd, 1e-9 * std::fabs(now)) << at;
+            }
+            ASSERT_LE(seq->timesRead - before, frameWork(m.count())) << at;
+            nodeReads += seq->timesRead - before;
+            modelSteps += m.steps - stepsBefore;
+        }
+        ztSeqMode(seq, ZTSEQ_HALT);
+    };
+
+    // Runs of zero times longer than the children, which the steps stop
+    // after one pass over the children in a frame.
+    struct Fixed {
+        std::vector<float> times;
+        bool swing;
+        int begin, end;
+    };
+    const Fixed fixed[] = {
+        {{1, 0, 0, 0}, true, 0, 3},
+        {{0, 0, 0, 1}, true, 0, 3},
+        {{0, 0, 0, 0, 1}, true, 4, 0},
+        {{0, 0, 1}, false, 0, 2},
+        {{1, 0, 0, 0, 0, 0}, true, 1, 5},
+    };
+    for (const Fixed &c : fixed) {
+        StepModel m;
+        for (float t : c.times)
+            m.times.push_back(t);
+        m.swing = c.swing;
+        m.begin = c.begin;
+        m.end = c.end;
+        m.reps = 1000000;
+        compare(m, c.times, 1.0f, true, {0, 5, 10, 10.5, 20, 1000, 1001, 5000},
+                "times " + std::to_string(c.times.size()) + (c.swing ? " swing" : " cycle"));
+        if (HasFatalFailure())
+            return;
+    }
+
+    std::mt19937 rng(108);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int speeds[] = {1, 2, 4}; // and their inverses
+    for (int exact = 1; exact >= 0; exact--)
+        for (int trial = 0; trial < 150; trial++) {
+            StepModel m;
+            const int n = pick(1, 6);
+            const int sp = speeds[pick(0, 2)];
+            const float speed = pick(0, 1) ? (float)sp : 1.0f / (float)sp;
+            const float scale = 1.0f / speed;
+            std::vector<float> stored(n);
+            // Mostly zero times in some trials: long runs of them.
+            const int zeros = pick(0, 2) ? 15 : 70;
+            for (int i = 0; i < n; i++) {
+                const int kind = pick(0, 99);
+                if (kind < zeros)
+                    stored[i] = 0.0f;
+                else if (kind < zeros + 2)
+                    stored[i] = -1.0f / 64;
+                else if (exact)
+                    stored[i] = (float)pick(1, 32) / 64;
+                else
+                    stored[i] = std::uniform_real_distribution<float>(1e-4f, 0.3f)(rng);
+                m.times.push_back((double)stored[i] * scale);
+            }
+            m.begin = pick(-1, n - 1);
+            m.end = pick(-1, n - 1);
+            m.swing = pick(0, 1);
+            const int repChoices[] = {1, 2, 3, 7, 50, 1000000};
+            m.reps = repChoices[pick(0, 5)];
+            std::vector<double> nows;
+            double now = pick(0, 800) / 8.0;
+            for (int f = 0; f < 30; f++) {
+                const int size = pick(0, 9);
+                now += size < 4   ? pick(0, 16) / 256.0
+                       : size < 7 ? pick(1, 80) / 8.0
+                                  : (double)pick(1, 400);
+                nows.push_back(now);
+            }
+            compare(m, stored, speed, exact, nows,
+                    "trial " + std::to_string(trial) + (exact ? " exact" : " inexact"));
+            if (HasFatalFailure())
+                return;
+        }
+    // The late frames were late: stepping took far more steps than the
+    // sequence read times.
+    EXPECT_GT(modelSteps, 20 * nodeReads);
+}
+
+// Children of 1e-7 s and one frame 100 s late: one frame's work, to the
+// child and passes stepping would reach (a billion steps, counted here
+// exactly from the times as doubles), cycling and swinging; and the last
+// repetition still halts the sequence.
+TEST(SequenceLateFrames, TinyTimesAndALateFrameCostOneFramesWork)
+{
+    walktest::configure();
+    const int n = 4;
+    // Half way through a child's time, far from the rounding of a step.
+    const double late = 100.00000003, t = 1e-7;
+    // Steps completed by then, floor(late / t), from both as integer
+    // mantissas and powers of two.
+    int lateExp = 0, tExp = 0;
+    const auto lateMant = (unsigned __int128)std::ldexp(std::frexp(late, &lateExp), 53);
+    const auto tMant = (uint64_t)std::ldexp(std::frexp(t, &tExp), 53);
+    const uint64_t done = (uint64_t)((lateMant << (lateExp - tExp)) / tMant);
+    ASSERT_EQ(done, 1000000000ULL);
+
+    struct Case {
+        bool swing;
+        int reps;
+        int frame, repsDone, mode;
+    };
+    const int period = 2 * (n - 1);
+    const int pos = (int)(done % period);
+    const Case cases[] = {
+        {false, INT_MAX, (int)(done % n), (int)(done / n), ZTSEQ_RUN},
+        {true, INT_MAX, pos < n ? pos : period - pos, (int)((done - 1) / (n - 1)), ZTSEQ_RUN},
+        {false, 1000000, -1, 0, ZTSEQ_HALT},
+        {true, 1000001, -1, 0, ZTSEQ_HALT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.swing ? "swing" : "cycle");
+        ztSequence *seq = sequenceOf(n, 1e-7);
+        ztSeqInterval(seq, c.swing ? ZTSEQ_PINGPONG : ZTSEQ_LOOP, 0, -1);
+        ztSeqDuration(seq, 1.0f, c.reps);
+        ztSeqMode(seq, ZTSEQ_RUN);
+        seq->zt_doFrame(0.0);
+        const long long before = seq->timesRead;
+        seq->zt_doFrame(late);
+        EXPECT_LE(seq->timesRead - before, frameWork(n));
+        int reps = -1;
+        EXPECT_EQ(ztGetSeqFrame(seq, &reps), c.frame);
+        EXPECT_EQ(reps, c.repsDone);
+        EXPECT_EQ(ztGetSeqMode(seq), c.mode);
+        ztSeqMode(seq, ZTSEQ_HALT);
+    }
 }
 
 TEST(SequenceWalks, CullShowsTheCurrentChild)

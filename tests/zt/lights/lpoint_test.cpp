@@ -5,6 +5,7 @@
 
 #include "frametest.h"
 #include "support/gltest.h"
+#include "support/heap.h"
 #include "support/notifycapture.h"
 
 #include <GL/gl.h>
@@ -13,6 +14,10 @@
 #include <cmath>
 #include <sstream>
 #include <stdio.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using zttest::NotifyCapture;
 typedef std::vector<std::string> Lines;
@@ -286,4 +291,49 @@ TEST(LightPoint, DrawnAsPlainPoints)
                           << first / lighttest::kW << "): " << std::hex << shown[first]
                           << " against " << plain[first];
     EXPECT_GE(lit, 1u + 1 + 16 + 16 + 49 - 8);
+}
+
+// Light points whose sets were given another geometry state, drawn and
+// then deleted, release the geometry state and light-point state they
+// made: rounds of ten leave the heap as it was, and nothing unreachable
+// for the leak checker.
+TEST(LightPoint, DeletedAfterTheirSetsStateWasReplacedLeaveNothing)
+{
+    ztChannel *chan = lighttest::start();
+    NotifyCapture quiet(ZT_NFY_WARN);
+    ztGroup *group = ztNewGroup();
+    ztChanScene(chan, lighttest::sceneOf((ztNode *)group));
+    ztGeoState *other = ztNewGState(NULL);
+    ztRef(other);
+    auto round = [&] {
+        std::vector<ztLightPoint *> made;
+        for (int i = 0; i < 10; i++) {
+            ztLightPoint *lp = ztNewLPoint(3);
+            ztGSetGState(ztGetLPointGSet(lp), other);
+            ztAddChild(group, (ztNode *)lp);
+            made.push_back(lp);
+        }
+        ztFrame();
+        for (ztLightPoint *lp : made) {
+            ztRemoveChild(group, (ztNode *)lp);
+            EXPECT_EQ(ztDelete(lp), 1);
+        }
+        // Deletions wait for the frames that may still use the nodes.
+        for (int f = 0; f < 4; f++)
+            ztFrame();
+        quiet.clear(); // the obsolete-node warnings
+    };
+    // What grows once in the first frames (some 30), grown.
+    for (int r = 0; r < 6; r++)
+        round();
+    const size_t before = zttest::heapInUse();
+    for (int r = 0; r < 8; r++)
+        round();
+    // Eight rounds would leave some 40 KB of states behind.
+    EXPECT_LT(zttest::heapInUse(), before + 4096);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+    EXPECT_EQ(ztGetRef(other), 1);
+    ztUnrefDelete(other);
 }

@@ -396,9 +396,14 @@ TEST(FrameStats, ChannelStatisticsAndObjectCopy)
     EXPECT_TRUE(cap.has("ztCopy() Cannot copy type ztStats to ztFrameStats\n"));
     ztMemory::checkDelete(plain);
 
-    // The channel's last copy hands its statistics to deferred deletion.
+    // The channel's last copy hands its statistics to deferred deletion;
+    // they name no channel any more, not the one that takes its id.
+    const int id = ztGetId(chan);
     ztDelete(chan);
     EXPECT_TRUE(fs->zt_isDeletionQueued());
+    ztChannel *next = ztNewChan(ztGetPipe(0));
+    ASSERT_EQ(ztGetId(next), id);
+    EXPECT_EQ(fs->zt_getParent(), nullptr);
 }
 
 // The Kavel class needs an effective user id of 0: the refusal runs as an

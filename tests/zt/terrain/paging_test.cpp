@@ -421,6 +421,57 @@ TEST(TerrainPaging, RequestsFollowTheEye)
     EXPECT_EQ(blocks(t.get(), 0), "0,0 ");
 }
 
+// A window far wider than the grid (page size 30,000 over 8 by 8 tiles):
+// a change of tile looks at the 64 tiles that exist, not at the window's
+// area, and requests what it did before.
+TEST(TerrainPaging, AWindowWiderThanTheGridCostsTheGridsTiles)
+{
+    unsetenv("ZTPAGELODS");
+    Scratch dir;
+    Params p;
+    p.add(1, 1, 1, 1, 80, 80);
+    p.add(30000, 30000, 8, 8, 10, 10);
+    const std::string prefix = dir.path("t");
+    writeEmptyTiles(dir, p, prefix);
+    TerrainPtr t = newTerrain();
+    p.apply(t.get(), 1, 1, prefix.c_str());
+    configure(t.get());
+    t->initPaging(1);
+    std::string all;
+    for (int x = 0; x < 8; x++)
+        for (int y = 0; y < 8; y++)
+            all += std::to_string(x) + "," + std::to_string(y) + " ";
+
+    struct Step {
+        float x, y;
+        long long candidates; // looked at by this step
+        int holders;          // requests made (each a new holder)
+    };
+    const Step steps[] = {
+        {5, 5, 64, 64},     // the first tile: every tile enters
+        {6, 6, 0, 0},       // the same tile
+        {35, 55, 64, 0},    // tile (3, 5): all in the window already
+        {79, 79, 64, 0},    // tile (7, 7)
+        {-500, 900, 64, 0}, // tile (-50, 90): off the grid, the grid in reach
+        {-3e5f, 5, 0, 0},   // beyond the window's reach on x
+    };
+    long long before = t->getPageCandidates();
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.y));
+        t->setEyePoint(ztVec3(s.x, s.y, 0), ztVec3(0, 0, 0));
+        testing::internal::CaptureStdout();
+        t->pageTiles();
+        const std::string printed = captured();
+        EXPECT_EQ(t->getPageCandidates() - before, s.candidates);
+        before = t->getPageCandidates();
+        size_t lines = 0;
+        for (size_t at = 0; (at = printed.find("Added tileHolder", at)) != std::string::npos; at++)
+            lines++;
+        EXPECT_EQ(lines, (size_t)s.holders);
+        EXPECT_EQ(blocks(t.get(), 1), all);
+    }
+}
+
 TEST(TerrainPaging, SortingKeepsTheNewestRequestOfACell)
 {
     TerrainPtr t = newTerrain();

@@ -1,0 +1,545 @@
+// Deleting pipe windows, channels and what they hold, between frames: a
+// deleted pipe window leaves its pipe and lets its channels go on without
+// a window; what a channel or pipe window references refuses deletion
+// until it is let go; a deleted channel leaves its share group; the
+// library's default states outlive every channel. Frames run before and
+// after each deletion, with new objects made meanwhile to take the freed
+// ids and memory.
+#include <gtest/gtest.h>
+
+#include "frametest.h"
+
+#include <ztChannel.h>
+#include <ztGeoState.h>
+#include <ztList.h>
+#include <ztPipeWindow.h>
+
+#include "support/notifycapture.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+// Under the sanitizers a report ends the process: it names the churn's
+// step too.
+#if defined(__SANITIZE_ADDRESS__) && defined(__has_include)
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#define ZT_TEST_DEATH_CALLBACK 1
+#endif
+#endif
+
+namespace {
+
+void frames(int n)
+{
+    for (int i = 0; i < n; i++)
+        ztFrame();
+}
+
+// Objects that take the ids deletions free.
+void newObjects()
+{
+    for (int i = 0; i < 4; i++) {
+        ztNewLODState();
+        ztNewGroup();
+        ztNewFStats();
+    }
+}
+
+// A closed pipe window of w x h pixels at x, y.
+ztPipeWindow *newWindow(int x, int y, int w, int h)
+{
+    ztPipeWindow *pw = ztNewPWin(ztGetPipe(0));
+    ztPWinOriginSize(pw, x, y, w, h);
+    return pw;
+}
+
+std::vector<ztPipeWindow *> pipeWindows()
+{
+    ztPipe *pipe = ztGetPipe(0);
+    std::vector<ztPipeWindow *> v;
+    for (int i = 0; i < ztGetPipeNumPWins(pipe); i++)
+        v.push_back(ztGetPipePWin(pipe, i));
+    return v;
+}
+
+std::vector<ztChannel *> channelsOf(ztPipeWindow *pw)
+{
+    std::vector<ztChannel *> v;
+    for (int i = 0; i < ztGetNumChans(pw); i++)
+        v.push_back(ztGetChan(pw, i));
+    return v;
+}
+
+// A quad in front of the default view, drawn with geometry state 0 of the
+// channel's table, under a level of detail that reads LOD state 0 of the
+// channel's list: every frame reads both.
+ztScene *indexedScene()
+{
+    ztGeoSet *gs = new ztGeoSet;
+    gs->setPrimType(ZTGS_QUADS);
+    gs->setNumPrims(1);
+    float *v = static_cast<float *>(ztMemory::malloc(12 * sizeof(float), NULL));
+    const float quad[12] = {-1, 5, -1, 1, 5, -1, 1, 5, 1, -1, 5, 1};
+    std::copy(quad, quad + 12, v);
+    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, v, NULL);
+    ztGSetGStateIndex(gs, 0);
+    ztGeode *geode = ztNewGeode();
+    ztAddGSet(geode, gs);
+    ztLOD *lod = ztNewLOD();
+    ztLODRange(lod, 0, 0);
+    ztLODRange(lod, 1, 1000);
+    ztLODLODStateIndex(lod, 0);
+    ztAddChild((ztGroup *)lod, (ztNode *)geode);
+    ztScene *scene = ztNewScene();
+    ztAddChild((ztGroup *)scene, (ztNode *)lod);
+    return scene;
+}
+
+} // namespace
+
+// A pipe window deleted closed, open, emptied of its channels or before
+// it was ever drawn leaves its pipe: the count drops, the windows after it
+// move up, its channels live on without a window and draw again in
+// another, and objects made later never pass for it.
+TEST(PipelineDeletion, PipeWindowsLeaveTheirPipe)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztScene *scene = frametest::litScene({{-1, -1, 1, 1, 0}});
+    ztPipeWindow *first = newWindow(0, 0, 32, 24);
+    ztOpenPWin(first);
+    frames(1);
+
+    enum How { CLOSED, OPEN, EMPTIED, NEVER_DRAWN };
+    const struct {
+        const char *name;
+        How how;
+    } rows[] = {{"closed first", CLOSED},
+                {"still open", OPEN},
+                {"emptied of its channels", EMPTIED},
+                {"never drawn", NEVER_DRAWN}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ztPipeWindow *pw = newWindow(40, 0, 32, 24);
+        ztPipeWindow *after = newWindow(80, 0, 16, 16);
+        ztChannel *chans[2] = {ztNewChan(pipe), ztNewChan(pipe)};
+        for (ztChannel *c : chans) {
+            ztChanScene(c, scene);
+            ztAddChan(pw, c);
+        }
+        ASSERT_EQ(pipeWindows(), (std::vector<ztPipeWindow *>{first, pw, after}));
+        if (row.how != NEVER_DRAWN) {
+            ztOpenPWin(pw);
+            ztOpenPWin(after);
+            frames(2);
+            ASSERT_EQ(ztIsPWinOpen(pw), 1);
+        }
+        if (row.how == CLOSED)
+            ztClosePWin(pw);
+        if (row.how == EMPTIED)
+            for (ztChannel *c : chans)
+                ztRemoveChan(pw, c);
+
+        EXPECT_EQ(ztDelete(pw), 1);
+        EXPECT_EQ(ztGetPipeNumPWins(pipe), 2);
+        EXPECT_EQ(pipeWindows(), (std::vector<ztPipeWindow *>{first, after}));
+        EXPECT_EQ(ztGetPWinPipeIndex(after), 1);
+        for (ztChannel *c : chans) {
+            EXPECT_EQ(ztGetChanPWin(c), nullptr);
+            EXPECT_EQ(ztGetChanPWinIndex(c), -1);
+        }
+        newObjects();
+        ztPipeWindow *next = newWindow(40, 30, 32, 24);
+        frames(2);
+        EXPECT_EQ(pipeWindows(), (std::vector<ztPipeWindow *>{first, after, next}));
+
+        // The channels draw again in another window.
+        for (ztChannel *c : chans)
+            ztAddChan(next, c);
+        ztOpenPWin(next);
+        frames(2);
+        EXPECT_EQ(channelsOf(next), (std::vector<ztChannel *>{chans[0], chans[1]}));
+        EXPECT_EQ(ztGetChanPWin(chans[1]), next);
+
+        for (ztChannel *c : chans)
+            EXPECT_EQ(ztDelete(c), 1);
+        EXPECT_EQ(ztDelete(next), 1);
+        EXPECT_EQ(ztDelete(after), 1);
+        EXPECT_EQ(pipeWindows(), std::vector<ztPipeWindow *>{first});
+        frames(1);
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// What a channel or its pipe window holds, deleted: a held object refuses
+// (answers 0, nothing changes) until its holder lets it go; objects held
+// by id only (an earth/sky, frame statistics, another channel of the
+// share group) go at once, and the channel lets them go itself. Frames
+// run before and after, and objects made afterwards, which may take the
+// freed ids, are never taken for them.
+TEST(PipelineDeletion, WhatAChannelHoldsDeletedBetweenFrames)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = newWindow(0, 0, 48, 32);
+    ztChannel *chan = ztNewChan(pipe);
+    ztAddChan(pw, chan);
+    ztOpenPWin(pw);
+    ztScene *scene = indexedScene();
+    ztChanScene(chan, scene);
+    frames(1);
+
+    struct Row {
+        const char *name;
+        // Makes the object and gives it to its holder.
+        std::function<void *()> give;
+        // What ztDelete answers while it is held.
+        int whileHeld;
+        // The holder lets it go (nothing for objects deleted while held).
+        std::function<void(void *)> letGo;
+        // Whether the holder still names the object (of id `id`, -1 when
+        // it has none); the object may be gone.
+        std::function<bool(void *, int)> named;
+    };
+    ztChannel *member = NULL;
+    const Row rows[] = {
+        {"geometry state",
+         [&]() -> void * {
+             ztGeoState *gs = new ztGeoState;
+             gs->setMode(ZTSTATE_ENLIGHTING, 0);
+             ztChanGState(chan, gs);
+             return gs;
+         },
+         0, [&](void *) { ztChanGState(chan, NULL); },
+         [&](void *o, int) { return ztGetChanGState(chan) == o; }},
+        {"state table",
+         [&]() -> void * {
+             ztList *table = ztNewList(sizeof(void *), 1, NULL);
+             static ztGeoState *indexed = [] {
+                 ztGeoState *g = new ztGeoState;
+                 g->ref();
+                 return g;
+             }();
+             ztAdd(table, indexed);
+             ztChanGStateTable(chan, table);
+             return table;
+         },
+         0, [&](void *) { ztChanGStateTable(chan, NULL); },
+         [&](void *o, int) { return ztGetChanGStateTable(chan) == o; }},
+        {"LOD-state list",
+         [&]() -> void * {
+             ztList *list = ztNewList(sizeof(void *), 1, NULL);
+             ztAdd(list, ztNewLODState());
+             ztChanLODStateList(chan, list);
+             return list;
+         },
+         0, [&](void *) { ztChanLODStateList(chan, NULL); },
+         [&](void *o, int) { return ztGetChanLODStateList(chan) == o; }},
+        {"scene",
+         [&]() -> void * {
+             ztScene *other = frametest::litScene({{-1, -1, 1, 1, 0}});
+             ztChanScene(chan, other);
+             return other;
+         },
+         0, [&](void *) { ztChanScene(chan, scene); },
+         [&](void *o, int) { return ztGetChanScene(chan) == o; }},
+        {"earth/sky",
+         [&]() -> void * {
+             ztEarthSky *e = ztNewESky();
+             ztESkyMode(e, ZTESKY_CLEAR_METHOD, ZTESKY_CLEAR_FULL_TENT);
+             ztChanESky(chan, e);
+             return e;
+         },
+         1, nullptr, [&](void *o, int) { return ztGetChanESky(chan) == o; }},
+        {"statistics",
+         [&]() -> void * { return ztGetChanFStats(chan); }, 1, nullptr,
+         [&](void *o, int) {
+             frames(4); // deleted statistics go once the pipe has drawn later frames
+             return ztGetChanFStats(chan) == o;
+         }},
+        {"video channel",
+         [&]() -> void * {
+             ztPipeVideoChannel *pv = ztNewPVChan(pipe);
+             ztPWinAddPVChan(pw, pv);
+             ztChanPWinPVChanIndex(chan, 1);
+             return pv;
+         },
+         0, [&](void *o) { ztPWinRemovePVChan(pw, (ztPipeVideoChannel *)o); },
+         [&](void *o, int) { return ztGetPWinPVChan(pw, 1) == o; }},
+        {"plain window of the window's share group",
+         [&]() -> void * {
+             ztWindow *w = ztNewWin(NULL);
+             ztAttachPWinWin(pw, w);
+             return w;
+         },
+         0, [&](void *o) { ztDetachPWinWin(pw, (ztWindow *)o); },
+         [&](void *o, int) {
+             const ztList *l = pw->zt_getShareList();
+             return l && l->search(o) >= 0;
+         }},
+        {"share group member",
+         [&]() -> void * {
+             member = ztNewChan(pipe);
+             ztChanScene(member, scene);
+             ztAttachChan(chan, member);
+             return member;
+         },
+         1, nullptr,
+         [&](void *, int id) {
+             for (int i = 0; i < chan->zt_getNumGroup(); i++)
+                 if (chan->zt_getShareGroup().getId(i) == id)
+                     return true;
+             return false;
+         }},
+    };
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        void *obj = row.give();
+        const int id = ztGetId(obj);
+        frames(2);
+        ASSERT_TRUE(row.named(obj, id));
+        EXPECT_EQ(ztDelete(obj), row.whileHeld);
+        if (row.whileHeld == 0) {
+            EXPECT_TRUE(row.named(obj, id)) << "a refused deletion changes nothing";
+            frames(2);
+            row.letGo(obj);
+            EXPECT_EQ(ztDelete(obj), 1);
+            // The graphics context the last frame left current names it
+            // no more either.
+            EXPECT_NE((void *)ztGetCurGStateTable(), obj);
+            EXPECT_NE((void *)ztGetCurIndexedGState(0), obj);
+            EXPECT_NE((void *)ztGetCurGState(), obj);
+        }
+        newObjects();
+        frames(2);
+        // Whatever took the id, the holder does not name it.
+        EXPECT_FALSE(row.named(obj, id));
+        ztUpdatable *now = id >= 0 ? _ztIdLookup(_ztAppBuffer, id) : NULL;
+        if (now) {
+            EXPECT_FALSE(row.named(now, id)) << "the id now names another object";
+        }
+    }
+    EXPECT_EQ(chan->zt_getNumGroup(), 0);
+    EXPECT_EQ(channelsOf(pw), std::vector<ztChannel *>{chan});
+    EXPECT_EQ(ztGetPWinPVChan(pw, 1), nullptr);
+    // The window's own video channel is held by the window.
+    EXPECT_EQ(ztDelete(ztGetPWinPVChan(pw, 0)), 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// The last channel that drew goes, and a window opened afterwards starts
+// from the library's default texture environment, light model and
+// material: they outlive every channel.
+TEST(PipelineDeletion, DefaultStatesOutliveTheLastChannel)
+{
+    frametest::startLibrary();
+    ztScene *scene = frametest::litScene({{-1, -1, 1, 1, 0}});
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        ztPipeWindow *pw = newWindow(0, 0, 32, 24);
+        ztChannel *chan = ztNewChan(ztGetPipe(0));
+        ztAddChan(pw, chan);
+        ztChanScene(chan, scene);
+        ztOpenPWin(pw);
+        frames(2);
+        EXPECT_EQ(ztDelete(chan), 1);
+        EXPECT_EQ(ztGetPipeNumChans(ztGetPipe(0)), 0);
+        newObjects();
+        frames(1);
+        EXPECT_EQ(ztDelete(pw), 1);
+    }
+    // One more window, opened after them all.
+    ztPipeWindow *pw = newWindow(0, 0, 32, 24);
+    ztOpenPWin(pw);
+    ASSERT_EQ(ztIsPWinOpen(pw), 1);
+    float color[4] = {0, 0, 0, 0};
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, color);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+namespace {
+
+// The churn's model: the pipe's windows in order, each with its channels
+// in order and whether it is open, and the share groups of the channels.
+struct Model {
+    struct Win {
+        ztPipeWindow *pw;
+        bool open = false;
+        std::vector<ztChannel *> chans;
+    };
+    std::vector<Win> wins;
+    std::vector<ztChannel *> chans;                 // in the pipe's order
+    std::vector<std::set<ztChannel *>> groups;      // disjoint, two or more
+
+    Win *windowOf(ztChannel *c)
+    {
+        for (Win &w : wins)
+            if (std::find(w.chans.begin(), w.chans.end(), c) != w.chans.end())
+                return &w;
+        return NULL;
+    }
+    // A channel leaves its window: the last channel takes its place.
+    void leaveWindow(ztChannel *c)
+    {
+        if (Win *w = windowOf(c)) {
+            auto it = std::find(w->chans.begin(), w->chans.end(), c);
+            *it = w->chans.back();
+            w->chans.pop_back();
+        }
+    }
+    std::set<ztChannel *> *groupOf(ztChannel *c)
+    {
+        for (auto &g : groups)
+            if (g.count(c))
+                return &g;
+        return NULL;
+    }
+    void leaveGroup(ztChannel *c)
+    {
+        if (std::set<ztChannel *> *g = groupOf(c)) {
+            g->erase(c);
+            if (g->size() < 2)
+                groups.erase(groups.begin() + (g - groups.data()));
+        }
+    }
+};
+
+// The step the churn was at, for a report from the sanitizers.
+unsigned churnSeed = 0;
+int churnStep = -1;
+
+#ifdef ZT_TEST_DEATH_CALLBACK
+void reportStep() { fprintf(stderr, "churn seed %u, step %d\n", churnSeed, churnStep); }
+#endif
+
+} // namespace
+
+// Windows and channels made, opened, closed, moved, grouped and deleted at
+// random, with frames between, against the model above.
+TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
+{
+    frametest::startLibrary();
+#ifdef ZT_TEST_DEATH_CALLBACK
+    __sanitizer_set_death_callback(reportStep);
+#endif
+    ztPipe *pipe = ztGetPipe(0);
+    ztScene *scene = frametest::litScene({{-1, -1, 1, 1, 0}});
+    // A window that stays: no default window is made on the first frame.
+    ztPipeWindow *base = newWindow(0, 0, 16, 16);
+    ztOpenPWin(base);
+    Model m;
+    m.wins.push_back({base, true, {}});
+    frames(1);
+
+    churnSeed = 1080;
+    std::mt19937 rng(churnSeed);
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    auto anyChan = [&]() { return m.chans[(size_t)pick((int)m.chans.size())]; };
+    const int steps = 2500;
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
+    for (churnStep = 0; churnStep < steps; churnStep++) {
+        SCOPED_TRACE(testing::Message() << "seed " << churnSeed << " step " << churnStep);
+        const int op = pick(100);
+        if (op < 3 && m.wins.size() < 4) {
+            m.wins.push_back({newWindow(20 * (int)m.wins.size(), 20, 16, 16), false, {}});
+        } else if (op < 6 && m.wins.size() > 1) {
+            Model::Win &w = m.wins[(size_t)(1 + pick((int)m.wins.size() - 1))];
+            ztOpenPWin(w.pw);
+            w.open = true;
+        } else if (op < 8 && m.wins.size() > 1) {
+            Model::Win &w = m.wins[(size_t)(1 + pick((int)m.wins.size() - 1))];
+            ztClosePWin(w.pw);
+            w.open = false;
+        } else if (op < 11 && m.wins.size() > 1) {
+            const size_t i = 1 + (size_t)pick((int)m.wins.size() - 1);
+            ASSERT_EQ(ztDelete(m.wins[i].pw), 1);
+            m.wins.erase(m.wins.begin() + (long)i);
+        } else if (op < 21 && m.chans.size() < 8) {
+            ztChannel *c = ztNewChan(pipe);
+            ztChanScene(c, scene);
+            m.chans.push_back(c);
+            // A new channel joins the pipe's first window.
+            m.wins[0].chans.push_back(c);
+        } else if (op < 29 && !m.chans.empty()) {
+            ztChannel *c = anyChan();
+            ASSERT_EQ(ztDelete(c), 1);
+            m.leaveWindow(c);
+            m.leaveGroup(c);
+            // The last channel of the pipe takes its place.
+            auto it = std::find(m.chans.begin(), m.chans.end(), c);
+            *it = m.chans.back();
+            m.chans.pop_back();
+        } else if (op < 49 && !m.chans.empty()) {
+            ztChannel *c = anyChan();
+            Model::Win &w = m.wins[(size_t)pick((int)m.wins.size())];
+            EXPECT_EQ(ztAddChan(w.pw, c), (int)(w.chans.size() - (m.windowOf(c) == &w)));
+            m.leaveWindow(c);
+            w.chans.push_back(c);
+        } else if (op < 57 && !m.chans.empty()) {
+            ztChannel *c = anyChan();
+            Model::Win &w = m.wins[(size_t)pick((int)m.wins.size())];
+            EXPECT_EQ(ztRemoveChan(w.pw, c), m.windowOf(c) == &w ? 1 : 0);
+            m.leaveWindow(c);
+        } else if (op < 68 && m.chans.size() >= 2) {
+            ztChannel *a = anyChan(), *b = anyChan();
+            EXPECT_EQ(ztAttachChan(a, b), a == b ? -1 : 1);
+            if (a != b) {
+                std::set<ztChannel *> g{a, b};
+                for (ztChannel *c : {a, b})
+                    if (std::set<ztChannel *> *old = m.groupOf(c)) {
+                        g.insert(old->begin(), old->end());
+                        m.groups.erase(m.groups.begin() + (old - m.groups.data()));
+                    }
+                m.groups.push_back(g);
+            }
+        } else if (op < 78 && m.chans.size() >= 2) {
+            ztChannel *a = anyChan(), *b = anyChan();
+            std::set<ztChannel *> *g = m.groupOf(a);
+            const bool member = a != b && g && g->count(b);
+            EXPECT_EQ(ztDetachChan(a, b), member ? 1 : 0);
+            if (member)
+                m.leaveGroup(b);
+        } else {
+            ztFrame();
+        }
+
+        // The library against the model.
+        ASSERT_EQ(ztGetPipeNumPWins(pipe), (int)m.wins.size());
+        for (size_t i = 0; i < m.wins.size(); i++) {
+            const Model::Win &w = m.wins[i];
+            ASSERT_EQ(ztGetPipePWin(pipe, (int)i), w.pw) << "window " << i;
+            ASSERT_EQ(ztGetPWinPipeIndex(w.pw), (int)i);
+            ASSERT_EQ(ztIsPWinOpen(w.pw), w.open ? 1 : 0) << "window " << i;
+            ASSERT_EQ(channelsOf(w.pw), w.chans) << "window " << i;
+        }
+        ASSERT_EQ(ztGetPipeNumChans(pipe), (int)m.chans.size());
+        for (size_t i = 0; i < m.chans.size(); i++) {
+            ztChannel *c = m.chans[i];
+            ASSERT_EQ(ztGetPipeChan(pipe, (int)i), c);
+            const Model::Win *w = m.windowOf(c);
+            ASSERT_EQ(ztGetChanPWin(c), w ? w->pw : nullptr) << "channel " << i;
+            const std::set<ztChannel *> *g = m.groupOf(c);
+            std::set<ztChannel *> members;
+            for (int k = 0; k < c->zt_getNumGroup(); k++)
+                members.insert(c->zt_getGroup(k));
+            std::set<ztChannel *> expected;
+            if (g)
+                for (ztChannel *o : *g)
+                    if (o != c)
+                        expected.insert(o);
+            ASSERT_EQ(members, expected) << "channel " << i;
+            ASSERT_EQ(c->zt_getNumGroup(), (int)expected.size()) << "channel " << i;
+        }
+    }
+    churnStep = -1;
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{});
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
