@@ -23,9 +23,12 @@
 
 ZT_EXTERN_C_BEGIN
 /* The entries that the runtime's lists and tables have looked at or
- * moved in their searches, insertions and removals: the count of work
- * that tests of their cost compare (any thread may add to it). */
+ * moved in their searches, insertions and removals while
+ * _ztListWorkCounted is nonzero: the count of work that tests of their
+ * cost compare (any thread may add to it). Off, as it starts, the lists
+ * only read the switch, so their ordinary use pays nothing for it. */
 extern ZTDLLEXPORT unsigned long long _ztListWork;
+extern ZTDLLEXPORT int _ztListWorkCounted;
 /* "List grown out of bounds": Fatal, resource class. */
 extern ZTDLLEXPORT void _ztListOutOfBounds(void);
 /* The warning of `family`'s ("ztList" or "SList") operation `op` refusing
@@ -33,10 +36,11 @@ extern ZTDLLEXPORT void _ztListOutOfBounds(void);
 extern ZTDLLEXPORT void _ztListBadIndex(const char *family, const char *op, int i, int max);
 ZT_EXTERN_C_END
 
-/* Adds n entries looked at or moved to _ztListWork. */
+/* Adds n entries looked at or moved to _ztListWork when counting is on. */
 inline void _ztCountListWork(long long n)
 {
-    __atomic_fetch_add(&_ztListWork, (unsigned long long)n, __ATOMIC_RELAXED);
+    if (__builtin_expect(__atomic_load_n(&_ztListWorkCounted, __ATOMIC_RELAXED) != 0, 0))
+        __atomic_fetch_add(&_ztListWork, (unsigned long long)n, __ATOMIC_RELAXED);
 }
 
 /* F supplies the element's empty value (F::empty()), the equality of

@@ -12,6 +12,7 @@
 ztType *ztList::classType = NULL;
 
 unsigned long long _ztListWork = 0;
+int _ztListWorkCounted = 0;
 
 namespace {
 

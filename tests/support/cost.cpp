@@ -101,11 +101,17 @@ std::ostream &zttest::operator<<(std::ostream &out, const Work &w)
                << w.bytesRead << " bytes read, " << w.listWork << " list entries";
 }
 
+unsigned long long zttest::listWork()
+{
+    __atomic_store_n(&_ztListWorkCounted, 1, __ATOMIC_RELAXED);
+    return __atomic_load_n(&_ztListWork, __ATOMIC_RELAXED);
+}
+
 zttest::Work zttest::workOf(const std::function<void()> &fn)
 {
     startCounting();
     const long long calls = allocations.load(), bytes = allocated.load(), read = bytesRead();
-    const unsigned long long entries = __atomic_load_n(&_ztListWork, __ATOMIC_RELAXED);
+    const unsigned long long entries = zttest::listWork();
     measuring++;
     fn();
     measuring--;
@@ -113,7 +119,7 @@ zttest::Work zttest::workOf(const std::function<void()> &fn)
     w.allocations = allocations.load() - calls;
     w.allocated = allocated.load() - bytes;
     w.bytesRead = bytesRead() - read;
-    w.listWork = (long long)(__atomic_load_n(&_ztListWork, __ATOMIC_RELAXED) - entries);
+    w.listWork = (long long)(zttest::listWork() - entries);
     return w;
 }
 

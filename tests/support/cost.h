@@ -30,6 +30,10 @@ struct Work {
 
 std::ostream &operator<<(std::ostream &out, const Work &w);
 
+// The list and table entries counted so far (_ztListWork), counting on
+// from the first call.
+unsigned long long listWork();
+
 // The work fn() does. The allocations are those of every thread while fn
 // runs; the reads those of the process.
 Work workOf(const std::function<void()> &fn);

@@ -1108,9 +1108,9 @@ TEST(FltHier, CleaningFollowsTheNodes)
             ztAddChild(top, g);
             ztAddChild(top, ztNewGroup());
         }
-        const unsigned long long before = _ztListWork;
+        const unsigned long long before = zttest::listWork();
         cleanTree(top);
-        spent[k] = _ztListWork - before;
+        spent[k] = zttest::listWork() - before;
         ASSERT_EQ(ztGetNumChildren(top), n);
         for (int i = 0; i < n; i++)
             ASSERT_EQ(ztGetChild(top, i), (ztNode *)geodes[(size_t)i]) << i;
@@ -1229,9 +1229,9 @@ TEST(FltHier, SwitchGroupsOverManyChildren)
         const std::vector<uint8_t> rec =
             switchRecord(0, 1, words, std::vector<uint32_t>((size_t)words, 0xffffffffu));
         ztSwitch *sw = switchOf(n, children);
-        const unsigned long long before = _ztListWork;
+        const unsigned long long before = zttest::listWork();
         InsertSwitchGroups(sw, fltRecord::at(rec.data(), 0));
-        const unsigned long long entries = _ztListWork - before;
+        const unsigned long long entries = zttest::listWork() - before;
         ztDelete(sw);
         loadertest::settle();
         return entries;

@@ -9,6 +9,7 @@
 #include <ztSequence.h>
 
 #include "support/child.h"
+#include "support/cost.h"
 
 #include <stdlib.h>
 
@@ -389,13 +390,13 @@ unsigned long long listCost(const std::function<ztGroup *()> &build,
 {
     ztGroup *root = build();
     frame();
-    const unsigned long long before = _ztListWork;
+    const unsigned long long before = zttest::listWork();
     work(root);
     if (root->getRef() == 0)
         ztDelete(root);
     for (int i = 0; i < 3; i++)
         frame();
-    return _ztListWork - before;
+    return zttest::listWork() - before;
 }
 
 // n groups under blocks of 16 (under the root); each block's groups share

@@ -1,6 +1,7 @@
 // Node names: the name table's keys, naming and renaming, lookups by name
 // and by path, and the names that find nothing, in one table run in order.
 #include "nodes.h"
+#include "support/cost.h"
 
 #include <functional>
 #include <map>
@@ -159,7 +160,7 @@ TEST(Names, ManyNodesShareOneName)
         for (int i = 0; i < count; i++)
             nodes.push_back(Leaf::make());
         const std::string copy = "copy" + tag, twin = "twin" + tag;
-        const unsigned long long start = _ztListWork;
+        const unsigned long long start = zttest::listWork();
 
         EXPECT_EQ(ztNodeName(nodes[0], copy.c_str()), 1);
         int shared = 0;
@@ -185,7 +186,7 @@ TEST(Names, ManyNodesShareOneName)
         }
         EXPECT_EQ(ztLookupNode(twin.c_str(), type), nodes[count - 1]);
         EXPECT_EQ(ztLookupNode(copy.c_str(), type), nodes[count / 2]);
-        return _ztListWork - start;
+        return zttest::listWork() - start;
     };
     const unsigned long long small = run(10000, "-small"), large = run(100000, "-large");
     EXPECT_LE(large, 20 * small) << "entries: " << small << " for 10^4 nodes, " << large
