@@ -369,8 +369,9 @@ TEST(PipelineDeletion, DefaultStatesOutliveTheLastChannel)
 namespace {
 
 // Deletions from inside the frame loop: the callback stage a row deletes
-// from, the channel and pipe window whose callbacks delete, the deletion
-// (run once, its answer kept) and the channels drawn meanwhile.
+// from, the channel and pipe window whose callbacks delete (NULL: any),
+// the deletion (run once, its answer kept) and the channels drawn
+// meanwhile.
 namespace loop {
 
 enum Stage {
@@ -405,14 +406,14 @@ void at(Stage s)
 
 void app(ztChannel *chan, void *)
 {
-    if (chan == actor)
+    if (actor == NULL || chan == actor)
         at(CHAN_APP);
     ztApp();
 }
 
 void cull(ztChannel *chan, void *)
 {
-    if (chan == actor)
+    if (actor == NULL || chan == actor)
         at(CHAN_CULL);
     ztCull();
 }
@@ -420,7 +421,7 @@ void cull(ztChannel *chan, void *)
 // The deletion comes first: what it deleted is still drawn.
 void draw(ztChannel *chan, void *)
 {
-    if (chan == actor)
+    if (actor == NULL || chan == actor)
         at(CHAN_DRAW);
     ztClearChan(chan);
     ztDraw();
@@ -732,7 +733,10 @@ void reportStep() { fprintf(stderr, "churn seed %u, step %d\n", churnSeed, churn
 } // namespace
 
 // Windows and channels made, opened, closed, moved, grouped and deleted at
-// random, with frames between, against the model above.
+// random, with frames between, against the model above. Half the
+// deletions run inside the next frame, from a channel's APP, CULL or DRAW
+// callback or the database callback (between frames if no such callback
+// ran).
 TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
 {
     frametest::startLibrary();
@@ -741,6 +745,8 @@ TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
 #endif
     ztPipe *pipe = ztGetPipe(0);
     ztScene *scene = frametest::litScene({{-1, -1, 1, 1, 0}});
+    ztDBaseFunc(loop::dbase);
+    loop::actor = NULL;
     // A window that stays: no default window is made on the first frame.
     ztPipeWindow *base = newWindow(0, 0, 16, 16);
     ztOpenPWin(base);
@@ -752,6 +758,20 @@ TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
     std::mt19937 rng(churnSeed);
     auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
     auto anyChan = [&]() { return m.chans[(size_t)pick((int)m.chans.size())]; };
+    auto deleteNowOrInFrame = [&](void *obj) {
+        if (pick(2) == 0)
+            return ztDelete(obj);
+        const loop::Stage from[] = {loop::CHAN_APP, loop::CHAN_CULL, loop::CHAN_DRAW,
+                                    loop::DBASE};
+        loop::stage = from[pick(4)];
+        loop::deletion = [obj] { return ztDelete(obj); };
+        loop::answer = -2;
+        ztFrame();
+        loop::at(loop::stage);
+        loop::stage = loop::NONE;
+        loop::drawn.clear();
+        return loop::answer;
+    };
     const int steps = 2500;
     zttest::NotifyCapture cap(ZT_NFY_WARN);
     for (churnStep = 0; churnStep < steps; churnStep++) {
@@ -769,17 +789,20 @@ TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
             w.open = false;
         } else if (op < 11 && m.wins.size() > 1) {
             const size_t i = 1 + (size_t)pick((int)m.wins.size() - 1);
-            ASSERT_EQ(ztDelete(m.wins[i].pw), 1);
+            ASSERT_EQ(deleteNowOrInFrame(m.wins[i].pw), 1);
             m.wins.erase(m.wins.begin() + (long)i);
         } else if (op < 21 && m.chans.size() < 8) {
             ztChannel *c = ztNewChan(pipe);
             ztChanScene(c, scene);
+            ztChanTravFunc(c, ZTTRAV_APP, loop::app);
+            ztChanTravFunc(c, ZTTRAV_CULL, loop::cull);
+            ztChanTravFunc(c, ZTTRAV_DRAW, loop::draw);
             m.chans.push_back(c);
             // A new channel joins the pipe's first window.
             m.wins[0].chans.push_back(c);
         } else if (op < 29 && !m.chans.empty()) {
             ztChannel *c = anyChan();
-            ASSERT_EQ(ztDelete(c), 1);
+            ASSERT_EQ(deleteNowOrInFrame(c), 1);
             m.leaveWindow(c);
             m.leaveGroup(c);
             // The last channel of the pipe takes its place.
