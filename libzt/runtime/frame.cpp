@@ -259,6 +259,8 @@ void appCullDraw(int vclock)
         ztPipeWindow *pwin = pipe->nb_getPWin(w);
         if (pwin == NULL)
             continue;
+        // A window deleted in this pass serves no request (its
+        // configuration callback may delete it) and draws nothing.
         if (!zt::deletedInPass(pwin))
             pwin->zt_updateOpenStatus();
         if (!pwin->zt_isOpen() || zt::deletedInPass(pwin)) {
