@@ -64,14 +64,15 @@ public:
 
     /* Deletion: an updatable that keeps this checkDelete (channels, pipes
      * and their kin) is destroyed at once when unreferenced, its id given
-     * back to its pool; scene-graph classes override it to queue the
+     * back to its pool, or, deleted while the frame loop runs, when the
+     * loop's pass ends; scene-graph classes override it to queue the
      * object for deferred deletion. unrefDelete releases one reference
      * and then asks checkDelete, so a libzt object released through any
      * unrefDelete follows its class's deletion. */
     int checkDelete() override;
     int unrefDelete() override;
-    /* Whether a delete record waits for this object (set by the record,
-     * cleared when the record goes). */
+    /* Whether a delete record, or the frame loop's pass, waits to destroy
+     * this object (set by the request, cleared when it is served). */
     int zt_isDeletionQueued() const { return deletionQueued; }
     void zt_setDeletionQueued(int queued) { deletionQueued = queued; }
 

@@ -2,8 +2,9 @@
 // that loses its last reference while the frame runtime draws (a draw
 // callback that deletes its geode, a set or a string) may still be named
 // by what the frame has culled and not yet drawn. The frame runtime
-// installs the hold while it draws; the held objects are destroyed when
-// the frame ends, unless something referenced them again meanwhile.
+// installs the hold while its frame loop runs (and holds its own objects
+// that way too); the held objects are destroyed when the pass ends,
+// unless something referenced them again meanwhile.
 #ifndef QV_RUNTIME_HELDBACK_H
 #define QV_RUNTIME_HELDBACK_H
 
@@ -13,7 +14,7 @@ class ztMemory;
 
 ZT_EXTERN_C_BEGIN
 // Takes obj and answers 1 when it holds it for later; NULL outside a
-// frame's drawing.
+// pass of the frame loop.
 extern ZTDLLEXPORT int (*_qvHoldDestruction)(ztMemory *obj);
 ZT_EXTERN_C_END
 

@@ -13,6 +13,7 @@
 #include "libqv/runtime/envread.h"
 #include "pipe/pwin.h"
 #include "pipe/upstream.h"
+#include "runtime/deletion.h"
 #include "runtime/frame.h"
 #include "runtime/process.h"
 
@@ -94,17 +95,19 @@ void ztPipe::zt_preDraw(double t)
 namespace {
 
 // f(channel) for every channel of every pipe window (every open one), in
-// window order.
+// window order, but those deleted during this pass of the frame loop.
 template <class F>
 void forEachWindowChannel(ztPipe *pipe, bool openOnly, F f)
 {
     for (int i = 0; i < pipe->nb_getNumPWins(); i++) {
         ztPipeWindow *pwin = pipe->nb_getPWin(i);
-        if (pwin == NULL || (openOnly && !pwin->zt_isOpen()))
+        if (pwin == NULL || zt::deletedInPass(pwin) || (openOnly && !pwin->zt_isOpen()))
             continue;
-        for (int j = 0; j < pwin->nb_getNumChans(); j++)
-            if (ztChannel *chan = pwin->nb_getChan(j))
+        for (int j = 0; j < pwin->nb_getNumChans(); j++) {
+            ztChannel *chan = pwin->nb_getChan(j);
+            if (chan && !zt::deletedInPass(chan))
                 f(chan);
+        }
     }
 }
 
@@ -167,7 +170,7 @@ void ztPipe::zt_swapBuffers()
 {
     for (int i = 0; i < pwins.count; i++) {
         ztPipeWindow *pwin = nb_getPWin(i);
-        if (pwin == NULL || !pwin->zt_isOpen())
+        if (pwin == NULL || zt::deletedInPass(pwin) || !pwin->zt_isOpen())
             continue;
         const bool managed = pwin->zt_fastSelect() != NULL;
         if (swapFunc) {

@@ -152,6 +152,7 @@ extern "C" void _ztDoCull(ztChannel *chan, ztChannel *dl)
 {
     ZT_CHECK_TYPE(chan, ztChannel);
     ZT_CHECK_TYPE(dl, ztChannel);
+    const zt::FrameScope scope;
     _ztCuller *cull = chan->zt_getCuller();
     // The stage's culler and channel hold for this call only.
     const zt::StageState outer = stage;
@@ -169,7 +170,7 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
     ZT_CHECK_TYPE(chan, ztChannel);
     ZT_CHECK_ARG(pipe, ztPipe);
     ZT_CHECK(slots, double);
-    const zt::DrawScope scope;
+    const zt::FrameScope scope;
     const zt::StageState outer = stage;
     stage.currentChannel = chan;
     const int drawOn = chan->nb_getTravMode(ZTTRAV_DRAW);

@@ -14,6 +14,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -74,6 +75,19 @@ bool isAppBuffer(const ztMemory *mem)
         return false;
     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztBuffer::zt_deleteMem() Cannot delete the APP buffer.");
     return true;
+}
+
+// The objects a pass of the frame loop holds until it ends, in the order
+// they came, each once.
+struct Held {
+    std::vector<ztMemory *> order;
+    std::unordered_set<ztMemory *> seen;
+};
+
+Held &held()
+{
+    static Held h;
+    return h;
 }
 
 } // namespace
@@ -209,6 +223,10 @@ void zt::dropDeletionRequests(const ztUpdatable *obj)
     clearEntries(rt.deleteList, obj);
     if (!obj->zt_isDeletionQueued())
         return;
+    // Held by a pass of the frame loop: its entry is cleared.
+    Held &h = held();
+    if (h.seen.erase(const_cast<ztUpdatable *>(obj)) > 0)
+        *std::find(h.order.begin(), h.order.end(), obj) = NULL;
     forEachBuffer([obj](ztBuffer *b) {
         for (int i = 0; i < b->deleteList.count; i++)
             if (b->deleteList[i].object == obj)
@@ -216,23 +234,11 @@ void zt::dropDeletionRequests(const ztUpdatable *obj)
     });
 }
 
-/* ---------------- deletions inside a frame's drawing ---------------- */
+/* ---------------- deletions inside a pass of the frame loop ---------------- */
 
 namespace {
 
-int drawScopes = 0;
-
-// The objects held in the scope, in the order they came, each once.
-struct Held {
-    std::vector<ztMemory *> order;
-    std::unordered_set<ztMemory *> seen;
-};
-
-Held &held()
-{
-    static Held h;
-    return h;
-}
+int frameScopes = 0;
 
 int holdUntilTheScopeEnds(ztMemory *obj)
 {
@@ -244,24 +250,40 @@ int holdUntilTheScopeEnds(ztMemory *obj)
 
 } // namespace
 
-zt::DrawScope::DrawScope()
+zt::FrameScope::FrameScope()
 {
-    if (drawScopes++ == 0)
+    if (frameScopes++ == 0)
         _qvHoldDestruction = holdUntilTheScopeEnds;
 }
 
-zt::DrawScope::~DrawScope()
+zt::FrameScope::~FrameScope()
 {
-    if (--drawScopes > 0)
+    if (--frameScopes > 0)
         return;
     _qvHoldDestruction = NULL;
+    // A held object destroyed by another's destruction leaves its entry
+    // cleared.
     Held &h = held();
-    std::vector<ztMemory *> objs;
-    objs.swap(h.order);
-    h.seen.clear();
-    for (ztMemory *obj : objs)
+    for (size_t i = 0; i < h.order.size(); i++) {
+        ztMemory *obj = h.order[i];
+        if (obj == NULL)
+            continue;
+        h.seen.erase(obj);
+        if (isUpdatable(obj))
+            static_cast<ztUpdatable *>(obj)->zt_setDeletionQueued(0);
         if (obj->getRef() <= 0)
             ztBuffer::zt_deleteMem(obj);
+    }
+    h.order.clear();
+    h.seen.clear();
+}
+
+bool zt::holdUntilThePassEnds(ztUpdatable *obj)
+{
+    if (!qvDestructionHeld(obj))
+        return false;
+    obj->zt_setDeletionQueued(1);
+    return true;
 }
 
 extern "C" void _ztDBaseDeletions(void)

@@ -4,9 +4,9 @@
 #define ZT_RUNTIME_DELETION_H
 
 #include <ztBase.h>
+#include <ztUpdatable.h>
 
 class ztMemory;
-class ztUpdatable;
 
 namespace zt {
 
@@ -21,19 +21,32 @@ ZT_HIDDEN void destroyDeleted(ztMemory *obj);
 // deletions), which is being destroyed otherwise.
 ZT_HIDDEN void dropDeletionRequests(const ztUpdatable *obj);
 
-// The scope of a frame's cull and draw. What the cull hands on (geometry
-// sets, strings) may be deleted by a callback before it is drawn: a set
-// or string that loses its last reference inside the scope is held, and
-// when the outermost scope ends each held one that nothing references
-// again goes to deletion. Nodes need no hold: their deletion is deferred
-// anyway.
-class ZT_HIDDEN DrawScope {
+// The scope of a pass of the frame loop (ztAppFrame, ztSync, ztFrame, a
+// channel's cull or draw). A callback the pass runs may delete what the
+// pass still walks or has handed on: a channel, a pipe window or another
+// object that goes at once when unreferenced (ztUpdatable::checkDelete),
+// or a geometry set or string the cull has handed to the draw. Such an
+// object losing its last reference inside the scope is held: an
+// updatable is marked queued for deletion meanwhile (the frame loop skips
+// it), and when the outermost scope ends each held object that nothing
+// references again goes to deletion, as one deleted between frames.
+// Nodes need no hold: their deletion is deferred anyway.
+class ZT_HIDDEN FrameScope {
 public:
-    DrawScope();
-    ~DrawScope();
-    DrawScope(const DrawScope &) = delete;
-    DrawScope &operator=(const DrawScope &) = delete;
+    FrameScope();
+    ~FrameScope();
+    FrameScope(const FrameScope &) = delete;
+    FrameScope &operator=(const FrameScope &) = delete;
 };
+
+// Inside a frame scope: holds obj (unreferenced, being deleted) until the
+// scope ends, marked queued for deletion meanwhile, and answers true;
+// false outside one.
+ZT_HIDDEN bool holdUntilThePassEnds(ztUpdatable *obj);
+// Whether a channel, pipe window or the like was deleted during this pass
+// of the frame loop: it keeps its place in the lists until the pass ends,
+// and the loop skips it.
+inline bool deletedInPass(const ztUpdatable *obj) { return obj->zt_isDeletionQueued() != 0; }
 
 } // namespace zt
 

@@ -57,9 +57,11 @@ template <class F>
 void forEachChannel(F f)
 {
     forEachPipe([&f](ztPipe *pipe) {
-        for (int i = 0; i < pipe->nb_getNumChans(); i++)
-            if (ztChannel *chan = pipe->nb_getChan(i))
+        for (int i = 0; i < pipe->nb_getNumChans(); i++) {
+            ztChannel *chan = pipe->nb_getChan(i);
+            if (chan && !zt::deletedInPass(chan))
                 f(chan);
+        }
     });
 }
 
@@ -222,21 +224,22 @@ void initAppVClock()
 /* ---------------- cull and draw ---------------- */
 
 // The cull of every channel of the pipe, then the draw of every open pipe
-// window, and the pipe's frame end with its swap. What callbacks delete
-// meanwhile goes when the frame has been swapped.
+// window, and the pipe's frame end with its swap. A channel or window
+// that callbacks delete meanwhile is not culled or drawn after that; it
+// goes, as what else they delete, when the frame's pass ends.
 void appCullDraw(int vclock)
 {
     zt::Runtime &rt = zt::runtime;
     ztPipe *pipe = _ztCurrentPipe;
     if (pipe == NULL)
         return;
-    const zt::DrawScope scope;
     const int pipeNum = frameLoop.pipeNum;
     zt::pipe(0)->zt_initVClock();
     zt::kavel(1410, pipeNum);
 
     for (int i = 0; i < pipe->nb_getNumChans(); i++) {
-        if (ztChannel *chan = pipe->nb_getChan(i)) {
+        ztChannel *chan = pipe->nb_getChan(i);
+        if (chan && !zt::deletedInPass(chan)) {
             zt::kavelChan(1440, pipeNum, chan);
             _ztDoCull(chan, chan);
             zt::kavelChan(1470, pipeNum, chan);
@@ -256,8 +259,11 @@ void appCullDraw(int vclock)
         ztPipeWindow *pwin = pipe->nb_getPWin(w);
         if (pwin == NULL)
             continue;
-        pwin->zt_updateOpenStatus();
-        if (!pwin->zt_isOpen()) {
+        // A window deleted in this pass serves no request (its
+        // configuration callback may delete it) and draws nothing.
+        if (!zt::deletedInPass(pwin))
+            pwin->zt_updateOpenStatus();
+        if (!pwin->zt_isOpen() || zt::deletedInPass(pwin)) {
             k += pwin->nb_getNumChans();
             continue;
         }
@@ -270,7 +276,7 @@ void appCullDraw(int vclock)
         zt::kavel(1610, pipeNum);
         for (int j = 0; j < pwin->nb_getNumChans(); j++, k++) {
             ztChannel *chan = pwin->nb_getChan(j);
-            if (chan == NULL)
+            if (chan == NULL || zt::deletedInPass(chan) || zt::deletedInPass(pwin))
                 continue;
             const double drawStart = ztGetTime();
             zt::kavelChan(1640, pipeNum, chan);
@@ -327,6 +333,7 @@ extern "C" void ztAppFrame(void)
 {
     if (!configured("ztAppFrame"))
         return;
+    const zt::FrameScope scope;
     frameLoop.appFlag = 1;
     evalSeqs();
     clean();
@@ -341,6 +348,7 @@ extern "C" int ztSync(void)
 {
     if (!configured("ztSync"))
         return -1;
+    const zt::FrameScope scope;
     _ztReportChildExits();
     const double syncStart = ztGetTime();
     zt::kavel(1270);
@@ -376,6 +384,7 @@ extern "C" int ztFrame(void)
 {
     if (!configured("ztFrame"))
         return -1;
+    const zt::FrameScope scope;
     zt::Runtime &rt = zt::runtime;
     int vclock = 0;
     zt::kavel(1250);

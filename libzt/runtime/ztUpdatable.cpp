@@ -9,6 +9,7 @@
 #include <ztUpdateQueue.h>
 
 #include "runtime/classes.h"
+#include "runtime/deletion.h"
 #include "runtime/ids.h"
 
 #include <unistd.h>
@@ -115,6 +116,10 @@ int ztUpdatable::checkDelete()
 {
     if (getRef() > 0)
         return 0;
+    // Deleted while the frame loop runs, the object stays until the pass
+    // is over: the loop may still be walking it.
+    if (zt_isDeletionQueued() || zt::holdUntilThePassEnds(this))
+        return 1;
     zt::destroyWithId(this);
     return 1;
 }

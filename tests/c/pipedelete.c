@@ -2,7 +2,9 @@
  * pipe window leaves its pipe and lets its channel go; a geometry state,
  * state table and LOD-state list a channel holds refuse deletion until
  * the channel lets them go; a channel deleted from a share group leaves
- * it. Frames run before and after; ends with ztExit (status 0). */
+ * it; a channel's DRAW callback that deletes the channel and its window
+ * draws on, and both are gone once the frame is over. Frames run before
+ * and after; ends with ztExit (status 0). */
 #include <qv.h>
 #include <zt.h>
 
@@ -19,6 +21,19 @@ static ztPipeWindow *openWindow(ztPipe *pipe, int x)
     ztPWinOriginSize(pwin, x, 0, 32, 24);
     ztOpenPWin(pwin);
     return pwin;
+}
+
+/* The window a DRAW callback deletes with its channel, and the sum of
+ * the answers. */
+static ztPipeWindow *doomed;
+static int answers = 0;
+
+static void deleteAndDraw(ztChannel *chan, void *data)
+{
+    (void)data;
+    answers += ztDelete(chan) + ztDelete(doomed);
+    ztClearChan(chan);
+    ztDraw();
 }
 
 int main(void)
@@ -78,6 +93,20 @@ int main(void)
     frames(2);
     if (ztGetPipeNumChans(pipe) != 2 || ztGetNumChans(first) != 2)
         return 7;
+
+    /* A channel deletes itself and its window from its DRAW callback. */
+    doomed = openWindow(pipe, 80);
+    other = ztNewChan(pipe);
+    ztChanScene(other, ztNewScene());
+    ztAddChan(doomed, other);
+    ztChanTravFunc(other, ZTTRAV_DRAW, deleteAndDraw);
+    frames(1);
+    if (answers != 2 || ztGetPipeNumPWins(pipe) != 1 || ztGetPipeNumChans(pipe) != 2)
+        return 9;
+    ztAddChan(openWindow(pipe, 80), ztNewChan(pipe));
+    frames(2);
+    if (ztGetPipeNumPWins(pipe) != 2 || ztGetPipeNumChans(pipe) != 3)
+        return 10;
 
     ztExit();
     return 8;

@@ -147,9 +147,6 @@ TEST(DeletionFromCallbacks, DeletedObjectsLiveUntilTheFrameEndsThenGo)
         std::function<void(Scene &)> remove;
         std::function<Objects(const Scene &)> gone;
         std::function<Objects(const Scene &)> kept = [](const Scene &) { return Objects{}; };
-        // Taking a deleted object again is only possible while the frame
-        // holds it: inside its cull and draw.
-        bool cullAndDrawOnly = false;
     };
     const Kind kinds[] = {
         {"its own geode", [](Scene &s) { return (ztNode *)s.geode; },
@@ -171,7 +168,7 @@ TEST(DeletionFromCallbacks, DeletedObjectsLiveUntilTheFrameEndsThenGo)
              ztAddGSet(s.geode, s.sets[0]);
          },
          [](const Scene &) { return Objects{}; },
-         [](const Scene &s) { return Objects{s.sets[0], s.sets[1]}; }, true},
+         [](const Scene &s) { return Objects{s.sets[0], s.sets[1]}; }},
         {"a text node's string", [](Scene &s) { return (ztNode *)s.text; },
          [](Scene &s) {
              ztRemoveString(s.text, s.string);
@@ -195,8 +192,6 @@ TEST(DeletionFromCallbacks, DeletedObjectsLiveUntilTheFrameEndsThenGo)
     for (const Kind &k : kinds)
         for (const auto &stage : stages)
             for (bool sorted : {false, true}) {
-                if (k.cullAndDrawOnly && stage.which == ZTTRAV_APP)
-                    continue;
                 const std::string name = std::string(k.name) + " from " + stage.name +
                                          (sorted ? ", sorted" : ", drawn at once");
                 SCOPED_TRACE(name);

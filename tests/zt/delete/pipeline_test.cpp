@@ -19,6 +19,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <set>
@@ -367,6 +368,315 @@ TEST(PipelineDeletion, DefaultStatesOutliveTheLastChannel)
 
 namespace {
 
+// Deletions from inside the frame loop: the callback stage a row deletes
+// from, the channel and pipe window whose callbacks delete (NULL: any),
+// the deletion (run once, its answer kept) and the channels drawn
+// meanwhile.
+namespace loop {
+
+enum Stage {
+    CHAN_APP,
+    CHAN_CULL,
+    CHAN_DRAW,
+    NODE_APP,
+    NODE_CULL,
+    NODE_DRAW,
+    PWIN_CONFIG,
+    STAGE_CONFIG,
+    DBASE,
+    SWAP,
+    NONE
+};
+
+Stage stage = NONE;
+ztChannel *actor = NULL;
+ztPipeWindow *actorWin = NULL;
+std::function<int()> deletion;
+int answer = -2;
+std::vector<ztChannel *> drawn;
+
+void at(Stage s)
+{
+    if (s != stage || !deletion)
+        return;
+    std::function<int()> d;
+    d.swap(deletion);
+    answer = d();
+}
+
+void app(ztChannel *chan, void *)
+{
+    if (actor == NULL || chan == actor)
+        at(CHAN_APP);
+    ztApp();
+}
+
+void cull(ztChannel *chan, void *)
+{
+    if (actor == NULL || chan == actor)
+        at(CHAN_CULL);
+    ztCull();
+}
+
+// The deletion comes first: what it deleted is still drawn.
+void draw(ztChannel *chan, void *)
+{
+    if (actor == NULL || chan == actor)
+        at(CHAN_DRAW);
+    ztClearChan(chan);
+    ztDraw();
+    drawn.push_back(chan);
+}
+
+int node(ztTraverser *, void *data)
+{
+    at((Stage)(intptr_t)data);
+    return ZTTRAV_NEXT;
+}
+
+void config(ztPipeWindow *pw)
+{
+    if (pw == actorWin)
+        at(PWIN_CONFIG);
+}
+
+void stageConfig(int, unsigned int) { at(STAGE_CONFIG); }
+
+void dbase(void *)
+{
+    at(DBASE);
+    ztDBase();
+}
+
+void swap(ztPipe *, ztPipeWindow *pw)
+{
+    if (pw == actorWin)
+        at(SWAP);
+    ztSwapPWinBuffers(pw);
+}
+
+} // namespace loop
+
+} // namespace
+
+// A channel, a pipe window or what a channel holds, deleted from inside a
+// callback the frame loop runs: the deletion answers as between frames,
+// the frame goes on without touching what went (a channel or window
+// deleted before its turn is not drawn, every other one is), and once the
+// frame is over the objects are gone as a deletion between frames leaves
+// them. Objects made afterwards take the freed ids and draw.
+TEST(PipelineDeletion, DeletionsFromInsideTheFrameLoop)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztScene *shared = frametest::litScene({{-1, -1, 1, 1, 5}});
+    ztPipeSwapFunc(pipe, loop::swap);
+    ztDBaseFunc(loop::dbase);
+    ztStageConfigFunc(0, ZTPROC_DRAW, loop::stageConfig);
+
+    // Each stage, with how many channels of the draw order Z, A, B, C are
+    // drawn before the deletion: a callback before the draws, the
+    // configuration of A's window (after W's channel), A's own draw, or
+    // the swap after them all.
+    const struct {
+        const char *name;
+        loop::Stage stage;
+        int drawnBefore;
+    } stages[] = {
+        {"channel APP", loop::CHAN_APP, 0},     {"channel CULL", loop::CHAN_CULL, 0},
+        {"channel DRAW", loop::CHAN_DRAW, 2},   {"node APP", loop::NODE_APP, 0},
+        {"node CULL", loop::NODE_CULL, 2},      {"node DRAW", loop::NODE_DRAW, 2},
+        {"pipe window config", loop::PWIN_CONFIG, 1},
+        {"stage config", loop::STAGE_CONFIG, 0}, {"database", loop::DBASE, 0},
+        {"swap", loop::SWAP, 4},
+    };
+    // The windows W, P, Q in the pipe's order hold Z; A, B; C. A's
+    // callbacks (and its window P's) delete.
+    enum { W, P, Q };
+    enum { Z, A, B, C };
+    const int windowOf[4] = {W, P, P, Q};
+    enum What { CHANNEL, WINDOW, ESKY, SCENE, STATS };
+    const struct {
+        const char *name;
+        What what;
+        int which; // the channel or window deleted
+    } targets[] = {
+        {"its own channel", CHANNEL, A},    {"the next channel", CHANNEL, B},
+        {"an earlier channel", CHANNEL, Z}, {"a channel of a later window", CHANNEL, C},
+        {"its pipe window", WINDOW, P},     {"a later pipe window", WINDOW, Q},
+        {"an earlier pipe window", WINDOW, W}, {"its earth/sky", ESKY, -1},
+        {"its scene", SCENE, -1},           {"its statistics", STATS, -1},
+    };
+
+    // The windows stay from row to row; one deleted is made again in its
+    // place.
+    ztPipeWindow *wins[3];
+    auto makeWindow = [&](int w) {
+        wins[w] = newWindow(40 * w, 0, 32, 24);
+        ASSERT_EQ(ztMovePWin(pipe, w, wins[w]), w);
+        ztPWinConfigFunc(wins[w], loop::config);
+        ztOpenPWin(wins[w]);
+    };
+    for (int w = 0; w < 3; w++)
+        makeWindow(w);
+
+    for (const auto &st : stages)
+        for (const auto &tg : targets) {
+            SCOPED_TRACE(std::string(tg.name) + " from the " + st.name + " callback");
+            // A's scene: a group whose callbacks delete, over a quad in
+            // view.
+            ztScene *own = ztNewScene();
+            ztGroup *hook = ztNewGroup();
+            ztAddChild(hook, (ztNode *)frametest::litGeode({-1, -1, 1, 1, 5}));
+            ztAddChild((ztGroup *)own, (ztNode *)hook);
+            for (int which : {ZTTRAV_APP, ZTTRAV_CULL, ZTTRAV_DRAW}) {
+                ztNodeTravFuncs((ztNode *)hook, which, loop::node, NULL);
+                const loop::Stage s = which == ZTTRAV_APP    ? loop::NODE_APP
+                                      : which == ZTTRAV_CULL ? loop::NODE_CULL
+                                                             : loop::NODE_DRAW;
+                ztNodeTravData((ztNode *)hook, which, (void *)(intptr_t)s);
+            }
+            ztEarthSky *esky = ztNewESky();
+            ztChannel *chans[4];
+            for (int i = 0; i < 4; i++) {
+                ztChannel *c = chans[i] = ztNewChan(pipe);
+                ztChanScene(c, i == A ? own : shared);
+                ztChanTravFunc(c, ZTTRAV_APP, loop::app);
+                ztChanTravFunc(c, ZTTRAV_CULL, loop::cull);
+                ztChanTravFunc(c, ZTTRAV_DRAW, loop::draw);
+                ztAddChan(wins[windowOf[i]], c);
+            }
+            ztChanESky(chans[A], esky);
+            ztFrameStats *stats = ztGetChanFStats(chans[A]);
+            frames(1);
+
+            loop::stage = st.stage;
+            loop::actor = chans[A];
+            loop::actorWin = wins[P];
+            loop::answer = -2;
+            loop::deletion = [&]() -> int {
+                switch (tg.what) {
+                case CHANNEL:
+                    return ztDelete(chans[tg.which]);
+                case WINDOW:
+                    return ztDelete(wins[tg.which]);
+                case ESKY:
+                    return ztDelete(esky);
+                case STATS:
+                    return ztDelete(stats);
+                case SCENE:
+                    break;
+                }
+                EXPECT_EQ(ztDelete(own), 0) << "the channel holds its scene";
+                ztChanScene(chans[A], NULL);
+                return ztDelete(own);
+            };
+            if (st.stage == loop::PWIN_CONFIG)
+                ztConfigPWin(wins[P]);
+            if (st.stage == loop::STAGE_CONFIG)
+                ztConfigStage(0, ZTPROC_DRAW);
+            loop::drawn.clear();
+            ztFrame();
+            ASSERT_EQ(loop::answer, 1) << "the deletion ran and answered";
+            loop::stage = loop::NONE;
+
+            // What lives on: every channel not deleted, in its window when
+            // that was not deleted.
+            const int goneChan = tg.what == CHANNEL ? tg.which : -1;
+            const int goneWin = tg.what == WINDOW ? tg.which : -1;
+            bool alive[4], windowed[4];
+            for (int i = 0; i < 4; i++) {
+                alive[i] = i != goneChan;
+                windowed[i] = alive[i] && windowOf[i] != goneWin;
+            }
+            // The deletion's frame: drawn are the channels drawn on and
+            // those whose turn came before the deletion, each once.
+            std::vector<ztChannel *> expected;
+            for (int i = 0; i < 4; i++)
+                if (windowed[i] || i < st.drawnBefore)
+                    expected.push_back(chans[i]);
+            EXPECT_EQ(loop::drawn, expected);
+
+            std::vector<ztPipeWindow *> liveWins;
+            for (int w = 0; w < 3; w++)
+                if (w != goneWin)
+                    liveWins.push_back(wins[w]);
+            EXPECT_EQ(ztGetPipeNumPWins(pipe), (int)liveWins.size());
+            EXPECT_EQ(pipeWindows(), liveWins);
+            // The pipe's list: the last channel takes a deleted one's place.
+            std::vector<ztChannel *> liveChans(chans, chans + 4);
+            if (goneChan >= 0) {
+                liveChans[(size_t)goneChan] = liveChans.back();
+                liveChans.pop_back();
+            }
+            EXPECT_EQ(ztGetPipeNumChans(pipe), (int)liveChans.size());
+            for (int i = 0; i < (int)liveChans.size(); i++) {
+                EXPECT_EQ(ztGetPipeChan(pipe, i), liveChans[(size_t)i]);
+            }
+            for (int w = 0; w < 3; w++) {
+                if (w == goneWin)
+                    continue;
+                std::vector<ztChannel *> inside;
+                for (int i = 0; i < 4; i++)
+                    if (windowed[i] && windowOf[i] == w)
+                        inside.push_back(chans[i]);
+                EXPECT_EQ(channelsOf(wins[w]), inside) << "window " << w;
+            }
+            for (int i = 0; i < 4; i++) {
+                if (alive[i] && !windowed[i]) {
+                    EXPECT_EQ(ztGetChanPWin(chans[i]), nullptr);
+                }
+            }
+            if (goneChan != A) {
+                EXPECT_EQ(ztGetChanESky(chans[A]) == NULL, tg.what == ESKY);
+                EXPECT_EQ(ztGetChanScene(chans[A]) == NULL, tg.what == SCENE);
+            }
+
+            // Objects made now may take the freed ids and memory: a
+            // window deleted is made again, and a new channel draws in
+            // it (else in Q) after the survivors.
+            newObjects();
+            if (goneWin >= 0)
+                makeWindow(goneWin);
+            ztChannel *fresh = ztNewChan(pipe);
+            ztChanScene(fresh, shared);
+            ztChanTravFunc(fresh, ZTTRAV_DRAW, loop::draw);
+            ztAddChan(wins[goneWin >= 0 ? goneWin : Q], fresh);
+            frames(tg.what == STATS ? 4 : 1);
+            if (tg.what == STATS) {
+                EXPECT_NE(ztGetChanFStats(chans[A]), stats);
+            }
+            loop::drawn.clear();
+            frames(1);
+            expected.clear();
+            for (int w = 0; w < 3; w++) {
+                for (int i = 0; i < 4; i++)
+                    if (windowed[i] && windowOf[i] == w)
+                        expected.push_back(chans[i]);
+                if (w == (goneWin >= 0 ? goneWin : Q))
+                    expected.push_back(fresh);
+            }
+            EXPECT_EQ(loop::drawn, expected);
+            EXPECT_EQ(pipeWindows(), (std::vector<ztPipeWindow *>{wins[W], wins[P], wins[Q]}));
+
+            // The row's objects go between frames.
+            liveChans.push_back(fresh);
+            for (ztChannel *c : liveChans) {
+                EXPECT_EQ(ztDelete(c), 1);
+            }
+            if (tg.what != ESKY) {
+                EXPECT_EQ(ztDelete(esky), 1);
+            }
+            if (tg.what != SCENE) {
+                EXPECT_EQ(ztDelete(own), 1);
+            }
+            EXPECT_EQ(ztGetPipeNumChans(pipe), 0);
+        }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+namespace {
+
 // The churn's model: the pipe's windows in order, each with its channels
 // in order and whether it is open, and the share groups of the channels.
 struct Model {
@@ -423,7 +733,10 @@ void reportStep() { fprintf(stderr, "churn seed %u, step %d\n", churnSeed, churn
 } // namespace
 
 // Windows and channels made, opened, closed, moved, grouped and deleted at
-// random, with frames between, against the model above.
+// random, with frames between, against the model above. Half the
+// deletions run inside the next frame, from a channel's APP, CULL or DRAW
+// callback or the database callback (between frames if no such callback
+// ran).
 TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
 {
     frametest::startLibrary();
@@ -432,6 +745,8 @@ TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
 #endif
     ztPipe *pipe = ztGetPipe(0);
     ztScene *scene = frametest::litScene({{-1, -1, 1, 1, 0}});
+    ztDBaseFunc(loop::dbase);
+    loop::actor = NULL;
     // A window that stays: no default window is made on the first frame.
     ztPipeWindow *base = newWindow(0, 0, 16, 16);
     ztOpenPWin(base);
@@ -443,6 +758,20 @@ TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
     std::mt19937 rng(churnSeed);
     auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
     auto anyChan = [&]() { return m.chans[(size_t)pick((int)m.chans.size())]; };
+    auto deleteNowOrInFrame = [&](void *obj) {
+        if (pick(2) == 0)
+            return ztDelete(obj);
+        const loop::Stage from[] = {loop::CHAN_APP, loop::CHAN_CULL, loop::CHAN_DRAW,
+                                    loop::DBASE};
+        loop::stage = from[pick(4)];
+        loop::deletion = [obj] { return ztDelete(obj); };
+        loop::answer = -2;
+        ztFrame();
+        loop::at(loop::stage);
+        loop::stage = loop::NONE;
+        loop::drawn.clear();
+        return loop::answer;
+    };
     const int steps = 2500;
     zttest::NotifyCapture cap(ZT_NFY_WARN);
     for (churnStep = 0; churnStep < steps; churnStep++) {
@@ -460,17 +789,20 @@ TEST(PipelineDeletion, ChurnOfWindowsAndChannels)
             w.open = false;
         } else if (op < 11 && m.wins.size() > 1) {
             const size_t i = 1 + (size_t)pick((int)m.wins.size() - 1);
-            ASSERT_EQ(ztDelete(m.wins[i].pw), 1);
+            ASSERT_EQ(deleteNowOrInFrame(m.wins[i].pw), 1);
             m.wins.erase(m.wins.begin() + (long)i);
         } else if (op < 21 && m.chans.size() < 8) {
             ztChannel *c = ztNewChan(pipe);
             ztChanScene(c, scene);
+            ztChanTravFunc(c, ZTTRAV_APP, loop::app);
+            ztChanTravFunc(c, ZTTRAV_CULL, loop::cull);
+            ztChanTravFunc(c, ZTTRAV_DRAW, loop::draw);
             m.chans.push_back(c);
             // A new channel joins the pipe's first window.
             m.wins[0].chans.push_back(c);
         } else if (op < 29 && !m.chans.empty()) {
             ztChannel *c = anyChan();
-            ASSERT_EQ(ztDelete(c), 1);
+            ASSERT_EQ(deleteNowOrInFrame(c), 1);
             m.leaveWindow(c);
             m.leaveGroup(c);
             // The last channel of the pipe takes its place.
