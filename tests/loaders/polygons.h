@@ -104,6 +104,19 @@ inline Ring repeatedU()
     return {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
 }
 
+// The faces the keyhole fixtures hold (the peer writer's "keyholes" file
+// and the ezdxf "keyhole" drawing), each flat at its own height z: the
+// keyhole, the U and the keyhole again, with the areas they enclose.
+struct LayeredFace {
+    int z;
+    Ring outline;
+    double area;
+};
+inline std::vector<LayeredFace> keyholeFixtureFaces()
+{
+    return {{0, keyhole(), 12}, {1, repeatedU(), 7}, {2, keyhole(), 12}};
+}
+
 // Triangles side by side that touch at corners lying on the outline's
 // closing side (each a corner on another edge): n corners (n odd, at
 // least 5), of area 5 (n - 1).
@@ -239,6 +252,15 @@ inline double area(const Ring &r)
     return s / 2;
 }
 
+// The summed area of triangles, each positive counter-clockwise.
+inline double area(const std::vector<Tri2> &tris)
+{
+    double s = 0;
+    for (const Tri2 &t : tris)
+        s += cross(t[0], t[1], t[2]) / 2;
+    return s;
+}
+
 // Whether points lie inside the polygon (an odd number of its sides
 // crossed on the way out), through its sides in bands across each axis:
 // the way out is along the axis whose band at the point holds fewer.
@@ -316,10 +338,7 @@ inline double distance(P2 p, P2 a, P2 b)
 inline std::string covers(const Ring &poly, const std::vector<Tri2> &tris, int samples,
                           unsigned seed, double margin = 0)
 {
-    const double want = area(poly);
-    double sum = 0;
-    for (const Tri2 &t : tris)
-        sum += cross(t[0], t[1], t[2]) / 2;
+    const double want = area(poly), sum = area(tris);
     if (!(fabs(sum - want) <= 1e-4 * fabs(want)))
         return "the triangles' area " + std::to_string(sum) + " for the polygon's " +
                std::to_string(want);

@@ -200,19 +200,6 @@ TEST_F(FltGeometryPeer, WriterScenesMatchTheReader)
 TEST_F(FltGeometryPeer, OutlinesThatPassOnePlaceTwice)
 {
     zttest::TempDir dir;
-    const struct {
-        int z;
-        polytest::Ring outline;
-        double area;
-    } faces[] = {{0, polytest::keyhole(), 12},
-                 {1, polytest::repeatedU(), 7},
-                 {2, polytest::keyhole(), 12}};
-    auto area = [](const std::vector<polytest::Tri2> &tris) {
-        double a = 0;
-        for (const polytest::Tri2 &t : tris)
-            a += polytest::cross(t[0], t[1], t[2]) / 2;
-        return a;
-    };
     for (const char *version : {"15.7", "16.1"}) {
         SCOPED_TRACE(version);
         const std::string path = dir.path(std::string("keyholes") + version + ".flt");
@@ -235,10 +222,10 @@ TEST_F(FltGeometryPeer, OutlinesThatPassOnePlaceTwice)
                     {polytest::P2{p.v[0].p[0], p.v[0].p[1]}, polytest::P2{p.v[1].p[0], p.v[1].p[1]},
                      polytest::P2{p.v[2].p[0], p.v[2].p[1]}});
         ztDelete(root);
-        for (const auto &f : faces) {
+        for (const polytest::LayeredFace &f : polytest::keyholeFixtureFaces()) {
             SCOPED_TRACE("the face at z = " + std::to_string(f.z));
-            EXPECT_NEAR(area(peer[f.z]), f.area, 1e-5);
-            EXPECT_NEAR(area(ours[f.z]), f.area, 1e-5);
+            EXPECT_NEAR(polytest::area(peer[f.z]), f.area, 1e-5);
+            EXPECT_NEAR(polytest::area(ours[f.z]), f.area, 1e-5);
             EXPECT_EQ(polytest::splits(f.outline, ours[f.z], 20000, 13), "");
         }
     }

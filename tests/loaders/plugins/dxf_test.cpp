@@ -420,14 +420,7 @@ TEST(Dxf, FacesThatPassOnePlaceTwice)
         byHeight[(int)lround(t[0].v[2])].push_back(flat);
     }
     ztDelete(root);
-    const struct {
-        int z;
-        polytest::Ring outline;
-        double area;
-    } faces[] = {{0, polytest::keyhole(), 12},
-                 {1, polytest::repeatedU(), 7},
-                 {2, polytest::keyhole(), 12}};
-    for (const auto &f : faces) {
+    for (const polytest::LayeredFace &f : polytest::keyholeFixtureFaces()) {
         SCOPED_TRACE("the face at z = " + std::to_string(f.z));
         EXPECT_NEAR(polytest::area(f.outline), f.area, 1e-12);
         EXPECT_EQ(polytest::splits(f.outline, byHeight[f.z], 20000, 11), "");
