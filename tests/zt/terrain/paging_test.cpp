@@ -148,6 +148,33 @@ struct EmptyTiles {
     }
 };
 
+// Empty tiles of an n by n grid of 10-unit tiles at LOD 1, under one LOD
+// 0 tile, and terrains paging them.
+struct GridTiles {
+    Scratch dir;
+    std::string prefix = dir.path("t");
+    short n;
+
+    explicit GridTiles(short tiles) : n(tiles) { writeEmptyTiles(dir, params(1), prefix); }
+    Params params(short page) const
+    {
+        Params p;
+        p.add(1, 1, 1, 1, 10.0f * n, 10.0f * n);
+        p.add(page, page, n, n, 10, 10);
+        return p;
+    }
+    // A terrain paging them through p (which it points into), laid out and
+    // after its initial load.
+    TerrainPtr terrain(Params &p) const
+    {
+        TerrainPtr t = newTerrain();
+        p.apply(t.get(), 1, 1, prefix.c_str());
+        configure(t.get());
+        t->initPaging(1);
+        return t;
+    }
+};
+
 } // namespace
 
 TEST(TerrainPaging, LayoutAndItsLines)
@@ -448,16 +475,9 @@ TEST(TerrainPaging, RequestsFollowTheEye)
 TEST(TerrainPaging, AWindowWiderThanTheGridCostsTheGridsTiles)
 {
     unsetenv("ZTPAGELODS");
-    Scratch dir;
-    Params p;
-    p.add(1, 1, 1, 1, 80, 80);
-    p.add(30000, 30000, 8, 8, 10, 10);
-    const std::string prefix = dir.path("t");
-    writeEmptyTiles(dir, p, prefix);
-    TerrainPtr t = newTerrain();
-    p.apply(t.get(), 1, 1, prefix.c_str());
-    configure(t.get());
-    t->initPaging(1);
+    const GridTiles grid(8);
+    Params p = grid.params(30000);
+    TerrainPtr t = grid.terrain(p);
     const std::string all = ownTiles(8);
 
     struct Step {
@@ -495,22 +515,12 @@ TEST(TerrainPaging, AWindowWiderThanTheGridCostsTheGridsTiles)
 TEST(TerrainPaging, PageSizesPastThirtyThousandPageEveryTile)
 {
     unsetenv("ZTPAGELODS");
-    Scratch dir;
-    const std::string prefix = dir.path("t");
-    Params files;
-    files.add(1, 1, 1, 1, 80, 80);
-    files.add(1, 1, 8, 8, 10, 10);
-    writeEmptyTiles(dir, files, prefix);
+    const GridTiles grid(8);
     const std::string all = ownTiles(8);
     for (short page : {(short)30000, (short)30001, (short)32767}) {
         SCOPED_TRACE(page);
-        Params p;
-        p.add(1, 1, 1, 1, 80, 80);
-        p.add(page, page, 8, 8, 10, 10);
-        TerrainPtr t = newTerrain();
-        p.apply(t.get(), 1, 1, prefix.c_str());
-        configure(t.get());
-        t->initPaging(1);
+        Params p = grid.params(page);
+        TerrainPtr t = grid.terrain(p);
         short last[2];
         EXPECT_EQ(t->getLastTile(1, last), 0);
         EXPECT_EQ(last[0], -30000);
@@ -563,16 +573,9 @@ TEST(TerrainPaging, AChangeOfTileCostsWorkInProportionToItsRequests)
     } sizes[] = {{32, 0, 0}, {64, 0, 0}};
     for (Size &s : sizes) {
         SCOPED_TRACE(s.tiles);
-        Scratch dir;
-        Params p;
-        p.add(1, 1, 1, 1, 10.0f * s.tiles, 10.0f * s.tiles);
-        p.add(s.tiles, s.tiles, s.tiles, s.tiles, 10, 10);
-        const std::string prefix = dir.path("t");
-        writeEmptyTiles(dir, p, prefix);
-        TerrainPtr t = newTerrain();
-        p.apply(t.get(), 1, 1, prefix.c_str());
-        configure(t.get());
-        t->initPaging(1);
+        const GridTiles grid(s.tiles);
+        Params p = grid.params(s.tiles);
+        TerrainPtr t = grid.terrain(p);
         const long long candidates = t->getPageCandidates(), work = t->getPageWork();
         t->setEyePoint(ztVec3(5.0f * s.tiles + 5, 5.0f * s.tiles + 5, 0), ztVec3(0, 0, 0));
         NotifyCapture notes(ZT_NFY_WARN);
@@ -620,24 +623,50 @@ TEST(TerrainPaging, RequestsAreReadNewestFirst)
     EXPECT_EQ(blocks(t.get(), 2), "0,0 - 0,2 - - 1,1 1,2 - 2,0 2,1 - - - - - - ");
 }
 
+namespace {
+
+// A terrain with its queues (and no layout), for lists of requests in
+// holders of their own, as the sort receives them.
+struct SortedRequests {
+    TerrainPtr t = newTerrain();
+    Params p = threeLODs();
+    ztList *list = new ((void *)NULL) ztList(sizeof(void *), 2);
+
+    SortedRequests()
+    {
+        t->initPaging(0);
+        p.apply(t.get(), 1, 1, "x");
+        t->initPaging(1);
+    }
+    ~SortedRequests() { clear(); delete list; }
+    TerrainTile *add(const TerrainTile &request)
+    {
+        TerrainTile *holder = (TerrainTile *)ztMalloc(sizeof(TerrainTile), NULL);
+        *holder = request;
+        list->add(holder);
+        return holder;
+    }
+    // Frees the holders the list keeps.
+    void clear()
+    {
+        for (int i = 0; i < list->getNum(); i++)
+            ztFree(list->get(i));
+        list->setNum(0);
+    }
+};
+
+} // namespace
+
 TEST(TerrainPaging, SortingKeepsTheNewestRequestOfACell)
 {
-    TerrainPtr t = newTerrain();
-    t->initPaging(0);
-    Params p = threeLODs();
-    p.apply(t.get(), 1, 1, "x");
-    t->initPaging(1);
+    SortedRequests r;
+    ztTerrain *t = r.t.get();
+    ztList *list = r.list;
     // Requests in the order made: (LOD, tile, cell).
-    const TerrainTile made[] = {
-        {t.get(), 0, 0, 0, 0, 2}, {t.get(), 4, 1, 0, 1, 2}, {t.get(), 1, 1, 1, 1, 1},
-        {t.get(), 3, 1, 1, 1, 1}, {t.get(), 8, 1, 0, 1, 2}, {t.get(), 1, 1, 1, 1, 2},
-    };
-    ztList *list = new ((void *)NULL) ztList(sizeof(void *), 2);
-    for (const TerrainTile &m : made) {
-        TerrainTile *holder = (TerrainTile *)ztMalloc(sizeof(TerrainTile), NULL);
-        *holder = m;
-        list->add(holder);
-    }
+    for (const TerrainTile &m : {TerrainTile{t, 0, 0, 0, 0, 2}, TerrainTile{t, 4, 1, 0, 1, 2},
+                                 TerrainTile{t, 1, 1, 1, 1, 1}, TerrainTile{t, 3, 1, 1, 1, 1},
+                                 TerrainTile{t, 8, 1, 0, 1, 2}, TerrainTile{t, 1, 1, 1, 1, 2}})
+        r.add(m);
     NotifyCapture notes(ZT_NFY_WARN);
     ztQueueSortFuncData data = {list, 0, 0, 5, 0, 3, 10};
     ztTerrain::sortPageQFunc(&data);
@@ -657,9 +686,6 @@ TEST(TerrainPaging, SortingKeepsTheNewestRequestOfACell)
     EXPECT_EQ(notes.messages()[2].text, "Removing ztTerrain tile:3\n");
     EXPECT_EQ(notes.messages()[3].text, "c[0]:1 c[1]:1 lod:1");
     EXPECT_EQ(t->getFreeHolderQ()->getNum(), 2);
-    for (int i = 0; i < list->getNum(); i++)
-        ztFree(list->get(i));
-    delete list;
     EXPECT_EQ(ztTerrain::TerrainPaging(NULL), 0);
 }
 
@@ -669,24 +695,18 @@ TEST(TerrainPaging, SortingKeepsTheNewestRequestOfACell)
 // same order, and the dropped holders free again.
 TEST(TerrainPaging, SortingMatchesTheWalkOverEveryPair)
 {
-    TerrainPtr t = newTerrain();
-    t->initPaging(0);
-    Params p = threeLODs();
-    p.apply(t.get(), 1, 1, "x");
-    t->initPaging(1);
-    std::mt19937 random(114);
+    SortedRequests r;
+    ztTerrain *t = r.t.get();
+    ztList *list = r.list;
+    std::mt19937 random(29);
     for (int round = 0; round < 300; round++) {
-        SCOPED_TRACE("seed 114, round " + std::to_string(round));
+        SCOPED_TRACE("seed 29, round " + std::to_string(round));
         const int n = (int)(random() % 40);
-        ztList *list = new ((void *)NULL) ztList(sizeof(void *), 2);
         std::vector<const TerrainTile *> want;
-        for (int i = 0; i < n; i++) {
-            TerrainTile *holder = (TerrainTile *)ztMalloc(sizeof(TerrainTile), NULL);
-            *holder = {t.get(), (short)i, 0, (short)(random() % 3), (short)(random() % 2),
-                       1 + (int)(random() % 2)};
-            list->add(holder);
-            want.insert(want.begin(), holder);
-        }
+        for (int i = 0; i < n; i++)
+            want.insert(want.begin(),
+                        r.add({t, (short)i, 0, (short)(random() % 3), (short)(random() % 2),
+                               1 + (int)(random() % 2)}));
         std::vector<std::string> notices;
         for (size_t i = 0; i < want.size(); i++)
             for (size_t j = i + 1; j < want.size();) {
@@ -712,9 +732,7 @@ TEST(TerrainPaging, SortingMatchesTheWalkOverEveryPair)
             got.push_back(m.text);
         EXPECT_EQ(got, notices);
         EXPECT_EQ(t->getFreeHolderQ()->getNum(), free + n - (int)want.size());
-        for (int i = 0; i < list->getNum(); i++)
-            ztFree(list->get(i));
-        delete list;
+        r.clear();
     }
 }
 
