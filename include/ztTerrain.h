@@ -729,7 +729,10 @@ public:
 
     int isPaging() const { return paging; }
     void getCacheDim(int lod, unsigned short dim[2]) const;
-    void getLastTile(int lod, short tile[2]) const;
+    /* The eye tile a LOD was last paged for: answers 1, or 0 while nothing
+     * has been paged for it since the layout was made (the tile then reads
+     * -30000, -30000). */
+    int getLastTile(int lod, short tile[2]) const;
     /* First face and vertex of a cell's block, -1 outside the layout. */
     int getFaceBase(int lod, int x, int y) const;
     int getVertBase(int lod, int x, int y) const;
@@ -742,6 +745,11 @@ public:
      * window around the eye clipped to the tile grid, per LOD whose eye
      * tile moved. */
     long long getPageCandidates() const { return pageCandidates; }
+    /* Steps the serving of requests has taken, in all: one for each
+     * request the sort looks at, each step of placing a request it drops,
+     * and one for each request read. A change of tile costs steps in
+     * proportion to the tiles it requests. */
+    long long getPageWork() const { return pageWork; }
 
     /* ---- evaluation state, shared with refinement, output and queries ---- */
     ztTerrainVert *verts;
@@ -867,6 +875,7 @@ private:
     int facesPerTile, vertsPerTile;
     unsigned short cacheDim[ZTASD_MAX_LODS][2];
     short lastTile[ZTASD_MAX_LODS][2];
+    unsigned char lastTileKnown[ZTASD_MAX_LODS]; /* 0: nothing paged for the LOD yet */
     int lodCells[ZTASD_MAX_LODS + 1]; /* first cell of each LOD */
     int *faceBaseTable, *vertBaseTable;
     int layoutFaces, layoutVerts;
@@ -877,6 +886,7 @@ private:
     ztQueue *pageQ, *freeQ;
     int holdersMade;
     long long pageCandidates;
+    long long pageWork;
     unsigned char *tileScratch;
 };
 

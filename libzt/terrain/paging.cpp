@@ -1,7 +1,10 @@
 // ztTerrain's tile paging: the layout of one block of faces and vertices
 // per cache cell, the tile files, the residency checks of refinement and
 // the queries, the initial load and the per-frame requests. Requests are
-// read at once, in the calling process: nothing else would serve them.
+// read at once, in the calling process: nothing else would serve them. A
+// change of tile costs work in proportion to the tiles it requests: the
+// waiting requests are sorted once, a cell asked for twice is found in a
+// table of the cells, and the requests are read in the sorted order.
 #include <ztTerrain.h>
 
 #include <ztList.h>
@@ -16,6 +19,9 @@
 #include <cmath>
 #include <stdlib.h>
 #include <string.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 using namespace zt_terrain;
 
@@ -51,6 +57,13 @@ short tileAlong(float position, float origin, float size)
     if (std::isnan(t))
         return -1;
     return (short)std::min(std::max(t, (double)SHRT_MIN), (double)SHRT_MAX);
+}
+
+// The cell a request is for, as one key: its LOD and its cache cell.
+uint64_t cellKey(const TerrainTile *tile)
+{
+    return (uint64_t)(uint32_t)tile->lod << 32 | (uint64_t)(uint16_t)tile->cx << 16 |
+           (uint16_t)tile->cy;
 }
 
 } // namespace
@@ -198,6 +211,8 @@ int ztTerrain::configPaging()
     numSlots = cell + 1;
     for (int s = 0; s < numSlots; s++)
         slots[s][0] = slots[s][1] = emptySlot;
+    // Every block is empty: no LOD has anything paged.
+    memset(lastTileKnown, 0, sizeof lastTileKnown);
     memset(tileKeys, 0xFF, (size_t)faceTotal * sizeof *tileKeys);
 
     if (newBoxes != NULL) {
@@ -253,11 +268,12 @@ void ztTerrain::getCacheDim(int lod, unsigned short dim[2]) const
     dim[1] = in ? cacheDim[lod][1] : 0;
 }
 
-void ztTerrain::getLastTile(int lod, short tile[2]) const
+int ztTerrain::getLastTile(int lod, short tile[2]) const
 {
     const bool in = lod >= 0 && lod < ZTASD_MAX_LODS;
     tile[0] = in ? lastTile[lod][0] : -30000;
     tile[1] = in ? lastTile[lod][1] : -30000;
+    return in && lastTileKnown[lod];
 }
 
 int ztTerrain::getBlockTile(int block, unsigned short tile[2]) const
@@ -540,7 +556,10 @@ void ztTerrain::pageTiles()
         return;
     bool requested = false;
     for (int i = 1; i < lods; i++) {
-        if (eyeTiles[i][0] == lastTile[i][0] && eyeTiles[i][1] == lastTile[i][1])
+        // Before a LOD's first requests no tile of its window is held,
+        // whatever the page size.
+        const bool known = lastTileKnown[i] != 0;
+        if (known && eyeTiles[i][0] == lastTile[i][0] && eyeTiles[i][1] == lastTile[i][1])
             continue;
         // The window around the eye tile, clipped to the tiles that exist:
         // the rest would be refused one by one, and a window far larger
@@ -552,7 +571,7 @@ void ztTerrain::pageTiles()
         for (int dx = x0; dx < x1; dx++)
             for (int dy = y0; dy < y1; dy++) {
                 pageCandidates++;
-                if (tileInMemory(eyeTiles, dx, dy, lastTile, i))
+                if (known && tileInMemory(eyeTiles, dx, dy, lastTile, i))
                     continue;
                 TerrainTile *tile = (TerrainTile *)freeQ->remove();
                 if (tile == NULL) {
@@ -577,47 +596,104 @@ void ztTerrain::pageTiles()
         for (int i = 1; i < lods; i++) {
             lastTile[i][0] = eyeTiles[i][0];
             lastTile[i][1] = eyeTiles[i][1];
+            lastTileKnown[i] = 1;
         }
     servicePageQ();
 }
 
 void ztTerrain::servicePageQ()
 {
-    // The sort pass the sort process would run, then the service
-    // process's reads, until nothing is left.
+    // A pass of the sort loop takes every waiting request in and sorts
+    // them once; its output range, opened for the pass, lets the whole
+    // sorted list through. The output queue takes the list from its end,
+    // so the requests are read from the output's end: in the sorted
+    // order, the newest first. Another pass takes in what a caller left
+    // in the sort list before.
+    int low, high;
+    pageQ->getOutputRange(&low, &high);
+    pageQ->setOutputRange(INT_MAX, INT_MAX);
+    std::vector<void *> taken;
     for (bool served = true; served;) {
         served = false;
         pageQ->notifySortProc();
-        for (void *tile; (tile = pageQ->remove()) != NULL; served = true)
-            TerrainPaging(tile);
+        taken.clear();
+        for (void *tile; (tile = pageQ->remove()) != NULL;)
+            taken.push_back(tile);
+        for (auto at = taken.rbegin(); at != taken.rend(); ++at, served = true) {
+            pageWork++;
+            TerrainPaging(*at);
+        }
     }
+    pageQ->setOutputRange(low, high);
 }
 
 void ztTerrain::sortPageQFunc(ztQueueSortFuncData *data)
 {
     ztList *list = data ? data->list : NULL;
-    if (list == NULL)
+    if (list == NULL || list->num < 1)
         return;
-    std::reverse(list->array, list->array + list->num);
-    for (int i = 0; i < list->num; i++) {
-        const TerrainTile *kept = (const TerrainTile *)list->array[i];
-        for (int j = i + 1; j < list->num;) {
-            TerrainTile *later = (TerrainTile *)list->array[j];
-            if (later->lod != kept->lod || later->cx != kept->cx || later->cy != kept->cy) {
-                j++;
-                continue;
-            }
-            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "Removing ztTerrain tile:%d\n", j);
-            ztNotify(ZT_NFY_WARN, ZT_NFY_MORE, "c[0]:%d c[1]:%d lod:%d", later->cx, later->cy,
-                     later->lod);
-            list->removeIndex(j);
-            // The holder is free again.
-            if (later->owner != NULL && later->owner->freeQ != NULL)
-                later->owner->freeQ->insert(later);
-            else
-                ztMemory::free(later);
-        }
+    void **requests = list->array;
+    const int n = list->num;
+    std::reverse(requests, requests + n);
+    // Newest first, the first request of each cell is kept; a later one
+    // for a cell already seen is found in the table of cells and dropped.
+    std::unordered_map<uint64_t, int> firstOfCell;
+    firstOfCell.reserve((size_t)n);
+    std::vector<std::pair<int, int>> dropped; // (the cell's kept request, the request)
+    for (int k = 0; k < n; k++) {
+        const TerrainTile *tile = (const TerrainTile *)requests[k];
+        if (tile == NULL)
+            continue;
+        if (tile->owner != NULL)
+            tile->owner->pageWork++;
+        const auto seen = firstOfCell.emplace(cellKey(tile), k);
+        if (!seen.second)
+            dropped.emplace_back(seen.first->second, k);
     }
+    if (dropped.empty())
+        return;
+    // The notices come by kept request, then by position, each naming the
+    // position the request has once the requests dropped before it in
+    // that order are gone: a tree of sums over the positions counts those
+    // below it.
+    std::stable_sort(dropped.begin(), dropped.end(),
+                     [](const std::pair<int, int> &a, const std::pair<int, int> &b) {
+                         return a.first < b.first;
+                     });
+    std::vector<int> gone((size_t)n + 1, 0);
+    std::vector<bool> isDropped((size_t)n, false);
+    for (const auto &drop : dropped) {
+        const int k = drop.second;
+        TerrainTile *later = (TerrainTile *)requests[k];
+        ztTerrain *owner = later->owner;
+        int before = 0;
+        for (int i = k; i > 0; i -= i & -i) {
+            before += gone[i];
+            if (owner != NULL)
+                owner->pageWork++;
+        }
+        for (int i = k + 1; i <= n; i += i & -i) {
+            gone[i]++;
+            if (owner != NULL)
+                owner->pageWork++;
+        }
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "Removing ztTerrain tile:%d\n", k - before);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_MORE, "c[0]:%d c[1]:%d lod:%d", later->cx, later->cy,
+                 later->lod);
+        if (list->holdsRefs())
+            ztMemory::unref(later);
+        isDropped[(size_t)k] = true;
+        // The holder is free again.
+        if (owner != NULL && owner->freeQ != NULL)
+            owner->freeQ->insert(later);
+        else
+            ztMemory::free(later);
+    }
+    int kept = 0;
+    for (int k = 0; k < n; k++)
+        if (!isDropped[(size_t)k])
+            requests[kept++] = requests[k];
+    list->setNum(kept);
 }
 
 int ztTerrain::TerrainPaging(void *element)

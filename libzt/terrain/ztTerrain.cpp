@@ -75,7 +75,7 @@ ztTerrain::ztTerrain()
       facesPerTile(0), vertsPerTile(0), cacheDim{}, lodCells{}, faceBaseTable(NULL),
       vertBaseTable(NULL), layoutFaces(0), layoutVerts(0), tileKeys(NULL), slots(NULL),
       numSlots(0), paging(0), pageQ(NULL), freeQ(NULL), holdersMade(0), pageCandidates(0),
-      tileScratch(NULL)
+      pageWork(0), tileScratch(NULL)
 {
     init();
     setType(classType);
@@ -107,6 +107,7 @@ ztTerrain::ztTerrain()
         ztMemory::ref(p);
     for (short(&t)[2] : lastTile)
         t[0] = t[1] = -30000;
+    memset(lastTileKnown, 0, sizeof lastTileKnown);
 }
 
 ztTerrain::~ztTerrain()

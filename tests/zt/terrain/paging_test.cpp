@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <stdlib.h>
 
 using namespace terraintest;
@@ -96,6 +97,26 @@ std::string blocks(ztTerrain *t, int lod)
     return out;
 }
 
+// What blocks() gives when each cell of an n by n cache holds its own
+// tile of an n by n grid.
+std::string ownTiles(int n)
+{
+    std::string out;
+    for (int x = 0; x < n; x++)
+        for (int y = 0; y < n; y++)
+            out += std::to_string(x) + "," + std::to_string(y) + " ";
+    return out;
+}
+
+// The holders a call made, from its printed lines.
+long long holderLines(const std::string &printed)
+{
+    long long lines = 0;
+    for (size_t at = 0; (at = printed.find("Added tileHolder", at)) != std::string::npos; at++)
+        lines++;
+    return lines;
+}
+
 std::string captured()
 {
     fflush(stdout);
@@ -123,6 +144,33 @@ struct EmptyTiles {
         params.apply(t.get(), 1, 1, prefix.c_str());
         if (laidOut)
             configure(t.get());
+        return t;
+    }
+};
+
+// Empty tiles of an n by n grid of 10-unit tiles at LOD 1, under one LOD
+// 0 tile, and terrains paging them.
+struct GridTiles {
+    Scratch dir;
+    std::string prefix = dir.path("t");
+    short n;
+
+    explicit GridTiles(short tiles) : n(tiles) { writeEmptyTiles(dir, params(1), prefix); }
+    Params params(short page) const
+    {
+        Params p;
+        p.add(1, 1, 1, 1, 10.0f * n, 10.0f * n);
+        p.add(page, page, n, n, 10, 10);
+        return p;
+    }
+    // A terrain paging them through p (which it points into), laid out and
+    // after its initial load.
+    TerrainPtr terrain(Params &p) const
+    {
+        TerrainPtr t = newTerrain();
+        p.apply(t.get(), 1, 1, prefix.c_str());
+        configure(t.get());
+        t->initPaging(1);
         return t;
     }
 };
@@ -427,20 +475,10 @@ TEST(TerrainPaging, RequestsFollowTheEye)
 TEST(TerrainPaging, AWindowWiderThanTheGridCostsTheGridsTiles)
 {
     unsetenv("ZTPAGELODS");
-    Scratch dir;
-    Params p;
-    p.add(1, 1, 1, 1, 80, 80);
-    p.add(30000, 30000, 8, 8, 10, 10);
-    const std::string prefix = dir.path("t");
-    writeEmptyTiles(dir, p, prefix);
-    TerrainPtr t = newTerrain();
-    p.apply(t.get(), 1, 1, prefix.c_str());
-    configure(t.get());
-    t->initPaging(1);
-    std::string all;
-    for (int x = 0; x < 8; x++)
-        for (int y = 0; y < 8; y++)
-            all += std::to_string(x) + "," + std::to_string(y) + " ";
+    const GridTiles grid(8);
+    Params p = grid.params(30000);
+    TerrainPtr t = grid.terrain(p);
+    const std::string all = ownTiles(8);
 
     struct Step {
         float x, y;
@@ -464,32 +502,171 @@ TEST(TerrainPaging, AWindowWiderThanTheGridCostsTheGridsTiles)
         const std::string printed = captured();
         EXPECT_EQ(t->getPageCandidates() - before, s.candidates);
         before = t->getPageCandidates();
-        size_t lines = 0;
-        for (size_t at = 0; (at = printed.find("Added tileHolder", at)) != std::string::npos; at++)
-            lines++;
-        EXPECT_EQ(lines, (size_t)s.holders);
+        EXPECT_EQ(holderLines(printed), s.holders);
         EXPECT_EQ(blocks(t.get(), 1), all);
     }
 }
 
+// Page sizes up to the largest a short holds, over 8 by 8 tiles. Before
+// its first requests a LOD holds nothing, whatever its page size, so the
+// first change of tile requests the whole window and every tile is held
+// by its own cell; so it stays as the eye moves, leaves the window's reach
+// and comes back. A layout made anew holds nothing again.
+TEST(TerrainPaging, PageSizesPastThirtyThousandPageEveryTile)
+{
+    unsetenv("ZTPAGELODS");
+    const GridTiles grid(8);
+    const std::string all = ownTiles(8);
+    for (short page : {(short)30000, (short)30001, (short)32767}) {
+        SCOPED_TRACE(page);
+        Params p = grid.params(page);
+        TerrainPtr t = grid.terrain(p);
+        short last[2];
+        EXPECT_EQ(t->getLastTile(1, last), 0);
+        EXPECT_EQ(last[0], -30000);
+
+        struct Step {
+            float x, y;
+            long long holders; // requests made (each a new holder)
+        };
+        // A call that requests nothing keeps the last tile, (3, 3).
+        const Step steps[] = {
+            {35, 35, 64},     // tile (3, 3): every tile enters
+            {65, 15, 0},      // tile (6, 1): all in the window already
+            {-4e5f, -4e5f, 0}, // tile (-32768, -32768): no tile in reach
+            {75, 75, 0},      // tile (7, 7), back in the grid
+        };
+        for (const Step &s : steps) {
+            SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.y));
+            t->setEyePoint(ztVec3(s.x, s.y, 0), ztVec3(0, 0, 0));
+            testing::internal::CaptureStdout();
+            t->pageTiles();
+            EXPECT_EQ(holderLines(captured()), s.holders);
+            EXPECT_EQ(blocks(t.get(), 1), all);
+            EXPECT_EQ(t->getLastTile(1, last), 1);
+            EXPECT_EQ(last[0], 3);
+            EXPECT_EQ(last[1], 3);
+        }
+
+        // The layout made anew: every block empty, and the same eye tile
+        // requests them all again.
+        configure(t.get());
+        EXPECT_EQ(t->getLastTile(1, last), 0);
+        EXPECT_EQ(blocks(t.get(), 1).find(','), std::string::npos);
+        testing::internal::CaptureStdout();
+        t->pageTiles();
+        captured();
+        EXPECT_EQ(blocks(t.get(), 1), all);
+    }
+}
+
+// The eye put into grids of 32 by 32 and 64 by 64 tiles whose window
+// covers them: the one change of tile requests every tile, and the call
+// counts work (tiles looked at, serving steps) in proportion to its
+// requests, the same per request at both sizes.
+TEST(TerrainPaging, AChangeOfTileCostsWorkInProportionToItsRequests)
+{
+    unsetenv("ZTPAGELODS");
+    struct Size {
+        short tiles;
+        long long requests, work;
+    } sizes[] = {{32, 0, 0}, {64, 0, 0}};
+    for (Size &s : sizes) {
+        SCOPED_TRACE(s.tiles);
+        const GridTiles grid(s.tiles);
+        Params p = grid.params(s.tiles);
+        TerrainPtr t = grid.terrain(p);
+        const long long candidates = t->getPageCandidates(), work = t->getPageWork();
+        t->setEyePoint(ztVec3(5.0f * s.tiles + 5, 5.0f * s.tiles + 5, 0), ztVec3(0, 0, 0));
+        NotifyCapture notes(ZT_NFY_WARN);
+        testing::internal::CaptureStdout();
+        t->pageTiles();
+        s.requests = holderLines(captured());
+        s.work = t->getPageCandidates() - candidates + t->getPageWork() - work;
+        EXPECT_EQ(s.requests, (long long)s.tiles * s.tiles);
+        EXPECT_EQ(blocks(t.get(), 1), ownTiles(s.tiles));
+        EXPECT_TRUE(notes.messages().empty());
+        EXPECT_EQ(t->getPageQ()->getNum(), 0);
+        EXPECT_EQ(t->getFreeHolderQ()->getNum(), s.requests);
+        EXPECT_GE(s.work, s.requests);
+        EXPECT_LE(s.work, 4 * s.requests);
+    }
+    // Four times the requests, four times the work.
+    EXPECT_EQ(sizes[1].requests, 4 * sizes[0].requests);
+    EXPECT_EQ(sizes[1].work, 4 * sizes[0].work);
+}
+
+// Requests are read in the sorted order, the newest first: the warnings of
+// the missing tiles come in the reverse of the order the requests were
+// made in.
+TEST(TerrainPaging, RequestsAreReadNewestFirst)
+{
+    unsetenv("ZTPAGELODS");
+    EmptyTiles tiles;
+    TerrainPtr t = tiles.terrain(true);
+    t->initPaging(1);
+    // LOD 2's tile (1, 1) asks for tiles 0 to 2 on each axis, x by x.
+    std::vector<std::string> names;
+    for (const char *tile : {"000001", "001000", "002002"}) {
+        names.push_back(tiles.prefix + "02" + std::string(tile, 3) + std::string(tile + 3) + ".asd");
+        remove(names.back().c_str());
+    }
+    t->setEyePoint(ztVec3(5, 5, 0), ztVec3(0, 0, 0));
+    NotifyCapture notes(ZT_NFY_WARN);
+    testing::internal::CaptureStdout();
+    t->pageTiles();
+    captured();
+    ASSERT_EQ(notes.messages().size(), 3u);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(notes.messages()[i].text,
+                  "ztTerrain: tile file " + names[2 - i] + " cannot be opened; the tile is not read.");
+    EXPECT_EQ(blocks(t.get(), 2), "0,0 - 0,2 - - 1,1 1,2 - 2,0 2,1 - - - - - - ");
+}
+
+namespace {
+
+// A terrain with its queues (and no layout), for lists of requests in
+// holders of their own, as the sort receives them.
+struct SortedRequests {
+    TerrainPtr t = newTerrain();
+    Params p = threeLODs();
+    ztList *list = new ((void *)NULL) ztList(sizeof(void *), 2);
+
+    SortedRequests()
+    {
+        t->initPaging(0);
+        p.apply(t.get(), 1, 1, "x");
+        t->initPaging(1);
+    }
+    ~SortedRequests() { clear(); delete list; }
+    TerrainTile *add(const TerrainTile &request)
+    {
+        TerrainTile *holder = (TerrainTile *)ztMalloc(sizeof(TerrainTile), NULL);
+        *holder = request;
+        list->add(holder);
+        return holder;
+    }
+    // Frees the holders the list keeps.
+    void clear()
+    {
+        for (int i = 0; i < list->getNum(); i++)
+            ztFree(list->get(i));
+        list->setNum(0);
+    }
+};
+
+} // namespace
+
 TEST(TerrainPaging, SortingKeepsTheNewestRequestOfACell)
 {
-    TerrainPtr t = newTerrain();
-    t->initPaging(0);
-    Params p = threeLODs();
-    p.apply(t.get(), 1, 1, "x");
-    t->initPaging(1);
+    SortedRequests r;
+    ztTerrain *t = r.t.get();
+    ztList *list = r.list;
     // Requests in the order made: (LOD, tile, cell).
-    const TerrainTile made[] = {
-        {t.get(), 0, 0, 0, 0, 2}, {t.get(), 4, 1, 0, 1, 2}, {t.get(), 1, 1, 1, 1, 1},
-        {t.get(), 3, 1, 1, 1, 1}, {t.get(), 8, 1, 0, 1, 2}, {t.get(), 1, 1, 1, 1, 2},
-    };
-    ztList *list = new ((void *)NULL) ztList(sizeof(void *), 2);
-    for (const TerrainTile &m : made) {
-        TerrainTile *holder = (TerrainTile *)ztMalloc(sizeof(TerrainTile), NULL);
-        *holder = m;
-        list->add(holder);
-    }
+    for (const TerrainTile &m : {TerrainTile{t, 0, 0, 0, 0, 2}, TerrainTile{t, 4, 1, 0, 1, 2},
+                                 TerrainTile{t, 1, 1, 1, 1, 1}, TerrainTile{t, 3, 1, 1, 1, 1},
+                                 TerrainTile{t, 8, 1, 0, 1, 2}, TerrainTile{t, 1, 1, 1, 1, 2}})
+        r.add(m);
     NotifyCapture notes(ZT_NFY_WARN);
     ztQueueSortFuncData data = {list, 0, 0, 5, 0, 3, 10};
     ztTerrain::sortPageQFunc(&data);
@@ -509,10 +686,54 @@ TEST(TerrainPaging, SortingKeepsTheNewestRequestOfACell)
     EXPECT_EQ(notes.messages()[2].text, "Removing ztTerrain tile:3\n");
     EXPECT_EQ(notes.messages()[3].text, "c[0]:1 c[1]:1 lod:1");
     EXPECT_EQ(t->getFreeHolderQ()->getNum(), 2);
-    for (int i = 0; i < list->getNum(); i++)
-        ztFree(list->get(i));
-    delete list;
     EXPECT_EQ(ztTerrain::TerrainPaging(NULL), 0);
+}
+
+// The sort against the walk it replaces, where every kept request meets
+// every later one, over random lists with many requests for the same
+// cells: the same requests kept in the same order, the same notices in the
+// same order, and the dropped holders free again.
+TEST(TerrainPaging, SortingMatchesTheWalkOverEveryPair)
+{
+    SortedRequests r;
+    ztTerrain *t = r.t.get();
+    ztList *list = r.list;
+    std::mt19937 random(29);
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE("seed 29, round " + std::to_string(round));
+        const int n = (int)(random() % 40);
+        std::vector<const TerrainTile *> want;
+        for (int i = 0; i < n; i++)
+            want.insert(want.begin(),
+                        r.add({t, (short)i, 0, (short)(random() % 3), (short)(random() % 2),
+                               1 + (int)(random() % 2)}));
+        std::vector<std::string> notices;
+        for (size_t i = 0; i < want.size(); i++)
+            for (size_t j = i + 1; j < want.size();) {
+                const TerrainTile *a = want[i], *b = want[j];
+                if (a->lod != b->lod || a->cx != b->cx || a->cy != b->cy) {
+                    j++;
+                    continue;
+                }
+                notices.push_back("Removing ztTerrain tile:" + std::to_string(j) + "\n");
+                notices.push_back("c[0]:" + std::to_string(b->cx) + " c[1]:" +
+                                  std::to_string(b->cy) + " lod:" + std::to_string(b->lod));
+                want.erase(want.begin() + (long)j);
+            }
+        const int free = t->getFreeHolderQ()->getNum();
+        NotifyCapture notes(ZT_NFY_WARN);
+        ztQueueSortFuncData data = {list, 0, 0, 5, 0, 3, 10};
+        ztTerrain::sortPageQFunc(&data);
+        ASSERT_EQ(list->getNum(), (int)want.size());
+        for (int i = 0; i < list->getNum(); i++)
+            EXPECT_EQ(list->get(i), want[(size_t)i]) << i;
+        std::vector<std::string> got;
+        for (const auto &m : notes.messages())
+            got.push_back(m.text);
+        EXPECT_EQ(got, notices);
+        EXPECT_EQ(t->getFreeHolderQ()->getNum(), free + n - (int)want.size());
+        r.clear();
+    }
 }
 
 TEST(TerrainPaging, PageTilesBeforeConfiguration)
