@@ -147,6 +147,7 @@ terrain_view.write_cell(sys.argv[2], south=46, west=7, lines=121, rows=121)' \
 /usr/bin/python3 "$source/tests/loaders/plugins/dxf_oracle.py" write "$work" draw
 for db in tri.flt n46e007.dt0 draw.dxf; do
   out=$("$work/first_app" "$work/$db") || fail "first_app on $db answered $?: $out"
+  echo "$out"
   grep -q "^first_app: 120 frames of .*$db drawn; the last covers [1-9]" <<<"$out" ||
     fail "first_app: $out"
 done
