@@ -114,8 +114,10 @@ if cmake -S "$here" -B "$work/cmake-missing" -G Ninja -DCMAKE_PREFIX_PATH="$pref
      -DZTAPP_COMPONENTS="zt;nosuch" >"$work/missing.log" 2>&1; then
   fail "find_package(Zentro REQUIRED COMPONENTS zt nosuch) configured"
 fi
-grep -qF "Zentro has no component nosuch: its components are qv, zt, ztu, ztdu, ztflt" \
-  "$work/missing.log" || { cat "$work/missing.log" >&2; fail "no message naming nosuch"; }
+# (CMake folds the message's lines.)
+tr -s ' \n' '  ' <"$work/missing.log" |
+  grep -qF "Zentro has no component nosuch: its components are qv, zt, ztu, ztdu, ztflt" ||
+  { cat "$work/missing.log" >&2; fail "no message naming nosuch"; }
 # libqv comes through libzt, in either order.
 "$cc" "${cflags[@]}" "${flags[@]}" "$here/app.c" -o "$work/app-c-lzt" -I"$prefix/include/zentro" \
   -L"$lib" -lztdu -lzt -lGL -Wl,-rpath,"$lib"
