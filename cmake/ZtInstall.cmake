@@ -29,7 +29,10 @@ set(ZT_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zentro)
 install(EXPORT ZentroTargets NAMESPACE Zentro:: DESTINATION ${ZT_PACKAGE_DIR})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZentroConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_SOURCE_DIR}/cmake/ZentroConfig.cmake
+# Its components are the installed libraries.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/ZentroConfig.cmake.in
+               ${CMAKE_BINARY_DIR}/ZentroConfig.cmake @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/ZentroConfig.cmake
               ${CMAKE_BINARY_DIR}/ZentroConfigVersion.cmake
         DESTINATION ${ZT_PACKAGE_DIR})
 

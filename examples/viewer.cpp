@@ -17,9 +17,13 @@
 // their mean, how far that is from 1/60 s, and the 99th percentile of
 // each interval's distance from 1/60 s; and the frames the overlay counted
 // in its last update period, with those that missed their time. Each
-// option may also be written --name=VALUE. A picture that cannot be written
-// is reported with the image library's reason; the viewer flies on, prints
-// its figures and ends with status 1.
+// option may also be written --name=VALUE. Numbers are read whole: N
+// from 2 (for --shot from 1) to 2147483647, a --shot past the last frame
+// taken as the last, SECONDS from 0 to 86400; any other value, option or
+// second database is named with what is wrong with it, and the viewer
+// prints its usage line and ends with status 2. A picture that cannot be
+// written is reported with the image library's reason; the viewer flies
+// on, prints its figures and ends with status 1.
 #include <qv.h>
 #include <zt.h>
 #include <ztSphere.h>
@@ -28,11 +32,14 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
+#include <time.h>
 #include <string>
 #include <vector>
 
@@ -40,6 +47,7 @@ namespace {
 
 const int kWidth = 800, kHeight = 600;
 const int kRows = 3, kBoxesPerRow = 6;
+const double kMostHold = 86400.0; // a day
 
 struct Options {
     int frames = 600;
@@ -65,26 +73,70 @@ const char *optionValue(const char *name, int argc, char **argv, int *i)
     return NULL;
 }
 
+// The whole of `text` as a whole number from `least` to `most`.
+bool wholeNumber(const char *text, long least, long most, int *out)
+{
+    if (!(isdigit((unsigned char)text[0]) || text[0] == '-' || text[0] == '+'))
+        return false;
+    char *end = NULL;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < least || v > most)
+        return false;
+    *out = (int)v;
+    return true;
+}
+
+// The whole of `text` as a number of seconds from 0 to `most`.
+bool seconds(const char *text, double most, double *out)
+{
+    if (!(isdigit((unsigned char)text[0]) || text[0] == '.' || text[0] == '+'))
+        return false;
+    char *end = NULL;
+    errno = 0;
+    const double v = strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !(v >= 0.0 && v <= most))
+        return false;
+    *out = v;
+    return true;
+}
+
+// The options; false, with the argument and what is wrong with it on
+// stderr, when one is not an option, an option's value is missing or is
+// not wholly a number in its range, or a second database is named.
 bool parse(int argc, char **argv, Options *o)
 {
     for (int i = 1; i < argc; i++) {
-        const char *v;
-        if ((v = optionValue("--frames", argc, argv, &i)) != NULL)
-            o->frames = atoi(v);
-        else if ((v = optionValue("--shot", argc, argv, &i)) != NULL)
-            o->shot = atoi(v);
-        else if ((v = optionValue("--output", argc, argv, &i)) != NULL)
+        const int at = i;
+        const char *v, *wrong = NULL;
+        if ((v = optionValue("--frames", argc, argv, &i)) != NULL) {
+            if (!wholeNumber(v, 2, INT_MAX, &o->frames))
+                wrong = "not a whole number from 2 to 2147483647";
+        } else if ((v = optionValue("--shot", argc, argv, &i)) != NULL) {
+            if (!wholeNumber(v, 1, INT_MAX, &o->shot))
+                wrong = "not a whole number from 1 to 2147483647";
+        } else if ((v = optionValue("--output", argc, argv, &i)) != NULL) {
             o->output = v;
-        else if ((v = optionValue("--hold", argc, argv, &i)) != NULL)
-            o->hold = atof(v);
-        else if (argv[i][0] != '-' && o->database == NULL)
+        } else if ((v = optionValue("--hold", argc, argv, &i)) != NULL) {
+            if (!seconds(v, kMostHold, &o->hold))
+                wrong = "not a number of seconds from 0 to 86400";
+        } else if (argv[i][0] != '-' && o->database == NULL) {
             o->database = argv[i];
-        else
+        } else {
+            wrong = argv[i][0] != '-' ? "a second database"
+                                      : "not an option, or an option without its value";
+        }
+        if (wrong != NULL) {
+            if (i != at)
+                fprintf(stderr, "viewer: %s %s: %s\n", argv[at], argv[i], wrong);
+            else
+                fprintf(stderr, "viewer: %s: %s\n", argv[at], wrong);
             return false;
+        }
     }
     if (o->shot < 0 || o->shot > o->frames)
         o->shot = o->frames;
-    return o->frames >= 2 && o->shot >= 1;
+    return true;
 }
 
 // A block of floats from the toolkit's heap, filled from `v`.
@@ -526,7 +578,7 @@ int main(int argc, char **argv)
     ztChanStatsMode(chan, 1, shown);
 
     std::vector<double> returns;
-    returns.reserve((size_t)opt.frames);
+    returns.reserve((size_t)std::min(opt.frames, 1 << 16));
     bool saved = true;
     for (int i = 0; i < opt.frames; i++) {
         ztDrawChanStats(chan);
@@ -554,7 +606,10 @@ int main(int argc, char **argv)
         printf("viewer: window 0x%lx held for %.1f s\n", (unsigned long)ztGetPWinWSWindow(pwin),
                opt.hold);
         fflush(stdout);
-        usleep((useconds_t)(opt.hold * 1e6));
+        struct timespec rest = {(time_t)opt.hold,
+                                (long)((opt.hold - floor(opt.hold)) * 1e9)};
+        while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+        }
     }
 
     // The pacing figures: intervals between the returns of ztFrame.

@@ -29,15 +29,17 @@ LEAST_COVER = 0.10
 LEAST_SPREAD = 12  # brightness levels between the 10th and 90th percentiles
 
 
-def write_cell(path, south=60, west=10, lines=601):
-    """A level-1 cell of ridges, 15 km apart, running across it."""
-    j, i = np.mgrid[0:1201, 0:lines]
-    km_north = j / 1200.0 * 111.2
+def write_cell(path, south=60, west=10, lines=601, rows=1201):
+    """A cell of ridges, 15 km apart, running across it: LINES longitude
+    lines of ROWS posts (level 1 below 50 degrees is 1201 x 1201, level 0
+    121 x 121)."""
+    j, i = np.mgrid[0:rows, 0:lines]
+    km_north = j / (rows - 1.0) * 111.2
     km_east = i / (lines - 1.0) * 111.2 * np.cos(np.radians(south + 0.5))
     h = 1500 + 1200 * np.sin((km_east + 0.5 * km_north) * 2 * np.pi / 15.0)
-    ds = gdal.GetDriverByName("MEM").Create("", lines, 1201, 1, gdal.GDT_Int16)
+    ds = gdal.GetDriverByName("MEM").Create("", lines, rows, 1, gdal.GDT_Int16)
     ds.SetGeoTransform((west - 0.5 / (lines - 1), 1.0 / (lines - 1), 0,
-                        south + 1 + 0.5 / 1200, 0, -1.0 / 1200))
+                        south + 1 + 0.5 / (rows - 1), 0, -1.0 / (rows - 1)))
     srs = osr.SpatialReference()
     srs.ImportFromEPSG(4326)
     ds.SetProjection(srs.ExportToWkt())

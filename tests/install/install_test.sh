@@ -12,8 +12,11 @@
 # app.c through pkg-config and app.cpp through find_package, and the
 # README's first application (examples/first_app.c, installed beside it)
 # with the build line the README gives, and runs them on an OpenFlight
-# triangle written by OpenSceneGraph's writer (FLT_WRITER); and links
-# app.c and app.cpp again with -lzt and -lztdu alone. The compiler flags are the
+# triangle written by OpenSceneGraph's writer (FLT_WRITER), and the first
+# application also on a DTED cell GDAL writes and a DXF drawing ezdxf
+# writes; configures a CMake application that asks for a component the
+# package lacks, which must fail; and links app.c and app.cpp again with
+# -lzt and -lztdu alone. The compiler flags are the
 # toolkit's own (its sanitizers); linking is checked under --as-needed,
 # the compiler's default without them.
 set -euo pipefail
@@ -105,6 +108,16 @@ export PKG_CONFIG_PATH=$lib/pkgconfig
 cmake -S "$here" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$*" -DCMAKE_EXE_LINKER_FLAGS="${flags[*]}" >/dev/null
 cmake --build "$work/cmake" >/dev/null
+# A component the package does not have, asked for as required: the
+# configure fails, and says which.
+if cmake -S "$here" -B "$work/cmake-missing" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+     -DZTAPP_COMPONENTS="zt;nosuch" >"$work/missing.log" 2>&1; then
+  fail "find_package(Zentro REQUIRED COMPONENTS zt nosuch) configured"
+fi
+# (CMake folds the message's lines.)
+tr -s ' \n' '  ' <"$work/missing.log" |
+  grep -qF "Zentro has no component nosuch: its components are qv, zt, ztu, ztdu, ztflt" ||
+  { cat "$work/missing.log" >&2; fail "no message naming nosuch"; }
 # libqv comes through libzt, in either order.
 "$cc" "${cflags[@]}" "${flags[@]}" "$here/app.c" -o "$work/app-c-lzt" -I"$prefix/include/zentro" \
   -L"$lib" -lztdu -lzt -lGL -Wl,-rpath,"$lib"
@@ -126,7 +139,18 @@ line=${line//-o first_app/-o $work/first_app}
 for app in app-pc cmake/app; do
   "$work/$app" "$work/tri.flt" 0.3 0.3 || fail "$app answered $?"
 done
-out=$("$work/first_app" "$work/tri.flt") || fail "first_app answered $?"
-grep -q "^first_app: 120 frames of .*tri.flt drawn; the last covers [1-9]" <<<"$out" ||
-  fail "first_app: $out"
-echo "install test: installed, moved, built through pkg-config, CMake, the README's line and -lzt alone, run"
+# The first application on the triangle, on a level-0 DTED cell GDAL
+# writes at 46N 7E (a terrain whose up leans 44 degrees from +Z) and on a
+# DXF drawing ezdxf writes (a cube and a face): each drawn, covering at
+# least 1% of the window.
+/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import terrain_view
+terrain_view.write_cell(sys.argv[2], south=46, west=7, lines=121, rows=121)' \
+  "$source/tests/examples" "$work/n46e007.dt0"
+/usr/bin/python3 "$source/tests/loaders/plugins/dxf_oracle.py" write "$work" draw
+for db in tri.flt n46e007.dt0 draw.dxf; do
+  out=$("$work/first_app" "$work/$db") || fail "first_app on $db answered $?: $out"
+  echo "$out"
+  grep -q "^first_app: 120 frames of .*$db drawn; the last covers [1-9]" <<<"$out" ||
+    fail "first_app: $out"
+done
+echo "install test: installed, moved, built through pkg-config, CMake (a missing component refused), the README's line and -lzt alone, run"

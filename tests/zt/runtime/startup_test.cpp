@@ -10,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <string.h>
+#include <sys/mount.h>
+
 #include <cmath>
 #include <functional>
 #include <stdlib.h>
@@ -212,11 +219,52 @@ TEST(Startup, ProcessModelCallsAndTheirRefusals)
     });
 }
 
+// Writes `text` into the file at `path`; false when it cannot.
+bool writeFile(const char *path, const std::string &text)
+{
+    const int fd = open(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool whole = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    return close(fd) == 0 && whole;
+}
+
+// Moves this process into network and mount namespaces of its own, where
+// no X server is reachable: the new network namespace holds no server's
+// abstract socket and reaches no TCP port, and an empty file system
+// covers the socket files in /tmp/.X11-unix. Not root, the process is
+// first made root of a user namespace of its own. Answers "" when done,
+// else why not.
+std::string hideXServers()
+{
+    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0)
+            return std::string("unshare: ") + strerror(errno);
+        if (!writeFile("/proc/self/setgroups", "deny") ||
+            !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return std::string("user namespace maps: ") + strerror(errno);
+    }
+    if (mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0)
+        return std::string("private mounts: ") + strerror(errno);
+    if (access("/tmp/.X11-unix", F_OK) == 0 &&
+        mount("tmpfs", "/tmp/.X11-unix", "tmpfs", 0, "size=64k") != 0)
+        return std::string("mount over /tmp/.X11-unix: ") + strerror(errno);
+    return "";
+}
+
 TEST(Startup, WithoutADisplayTheGraphicsTypeWarnsAndStartUpGoesOn)
 {
-    // With no X server at the fallback display either.
-    if (access("/tmp/.X11-unix/X0", F_OK) == 0)
-        GTEST_SKIP() << "an X server answers on :0";
+    // With no X server at the fallback display either: none is reachable
+    // from private namespaces. Where the machine allows none, the test
+    // runs only while no server answers on :0.
+    const std::string hidden = hideXServers();
+    if (!hidden.empty() && XOpenDisplay(":0") != NULL)
+        GTEST_SKIP() << "this machine allows no private namespace (" << hidden
+                     << ") and an X server answers on :0";
+    ASSERT_EQ(XOpenDisplay(":0"), nullptr) << "an X server answers on :0";
     unsetenv("DISPLAY");
     NotifyCapture cap(ZT_NFY_WARN);
     ASSERT_EQ(ztInit(), 1);
