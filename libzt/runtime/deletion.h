@@ -17,6 +17,9 @@ ZT_HIDDEN void queueDeletion(ztMemory *obj);
 // object referenced again since its deletion lives on, its record
 // dropped: a holder never sees it destroyed.
 ZT_HIDDEN void destroyDeleted(ztMemory *obj);
+// Takes obj out of every buffer's per-kind lists (the application
+// buffer's, `current`'s and each client buffer's): it is deleted.
+ZT_HIDDEN void leaveBufferLists(ztUpdatable *obj, ztBuffer *current);
 // Drops the requests that name obj (its delete records, asynchronous
 // deletions), which is being destroyed otherwise.
 ZT_HIDDEN void dropDeletionRequests(const ztUpdatable *obj);
