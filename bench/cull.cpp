@@ -9,7 +9,9 @@
 // Cases: the opaque bin (the sets grouped by geometry state when each
 // transform's level closes, drawn into the scene list), and the same sets
 // in the transparent bin (a record each, sorted far to near over the
-// whole frame and recorded into the bin's own list).
+// whole frame and recorded into the bin's own list); each with the sets
+// naming their geometry states by pointer, or by index into a table the
+// channel holds.
 #include <ztModes.h>
 #include <ztState.h>
 
@@ -45,9 +47,25 @@ void CullAndRecord(benchmark::State &state)
 {
     Scene &s = scene();
     const std::vector<ztGeoState *> &states = state.range(0) ? s.clear : s.states;
-    for (int i = 0; i < kLeaves; i++)
-        s.sets[i]->setGState(states[(i % kPerTransform) * kStates / kPerTransform]);
+    const bool indexed = state.range(1) != 0;
+    for (int i = 0; i < kLeaves; i++) {
+        const int k = (i % kPerTransform) * kStates / kPerTransform;
+        if (indexed)
+            s.sets[i]->setGStateIndex(k);
+        else
+            s.sets[i]->setGState(states[k]);
+    }
     Cull cull;
+    // Indexed: the sets name their states in a table the channel holds,
+    // current while both sides record, as the cull stage makes it.
+    ztList *table = NULL;
+    if (indexed) {
+        table = ztNewList(sizeof(void *), kStates, NULL);
+        for (ztGeoState *g : states)
+            ztAdd(table, g);
+        ztChanGStateTable(cull.chan, table);
+    }
+    ztGeoState::applyTable(table);
     ztDispList *direct = new ztDispList(ZTDL_FLAT, 2048);
     ztMatrix ident;
     ident.makeIdent();
@@ -91,9 +109,20 @@ void CullAndRecord(benchmark::State &state)
     state.counters["cells_leaf"] = (double)culled / kLeaves;
     state.counters["direct_cells_leaf"] = (double)cells(direct) / kLeaves;
     state.counters["allocs_frame"] = (double)frameAllocations;
+    ztGeoState::applyTable(NULL);
+    if (table) {
+        ztChanGStateTable(cull.chan, NULL);
+        ztDelete(table);
+    }
 }
 
-BENCHMARK(CullAndRecord)->Arg(0)->Arg(1)->ArgNames({"transparent"})->Unit(benchmark::kMillisecond);
+BENCHMARK(CullAndRecord)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"transparent", "indexed"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

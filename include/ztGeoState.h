@@ -162,6 +162,8 @@ public:
     /* Releases every attribute (unrefDelete); forgets itself as the
      * current context's last applied geometry state. */
     ~ztGeoState() override;
+    /* Held until the frame's end when the frame runtime is drawing. */
+    void destroy() override;
 
     static void init();
     static ztType *getClassType() { return classType; }

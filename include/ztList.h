@@ -2,7 +2,12 @@
  * pointer-sized elements with a count. A list owns a heap array that
  * grows by doubling, or uses a fixed array its creator supplies, which
  * never grows. A list may hold a reference on each element below its
- * count.
+ * count: because it was asked to (setHoldsRefs), or while a holder that
+ * needs its elements alive holds it (a channel's table of indexed
+ * geometry states). A list that holds references takes them on the
+ * elements its operations store and releases (without deleting) those
+ * they drop; the count alone (ztNum) holds the elements it reveals and
+ * releases those it drops; pop, push and writes into the array are raw.
  *
  * Other code reads a list's count and array directly: `list->num` and
  * `list->array[i]` (or getNum() and operator[], which compile to the
@@ -16,8 +21,10 @@
 #include <ztObject.h>
 
 /* flags */
-#define ZTLIST_HOLDS_REFS 0x1 /* each element below the count is referenced */
-#define ZTLIST_FIXED      0x2 /* the array is the creator's: never grown or freed */
+#define ZTLIST_HOLDS_REFS  0x1 /* each element below the count is referenced */
+#define ZTLIST_FIXED       0x2 /* the array is the creator's: never grown or freed */
+#define ZTLIST_HOLDER_REFS 0x4 /* held by a holder that needs its elements alive:
+                                * each element below the count is referenced */
 
 /* Element size of every list: one pointer. Sizes of 4 (the element size
  * of code written for 32-bit pointers) are taken to mean the same. */
@@ -70,10 +77,18 @@ public:
     void setNum(int n);
     void setArrayLen(int n);
     void setFixedArray(void *fixedArray, int n);
-    int holdsRefs() const { return (flags & ZTLIST_HOLDS_REFS) != 0; }
+    int holdsRefs() const { return (flags & (ZTLIST_HOLDS_REFS | ZTLIST_HOLDER_REFS)) != 0; }
     /* Makes the list hold (1) or not hold (0) a reference on each
-     * element below its count, taking or releasing them now. */
+     * element below its count, taking or releasing them now (a list a
+     * holder keeps its elements for holds them until the holder lets go
+     * whatever this says). */
     void setHoldsRefs(int on);
+    /* A holder that needs the elements alive while it holds the list:
+     * from the first such holder until the last lets go the list holds a
+     * reference on each element below its count; the last releases them
+     * (without deleting) unless the list holds them of its own. */
+    void qv_holdElements();
+    void qv_releaseElements();
 
     /* ---- object operations ---- */
     using ztObject::compare;
@@ -91,13 +106,24 @@ public:
     int arrayLen; /* capacity */
     short eltSize;
     short flags;
-    void **array; /* arrayLen elements */
+    int qv_holders; /* holders that keep the elements referenced */
+    void **array;   /* arrayLen elements */
 
 protected:
     static ztType *classType;
 
 private:
     void construct(int elementSize, int n);
+    /* Takes (on) or releases a reference on each element below the count. */
+    void qv_refElements(bool on);
+    /* After a removal from a list that holds references, the slot past
+     * the count forgets what it held: a count grown later reveals no
+     * released element. */
+    void forgetVacated()
+    {
+        if (holdsRefs())
+            array[num] = NULL;
+    }
     bool growTo(long long n);
     bool reallocArray(int n);
 };

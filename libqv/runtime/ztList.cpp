@@ -71,6 +71,7 @@ void ztList::construct(int elementSize, int n)
     arrayLen = 0;
     eltSize = (short)ZTLIST_ELT_SIZE;
     flags = 0;
+    qv_holders = 0;
     array = NULL;
     if (classType == NULL && ztObject::getClassType() != NULL)
         init();
@@ -93,6 +94,7 @@ ztList::ztList(int elementSize, int, void *memory)
     arrayLen = 0;
     eltSize = (short)ZTLIST_ELT_SIZE;
     flags = ZTLIST_FIXED;
+    qv_holders = 0;
     array = NULL;
     if (classType == NULL && ztObject::getClassType() != NULL)
         init();
@@ -170,6 +172,15 @@ void ztList::setNum(int n)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztList::setNum() negative count %d.", n);
         return;
     }
+    if (holdsRefs() && n < num) {
+        // The elements dropped are released, and their slots forget them.
+        for (int i = n; i < num; i++) {
+            ztMemory::unref(array[i]);
+            array[i] = NULL;
+        }
+        num = n;
+        return;
+    }
     if (n > arrayLen) {
         long long c = doubledCapacity(arrayLen, n);
         if (c < 0) {
@@ -185,6 +196,10 @@ void ztList::setNum(int n)
         if (!reallocArray((int)c))
             return;
     }
+    // The elements revealed are held like those stored.
+    if (holdsRefs())
+        for (int i = num; i < n; i++)
+            ztMemory::ref(array[i]);
     num = n;
 }
 
@@ -216,6 +231,9 @@ void ztList::setFixedArray(void *fixedArray, int n)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztList::setFixedArray() negative length %d.", n);
         return;
     }
+    const bool refs = holdsRefs();
+    for (int i = 0; refs && i < num; i++)
+        ztMemory::unref(array[i]);
     if (!(flags & ZTLIST_FIXED))
         ztMemory::free(array);
     array = (void **)fixedArray;
@@ -224,19 +242,46 @@ void ztList::setFixedArray(void *fixedArray, int n)
     // The count never reaches past the array it indexes.
     if (num > n)
         num = n;
+    // The elements are now the new array's.
+    for (int i = 0; refs && i < num; i++)
+        ztMemory::ref(array[i]);
 }
 
-void ztList::setHoldsRefs(int on)
+void ztList::qv_refElements(bool on)
 {
-    if ((on != 0) == holdsRefs())
-        return;
     for (int i = 0; i < num; i++) {
         if (on)
             ztMemory::ref(array[i]);
         else
             ztMemory::unref(array[i]);
     }
+}
+
+void ztList::setHoldsRefs(int on)
+{
+    const int before = holdsRefs();
     flags = (short)(on ? (flags | ZTLIST_HOLDS_REFS) : (flags & ~ZTLIST_HOLDS_REFS));
+    if (holdsRefs() != before)
+        qv_refElements(on != 0);
+}
+
+void ztList::qv_holdElements()
+{
+    if (qv_holders++ > 0)
+        return;
+    const int before = holdsRefs();
+    flags = (short)(flags | ZTLIST_HOLDER_REFS);
+    if (!before)
+        qv_refElements(true);
+}
+
+void ztList::qv_releaseElements()
+{
+    if (qv_holders <= 0 || --qv_holders > 0)
+        return;
+    flags = (short)(flags & ~ZTLIST_HOLDER_REFS);
+    if (!holdsRefs())
+        qv_refElements(false);
 }
 
 /* ---------------- elements ---------------- */
@@ -247,7 +292,6 @@ void ztList::set(int i, void *e)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztList::set() negative index %d.", i);
         return;
     }
-    int old = num;
     if (i >= num) {
         if (i == INT_MAX) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
@@ -258,9 +302,9 @@ void ztList::set(int i, void *e)
         if (num != i + 1)
             return;
     }
+    // A slot past the old count was revealed, and held, by setNum.
     refIf(holdsRefs(), e);
-    if (i < old)
-        unrefIf(holdsRefs(), array[i]);
+    unrefIf(holdsRefs(), array[i]);
     array[i] = e;
 }
 
@@ -294,7 +338,10 @@ void *ztList::rem()
     if (num <= 0)
         return NULL;
     void *e = array[--num];
-    unrefIf(holdsRefs(), e);
+    if (holdsRefs()) {
+        ztMemory::unref(e);
+        array[num] = NULL;
+    }
     return e;
 }
 
@@ -318,6 +365,7 @@ int ztList::remove(const void *e)
     memmove(array + i, array + i + 1, getArraySize(num - i - 1));
     _ztCountListWork(num - i - 1);
     num--;
+    forgetVacated();
     return i;
 }
 
@@ -333,6 +381,7 @@ void ztList::removeIndex(int i)
     memmove(array + i, array + i + 1, getArraySize(num - i - 1));
     _ztCountListWork(num - i - 1);
     num--;
+    forgetVacated();
 }
 
 int ztList::fastRemove(const void *e)
@@ -355,6 +404,7 @@ void *ztList::fastRemoveIndex(int i)
     void *moved = array[num - 1];
     array[i] = moved;
     num--;
+    forgetVacated();
     return moved;
 }
 
@@ -489,15 +539,19 @@ int ztList::copy(const ztMemory *src)
         arrayLen = s->arrayLen;
         num = 0;
     }
-    bool srcRefs = s->holdsRefs();
+    // The source's own references come with its elements; this list's
+    // holders keep theirs.
+    const short after = (short)((flags & (ZTLIST_FIXED | ZTLIST_HOLDER_REFS)) |
+                                (s->flags & ZTLIST_HOLDS_REFS));
+    const bool refs = (after & (ZTLIST_HOLDS_REFS | ZTLIST_HOLDER_REFS)) != 0;
     for (int i = 0; i < s->num; i++)
-        refIf(srcRefs, s->array[i]);
+        refIf(refs, s->array[i]);
     for (int i = 0; i < num; i++)
         unrefIf(holdsRefs(), array[i]);
     if (s->num > 0)
         memcpy(array, s->array, getArraySize(s->num));
     num = s->num;
-    flags = (short)((flags & ZTLIST_FIXED) | (s->flags & ZTLIST_HOLDS_REFS));
+    flags = after;
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <ztNotify.h>
 
 #include "runtime/classes.h"
+#include "runtime/heldback.h"
 #include "state/hooks.h"
 #include "state/live.h"
 
@@ -180,6 +181,14 @@ ztGeoState::~ztGeoState()
         qv_refGState(dropRef);
     ztMemory::free(lights);
     lights = NULL;
+}
+
+// A state deleted from a callback of the frame loop may still be named
+// by what the frame has culled and not yet drawn.
+void ztGeoState::destroy()
+{
+    if (!qvDestructionHeld(this))
+        ztObject::destroy();
 }
 
 void ztGeoState::qv_makeEmbedded()

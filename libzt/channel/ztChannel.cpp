@@ -60,6 +60,25 @@ template <class T> void hold(T *&field, T *value)
         ztMemory::unref(old);
 }
 
+// The table of indexed geometry states: held as hold() holds it, and its
+// elements with it while the channel holds it, so that no state the
+// channel draws through the table is deleted under the draw.
+void holdTable(ztList *&field, ztList *value)
+{
+    if (field == value)
+        return;
+    if (value) {
+        ztMemory::ref(value);
+        value->qv_holdElements();
+    }
+    ztList *old = field;
+    field = value;
+    if (old) {
+        old->qv_releaseElements();
+        ztMemory::unref(old);
+    }
+}
+
 } // namespace
 
 void ztChannel::init()
@@ -276,7 +295,7 @@ ztChannel::ztChannel(const ztChannel *src, ztBuffer *buffer)
     gstateTable = NULL;
     lodStateList = NULL;
     hold(gstate, src->gstate);
-    hold(gstateTable, src->gstateTable);
+    holdTable(gstateTable, src->gstateTable);
     hold(lodStateList, src->lodStateList);
     frameStats = drawStats = statsToDraw = src->frameStats;
     stressFrac = src->stressFrac;
@@ -322,7 +341,7 @@ ztChannel::~ztChannel()
     ztMemory::unrefDelete(lodState);
     lodState = NULL;
     hold(gstate, (ztGeoState *)NULL);
-    hold(gstateTable, (ztList *)NULL);
+    holdTable(gstateTable, (ztList *)NULL);
     hold(lodStateList, (ztList *)NULL);
     zt_freeChanData();
     for (int i = 0; i < binDLists.count; i++)
@@ -506,7 +525,7 @@ void ztChannel::zt_applyUpdate(const ztUpdatable *from, int code)
         break;
     case ZTCHAN_UPDATE_GSTATE:
         hold(gstate, src->gstate);
-        hold(gstateTable, src->gstateTable);
+        holdTable(gstateTable, src->gstateTable);
         break;
     case ZTCHAN_UPDATE_PWIN:
         parentPWin = src->parentPWin;
@@ -800,10 +819,10 @@ void ztChannel::nb_setGState(ztGeoState *gs)
 
 void ztChannel::nb_setGStateTable(ztList *table)
 {
-    hold(gstateTable, table);
+    holdTable(gstateTable, table);
     zt_addUpdate(ZTCHAN_UPDATE_GSTATE);
     zt_forShared(ZTCHAN_SHARE_GSTATE, [&](ztChannel *m) {
-        hold(m->gstateTable, table);
+        holdTable(m->gstateTable, table);
         m->zt_addUpdate(ZTCHAN_UPDATE_GSTATE);
     });
 }

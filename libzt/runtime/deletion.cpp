@@ -146,12 +146,7 @@ void ztBuffer::zt_addDeletionUpdate(ztMemory *mem)
         // A second request makes no second record: the object goes once.
         if (obj->zt_isDeletionQueued())
             return;
-        if (_ztAppBuffer)
-            obj->zt_updateBufferList(_ztAppBuffer, 0);
-        if (this != _ztAppBuffer)
-            obj->zt_updateBufferList(this, 0);
-        for (int i = 0; _ztBufferList && i < _ztBufferList->count; i++)
-            obj->zt_updateBufferList((ztBuffer *)(*_ztBufferList)[i], 0);
+        zt::leaveBufferLists(obj, this);
         obj->zt_setDeletionQueued(1);
     } else {
         if (!create) {
@@ -195,6 +190,16 @@ void ztBuffer::zt_destroyMem(ztMemory *mem)
         _ztAppBuffer->zt_destroyUpdatable(app, 1);
     else
         zt::destroyWithId(app);
+}
+
+void zt::leaveBufferLists(ztUpdatable *obj, ztBuffer *current)
+{
+    if (_ztAppBuffer)
+        obj->zt_updateBufferList(_ztAppBuffer, 0);
+    if (current && current != _ztAppBuffer)
+        obj->zt_updateBufferList(current, 0);
+    for (int i = 0; _ztBufferList && i < _ztBufferList->count; i++)
+        obj->zt_updateBufferList((ztBuffer *)(*_ztBufferList)[i], 0);
 }
 
 void zt::queueDeletion(ztMemory *obj)

@@ -17,6 +17,9 @@ ZT_HIDDEN void queueDeletion(ztMemory *obj);
 // object referenced again since its deletion lives on, its record
 // dropped: a holder never sees it destroyed.
 ZT_HIDDEN void destroyDeleted(ztMemory *obj);
+// Takes obj out of every buffer's per-kind lists (the application
+// buffer's, `current`'s and each client buffer's): it is deleted.
+ZT_HIDDEN void leaveBufferLists(ztUpdatable *obj, ztBuffer *current);
 // Drops the requests that name obj (its delete records, asynchronous
 // deletions), which is being destroyed otherwise.
 ZT_HIDDEN void dropDeletionRequests(const ztUpdatable *obj);
@@ -25,8 +28,8 @@ ZT_HIDDEN void dropDeletionRequests(const ztUpdatable *obj);
 // channel's cull or draw). A callback the pass runs may delete what the
 // pass still walks or has handed on: a channel, a pipe window or another
 // object that goes at once when unreferenced (ztUpdatable::checkDelete),
-// or a geometry set or string the cull has handed to the draw. Such an
-// object losing its last reference inside the scope is held: an
+// or a geometry set, string or state the cull has handed to the draw.
+// Such an object losing its last reference inside the scope is held: an
 // updatable is marked queued for deletion meanwhile (the frame loop skips
 // it), and when the outermost scope ends each held object that nothing
 // references again goes to deletion, as one deleted between frames.

@@ -120,6 +120,8 @@ int ztUpdatable::checkDelete()
     // is over: the loop may still be walking it.
     if (zt_isDeletionQueued() || zt::holdUntilThePassEnds(this))
         return 1;
+    // Destroyed at once: its id leaves the lists it entered when made.
+    zt::leaveBufferLists(this, _ztCurrentBuffer);
     zt::destroyWithId(this);
     return 1;
 }

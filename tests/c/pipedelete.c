@@ -1,7 +1,7 @@
 /* Deleting pipe windows, channels and what they hold, from C: a deleted
  * pipe window leaves its pipe and lets its channel go; a geometry state,
- * state table and LOD-state list a channel holds refuse deletion until
- * the channel lets them go; a channel deleted from a share group leaves
+ * state table (and the states in it) and LOD-state list a channel holds
+ * refuse deletion until the channel lets them go; a channel deleted from a share group leaves
  * it; a channel's DRAW callback that deletes the channel and its window
  * draws on, and both are gone once the frame is over. Frames run before
  * and after; ends with ztExit (status 0). */
@@ -41,7 +41,7 @@ int main(void)
     ztPipe *pipe;
     ztPipeWindow *first, *pwin;
     ztChannel *chan, *other;
-    ztGeoState *gstate;
+    ztGeoState *gstate, *indexed;
     ztList *table, *lodStates;
 
     if (ztInit() != 1 || ztConfig() != 1)
@@ -64,21 +64,24 @@ int main(void)
 
     /* Held states refuse deletion until the channel lets them go. */
     gstate = ztNewGState(NULL);
+    indexed = ztNewGState(NULL);
     table = ztNewList(sizeof(void *), 1, NULL);
+    ztAdd(table, indexed);
     lodStates = ztNewList(sizeof(void *), 1, NULL);
     ztAdd(lodStates, ztNewLODState());
     ztChanGState(chan, gstate);
     ztChanGStateTable(chan, table);
     ztChanLODStateList(chan, lodStates);
     frames(2);
-    if (ztDelete(gstate) != 0 || ztDelete(table) != 0 || ztDelete(lodStates) != 0 ||
-        ztGetChanGState(chan) != gstate)
+    if (ztDelete(gstate) != 0 || ztDelete(table) != 0 || ztDelete(indexed) != 0 ||
+        ztDelete(lodStates) != 0 || ztGetChanGState(chan) != gstate)
         return 3;
     frames(1);
     ztChanGState(chan, NULL);
     ztChanGStateTable(chan, NULL);
     ztChanLODStateList(chan, NULL);
-    if (ztDelete(gstate) != 1 || ztDelete(table) != 1 || ztDelete(lodStates) != 1)
+    if (ztGetRef(indexed) != 0 || ztDelete(indexed) != 1 || ztDelete(gstate) != 1 ||
+        ztDelete(table) != 1 || ztDelete(lodStates) != 1)
         return 4;
     frames(2);
 

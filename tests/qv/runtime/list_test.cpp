@@ -351,6 +351,69 @@ TEST_F(List, ReferencesHeld)
         ztFree(p);
 }
 
+// A holder that needs the elements alive (a channel's table of indexed
+// geometry states): from the first such holder until the last lets go the
+// list references its elements, those stored meanwhile too; the last
+// releases them, without deleting, unless the list holds them of its
+// own. The count alone holds what it reveals and releases what it drops,
+// and a removal leaves no released element past the count.
+TEST_F(List, HoldersKeepTheElementsReferenced)
+{
+    Blocks b;
+    using Counts = std::vector<int>;
+    ztList *l = new ztList(4, 1);
+    l->add(b.e[0]);
+    EXPECT_EQ(b.counts(), (Counts{0, 0, 0, 0}));
+    l->qv_holdElements();
+    l->qv_holdElements();
+    EXPECT_TRUE(l->holdsRefs());
+    l->add(b.e[1]);
+    EXPECT_EQ(b.counts(), (Counts{1, 1, 0, 0}));
+    l->qv_releaseElements();
+    EXPECT_EQ(b.counts(), (Counts{1, 1, 0, 0})) << "a holder is left";
+    // The list's own references and its holders' are one.
+    l->setHoldsRefs(1);
+    l->qv_releaseElements();
+    EXPECT_EQ(b.counts(), (Counts{1, 1, 0, 0}));
+    l->qv_holdElements();
+    l->setHoldsRefs(0);
+    EXPECT_EQ(b.counts(), (Counts{1, 1, 0, 0})) << "the holder keeps them";
+    l->qv_releaseElements();
+    l->qv_releaseElements(); // one too many changes nothing
+    EXPECT_FALSE(l->holdsRefs());
+    EXPECT_EQ(b.counts(), (Counts{0, 0, 0, 0}));
+
+    // The count: the elements it drops are released and forgotten, those
+    // it reveals held.
+    l->qv_holdElements();
+    l->add(b.e[2]);
+    EXPECT_EQ(b.counts(), (Counts{1, 1, 1, 0}));
+    l->setNum(1);
+    EXPECT_EQ(b.counts(), (Counts{1, 0, 0, 0}));
+    l->setNum(3);
+    EXPECT_EQ(contents(l), (std::vector<uintptr_t>{(uintptr_t)b.e[0], 0, 0}));
+    l->set(4, b.e[3]); // reveals an empty slot 3
+    EXPECT_EQ(b.counts(), (Counts{1, 0, 0, 1}));
+    // Removals leave nothing past the count.
+    l->removeIndex(0);
+    l->rem();
+    l->setNum(5);
+    EXPECT_EQ(contents(l), (std::vector<uintptr_t>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(b.counts(), (Counts{0, 0, 0, 0}));
+
+    // Copied into, the list keeps holding for its holder.
+    ztList *src = listOf({(uintptr_t)b.e[1], (uintptr_t)b.e[2]});
+    EXPECT_EQ(l->copy(src), 1);
+    EXPECT_TRUE(l->holdsRefs());
+    EXPECT_EQ(b.counts(), (Counts{0, 1, 1, 0}));
+    l->qv_releaseElements();
+    EXPECT_EQ(b.counts(), (Counts{0, 0, 0, 0}));
+    l->destroy();
+    src->destroy();
+    for (void *p : b.e)
+        ztFree(p);
+}
+
 TEST_F(List, CopyAndCompare)
 {
     Blocks b;

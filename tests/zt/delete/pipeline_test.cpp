@@ -11,6 +11,7 @@
 
 #include <ztChannel.h>
 #include <ztGeoState.h>
+#include <ztLODState.h>
 #include <ztList.h>
 #include <ztPipeWindow.h>
 
@@ -333,6 +334,169 @@ TEST(PipelineDeletion, WhatAChannelHoldsDeletedBetweenFrames)
     EXPECT_EQ(ztGetPWinPVChan(pw, 1), nullptr);
     // The window's own video channel is held by the window.
     EXPECT_EQ(ztDelete(ztGetPWinPVChan(pw, 0)), 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+namespace held {
+
+// The state a channel's DRAW callback deletes, once, after letting its
+// table go and before drawing what the cull recorded with the state.
+ztGeoState *doomed = NULL;
+int answer = -2;
+
+void draw(ztChannel *chan, void *)
+{
+    if (doomed) {
+        ztChanGStateTable(chan, NULL);
+        answer = ztDelete(doomed);
+        doomed = NULL;
+    }
+    ztClearChan(chan);
+    ztDraw();
+}
+
+} // namespace held
+
+// A geometry state of the table of indexed states a channel holds, named
+// by a geometry set's index or by the scene's: the channel holds the
+// table's states while it holds the table, so deleting one answers 0 and
+// changes nothing until the channel lets it go (the table let go, the
+// state removed or replaced, the count dropped, the channel deleted, or a
+// DRAW callback that lets the table go and deletes the state before it
+// draws what the cull recorded with it); then the deletion answers 1 and
+// the frames draw on. A list references nothing of its own, and the table
+// nothing once no channel holds it. The LOD-state list references
+// nothing: a LOD state deleted from it is looked up with a warning and
+// the cull goes on.
+TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = newWindow(0, 0, 48, 32);
+    ztOpenPWin(pw);
+    ztScene *byScene = frametest::litScene({{-1, -1, 1, 1, 0}});
+    ztSceneGStateIndex(byScene, 0);
+    const struct {
+        const char *name;
+        ztScene *scene;
+    } namings[] = {{"named by a geometry set's index", indexedScene()},
+                   {"named by the scene's index", byScene}};
+    enum LetGo { TABLE, REMOVED, REPLACED, COUNT, CHANNEL, DRAW };
+    const struct {
+        const char *name;
+        LetGo how;
+    } ways[] = {{"the channel lets the table go", TABLE},
+                {"the state leaves the table", REMOVED},
+                {"another state takes its place", REPLACED},
+                {"the table's count drops", COUNT},
+                {"the channel is deleted", CHANNEL},
+                {"a DRAW callback lets go and deletes", DRAW}};
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
+    for (const auto &naming : namings)
+        for (const auto &way : ways) {
+            SCOPED_TRACE(std::string(naming.name) + ", " + way.name);
+            ztChannel *chan = ztNewChan(pipe);
+            ztChanScene(chan, naming.scene);
+            ztChanTravFunc(chan, ZTTRAV_DRAW, held::draw);
+            ztList *table = ztNewList(sizeof(void *), 1, NULL);
+            ztGeoState *g = ztNewGState(NULL);
+            ztGStateMode(g, ZTSTATE_ENLIGHTING, 0);
+            ztAdd(table, g);
+            EXPECT_EQ(ztGetRef(g), 0) << "a list references nothing of its own";
+            ztChanGStateTable(chan, table);
+            EXPECT_EQ(ztGetRef(g), 1);
+            frames(2);
+            ASSERT_EQ(ztGetChanPWin(chan), pw);
+            EXPECT_EQ(ztDelete(g), 0);
+            EXPECT_EQ(ztGet(table, 0), (void *)g);
+            // A state stored while the channel holds the table is held.
+            ztGeoState *added = ztNewGState(NULL);
+            ztAdd(table, added);
+            EXPECT_EQ(ztDelete(added), 0);
+            frames(2);
+
+            ztGeoState *other = NULL;
+            switch (way.how) {
+            case TABLE:
+                ztChanGStateTable(chan, NULL);
+                break;
+            case REMOVED:
+                EXPECT_EQ(ztRemove(table, g), 0);
+                break;
+            case REPLACED:
+                other = ztNewGState(NULL);
+                ztSet(table, 0, other);
+                break;
+            case COUNT:
+                ztNum(table, 0);
+                break;
+            case CHANNEL:
+                EXPECT_EQ(ztDelete(chan), 1);
+                chan = NULL;
+                break;
+            case DRAW:
+                held::answer = -2;
+                held::doomed = g;
+                frames(1);
+                EXPECT_EQ(held::answer, 1);
+                EXPECT_EQ(ztGetChanGStateTable(chan), nullptr);
+                break;
+            }
+            if (way.how != DRAW) {
+                EXPECT_EQ(ztDelete(g), 1);
+            }
+            frames(2);
+            if (other) {
+                EXPECT_EQ(ztDelete(other), 0) << "the state that took its place is held";
+            }
+            if (chan)
+                ztChanGStateTable(chan, NULL);
+            // No channel holds the table: it references nothing.
+            EXPECT_EQ(ztGetRef(added), 0);
+            EXPECT_EQ(ztDelete(added), 1);
+            if (other) {
+                EXPECT_EQ(ztDelete(other), 1);
+            }
+            EXPECT_EQ(ztDelete(table), 1);
+            if (chan) {
+                EXPECT_EQ(ztDelete(chan), 1);
+            }
+            frames(1);
+        }
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{});
+
+    // A table two channels hold keeps its states until both let it go.
+    ztChannel *a = ztNewChan(pipe), *b = ztNewChan(pipe);
+    ztList *table = ztNewList(sizeof(void *), 1, NULL);
+    ztGeoState *g = ztNewGState(NULL);
+    ztAdd(table, g);
+    for (ztChannel *c : {a, b}) {
+        ztChanScene(c, namings[0].scene);
+        ztChanGStateTable(c, table);
+    }
+    frames(2);
+    ztChanGStateTable(a, NULL);
+    EXPECT_EQ(ztDelete(g), 0);
+    frames(1);
+    ztChanGStateTable(b, NULL);
+    EXPECT_EQ(ztDelete(g), 1);
+    frames(1);
+
+    // The LOD-state list: its deleted state goes, and every later cull
+    // looks it up, warns and goes on.
+    ztList *lodStates = ztNewList(sizeof(void *), 1, NULL);
+    ztLODState *ls = ztNewLODState();
+    ztAdd(lodStates, ls);
+    ztChanLODStateList(a, lodStates);
+    frames(2);
+    EXPECT_EQ(ztGetRef(ls), 0);
+    EXPECT_EQ(ztDelete(ls), 1);
+    frames(4);
+    EXPECT_TRUE(cap.has("Attempt to access deleted object."));
+    ztChanLODStateList(a, NULL);
+    for (void *o : {(void *)lodStates, (void *)table, (void *)a, (void *)b}) {
+        EXPECT_EQ(ztDelete(o), 1);
+    }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
