@@ -245,6 +245,8 @@ void ztList::setFixedArray(void *fixedArray, int n)
     // The elements are now the new array's.
     for (int i = 0; refs && i < num; i++)
         ztMemory::ref(array[i]);
+    if (refs)
+        forgetPastCount();
 }
 
 void ztList::qv_refElements(bool on)
@@ -257,12 +259,21 @@ void ztList::qv_refElements(bool on)
     }
 }
 
+void ztList::forgetPastCount()
+{
+    if (array != NULL && arrayLen > num)
+        memset(array + num, 0, getArraySize(arrayLen - num));
+}
+
 void ztList::setHoldsRefs(int on)
 {
     const int before = holdsRefs();
     flags = (short)(on ? (flags | ZTLIST_HOLDS_REFS) : (flags & ~ZTLIST_HOLDS_REFS));
-    if (holdsRefs() != before)
-        qv_refElements(on != 0);
+    if (holdsRefs() == before)
+        return;
+    qv_refElements(on != 0);
+    if (on)
+        forgetPastCount();
 }
 
 void ztList::qv_holdElements()
@@ -271,8 +282,10 @@ void ztList::qv_holdElements()
         return;
     const int before = holdsRefs();
     flags = (short)(flags | ZTLIST_HOLDER_REFS);
-    if (!before)
-        qv_refElements(true);
+    if (before)
+        return;
+    qv_refElements(true);
+    forgetPastCount();
 }
 
 void ztList::qv_releaseElements()
@@ -552,6 +565,8 @@ int ztList::copy(const ztMemory *src)
         memcpy(array, s->array, getArraySize(s->num));
     num = s->num;
     flags = after;
+    if (refs)
+        forgetPastCount();
     return 1;
 }
 
