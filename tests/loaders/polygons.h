@@ -121,17 +121,91 @@ inline Ring repeatedU()
     return {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
 }
 
+// A triangle (0,0) (4,0) (0,4) with a bent tail of no width hanging from
+// its corner (0,0), a corner in line along the tail (area 8).
+inline Ring bentTail()
+{
+    return {{0, 0}, {-1, -2}, {-3, -2}, {-2, -2}, {-1, -2}, {0, 0}, {4, 0}, {0, 4}};
+}
+
+// Spikes of no width running in line through a corner, a corner given
+// twice: the face is the triangle (0,4) (3,1) (1,4), of area 1.5.
+inline Ring spikesThroughACorner()
+{
+    return {{0, 4}, {0, 2}, {0, 0}, {0, 4}, {4, 0}, {4, 0}, {3, 1}, {1, 4}};
+}
+
+// k unit squares in a row along the diagonal, each touching the next at
+// a corner (the outline passes each of those places twice), with a
+// corner added in line on about every other side at a quarter, half or
+// three quarters along it, by the seed (area k).
+inline Ring squaresAtCorners(int k, unsigned seed)
+{
+    Ring v{{0, 0}};
+    for (int i = 0; i < k; i++) {
+        v.push_back({(double)i + 1, (double)i});
+        v.push_back({(double)i + 1, (double)i + 1});
+    }
+    for (int i = k - 1; i >= 0; i--) {
+        v.push_back({(double)i, (double)i + 1});
+        if (i > 0)
+            v.push_back({(double)i, (double)i});
+    }
+    std::mt19937 gen(seed);
+    Ring out;
+    for (size_t i = 0; i < v.size(); i++) {
+        const P2 a = v[i], b = v[(i + 1) % v.size()];
+        out.push_back(a);
+        if (gen() % 2 == 0) {
+            const double t = (double)(1 + gen() % 3) / 4;
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return out;
+}
+
 // The faces the keyhole fixtures hold (the peer writer's "keyholes" file
-// and the ezdxf "keyhole" drawing), each flat at its own height z: the
-// keyhole, the U and the keyhole again, with the areas they enclose.
+// and the ezdxf "keyhole" drawing), each at its own height z: flat ones
+// (corners (x, y, z)) the keyhole, the U and the keyhole again, the bent
+// tail and the spikes through a corner; tilted ones (corners at
+// x u + y v + z w of the frame below) the bent tail and the spikes again;
+// with the areas they enclose.
 struct LayeredFace {
     int z;
     Ring outline;
     double area;
+    bool tilted;
 };
 inline std::vector<LayeredFace> keyholeFixtureFaces()
 {
-    return {{0, keyhole(), 12}, {1, repeatedU(), 7}, {2, keyhole(), 12}};
+    return {{0, keyhole(), 12, false},          {1, repeatedU(), 7, false},
+            {2, keyhole(), 12, false},          {3, bentTail(), 8, false},
+            {4, spikesThroughACorner(), 1.5, false}, {20, bentTail(), 8, true},
+            {21, spikesThroughACorner(), 1.5, true}};
+}
+
+// The frame of the tilted faces (orthonormal, w = u x v).
+const double kTiltU[3] = {0.6, 0, 0.8}, kTiltV[3] = {-0.64, 0.6, 0.48},
+             kTiltW[3] = {-0.48, -0.8, 0.36};
+
+// The face of `faces` a drawn point lies on (-1 for none), and where in
+// its plane (x, y).
+inline int fixtureFaceAt(const std::vector<LayeredFace> &faces, const double *p, P2 &seen)
+{
+    for (size_t k = 0; k < faces.size(); k++) {
+        const LayeredFace &f = faces[k];
+        if (!f.tilted && fabs(p[2] - f.z) < 1e-4) {
+            seen = {p[0], p[1]};
+            return (int)k;
+        }
+        const double h = p[0] * kTiltW[0] + p[1] * kTiltW[1] + p[2] * kTiltW[2];
+        if (f.tilted && fabs(h - f.z) < 1e-3) {
+            seen = {p[0] * kTiltU[0] + p[1] * kTiltU[1] + p[2] * kTiltU[2],
+                    p[0] * kTiltV[0] + p[1] * kTiltV[1] + p[2] * kTiltV[2]};
+            return (int)k;
+        }
+    }
+    return -1;
 }
 
 // Triangles side by side that touch at corners lying on the outline's
@@ -747,6 +821,21 @@ inline std::string splitsWhole(const Ring &r, int way, const std::vector<Tri2> &
                    std::to_string(dx) + ", " + std::to_string(dy) + ")";
         }
     return "";
+}
+
+// "" when the triangles drawn of a fixture face (seen in its plane)
+// split it: a flat one exactly (its corners are whole numbers), a tilted
+// one facing as it does and covering it but for the rounding of its
+// corners; else the first fault.
+inline std::string splitsFixtureFace(const LayeredFace &f, const std::vector<Tri2> &tris,
+                                     unsigned seed)
+{
+    if (!f.tilted)
+        return splitsWhole(f.outline, 1, tris);
+    for (const Tri2 &t : tris)
+        if (!(cross(t[0], t[1], t[2]) > 0))
+            return "a triangle turns against the outline";
+    return covers(f.outline, tris, 20000, seed, 1e-5);
 }
 
 // Outlines of whole-number corners that pass places more than once.

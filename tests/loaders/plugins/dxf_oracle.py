@@ -269,17 +269,19 @@ def keyhole_drawing():
     whose records after the first go on with it (a first index of 0): a
     keyhole (a 4 x 4 square with a 2 x 2 hole reached from a corner by a
     slit of no width, its corners stored once and named twice) at z = 0,
-    the same in a block inserted at z = 2, and a U with a corner given
-    twice in a row at z = 1."""
+    the same in a block inserted at z = 2, a U with a corner given twice
+    in a row at z = 1, and the faces with spikes and slits of no width in
+    line with a corner of tests/loaders/polygons.h (flat at z = 3 and 4,
+    tilted at heights 20 and 21)."""
     doc = ezdxf.new("R2000")
     square = [(0, 0), (4, 0), (4, 4), (0, 4), (1, 1), (1, 3), (3, 3), (3, 1)]
     outline = [1, 2, 3, 4, 1, 5, 6, 7, 8, 5]
     u = [(0, 0), (3, 0), (3, 3), (2, 3), (2, 1), (2, 1), (1, 1), (1, 3), (0, 3)]
 
-    def face(layout, points, indices, z):
+    def face(layout, points, indices):
         mesh = layout.add_polyface()
-        for x, y in points:
-            mesh.append_vertex((x, y, z), dxfattribs={"flags": 192})
+        for p in points:
+            mesh.append_vertex(p, dxfattribs={"flags": 192})
         records = [indices[:4]] + [[0] + indices[k:k + 3] for k in range(4, len(indices), 3)]
         for r in records:
             attribs = {"flags": 128}
@@ -289,11 +291,26 @@ def keyhole_drawing():
         mesh.dxf.m_count = len(points)
         mesh.dxf.n_count = len(records)
 
+    def at(points, z):
+        return [(x, y, z) for x, y in points]
+
     msp = doc.modelspace()
-    face(msp, square, outline, 0)
-    face(msp, u, list(range(1, len(u) + 1)), 1)
-    face(doc.blocks.new("Keyhole"), square, outline, 0)
+    face(msp, at(square, 0), outline)
+    face(msp, at(u, 1), list(range(1, len(u) + 1)))
+    face(doc.blocks.new("Keyhole"), at(square, 0), outline)
     msp.add_blockref("Keyhole", (0, 0, 2))
+    # Spikes and slits of no width in line with a corner, each corner
+    # stored as given: a triangle with a bent tail at z = 3, spikes
+    # through a corner at z = 4, and the two in a tilted plane at heights
+    # 20 and 21 along its normal w (a corner (x, y) at x u + y v + h w).
+    tail = [(0, 0), (-1, -2), (-3, -2), (-2, -2), (-1, -2), (0, 0), (4, 0), (0, 4)]
+    spikes = [(0, 4), (0, 2), (0, 0), (0, 4), (4, 0), (4, 0), (3, 1), (1, 4)]
+    u, v, w = (0.6, 0, 0.8), (-0.64, 0.6, 0.48), (-0.48, -0.8, 0.36)
+    for points, h, tilted in ((tail, 3, False), (spikes, 4, False), (tail, 20, True),
+                              (spikes, 21, True)):
+        placed = ([tuple(x * u[k] + y * v[k] + h * w[k] for k in range(3)) for x, y in points]
+                  if tilted else at(points, h))
+        face(msp, placed, list(range(1, len(points) + 1)))
     return doc
 
 

@@ -399,10 +399,13 @@ TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
 
 // Faces whose outline passes one place twice, written by ezdxf as
 // polyface faces whose records after the first go on with the face: a
-// keyhole (its corners named twice by index), the same in a block, and a
-// U with a corner given twice in a row. Each is drawn with its area, its
-// triangles facing up, every point of its region covered once and none
-// outside it.
+// keyhole (its corners named twice by index), the same in a block, a U
+// with a corner given twice in a row, a triangle with a bent tail of no
+// width and spikes of no width in line through a corner, the last two
+// flat and in a tilted plane. Each is drawn with its area, its triangles
+// facing as the face does, every point of its region covered once and
+// none outside it (exactly for the flat faces, whose corners are whole
+// numbers).
 TEST(Dxf, FacesThatPassOnePlaceTwice)
 {
     loadertest::configure();
@@ -412,18 +415,25 @@ TEST(Dxf, FacesThatPassOnePlaceTwice)
     ztNode *root = ztdLoadFile_dxf(dir.path("keyhole.dxf").c_str());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
-    std::map<int, std::vector<polytest::Tri2>> byHeight;
+    const std::vector<polytest::LayeredFace> faces = polytest::keyholeFixtureFaces();
+    std::map<int, std::vector<polytest::Tri2>> byFace;
     for (const Tri &t : trianglesOf(root)) {
         polytest::Tri2 flat;
-        for (int k = 0; k < 3; k++)
-            flat[(size_t)k] = {t[(size_t)k].v[0], t[(size_t)k].v[1]};
-        byHeight[(int)lround(t[0].v[2])].push_back(flat);
+        int f = -1;
+        for (int k = 0; k < 3; k++) {
+            const double p[3] = {t[(size_t)k].v[0], t[(size_t)k].v[1], t[(size_t)k].v[2]};
+            f = polytest::fixtureFaceAt(faces, p, flat[(size_t)k]);
+        }
+        byFace[f].push_back(flat);
     }
     ztDelete(root);
-    for (const polytest::LayeredFace &f : polytest::keyholeFixtureFaces()) {
-        SCOPED_TRACE("the face at z = " + std::to_string(f.z));
-        EXPECT_NEAR(polytest::area(f.outline), f.area, 1e-12);
-        EXPECT_EQ(polytest::splits(f.outline, byHeight[f.z], 20000, 11), "");
+    EXPECT_EQ(byFace.count(-1), 0u) << "triangles off every face";
+    for (size_t k = 0; k < faces.size(); k++) {
+        const polytest::LayeredFace &f = faces[k];
+        SCOPED_TRACE("the face at height " + std::to_string(f.z) + (f.tilted ? ", tilted" : ""));
+        EXPECT_NEAR(fabs(polytest::area(f.outline)), f.area, 1e-12);
+        EXPECT_NEAR(polytest::area(byFace[(int)k]), f.area, 1e-5);
+        EXPECT_EQ(polytest::splitsFixtureFace(f, byFace[(int)k], 11), "");
     }
 }
 
