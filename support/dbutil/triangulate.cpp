@@ -254,11 +254,11 @@ class EarClipper {
           byRank_(byRank), n_((int)p.size()), prev_((size_t)n_), next_((size_t)n_),
           stamp_((size_t)n_, 0), blocks_((size_t)n_), edgeBlocks_((size_t)n_),
           rank_((size_t)n_), waiting_((size_t)n_, false), place_((size_t)n_),
-          slot_((size_t)n_), rayKey_(2 * (size_t)n_), edgePlaces_((size_t)n_),
-          lastEnd_((size_t)n_, -1)
+          slot_((size_t)n_), rayKey_(2 * (size_t)n_), edge_((size_t)n_), owner_((size_t)n_)
     {
         for (int i = 0; i < n_; i++) {
             prev_[(size_t)i] = (i + n_ - 1) % n_, next_[(size_t)i] = (i + 1) % n_;
+            edge_[(size_t)i] = owner_[(size_t)i] = i;
             allow_[(size_t)i] = allowance(p[(size_t)i]);
         }
         makePlaces();
@@ -300,6 +300,7 @@ class EarClipper {
             std::vector<int> on;
             on.swap(onNewSide_);
             unlink(b);
+            newEdge(a);
             runThrough(a, on);
             on.swap(onNewSide_);
             changed(a);
@@ -338,13 +339,42 @@ class EarClipper {
         std::vector<int> through;
         std::unique_ptr<Rays> rays;
     };
-    // An edge from corner u to v that runs through a place (but for the
-    // allowance): there it winds as a corner in line would, from u to v.
-    // It is gone once u's next corner is another.
+    // An edge found to run through a place: there it winds as a corner in
+    // line would. Edges are known by number, each owned by the corner it
+    // leaves (-1 once none): one cut shorter, or left of two in line, keeps
+    // its number and the places it was found to run through. A record
+    // holds while the edge runs through the place still (but for the
+    // round's reach).
     struct Through {
-        int u, v;
+        int edge, place;
     };
-    bool holds(const Through &r) const { return prev_[(size_t)r.u] >= 0 && next_[(size_t)r.u] == r.v; }
+    bool holds(const Through &r) const
+    {
+        const int u = owner_[(size_t)r.edge];
+        if (u < 0)
+            return false;
+        const int v = next_[(size_t)u];
+        return place_[(size_t)u] != r.place && place_[(size_t)v] != r.place &&
+               between(at(u), at(v), placeAt_[(size_t)r.place], reach_ * allowOf(u, v));
+    }
+    // The corner that owns the edge of a record.
+    int from(int record) const { return owner_[(size_t)through_[(size_t)record].edge]; }
+
+    // Corner u leaves by a new edge.
+    void newEdge(int u)
+    {
+        owner_[(size_t)edge_[(size_t)u]] = -1;
+        edge_[(size_t)u] = (int)owner_.size();
+        owner_.push_back(u);
+    }
+    // Corner a leaves by what was corner b's edge.
+    void takeEdge(int a, int b)
+    {
+        owner_[(size_t)edge_[(size_t)a]] = -1;
+        edge_[(size_t)a] = edge_[(size_t)b];
+        owner_[(size_t)edge_[(size_t)a]] = a;
+        edge_[(size_t)b] = -1;
+    }
 
     // The triangle of an ear being tested: its corners counter-clockwise,
     // its sides' directions and lengths.
@@ -396,11 +426,13 @@ class EarClipper {
     const std::vector<int> &throughAt(int pl)
     {
         std::vector<int> &t = places_[(size_t)pl].through;
-        for (size_t k = 0; k < t.size();)
+        for (size_t k = 0; k < t.size();) {
+            work_++;
             if (holds(through_[(size_t)t[k]]))
                 k++;
             else
                 t[k] = t.back(), t.pop_back();
+        }
         return t;
     }
 
@@ -440,29 +472,41 @@ class EarClipper {
         }
     }
 
-    // The edge from corner u to its next runs through the places (those
-    // it is known to run through already aside).
+    // The edge from corner u to its next runs through those of the places
+    // it does run through (those it is known to run through already
+    // aside).
     void runThrough(int u, const std::vector<int> &places)
     {
-        const int v = next_[(size_t)u];
-        std::vector<int> &known = edgePlaces_[(size_t)u];
-        const bool kept = lastEnd_[(size_t)u] == v;
-        if (!kept)
-            known.clear();
-        lastEnd_[(size_t)u] = v;
         for (int pl : places) {
-            if (kept && std::find(known.begin(), known.end(), pl) != known.end())
+            const Through r = {edge_[(size_t)u], pl};
+            if (places_[(size_t)pl].corners.empty() || !holds(r))
+                continue;
+            bool known = false;
+            for (int k : throughAt(pl))
+                known = known || through_[(size_t)k].edge == r.edge;
+            if (known)
                 continue;
             // More than an outline that does not cross itself makes: the
             // work is spent.
-            if (through_.size() > 4 * (size_t)n_ + 1024) {
+            if (through_.size() > 16 * (size_t)n_ + 4096) {
                 work_ = budget_ + 1;
                 return;
             }
-            known.push_back(pl);
             places_[(size_t)pl].through.push_back((int)through_.size());
-            through_.push_back({u, v});
+            through_.push_back(r);
         }
+    }
+
+    // The places that records say the edge of corner u runs through (the
+    // last round's: its work counted).
+    std::vector<int> placesOf(int u)
+    {
+        work_ += through_.size();
+        std::vector<int> out;
+        for (const Through &r : through_)
+            if (r.edge == edge_[(size_t)u])
+                out.push_back(r.place);
+        return out;
     }
 
     // The rays of corner i in its place's order, when it keeps one.
@@ -501,41 +545,43 @@ class EarClipper {
     }
 
     // Takes a spike out; its neighbours at one place become one corner.
-    // The new edge runs through what the two it replaces ran through
-    // between its ends, and through the spike's place where other corners
-    // lie.
+    // The edge left is part of one of those it replaces, and keeps its
+    // number: a's where the outline turned back short of a, else b's; both
+    // in line (the last round), a's, and then it runs through what b's
+    // did, and through b's place where other corners lie.
     void dropSpike(int b)
     {
         const int a = prev_[(size_t)b], c = next_[(size_t)b];
         if (same(a, c)) {
             const int d = next_[(size_t)c];
-            const std::vector<int> on = edgePlaces_[(size_t)c];
+            takeEdge(a, c);
             unlink(b);
             unlink(c);
-            runThrough(a, on);
             changed(a);
             changed(d);
             return;
         }
-        std::vector<int> maybe = edgePlaces_[(size_t)a], on;
-        maybe.insert(maybe.end(), edgePlaces_[(size_t)b].begin(), edgePlaces_[(size_t)b].end());
-        unlink(b);
-        if (!places_[(size_t)place_[(size_t)b]].corners.empty())
-            maybe.push_back(place_[(size_t)b]);
-        std::sort(maybe.begin(), maybe.end());
-        maybe.erase(std::unique(maybe.begin(), maybe.end()), maybe.end());
-        for (int pl : maybe)
-            if (pl != place_[(size_t)a] && pl != place_[(size_t)c] &&
-                !places_[(size_t)pl].corners.empty() &&
-                between(at(a), at(c), placeAt_[(size_t)pl], reach_ * allowOf(a, c)))
-                on.push_back(pl);
-        runThrough(a, on);
+        const P2 ab = minus(at(b), at(a)), ac = minus(at(c), at(a));
+        const double along = ab.x * ac.x + ab.y * ac.y;
+        if (along <= 0) { // back past a, along b's edge
+            takeEdge(a, b);
+            unlink(b);
+        } else if (along >= ab.x * ab.x + ab.y * ab.y) { // on in line past b
+            std::vector<int> on = placesOf(b);
+            unlink(b);
+            on.push_back(place_[(size_t)b]);
+            runThrough(a, on);
+        } else { // back short of a, along a's edge
+            unlink(b);
+        }
         changed(a);
         changed(c);
     }
 
     void unlink(int b)
     {
+        if (edge_[(size_t)b] >= 0 && owner_[(size_t)edge_[(size_t)b]] == b)
+            owner_[(size_t)edge_[(size_t)b]] = -1;
         placeRays(b, false);
         const int a = prev_[(size_t)b], c = next_[(size_t)b];
         next_[(size_t)a] = c, prev_[(size_t)c] = a;
@@ -648,9 +694,9 @@ class EarClipper {
         const Place &place = places_[(size_t)pl];
         const P2 x = placeAt_[(size_t)pl];
         for (int r : throughAt(pl)) {
-            const Through &e = through_[(size_t)r];
-            if (crossesInto(t, at(e.u), at(e.v)))
-                return e.u;
+            const int u = from(r);
+            if (crossesInto(t, at(u), at(next_[(size_t)u])))
+                return u;
         }
         if (place.rays == NULL || inside) {
             for (int q : place.corners)
@@ -837,7 +883,7 @@ class EarClipper {
         for (int q : places_[(size_t)pl].corners)
             sector(at(prev_[(size_t)q]), at(next_[(size_t)q]));
         for (int r : throughAt(pl))
-            sector(at(through_[(size_t)r].u), at(through_[(size_t)r].v));
+            sector(at(from(r)), at(next_[(size_t)from(r)]));
         std::sort(turns.begin(), turns.end());
         int least = count, most = count, now = count;
         // Rays in line but for the allowance part no sector (rounding may
@@ -907,11 +953,9 @@ class EarClipper {
     std::vector<P2> placeAt_;
     std::unique_ptr<PlaceIndex> index_;
     std::vector<double> rayKey_; // each ray's direction as its place keeps it
-    // The edges through places; the places each corner's edge to its next
-    // runs through, and the next corner they were found for.
+    // The records of edges through places.
     std::vector<Through> through_;
-    std::vector<std::vector<int>> edgePlaces_;
-    std::vector<int> lastEnd_; // -1 before the first
+    std::vector<int> edge_, owner_; // each corner's edge to its next; each edge's corner
     std::vector<int> onNewSide_; // places on the new side of the ear being tested
 };
 
