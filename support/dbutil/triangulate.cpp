@@ -644,16 +644,14 @@ class EarClipper {
     }
 
     // The next round: every corner left is a candidate again, under the
-    // next round's test; in the last the places edges run through are
-    // looked for again, as far as its allowance reaches.
+    // next round's test (in the last, edges hold the places they run
+    // through as far as its allowance reaches).
     void nextRound()
     {
         round_++;
         tol_ = round_ == 1 ? 1 : kWidest;
-        if (round_ == 2) {
+        if (round_ == 2)
             reach_ = tol_;
-            findThrough();
-        }
         for (int i = 0; i < n_; i++) {
             Waiters().swap(blocks_[(size_t)i]);
             Waiters().swap(edgeBlocks_[(size_t)i]);
@@ -860,15 +858,8 @@ class EarClipper {
                 r -= 2 * M_PI;
             return r;
         };
-        // Turning left from `into`: where each sector starts (+1) and
-        // ends (-1), and the length of the ray there.
-        struct Turn {
-            double at;
-            int step;
-            double len;
-            bool operator<(const Turn &o) const { return at < o.at; }
-        };
-        std::vector<Turn> turns;
+        std::vector<Turn> &turns = turns_;
+        turns.clear();
         int count = 0;
         auto sector = [&](P2 back, P2 out) {
             work_++;
@@ -885,6 +876,8 @@ class EarClipper {
         for (int r : throughAt(pl))
             sector(at(from(r)), at(next_[(size_t)from(r)]));
         std::sort(turns.begin(), turns.end());
+        for (size_t k = turns.size(); k > 1; k >>= 1) // the sort's work
+            work_ += turns.size();
         int least = count, most = count, now = count;
         // Rays in line but for the allowance part no sector (rounding may
         // have turned one either way of the other).
@@ -957,6 +950,15 @@ class EarClipper {
     std::vector<Through> through_;
     std::vector<int> edge_, owner_; // each corner's edge to its next; each edge's corner
     std::vector<int> onNewSide_; // places on the new side of the ear being tested
+    // Turning left about a place from into an ear: where each sector
+    // starts (+1) and ends (-1), and the length of the ray there.
+    struct Turn {
+        double at;
+        int step;
+        double len;
+        bool operator<(const Turn &o) const { return at < o.at; }
+    };
+    std::vector<Turn> turns_;
 };
 
 // The split of a polygon without zero-length edges.
