@@ -148,7 +148,7 @@ elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
   /usr/bin/python3 tests/loaders/plugins/dxf_oracle.py write build/fuzz/written
   /usr/bin/python3 tests/loaders/evtpost/evtpost_oracle.py evt build/fuzz/written
   /usr/bin/python3 tests/loaders/evtpost/evtpost_oracle.py post build/fuzz/written
-  rm -f build/fuzz/written/big.post # past -max_len
+  rm -f build/fuzz/written/big.post build/fuzz/written/bigfaces.dxf # past -max_len
   cp build/fuzz/written/*."$target" "$seeds"/
 fi
 

@@ -2,14 +2,15 @@
 
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
-        deep, draw, copies, placed and keyhole (all of them when none is
-        named)
-    dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2]
+        deep, draw, copies, placed, keyhole and bigfaces (all of them when
+        none is named)
+    dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2 [SQUARE]]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
         with the face before, a first index of 0), inserted once as an
         array of COLUMNS x ROWS copies; with COLUMNS2 and ROWS2, inserted
-        first as an array of that many copies apart from the other
+        first as an array of that many copies apart from the other; with
+        SQUARE 1, a polyface square (0, 500) (1, 501) after them
     dxf_oracle.py read FILE...
         prints, for each FILE, a line "file FILE", the triangles of its
         faces as ezdxf reads them, one a line (three corners, each its
@@ -253,7 +254,7 @@ def polygon(layout, points):
     mesh.dxf.n_count = faces
 
 
-def array_drawing(corners, columns, rows, columns2=0, rows2=0):
+def array_drawing(corners, columns, rows, columns2=0, rows2=0, square=0):
     doc = ezdxf.new("R2000")
     polygon(doc.blocks.new("Crescent"), crescent(corners))
     if columns2 and rows2:
@@ -261,6 +262,39 @@ def array_drawing(corners, columns, rows, columns2=0, rows2=0):
         first.grid(size=(rows2, columns2), spacing=(12, 22))
     ref = doc.modelspace().add_blockref("Crescent", (0, 0, 0))
     ref.grid(size=(rows, columns), spacing=(12, 22))
+    if square:
+        polygon(doc.modelspace(), [(0, 500, 0), (1, 500, 0), (1, 501, 0), (0, 501, 0)])
+    return doc
+
+
+def comb(n):
+    """A comb of n corners (n even): teeth 9 high on a back 1 high
+    (tests/loaders/polygons.h)."""
+    pts = [(i, 10 if i % 2 else 1) for i in range(n - 2)]
+    return pts + [(n - 3, 0), (0, 0)]
+
+
+def spiral(n):
+    """A band of width 0.5 wound 3 times about the origin, of n corners
+    (tests/loaders/polygons.h)."""
+    half = n // 2
+    out = []
+    for i in range(half):
+        a = 6 * math.pi * i / half
+        out.append(((1 + a) * math.cos(a), (1 + a) * math.sin(a)))
+    for i in range(half - 1, -1, -1):
+        a = 6 * math.pi * i / half
+        out.append(((1.5 + a) * math.cos(a), (1.5 + a) * math.sin(a)))
+    return out
+
+
+def big_faces_drawing():
+    """Polyface faces past 2,048 corners, each one face of records that go
+    on with it: a comb of 3,060 corners at z = 0, a spiral band of 3,000
+    at z = 1."""
+    doc = ezdxf.new("R2000")
+    polygon(doc.modelspace(), [(x, y, 0) for x, y in comb(3060)])
+    polygon(doc.modelspace(), [(x, y, 1) for x, y in spiral(3000)])
     return doc
 
 
@@ -457,12 +491,13 @@ DRAWINGS = {
     "copies": lambda: copies_drawings()[0],
     "placed": lambda: copies_drawings()[1],
     "keyhole": keyhole_drawing,
+    "bigfaces": big_faces_drawing,
 }
 
 
 def main():
     if sys.argv[1] == "array":
-        array_drawing(*(int(v) for v in sys.argv[3:8])).saveas(sys.argv[2])
+        array_drawing(*(int(v) for v in sys.argv[3:9])).saveas(sys.argv[2])
     elif sys.argv[1] == "write":
         for name in sys.argv[3:] or DRAWINGS:
             DRAWINGS[name]().saveas("%s/%s.dxf" % (sys.argv[2], name))

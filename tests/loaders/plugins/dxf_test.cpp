@@ -267,21 +267,24 @@ TEST(Dxf, EdgeCases)
         {"invisible edges and a chained record",
          drawing(mesh(6, faceRecord({-1, 2, -4}) + faceRecord({0, 3}) + faceRecord({5, -6, 4}))), 3,
          3, {}},
-        {"a face record naming vertices outside the mesh is dropped",
+        // The first face's first record (line 66) names vertex 5: that face,
+        // its record that goes on with it included, is left out whole.
+        {"a face naming vertices outside the mesh is left out whole",
          drawing(mesh(4, faceRecord({1, 2, 5}) + faceRecord({0, 2, 3}) + faceRecord({1, 2, 4}) +
                          faceRecord({-2147483647, 1, 2}))),
          1, 1,
-         {"2/5 ztdLoadFile_dxf: %s: 2 polyface face records name vertices outside their mesh, "
-          "0 vertices past a polygon's 2048 left out"}},
-        {"a polyface chained to 10^6 vertices stops at 2048", [&] {
+         {"2/5 ztdLoadFile_dxf: %s: 2 polyface faces name vertices outside their mesh and are "
+          "left out (the first at line 66)"}},
+        {"a polyface face of 10^6 corners is left out whole", [&] {
              std::string faces = faceRecord({1, 2, 4});
              for (int i = 0; i < 333333; i++)
                  faces += "  0\nVERTEX\n 72\n3\n 73\n4\n 74\n2\n"; // 71 left out: 0
              return drawing(mesh(4, faces + faceRecord({0, 3, 3, 3})));
          }(),
-         2046, kAny,
-         {"2/5 ztdLoadFile_dxf: %s: 0 polyface face records name vertices outside their mesh, "
-          "997957 vertices past a polygon's 2048 left out"}},
+         -1, 0,
+         {"2/5 ztdLoadFile_dxf: %s: 1 polyface faces of more than 65536 corners are left out "
+          "(the first at line 66)",
+          nothing}},
         {"a mesh without SEQEND ends at the next entity",
          drawing(mesh(4, faceRecord({1, 2, 4}), false) + face("3DFACE", unit)), 3, 3, {}},
         {"a polygon mesh missing vertices draws the quadrilaterals it has",
@@ -300,8 +303,10 @@ TEST(Dxf, EdgeCases)
                      block("TILE", face("3DFACE", unit) + face("3DFACE", {0, 0, 1, 1, 0, 1, 1, 1, 1},
                                                                256, "  8\nRED\n"))),
          4, 3, {}, true},
-        {"a reference past 2^21 triangles is left out whole, and all after it",
-         drawing(face("3DFACE", unit) + insert("B1") + face("3DFACE", unit),
+        {"a reference past 2^21 triangles is left out whole, and all after it, polyface "
+         "faces too",
+         drawing(face("3DFACE", unit) + insert("B1") + face("3DFACE", unit) +
+                     mesh(4, faceRecord({1, 2, 4, 3})),
                  block("B1", insert("B2", " 70\n2000\n 71\n1000\n 44\n1\n 45\n1\n")) +
                      block("B2", face("3DFACE", unit))),
          2, 2,
@@ -437,18 +442,51 @@ TEST(Dxf, FacesThatPassOnePlaceTwice)
     }
 }
 
+// Polyface faces past 2,048 corners (each a face of records that go on
+// with it), written by ezdxf: a comb of 3,060 corners (drawn from its
+// first 2,048 as a comb covering three quarters of its area) and a spiral
+// band of 3,000 (drawn with triangles turned back) are each split whole:
+// every triangle facing as the face does, its region covered once and
+// nothing outside it, the comb exactly.
+TEST(Dxf, FacesPastTwoThousandCornersSplitWhole)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    ezdxfWrite(dir.dir(), "bigfaces");
+    NotifyCapture cap(ZT_NFY_WARN);
+    ztNode *root = ztdLoadFile_dxf(dir.path("bigfaces.dxf").c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
+    std::map<int, std::vector<polytest::Tri2>> byHeight;
+    for (const Tri &t : trianglesOf(root)) {
+        polytest::Tri2 flat;
+        for (int k = 0; k < 3; k++)
+            flat[(size_t)k] = {t[(size_t)k].v[0], t[(size_t)k].v[1]};
+        byHeight[(int)lround(t[0].v[2])].push_back(flat);
+    }
+    ztDelete(root);
+    // Both turn clockwise.
+    EXPECT_EQ(polytest::splitsWhole(polytest::comb(3060), -1, byHeight[0]), "");
+    const polytest::Ring spiral = polytest::spiral(3000);
+    ASSERT_LT(polytest::area(spiral), 0.0);
+    for (const polytest::Tri2 &t : byHeight[1])
+        ASSERT_LT(polytest::cross(t[0], t[1], t[2]), 0.0) << "a triangle turned back";
+    EXPECT_EQ(polytest::covers(spiral, byHeight[1], 20000, 5, 1e-5), "");
+}
+
 // A block of one polygon of 700 corners (a polyface face of many
 // records) inserted as an array of 100 copies, then as one of 4,000
-// (about 2.8 million triangles, past the load's budget): the second
-// reference is left out whole, with one warning, before any of its
-// copies is drawn; the first is drawn whole. A reference whose copies
-// draw nothing is no reference past the budget.
+// (about 2.8 million triangles, past the load's budget), then a polyface
+// square: the second reference is left out whole, with one warning,
+// before any of its copies is drawn, and the square after it; the first
+// is drawn whole. A reference whose copies draw nothing is no reference
+// past the budget.
 TEST(Dxf, BlockArrayPastTheBudgetLeftOutWhole)
 {
     loadertest::configure();
     zttest::TempDir dir;
     const std::string path = dir.path("array.dxf");
-    run("/usr/bin/python3 " ZT_DXF_ORACLE " array " + path + " 700 80 50 10 10");
+    run("/usr/bin/python3 " ZT_DXF_ORACLE " array " + path + " 700 80 50 10 10 1");
     NotifyCapture cap(ZT_NFY_INFO);
     ztNode *root = ztdLoadFile_dxf(path.c_str());
     ASSERT_NE(root, nullptr);
@@ -456,7 +494,7 @@ TEST(Dxf, BlockArrayPastTheBudgetLeftOutWhole)
     ztDelete(root);
     EXPECT_EQ(tris.size(), 100u * 698);
     for (const Tri &t : tris)
-        ASSERT_LT(t[0].v[1], -500.0f) << "a triangle of the array past the budget";
+        ASSERT_LT(t[0].v[1], -500.0f) << "a triangle of the array past the budget or after it";
     std::vector<std::string> want = withPath(
         {"2/5 ztdLoadFile_dxf: %s: the drawing makes more than 2097152 triangles: the rest is "
          "left out"},
