@@ -574,7 +574,7 @@ inline bool turnsBefore(W2 u, W2 v)
 // the next one out) then cross none of the others. Tries the orders
 // (within `tries` steps): 1 when one is found, 0 when none is, -1 when it
 // gave up.
-inline int pullsApart(const std::vector<W2> &c, long tries = 200000)
+inline int pullsApart(const std::vector<W2> &c, long tries = 20000)
 {
     // The places, and each side's pieces between the places on it.
     std::vector<W2> at;

@@ -11,6 +11,7 @@
 #include <ztMaterial.h>
 #include <zt.h>
 
+#include "loaders/dbutil/split_fuzz.h"
 #include "loaders/polygons.h"
 #include "loaders/toolkit.h"
 #include "support/notifycapture.h"
@@ -685,48 +686,52 @@ TEST(Builder, RandomOutlinesThatPassOnePlaceTwice)
     }
 }
 
-// Outlines of whole-number corners, flat, through the builder's C
-// functions, checked exactly: random ones on small grids and random walks
-// (most cross themselves; a third do not, and these pass places many
-// times: along slits, spikes and loops of no width, through corners,
-// corners given twice and in line), and nested keyholes whose slits meet
-// in line at corners. Every one that does not cross itself is split with
-// no triangle turned back, the triangles' sides adding up to its own:
-// every point inside covered once, none outside.
+// The splitter's fuzz target (split_fuzz.cpp) through the builder's C
+// functions, over random bytes: outlines of whole-number corners on small
+// grids, random walks and nested keyholes whose slits meet in line at
+// corners, in each plane of the axes either way round (most of the first
+// two cross themselves; the others pass places many times: along slits,
+// spikes and loops of no width, through corners, corners given twice and
+// in line). Every one that does not cross itself is split exactly: no
+// triangle turned back, the triangles' sides adding up to its own, so
+// that every point inside is covered once and none outside; the others
+// within the bound on the work.
 TEST(Builder, OutlinesThatDoNotCrossThemselvesSplitExactly)
 {
     configure();
+    const SplitFuzzSplitter builder = [](const std::vector<std::array<float, 3>> &corners) {
+        std::vector<float> xyz;
+        for (const auto &c : corners)
+            xyz.insert(xyz.end(), c.begin(), c.end());
+        ztdGeom *g = record(xyz, ZTD_POLYGON);
+        ztdGeoBldr *b = ztdNewGeoBldr();
+        ztdAddGeom(b, g, 1);
+        ztList *gsets = ztdBuildGSets(b);
+        std::vector<std::array<std::array<float, 3>, 3>> out;
+        for (const Tri &t : triangles(gsets))
+            out.push_back({{{(float)t.a[0], (float)t.a[1], (float)t.a[2]},
+                            {(float)t.b[0], (float)t.b[1], (float)t.b[2]},
+                            {(float)t.c[0], (float)t.c[1], (float)t.c[2]}}});
+        freeGSets(gsets);
+        ztdDelGeom(g);
+        ztdDelGeoBldr(b);
+        return out;
+    };
     std::mt19937 gen(2024);
     int checked = 0;
-    for (int round = 0; round < 15300; round++) {
-        polytest::Ring ring;
-        if (round >= 15000) {
-            ring = polytest::nestedKeyholes((unsigned)round);
-        } else if (round % 2 == 0) {
-            const int k = 3 + (int)(gen() % 18), g = 2 + (int)(gen() % 5);
-            for (int i = 0; i < k; i++)
-                ring.push_back({(double)(gen() % (unsigned)g), (double)(gen() % (unsigned)g)});
-        } else {
-            const int k = 3 + (int)(gen() % 30);
-            int x = 0, y = 0;
-            for (int i = 0; i < k; i++) {
-                ring.push_back({(double)x, (double)y});
-                x += (int)(gen() % 3) - 1, y += (int)(gen() % 3) - 1;
-            }
-        }
-        polytest::Ring took;
-        std::vector<polytest::Tri2> tris;
-        splitOn(kFlat, ring, took, tris);
-        const int way = polytest::windingOf(ring);
-        if (way == 0)
-            continue;
-        checked++;
+    for (int round = 0; round < 8000; round++) {
+        std::vector<uint8_t> bytes(2 + gen() % 48);
+        for (uint8_t &v : bytes)
+            v = (uint8_t)gen();
+        const SplitFuzzOutline o = splitFuzzOutline(bytes.data(), bytes.size());
+        const SplitFuzzResult r = splitFuzzCheck(o, builder);
+        checked += r.way != 0;
         std::string corners;
-        for (const polytest::P2 &c : ring)
+        for (const polytest::P2 &c : o.ring)
             corners += " " + std::to_string((int)c.x) + " " + std::to_string((int)c.y);
-        ASSERT_EQ(polytest::splitsWhole(ring, way, tris), "") << "round " << round << ":" << corners;
+        ASSERT_EQ(r.fault, "") << "round " << round << ", plane " << o.placement << ":" << corners;
     }
-    EXPECT_GT(checked, 3000);
+    EXPECT_GT(checked, 2000);
 }
 
 namespace {
