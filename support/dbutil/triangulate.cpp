@@ -39,7 +39,8 @@ struct P2 {
 P2 minus(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
 double cross2(P2 u, P2 v) { return u.x * v.y - u.y * v.x; }
 double turn2(P2 o, P2 a, P2 b) { return cross2(minus(a, o), minus(b, o)); }
-double length(P2 d) { return hypot(d.x, d.y); }
+// (Coordinates of floats: their squares stay within a double's range.)
+double length(P2 d) { return sqrt(d.x * d.x + d.y * d.y); }
 double angleOf(P2 d) { return atan2(d.y, d.x); }
 
 // Whether the corners a b c lie in line but for `allow` (a distance): the
@@ -254,7 +255,8 @@ class EarClipper {
           byRank_(byRank), n_((int)p.size()), prev_((size_t)n_), next_((size_t)n_),
           stamp_((size_t)n_, 0), blocks_((size_t)n_), edgeBlocks_((size_t)n_),
           rank_((size_t)n_), waiting_((size_t)n_, false), place_((size_t)n_),
-          slot_((size_t)n_), rayKey_(2 * (size_t)n_), edge_((size_t)n_), owner_((size_t)n_)
+          nextAt_((size_t)n_), prevAt_((size_t)n_), rayKey_(2 * (size_t)n_), edge_((size_t)n_),
+          owner_((size_t)n_)
     {
         for (int i = 0; i < n_; i++) {
             prev_[(size_t)i] = (i + n_ - 1) % n_, next_[(size_t)i] = (i + 1) % n_;
@@ -335,7 +337,7 @@ class EarClipper {
     // corners also keeps their rays in order of direction (ray 2 i + 0
     // from corner i to its previous corner, 2 i + 1 to its next).
     struct Place {
-        std::vector<int> corners; // those left
+        int first = -1, count = 0; // the corners left, listed through nextAt_
         std::vector<int> through;
         std::unique_ptr<Rays> rays;
     };
@@ -413,11 +415,16 @@ class EarClipper {
                 placeAt_.push_back(at(i));
             }
             place_[(size_t)i] = (int)places_.size() - 1;
-            slot_[(size_t)i] = (int)places_.back().corners.size();
-            places_.back().corners.push_back(i);
+            Place &at = places_.back();
+            nextAt_[(size_t)i] = at.first;
+            if (at.first >= 0)
+                prevAt_[(size_t)at.first] = i;
+            prevAt_[(size_t)i] = -1;
+            at.first = i;
+            at.count++;
         }
         for (Place &pl : places_)
-            if (pl.corners.size() > kManyCorners)
+            if (pl.count > (int)kManyCorners)
                 pl.rays.reset(new Rays);
         index_.reset(new PlaceIndex(placeAt_));
     }
@@ -437,7 +444,7 @@ class EarClipper {
     }
 
     // Whether one corner lies at the place, and no edge runs through it.
-    bool alone(int pl) { return places_[(size_t)pl].corners.size() == 1 && throughAt(pl).empty(); }
+    bool alone(int pl) { return places_[(size_t)pl].count == 1 && throughAt(pl).empty(); }
 
     // Whether x lies on the segment ab but for `allow`, between its ends.
     static bool between(P2 a, P2 b, P2 x, double allow)
@@ -479,7 +486,7 @@ class EarClipper {
     {
         for (int pl : places) {
             const Through r = {edge_[(size_t)u], pl};
-            if (places_[(size_t)pl].corners.empty() || !holds(r))
+            if (places_[(size_t)pl].count == 0 || !holds(r))
                 continue;
             bool known = false;
             for (int k : throughAt(pl))
@@ -592,12 +599,12 @@ class EarClipper {
         }
         // Out of its place, and the place out of the index once empty.
         const int pl = place_[(size_t)b];
-        std::vector<int> &here = places_[(size_t)pl].corners;
-        const int last = here.back();
-        here[(size_t)slot_[(size_t)b]] = last;
-        slot_[(size_t)last] = slot_[(size_t)b];
-        here.pop_back();
-        if (here.empty())
+        Place &here = places_[(size_t)pl];
+        const int before = prevAt_[(size_t)b], after = nextAt_[(size_t)b];
+        (before >= 0 ? nextAt_[(size_t)before] : here.first) = after;
+        if (after >= 0)
+            prevAt_[(size_t)after] = before;
+        if (--here.count == 0)
             index_->remove(pl);
         left_--;
         wake(blocks_[(size_t)b]);
@@ -697,7 +704,7 @@ class EarClipper {
                 return u;
         }
         if (place.rays == NULL || inside) {
-            for (int q : place.corners)
+            for (int q = place.first; q >= 0; q = nextAt_[(size_t)q])
                 if (crossesInto(t, x, at(prev_[(size_t)q])) || crossesInto(t, x, at(next_[(size_t)q])))
                     return q;
             return -1;
@@ -784,7 +791,7 @@ class EarClipper {
             if (!apex && inside) {
                 // Inside: a corner there bars the ear, a reflex one by
                 // choice (those stay longest).
-                for (int q : places_[(size_t)pl].corners) {
+                for (int q = places_[(size_t)pl].first; q >= 0; q = nextAt_[(size_t)q]) {
                     work_++;
                     const bool reflex = !turnsLeft(prev_[(size_t)q], q, next_[(size_t)q]);
                     if (found < 0 || reflex)
@@ -828,7 +835,7 @@ class EarClipper {
         const int apex[3] = {a, b, c};
         for (int k = 0; k < 3; k++) {
             const int pl = place_[(size_t)apex[k]];
-            order[k] = {places_[(size_t)pl].corners.size() + throughAt(pl).size(), k};
+            order[k] = {(size_t)places_[(size_t)pl].count + throughAt(pl).size(), k};
         }
         std::sort(order, order + 3);
         for (const auto &o : order) {
@@ -871,7 +878,7 @@ class EarClipper {
             turns.push_back({ro, 1, length(o)});
             turns.push_back({rb, -1, length(k2)});
         };
-        for (int q : places_[(size_t)pl].corners)
+        for (int q = places_[(size_t)pl].first; q >= 0; q = nextAt_[(size_t)q])
             sector(at(prev_[(size_t)q]), at(next_[(size_t)q]));
         for (int r : throughAt(pl))
             sector(at(from(r)), at(next_[(size_t)from(r)]));
@@ -881,7 +888,7 @@ class EarClipper {
         int least = count, most = count, now = count;
         // Rays in line but for the allowance part no sector (rounding may
         // have turned one either way of the other).
-        const double allow = std::max(tol_, 1.0) * allow_[(size_t)places_[(size_t)pl].corners[0]];
+        const double allow = std::max(tol_, 1.0) * allow_[(size_t)places_[(size_t)pl].first];
         for (size_t j = 0; j < turns.size();) {
             const Turn &first = turns[j];
             while (j < turns.size() &&
@@ -939,9 +946,9 @@ class EarClipper {
     std::set<std::pair<double, int>> candidates_;
     std::vector<double> rank_;
     std::vector<bool> waiting_;
-    // Each corner's place and its slot in the place's corners; the places
-    // and where they lie, their index.
-    std::vector<int> place_, slot_;
+    // Each corner's place and its neighbours in the place's list; the
+    // places and where they lie, their index.
+    std::vector<int> place_, nextAt_, prevAt_;
     std::vector<Place> places_;
     std::vector<P2> placeAt_;
     std::unique_ptr<PlaceIndex> index_;
