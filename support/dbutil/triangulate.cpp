@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <tuple>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace ztdu {
@@ -415,13 +415,13 @@ class EarClipper {
                 placeAt_.push_back(at(i));
             }
             place_[(size_t)i] = (int)places_.size() - 1;
-            Place &at = places_.back();
-            nextAt_[(size_t)i] = at.first;
-            if (at.first >= 0)
-                prevAt_[(size_t)at.first] = i;
+            Place &place = places_.back();
+            nextAt_[(size_t)i] = place.first;
+            if (place.first >= 0)
+                prevAt_[(size_t)place.first] = i;
             prevAt_[(size_t)i] = -1;
-            at.first = i;
-            at.count++;
+            place.first = i;
+            place.count++;
         }
         for (Place &pl : places_)
             if (pl.count > (int)kManyCorners)

@@ -727,7 +727,7 @@ osg::Node *keyholes()
                                                          {-1, -2}, {0, 0},  {4, 0},   {0, 4}};
     const std::vector<std::pair<double, double>> spikes = {{0, 4}, {0, 2}, {0, 0}, {0, 4},
                                                            {4, 0}, {4, 0}, {3, 1}, {1, 4}};
-    const osg::Vec3d u(0.6, 0, 0.8), v(-0.64, 0.6, 0.48), w(-0.48, -0.8, 0.36);
+    const osg::Vec3d tu(0.6, 0, 0.8), tv(-0.64, 0.6, 0.48), tw(-0.48, -0.8, 0.36);
     const struct {
         const std::vector<std::pair<double, double>> *outline;
         double h;
@@ -736,7 +736,7 @@ osg::Node *keyholes()
     for (const auto &f : faces) {
         std::vector<osg::Vec3> corners;
         for (const auto &c : *f.outline)
-            corners.push_back(f.tilted ? osg::Vec3(u * c.first + v * c.second + w * f.h)
+            corners.push_back(f.tilted ? osg::Vec3(tu * c.first + tv * c.second + tw * f.h)
                                        : osg::Vec3(c.first, c.second, f.h));
         geode->addDrawable(geometry(GL_POLYGON, corners, false));
     }

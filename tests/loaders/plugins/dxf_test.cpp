@@ -402,6 +402,28 @@ TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
     EXPECT_LT(work[0] * 4, work[1]);
 }
 
+namespace {
+
+// The triangles that the ezdxf drawing `name` (dxf_oracle.py) draws,
+// loaded without a warning.
+std::vector<Tri> drawnWithoutWarnings(const std::string &name)
+{
+    zttest::TempDir dir;
+    ezdxfWrite(dir.dir(), name);
+    NotifyCapture cap(ZT_NFY_WARN);
+    ztNode *root = ztdLoadFile_dxf(dir.path(name + ".dxf").c_str());
+    EXPECT_NE(root, nullptr) << name;
+    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u) << name;
+    std::vector<Tri> tris;
+    if (root != nullptr) {
+        tris = trianglesOf(root);
+        ztDelete(root);
+    }
+    return tris;
+}
+
+} // namespace
+
 // Faces whose outline passes one place twice, written by ezdxf as
 // polyface faces whose records after the first go on with the face: a
 // keyhole (its corners named twice by index), the same in a block, a U
@@ -414,15 +436,9 @@ TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
 TEST(Dxf, FacesThatPassOnePlaceTwice)
 {
     loadertest::configure();
-    zttest::TempDir dir;
-    ezdxfWrite(dir.dir(), "keyhole");
-    NotifyCapture cap(ZT_NFY_WARN);
-    ztNode *root = ztdLoadFile_dxf(dir.path("keyhole.dxf").c_str());
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
     const std::vector<polytest::LayeredFace> faces = polytest::keyholeFixtureFaces();
     std::map<int, std::vector<polytest::Tri2>> byFace;
-    for (const Tri &t : trianglesOf(root)) {
+    for (const Tri &t : drawnWithoutWarnings("keyhole")) {
         polytest::Tri2 flat;
         int f = -1;
         for (int k = 0; k < 3; k++) {
@@ -431,7 +447,6 @@ TEST(Dxf, FacesThatPassOnePlaceTwice)
         }
         byFace[f].push_back(flat);
     }
-    ztDelete(root);
     EXPECT_EQ(byFace.count(-1), 0u) << "triangles off every face";
     for (size_t k = 0; k < faces.size(); k++) {
         const polytest::LayeredFace &f = faces[k];
@@ -451,20 +466,13 @@ TEST(Dxf, FacesThatPassOnePlaceTwice)
 TEST(Dxf, FacesPastTwoThousandCornersSplitWhole)
 {
     loadertest::configure();
-    zttest::TempDir dir;
-    ezdxfWrite(dir.dir(), "bigfaces");
-    NotifyCapture cap(ZT_NFY_WARN);
-    ztNode *root = ztdLoadFile_dxf(dir.path("bigfaces.dxf").c_str());
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
     std::map<int, std::vector<polytest::Tri2>> byHeight;
-    for (const Tri &t : trianglesOf(root)) {
+    for (const Tri &t : drawnWithoutWarnings("bigfaces")) {
         polytest::Tri2 flat;
         for (int k = 0; k < 3; k++)
             flat[(size_t)k] = {t[(size_t)k].v[0], t[(size_t)k].v[1]};
         byHeight[(int)lround(t[0].v[2])].push_back(flat);
     }
-    ztDelete(root);
     // Both turn clockwise.
     EXPECT_EQ(polytest::splitsWhole(polytest::comb(3060), -1, byHeight[0]), "");
     const polytest::Ring spiral = polytest::spiral(3000);
