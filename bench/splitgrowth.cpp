@@ -7,7 +7,8 @@
 // (time_ratio) beside that of n log n (nlogn_ratio, 5.9) and of n^2 (25),
 // the ratio of the work the splitter counts (work_ratio) and the seconds
 // of one split of 40,000 corners. Goal: time and work ratios near
-// nlogn_ratio for every family (the wedges took 25 times as long before).
+// nlogn_ratio for every family, far below 25 (the wedges took 37 times as
+// long while every test looked at each corner at their one place).
 #include <benchmark/benchmark.h>
 
 #include "loaders/polygons.h"
