@@ -42,6 +42,13 @@
 #             their double forms, lodfix, vct, proc), alone: the base file
 #             is not loaded, what each parse gives is checked against the
 #             name (seeds: names of each form, in build/fuzz/seeds-pseudoname)
+#   split     the geometry builder's polygon splitter alone, each input an
+#             outline of whole-number corners; one that does not cross
+#             itself must be split exactly (no triangle turned back, the
+#             triangles' sides adding up to its own), one that crosses
+#             itself within the bound on the work (seeds: keyholes, spikes
+#             and slits of no width in line with corners, nested keyholes
+#             and walks, in build/fuzz/seeds-split)
 # For example, a million inputs of the .zti reader:
 #   bash scripts/fuzz.sh zti 3600 -runs=1000000
 set -euo pipefail
@@ -50,10 +57,10 @@ cd "$root"
 
 target=rgbimage
 case "${1:-}" in
-  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr|dem|dted|evt|post|pseudoname) target=$1; shift ;;
+  rgbimage|zti|icc|rgbtex|asd|flt|flthier|cliptex|play|dxf|poly|lsa|bpoly|kvo|bin|attr|dem|dted|evt|post|pseudoname|split) target=$1; shift ;;
   ''|[0-9]*) ;;
   *) echo "fuzz.sh: unknown target '$1' (rgbimage, zti, icc, rgbtex, asd, flt, flthier, cliptex," \
-          "play, dxf, poly, lsa, bpoly, kvo, bin, attr, dem, dted, evt, post, pseudoname)" >&2; exit 2 ;;
+          "play, dxf, poly, lsa, bpoly, kvo, bin, attr, dem, dted, evt, post, pseudoname, split)" >&2; exit 2 ;;
 esac
 seconds=${1:-120}
 shift || true
@@ -67,6 +74,7 @@ case "$target" in
   cliptex) seeds=build/fuzz/seeds-cliptex ;;
   play) seeds=build/fuzz/seeds-play ;;
   pseudoname) seeds=build/fuzz/seeds-pseudoname ;;
+  split) seeds=build/fuzz/seeds-split ;;
   dxf|poly|lsa|bpoly|kvo|bin|dem|dted|evt|post) seeds=build/fuzz/seeds-$target ;;
   *) seeds=tests/data/rgbimage-seeds ;;
 esac
@@ -129,6 +137,18 @@ elif [ "$target" = pseudoname ]; then
     printf '%s' "$n" > "$seeds/seed$i"
     i=$((i + 1))
   done
+elif [ "$target" = split ]; then
+  # Seeds (tests/loaders/dbutil/split_fuzz.cpp has the format): a keyhole,
+  # a triangle with a bent tail of no width and spikes through a corner
+  # (corners of a grid 32 wide, in three planes), nested keyholes of three
+  # seeds, and a walk.
+  mkdir -p "$seeds"
+  printf '\x03\x00\x00\x04\x00\x04\x04\x00\x04\x00\x00\x01\x01\x01\x03\x03\x03\x03\x01\x01\x01' \
+    > "$seeds/keyhole"
+  printf '\x07\x03\x02\x02\x00\x00\x00\x01\x00\x02\x00\x03\x02\x07\x02\x03\x06' > "$seeds/tail"
+  printf '\x0b\x00\x04\x00\x02\x00\x00\x00\x04\x04\x00\x04\x00\x03\x01\x01\x04' > "$seeds/spikes"
+  for s in 1 2 3; do printf "\\x02\\x0$s\\x00\\x00\\x00" > "$seeds/nested$s"; done
+  printf '\x01\x05\x05\x07\x03\x03\x01\x01\x05\x07\x07\x03' > "$seeds/walk"
 elif [ "$target" = play ]; then
   mkdir -p build/fuzz/seeds-play
   python3 tests/zt/pipe/playback_files.py write build/fuzz/seeds-play
@@ -148,7 +168,7 @@ elif [ "$seeds" = "build/fuzz/seeds-$target" ]; then
   /usr/bin/python3 tests/loaders/plugins/dxf_oracle.py write build/fuzz/written
   /usr/bin/python3 tests/loaders/evtpost/evtpost_oracle.py evt build/fuzz/written
   /usr/bin/python3 tests/loaders/evtpost/evtpost_oracle.py post build/fuzz/written
-  rm -f build/fuzz/written/big.post # past -max_len
+  rm -f build/fuzz/written/big.post build/fuzz/written/bigfaces.dxf # past -max_len
   cp build/fuzz/written/*."$target" "$seeds"/
 fi
 
@@ -160,6 +180,12 @@ if [ "$target" = rgbimage ]; then
   clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined \
           libqv/texture/rgbimage.cpp tests/qv/texture/rgbimage_fuzz.cpp \
           -o "$out/rgbimage_fuzz"
+elif [ "$target" = split ]; then
+  # The splitter stands alone too (with the builder's header for the
+  # count of its work).
+  clang++ "${flags[@]}" -Itests -Isupport/dbutil -fsanitize=fuzzer,address,undefined \
+          -DZT_FUZZ_MAIN support/dbutil/triangulate.cpp tests/loaders/dbutil/split_fuzz.cpp \
+          -o "$out/split_fuzz"
 elif [ "$target" = pseudoname ]; then
   # The parsers stand alone too.
   clang++ "${flags[@]}" -Iloaders/plugins -Itests -fsanitize=fuzzer,address,undefined \

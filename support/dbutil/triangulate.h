@@ -31,21 +31,25 @@ inline double turn(const std::vector<V3> &p, int a, int b, int c, V3 normal)
 // corner triples, each wound as the polygon; sets concave when some
 // corner turns against the normal. Corners at the place of the corner
 // before them (zero-length edges) are left out first. A convex polygon is
-// a fan from its first corner. A concave one is clipped ear by ear: while
-// more than three corners are left, an ear (a corner that turns left and
-// whose triangle holds no other corner left, on its edges included, and
-// no corner at the place of one of its own with an edge leaving into it)
-// is cut off, the one of the smallest index in a polygon of up to 1,024
-// corners, the one whose new side is the shortest in a larger one; a
-// corner where the outline turns back to where it came from goes without
-// a triangle. An outline that passes one place twice (a keyhole: a hole
-// reached by a slit of no width; a corner given twice, or lying on
-// another edge) is split into triangles that cover exactly what it
-// bounds: where no ear is left, corners on a triangle's sides bar it only
-// by an edge leaving into it. What has still no ear left (a polygon that
-// crosses itself) goes as a fan of the corners left, in their order. A
-// simple polygon takes time about n log n; any polygon takes work bounded
-// by a multiple of that, past which the corners left are fanned.
+// a fan from its first corner. A concave one, or one that turns back on
+// itself, is clipped ear by ear: while more than three corners are left,
+// an ear (a corner that turns left whose triangle lies wholly in what the
+// outline bounds: no corner inside it, no edge crossing into it, and the
+// outline winding once about its inside) is cut off, the one of the
+// smallest index in a polygon of up to 1,024 corners, the one whose new
+// side is the shortest in a larger one; a corner where the outline turns
+// back the way it came goes without a triangle. An outline that does not
+// cross itself, however often it passes one place (keyholes of any
+// nesting, slits and spikes of no width in line with corners, corners
+// given twice or in line, many corners at one place), is split into
+// triangles that cover exactly what it bounds, none turned back. The
+// tests decide exactly where the corners lie first, then allow each
+// corner what single precision may have moved it by (two steps of a
+// float at its largest coordinate), then eight times that. What has still
+// no ear left (a polygon that crosses itself) goes as a fan of the
+// corners left, in their order. A polygon that does not cross itself
+// takes time about n log n; any polygon takes work bounded by a multiple
+// of that, past which the corners left are fanned.
 std::vector<int> splitPolygon(const std::vector<V3> &p, V3 normal, bool &concave);
 
 } // namespace ztdu

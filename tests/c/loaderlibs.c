@@ -1,5 +1,7 @@
-/* The database-utility and utility libraries from C: split a keyhole and
- * a U with a corner given twice through a private builder, build a
+/* The database-utility and utility libraries from C: split a keyhole, a
+ * U with a corner given twice, a triangle with a bent tail of no width
+ * and spikes of no width in line through a corner through a private
+ * builder, build a
  * square through the global builder, walk what it built, bound it, find its
  * closest point, keep objects in the auto list, put a clip-centre node
  * of each kind above it, and refuse a NULL object. */
@@ -98,6 +100,11 @@ int main(void)
      * (area 12); a U of area 7 with a corner given twice in a row. */
     const float keyhole[20] = {0, 0, 4, 0, 4, 4, 0, 4, 0, 0, 1, 1, 1, 3, 3, 3, 3, 1, 1, 1};
     const float u[18] = {0, 0, 3, 0, 3, 3, 2, 3, 2, 1, 2, 1, 1, 1, 1, 3, 0, 3};
+    /* A triangle (0,0) (4,0) (0,4) with a tail of no width bent at
+     * (-1,-2) (area 8); spikes of no width in line through the corner
+     * (0,4) of the triangle (0,4) (3,1) (1,4) (area 1.5). */
+    const float tail[16] = {0, 0, -1, -2, -3, -2, -2, -2, -1, -2, 0, 0, 4, 0, 0, 4};
+    const float spikes[16] = {0, 4, 0, 2, 0, 0, 0, 4, 4, 0, 4, 0, 3, 1, 1, 4};
     int i;
 
     if (ztInit() != 1 || ztConfig() != 1)
@@ -105,7 +112,8 @@ int main(void)
     ztNotifyHandler(count);
     ztuInit();
 
-    if (splitArea(keyhole, 10) != 12.0 || splitArea(u, 9) != 7.0)
+    if (splitArea(keyhole, 10) != 12.0 || splitArea(u, 9) != 7.0 || splitArea(tail, 8) != 8.0 ||
+        splitArea(spikes, 8) != 1.5)
         return 14;
 
     g = ztdNewGeom(4);

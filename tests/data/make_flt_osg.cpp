@@ -45,8 +45,10 @@
 //       faces whose outline passes one place twice: a keyhole (a 4 x 4
 //       square with a 2 x 2 hole reached from a corner by a slit of no
 //       width, area 12) at z = 0, the same with its corners stored once
-//       and named twice by index at z = 2, and a U of area 7 with a corner
-//       given twice in a row at z = 1
+//       and named twice by index at z = 2, a U of area 7 with a corner
+//       given twice in a row at z = 1; a triangle of area 8 with a bent
+//       tail of no width at z = 3 and spikes of no width in line through
+//       a corner (area 1.5) at z = 4, the two again in a tilted plane
 //   make_flt_osg OUT.flt VERSION switches SEED
 //       a random scene of the seed: switches and multi-switches over
 //       faces, LODs of one centre, groups and transforms under random
@@ -717,6 +719,27 @@ osg::Node *keyholes()
     osg::Geometry *indexed = geometry(GL_POLYGON, once, false);
     indexed->setPrimitiveSet(0, e);
     geode->addDrawable(indexed);
+    // Spikes and slits of no width in line with a corner: a triangle with
+    // a bent tail, and spikes running in line through a corner, flat at
+    // z = 3 and 4, then in a tilted plane at heights 20 and 21 along its
+    // normal w (a corner (x, y) at x u + y v + h w).
+    const std::vector<std::pair<double, double>> tail = {{0, 0},  {-1, -2}, {-3, -2}, {-2, -2},
+                                                         {-1, -2}, {0, 0},  {4, 0},   {0, 4}};
+    const std::vector<std::pair<double, double>> spikes = {{0, 4}, {0, 2}, {0, 0}, {0, 4},
+                                                           {4, 0}, {4, 0}, {3, 1}, {1, 4}};
+    const osg::Vec3d tu(0.6, 0, 0.8), tv(-0.64, 0.6, 0.48), tw(-0.48, -0.8, 0.36);
+    const struct {
+        const std::vector<std::pair<double, double>> *outline;
+        double h;
+        bool tilted;
+    } faces[] = {{&tail, 3, false}, {&spikes, 4, false}, {&tail, 20, true}, {&spikes, 21, true}};
+    for (const auto &f : faces) {
+        std::vector<osg::Vec3> corners;
+        for (const auto &c : *f.outline)
+            corners.push_back(f.tilted ? osg::Vec3(tu * c.first + tv * c.second + tw * f.h)
+                                       : osg::Vec3(c.first, c.second, f.h));
+        geode->addDrawable(geometry(GL_POLYGON, corners, false));
+    }
     return geode;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +88,22 @@ inline Ring star(int n, unsigned seed)
     return rounded(v);
 }
 
+// k wedges about the origin, each a triangle of it and two corners on a
+// circle of radius 10 (their turns apart, a tenth of a turn between
+// neighbours), the origin given once for every wedge: 3 k corners, all
+// wedges meeting at one place.
+inline Ring wedges(int k)
+{
+    Ring v;
+    for (int i = 0; i < k; i++) {
+        const double a0 = 2 * M_PI * i / k, a1 = 2 * M_PI * (i + 0.9) / k;
+        v.push_back({0, 0});
+        v.push_back({10 * cos(a0), 10 * sin(a0)});
+        v.push_back({10 * cos(a1), 10 * sin(a1)});
+    }
+    return rounded(v);
+}
+
 // Outlines that pass one place twice, as exporters write faces with
 // holes and as models give them.
 
@@ -104,17 +121,91 @@ inline Ring repeatedU()
     return {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
 }
 
+// A triangle (0,0) (4,0) (0,4) with a bent tail of no width hanging from
+// its corner (0,0), a corner in line along the tail (area 8).
+inline Ring bentTail()
+{
+    return {{0, 0}, {-1, -2}, {-3, -2}, {-2, -2}, {-1, -2}, {0, 0}, {4, 0}, {0, 4}};
+}
+
+// Spikes of no width running in line through a corner, a corner given
+// twice: the face is the triangle (0,4) (3,1) (1,4), of area 1.5.
+inline Ring spikesThroughACorner()
+{
+    return {{0, 4}, {0, 2}, {0, 0}, {0, 4}, {4, 0}, {4, 0}, {3, 1}, {1, 4}};
+}
+
+// k unit squares in a row along the diagonal, each touching the next at
+// a corner (the outline passes each of those places twice), with a
+// corner added in line on about every other side at a quarter, half or
+// three quarters along it, by the seed (area k).
+inline Ring squaresAtCorners(int k, unsigned seed)
+{
+    Ring v{{0, 0}};
+    for (int i = 0; i < k; i++) {
+        v.push_back({(double)i + 1, (double)i});
+        v.push_back({(double)i + 1, (double)i + 1});
+    }
+    for (int i = k - 1; i >= 0; i--) {
+        v.push_back({(double)i, (double)i + 1});
+        if (i > 0)
+            v.push_back({(double)i, (double)i});
+    }
+    std::mt19937 gen(seed);
+    Ring out;
+    for (size_t i = 0; i < v.size(); i++) {
+        const P2 a = v[i], b = v[(i + 1) % v.size()];
+        out.push_back(a);
+        if (gen() % 2 == 0) {
+            const double t = (double)(1 + gen() % 3) / 4;
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return out;
+}
+
 // The faces the keyhole fixtures hold (the peer writer's "keyholes" file
-// and the ezdxf "keyhole" drawing), each flat at its own height z: the
-// keyhole, the U and the keyhole again, with the areas they enclose.
+// and the ezdxf "keyhole" drawing), each at its own height z: flat ones
+// (corners (x, y, z)) the keyhole, the U and the keyhole again, the bent
+// tail and the spikes through a corner; tilted ones (corners at
+// x u + y v + z w of the frame below) the bent tail and the spikes again;
+// with the areas they enclose.
 struct LayeredFace {
     int z;
     Ring outline;
     double area;
+    bool tilted;
 };
 inline std::vector<LayeredFace> keyholeFixtureFaces()
 {
-    return {{0, keyhole(), 12}, {1, repeatedU(), 7}, {2, keyhole(), 12}};
+    return {{0, keyhole(), 12, false},          {1, repeatedU(), 7, false},
+            {2, keyhole(), 12, false},          {3, bentTail(), 8, false},
+            {4, spikesThroughACorner(), 1.5, false}, {20, bentTail(), 8, true},
+            {21, spikesThroughACorner(), 1.5, true}};
+}
+
+// The frame of the tilted faces (orthonormal, w = u x v).
+const double kTiltU[3] = {0.6, 0, 0.8}, kTiltV[3] = {-0.64, 0.6, 0.48},
+             kTiltW[3] = {-0.48, -0.8, 0.36};
+
+// The face of `faces` a drawn point lies on (-1 for none), and where in
+// its plane (x, y).
+inline int fixtureFaceAt(const std::vector<LayeredFace> &faces, const double *p, P2 &seen)
+{
+    for (size_t k = 0; k < faces.size(); k++) {
+        const LayeredFace &f = faces[k];
+        if (!f.tilted && fabs(p[2] - f.z) < 1e-4) {
+            seen = {p[0], p[1]};
+            return (int)k;
+        }
+        const double h = p[0] * kTiltW[0] + p[1] * kTiltW[1] + p[2] * kTiltW[2];
+        if (f.tilted && fabs(h - f.z) < 1e-3) {
+            seen = {p[0] * kTiltU[0] + p[1] * kTiltU[1] + p[2] * kTiltU[2],
+                    p[0] * kTiltV[0] + p[1] * kTiltV[1] + p[2] * kTiltV[2]};
+            return (int)k;
+        }
+    }
+    return -1;
 }
 
 // Triangles side by side that touch at corners lying on the outline's
@@ -328,18 +419,19 @@ inline double distance(P2 p, P2 a, P2 b)
 }
 
 // "" when the triangles cover the polygon's region once and nothing
-// outside it: their areas add up to its area within 1e-4 of it, and each
-// of `samples` points (random ones in the polygon's box, and one in each
-// of as many random triangles) lies in as many triangles as the polygon
-// holds it (one inside, none outside: an odd number of its sides crossed
-// on the way out), those within `margin` of a triangle's side left aside
-// (slivers the builder leaves out, corners moved by rounding); else the
-// first fault.
+// outside it: their areas add up to its area within 1e-4 of it (or
+// within `slack`, when more), and each of `samples` points (random ones
+// in the polygon's box, and one in each of as many random triangles)
+// lies in as many triangles as the polygon holds it (one inside, none
+// outside: an odd number of its sides crossed on the way out), those
+// within `margin` of a triangle's side or of the polygon's left aside
+// (slivers the builder leaves out, corners moved by rounding, slits of no
+// width that rounding opened); else the first fault.
 inline std::string covers(const Ring &poly, const std::vector<Tri2> &tris, int samples,
-                          unsigned seed, double margin = 0)
+                          unsigned seed, double margin = 0, double slack = 0)
 {
     const double want = area(poly), sum = area(tris);
-    if (!(fabs(sum - want) <= 1e-4 * fabs(want)))
+    if (!(fabs(sum - want) <= std::max(1e-4 * fabs(want), slack)))
         return "the triangles' area " + std::to_string(sum) + " for the polygon's " +
                std::to_string(want);
     // The triangles by the cells of a grid over the box that they meet.
@@ -351,7 +443,17 @@ inline std::string covers(const Ring &poly, const std::vector<Tri2> &tris, int s
     auto cell = [&](double v, double lo, double hi) {
         return std::min(g - 1, std::max(0, (int)((v - lo) / (hi - lo + 1e-300) * g)));
     };
-    std::vector<std::vector<size_t>> grid(g * g);
+    std::vector<std::vector<size_t>> grid(g * g), sides(margin > 0 ? g * g : 0);
+    for (size_t i = 0; i < poly.size() && margin > 0; i++) {
+        const P2 &a = poly[i], &b = poly[(i + 1) % poly.size()];
+        const int i0 = cell(std::min(a.x, b.x) - margin, x0, x1),
+                  i1 = cell(std::max(a.x, b.x) + margin, x0, x1),
+                  j0 = cell(std::min(a.y, b.y) - margin, y0, y1),
+                  j1 = cell(std::max(a.y, b.y) + margin, y0, y1);
+        for (int ci = i0; ci <= i1; ci++)
+            for (int cj = j0; cj <= j1; cj++)
+                sides[(size_t)(cj * g + ci)].push_back(i);
+    }
     for (size_t k = 0; k < tris.size(); k++) {
         const Tri2 &t = tris[k];
         const int i0 = cell(std::min({t[0].x, t[1].x, t[2].x}) - margin, x0, x1),
@@ -379,6 +481,9 @@ inline std::string covers(const Ring &poly, const std::vector<Tri2> &tris, int s
         }
         int covered = 0;
         bool near = false;
+        if (margin > 0)
+            for (size_t i : sides[(size_t)(cell(p.y, y0, y1) * g + cell(p.x, x0, x1))])
+                near = near || distance(p, poly[i], poly[(i + 1) % poly.size()]) <= margin;
         for (size_t k : grid[(size_t)(cell(p.y, y0, y1) * g + cell(p.x, x0, x1))]) {
             const Tri2 &t = tris[k];
             const double a = cross(t[0], t[1], p), b = cross(t[1], t[2], p),
@@ -405,6 +510,439 @@ inline std::string splits(const Ring &poly, const std::vector<Tri2> &tris, int s
         if (!(cross(t[0], t[1], t[2]) * want > 0))
             return "a triangle turns against the polygon";
     return covers(poly, tris, samples, seed);
+}
+
+// ---- Exact checks on outlines of whole-number corners ----
+//
+// An outline that does not cross itself bounds a region whose every point
+// it winds about once or not at all (counter-clockwise; clockwise, -1 or
+// 0): its sides cross no other, meet only at corners or along each
+// other, never one over another in the same direction, and no two turns
+// at one place interleave. Its split is exact when every triangle turns
+// as it does and the triangles' sides, added up with their directions,
+// cancel down to its own sides: then the triangles cover every point as
+// often as the outline winds about it, once inside and never outside.
+
+typedef long long Whole;
+struct W2 {
+    Whole x, y;
+};
+
+inline __int128 turnOf(W2 o, W2 a, W2 b)
+{
+    return (__int128)(a.x - o.x) * (b.y - o.y) - (__int128)(a.y - o.y) * (b.x - o.x);
+}
+
+inline Whole gcdOf(Whole a, Whole b)
+{
+    a = a < 0 ? -a : a, b = b < 0 ? -b : b;
+    while (b != 0) {
+        const Whole t = a % b;
+        a = b, b = t;
+    }
+    return a;
+}
+
+// The corners as whole numbers; false when one is not (or lies past
+// 2^20, where the products below could overflow).
+inline bool wholeCorners(const Ring &r, std::vector<W2> &out)
+{
+    out.clear();
+    for (const P2 &p : r) {
+        if (!(fabs(p.x) <= 1048576 && fabs(p.y) <= 1048576) || p.x != floor(p.x) ||
+            p.y != floor(p.y))
+            return false;
+        out.push_back({(Whole)p.x, (Whole)p.y});
+    }
+    return true;
+}
+
+// Whether direction u comes before v turning left from the direction
+// of angle 0 (the positive x axis) included.
+inline bool turnsBefore(W2 u, W2 v)
+{
+    auto half = [](W2 d) { return d.y > 0 || (d.y == 0 && d.x > 0) ? 0 : 1; };
+    if (half(u) != half(v))
+        return half(u) < half(v);
+    return turnOf({0, 0}, u, v) > 0;
+}
+
+// Whether the outline, broken into pieces between the places its corners
+// lie at, can be pulled apart into one that passes no place twice: where
+// pieces run along one another they lie side by side in some order, the
+// same all along, and at every place the passages through it (a piece in,
+// the next one out) then cross none of the others. Tries the orders
+// (within `tries` steps): 1 when one is found, 0 when none is, -1 when it
+// gave up.
+inline int pullsApart(const std::vector<W2> &c, long tries = 20000)
+{
+    // The places, and each side's pieces between the places on it.
+    std::vector<W2> at;
+    auto placeOf = [&](W2 p) {
+        for (size_t k = 0; k < at.size(); k++)
+            if (at[k].x == p.x && at[k].y == p.y)
+                return (int)k;
+        at.push_back(p);
+        return (int)at.size() - 1;
+    };
+    for (const W2 &p : c)
+        placeOf(p);
+    std::vector<int> walk; // the places passed, in order
+    const size_t n = c.size();
+    for (size_t i = 0; i < n; i++) {
+        const W2 a = c[i], b = c[(i + 1) % n];
+        const W2 d = {b.x - a.x, b.y - a.y};
+        const Whole l2 = d.x * d.x + d.y * d.y;
+        if (l2 == 0)
+            continue;
+        std::vector<std::pair<Whole, int>> on;
+        for (size_t k = 0; k < at.size(); k++) {
+            const Whole t = d.x * (at[k].x - a.x) + d.y * (at[k].y - a.y);
+            if (turnOf(a, b, at[k]) == 0 && t > 0 && t < l2)
+                on.push_back({t, (int)k});
+        }
+        std::sort(on.begin(), on.end());
+        walk.push_back(placeOf(a));
+        for (const auto &o : on)
+            walk.push_back(o.second);
+    }
+    const size_t m = walk.size(); // piece k runs from walk[k] to walk[k + 1]
+    if (m < 2)
+        return 0;
+    // The stretches between two places, each with its pieces (those from
+    // its lower place counted forward) in their order across it.
+    std::map<std::pair<int, int>, int> stretchOf;
+    std::vector<std::vector<int>> pieces;
+    std::vector<int> stretch(m);
+    for (size_t k = 0; k < m; k++) {
+        const int a = walk[k], b = walk[(k + 1) % m];
+        const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+        auto f = stretchOf.find(key);
+        if (f == stretchOf.end()) {
+            f = stretchOf.emplace(key, (int)pieces.size()).first;
+            pieces.emplace_back();
+        }
+        stretch[k] = f->second;
+        pieces[(size_t)f->second].push_back((int)k);
+    }
+    // Each place's piece ends: (piece, 0 its start or 1 its end), and the
+    // passages, each a pair of them.
+    std::vector<std::vector<std::pair<int, int>>> ends(at.size());
+    for (size_t k = 0; k < m; k++) {
+        ends[(size_t)walk[k]].push_back({(int)k, 0});
+        ends[(size_t)walk[(k + 1) % m]].push_back({(int)k, 1});
+    }
+    // A place's passages cross none of the others when, going round it
+    // (by direction, pieces along one stretch by their order across it),
+    // they nest as brackets do.
+    std::vector<int> across(m); // each piece's rank across its stretch
+    auto nests = [&](int x) {
+        std::vector<std::pair<int, int>> e = ends[(size_t)x];
+        auto dir = [&](std::pair<int, int> s) {
+            const int other = s.second == 0 ? walk[((size_t)s.first + 1) % m] : walk[(size_t)s.first];
+            return W2{at[(size_t)other].x - at[(size_t)x].x, at[(size_t)other].y - at[(size_t)x].y};
+        };
+        // Across a stretch left to right seen from its lower place: going
+        // round that place, the leftmost comes last; round the other, first.
+        auto rank = [&](std::pair<int, int> s) {
+            const size_t k = (size_t)s.first;
+            const bool lower = x == std::min(walk[k], walk[(k + 1) % m]);
+            return lower ? -across[k] : across[k];
+        };
+        std::sort(e.begin(), e.end(), [&](std::pair<int, int> u, std::pair<int, int> v) {
+            const W2 du = dir(u), dv = dir(v);
+            if (turnsBefore(du, dv))
+                return true;
+            if (turnsBefore(dv, du))
+                return false;
+            return rank(u) < rank(v);
+        });
+        // The passage of an end: the piece in and the next one out.
+        std::vector<int> open;
+        for (const auto &s : e) {
+            const int pass = s.second == 1 ? s.first : (int)((s.first + m - 1) % m);
+            if (!open.empty() && open.back() == pass)
+                open.pop_back();
+            else
+                open.push_back(pass);
+        }
+        return open.empty();
+    };
+    // The stretches of more than one piece, ordered one by one; a place is
+    // checked once every stretch through it is.
+    std::vector<int> multi;
+    for (size_t s = 0; s < pieces.size(); s++)
+        if (pieces[s].size() > 1)
+            multi.push_back((int)s);
+    std::vector<int> lastAt(at.size(), -1); // the last of multi through each place
+    for (size_t j = 0; j < multi.size(); j++)
+        for (int k : pieces[(size_t)multi[j]])
+            for (int x : {walk[(size_t)k], walk[((size_t)k + 1) % m]})
+                lastAt[(size_t)x] = (int)j;
+    for (size_t x = 0; x < at.size(); x++)
+        if (lastAt[x] < 0 && !nests((int)x))
+            return 0;
+    long steps = 0;
+    std::function<int(size_t)> choose = [&](size_t j) -> int {
+        if (j == multi.size())
+            return 1;
+        std::vector<int> order = pieces[(size_t)multi[j]];
+        std::sort(order.begin(), order.end());
+        do {
+            if (++steps > tries)
+                return -1;
+            for (size_t r = 0; r < order.size(); r++)
+                across[(size_t)order[r]] = (int)r;
+            bool ok = true;
+            for (size_t x = 0; x < at.size() && ok; x++)
+                if (lastAt[x] == (int)j)
+                    ok = nests((int)x);
+            if (ok) {
+                const int got = choose(j + 1);
+                if (got != 0)
+                    return got;
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+        return 0;
+    };
+    return choose(0);
+}
+
+// How the outline of whole-number corners winds: 1 when about every
+// point once (counter-clockwise) or not at all, -1 when so clockwise, 0
+// when it crosses itself (or this could not be told) or encloses
+// nothing. Exact: sides that cross are looked for pair by pair, then an
+// order of the pieces that run along one another that pulls it apart
+// (above), and last, as a check of that, the winding is taken just
+// beside every piece of every side (between two whole-number points on
+// it), where the pieces of the arrangement of sides bound every region.
+inline int windingOf(const Ring &r)
+{
+    std::vector<W2> c;
+    if (!wholeCorners(r, c) || c.size() < 3)
+        return 0;
+    const size_t n = c.size();
+    Whole lo = c[0].x, hi = c[0].x;
+    for (const W2 &p : c)
+        lo = std::min({lo, p.x, p.y}), hi = std::max({hi, p.x, p.y});
+    for (size_t i = 0; i < n; i++)
+        for (size_t j = i + 1; j < n; j++) {
+            const W2 a = c[i], b = c[(i + 1) % n], d = c[j], e = c[(j + 1) % n];
+            const __int128 t1 = turnOf(a, b, d), t2 = turnOf(a, b, e), t3 = turnOf(d, e, a),
+                           t4 = turnOf(d, e, b);
+            if (((t1 > 0 && t2 < 0) || (t1 < 0 && t2 > 0)) &&
+                ((t3 > 0 && t4 < 0) || (t3 < 0 && t4 > 0)))
+                return 0;
+        }
+    if (pullsApart(c) != 1)
+        return 0;
+    // A point beside the middle of a piece lies nearer to it than to any
+    // side or corner off its line: scaled by 2 g s (g the piece's side's
+    // whole-number points less one, s above twice the square of the
+    // span), it lies one side's length off the piece.
+    const Whole span = hi - lo + 1, s = 4 * span * span;
+    int least = 0, most = 0;
+    for (size_t i = 0; i < n; i++) {
+        const W2 a = c[i], b = c[(i + 1) % n];
+        const Whole dx = b.x - a.x, dy = b.y - a.y, g = gcdOf(dx, dy);
+        if (g == 0)
+            continue;
+        const Whole k = 2 * g * s;
+        for (Whole j = 0; j < g; j++)
+            for (int side = -1; side <= 1; side += 2) {
+                const W2 t = {k * a.x + (2 * j + 1) * s * dx - side * dy,
+                              k * a.y + (2 * j + 1) * s * dy + side * dx};
+                int w = 0;
+                for (size_t m = 0; m < n; m++) {
+                    const W2 u = {k * c[m].x, k * c[m].y},
+                             v = {k * c[(m + 1) % n].x, k * c[(m + 1) % n].y};
+                    if (u.y <= t.y && t.y < v.y && turnOf(u, v, t) > 0)
+                        w++;
+                    else if (v.y <= t.y && t.y < u.y && turnOf(u, v, t) < 0)
+                        w--;
+                }
+                least = std::min(least, w), most = std::max(most, w);
+            }
+    }
+    if (least == 0 && most == 1)
+        return 1;
+    if (least == -1 && most == 0)
+        return -1;
+    return 0;
+}
+
+// "" when the triangles split the outline of whole-number corners, which
+// winds about its points once or not at all in the direction `way` (1
+// counter-clockwise, -1 clockwise) exactly: no triangle turns against it
+// and their sides add up to its own; else the first fault.
+inline std::string splitsWhole(const Ring &r, int way, const std::vector<Tri2> &tris)
+{
+    std::vector<W2> c;
+    if (!wholeCorners(r, c))
+        return "the outline's corners are not whole numbers";
+    // Directed pieces of sides by their line (direction made whole and
+    // pointing right or up, and the line's offset) and place along it.
+    std::map<std::array<Whole, 4>, long long> ends;
+    auto add = [&](W2 a, W2 b, long long weight) {
+        Whole dx = b.x - a.x, dy = b.y - a.y;
+        const Whole g = gcdOf(dx, dy);
+        if (g == 0)
+            return;
+        dx /= g, dy /= g;
+        if (dx < 0 || (dx == 0 && dy < 0)) {
+            dx = -dx, dy = -dy, weight = -weight;
+            std::swap(a, b);
+        }
+        const Whole offset = dx * a.y - dy * a.x;
+        ends[{dx, dy, offset, dx * a.x + dy * a.y}] += weight;
+        ends[{dx, dy, offset, dx * b.x + dy * b.y}] -= weight;
+    };
+    for (size_t i = 0; i < c.size(); i++)
+        add(c[i], c[(i + 1) % c.size()], -1);
+    std::vector<W2> t;
+    for (const Tri2 &tri : tris) {
+        if (!wholeCorners(Ring(tri.begin(), tri.end()), t))
+            return "a triangle's corner is not a corner of whole numbers";
+        if (turnOf(t[0], t[1], t[2]) * way < 0)
+            return "a triangle turns against the outline";
+        for (int k = 0; k < 3; k++)
+            add(t[(size_t)k], t[(size_t)(k + 1) % 3], 1);
+    }
+    for (const auto &e : ends)
+        if (e.second != 0) {
+            // The first place along a line where the triangles' sides
+            // and the outline's differ.
+            const Whole dx = e.first[0], dy = e.first[1], off = e.first[2], at = e.first[3];
+            const Whole l2 = dx * dx + dy * dy;
+            // The point at `at` along the line: (at dx - off dy, at dy + off dx) / l2.
+            return "the triangles' sides differ from the outline's along the line through (" +
+                   std::to_string((double)(at * dx - off * dy) / (double)l2) + ", " +
+                   std::to_string((double)(at * dy + off * dx) / (double)l2) + ") in direction (" +
+                   std::to_string(dx) + ", " + std::to_string(dy) + ")";
+        }
+    return "";
+}
+
+// "" when the triangles drawn of a fixture face (seen in its plane)
+// split it: a flat one exactly (its corners are whole numbers), a tilted
+// one facing as it does and covering it but for the rounding of its
+// corners; else the first fault.
+inline std::string splitsFixtureFace(const LayeredFace &f, const std::vector<Tri2> &tris,
+                                     unsigned seed)
+{
+    if (!f.tilted)
+        return splitsWhole(f.outline, 1, tris);
+    for (const Tri2 &t : tris)
+        if (!(cross(t[0], t[1], t[2]) > 0))
+            return "a triangle turns against the outline";
+    return covers(f.outline, tris, 20000, seed, 1e-5);
+}
+
+// Outlines of whole-number corners that pass places more than once.
+
+// Rings nested about the origin, each inside the one before (an outline,
+// a hole in it, an island in the hole, a hole in the island: 2 to 4
+// rings of 8 to 17 corners, turning alternately counter-clockwise and
+// clockwise), joined by slits of no width that all run along one line
+// through the origin, each from a corner of one ring to a corner of the
+// next, so that at a ring between two slits they meet in line at a
+// corner. A ring may run an edge along that line too (a second corner on
+// it, one step out), the slits then reaching it at either end, through
+// the other. At each ring the rings within are gone round before or after
+// it, by the seed, and corners are given twice and added in line along
+// sides and slits at random. Counter-clockwise.
+inline Ring nestedKeyholes(unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    static const W2 ways[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}, {2, 1}, {1, 2}, {-1, 2}, {-2, 1},
+                              {3, 1}, {-1, 3}, {2, 3}, {-3, 2}};
+    const W2 dir = ways[gen() % (sizeof ways / sizeof ways[0])];
+    const double along = hypot((double)dir.x, (double)dir.y), slit = atan2((double)dir.y, (double)dir.x);
+    const double radius[] = {48, 34, 22, 11};
+    const int rings = 2 + (int)(gen() % 3);
+    std::vector<Ring> ring((size_t)rings); // each from the corner the slits reach it at
+    for (int i = 0; i < rings; i++) {
+        const double r = radius[i];
+        // The corner on the slits' line, then the rest at about even
+        // turns, rounded to whole numbers and kept in order of their turn.
+        const Whole m = (Whole)floor(r / along);
+        const int k = 8 + (int)(gen() % 9);
+        std::vector<std::pair<double, P2>> at;
+        at.push_back({0.0, P2{(double)(m * dir.x), (double)(m * dir.y)}});
+        for (int j = 1; j < k; j++) {
+            const double a = slit + 2 * M_PI * (j + 0.6 * (unit(gen) - 0.5)) / k,
+                         rho = r * (0.86 + 0.14 * unit(gen));
+            const P2 p = {std::round(rho * cos(a)), std::round(rho * sin(a))};
+            double turn = atan2(p.y, p.x) - slit;
+            while (turn <= 0)
+                turn += 2 * M_PI;
+            while (turn > 2 * M_PI)
+                turn -= 2 * M_PI;
+            at.push_back({turn, p});
+        }
+        std::sort(at.begin() + 1, at.end(), [](const std::pair<double, P2> &a,
+                                               const std::pair<double, P2> &b) {
+            return a.first < b.first;
+        });
+        Ring c;
+        for (size_t j = 0; j < at.size(); j++)
+            if (j == 0 || at[j].first != at[j - 1].first)
+                c.push_back(at[j].second);
+        // An edge along the line: a corner one step out beside the first,
+        // before or after it.
+        if (i > 0 && gen() % 2 == 0) {
+            const P2 out = {c[0].x + (double)dir.x, c[0].y + (double)dir.y};
+            if (gen() % 2 == 0)
+                c.insert(c.begin() + 1, out);
+            else
+                c.push_back(out);
+            // The slits may reach the ring at the corner further out.
+            if (gen() % 2 == 0)
+                std::rotate(c.begin(), c[1].x == out.x && c[1].y == out.y ? c.begin() + 1 : c.end() - 1,
+                            c.end());
+        }
+        if (i % 2 == 1) // holes turn clockwise
+            std::reverse(c.begin() + 1, c.end());
+        ring[(size_t)i] = c;
+    }
+    // Ring i from the corner the slits reach it at, with the rings within
+    // before or after it.
+    Ring v;
+    std::function<void(int)> walk = [&](int i) {
+        const Ring &c = ring[(size_t)i];
+        const bool deeperFirst = gen() % 2 == 0;
+        v.push_back(c[0]);
+        auto deeper = [&] {
+            if (i + 1 < rings) {
+                walk(i + 1);
+                v.push_back(c[0]);
+            }
+        };
+        if (deeperFirst)
+            deeper();
+        for (size_t j = 1; j < c.size(); j++)
+            v.push_back(c[j]);
+        v.push_back(c[0]);
+        if (!deeperFirst)
+            deeper();
+    };
+    walk(0);
+    // Corners given twice, and whole-number points of a side added on it.
+    Ring out;
+    for (size_t i = 0; i < v.size(); i++) {
+        const P2 a = v[i], b = v[(i + 1) % v.size()];
+        out.push_back(a);
+        if (gen() % 8 == 0)
+            out.push_back(a);
+        const Whole g = gcdOf((Whole)(b.x - a.x), (Whole)(b.y - a.y));
+        if (g > 1 && gen() % 3 == 0) {
+            const Whole k = 1 + (Whole)(gen() % (unsigned)(g - 1));
+            out.push_back({a.x + (double)(k * ((Whole)(b.x - a.x) / g)),
+                           a.y + (double)(k * ((Whole)(b.y - a.y) / g))});
+        }
+    }
+    return out;
 }
 
 } // namespace polytest

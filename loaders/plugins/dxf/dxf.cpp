@@ -41,7 +41,10 @@ namespace {
 const char *const kEntry = "ztdLoadFile_dxf";
 const size_t kCodeLine = 64;     // characters of a group-code line
 const size_t kValueLine = 65536; // characters of a value line
-const int kVerts = 2048;         // vertices of one polygon
+const int kVerts = 2048;         // room of the working record at first
+// Corners of one face drawn at most: a polyface face of more is left out
+// whole (each face is split into triangles whole).
+const long kMaxCorners = 65536;
 const int kMaxDepth = 16;        // block references nested
 // Triangles one load draws (the load's budget, shared with the loads
 // around it); block references that would make more are left out whole,
@@ -288,6 +291,7 @@ struct Vertex {
     long flags;
     long idx[4];
     Props props;
+    long line; // of its name
 };
 
 // One entity as read: the pairs the drawn kinds use.
@@ -308,6 +312,7 @@ struct Entity {
     int block = -1;              // INSERT: its block
     std::vector<Vertex> verts;   // POLYLINE: its VERTEX records
     double tris = 0;             // triangles it draws once
+    long line = 0;               // of its name
 
     long get(int code, long dflt) const { return hasInt[code - 70] ? ints[code - 70] : dflt; }
 
@@ -344,23 +349,29 @@ struct Block {
     Skipped skipped; // kinds not drawn
 };
 
-// A polygon of an entity, in the entity's coordinates: its first kVerts
-// corners (those past them counted), and its colour.
+// A polygon of an entity, in the entity's coordinates, and its colour. A
+// polyface face keeps the line of its first record, and whether it names
+// a vertex outside its mesh; of one past kMaxCorners only the count is
+// kept. Such faces are left out whole.
 struct Polygon {
     std::vector<std::array<double, 3>> corners;
-    long dropped = 0;
+    long count = 0; // corners given
+    bool bad = false;
+    long line = 0;
     unsigned int rgb = 0;
     void clear()
     {
         corners.clear();
-        dropped = 0;
+        count = 0;
+        bad = false;
+        line = 0;
     }
     void add(const double *p)
     {
-        if (corners.size() < (size_t)kVerts)
+        if (++count <= kMaxCorners)
             corners.push_back({p[0], p[1], p[2]});
         else
-            dropped++;
+            corners.clear();
     }
 };
 
@@ -407,7 +418,8 @@ struct Reader : ztplugin::Source {
     // What was drawn and left out.
     long numTris = 0;
     bool full = false;
-    long badFaces = 0, overflow = 0, undefinedRefs = 0, paperSpace = 0;
+    long badFaces = 0, bigFaces = 0, undefinedRefs = 0, paperSpace = 0;
+    long firstBad = 0, firstBig = 0; // the lines of the first such faces
     std::string firstUndefined;
     bool deepWarned = false;
     std::set<int> selfWarned;
@@ -545,6 +557,7 @@ struct Reader : ztplugin::Source {
             if (name == "EOF")
                 break;
             cur.reset(kindOf(name), name);
+            cur.line = lines.number();
             haveCur = true;
         }
         if (!failed)
@@ -619,6 +632,7 @@ struct Reader : ztplugin::Source {
             if (p != NULL) {
                 Vertex v;
                 memcpy(v.p, e.p[0], sizeof v.p);
+                v.line = e.line;
                 v.flags = e.get(70, 0);
                 for (int k = 0; k < 4; k++)
                     v.idx[k] = e.get(71 + k, 0);
@@ -721,25 +735,33 @@ struct Reader : ztplugin::Source {
         case kPolyline:
             if (isPolyface(e)) {
                 // Each face from its whole outline, the records that go on
-                // with it included, as drawPolyface collects it.
+                // with it included, as drawPolyface collects it; those left
+                // out none.
                 double t = 0;
                 size_t stored = 0;
                 long corners = 0; // of the face being collected
+                bool bad = false;
+                auto face = [&] {
+                    return bad || corners > kMaxCorners || corners <= 2 ? 0 : corners - 2;
+                };
                 for (const Vertex &v : e.verts) {
                     if (!isFaceRecord(v, stored, e.get(71, 0))) {
                         stored++;
                         continue;
                     }
-                    if (namesOutside(v, stored))
-                        continue;
                     if (v.idx[0] != 0) {
-                        t += corners > 2 ? corners - 2 : 0;
+                        t += face();
                         corners = 0;
+                        bad = false;
+                    }
+                    if (namesOutside(v, stored)) {
+                        bad = true;
+                        continue;
                     }
                     for (long k : v.idx)
-                        corners = std::min<long>(corners + (k != 0), kVerts);
+                        corners += k != 0;
                 }
-                return t + (corners > 2 ? corners - 2 : 0);
+                return t + face();
             }
             if (isPolymesh(e)) {
                 double t = 0;
@@ -831,11 +853,13 @@ struct Reader : ztplugin::Source {
     void place(const Polygon &poly, const Xform *local, const Places &at)
     {
         const size_t n = poly.corners.size();
-        if (n <= 2)
+        // Nothing more once the budget is spent.
+        if (n <= 2 || full)
+            return;
+        if ((int)n > geom->maxVerts && ztdResizeGeom(geom, (int)n) == NULL)
             return;
         bool split = false; // the builder's last polygon is this one
         at.each([&](const Xform &m) {
-            overflow += poly.dropped;
             const Xform to = local != NULL ? m.after(*local) : m;
             startPolygon();
             bool finite = true;
@@ -998,13 +1022,10 @@ struct Reader : ztplugin::Source {
             return;
         }
         const long *idx = v.idx;
-        if (namesOutside(v, w.stored.size())) {
-            badFaces += times(at);
-            return;
-        }
-        if (idx[0] != 0) {
-            place(w.poly, NULL, at);
+        if (idx[0] != 0 || w.poly.line == 0) {
+            finishFace(w.poly, at);
             w.poly.clear();
+            w.poly.line = v.line;
             Props p = e.props;
             if (v.props.hasLayer)
                 p.layer = v.props.layer;
@@ -1016,14 +1037,37 @@ struct Reader : ztplugin::Source {
                 p.rgb = v.props.rgb;
             w.poly.rgb = colorOf(p, ctx);
         }
+        if (namesOutside(v, w.stored.size())) {
+            w.poly.bad = true;
+            return;
+        }
         for (int k = 0; k < 4; k++)
             if (idx[k] != 0)
                 w.poly.add(w.stored[(size_t)labs(idx[k]) - 1].data());
     }
 
+    // A polyface face is drawn whole, or left out whole (counted for the
+    // warnings, with the line of the first).
+    void finishFace(const Polygon &face, const Places &at)
+    {
+        if (full || face.line == 0)
+            return;
+        if (face.bad) {
+            if (badFaces == 0)
+                firstBad = face.line;
+            badFaces += times(at);
+        } else if (face.count > kMaxCorners) {
+            if (bigFaces == 0)
+                firstBig = face.line;
+            bigFaces += times(at);
+        } else {
+            place(face, NULL, at);
+        }
+    }
+
     void polyfaceEnd(FaceWalk &w, const Places &at)
     {
-        place(w.poly, NULL, at);
+        finishFace(w.poly, at);
         w.poly.clear();
         w.stored.clear();
     }
@@ -1172,11 +1216,16 @@ static ztNode *loadDxf(const char *fileName)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "%s: %s: %ld references to undefined blocks are left out (the first to \"%s\")",
                  kEntry, fileName, r->undefinedRefs, r->firstUndefined.c_str());
-    if (r->badFaces > 0 || r->overflow > 0)
+    if (r->badFaces > 0)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "%s: %s: %ld polyface face records name vertices outside their mesh, "
-                 "%ld vertices past a polygon's %d left out",
-                 kEntry, fileName, r->badFaces, r->overflow, kVerts);
+                 "%s: %s: %ld polyface faces name vertices outside their mesh and are left out "
+                 "(the first at line %ld)",
+                 kEntry, fileName, r->badFaces, r->firstBad);
+    if (r->bigFaces > 0)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 "%s: %s: %ld polyface faces of more than %ld corners are left out (the first at "
+                 "line %ld)",
+                 kEntry, fileName, r->bigFaces, kMaxCorners, r->firstBig);
     for (const auto &s : r->skipped.kinds)
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s: %s not drawn: %ld", kEntry, fileName,
                  s.first.c_str(), s.second);

@@ -11,6 +11,7 @@
 #include <ztMaterial.h>
 #include <zt.h>
 
+#include "loaders/dbutil/split_fuzz.h"
 #include "loaders/polygons.h"
 #include "loaders/toolkit.h"
 #include "support/notifycapture.h"
@@ -448,8 +449,10 @@ void splitInPlane(const polytest::Ring &ring, polytest::Ring &took,
 
 // "" when the builder splits the polygon laid in the plane into
 // triangles that all face along its normal and cover its region exactly
-// (points within a 10^5th of its size of a triangle's side left aside);
-// else the first fault.
+// (points within a 10^5th of its size of a triangle's side or the
+// polygon's left aside, or within four steps of a float at its largest
+// coordinate where that is more: the rounding of its corners there; the
+// area within that times its perimeter); else the first fault.
 std::string splitsExactly(const Plane &plane, const polytest::Ring &ring, int samples,
                           unsigned seed)
 {
@@ -461,11 +464,19 @@ std::string splitsExactly(const Plane &plane, const polytest::Ring &ring, int sa
     if (tris.size() + 2 > ring.size())
         return std::to_string(tris.size()) + " triangles of " + std::to_string(ring.size()) +
                " corners";
-    double x0 = took[0].x, x1 = x0, y0 = took[0].y, y1 = y0;
-    for (const polytest::P2 &p : took)
+    double x0 = took[0].x, x1 = x0, y0 = took[0].y, y1 = y0, perimeter = 0, reach = 0;
+    for (size_t i = 0; i < took.size(); i++) {
+        const polytest::P2 &p = took[i], &q = took[(i + 1) % took.size()];
         x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
         y1 = std::max(y1, p.y);
-    return polytest::covers(took, tris, samples, seed, 1e-5 * hypot(x1 - x0, y1 - y0));
+        perimeter += hypot(q.x - p.x, q.y - p.y);
+        for (int j = 0; j < 3; j++)
+            reach = std::max(reach, fabs(plane.o[j] + plane.s * (p.x * plane.u[j] + p.y * plane.v[j])));
+    }
+    const double rounding = 4 * reach / 8388608.0 / plane.s;
+    return polytest::covers(took, tris, samples, seed,
+                            std::max(1e-5 * hypot(x1 - x0, y1 - y0), rounding),
+                            rounding * perimeter);
 }
 
 // The work the builder spends on splitting the polygon.
@@ -497,6 +508,7 @@ TEST(Builder, LargeConcavePolygonsSplitExactly)
         {"spiral of 6,000 corners", polytest::spiral(6000)},
         {"star of 1,025 corners", polytest::star(1025, 7)},
         {"star of 3,000 corners", polytest::star(3000, 8)},
+        {"1,000 wedges meeting at one corner", polytest::wedges(1000)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -529,6 +541,7 @@ TEST(Builder, SplittingWorkGrowsAsNLogN)
          [](int n) { return polytest::keyholes(n, 3, polytest::kChain, 5); }},
         {"comb with corners given twice and in line",
          [](int n) { return polytest::withRepeats(polytest::comb(n), 5); }},
+        {"wedges meeting at one corner", [](int n) { return polytest::wedges(n / 3); }},
     };
     for (const auto &s : shapes) {
         SCOPED_TRACE(s.what);
@@ -601,6 +614,23 @@ TEST(Builder, OutlinesThatPassOnePlaceTwice)
          {{0, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {1, 1}, {1, 3}, {3, 3}, {3, 1},
           {1, 1}},
          12},
+        // Its triangle with the tail was drawn as four: the face and the
+        // tail's turn, outside it, three times.
+        {"triangle with a bent tail of no width", polytest::bentTail(), 8},
+        {"spikes of no width in line through a corner", polytest::spikesThroughACorner(), 1.5},
+        // A loop of no width round a triangle beside a square: its
+        // triangle is outside, the corners there aside it turned so that
+        // they go round it.
+        {"square with a loop of no width hung from a corner",
+         {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {-2, -3}, {1, -3}, {0, 0}, {1, -3}, {-2, -3}},
+         16},
+        {"slit from one side meeting a notch from the other at its tip",
+         {{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {0, 1}, {1, 1}, {0, 1}},
+         3},
+        // Its second triangle was drawn turned back, and the first twice.
+        {"triangles touching at a corner, a spike of no width in line with a side",
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 3}, {2, 3}, {1, 2}, {1, 3}, {0, 2}},
+         1.5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -638,6 +668,8 @@ TEST(Builder, RandomOutlinesThatPassOnePlaceTwice)
         {"crescent", [](int n, unsigned s) { return withRepeats(crescent(std::max(n, 64)), s); }},
         {"touching triangles",
          [](int n, unsigned s) { return withRepeats(touchingTeeth(n | 1), s); }},
+        {"nested keyholes, slits meeting in line at corners",
+         [](int, unsigned s) { return nestedKeyholes(s); }},
     };
     const Plane *planes[] = {&kFlat, &kTilted, &kFar};
     for (unsigned seed = 1; seed <= 12; seed++) {
@@ -651,6 +683,100 @@ TEST(Builder, RandomOutlinesThatPassOnePlaceTwice)
                          std::to_string(ring.size()) + " corners, " + plane.what);
             EXPECT_EQ(splitsExactly(plane, ring, 4000, seed), "");
         }
+    }
+}
+
+// The splitter's fuzz target (split_fuzz.cpp) through the builder's C
+// functions, over random bytes: outlines of whole-number corners on small
+// grids, random walks and nested keyholes whose slits meet in line at
+// corners, in each plane of the axes either way round (most of the first
+// two cross themselves; the others pass places many times: along slits,
+// spikes and loops of no width, through corners, corners given twice and
+// in line). Every one that does not cross itself is split exactly: no
+// triangle turned back, the triangles' sides adding up to its own, so
+// that every point inside is covered once and none outside; the others
+// within the bound on the work.
+TEST(Builder, OutlinesThatDoNotCrossThemselvesSplitExactly)
+{
+    configure();
+    const SplitFuzzSplitter builder = [](const std::vector<std::array<float, 3>> &corners) {
+        std::vector<float> xyz;
+        for (const auto &c : corners)
+            xyz.insert(xyz.end(), c.begin(), c.end());
+        ztdGeom *g = record(xyz, ZTD_POLYGON);
+        ztdGeoBldr *b = ztdNewGeoBldr();
+        ztdAddGeom(b, g, 1);
+        ztList *gsets = ztdBuildGSets(b);
+        std::vector<std::array<std::array<float, 3>, 3>> out;
+        for (const Tri &t : triangles(gsets))
+            out.push_back({{{(float)t.a[0], (float)t.a[1], (float)t.a[2]},
+                            {(float)t.b[0], (float)t.b[1], (float)t.b[2]},
+                            {(float)t.c[0], (float)t.c[1], (float)t.c[2]}}});
+        freeGSets(gsets);
+        ztdDelGeom(g);
+        ztdDelGeoBldr(b);
+        return out;
+    };
+    std::mt19937 gen(2024);
+    int checked = 0;
+    for (int round = 0; round < 8000; round++) {
+        std::vector<uint8_t> bytes(2 + gen() % 48);
+        for (uint8_t &v : bytes)
+            v = (uint8_t)gen();
+        const SplitFuzzOutline o = splitFuzzOutline(bytes.data(), bytes.size());
+        const SplitFuzzResult r = splitFuzzCheck(o, builder);
+        checked += r.way != 0;
+        std::string corners;
+        for (const polytest::P2 &c : o.ring)
+            corners += " " + std::to_string((int)c.x) + " " + std::to_string((int)c.y);
+        ASSERT_EQ(r.fault, "") << "round " << round << ", plane " << o.placement << ":" << corners;
+    }
+    EXPECT_GT(checked, 2000);
+}
+
+namespace {
+
+// Planes 1.2 x 10^5 from the origin, where a float's step is 1/128.
+const Plane kFarFlat = {"flat, 1.2e5 from the origin", {120000, 3000, 7}, {1, 0, 0}, {0, 1, 0}, 1};
+const Plane kFarTilted = {"tilted, 1.2e5 from the origin", {120000, 3000, -40000}, {0.6, 0, 0.8},
+                          {-0.64, 0.6, 0.48}, 1};
+
+} // namespace
+
+// Outlines that do not cross themselves placed 10^3 to 10^4 times their
+// size from the origin, flat and tilted, where single precision moves
+// their corners by up to a few thousandths of their size: a row of unit
+// squares touching at their corners with corners added in line along
+// their sides (drawn with up to 0.66 more area than its 12, slivers
+// covering the diagonal twice, when the allowance for rounding was a
+// millionth of the largest coordinate), nested keyholes whose slits meet
+// in line at corners, and small random outlines. Each is split exactly
+// but for that rounding: every triangle facing along its normal, its
+// region covered once and nothing outside it, the area its own (points
+// and area within four steps of a float there).
+TEST(Builder, OutlinesFarFromTheOrigin)
+{
+    configure();
+    std::mt19937 gen(7);
+    for (unsigned seed = 0; seed < 60; seed++) {
+        std::vector<polytest::Ring> rings = {polytest::squaresAtCorners(12, seed),
+                                             polytest::nestedKeyholes(seed)};
+        // Small random outlines that do not cross themselves, 2 units a
+        // step.
+        while (rings.size() < 4) {
+            polytest::Ring r;
+            const int k = 3 + (int)(gen() % 14), g = 2 + (int)(gen() % 4);
+            for (int i = 0; i < k; i++)
+                r.push_back({2.0 * (gen() % (unsigned)g), 2.0 * (gen() % (unsigned)g)});
+            if (polytest::windingOf(r) == 1)
+                rings.push_back(r);
+        }
+        for (size_t k = 0; k < rings.size(); k++)
+            for (const Plane *plane : {&kFarFlat, &kFarTilted}) {
+                SCOPED_TRACE("outline " + std::to_string(k) + " of seed " + std::to_string(seed) +
+                             ", " + plane->what);
+                EXPECT_EQ(splitsExactly(*plane, rings[k], 4000, seed), "");
+            }
     }
 }
 

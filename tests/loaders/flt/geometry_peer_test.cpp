@@ -193,13 +193,17 @@ TEST_F(FltGeometryPeer, WriterScenesMatchTheReader)
 
 // Faces whose outline passes one place twice, written by the peer's
 // writer: a keyhole (a square with a hole reached by a slit of no width),
-// given in full and by index, and a U with a corner given twice in a row.
-// Each is drawn with the area the peer's reader draws, every triangle
-// facing up, and every point of its region covered once and none outside
-// it.
+// given in full and by index, a U with a corner given twice in a row, a
+// triangle with a bent tail of no width and spikes of no width in line
+// through a corner, the last two flat and in a tilted plane. Each is
+// drawn with the area the peer's reader draws, every triangle facing as
+// the face does, and every point of its region covered once and none
+// outside it (exactly for the flat faces, whose corners are whole
+// numbers).
 TEST_F(FltGeometryPeer, OutlinesThatPassOnePlaceTwice)
 {
     zttest::TempDir dir;
+    const std::vector<polytest::LayeredFace> faces = polytest::keyholeFixtureFaces();
     for (const char *version : {"15.7", "16.1"}) {
         SCOPED_TRACE(version);
         const std::string path = dir.path(std::string("keyholes") + version + ".flt");
@@ -208,25 +212,37 @@ TEST_F(FltGeometryPeer, OutlinesThatPassOnePlaceTwice)
                              .c_str()),
                   0);
         std::map<int, std::vector<polytest::Tri2>> peer, ours;
+        // A triangle of three corners as the face it lies on sees them.
+        auto add = [&](std::map<int, std::vector<polytest::Tri2>> &into, const double *a,
+                       const double *b, const double *c) {
+            polytest::Tri2 t;
+            const int f = polytest::fixtureFaceAt(faces, a, t[0]);
+            polytest::fixtureFaceAt(faces, b, t[1]);
+            polytest::fixtureFaceAt(faces, c, t[2]);
+            into[f].push_back(t);
+        };
         const std::string read = run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null");
         for (const Shape &s : peerShapes(read))
             if (!s.point)
-                peer[(int)lround(s.v[0][2])].push_back(
-                    {polytest::P2{s.v[0][0], s.v[0][1]}, polytest::P2{s.v[1][0], s.v[1][1]},
-                     polytest::P2{s.v[2][0], s.v[2][1]}});
+                add(peer, s.v[0].data(), s.v[1].data(), s.v[2].data());
         ztNode *root = ztdLoadFile_flt(path.c_str());
         ASSERT_NE(root, nullptr);
         for (const Prim &p : scenePrims(root))
-            if (p.type == 3)
-                ours[(int)lround(p.v[0].p[2])].push_back(
-                    {polytest::P2{p.v[0].p[0], p.v[0].p[1]}, polytest::P2{p.v[1].p[0], p.v[1].p[1]},
-                     polytest::P2{p.v[2].p[0], p.v[2].p[1]}});
+            if (p.type == 3) {
+                double v[3][3];
+                for (int k = 0; k < 3; k++)
+                    for (int j = 0; j < 3; j++)
+                        v[k][j] = p.v[k].p[j];
+                add(ours, v[0], v[1], v[2]);
+            }
         ztDelete(root);
-        for (const polytest::LayeredFace &f : polytest::keyholeFixtureFaces()) {
-            SCOPED_TRACE("the face at z = " + std::to_string(f.z));
-            EXPECT_NEAR(polytest::area(peer[f.z]), f.area, 1e-5);
-            EXPECT_NEAR(polytest::area(ours[f.z]), f.area, 1e-5);
-            EXPECT_EQ(polytest::splits(f.outline, ours[f.z], 20000, 13), "");
+        EXPECT_EQ(ours.count(-1), 0u) << "triangles off every face";
+        for (size_t k = 0; k < faces.size(); k++) {
+            const polytest::LayeredFace &f = faces[k];
+            SCOPED_TRACE("the face at height " + std::to_string(f.z) + (f.tilted ? ", tilted" : ""));
+            EXPECT_NEAR(polytest::area(peer[(int)k]), f.area, 1e-5);
+            EXPECT_NEAR(polytest::area(ours[(int)k]), f.area, 1e-5);
+            EXPECT_EQ(polytest::splitsFixtureFace(f, ours[(int)k], 13), "");
         }
     }
 }

@@ -2,14 +2,15 @@
 
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
-        deep, draw, copies, placed and keyhole (all of them when none is
-        named)
-    dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2]
+        deep, draw, copies, placed, keyhole and bigfaces (all of them when
+        none is named)
+    dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2 [SQUARE]]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
         with the face before, a first index of 0), inserted once as an
         array of COLUMNS x ROWS copies; with COLUMNS2 and ROWS2, inserted
-        first as an array of that many copies apart from the other
+        first as an array of that many copies apart from the other; with
+        SQUARE 1, a polyface square (0, 500) (1, 501) after them
     dxf_oracle.py read FILE...
         prints, for each FILE, a line "file FILE", the triangles of its
         faces as ezdxf reads them, one a line (three corners, each its
@@ -253,7 +254,7 @@ def polygon(layout, points):
     mesh.dxf.n_count = faces
 
 
-def array_drawing(corners, columns, rows, columns2=0, rows2=0):
+def array_drawing(corners, columns, rows, columns2=0, rows2=0, square=0):
     doc = ezdxf.new("R2000")
     polygon(doc.blocks.new("Crescent"), crescent(corners))
     if columns2 and rows2:
@@ -261,6 +262,39 @@ def array_drawing(corners, columns, rows, columns2=0, rows2=0):
         first.grid(size=(rows2, columns2), spacing=(12, 22))
     ref = doc.modelspace().add_blockref("Crescent", (0, 0, 0))
     ref.grid(size=(rows, columns), spacing=(12, 22))
+    if square:
+        polygon(doc.modelspace(), [(0, 500, 0), (1, 500, 0), (1, 501, 0), (0, 501, 0)])
+    return doc
+
+
+def comb(n):
+    """A comb of n corners (n even): teeth 9 high on a back 1 high
+    (tests/loaders/polygons.h)."""
+    pts = [(i, 10 if i % 2 else 1) for i in range(n - 2)]
+    return pts + [(n - 3, 0), (0, 0)]
+
+
+def spiral(n):
+    """A band of width 0.5 wound 3 times about the origin, of n corners
+    (tests/loaders/polygons.h)."""
+    half = n // 2
+    out = []
+    for i in range(half):
+        a = 6 * math.pi * i / half
+        out.append(((1 + a) * math.cos(a), (1 + a) * math.sin(a)))
+    for i in range(half - 1, -1, -1):
+        a = 6 * math.pi * i / half
+        out.append(((1.5 + a) * math.cos(a), (1.5 + a) * math.sin(a)))
+    return out
+
+
+def big_faces_drawing():
+    """Polyface faces past 2,048 corners, each one face of records that go
+    on with it: a comb of 3,060 corners at z = 0, a spiral band of 3,000
+    at z = 1."""
+    doc = ezdxf.new("R2000")
+    polygon(doc.modelspace(), [(x, y, 0) for x, y in comb(3060)])
+    polygon(doc.modelspace(), [(x, y, 1) for x, y in spiral(3000)])
     return doc
 
 
@@ -269,17 +303,19 @@ def keyhole_drawing():
     whose records after the first go on with it (a first index of 0): a
     keyhole (a 4 x 4 square with a 2 x 2 hole reached from a corner by a
     slit of no width, its corners stored once and named twice) at z = 0,
-    the same in a block inserted at z = 2, and a U with a corner given
-    twice in a row at z = 1."""
+    the same in a block inserted at z = 2, a U with a corner given twice
+    in a row at z = 1, and the faces with spikes and slits of no width in
+    line with a corner of tests/loaders/polygons.h (flat at z = 3 and 4,
+    tilted at heights 20 and 21)."""
     doc = ezdxf.new("R2000")
     square = [(0, 0), (4, 0), (4, 4), (0, 4), (1, 1), (1, 3), (3, 3), (3, 1)]
     outline = [1, 2, 3, 4, 1, 5, 6, 7, 8, 5]
     u = [(0, 0), (3, 0), (3, 3), (2, 3), (2, 1), (2, 1), (1, 1), (1, 3), (0, 3)]
 
-    def face(layout, points, indices, z):
+    def face(layout, points, indices):
         mesh = layout.add_polyface()
-        for x, y in points:
-            mesh.append_vertex((x, y, z), dxfattribs={"flags": 192})
+        for p in points:
+            mesh.append_vertex(p, dxfattribs={"flags": 192})
         records = [indices[:4]] + [[0] + indices[k:k + 3] for k in range(4, len(indices), 3)]
         for r in records:
             attribs = {"flags": 128}
@@ -289,11 +325,26 @@ def keyhole_drawing():
         mesh.dxf.m_count = len(points)
         mesh.dxf.n_count = len(records)
 
+    def at(points, z):
+        return [(x, y, z) for x, y in points]
+
     msp = doc.modelspace()
-    face(msp, square, outline, 0)
-    face(msp, u, list(range(1, len(u) + 1)), 1)
-    face(doc.blocks.new("Keyhole"), square, outline, 0)
+    face(msp, at(square, 0), outline)
+    face(msp, at(u, 1), list(range(1, len(u) + 1)))
+    face(doc.blocks.new("Keyhole"), at(square, 0), outline)
     msp.add_blockref("Keyhole", (0, 0, 2))
+    # Spikes and slits of no width in line with a corner, each corner
+    # stored as given: a triangle with a bent tail at z = 3, spikes
+    # through a corner at z = 4, and the two in a tilted plane at heights
+    # 20 and 21 along its normal w (a corner (x, y) at x u + y v + h w).
+    tail = [(0, 0), (-1, -2), (-3, -2), (-2, -2), (-1, -2), (0, 0), (4, 0), (0, 4)]
+    spikes = [(0, 4), (0, 2), (0, 0), (0, 4), (4, 0), (4, 0), (3, 1), (1, 4)]
+    u, v, w = (0.6, 0, 0.8), (-0.64, 0.6, 0.48), (-0.48, -0.8, 0.36)
+    for points, h, tilted in ((tail, 3, False), (spikes, 4, False), (tail, 20, True),
+                              (spikes, 21, True)):
+        placed = ([tuple(x * u[k] + y * v[k] + h * w[k] for k in range(3)) for x, y in points]
+                  if tilted else at(points, h))
+        face(msp, placed, list(range(1, len(points) + 1)))
     return doc
 
 
@@ -440,12 +491,13 @@ DRAWINGS = {
     "copies": lambda: copies_drawings()[0],
     "placed": lambda: copies_drawings()[1],
     "keyhole": keyhole_drawing,
+    "bigfaces": big_faces_drawing,
 }
 
 
 def main():
     if sys.argv[1] == "array":
-        array_drawing(*(int(v) for v in sys.argv[3:8])).saveas(sys.argv[2])
+        array_drawing(*(int(v) for v in sys.argv[3:9])).saveas(sys.argv[2])
     elif sys.argv[1] == "write":
         for name in sys.argv[3:] or DRAWINGS:
             DRAWINGS[name]().saveas("%s/%s.dxf" % (sys.argv[2], name))

@@ -267,21 +267,24 @@ TEST(Dxf, EdgeCases)
         {"invisible edges and a chained record",
          drawing(mesh(6, faceRecord({-1, 2, -4}) + faceRecord({0, 3}) + faceRecord({5, -6, 4}))), 3,
          3, {}},
-        {"a face record naming vertices outside the mesh is dropped",
+        // The first face's first record (line 66) names vertex 5: that face,
+        // its record that goes on with it included, is left out whole.
+        {"a face naming vertices outside the mesh is left out whole",
          drawing(mesh(4, faceRecord({1, 2, 5}) + faceRecord({0, 2, 3}) + faceRecord({1, 2, 4}) +
                          faceRecord({-2147483647, 1, 2}))),
          1, 1,
-         {"2/5 ztdLoadFile_dxf: %s: 2 polyface face records name vertices outside their mesh, "
-          "0 vertices past a polygon's 2048 left out"}},
-        {"a polyface chained to 10^6 vertices stops at 2048", [&] {
+         {"2/5 ztdLoadFile_dxf: %s: 2 polyface faces name vertices outside their mesh and are "
+          "left out (the first at line 66)"}},
+        {"a polyface face of 10^6 corners is left out whole", [&] {
              std::string faces = faceRecord({1, 2, 4});
              for (int i = 0; i < 333333; i++)
                  faces += "  0\nVERTEX\n 72\n3\n 73\n4\n 74\n2\n"; // 71 left out: 0
              return drawing(mesh(4, faces + faceRecord({0, 3, 3, 3})));
          }(),
-         2046, kAny,
-         {"2/5 ztdLoadFile_dxf: %s: 0 polyface face records name vertices outside their mesh, "
-          "997957 vertices past a polygon's 2048 left out"}},
+         -1, 0,
+         {"2/5 ztdLoadFile_dxf: %s: 1 polyface faces of more than 65536 corners are left out "
+          "(the first at line 66)",
+          nothing}},
         {"a mesh without SEQEND ends at the next entity",
          drawing(mesh(4, faceRecord({1, 2, 4}), false) + face("3DFACE", unit)), 3, 3, {}},
         {"a polygon mesh missing vertices draws the quadrilaterals it has",
@@ -300,8 +303,10 @@ TEST(Dxf, EdgeCases)
                      block("TILE", face("3DFACE", unit) + face("3DFACE", {0, 0, 1, 1, 0, 1, 1, 1, 1},
                                                                256, "  8\nRED\n"))),
          4, 3, {}, true},
-        {"a reference past 2^21 triangles is left out whole, and all after it",
-         drawing(face("3DFACE", unit) + insert("B1") + face("3DFACE", unit),
+        {"a reference past 2^21 triangles is left out whole, and all after it, polyface "
+         "faces too",
+         drawing(face("3DFACE", unit) + insert("B1") + face("3DFACE", unit) +
+                     mesh(4, faceRecord({1, 2, 4, 3})),
                  block("B1", insert("B2", " 70\n2000\n 71\n1000\n 44\n1\n 45\n1\n")) +
                      block("B2", face("3DFACE", unit))),
          2, 2,
@@ -397,48 +402,99 @@ TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
     EXPECT_LT(work[0] * 4, work[1]);
 }
 
+namespace {
+
+// The triangles that the ezdxf drawing `name` (dxf_oracle.py) draws,
+// loaded without a warning.
+std::vector<Tri> drawnWithoutWarnings(const std::string &name)
+{
+    zttest::TempDir dir;
+    ezdxfWrite(dir.dir(), name);
+    NotifyCapture cap(ZT_NFY_WARN);
+    ztNode *root = ztdLoadFile_dxf(dir.path(name + ".dxf").c_str());
+    EXPECT_NE(root, nullptr) << name;
+    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u) << name;
+    std::vector<Tri> tris;
+    if (root != nullptr) {
+        tris = trianglesOf(root);
+        ztDelete(root);
+    }
+    return tris;
+}
+
+} // namespace
+
 // Faces whose outline passes one place twice, written by ezdxf as
 // polyface faces whose records after the first go on with the face: a
-// keyhole (its corners named twice by index), the same in a block, and a
-// U with a corner given twice in a row. Each is drawn with its area, its
-// triangles facing up, every point of its region covered once and none
-// outside it.
+// keyhole (its corners named twice by index), the same in a block, a U
+// with a corner given twice in a row, a triangle with a bent tail of no
+// width and spikes of no width in line through a corner, the last two
+// flat and in a tilted plane. Each is drawn with its area, its triangles
+// facing as the face does, every point of its region covered once and
+// none outside it (exactly for the flat faces, whose corners are whole
+// numbers).
 TEST(Dxf, FacesThatPassOnePlaceTwice)
 {
     loadertest::configure();
-    zttest::TempDir dir;
-    ezdxfWrite(dir.dir(), "keyhole");
-    NotifyCapture cap(ZT_NFY_WARN);
-    ztNode *root = ztdLoadFile_dxf(dir.path("keyhole.dxf").c_str());
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
+    const std::vector<polytest::LayeredFace> faces = polytest::keyholeFixtureFaces();
+    std::map<int, std::vector<polytest::Tri2>> byFace;
+    for (const Tri &t : drawnWithoutWarnings("keyhole")) {
+        polytest::Tri2 flat;
+        int f = -1;
+        for (int k = 0; k < 3; k++) {
+            const double p[3] = {t[(size_t)k].v[0], t[(size_t)k].v[1], t[(size_t)k].v[2]};
+            f = polytest::fixtureFaceAt(faces, p, flat[(size_t)k]);
+        }
+        byFace[f].push_back(flat);
+    }
+    EXPECT_EQ(byFace.count(-1), 0u) << "triangles off every face";
+    for (size_t k = 0; k < faces.size(); k++) {
+        const polytest::LayeredFace &f = faces[k];
+        SCOPED_TRACE("the face at height " + std::to_string(f.z) + (f.tilted ? ", tilted" : ""));
+        EXPECT_NEAR(fabs(polytest::area(f.outline)), f.area, 1e-12);
+        EXPECT_NEAR(polytest::area(byFace[(int)k]), f.area, 1e-5);
+        EXPECT_EQ(polytest::splitsFixtureFace(f, byFace[(int)k], 11), "");
+    }
+}
+
+// Polyface faces past 2,048 corners (each a face of records that go on
+// with it), written by ezdxf: a comb of 3,060 corners (drawn from its
+// first 2,048 as a comb covering three quarters of its area) and a spiral
+// band of 3,000 (drawn with triangles turned back) are each split whole:
+// every triangle facing as the face does, its region covered once and
+// nothing outside it, the comb exactly.
+TEST(Dxf, FacesPastTwoThousandCornersSplitWhole)
+{
+    loadertest::configure();
     std::map<int, std::vector<polytest::Tri2>> byHeight;
-    for (const Tri &t : trianglesOf(root)) {
+    for (const Tri &t : drawnWithoutWarnings("bigfaces")) {
         polytest::Tri2 flat;
         for (int k = 0; k < 3; k++)
             flat[(size_t)k] = {t[(size_t)k].v[0], t[(size_t)k].v[1]};
         byHeight[(int)lround(t[0].v[2])].push_back(flat);
     }
-    ztDelete(root);
-    for (const polytest::LayeredFace &f : polytest::keyholeFixtureFaces()) {
-        SCOPED_TRACE("the face at z = " + std::to_string(f.z));
-        EXPECT_NEAR(polytest::area(f.outline), f.area, 1e-12);
-        EXPECT_EQ(polytest::splits(f.outline, byHeight[f.z], 20000, 11), "");
-    }
+    // Both turn clockwise.
+    EXPECT_EQ(polytest::splitsWhole(polytest::comb(3060), -1, byHeight[0]), "");
+    const polytest::Ring spiral = polytest::spiral(3000);
+    ASSERT_LT(polytest::area(spiral), 0.0);
+    for (const polytest::Tri2 &t : byHeight[1])
+        ASSERT_LT(polytest::cross(t[0], t[1], t[2]), 0.0) << "a triangle turned back";
+    EXPECT_EQ(polytest::covers(spiral, byHeight[1], 20000, 5, 1e-5), "");
 }
 
 // A block of one polygon of 700 corners (a polyface face of many
 // records) inserted as an array of 100 copies, then as one of 4,000
-// (about 2.8 million triangles, past the load's budget): the second
-// reference is left out whole, with one warning, before any of its
-// copies is drawn; the first is drawn whole. A reference whose copies
-// draw nothing is no reference past the budget.
+// (about 2.8 million triangles, past the load's budget), then a polyface
+// square: the second reference is left out whole, with one warning,
+// before any of its copies is drawn, and the square after it; the first
+// is drawn whole. A reference whose copies draw nothing is no reference
+// past the budget.
 TEST(Dxf, BlockArrayPastTheBudgetLeftOutWhole)
 {
     loadertest::configure();
     zttest::TempDir dir;
     const std::string path = dir.path("array.dxf");
-    run("/usr/bin/python3 " ZT_DXF_ORACLE " array " + path + " 700 80 50 10 10");
+    run("/usr/bin/python3 " ZT_DXF_ORACLE " array " + path + " 700 80 50 10 10 1");
     NotifyCapture cap(ZT_NFY_INFO);
     ztNode *root = ztdLoadFile_dxf(path.c_str());
     ASSERT_NE(root, nullptr);
@@ -446,7 +502,7 @@ TEST(Dxf, BlockArrayPastTheBudgetLeftOutWhole)
     ztDelete(root);
     EXPECT_EQ(tris.size(), 100u * 698);
     for (const Tri &t : tris)
-        ASSERT_LT(t[0].v[1], -500.0f) << "a triangle of the array past the budget";
+        ASSERT_LT(t[0].v[1], -500.0f) << "a triangle of the array past the budget or after it";
     std::vector<std::string> want = withPath(
         {"2/5 ztdLoadFile_dxf: %s: the drawing makes more than 2097152 triangles: the rest is "
          "left out"},
