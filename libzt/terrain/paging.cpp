@@ -693,6 +693,10 @@ void ztTerrain::sortPageQFunc(ztQueueSortFuncData *data)
     for (int k = 0; k < n; k++)
         if (!isDropped[(size_t)k])
             requests[kept++] = requests[k];
+    // The slots past the kept requests hold copies of kept ones, or
+    // dropped ones already released: a list that holds references would
+    // release them again as its count drops.
+    std::fill(requests + kept, requests + n, nullptr);
     list->setNum(kept);
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -646,12 +647,13 @@ struct SortedRequests {
         list->add(holder);
         return holder;
     }
-    // Frees the holders the list keeps.
+    // Frees the holders the list keeps, once it has let them go.
     void clear()
     {
-        for (int i = 0; i < list->getNum(); i++)
-            ztFree(list->get(i));
+        std::vector<void *> held(list->array, list->array + list->getNum());
         list->setNum(0);
+        for (void *h : held)
+            ztFree(h);
     }
 };
 
@@ -692,7 +694,9 @@ TEST(TerrainPaging, SortingKeepsTheNewestRequestOfACell)
 // The sort against the walk it replaces, where every kept request meets
 // every later one, over random lists with many requests for the same
 // cells: the same requests kept in the same order, the same notices in the
-// same order, and the dropped holders free again.
+// same order, and the dropped holders free again. Every other list holds
+// a reference on each request: a dropped one is released once, a kept one
+// keeps its reference.
 TEST(TerrainPaging, SortingMatchesTheWalkOverEveryPair)
 {
     SortedRequests r;
@@ -701,12 +705,15 @@ TEST(TerrainPaging, SortingMatchesTheWalkOverEveryPair)
     std::mt19937 random(29);
     for (int round = 0; round < 300; round++) {
         SCOPED_TRACE("seed 29, round " + std::to_string(round));
+        const bool refs = round % 2 != 0;
+        list->setHoldsRefs(refs);
         const int n = (int)(random() % 40);
         std::vector<const TerrainTile *> want;
         for (int i = 0; i < n; i++)
             want.insert(want.begin(),
                         r.add({t, (short)i, 0, (short)(random() % 3), (short)(random() % 2),
                                1 + (int)(random() % 2)}));
+        const std::vector<const TerrainTile *> made = want;
         std::vector<std::string> notices;
         for (size_t i = 0; i < want.size(); i++)
             for (size_t j = i + 1; j < want.size();) {
@@ -725,13 +732,20 @@ TEST(TerrainPaging, SortingMatchesTheWalkOverEveryPair)
         ztQueueSortFuncData data = {list, 0, 0, 5, 0, 3, 10};
         ztTerrain::sortPageQFunc(&data);
         ASSERT_EQ(list->getNum(), (int)want.size());
-        for (int i = 0; i < list->getNum(); i++)
+        for (int i = 0; i < list->getNum(); i++) {
             EXPECT_EQ(list->get(i), want[(size_t)i]) << i;
+            EXPECT_EQ(ztGetRef(list->get(i)), refs ? 1 : 0) << i;
+        }
         std::vector<std::string> got;
         for (const auto &m : notes.messages())
             got.push_back(m.text);
         EXPECT_EQ(got, notices);
         EXPECT_EQ(t->getFreeHolderQ()->getNum(), free + n - (int)want.size());
+        for (const TerrainTile *m : made) {
+            if (std::find(want.begin(), want.end(), m) == want.end()) {
+                EXPECT_EQ(ztGetRef((void *)m), 0) << "dropped " << m->x;
+            }
+        }
         r.clear();
     }
 }
