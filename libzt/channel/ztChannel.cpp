@@ -67,16 +67,11 @@ void holdTable(ztList *&field, ztList *value)
 {
     if (field == value)
         return;
-    if (value) {
-        ztMemory::ref(value);
+    if (value)
         value->qv_holdElements();
-    }
-    ztList *old = field;
-    field = value;
-    if (old) {
-        old->qv_releaseElements();
-        ztMemory::unref(old);
-    }
+    if (field)
+        field->qv_releaseElements();
+    hold(field, value);
 }
 
 } // namespace
