@@ -17,18 +17,17 @@
 
 #include "loaders/fuzzload.h"
 #include "loaders/polygons.h"
+#include "tempfile.h"
 
 #include <zt.h>
 #include <ztNotify.h>
 #include <ztdplugins.h>
 #include <ztdu.h>
 
-#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -51,26 +50,6 @@ double cpuSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
 }
-
-// A file in /tmp, removed at exit; an empty path when it could not be
-// written.
-struct TempFile {
-    std::string path;
-    TempFile(const char *stem, const char *ext)
-    {
-        std::string name = std::string("/tmp/") + stem + "_XXXXXX";
-        close(mkstemp(&name[0]));
-        unlink(name.c_str());
-        path = name + ext;
-    }
-    ~TempFile()
-    {
-        if (!path.empty())
-            unlink(path.c_str());
-    }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-};
 
 // A bpoly file (32-bit counts and indices) of the one polygon, in the
 // plane z = 0, a vertex for each place its corners lie at.
