@@ -6,7 +6,6 @@
 #include <X11/Xatom.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -129,6 +128,7 @@ PrivateServer::PrivateServer(const std::string &screens)
     if (pid_ == 0) {
         dup2(hold[0], 0);
         dup2(report[1], 3);
+        fcntl(3, F_SETFD, 0); // kept open across exec, also when it was 3
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0)
             dup2(null, 1);
@@ -165,8 +165,8 @@ void PrivateServer::stop()
     if (hold_ >= 0)
         close(hold_);
     hold_ = -1;
-    if (pid_ > 0)
-        waitpid(pid_, NULL, 0);
+    while (pid_ > 0 && waitpid(pid_, NULL, 0) < 0 && errno == EINTR) {
+    }
     pid_ = -1;
 }
 
