@@ -126,8 +126,8 @@ private:
     }
     /* A list that holds references keeps nothing past its count: what a
      * list left there before it held (a removal that did not clear its
-     * slot, a copy of fewer elements) may be gone, and a count grown
-     * later would take a reference on it. */
+     * slot, a copy or a combination of fewer elements) may be gone, and
+     * a count grown later would take a reference on it. */
     void forgetPastCount();
     bool growTo(long long n);
     bool reallocArray(int n);

@@ -509,6 +509,10 @@ void ztList::combine(const ztList *a, const ztList *b)
         moveElts(array + na, b->array, nb);
     }
     num = (int)total;
+    // Fewer than before: the released elements leave the slots past the
+    // count.
+    if (refs)
+        forgetPastCount();
 }
 
 /* ---------------- object operations ---------------- */

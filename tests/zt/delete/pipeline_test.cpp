@@ -381,7 +381,7 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
         ztScene *scene;
     } namings[] = {{"named by a geometry set's index", indexedScene()},
                    {"named by the scene's index", byScene}};
-    enum LetGo { TABLE, REMOVED, REPLACED, COUNT, CHANNEL, DRAW };
+    enum LetGo { TABLE, REMOVED, REPLACED, COUNT, COMBINED, CHANNEL, DRAW };
     const struct {
         const char *name;
         LetGo how;
@@ -389,6 +389,7 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
                 {"the state leaves the table", REMOVED},
                 {"another state takes its place", REPLACED},
                 {"the table's count drops", COUNT},
+                {"the table is combined into fewer", COMBINED},
                 {"the channel is deleted", CHANNEL},
                 {"a DRAW callback lets go and deletes", DRAW}};
     zttest::NotifyCapture cap(ZT_NFY_WARN);
@@ -430,6 +431,17 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
             case COUNT:
                 ztNum(table, 0);
                 break;
+            case COMBINED: {
+                // The table becomes its second state alone: g leaves it.
+                ztList *rest = ztNewList(sizeof(void *), 1, NULL);
+                ztList *none = ztNewList(sizeof(void *), 1, NULL);
+                ztAdd(rest, added);
+                ztCombineLists(table, rest, none);
+                EXPECT_EQ(ztDelete(rest), 1);
+                EXPECT_EQ(ztDelete(none), 1);
+                EXPECT_EQ(ztGetNum(table), 1);
+                break;
+            }
             case CHANNEL:
                 EXPECT_EQ(ztDelete(chan), 1);
                 chan = NULL;
@@ -444,6 +456,11 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
             }
             if (way.how != DRAW) {
                 EXPECT_EQ(ztDelete(g), 1);
+            }
+            if (way.how == COMBINED) {
+                // Grown back, the table reveals no state it let go.
+                ztNum(table, 2);
+                EXPECT_EQ(ztGet(table, 1), nullptr);
             }
             frames(2);
             if (other) {
