@@ -28,11 +28,12 @@ ZT_HIDDEN void dropDeletionRequests(const ztUpdatable *obj);
 // channel's cull or draw). A callback the pass runs may delete what the
 // pass still walks or has handed on: a channel, a pipe window or another
 // object that goes at once when unreferenced (ztUpdatable::checkDelete),
-// or a geometry set, string or state the cull has handed to the draw.
-// Such an object losing its last reference inside the scope is held: an
-// updatable is marked queued for deletion meanwhile (the frame loop skips
-// it), and when the outermost scope ends each held object that nothing
-// references again goes to deletion, as one deleted between frames.
+// or a geometry set, string, state or state table the cull has handed
+// to the draw. Such an object losing its last reference inside the scope
+// is held: an updatable is marked queued for deletion meanwhile (the
+// frame loop skips it), and when the outermost scope ends each held
+// object that nothing references again goes to deletion, as one deleted
+// between frames.
 // Nodes need no hold: their deletion is deferred anyway.
 class ZT_HIDDEN FrameScope {
 public:

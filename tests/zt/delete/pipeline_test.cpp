@@ -517,6 +517,108 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+namespace tables {
+
+// A table of indexed states let go and deleted, once, from the CULL or
+// DRAW callback of `deleter`: the table of `owner`, culled before. What
+// the deletion answered, and whether the table was alive and current when
+// its owner's DRAW callback ran afterwards.
+enum Stage { NONE, CULL, DRAW };
+Stage stage = NONE;
+ztChannel *deleter = NULL, *owner = NULL;
+ztList *doomed = NULL;
+int answer = -2;
+bool liveAtOwnersDraw = false;
+
+void letGo(ztChannel *chan, Stage at)
+{
+    if (stage != at || chan != deleter || doomed == NULL || answer != -2)
+        return;
+    ztChanGStateTable(owner, NULL);
+    answer = ztDelete(doomed);
+}
+
+void cull(ztChannel *chan, void *)
+{
+    letGo(chan, CULL);
+    ztCull();
+}
+
+void draw(ztChannel *chan, void *)
+{
+    letGo(chan, DRAW);
+    if (chan == owner && answer == 1 && doomed) {
+        liveAtOwnersDraw =
+            ztMemory::getMemory(doomed) == doomed && ztGetCurGStateTable() == doomed;
+        doomed = NULL;
+    }
+    ztClearChan(chan);
+    ztDraw();
+}
+
+} // namespace tables
+
+// A channel's table of indexed states deleted inside the frame that
+// recorded it, from the channel's own CULL callback or from the DRAW
+// callback of a channel drawn before it: the deletion answers 1, the
+// table stays until the frame is over (its owner draws through it), then
+// goes, and the frames draw on without it.
+TEST(PipelineDeletion, StateTablesDeletedInsideTheFrameLoop)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = newWindow(0, 0, 48, 32);
+    ztOpenPWin(pw);
+    ztScene *scene = indexedScene();
+    const struct {
+        const char *name;
+        tables::Stage stage;
+        bool byOther;
+    } rows[] = {{"its own CULL callback", tables::CULL, false},
+                {"the DRAW callback of a channel drawn before it", tables::DRAW, true}};
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ztChannel *first = ztNewChan(pipe), *second = ztNewChan(pipe);
+        ztList *table = ztNewList(sizeof(void *), 1, NULL);
+        ztGeoState *g = ztNewGState(NULL);
+        ztGStateMode(g, ZTSTATE_ENLIGHTING, 0);
+        ztAdd(table, g);
+        for (ztChannel *c : {first, second}) {
+            ztChanScene(c, scene);
+            ztChanTravFunc(c, ZTTRAV_CULL, tables::cull);
+            ztChanTravFunc(c, ZTTRAV_DRAW, tables::draw);
+        }
+        ztChanGStateTable(second, table);
+        frames(2);
+        ASSERT_EQ(channelsOf(pw), (std::vector<ztChannel *>{first, second}));
+
+        tables::stage = row.stage;
+        tables::deleter = row.byOther ? first : second;
+        tables::owner = second;
+        tables::doomed = table;
+        tables::answer = -2;
+        tables::liveAtOwnersDraw = false;
+        frames(1);
+        tables::stage = tables::NONE;
+        EXPECT_EQ(tables::answer, 1);
+        EXPECT_TRUE(tables::liveAtOwnersDraw);
+        EXPECT_EQ(ztMemory::getMemory(table), nullptr) << "gone once the frame is over";
+        EXPECT_NE((void *)ztGetCurGStateTable(), (void *)table);
+
+        newObjects();
+        frames(2);
+        EXPECT_EQ(ztGetChanGStateTable(second), nullptr);
+        EXPECT_EQ(ztDelete(g), 1);
+        for (ztChannel *c : {first, second}) {
+            EXPECT_EQ(ztDelete(c), 1);
+        }
+        frames(1);
+    }
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{});
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 // The last channel that drew goes, and a window opened afterwards starts
 // from the library's default texture environment, light model and
 // material: they outlive every channel.
