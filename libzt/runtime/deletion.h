@@ -17,9 +17,10 @@ ZT_HIDDEN void queueDeletion(ztMemory *obj);
 // object referenced again since its deletion lives on, its record
 // dropped: a holder never sees it destroyed.
 ZT_HIDDEN void destroyDeleted(ztMemory *obj);
-// Takes obj out of every buffer's per-kind lists (the application
-// buffer's, `current`'s and each client buffer's): it is deleted.
-ZT_HIDDEN void leaveBufferLists(ztUpdatable *obj, ztBuffer *current);
+// Takes obj out of every buffer's per-kind lists (the current buffer's,
+// the application buffer's, each user buffer's and each client
+// buffer's), wherever it was made: it is deleted.
+ZT_HIDDEN void leaveBufferLists(ztUpdatable *obj);
 // Drops the requests that name obj (its delete records, asynchronous
 // deletions), which is being destroyed otherwise.
 ZT_HIDDEN void dropDeletionRequests(const ztUpdatable *obj);

@@ -619,6 +619,77 @@ TEST(PipelineDeletion, StateTablesDeletedInsideTheFrameLoop)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+// A channel made in a user buffer, in the pipe alone or added to the
+// application's pipe window, joined to a channel of the application and
+// viewing a scene of its own buffer, deleted before the merge with either
+// buffer current: it leaves the pipe's and the window's lists and the
+// other channel's group, lets its scene go, and its statistics go a few
+// frames later. Objects made afterwards take the freed ids, the frames
+// draw on, and the merge that follows brings nothing of it over.
+TEST(PipelineDeletion, ChannelsOfAnUnmergedBuffer)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = newWindow(0, 0, 48, 32);
+    ztOpenPWin(pw);
+    ztChannel *app = ztNewChan(pipe);
+    ztChanScene(app, frametest::litScene({{-1, -1, 1, 1, 0}}));
+    // Joining channels keep their own scenes.
+    ztChanShare(app, ztGetChanShare(app) & ~(unsigned int)ZTCHAN_SHARE_SCENE);
+    frames(1);
+    ASSERT_EQ(channelsOf(pw), std::vector<ztChannel *>{app});
+
+    const struct {
+        const char *name;
+        bool inWindow, userCurrent;
+    } rows[] = {{"in the pipe, deleted with the user buffer current", false, true},
+                {"in the pipe, deleted with the application buffer current", false, false},
+                {"in a window, deleted with the user buffer current", true, true},
+                {"in a window, deleted with the application buffer current", true, false}};
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ztBuffer *user = ztNewBuffer();
+        ztSelectBuffer(user);
+        ztChannel *chan = ztNewChan(pipe);
+        ztScene *own = frametest::litScene({{-1, -1, 1, 1, 0}});
+        ztChanScene(chan, own);
+        if (row.inWindow) {
+            EXPECT_EQ(ztAddChan(pw, chan), 1);
+        }
+        EXPECT_EQ(ztAttachChan(app, chan), 1);
+        ztFrameStats *stats = ztGetChanFStats(chan);
+        ASSERT_NE(stats, nullptr);
+        ASSERT_EQ(ztGetPipeNumChans(pipe), 2);
+        if (!row.userCurrent)
+            ztSelectBuffer(_ztAppBuffer);
+        EXPECT_EQ(ztDelete(chan), 1);
+        ztSelectBuffer(_ztAppBuffer);
+
+        EXPECT_EQ(ztGetPipeNumChans(pipe), 1);
+        EXPECT_EQ(ztGetPipeChan(pipe, 0), app);
+        EXPECT_EQ(channelsOf(pw), std::vector<ztChannel *>{app});
+        EXPECT_EQ(app->zt_getNumGroup(), 0);
+        EXPECT_EQ(ztDelete(own), 1) << "the channel let its scene go";
+        newObjects();
+        ztPipeWindow *other = newWindow(50, 0, 16, 16);
+        frames(4);
+        EXPECT_EQ(ztMemory::getMemory(stats), nullptr) << "its statistics went";
+        EXPECT_EQ(ztGetPipeNumChans(pipe), 1);
+
+        ztSelectBuffer(user);
+        ztMergeBuffer();
+        ztSelectBuffer(_ztAppBuffer);
+        frames(2);
+        EXPECT_EQ(ztGetPipeNumChans(pipe), 1);
+        EXPECT_EQ(channelsOf(pw), std::vector<ztChannel *>{app});
+        EXPECT_EQ(ztDelete(other), 1);
+        EXPECT_EQ(ztDelete(user), 1);
+    }
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{});
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 // The last channel that drew goes, and a window opened afterwards starts
 // from the library's default texture environment, light model and
 // material: they outlive every channel.
