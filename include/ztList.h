@@ -21,10 +21,12 @@
 #include <ztObject.h>
 
 /* flags */
-#define ZTLIST_HOLDS_REFS  0x1 /* each element below the count is referenced */
-#define ZTLIST_FIXED       0x2 /* the array is the creator's: never grown or freed */
-#define ZTLIST_HOLDER_REFS 0x4 /* held by a holder that needs its elements alive:
-                                * each element below the count is referenced */
+#define ZTLIST_HOLDS_REFS   0x1 /* each element below the count is referenced */
+#define ZTLIST_FIXED        0x2 /* the array is the creator's: never grown or freed */
+#define ZTLIST_HOLDER_REFS  0x4 /* held by a holder that needs its elements alive:
+                                 * each element below the count is referenced */
+#define ZTLIST_GSTATE_TABLE 0x8 /* recorded into a display list as a table of
+                                 * indexed geometry states */
 
 /* Element size of every list: one pointer. Sizes of 4 (the element size
  * of code written for 32-bit pointers) are taken to mean the same. */
@@ -43,6 +45,10 @@ public:
      * (::new, because the class's own placement form takes an arena). */
     ztList(int eltSize, int n, void *memory);
     ~ztList() override;
+    /* A table of indexed geometry states a display list recorded is held
+     * until the frame's end when the frame runtime is drawing: the frame
+     * may still replay it. */
+    void destroy() override;
 
     static void init();
     static ztType *getClassType() { return classType; }
@@ -126,8 +132,8 @@ private:
     }
     /* A list that holds references keeps nothing past its count: what a
      * list left there before it held (a removal that did not clear its
-     * slot, a copy of fewer elements) may be gone, and a count grown
-     * later would take a reference on it. */
+     * slot, a copy or a combination of fewer elements) may be gone, and
+     * a count grown later would take a reference on it. */
     void forgetPastCount();
     bool growTo(long long n);
     bool reallocArray(int n);

@@ -129,6 +129,8 @@ public:
     int zt_removeChan(ztChannel *chan);
     int nb_getNumChans() const { return chans.count; }
     ztChannel *nb_getChan(int i) const;
+    /* The id of channel i of the list; -1 outside it. */
+    int zt_getChanRef(int i) const { return i >= 0 && i < chans.count ? chans.getId(i) : -1; }
     /* Binds or unbinds the video channels of every pipe window. */
     void nb_bindPVChans();
     void nb_unbindPVChans();

@@ -721,10 +721,17 @@ public:
     int pageFace(int f);
     int areChildrenPagedIn(int f) const;
     void initPaging(int n);
-    /* Requests the tiles that enter the window around the eye and reads
-     * them at once. */
+    /* Requests the tiles that enter the window around the eye, then reads
+     * every request the page queue holds, whoever queued it: what earlier
+     * sort passes moved to the output queue first, in its order, then the
+     * rest sorted, newest first (in queue order with the sort mode off).
+     * The stop element and NULL are dropped. */
     void pageTiles();
+    /* Drops NULL and the stop element, puts the requests newest first and
+     * keeps the newest of each LOD and cache cell. */
     static void sortPageQFunc(ztQueueSortFuncData *data);
+    /* Reads one request and frees its holder; 0 for NULL and the stop
+     * element. */
     static int TerrainPaging(void *tile);
 
     int isPaging() const { return paging; }
@@ -741,13 +748,13 @@ public:
     const ztTerrainTileKey *getTileKeys() const { return tileKeys; }
     ztQueue *getPageQ() const { return pageQ; }
     ztQueue *getFreeHolderQ() const { return freeQ; }
-    /* Candidate tiles the per-frame requests have looked at, in all: the
-     * window around the eye clipped to the tile grid, per LOD whose eye
-     * tile moved. */
+    /* Tiles the per-frame requests have looked at, in all: per LOD whose
+     * eye tile moved, the tiles of the new window (clipped to the tile
+     * grid) that the last window does not hold, each of them requested. */
     long long getPageCandidates() const { return pageCandidates; }
-    /* Steps the serving of requests has taken, in all: one for each
-     * request the sort looks at, each step of placing a request it drops,
-     * and one for each request read. A change of tile costs steps in
+    /* Steps of paging, in all: one for each tile looked at, one for each
+     * element the sort looks at, each step of placing a request it drops,
+     * and one for each element served. A change of tile costs steps in
      * proportion to the tiles it requests. */
     long long getPageWork() const { return pageWork; }
 
@@ -805,6 +812,11 @@ private:
     int residency(int f, int *edges) const;
     int cellIndex(int lod, int x, int y) const;
     int blockOf(const TerrainTile *tile) const;
+    /* Every LOD's last tile back to -30000, -30000: nothing paged. */
+    void forgetLastTiles();
+    /* Makes the requests for the tiles of LOD i's window around `at` that
+     * the last window does not hold. Answers whether it made any. */
+    bool requestWindow(int i, const short at[2]);
     void servicePageQ();
     void printSubtree(FILE *file, int f, int depth, unsigned char *walks) const;
 

@@ -1,8 +1,8 @@
-// Destruction a frame in progress holds back: a geometry set, a string
-// or a geometry state that loses its last reference while the frame
-// runtime draws (a draw callback that deletes its geode, a set, a string
-// or a state) may still be named by what the frame has culled and not
-// yet drawn. The frame runtime
+// Destruction a frame in progress holds back: a geometry set, a string,
+// a geometry state or a recorded table of indexed geometry states that
+// loses its last reference while the frame runtime draws (a callback that
+// deletes its geode, a set, a string, a state or a table) may still be
+// named by what the frame has culled and not yet drawn. The frame runtime
 // installs the hold while its frame loop runs (and holds its own objects
 // that way too); the held objects are destroyed when the pass ends,
 // unless something referenced them again meanwhile.

@@ -4,6 +4,7 @@
 #include <ztSList.h>
 
 #include "runtime/classes.h"
+#include "runtime/heldback.h"
 #include "state/live.h"
 
 #include <limits.h>
@@ -121,6 +122,14 @@ ztList::~ztList()
     if (!(flags & ZTLIST_FIXED))
         ztMemory::free(array);
     array = NULL;
+}
+
+// A frame that recorded the table may still replay it.
+void ztList::destroy()
+{
+    if ((flags & ZTLIST_GSTATE_TABLE) && qvDestructionHeld(this))
+        return;
+    ztObject::destroy();
 }
 
 /* ---------------- storage ---------------- */
@@ -509,6 +518,10 @@ void ztList::combine(const ztList *a, const ztList *b)
         moveElts(array + na, b->array, nb);
     }
     num = (int)total;
+    // Fewer than before: the released elements leave the slots past the
+    // count.
+    if (refs)
+        forgetPastCount();
 }
 
 /* ---------------- object operations ---------------- */
@@ -554,8 +567,9 @@ int ztList::copy(const ztMemory *src)
     }
     // The source's own references come with its elements; this list's
     // holders keep theirs.
-    const short after = (short)((flags & (ZTLIST_FIXED | ZTLIST_HOLDER_REFS)) |
-                                (s->flags & ZTLIST_HOLDS_REFS));
+    const short after =
+        (short)((flags & (ZTLIST_FIXED | ZTLIST_HOLDER_REFS | ZTLIST_GSTATE_TABLE)) |
+                (s->flags & ZTLIST_HOLDS_REFS));
     const bool refs = (after & (ZTLIST_HOLDS_REFS | ZTLIST_HOLDER_REFS)) != 0;
     for (int i = 0; i < s->num; i++)
         refIf(refs, s->array[i]);

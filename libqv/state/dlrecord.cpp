@@ -88,6 +88,10 @@ void qvRecordPtr(int op, const void *p)
         break;
     case DL_GSTATE_TABLE:
         dl->gstateTable = (ztList *)p;
+        // Deleted while the frame runtime draws, the table waits for the
+        // frame's end: the frame may still replay this token.
+        if (p != NULL)
+            dl->gstateTable->flags = (short)(dl->gstateTable->flags | ZTLIST_GSTATE_TABLE);
         break;
     }
     dl->qv_recordPointer(op, p);

@@ -8,6 +8,8 @@
 #include <ztChannel.h>
 #include <ztValueList.h>
 
+#include "runtime/ids.h"
+
 // Update codes: each copies one group of fields to another buffer's copy.
 enum {
     ZTCHAN_UPDATE_LOD = 18,          // LOD scale, fade, stress size limit, LOD states, flags
@@ -70,6 +72,16 @@ inline ztUpdatable *_ztChanAppOrCurrent(int id)
         return NULL;
     ztUpdatable *obj = _ztIdLookup(_ztAppBuffer, id);
     return obj ? obj : _ztIdLookup(_ztCurrentBuffer, id);
+}
+
+// The object of class T with id in whichever buffer holds it: a channel
+// made in a user buffer may go before the merge, whichever buffer is
+// current, and so may what it names. NULL for none, and for an id another
+// kind of object took.
+template <class T> T *_ztChanFindAnywhere(int id)
+{
+    ztUpdatable *obj = zt::findAnywhere(id);
+    return obj && obj->isOfType(T::getClassType()) ? static_cast<T *>(obj) : NULL;
 }
 
 // Applies f to each other channel of the share group when the share mask

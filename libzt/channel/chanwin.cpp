@@ -65,9 +65,12 @@ void ztChannel::zt_joinFirstPWin(ztPipe *pipe)
         pw->nb_addChan(this);
 }
 
+// The window may live in another buffer than the current one (the channel
+// made in a user buffer and added to the application's window, or the
+// other way round).
 void ztChannel::zt_leavePWin()
 {
-    if (ztPipeWindow *pw = zt_getPWin())
+    if (ztPipeWindow *pw = _ztChanFindAnywhere<ztPipeWindow>(parentPWin))
         pw->zt_removeChan(this);
 }
 

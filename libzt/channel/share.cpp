@@ -47,19 +47,17 @@ void ztChannel::zt_forget(int id)
         }
     };
     // A channel going: its group's members first (a channel made without
-    // a pipe is in no pipe's list); then every channel of every pipe.
-    ztUpdatable *obj = _ztIdLookup(_ztCurrentBuffer, id);
-    if (obj && obj->isOfType(classType)) {
-        const ztChannel *gone = static_cast<ztChannel *>(obj);
+    // a pipe is in no pipe's list); then every channel of every pipe,
+    // whichever buffer holds it.
+    if (const ztChannel *gone = _ztChanFindAnywhere<ztChannel>(id))
         for (int i = 0; i < gone->shareGroup.count; i++)
-            if (ztChannel *m = zt_member(gone->shareGroup, i))
+            if (ztChannel *m = _ztChanFindAnywhere<ztChannel>(gone->shareGroup.getId(i)))
                 forget(m);
-    }
     const _ztPipePList *pipes = zt::runtime.pipes;
     for (int p = 0; pipes && p < pipes->count; p++) {
         const ztPipe *pipe = (*pipes)[p];
         for (int i = 0; i < pipe->nb_getNumChans(); i++)
-            if (ztChannel *c = pipe->nb_getChan(i))
+            if (ztChannel *c = _ztChanFindAnywhere<ztChannel>(pipe->zt_getChanRef(i)))
                 forget(c);
     }
 }

@@ -333,6 +333,10 @@ ztUpdatable *ztChannel::zt_bufferClone(ztBuffer *buffer)
 
 ztChannel::~ztChannel()
 {
+    // What the channel made goes with the application buffer's deletions,
+    // which every frame carries out, whichever buffer made it and
+    // whichever is current.
+    const zt::AppBufferCurrent app;
     ztMemory::unrefDelete(lodState);
     lodState = NULL;
     hold(gstate, (ztGeoState *)NULL);
@@ -358,13 +362,15 @@ ztChannel::~ztChannel()
         return;
     // The last copy: the channel leaves its pipe, its pipe window and
     // the other channels' share and terrain groups, so that their lists
-    // never resolve its id once another object takes it.
+    // never resolve its id once another object takes it. Made in a user
+    // buffer and deleted before the merge, it finds them, its statistics
+    // and its scene in whichever buffer holds them.
     zt_leavePWin();
     zt_forget(zt_getztId());
     zt_releaseFrameStats();
-    if (ztPipe *pipe = static_cast<ztPipe *>(_ztIdLookup(_ztCurrentBuffer, parentPipe)))
+    if (ztPipe *pipe = _ztChanFindAnywhere<ztPipe>(parentPipe))
         pipe->zt_removeChan(this);
-    if (ztUpdatable *s = _ztChanAppOrCurrent(scene))
+    if (ztUpdatable *s = zt::findAnywhere(scene))
         ztMemory::unref(s);
     for (int i = 0; i < shared->binSorts.count; i++)
         ztMemory::free(shared->binSorts[i]);

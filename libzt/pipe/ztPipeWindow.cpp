@@ -591,7 +591,8 @@ int ztPipeWindow::nb_removeChan(ztChannel *chan)
 
 int ztPipeWindow::zt_removeChan(ztChannel *chan)
 {
-    chan = currentChan(chan);
+    // By id: the channel leaving may live in another buffer than the
+    // current one, or be on its way out of it.
     if (chan == NULL || !chans.remove(chan->zt_getztId()))
         return 0;
     zt_addUpdate(ZTPWIN_UPDATE_CHANNELS);

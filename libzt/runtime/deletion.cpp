@@ -146,7 +146,7 @@ void ztBuffer::zt_addDeletionUpdate(ztMemory *mem)
         // A second request makes no second record: the object goes once.
         if (obj->zt_isDeletionQueued())
             return;
-        zt::leaveBufferLists(obj, this);
+        zt::leaveBufferLists(obj);
         obj->zt_setDeletionQueued(1);
     } else {
         if (!create) {
@@ -192,12 +192,9 @@ void ztBuffer::zt_destroyMem(ztMemory *mem)
         zt::destroyWithId(app);
 }
 
-void zt::leaveBufferLists(ztUpdatable *obj, ztBuffer *current)
+void zt::leaveBufferLists(ztUpdatable *obj)
 {
-    if (_ztAppBuffer)
-        obj->zt_updateBufferList(_ztAppBuffer, 0);
-    if (current && current != _ztAppBuffer)
-        obj->zt_updateBufferList(current, 0);
+    forEachBuffer([obj](ztBuffer *b) { obj->zt_updateBufferList(b, 0); });
     for (int i = 0; _ztBufferList && i < _ztBufferList->count; i++)
         obj->zt_updateBufferList((ztBuffer *)(*_ztBufferList)[i], 0);
 }
@@ -297,8 +294,7 @@ extern "C" void _ztDBaseDeletions(void)
     ztBuffer *app = _ztAppBuffer;
     if (app == NULL)
         return;
-    ztBuffer *previous = _ztCurrentBuffer;
-    _ztCurrentBuffer = app;
+    const zt::AppBufferCurrent current;
 
     // Objects given to ztAsyncDelete are handed to deletion once nothing
     // references them; the referenced wait for a later frame.
@@ -338,7 +334,6 @@ extern "C" void _ztDBaseDeletions(void)
                 r.pipeMask &= ~(1 << p);
         i++;
     }
-    _ztCurrentBuffer = previous;
 }
 
 extern "C" int ztDelete(void *obj) { return ztBuffer::checkDelete(obj); }

@@ -17,9 +17,10 @@ ZT_HIDDEN void queueDeletion(ztMemory *obj);
 // object referenced again since its deletion lives on, its record
 // dropped: a holder never sees it destroyed.
 ZT_HIDDEN void destroyDeleted(ztMemory *obj);
-// Takes obj out of every buffer's per-kind lists (the application
-// buffer's, `current`'s and each client buffer's): it is deleted.
-ZT_HIDDEN void leaveBufferLists(ztUpdatable *obj, ztBuffer *current);
+// Takes obj out of every buffer's per-kind lists (the current buffer's,
+// the application buffer's, each user buffer's and each client
+// buffer's), wherever it was made: it is deleted.
+ZT_HIDDEN void leaveBufferLists(ztUpdatable *obj);
 // Drops the requests that name obj (its delete records, asynchronous
 // deletions), which is being destroyed otherwise.
 ZT_HIDDEN void dropDeletionRequests(const ztUpdatable *obj);
@@ -28,11 +29,12 @@ ZT_HIDDEN void dropDeletionRequests(const ztUpdatable *obj);
 // channel's cull or draw). A callback the pass runs may delete what the
 // pass still walks or has handed on: a channel, a pipe window or another
 // object that goes at once when unreferenced (ztUpdatable::checkDelete),
-// or a geometry set, string or state the cull has handed to the draw.
-// Such an object losing its last reference inside the scope is held: an
-// updatable is marked queued for deletion meanwhile (the frame loop skips
-// it), and when the outermost scope ends each held object that nothing
-// references again goes to deletion, as one deleted between frames.
+// or a geometry set, string, state or state table the cull has handed
+// to the draw. Such an object losing its last reference inside the scope
+// is held: an updatable is marked queued for deletion meanwhile (the
+// frame loop skips it), and when the outermost scope ends each held
+// object that nothing references again goes to deletion, as one deleted
+// between frames.
 // Nodes need no hold: their deletion is deferred anyway.
 class ZT_HIDDEN FrameScope {
 public:

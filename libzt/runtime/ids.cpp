@@ -71,6 +71,24 @@ void zt::forget(const ztUpdatable *obj)
     dropDeletionRequests(obj);
 }
 
+ztUpdatable *zt::findAnywhere(int id)
+{
+    ztUpdatable *found = NULL;
+    forEachBuffer([id, &found](ztBuffer *b) {
+        if (found == NULL)
+            found = _ztIdLookup(b, id);
+    });
+    return found;
+}
+
+zt::AppBufferCurrent::AppBufferCurrent() : previous(_ztCurrentBuffer)
+{
+    if (_ztAppBuffer)
+        _ztCurrentBuffer = _ztAppBuffer;
+}
+
+zt::AppBufferCurrent::~AppBufferCurrent() { _ztCurrentBuffer = previous; }
+
 void zt::destroyWithId(ztUpdatable *obj)
 {
     const int id = obj->zt_getztId();

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+class ztBuffer;
 class ztUpdatable;
 
 namespace zt {
@@ -25,6 +26,24 @@ ZT_HIDDEN void destroyWithId(ztUpdatable *obj);
 // the application buffer and its registered user buffers, each once.
 template <class F>
 void forEachBuffer(F fn);
+// The object with id in whichever buffer holds it, the current buffer
+// first; NULL when none does. An object made in a user buffer lives there
+// until the merge, whichever buffer is current.
+ZT_HIDDEN ztUpdatable *findAnywhere(int id);
+
+// Makes the application buffer current (when there is one) for the
+// scope: what it records goes with the application buffer's work, which
+// every frame carries out.
+class ZT_HIDDEN AppBufferCurrent {
+public:
+    AppBufferCurrent();
+    ~AppBufferCurrent();
+    AppBufferCurrent(const AppBufferCurrent &) = delete;
+    AppBufferCurrent &operator=(const AppBufferCurrent &) = delete;
+
+private:
+    ztBuffer *previous;
+};
 
 } // namespace zt
 

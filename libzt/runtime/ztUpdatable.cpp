@@ -121,7 +121,7 @@ int ztUpdatable::checkDelete()
     if (zt_isDeletionQueued() || zt::holdUntilThePassEnds(this))
         return 1;
     // Destroyed at once: its id leaves the lists it entered when made.
-    zt::leaveBufferLists(this, _ztCurrentBuffer);
+    zt::leaveBufferLists(this);
     zt::destroyWithId(this);
     return 1;
 }

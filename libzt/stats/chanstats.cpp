@@ -44,13 +44,12 @@ void ztChannel::zt_makeFrameStats(ztBuffer *buffer)
 
 void ztChannel::zt_releaseFrameStats()
 {
-    ztUpdatable *fs = _ztChanAppOrCurrent(frameStats);
+    ztFrameStats *fs = _ztChanFindAnywhere<ztFrameStats>(frameStats);
     frameStats = drawStats = statsToDraw = -1;
-    if (fs && fs->isOfType(ztFrameStats::getClassType()) &&
-        static_cast<ztFrameStats *>(fs)->parent == zt_getztId()) {
+    if (fs && fs->parent == zt_getztId()) {
         // Statistics the application keeps outlive the channel: they name
         // no channel, whatever object takes its id.
-        static_cast<ztFrameStats *>(fs)->zt_setParent(NULL);
+        fs->zt_setParent(NULL);
         fs->checkDelete();
     }
 }

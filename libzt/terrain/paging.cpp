@@ -1,8 +1,10 @@
 // ztTerrain's tile paging: the layout of one block of faces and vertices
 // per cache cell, the tile files, the residency checks of refinement and
 // the queries, the initial load and the per-frame requests. Requests are
-// read at once, in the calling process: nothing else would serve them. A
-// change of tile costs work in proportion to the tiles it requests: the
+// read at once, in the calling process: nothing else would serve them,
+// and the terrain serves its page queue whole, whoever filled it. A
+// change of tile costs work in proportion to the tiles it requests: only
+// the strips of the new window outside the last one are looked at, the
 // waiting requests are sorted once, a cell asked for twice is found in a
 // table of the cells, and the requests are read in the sorted order.
 #include <ztTerrain.h>
@@ -59,6 +61,23 @@ short tileAlong(float position, float origin, float size)
     return (short)std::min(std::max(t, (double)SHRT_MIN), (double)SHRT_MAX);
 }
 
+// Whether a page queue's element is a request: NULL and the stop element
+// are messages to a service, which the terrain drops.
+bool isRequest(const void *element)
+{
+    return element != NULL && element != ZT_QUEUE_STOP;
+}
+
+// Frees the holders a queue still holds.
+void freeHolders(ztQueue *q)
+{
+    while (q->getNum() > 0) {
+        void *tile = q->remove();
+        if (isRequest(tile))
+            ztMemory::free(tile);
+    }
+}
+
 // The cell a request is for, as one key: its LOD and its cache cell.
 uint64_t cellKey(const TerrainTile *tile)
 {
@@ -89,12 +108,10 @@ void ztTerrain::freePaging()
     if (pageQ != NULL) {
         // What the sort passes took out comes back to the queue first.
         pageQ->setSortMode(0);
-        for (void *tile; (tile = pageQ->remove()) != NULL;)
-            ztMemory::free(tile);
+        freeHolders(pageQ);
     }
     if (freeQ != NULL)
-        for (void *tile; (tile = freeQ->remove()) != NULL;)
-            ztMemory::free(tile);
+        freeHolders(freeQ);
     ztMemory::unrefDelete(pageQ);
     ztMemory::unrefDelete(freeQ);
     pageQ = freeQ = NULL;
@@ -212,7 +229,7 @@ int ztTerrain::configPaging()
     for (int s = 0; s < numSlots; s++)
         slots[s][0] = slots[s][1] = emptySlot;
     // Every block is empty: no LOD has anything paged.
-    memset(lastTileKnown, 0, sizeof lastTileKnown);
+    forgetLastTiles();
     memset(tileKeys, 0xFF, (size_t)faceTotal * sizeof *tileKeys);
 
     if (newBoxes != NULL) {
@@ -266,6 +283,13 @@ void ztTerrain::getCacheDim(int lod, unsigned short dim[2]) const
     const bool in = lod >= 0 && lod < ZTASD_MAX_LODS;
     dim[0] = in ? cacheDim[lod][0] : 0;
     dim[1] = in ? cacheDim[lod][1] : 0;
+}
+
+void ztTerrain::forgetLastTiles()
+{
+    for (short(&t)[2] : lastTile)
+        t[0] = t[1] = -30000;
+    memset(lastTileKnown, 0, sizeof lastTileKnown);
 }
 
 int ztTerrain::getLastTile(int lod, short tile[2]) const
@@ -556,41 +580,10 @@ void ztTerrain::pageTiles()
         return;
     bool requested = false;
     for (int i = 1; i < lods; i++) {
-        // Before a LOD's first requests no tile of its window is held,
-        // whatever the page size.
-        const bool known = lastTileKnown[i] != 0;
-        if (known && eyeTiles[i][0] == lastTile[i][0] && eyeTiles[i][1] == lastTile[i][1])
-            continue;
-        // The window around the eye tile, clipped to the tiles that exist:
-        // the rest would be refused one by one, and a window far larger
-        // than the grid would cost its whole area.
-        const int ex = eyeTiles[i][0], ey = eyeTiles[i][1];
-        const int px = pageSize[i][0], py = pageSize[i][1];
-        const int x0 = std::max(-px, -ex), x1 = std::min(px, totalTiles[i][0] - ex);
-        const int y0 = std::max(-py, -ey), y1 = std::min(py, totalTiles[i][1] - ey);
-        for (int dx = x0; dx < x1; dx++)
-            for (int dy = y0; dy < y1; dy++) {
-                pageCandidates++;
-                if (known && tileInMemory(eyeTiles, dx, dy, lastTile, i))
-                    continue;
-                TerrainTile *tile = (TerrainTile *)freeQ->remove();
-                if (tile == NULL) {
-                    tile = (TerrainTile *)allocArray(1, sizeof(TerrainTile), getArena());
-                    if (tile == NULL) {
-                        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
-                                 "ztTerrain::pageTiles() cannot allocate a tile request.");
-                        continue;
-                    }
-                    printf("Added tileHolder: %d\n", ++holdersMade);
-                }
-                const short at[2] = {(short)(eyeTiles[i][0] + dx), (short)(eyeTiles[i][1] + dy)};
-                short cell[2];
-                cachemap(at, cell, i);
-                *tile = {this, at[0], at[1], cell[0], cell[1], i};
-                invalidateTile(tile);
-                pageQ->insert(tile);
-                requested = true;
-            }
+        const bool moved = !lastTileKnown[i] || eyeTiles[i][0] != lastTile[i][0] ||
+                           eyeTiles[i][1] != lastTile[i][1];
+        if (moved && requestWindow(i, eyeTiles[i]))
+            requested = true;
     }
     if (requested)
         for (int i = 1; i < lods; i++) {
@@ -601,30 +594,113 @@ void ztTerrain::pageTiles()
     servicePageQ();
 }
 
-void ztTerrain::servicePageQ()
+bool ztTerrain::requestWindow(int i, const short at[2])
 {
-    // A pass of the sort loop takes every waiting request in and sorts
-    // them once; its output range, opened for the pass, lets the whole
-    // sorted list through. The output queue takes the list from its end,
-    // so the requests are read from the output's end: in the sorted
-    // order, the newest first. Another pass takes in what a caller left
-    // in the sort list before.
-    int low, high;
-    pageQ->getOutputRange(&low, &high);
-    pageQ->setOutputRange(INT_MAX, INT_MAX);
-    std::vector<void *> taken;
-    for (bool served = true; served;) {
-        served = false;
-        pageQ->notifySortProc();
-        taken.clear();
-        for (void *tile; (tile = pageQ->remove()) != NULL;)
-            taken.push_back(tile);
-        for (auto at = taken.rbegin(); at != taken.rend(); ++at, served = true) {
-            pageWork++;
-            TerrainPaging(*at);
+    // Per axis, the window around the eye tile clipped to the tiles that
+    // exist, and the part of it the last window holds: inside last +- page
+    // size, its ends left out (the rule of tileInMemory). Before a LOD's
+    // first requests it holds nothing, whatever the page size. Tiles
+    // [lo, hi); an empty part held is [hi, hi) of the window.
+    struct Span {
+        int lo, hi;
+    } window[2], held[2];
+    for (int a = 0; a < 2; a++) {
+        const int page = pageSize[i][a];
+        window[a] = {std::max(at[a] - page, 0), std::min(at[a] + page, (int)totalTiles[i][a])};
+        if (window[a].lo >= window[a].hi)
+            return false;
+        held[a] = {window[a].hi, window[a].hi};
+        if (lastTileKnown[i]) {
+            const Span last = {std::max(lastTile[i][a] - page + 1, window[a].lo),
+                               std::min(lastTile[i][a] + page, window[a].hi)};
+            if (last.lo < last.hi)
+                held[a] = last;
         }
     }
-    pageQ->setOutputRange(low, high);
+    bool made = false;
+    auto request = [&](int x, int y) {
+        pageCandidates++;
+        pageWork++;
+        TerrainTile *tile = (TerrainTile *)freeQ->remove();
+        if (tile == NULL) {
+            tile = (TerrainTile *)allocArray(1, sizeof(TerrainTile), getArena());
+            if (tile == NULL) {
+                ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+                         "ztTerrain::pageTiles() cannot allocate a tile request.");
+                return;
+            }
+            printf("Added tileHolder: %d\n", ++holdersMade);
+        }
+        const short tileAt[2] = {(short)x, (short)y};
+        short cell[2];
+        cachemap(tileAt, cell, i);
+        *tile = {this, tileAt[0], tileAt[1], cell[0], cell[1], i};
+        invalidateTile(tile);
+        pageQ->insert(tile);
+        made = true;
+    };
+    auto columns = [&](int x0, int x1, int y0, int y1) {
+        for (int x = x0; x < x1; x++)
+            for (int y = y0; y < y1; y++)
+                request(x, y);
+    };
+    // Column by column, each from its first row: the columns the last
+    // window leaves out whole, and in the others the rows it leaves out.
+    // Only the strips that enter the window are looked at.
+    const Span &wx = window[0], &wy = window[1], &hx = held[0], &hy = held[1];
+    columns(wx.lo, hx.lo, wy.lo, wy.hi);
+    if (hy.lo > wy.lo || hy.hi < wy.hi)
+        for (int x = hx.lo; x < hx.hi; x++) {
+            columns(x, x + 1, wy.lo, hy.lo);
+            columns(x, x + 1, hy.hi, wy.hi);
+        }
+    columns(hx.hi, wx.hi, wy.lo, wy.hi);
+    return made;
+}
+
+void ztTerrain::servicePageQ()
+{
+    ztQueue *q = pageQ;
+    auto serve = [this](void *element) {
+        pageWork++;
+        TerrainPaging(element);
+    };
+    if (q->getSortMode()) {
+        // What earlier sort passes moved to the output queue is older than
+        // anything still waiting: it is read first, in its order.
+        for (void *tile; (tile = q->remove()) != NULL;)
+            serve(tile);
+        // The passes take in every waiting request with what a caller's
+        // pass left in the sort list, sort them once, and let the whole
+        // list through: the output queue takes it from the list's end, so
+        // it is read from the output's end, newest first.
+        int inLow, inHigh, outLow, outHigh;
+        q->getInputRange(&inLow, &inHigh);
+        q->getOutputRange(&outLow, &outHigh);
+        q->setInputRange(0, 0);
+        q->setOutputRange(INT_MAX, INT_MAX);
+        std::vector<void *> batch;
+        while (q->getSortMode()) {
+            q->notifySortProc();
+            batch.clear();
+            for (void *tile; (tile = q->remove()) != NULL;)
+                batch.push_back(tile);
+            for (auto at = batch.rbegin(); at != batch.rend(); ++at)
+                serve(*at);
+            if (q->getNum() == 0)
+                break;
+            // A pass stops at a NULL element at the queue's head, which
+            // only a removal with the sort mode off reaches.
+            const int mode = q->setSortMode(0);
+            serve(q->remove());
+            q->setSortMode(mode);
+        }
+        q->setInputRange(inLow, inHigh);
+        q->setOutputRange(outLow, outHigh);
+    }
+    // Without sorting, in queue order.
+    while (q->getNum() > 0)
+        serve(q->remove());
 }
 
 void ztTerrain::sortPageQFunc(ztQueueSortFuncData *data)
@@ -633,7 +709,12 @@ void ztTerrain::sortPageQFunc(ztQueueSortFuncData *data)
     if (list == NULL || list->num < 1)
         return;
     void **requests = list->array;
-    const int n = list->num;
+    const int listed = list->num;
+    // The stop element and NULL are no requests: they leave the list.
+    int n = 0;
+    for (int k = 0; k < listed; k++)
+        if (isRequest(requests[k]))
+            requests[n++] = requests[k];
     std::reverse(requests, requests + n);
     // Newest first, the first request of each cell is kept; a later one
     // for a cell already seen is found in the table of cells and dropped.
@@ -642,16 +723,12 @@ void ztTerrain::sortPageQFunc(ztQueueSortFuncData *data)
     std::vector<std::pair<int, int>> dropped; // (the cell's kept request, the request)
     for (int k = 0; k < n; k++) {
         const TerrainTile *tile = (const TerrainTile *)requests[k];
-        if (tile == NULL)
-            continue;
         if (tile->owner != NULL)
             tile->owner->pageWork++;
         const auto seen = firstOfCell.emplace(cellKey(tile), k);
         if (!seen.second)
             dropped.emplace_back(seen.first->second, k);
     }
-    if (dropped.empty())
-        return;
     // The notices come by kept request, then by position, each naming the
     // position the request has once the requests dropped before it in
     // that order are gone: a tree of sums over the positions counts those
@@ -696,15 +773,15 @@ void ztTerrain::sortPageQFunc(ztQueueSortFuncData *data)
     // The slots past the kept requests hold copies of kept ones, or
     // dropped ones already released: a list that holds references would
     // release them again as its count drops.
-    std::fill(requests + kept, requests + n, nullptr);
+    std::fill(requests + kept, requests + listed, nullptr);
     list->setNum(kept);
 }
 
 int ztTerrain::TerrainPaging(void *element)
 {
-    TerrainTile *tile = (TerrainTile *)element;
-    if (tile == NULL)
+    if (!isRequest(element))
         return 0;
+    TerrainTile *tile = (TerrainTile *)element;
     ztTerrain *owner = tile->owner;
     owner->readfile(tile);
     if (owner->freeQ != NULL)

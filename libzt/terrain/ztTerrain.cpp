@@ -105,9 +105,7 @@ ztTerrain::ztTerrain()
     for (void *p : {(void *)defaultColor, (void *)defaultNormal, (void *)oneIndex,
                     (void *)overallBase[0], (void *)overallBase[1], (void *)overallBase[2]})
         ztMemory::ref(p);
-    for (short(&t)[2] : lastTile)
-        t[0] = t[1] = -30000;
-    memset(lastTileKnown, 0, sizeof lastTileKnown);
+    forgetLastTiles();
 }
 
 ztTerrain::~ztTerrain()

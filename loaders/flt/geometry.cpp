@@ -63,6 +63,7 @@ struct GeomStats {
     int geosets;
     int indLines, stripLines, lineStrips, points;
     int stripTris, triStrips, indTris, indQuads;
+    long long given; // primitives given to the builders, copies left out
 };
 GeomStats GStats;
 
@@ -584,6 +585,7 @@ void PackageGeometryForLater(VkFile *file, const Ahead &a, int drawType)
             transformPrim(m);
     }
     ztdAddGeom(b, Polygon, 1);
+    GStats.given++;
     if (Polygon->flags & ZTD_GEOM_CONCAVE)
         GStats.concave++;
     countPrim(drawType);
@@ -1337,6 +1339,8 @@ extern "C" ztNode *fltMakeGeometry(VkFile *file)
     return fltGuarded("making the geometry of", file != NULL ? file->name : NULL, "left out",
                       (ztNode *)NULL, [file] { return makeGeometry(file); }, dropCollected);
 }
+
+long long fltPrimitivesGiven(void) { return GStats.given; }
 
 extern "C" int countGSet(ztGeoSet *gset) { return gset != NULL ? PrivateCountGSet(gset) : 0; }
 

@@ -20,4 +20,8 @@ const uint8_t *fltAddGeometry(VkFile *file, const uint8_t *face, Ahead lookAhead
 // The same of a mesh (opcode 84) with its vertex pool and primitives.
 const uint8_t *fltAddMesh(VkFile *file, const uint8_t *mesh, Ahead lookAhead, int suppress);
 
+// The faces, mesh primitives and light points the load under way gave
+// the builders (their copies left out), degenerate ones included.
+long long fltPrimitivesGiven(void);
+
 #endif

@@ -2,6 +2,7 @@
 // turned into a scene graph, then resolved, flattened and cleaned; the
 // converter attributes and values; the search path and statistics of a
 // load.
+#include "geometry.h"
 #include "guard.h"
 #include "hier.h"
 
@@ -10,6 +11,7 @@
 #include <ztFilePath.h>
 #include <ztGeode.h>
 #include <ztGroup.h>
+#include <ztInit.h>
 #include <ztLOD.h>
 #include <ztLayer.h>
 #include <ztLightSource.h>
@@ -65,6 +67,29 @@ void line(const char *label, int n)
 Counts Count;
 
 bool isGroup(const ztNode *n) { return ztIsOfType(n, ztGetGroupClassType()); }
+
+// Visits every node of the graph below root once, without recursion, a
+// group before its children and these in order, until visit(node)
+// answers false; answers whether every node was visited.
+template <class Visit> bool eachNode(ztNode *root, Visit visit)
+{
+    std::vector<ztNode *> todo(1, root);
+    std::unordered_set<ztNode *> seen;
+    while (!todo.empty()) {
+        ztNode *n = todo.back();
+        todo.pop_back();
+        if (n == NULL || !seen.insert(n).second)
+            continue;
+        if (!visit(n))
+            return false;
+        if (!isGroup(n))
+            continue;
+        const ztGroup *g = static_cast<const ztGroup *>(n);
+        for (int i = g->nb_getNumChildren() - 1; i >= 0; i--)
+            todo.push_back(g->nb_getChild(i));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -197,16 +222,10 @@ void hierExit(void)
     line("    Cleaned:", Stats.cleaned);
 }
 
-// Counts every node once, without recursion.
+// Counts every node once.
 void countTree(ztNode *root)
 {
-    std::vector<ztNode *> todo(1, root);
-    std::unordered_set<ztNode *> seen;
-    while (!todo.empty()) {
-        ztNode *n = todo.back();
-        todo.pop_back();
-        if (n == NULL || !seen.insert(n).second)
-            continue;
+    eachNode(root, [](ztNode *n) {
         if (ztIsOfType(n, ztGetGeodeClassType())) {
             if (ztIsOfType(n, ztGetBboardClassType()))
                 Count.billboards++;
@@ -221,7 +240,7 @@ void countTree(ztNode *root)
         else if (ztIsOfType(n, ztGetLSourceClassType()))
             Count.lights++;
         if (!isGroup(n))
-            continue;
+            return true;
         if (ztIsOfType(n, ztGetLODClassType()))
             Count.lods++;
         else if (ztIsOfType(n, ztGetSeqClassType()))
@@ -236,10 +255,8 @@ void countTree(ztNode *root)
             Count.scs++;
         else
             Count.groups++;
-        const ztGroup *g = static_cast<const ztGroup *>(n);
-        for (int i = g->nb_getNumChildren() - 1; i >= 0; i--)
-            todo.push_back(g->nb_getChild(i));
-    }
+        return true;
+    });
 }
 
 // ---------------- cleaning ----------------
@@ -439,6 +456,10 @@ uint8_t *LoadImage = NULL;
 ztGroup *LoadTop = NULL;
 bool BudgetReported = false;
 
+// Whether the graph is groups alone: no geometry, light, text or other
+// node that is not a group below root.
+bool groupsOnly(ztNode *root) { return eachNode(root, isGroup); }
+
 // The end of every load that started: the load's state released.
 void endLoad(void)
 {
@@ -511,7 +532,16 @@ ztNode *loadFlt(const char *name)
             ztNotify(ZT_NFY_DEBUG, ZT_NFY_ASSERT, "  odd, root node has more than one child?");
             result = top;
         }
-        if (ztGetNotifyLevel() > ZT_NFY_NOTICE)
+        // Faces were read, and not one of them made geometry: a warning
+        // says why rather than an empty graph.
+        if (fltPrimitivesGiven() > 0 && groupsOnly(result)) {
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                     "  nothing to draw in %s: every face is degenerate (no area), not loaded.",
+                     name);
+            ztDelete(result);
+            result = NULL;
+        }
+        if (result != NULL && ztGetNotifyLevel() > ZT_NFY_NOTICE)
             countTree(result);
     }
     endLoad();
@@ -552,6 +582,12 @@ void vkCopiesPastBudget(const VkFile *file)
 
 extern "C" ztNode *ztdLoadFile_flt(const char *name)
 {
+    // The graph's nodes cannot be made before ztConfig: refused as the
+    // plug-ins refuse, before anything of the load is set up.
+    if (!_ztConfiged) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztdLoadFile_flt() Must call after ztConfig.");
+        return NULL;
+    }
     if (name == NULL)
         return NULL;
     if (Loading) {

@@ -55,6 +55,9 @@
 //       masks, sequences of LOD frames of one centre, a DOF under a
 //       transform, and sequences of geodes of one to three triangles;
 //       every triangle lies apart from the others
+//   make_flt_osg OUT.flt VERSION degenerate
+//       faces of no area under a group: a triangle whose corners lie on
+//       one line and a quad whose corners lie at one place
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
@@ -878,12 +881,24 @@ osg::Node *switches(unsigned seed)
 
 } // namespace
 
+osg::Node *degenerate()
+{
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    osg::Geode *geode = new osg::Geode;
+    geode->setName("flat");
+    geode->addDrawable(geometry(GL_TRIANGLES, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, false));
+    geode->addDrawable(geometry(GL_QUADS, {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}}, false));
+    root->addChild(geode);
+    return root;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
                         "scene|grid N|palettes|attr|hierarchy|tiles|cliptex|behaviors|textures [N]|"
-                        "meshes|switches SEED|keyholes\n");
+                        "meshes|switches SEED|keyholes|degenerate\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -899,7 +914,8 @@ int main(int argc, char **argv)
                                    : kind == "meshes"   ? meshes(argv[1])
                                    : kind == "switches" ? switches(argc > 4 ? atoi(argv[4]) : 1)
                                    : kind == "keyholes" ? keyholes()
-                                                        : scene();
+                                   : kind == "degenerate" ? degenerate()
+                                                          : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);
     return osgDB::writeNodeFile(*node, argv[1], options.get()) ? 0 : 1;

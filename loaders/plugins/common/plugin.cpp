@@ -20,6 +20,14 @@
 
 namespace ztplugin {
 
+namespace {
+
+// What the builders had taken in the load under way when this one began
+// (loads do not overlap).
+long long takenBefore = 0;
+
+} // namespace
+
 bool configured(const char *entry)
 {
     if (_ztConfiged)
@@ -34,6 +42,7 @@ bool begin(const char *entry)
         return false;
     ztdResetBldrGeometry();
     ztdResetBldrState();
+    takenBefore = ztdGetLoadTriangles();
     return true;
 }
 
@@ -80,9 +89,15 @@ void randomColor(float *rgba)
 
 ztNode *finish(const char *entry, const char *fileName, const std::vector<Stat> &stats)
 {
+    // The builders count every face they are given and keep those with
+    // an area.
+    const bool given = ztdGetLoadTriangles() > takenBefore;
     ztNode *root = ztdBuild();
     if (root != NULL)
         ztNodeName(root, fileName);
+    else if (given)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 "%s: %s: nothing to draw: every face is degenerate (no area)", entry, fileName);
     ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s", entry, fileName);
     ztNotify(ZT_NFY_INFO, ZT_NFY_MORE, "  Input Data:");
     for (const Stat &s : stats)

@@ -84,6 +84,9 @@ ztNode *guarded(const char *entry, const char *fileName, Load load) noexcept
 
 // Builds what was collected, names the root after the file and reports
 // the statistics: "<entry>: <file>", "  Input Data:", then the lines.
+// When the builders were given faces and kept none, the answer is NULL
+// and the class-5 Warning "<entry>: <file>: nothing to draw: every face
+// is degenerate (no area)" comes first.
 ztNode *finish(const char *entry, const char *fileName, const std::vector<Stat> &stats);
 
 // The next line of f without its line end, read whole whatever its

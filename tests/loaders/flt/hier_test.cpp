@@ -3,6 +3,7 @@
 // for what the writer cannot produce, the node callback's records, the
 // converter options and damaged files.
 #include "flt_files.h"
+#include "flt_geometry.h"
 #include "flt_modes.h"
 #include "flt_peer.h"
 #include "hier.h"
@@ -1621,5 +1622,66 @@ TEST(FltHier, PaletteOverridesOfReferencedFiles)
         EXPECT_EQ(r, flags ? 0.75f : 0.25f);
         EXPECT_EQ(r, peerAmbient);
         release(root);
+    }
+}
+
+// Before ztConfig no node can be made: the converter's set-up and the
+// load, as ztdLoadFile makes them for a first program, answer NULL with
+// the one warning the plug-ins give and leave nothing behind; a second
+// try gives the same; after ztConfig the same file loads.
+TEST(FltLoad, BeforeConfigRefusedAsThePluginsRefuse)
+{
+    zttest::TempDir dir;
+    const std::string path = dir.path("scene.flt");
+    ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 scene >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    {
+        NotifyCapture quiet(ZT_NFY_FATAL);
+        ASSERT_EQ(ztInit(), 1);
+    }
+    for (int k = 0; k < 2; k++) {
+        NotifyCapture cap(ZT_NFY_INFO);
+        if (k == 0)
+            ztdInitConverter_flt();
+        EXPECT_EQ(ztdLoadFile_flt(path.c_str()), nullptr);
+        EXPECT_EQ(cap.lines(ZT_NFY_INFO),
+                  std::vector<std::string>{"2/1 ztdLoadFile_flt() Must call after ztConfig."});
+    }
+    {
+        NotifyCapture quiet(ZT_NFY_FATAL);
+        ASSERT_EQ(ztConfig(), 1);
+    }
+    NotifyCapture cap(ZT_NFY_WARN);
+    ztNode *root = ztdLoadFile_flt(path.c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{});
+    // Two triangles, a quad and a polygon of five corners.
+    EXPECT_EQ(flttest::scenePrims(root).size(), 7u);
+    release(root);
+}
+
+// A file whose faces are all without area (a triangle in line, a quad at
+// one place) builds no geometry: NULL and a warning that says why, not a
+// graph of empty groups; the geometry statistics still count the faces.
+TEST(FltLoad, FacesOfNoAreaGiveNoSceneAndSayWhy)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    const std::string path = dir.path("flat.flt");
+    ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 degenerate >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    for (int clean : {1, 0}) {
+        SCOPED_TRACE(clean);
+        Modes modes{{ZTFLT_CLEAN, clean}};
+        NotifyCapture cap(ZT_NFY_INFO);
+        EXPECT_EQ(ztdLoadFile_flt(path.c_str()), nullptr);
+        EXPECT_EQ(cap.lines(),
+                  std::vector<std::string>{"2/5   nothing to draw in " + path +
+                                           ": every face is degenerate (no area), not loaded."});
+        char total[64];
+        snprintf(total, sizeof total, "%-24s%8d", "      Total triangles:", 3);
+        EXPECT_TRUE(cap.has(total));
     }
 }

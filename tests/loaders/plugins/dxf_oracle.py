@@ -2,8 +2,8 @@
 
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
-        deep, draw, copies, placed, arrayonly, keyhole and bigfaces (all of
-        them when none is named)
+        deep, draw, copies, placed, arrayonly, keyhole, bigfaces and
+        degenerate (all of them when none is named)
     dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2 [SQUARE]]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
@@ -309,6 +309,14 @@ def spiral(n):
     return out
 
 
+def degenerate_drawing():
+    """One 3DFACE, its four corners on one line."""
+    doc = ezdxf.new("R12")
+    doc.modelspace().add_3dface([(0, 0, 0), (1, 1, 1), (2, 2, 2), (3, 3, 3)],
+                                dxfattribs={"color": 1})
+    return doc
+
+
 def big_faces_drawing():
     """Polyface faces past 2,048 corners, each one face of records that go
     on with it: a comb of 3,060 corners at z = 0, a spiral band of 3,000
@@ -529,6 +537,7 @@ DRAWINGS = {
     "arrayonly": lambda: copies_drawings()[2],
     "keyhole": keyhole_drawing,
     "bigfaces": big_faces_drawing,
+    "degenerate": degenerate_drawing,
 }
 
 

@@ -162,6 +162,25 @@ TEST(Dxf, EzdxfDrawingsGiveEzdxfFaces)
     }
 }
 
+// A drawing ezdxf writes whose only face has its corners in line (ezdxf
+// reads no triangle from it either): no scene, and a warning that says
+// why before the statistics of what was read.
+TEST(Dxf, OnlyFaceInLineGivesNoSceneAndSaysWhy)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    ezdxfWrite(dir.dir(), "degenerate");
+    const std::string path = dir.path("degenerate.dxf");
+    ASSERT_TRUE(ezdxfRead({path})[path].triangles.empty());
+    NotifyCapture cap(ZT_NFY_INFO);
+    EXPECT_EQ(ztdLoadFile(path.c_str()), nullptr);
+    std::vector<std::string> want = {"2/5 ztdLoadFile_dxf: " + path +
+                                     ": nothing to draw: every face is degenerate (no area)"};
+    for (const std::string &line : statistics(path, 2))
+        want.push_back(line);
+    EXPECT_EQ(cap.lines(ZT_NFY_INFO), want);
+}
+
 TEST(Dxf, EdgeCases)
 {
     loadertest::configure();
@@ -191,6 +210,8 @@ TEST(Dxf, EdgeCases)
     const char *const nothing =
         "2/5 ztdLoadFile_dxf: %s: nothing to draw: no faces, meshes or block references to "
         "them in its model";
+    const char *const degenerate =
+        "2/5 ztdLoadFile_dxf: %s: nothing to draw: every face is degenerate (no area)";
     struct Case {
         const char *name;
         std::string text;
@@ -209,7 +230,7 @@ TEST(Dxf, EdgeCases)
         {"3DFACE with its fourth corner its third",
          drawing(face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0})), 2, 1, {}},
         {"3DFACE of all one point", drawing(face("3DFACE", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})),
-         2, 0, {}},
+         2, 0, {degenerate}},
         {"SOLID and TRACE zig-zag",
          drawing(face("SOLID", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}) +
                  face("TRACE", {2, 0, 0, 3, 0, 0, 2, 1, 0, 3, 1, 0})),

@@ -202,6 +202,15 @@ TEST(Formats, PolyEdgeCases)
             {"2/5 ztdLoadFile_poly: index 99999999998 out of range [0 .. 4]"}},
            {"polygons of fewer than three are dropped", pts + "polys\n1: 1 2\n2:\n3: 1 3 4\n", 1,
             two},
+           {"the only triangle has its corners in line",
+            "points\n1: 0 0 0\n2: 1 1 1\n3: 2 2 2\npolys\n1: 1 2 3\n", -1, [] {
+                std::vector<std::string> lines = {
+                    "2/5 ztdLoadFile_poly: %s: nothing to draw: every face is degenerate (no area)"};
+                for (const std::string &l : stats("poly", {count("Input vertices:", 3),
+                                                           count("Input polygons:", 1)}))
+                    lines.push_back(l);
+                return lines;
+            }()},
            {"lines of any length", "# " + std::string(100000, 'c') + "\n" + pts +
                                        "polys\n1: 1 2 3" + std::string(50000, ' ') + "<c(1,0,0)\n",
             1, two},

@@ -4,8 +4,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,54 +100,77 @@ void stop(pid_t pid)
 
 PrivateServer::PrivateServer(const std::string &screens)
 {
-    // The server picks a free display number itself and writes it down a
-    // pipe once it takes connections (-displayfd): servers started at once
-    // by tests running side by side never take the same number.
-    int fds[2];
-    if (pipe(fds) != 0)
+    // Through the scripts' own runner, which takes the first free display
+    // from :99 up: its command reports the display down one pipe, then
+    // holds the server until the other pipe closes (this object ends, or
+    // the test's process does).
+    int report[2], hold[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
         return;
-    std::string cmd = "Xvfb -displayfd " + std::to_string(fds[1]) + " " + screens + " -noreset";
-    if (screens.find("-listen") == std::string::npos)
-        cmd += " -nolisten tcp";
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < cmd.size()) {
-        size_t sp = cmd.find(' ', at);
-        if (sp == std::string::npos)
-            sp = cmd.size();
-        if (sp > at)
-            words.push_back(cmd.substr(at, sp - at));
-        at = sp + 1;
+    if (pipe2(hold, O_CLOEXEC) != 0) {
+        close(report[0]);
+        close(report[1]);
+        return;
     }
-    std::vector<const char *> argv;
-    for (const std::string &w : words)
-        argv.push_back(w.c_str());
-    argv.push_back(NULL);
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    pid_ = spawn(argv.data());
-    close(fds[1]);
-    // Up to thirty seconds: a busy machine may start the server slowly.
+    // Made before the fork: the child of a process with threads calls
+    // nothing that allocates.
+    std::vector<std::string> env{"ZT_XVFB_ARGS=" + screens};
+    for (char **e = environ; *e != NULL; e++)
+        if (strncmp(*e, "ZT_XVFB_ARGS=", 13) != 0 && strncmp(*e, "ZT_USE_DISPLAY=", 15) != 0)
+            env.push_back(*e);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(NULL);
+    const char *argv[] = {"bash", ZT_XVFB_SCRIPT, "sh", "-c",
+                          "echo \"$DISPLAY\" >&3 && exec 3>&- && exec cat >/dev/null", NULL};
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(hold[0], 0);
+        dup2(report[1], 3);
+        fcntl(3, F_SETFD, 0); // kept open across exec, also when it was 3
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, 1);
+        // The runner learns that the server is up through SIGUSR1.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, NULL);
+        signal(SIGUSR1, SIG_DFL);
+        execve("/bin/bash", (char *const *)argv, envp.data());
+        _exit(127);
+    }
+    close(hold[0]);
+    close(report[1]);
+    hold_ = hold[1];
     std::string number;
-    for (int i = 0; i < 300 && number.find('\n') == std::string::npos; i++) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        char buf[16];
-        const ssize_t got = read(fds[0], buf, sizeof buf);
-        if (got <= 0)
-            break; // the server ended
-        number.append(buf, (size_t)got);
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-        stop(pid_);
-        pid_ = -1;
+    char buf[32];
+    ssize_t got;
+    // Until the line, or the end when the runner gives up (it waits up to
+    // thirty seconds for a server).
+    while (number.find('\n') == std::string::npos &&
+           ((got = read(report[0], buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR)))
+        if (got > 0)
+            number.append(buf, (size_t)got);
+    close(report[0]);
+    if (pid_ < 0 || number.empty() || number[0] != ':' || number.find('\n') == std::string::npos) {
+        stop();
         return;
     }
-    name_ = ":" + std::to_string(atoi(number.c_str()));
+    name_ = number.substr(0, number.find('\n'));
 }
 
-PrivateServer::~PrivateServer() { stop(pid_); }
+void PrivateServer::stop()
+{
+    if (hold_ >= 0)
+        close(hold_);
+    hold_ = -1;
+    while (pid_ > 0 && waitpid(pid_, NULL, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+PrivateServer::~PrivateServer() { stop(); }
 
 WindowManager::WindowManager()
 {

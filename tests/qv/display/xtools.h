@@ -24,16 +24,22 @@ std::string xprop(unsigned long id, const std::string &props);
 int countTreeWindows(const std::string &text);
 
 // A private X server (Xvfb) with the given screen arguments, for tests
-// that need more than the test display offers. Stopped on destruction.
+// that need more than the test display offers, started as the scripts
+// start theirs (scripts/xvfb.sh): on the first free display from :99 up.
+// Stopped on destruction.
 class PrivateServer {
 public:
     explicit PrivateServer(const std::string &screens);
     ~PrivateServer();
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
     bool ok() const { return pid_ > 0; }
     const std::string &name() const { return name_; }
 
 private:
-    pid_t pid_ = -1;
+    void stop();
+    pid_t pid_ = -1; // the runner's
+    int hold_ = -1;  // closed, the runner stops the server
     std::string name_;
 };
 

@@ -417,20 +417,26 @@ TEST_F(List, HoldersKeepTheElementsReferenced)
 TEST_F(List, HeldListsRevealNothingLeftFromBefore)
 {
     // What a list left past its count before it held its elements, or
-    // after a copy of fewer, may be freed since: a count grown while held
-    // takes no reference on it (under the sanitizers a freed block read
-    // here is a fault).
-    for (int how = 0; how < 3; how++) {
+    // after a copy or a combination of fewer, may be freed since: a count
+    // grown while held takes no reference on it (under the sanitizers a
+    // freed block read here is a fault).
+    for (int how = 0; how < 4; how++) {
         SCOPED_TRACE(how);
         void *gone = ztMemory::malloc(8);
         void *kept = ztMemory::malloc(8);
         ztList *l = new ztList(4, 1);
         l->add(kept);
         l->add(gone);
-        if (how == 2) {
+        if (how >= 2) {
             l->qv_holdElements();
             ztList *fewer = listOf({(uintptr_t)kept});
-            EXPECT_EQ(l->copy(fewer), 1);
+            if (how == 2) {
+                EXPECT_EQ(l->copy(fewer), 1);
+            } else {
+                ztList *none = listOf({});
+                l->combine(fewer, none);
+                none->destroy();
+            }
             fewer->destroy();
         } else {
             l->rem(); // a list that holds nothing leaves the slot as it was
@@ -438,7 +444,7 @@ TEST_F(List, HeldListsRevealNothingLeftFromBefore)
         ztFree(gone);
         if (how == 0)
             l->qv_holdElements();
-        else if (how == 2)
+        else if (how >= 2)
             EXPECT_EQ(ztMemory::getRef(kept), 1);
         else if (how == 1)
             l->setHoldsRefs(1);

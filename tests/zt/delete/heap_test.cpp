@@ -40,6 +40,7 @@ int deleteIt(void *obj) { return ztDelete(obj); }
 
 struct Pipeline {
     ztPipe *pipe;
+    ztPipeWindow *pw;
     ztChannel *chan;
     ztScene *scene;
 
@@ -47,7 +48,7 @@ struct Pipeline {
     {
         frametest::startLibrary();
         pipe = ztGetPipe(0);
-        ztPipeWindow *pw = ztNewPWin(pipe);
+        pw = ztNewPWin(pipe);
         ztPWinOriginSize(pw, 0, 0, 16, 16);
         ztOpenPWin(pw);
         scene = frametest::litScene({{-1, -1, 1, 1, 0}});
@@ -60,24 +61,24 @@ struct Pipeline {
 // Runs the cycles of each kind: make, frame, delete; the heap in use is
 // read at the start of a cycle, when the deferred deletions of the cycles
 // before are as far along as ever, at the settled cycle and the last.
-void cycle(const std::vector<Kind> &kinds)
+void cycle(const std::vector<Kind> &kinds, int cycles = kCycles, int settledAt = kSettled)
 {
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.name);
         long settled = 0, last = 0;
         int answers = 0;
-        for (int c = 0; c < kCycles; c++) {
-            if (c == kSettled)
+        for (int c = 0; c < cycles; c++) {
+            if (c == settledAt)
                 settled = (long)zttest::heapInUse();
-            if (c == kCycles - 1)
+            if (c == cycles - 1)
                 last = (long)zttest::heapInUse();
             void *obj = k.make();
             ztFrame();
             answers += k.remove(obj);
         }
-        printf("%-28s heap %ld at cycle %d, %+ld at cycle %d\n", k.name, settled, kSettled,
-               last - settled, kCycles - 1);
-        EXPECT_EQ(answers, kCycles) << "every deletion answers 1";
+        printf("%-28s heap %ld at cycle %d, %+ld at cycle %d\n", k.name, settled, settledAt,
+               last - settled, cycles - 1);
+        EXPECT_EQ(answers, cycles) << "every deletion answers 1";
         EXPECT_LE(last - settled, kSlack);
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
@@ -96,6 +97,41 @@ TEST(HeapAfterDeletions, ChannelsGiveBackAllTheyTook)
                 return c;
             },
             deleteIt}});
+}
+
+// Channels made in a user buffer, in the pipe alone or in a pipe window of
+// the application, and deleted before any merge with either buffer
+// current: a few dozen leave the heap where it was, their frame
+// statistics included. The frames run with the application buffer
+// current; the buffer goes after its channel, unmerged.
+TEST(HeapAfterDeletions, ChannelsOfUnmergedBuffersGiveBackAllTheyTook)
+{
+    Pipeline p;
+    ztBuffer *user = NULL;
+    auto kind = [&](const char *name, bool inWindow, bool userCurrent) -> Kind {
+        return {name,
+                [&p, &user, inWindow]() -> void * {
+                    user = ztNewBuffer();
+                    ztSelectBuffer(user);
+                    ztChannel *c = ztNewChan(p.pipe);
+                    if (inWindow)
+                        ztAddChan(p.pw, c);
+                    ztSelectBuffer(_ztAppBuffer);
+                    return c;
+                },
+                [&user, userCurrent](void *c) {
+                    if (userCurrent)
+                        ztSelectBuffer(user);
+                    const int answer = ztDelete(c);
+                    ztSelectBuffer(_ztAppBuffer);
+                    return answer + ztDelete(user) - 1;
+                }};
+    };
+    cycle({kind("in the pipe, user buffer current", false, true),
+           kind("in the pipe, app buffer current", false, false),
+           kind("in a window, user buffer current", true, true),
+           kind("in a window, app buffer current", true, false)},
+          48, 16);
 }
 
 TEST(HeapAfterDeletions, PipelineObjectsGiveBackAllTheyTook)

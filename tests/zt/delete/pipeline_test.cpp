@@ -381,7 +381,7 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
         ztScene *scene;
     } namings[] = {{"named by a geometry set's index", indexedScene()},
                    {"named by the scene's index", byScene}};
-    enum LetGo { TABLE, REMOVED, REPLACED, COUNT, CHANNEL, DRAW };
+    enum LetGo { TABLE, REMOVED, REPLACED, COUNT, COMBINED, CHANNEL, DRAW };
     const struct {
         const char *name;
         LetGo how;
@@ -389,6 +389,7 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
                 {"the state leaves the table", REMOVED},
                 {"another state takes its place", REPLACED},
                 {"the table's count drops", COUNT},
+                {"the table is combined into fewer", COMBINED},
                 {"the channel is deleted", CHANNEL},
                 {"a DRAW callback lets go and deletes", DRAW}};
     zttest::NotifyCapture cap(ZT_NFY_WARN);
@@ -430,6 +431,17 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
             case COUNT:
                 ztNum(table, 0);
                 break;
+            case COMBINED: {
+                // The table becomes its second state alone: g leaves it.
+                ztList *rest = ztNewList(sizeof(void *), 1, NULL);
+                ztList *none = ztNewList(sizeof(void *), 1, NULL);
+                ztAdd(rest, added);
+                ztCombineLists(table, rest, none);
+                EXPECT_EQ(ztDelete(rest), 1);
+                EXPECT_EQ(ztDelete(none), 1);
+                EXPECT_EQ(ztGetNum(table), 1);
+                break;
+            }
             case CHANNEL:
                 EXPECT_EQ(ztDelete(chan), 1);
                 chan = NULL;
@@ -444,6 +456,11 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
             }
             if (way.how != DRAW) {
                 EXPECT_EQ(ztDelete(g), 1);
+            }
+            if (way.how == COMBINED) {
+                // Grown back, the table reveals no state it let go.
+                ztNum(table, 2);
+                EXPECT_EQ(ztGet(table, 1), nullptr);
             }
             frames(2);
             if (other) {
@@ -497,6 +514,179 @@ TEST(PipelineDeletion, StatesOfAHeldTableGoOnceTheChannelLetsThemGo)
     for (void *o : {(void *)lodStates, (void *)table, (void *)a, (void *)b}) {
         EXPECT_EQ(ztDelete(o), 1);
     }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+namespace tables {
+
+// A table of indexed states let go and deleted, once, from the CULL or
+// DRAW callback of `deleter`: the table of `owner`, culled before. What
+// the deletion answered, and whether the table was alive and current when
+// its owner's DRAW callback ran afterwards.
+enum Stage { NONE, CULL, DRAW };
+Stage stage = NONE;
+ztChannel *deleter = NULL, *owner = NULL;
+ztList *doomed = NULL;
+int answer = -2;
+bool liveAtOwnersDraw = false;
+
+void letGo(ztChannel *chan, Stage at)
+{
+    if (stage != at || chan != deleter || doomed == NULL || answer != -2)
+        return;
+    ztChanGStateTable(owner, NULL);
+    answer = ztDelete(doomed);
+}
+
+void cull(ztChannel *chan, void *)
+{
+    letGo(chan, CULL);
+    ztCull();
+}
+
+void draw(ztChannel *chan, void *)
+{
+    letGo(chan, DRAW);
+    if (chan == owner && answer == 1 && doomed) {
+        liveAtOwnersDraw =
+            ztMemory::getMemory(doomed) == doomed && ztGetCurGStateTable() == doomed;
+        doomed = NULL;
+    }
+    ztClearChan(chan);
+    ztDraw();
+}
+
+} // namespace tables
+
+// A channel's table of indexed states deleted inside the frame that
+// recorded it, from the channel's own CULL callback or from the DRAW
+// callback of a channel drawn before it: the deletion answers 1, the
+// table stays until the frame is over (its owner draws through it), then
+// goes, and the frames draw on without it.
+TEST(PipelineDeletion, StateTablesDeletedInsideTheFrameLoop)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = newWindow(0, 0, 48, 32);
+    ztOpenPWin(pw);
+    ztScene *scene = indexedScene();
+    const struct {
+        const char *name;
+        tables::Stage stage;
+        bool byOther;
+    } rows[] = {{"its own CULL callback", tables::CULL, false},
+                {"the DRAW callback of a channel drawn before it", tables::DRAW, true}};
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ztChannel *first = ztNewChan(pipe), *second = ztNewChan(pipe);
+        ztList *table = ztNewList(sizeof(void *), 1, NULL);
+        ztGeoState *g = ztNewGState(NULL);
+        ztGStateMode(g, ZTSTATE_ENLIGHTING, 0);
+        ztAdd(table, g);
+        for (ztChannel *c : {first, second}) {
+            ztChanScene(c, scene);
+            ztChanTravFunc(c, ZTTRAV_CULL, tables::cull);
+            ztChanTravFunc(c, ZTTRAV_DRAW, tables::draw);
+        }
+        ztChanGStateTable(second, table);
+        frames(2);
+        ASSERT_EQ(channelsOf(pw), (std::vector<ztChannel *>{first, second}));
+
+        tables::stage = row.stage;
+        tables::deleter = row.byOther ? first : second;
+        tables::owner = second;
+        tables::doomed = table;
+        tables::answer = -2;
+        tables::liveAtOwnersDraw = false;
+        frames(1);
+        tables::stage = tables::NONE;
+        EXPECT_EQ(tables::answer, 1);
+        EXPECT_TRUE(tables::liveAtOwnersDraw);
+        EXPECT_EQ(ztMemory::getMemory(table), nullptr) << "gone once the frame is over";
+        EXPECT_NE((void *)ztGetCurGStateTable(), (void *)table);
+
+        newObjects();
+        frames(2);
+        EXPECT_EQ(ztGetChanGStateTable(second), nullptr);
+        EXPECT_EQ(ztDelete(g), 1);
+        for (ztChannel *c : {first, second}) {
+            EXPECT_EQ(ztDelete(c), 1);
+        }
+        frames(1);
+    }
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{});
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// A channel made in a user buffer, in the pipe alone or added to the
+// application's pipe window, joined to a channel of the application and
+// viewing a scene of its own buffer, deleted before the merge with either
+// buffer current: it leaves the pipe's and the window's lists and the
+// other channel's group, lets its scene go, and its statistics go a few
+// frames later. Objects made afterwards take the freed ids, the frames
+// draw on, and the merge that follows brings nothing of it over.
+TEST(PipelineDeletion, ChannelsOfAnUnmergedBuffer)
+{
+    frametest::startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = newWindow(0, 0, 48, 32);
+    ztOpenPWin(pw);
+    ztChannel *app = ztNewChan(pipe);
+    ztChanScene(app, frametest::litScene({{-1, -1, 1, 1, 0}}));
+    // Joining channels keep their own scenes.
+    ztChanShare(app, ztGetChanShare(app) & ~(unsigned int)ZTCHAN_SHARE_SCENE);
+    frames(1);
+    ASSERT_EQ(channelsOf(pw), std::vector<ztChannel *>{app});
+
+    const struct {
+        const char *name;
+        bool inWindow, userCurrent;
+    } rows[] = {{"in the pipe, deleted with the user buffer current", false, true},
+                {"in the pipe, deleted with the application buffer current", false, false},
+                {"in a window, deleted with the user buffer current", true, true},
+                {"in a window, deleted with the application buffer current", true, false}};
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ztBuffer *user = ztNewBuffer();
+        ztSelectBuffer(user);
+        ztChannel *chan = ztNewChan(pipe);
+        ztScene *own = frametest::litScene({{-1, -1, 1, 1, 0}});
+        ztChanScene(chan, own);
+        if (row.inWindow) {
+            EXPECT_EQ(ztAddChan(pw, chan), 1);
+        }
+        EXPECT_EQ(ztAttachChan(app, chan), 1);
+        ztFrameStats *stats = ztGetChanFStats(chan);
+        ASSERT_NE(stats, nullptr);
+        ASSERT_EQ(ztGetPipeNumChans(pipe), 2);
+        if (!row.userCurrent)
+            ztSelectBuffer(_ztAppBuffer);
+        EXPECT_EQ(ztDelete(chan), 1);
+        ztSelectBuffer(_ztAppBuffer);
+
+        EXPECT_EQ(ztGetPipeNumChans(pipe), 1);
+        EXPECT_EQ(ztGetPipeChan(pipe, 0), app);
+        EXPECT_EQ(channelsOf(pw), std::vector<ztChannel *>{app});
+        EXPECT_EQ(app->zt_getNumGroup(), 0);
+        EXPECT_EQ(ztDelete(own), 1) << "the channel let its scene go";
+        newObjects();
+        ztPipeWindow *other = newWindow(50, 0, 16, 16);
+        frames(4);
+        EXPECT_EQ(ztMemory::getMemory(stats), nullptr) << "its statistics went";
+        EXPECT_EQ(ztGetPipeNumChans(pipe), 1);
+
+        ztSelectBuffer(user);
+        ztMergeBuffer();
+        ztSelectBuffer(_ztAppBuffer);
+        frames(2);
+        EXPECT_EQ(ztGetPipeNumChans(pipe), 1);
+        EXPECT_EQ(channelsOf(pw), std::vector<ztChannel *>{app});
+        EXPECT_EQ(ztDelete(other), 1);
+        EXPECT_EQ(ztDelete(user), 1);
+    }
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{});
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

@@ -1,8 +1,9 @@
 // Tile paging over tiles written by Python's struct: the layout and its
 // printed lines, the tile arithmetic, the initial window with and without
-// ZTPAGELODS, requests that follow the eye and their duplicate removal,
-// the residency checks, a paged terrain against the same forest given
-// whole, and damaged tiles.
+// ZTPAGELODS, requests that follow the eye (against the rule of the
+// window, tile by tile) and their duplicate removal, a page queue the
+// application drives, the residency checks, a paged terrain against the
+// same forest given whole, and damaged tiles.
 #include "forest.h"
 
 #include <ztList.h>
@@ -13,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <stdlib.h>
 
@@ -471,9 +474,9 @@ TEST(TerrainPaging, RequestsFollowTheEye)
 }
 
 // A window far wider than the grid (page size 30,000 over 8 by 8 tiles):
-// a change of tile looks at the 64 tiles that exist, not at the window's
-// area, and requests what it did before.
-TEST(TerrainPaging, AWindowWiderThanTheGridCostsTheGridsTiles)
+// a change of tile looks at the tiles it requests, at most the 64 that
+// exist, not at the window's area.
+TEST(TerrainPaging, AWindowWiderThanTheGridCostsAtMostTheGridsTiles)
 {
     unsetenv("ZTPAGELODS");
     const GridTiles grid(8);
@@ -487,12 +490,12 @@ TEST(TerrainPaging, AWindowWiderThanTheGridCostsTheGridsTiles)
         int holders;          // requests made (each a new holder)
     };
     const Step steps[] = {
-        {5, 5, 64, 64},     // the first tile: every tile enters
-        {6, 6, 0, 0},       // the same tile
-        {35, 55, 64, 0},    // tile (3, 5): all in the window already
-        {79, 79, 64, 0},    // tile (7, 7)
-        {-500, 900, 64, 0}, // tile (-50, 90): off the grid, the grid in reach
-        {-3e5f, 5, 0, 0},   // beyond the window's reach on x
+        {5, 5, 64, 64},    // the first tile: every tile enters
+        {6, 6, 0, 0},      // the same tile
+        {35, 55, 0, 0},    // tile (3, 5): all in the window already
+        {79, 79, 0, 0},    // tile (7, 7)
+        {-500, 900, 0, 0}, // tile (-50, 90): off the grid, the grid in reach
+        {-3e5f, 5, 0, 0},  // beyond the window's reach on x
     };
     long long before = t->getPageCandidates();
     for (const Step &s : steps) {
@@ -553,6 +556,8 @@ TEST(TerrainPaging, PageSizesPastThirtyThousandPageEveryTile)
         // requests them all again.
         configure(t.get());
         EXPECT_EQ(t->getLastTile(1, last), 0);
+        EXPECT_EQ(last[0], -30000);
+        EXPECT_EQ(last[1], -30000);
         EXPECT_EQ(blocks(t.get(), 1).find(','), std::string::npos);
         testing::internal::CaptureStdout();
         t->pageTiles();
@@ -577,13 +582,13 @@ TEST(TerrainPaging, AChangeOfTileCostsWorkInProportionToItsRequests)
         const GridTiles grid(s.tiles);
         Params p = grid.params(s.tiles);
         TerrainPtr t = grid.terrain(p);
-        const long long candidates = t->getPageCandidates(), work = t->getPageWork();
+        const long long work = t->getPageWork();
         t->setEyePoint(ztVec3(5.0f * s.tiles + 5, 5.0f * s.tiles + 5, 0), ztVec3(0, 0, 0));
         NotifyCapture notes(ZT_NFY_WARN);
         testing::internal::CaptureStdout();
         t->pageTiles();
         s.requests = holderLines(captured());
-        s.work = t->getPageCandidates() - candidates + t->getPageWork() - work;
+        s.work = t->getPageWork() - work;
         EXPECT_EQ(s.requests, (long long)s.tiles * s.tiles);
         EXPECT_EQ(blocks(t.get(), 1), ownTiles(s.tiles));
         EXPECT_TRUE(notes.messages().empty());
@@ -595,6 +600,283 @@ TEST(TerrainPaging, AChangeOfTileCostsWorkInProportionToItsRequests)
     // Four times the requests, four times the work.
     EXPECT_EQ(sizes[1].requests, 4 * sizes[0].requests);
     EXPECT_EQ(sizes[1].work, 4 * sizes[0].work);
+}
+
+namespace {
+
+// What a model of the window says is missing: the tiles of LOD lod's
+// window around tile (ex, ey), clipped to the grid, whose cell (the tile
+// modulo the cache, as wide as the window or the grid) does not hold
+// them, as "x,y " each.
+std::string windowMisses(ztTerrain *t, int lod, int ex, int ey)
+{
+    const short *page = t->getPageSize()[lod], *total = t->getTotalTiles()[lod];
+    const int cache[2] = {std::min<int>(total[0], 2 * page[0]),
+                          std::min<int>(total[1], 2 * page[1])};
+    int faces = 0;
+    t->getMaxTileMemSize(&faces, NULL);
+    std::string out;
+    for (int x = std::max(ex - page[0], 0); x < std::min(ex + page[0], (int)total[0]); x++)
+        for (int y = std::max(ey - page[1], 0); y < std::min(ey + page[1], (int)total[1]); y++) {
+            unsigned short held[2];
+            const int block = t->getFaceBase(lod, x % cache[0], y % cache[1]) / faces;
+            if (!t->getBlockTile(block, held) || held[0] != x || held[1] != y)
+                out += std::to_string(x) + "," + std::to_string(y) + " ";
+        }
+    return out;
+}
+
+// Moves the eye to the middle of tile (x, y) of 10-unit tiles and pages.
+void pageAt(ztTerrain *t, int x, int y)
+{
+    t->setEyePoint(ztVec3(10.0f * x + 5, 10.0f * y + 5, 0), ztVec3(0, 0, 0));
+    testing::internal::CaptureStdout();
+    t->pageTiles();
+    captured();
+}
+
+} // namespace
+
+// An application drives the page queue itself, as its interface allows,
+// between paging at eye tile (2, 2) and at (4, 4) (LOD 1: 8 by 8 tiles,
+// page size 2, 4 by 4 cells), with a request of its own for tile (1, 5),
+// which maps to the cell of the window's (5, 5). Whichever way, the call
+// reads every request, the newest for a cell wins, every cell of the
+// window holds its tile, the queue's settings stay the application's and
+// every holder is free again, once.
+TEST(TerrainPaging, TheApplicationDrivesThePageQueue)
+{
+    unsetenv("ZTPAGELODS");
+    const GridTiles grid(8);
+    struct Way {
+        const char *what;
+        std::function<void(ztQueue *, TerrainTile *)> drive;
+        int sortMode, inLow, inHigh;
+        size_t notices; // "Removing" and its continuation per request dropped
+    };
+    const Way ways[] = {
+        {"the service asked to stop, a NULL element",
+         [](ztQueue *q, TerrainTile *own) {
+             EXPECT_EQ(ztSignalAllQueueServiceProcs(q, ztGetQueueNumServiceProcs(q), ZT_QUEUE_STOP), 1);
+             ztInsertQueueElt(q, NULL);
+             ztInsertQueueElt(q, own);
+         },
+         1, 0, 5, 2},
+        {"a sort pass of the application's",
+         [](ztQueue *q, TerrainTile *own) {
+             ztInsertQueueElt(q, own);
+             ztNotifyQueueSortProc(q);
+             EXPECT_EQ(ztGetQueueNum(q), 0);
+         },
+         1, 0, 5, 0},
+        {"the sort mode off, a NULL element",
+         [](ztQueue *q, TerrainTile *own) {
+             ztQueueSortMode(q, 0);
+             ztInsertQueueElt(q, NULL);
+             ztInsertQueueElt(q, own);
+         },
+         0, 0, 5, 0},
+        {"the input range raised",
+         [](ztQueue *q, TerrainTile *own) {
+             ztQueueInputRange(q, 3, 5);
+             ztInsertQueueElt(q, own);
+         },
+         1, 3, 5, 2},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        Params p = grid.params(2);
+        TerrainPtr t = grid.terrain(p);
+        pageAt(t.get(), 2, 2);
+        ASSERT_EQ(windowMisses(t.get(), 1, 2, 2), "");
+        ztQueue *q = t->getPageQ();
+        TerrainTile *own = (TerrainTile *)ztMalloc(sizeof(TerrainTile), NULL);
+        *own = {t.get(), 1, 5, 1, 1, 1};
+        way.drive(q, own);
+
+        NotifyCapture notes(ZT_NFY_WARN);
+        pageAt(t.get(), 4, 4);
+        EXPECT_EQ(windowMisses(t.get(), 1, 4, 4), "");
+        short last[2];
+        EXPECT_EQ(t->getLastTile(1, last), 1);
+        EXPECT_EQ(last[0], 4);
+        EXPECT_EQ(last[1], 4);
+        EXPECT_EQ(notes.messages().size(), way.notices);
+        // Nothing waits, in the queue or its output.
+        EXPECT_EQ(q->getNum(), 0);
+        EXPECT_EQ(q->remove(), nullptr);
+        int low, high;
+        EXPECT_EQ(q->getSortMode(), way.sortMode);
+        q->getInputRange(&low, &high);
+        EXPECT_EQ(low, way.inLow);
+        EXPECT_EQ(high, way.inHigh);
+        q->getOutputRange(&low, &high);
+        EXPECT_EQ(low, 3);
+        EXPECT_EQ(high, 10);
+        // The 16 holders of the first window and the application's.
+        EXPECT_EQ(t->getFreeHolderQ()->getNum(), 17);
+    }
+}
+
+namespace {
+
+// The requests each sort pass receives, as (LOD, x, y), recorded before
+// the terrain's sort.
+std::vector<std::array<int, 3>> sortedRequests;
+
+void recordingSort(ztQueueSortFuncData *data)
+{
+    for (int k = 0; k < data->list->getNum(); k++) {
+        const TerrainTile *tile = (const TerrainTile *)data->list->get(k);
+        sortedRequests.push_back({tile->lod, tile->x, tile->y});
+    }
+    ztTerrain::sortPageQFunc(data);
+}
+
+} // namespace
+
+// Requests against the rule they follow, tile by tile, over random layouts
+// (two or three LODs, grids of 1 to 12 tiles a side, page sizes 0 to 6,
+// 30,000 and 32,767), near steps, far jumps and layouts made anew: each
+// call requests exactly the tiles of each moved LOD's window, clipped to
+// the grid, that tileInMemory leaves out of the last window (all of them
+// before a LOD's first requests), looks at no other tile, and leaves every
+// cell of the last window holding its tile.
+TEST(TerrainPaging, RequestsAreTheTilesTheLastWindowDoesNotHold)
+{
+    unsetenv("ZTPAGELODS");
+    Scratch dir;
+    const std::string prefix = dir.path("t");
+    const int32_t empty[2] = {0, 0};
+    char name[64];
+    for (int lod = 0; lod < 3; lod++)
+        for (int x = 0; x < (lod ? 12 : 1); x++)
+            for (int y = 0; y < (lod ? 12 : 1); y++) {
+                snprintf(name, sizeof name, "%02d%03d%03d.asd", lod, x, y);
+                writeBytes(prefix + name, empty, sizeof empty);
+            }
+    std::mt19937 random(119);
+    auto pick = [&](int lo, int hi) { return lo + (int)(random() % (unsigned)(hi - lo + 1)); };
+    for (int layout = 0; layout < 40; layout++) {
+        Params p;
+        p.add(1, 1, 1, 1, 100, 100);
+        const int lods = pick(2, 3);
+        for (int i = 1; i < lods; i++) {
+            short page[2];
+            for (short &a : page)
+                a = (short)(pick(0, 9) < 8 ? pick(0, 6) : pick(0, 1) ? 30000 : 32767);
+            p.add(page[0], page[1], (short)pick(1, 12), (short)pick(1, 12), (float)pick(1, 4),
+                  (float)pick(1, 4));
+        }
+        TerrainPtr t = newTerrain();
+        p.apply(t.get(), 1, 1, prefix.c_str());
+        configure(t.get());
+        t->initPaging(1);
+        t->getPageQ()->setSortFunc(recordingSort);
+        float eye[2] = {(float)pick(-10, 50), (float)pick(-10, 50)};
+        for (int step = 0; step < 30; step++) {
+            SCOPED_TRACE("seed 119, layout " + std::to_string(layout) + ", step " +
+                         std::to_string(step));
+            const int kind = pick(0, 9);
+            if (kind == 0) {
+                configure(t.get()); // a new layout holds nothing
+                for (int i = 1; i < lods; i++) {
+                    short none[2];
+                    EXPECT_EQ(t->getLastTile(i, none), 0);
+                    EXPECT_EQ(none[0], -30000);
+                    EXPECT_EQ(none[1], -30000);
+                }
+            }
+            for (float &e : eye)
+                e = kind < 4 ? (float)pick(-40, 90) : e + (float)pick(-6, 6);
+            const ztVec3 at(eye[0] + 0.5f, eye[1] + 0.5f, 0);
+            t->setEyePoint(at, ztVec3(0, 0, 0));
+
+            // The rule, over every tile of each grid.
+            short eyeTiles[ZTASD_MAX_LODS][2], last[ZTASD_MAX_LODS][2];
+            int known[ZTASD_MAX_LODS];
+            t->locateTile(eyeTiles, at);
+            std::vector<std::array<int, 3>> want;
+            for (int i = 1; i < lods; i++) {
+                known[i] = t->getLastTile(i, last[i]);
+                const int ex = eyeTiles[i][0], ey = eyeTiles[i][1];
+                if (known[i] && ex == last[i][0] && ey == last[i][1])
+                    continue;
+                const short *page = &p.page[2 * i], *total = &p.total[2 * i];
+                for (int x = 0; x < total[0]; x++)
+                    for (int y = 0; y < total[1]; y++)
+                        if (x >= ex - page[0] && x < ex + page[0] && y >= ey - page[1] &&
+                            y < ey + page[1] &&
+                            (!known[i] || !t->tileInMemory(eyeTiles, x - ex, y - ey, last, i)))
+                            want.push_back({i, x, y});
+            }
+
+            sortedRequests.clear();
+            const long long looked = t->getPageCandidates();
+            testing::internal::CaptureStdout();
+            t->pageTiles();
+            captured();
+            std::vector<std::array<int, 3>> got = sortedRequests;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, want);
+            EXPECT_EQ(t->getPageCandidates() - looked, (long long)want.size());
+            EXPECT_EQ(t->getPageQ()->getNum(), 0);
+            for (int i = 1; i < lods; i++) {
+                short now[2];
+                const int isKnown = t->getLastTile(i, now);
+                const short *expect = want.empty() ? last[i] : eyeTiles[i];
+                EXPECT_EQ(isKnown, want.empty() ? known[i] : 1) << "LOD " << i;
+                EXPECT_EQ(now[0], expect[0]) << "LOD " << i;
+                EXPECT_EQ(now[1], expect[1]) << "LOD " << i;
+                if (isKnown) {
+                    EXPECT_EQ(windowMisses(t.get(), i, now[0], now[1]), "") << "LOD " << i;
+                }
+            }
+        }
+    }
+}
+
+// A window of 2,048 by 1 tiles (page size 1,024 over a row of 4,096 tiles,
+// none of them on disk): a step looks at the strip it brings in, and the
+// call's work, counted, is in proportion to that strip; a jump costs the
+// new window, clipped to the row.
+TEST(TerrainPaging, AStepLooksOnlyAtTheStripItBringsIn)
+{
+    unsetenv("ZTPAGELODS");
+    Scratch dir;
+    const std::string prefix = dir.path("t");
+    Params p;
+    p.add(1, 1, 1, 1, 40960, 40960);
+    p.add(1024, 1, 4096, 1, 10, 10);
+    TerrainPtr t = newTerrain();
+    p.apply(t.get(), 1, 1, prefix.c_str());
+    configure(t.get());
+    {
+        NotifyCapture quiet(ZT_NFY_WARN);
+        t->initPaging(1);
+    }
+    struct Step {
+        int x;
+        long long requests;
+    } steps[] = {
+        {2000, 2048}, // the first window
+        {2001, 1},    // one column enters
+        {2000, 2},    // and the last window's first column, by tileInMemory's rule
+        {2006, 6},
+        {3500, 1066}, // the window clipped to the row, less what it holds
+        {100, 1124},  // nothing of the last window
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.x);
+        const long long looked = t->getPageCandidates(), work = t->getPageWork();
+        NotifyCapture notes(ZT_NFY_WARN);
+        pageAt(t.get(), s.x, 0);
+        // Each request read once: its file is missing.
+        EXPECT_EQ((long long)notes.messages().size(), s.requests);
+        EXPECT_EQ(t->getPageCandidates() - looked, s.requests);
+        EXPECT_GE(t->getPageWork() - work, s.requests);
+        EXPECT_LE(t->getPageWork() - work, 3 * s.requests);
+    }
 }
 
 // Requests are read in the sorted order, the newest first: the warnings of
