@@ -11,6 +11,7 @@
 
 #include "loaders/fuzzload.h"
 #include "sidebyside.h"
+#include "tempfile.h"
 
 #include <zt.h>
 #include <ztNotify.h>
@@ -19,7 +20,6 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -27,30 +27,10 @@ namespace {
 
 void quiet(ztNotifyData *) {}
 
-// The file of a drawing in /tmp, removed at exit; an empty path when the
-// drawing could not be written.
-struct TempDrawing {
-    std::string path;
-    explicit TempDrawing(const char *stem)
-    {
-        std::string name = std::string("/tmp/") + stem + "_XXXXXX";
-        close(mkstemp(&name[0]));
-        unlink(name.c_str());
-        path = name + ".dxf";
-    }
-    ~TempDrawing()
-    {
-        if (!path.empty())
-            unlink(path.c_str());
-    }
-    TempDrawing(const TempDrawing &) = delete;
-    TempDrawing &operator=(const TempDrawing &) = delete;
-};
-
 // A drawing of `copies` copies (columns x rows as near square as they
 // divide), written by the tests' ezdxf script.
-struct Drawing : TempDrawing {
-    explicit Drawing(int copies) : TempDrawing("zt_dxfgrowth")
+struct Drawing : TempFile {
+    explicit Drawing(int copies) : TempFile("zt_dxfgrowth", ".dxf")
     {
         int rows = (int)sqrt((double)copies);
         while (copies % rows != 0)
@@ -63,8 +43,8 @@ struct Drawing : TempDrawing {
 };
 
 // A drawing of n kinds of entity that are not drawn, each met twice.
-struct Kinds : TempDrawing {
-    explicit Kinds(int n) : TempDrawing("zt_dxfkinds")
+struct Kinds : TempFile {
+    explicit Kinds(int n) : TempFile("zt_dxfkinds", ".dxf")
     {
         std::string d = "  0\nSECTION\n  2\nENTITIES\n";
         for (int twice = 0; twice < 2; twice++)

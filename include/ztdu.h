@@ -139,8 +139,10 @@ extern ZTDLLEXPORT int ztdGetMesherMode(int mode);
 
 /* The work the builders' splitting of concave polygons has done in the
  * process (corners tested against triangles and index cells visited),
- * for tests and benchmarks of how it grows with the corners. */
+ * and how many of those polygons it found to cross themselves, for tests
+ * and benchmarks of how it grows with the corners. */
 extern ZTDLLEXPORT unsigned long long _ztdGetSplitWork(void);
+extern ZTDLLEXPORT unsigned long long _ztdGetSplitCrossings(void);
 
 /* ---- the global builder ---- */
 extern ZTDLLEXPORT void ztdResetBldrGeometry(void);
@@ -158,6 +160,23 @@ extern ZTDLLEXPORT int ztdAddBldrGeom(ztdGeom *geoms, int n);
  * split as that one was, as ztdAddGeomCopy does; taken as
  * ztdAddBldrGeom takes it otherwise. Answers 1 when kept. */
 extern ZTDLLEXPORT int ztdAddBldrGeomCopy(ztdGeom *geom);
+/* How a polygon was split into triangles, kept to draw moved copies of
+ * it later (a block's faces at each of its references) without splitting
+ * it again. */
+typedef struct ztdSplit ztdSplit;
+/* A new record of how the last polygon the global builder took was
+ * split (the caller's, freed with ztdDelSplit); NULL when the last record
+ * taken was no polygon of area. */
+extern ZTDLLEXPORT ztdSplit *ztdNewBldrSplit(void);
+extern ZTDLLEXPORT void ztdDelSplit(ztdSplit *split);
+/* Copies one record that holds the polygon of `split` with its corners
+ * moved, under the current state: split into the triangles that one was
+ * split into (turned where the one faces its normals and the other does
+ * not), as ztdAddGeomCopy does; a record of another kind or corner count
+ * is taken as ztdAddBldrGeom takes it. It is then the last polygon the
+ * global builder took. Answers 1 when kept; -1, with nothing kept, when
+ * the copy does not fit the budget of the load under way. */
+extern ZTDLLEXPORT int ztdAddBldrGeomSplit(ztdGeom *geom, const ztdSplit *split);
 /* A group of one geode per distinct builder state, holding all the
  * primitives added since the last reset; NULL when there are none. */
 extern ZTDLLEXPORT ztNode *ztdBuild(void);

@@ -45,8 +45,9 @@
 #   split     the geometry builder's polygon splitter alone, each input an
 #             outline of whole-number corners; one that does not cross
 #             itself must be split exactly (no triangle turned back, the
-#             triangles' sides adding up to its own), one that crosses
-#             itself within the bound on the work (seeds: keyholes, spikes
+#             triangles' sides adding up to its own) and never be taken for
+#             one that does, one that crosses itself within the bound on the
+#             work, the smaller one once it is found to (seeds: keyholes, spikes
 #             and slits of no width in line with corners, nested keyholes
 #             and walks, in build/fuzz/seeds-split)
 # For example, a million inputs of the .zti reader:

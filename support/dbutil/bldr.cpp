@@ -195,19 +195,21 @@ int ztdGeoBldr::add(ztdGeom *g)
         if (concave)
             g->flags |= ZTD_GEOM_CONCAVE;
         emitTriangles(out, g, tris, size, computeNormals && out.nbind == ZTD_OFF);
-        last = Split{true, n, reversed, concave, std::move(tris)};
+        last = ztdSplit{true, n, reversed, concave, std::move(tris)};
     } else {
         return 0;
     }
     return keep(out);
 }
 
-int ztdGeoBldr::addCopy(ztdGeom *g)
+int ztdGeoBldr::addCopy(ztdGeom *g, const ztdSplit &split)
 {
     const int n = g->numVerts;
-    if (!last.valid || g->primtype != ZTD_POLYGON || n != last.corners || g->coords == NULL ||
+    if (!split.valid || g->primtype != ZTD_POLYGON || n != split.corners || g->coords == NULL ||
         n > g->maxVerts)
         return add(g);
+    if (&split != &last)
+        last = split;
     Prims out = bindingsOf(g);
     V3 normal;
     double size;
@@ -242,6 +244,25 @@ int ztdGeoBldr::addCopy(ztdGeom *g)
     }
     emitTriangles(out, g, *tris, size, facets);
     return keep(out);
+}
+
+// Memory that runs out while a primitive is taken leaves it out: the
+// caller hears of it, and no exception leaves the library.
+static void outOfMemory(const char *entry, const char *what)
+{
+    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s() Out of memory: %s.", entry, what);
+}
+
+int ztdGeoBldr::takeCopy(ztdGeom *g, const ztdSplit &split, const char *entry)
+{
+    if (!ztdTakeLoadTriangles(ztdPrimitivesOf(g)))
+        return -1;
+    try {
+        return addCopy(g, split);
+    } catch (const std::bad_alloc &) {
+        outOfMemory(entry, "the copy is left out");
+        return 0;
+    }
 }
 
 namespace {
@@ -343,13 +364,6 @@ extern "C" int ztdGetGeoBldrMode(ztdGeoBldr *bldr, int mode)
     return m ? *m : -1;
 }
 
-// Memory that runs out while a primitive is taken leaves it out: the
-// caller hears of it, and no exception leaves the library.
-static void outOfMemory(const char *entry, const char *what)
-{
-    ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s() Out of memory: %s.", entry, what);
-}
-
 extern "C" int ztdAddGeom(ztdGeoBldr *bldr, ztdGeom *geoms, int n)
 {
     ZT_CHECK(bldr, ztdGeoBldr, 0);
@@ -370,14 +384,7 @@ extern "C" int ztdAddGeomCopy(ztdGeoBldr *bldr, ztdGeom *geom)
 {
     ZT_CHECK(bldr, ztdGeoBldr, 0);
     ZT_CHECK(geom, ztdGeom, 0);
-    if (!ztdTakeLoadTriangles(ztdPrimitivesOf(geom)))
-        return -1;
-    try {
-        return bldr->addCopy(geom);
-    } catch (const std::bad_alloc &) {
-        outOfMemory("ztdAddGeomCopy", "the copy is left out");
-        return 0;
-    }
+    return bldr->takeCopy(geom, bldr->last, "ztdAddGeomCopy");
 }
 
 extern "C" ztList *ztdBuildGSets(ztdGeoBldr *bldr)

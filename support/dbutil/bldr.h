@@ -7,6 +7,15 @@
 
 #include <vector>
 
+// How a polygon was split: its corner count, whether it was turned to
+// face its normals, and its triangles as corner triples.
+struct ztdSplit {
+    bool valid = false;
+    int corners = 0;
+    bool reversed = false, concave = false;
+    std::vector<int> tris;
+};
+
 struct ztdGeoBldr {
     struct Prims {
         int type; // ZTGS_POINTS, ZTGS_LINES or ZTGS_TRIS
@@ -19,18 +28,17 @@ struct ztdGeoBldr {
     int autoOrient = 0;
     int collapse = 0;
     std::vector<Prims> prims;
-    // How the last polygon added was split: its corner count, whether it
-    // was turned to face its normals, and its triangles as corner triples.
-    struct Split {
-        bool valid = false;
-        int corners = 0;
-        bool reversed = false, concave = false;
-        std::vector<int> tris;
-    } last;
+    // How the last polygon added was split.
+    ztdSplit last;
 
     int add(ztdGeom *geom);
-    // A polygon of the last one's corners moved: split as that one was.
-    int addCopy(ztdGeom *geom);
+    // A polygon of the split one's corners moved: split as that one was
+    // (it is the last polygon added then).
+    int addCopy(ztdGeom *geom, const ztdSplit &split);
+    // The same, the copy's triangles first counted against the load's
+    // budget: -1 when they do not fit. `entry` names the caller in the
+    // warning when memory runs out.
+    int takeCopy(ztdGeom *geom, const ztdSplit &split, const char *entry);
     ztList *build();
 
   private:

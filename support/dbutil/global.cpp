@@ -10,6 +10,7 @@
 #include <ztNotify.h>
 
 #include "bldr.h"
+#include "libqv/runtime/capi.h"
 
 #include <map>
 #include <memory>
@@ -194,6 +195,32 @@ extern "C" int ztdAddBldrGeomCopy(ztdGeom *geom)
     const bool same = global().last == b;
     global().last = b;
     return same ? ztdAddGeomCopy(b, geom) : ztdAddGeom(b, geom, 1);
+}
+
+extern "C" ztdSplit *ztdNewBldrSplit(void)
+{
+    const ztdGeoBldr *b = global().last;
+    if (b == NULL || !b->last.valid)
+        return NULL;
+    try {
+        return new ztdSplit(b->last);
+    } catch (const std::bad_alloc &) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztdNewBldrSplit() Out of memory.");
+        return NULL;
+    }
+}
+
+extern "C" void ztdDelSplit(ztdSplit *split) { delete split; }
+
+extern "C" int ztdAddBldrGeomSplit(ztdGeom *geom, const ztdSplit *split)
+{
+    ZT_CHECK(geom, ztdGeom, 0);
+    ZT_CHECK(split, ztdSplit, 0);
+    ztdGeoBldr *b = currentBldr("ztdAddBldrGeomSplit", 1);
+    if (b == NULL)
+        return 0;
+    global().last = b;
+    return b->takeCopy(geom, *split, "ztdAddBldrGeomSplit");
 }
 
 extern "C" ztNode *ztdBuild(void)

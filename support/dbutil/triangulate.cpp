@@ -12,7 +12,17 @@ namespace ztdu {
 
 namespace {
 
-unsigned long long totalWork = 0;
+// The work of splitting polygons, and the polygons found to cross
+// themselves, in the process.
+unsigned long long totalWork = 0, totalCrossing = 0;
+
+// The bounds on the work of one split of n corners, in units of
+// n log2 n (and a little more for the smallest): any polygon's, and that
+// of one found to cross itself.
+const double kWorkBound = 256;
+const unsigned long long kWorkBase = 1ULL << 20;
+const double kCrossingBound = 16;
+const unsigned long long kCrossingBase = 4096;
 
 // Polygons of up to this many corners clip the ear of the smallest index
 // first.
@@ -25,6 +35,12 @@ const double kRounding = 1.0 / 4194304.0;
 
 // How much wider the allowance of the last round is.
 const double kWidest = 8;
+
+// How far, in allowances of the polygon's corners (the largest), two
+// edges must run across each other to be taken as crossing: twice what
+// the last round allows, so that no ear it cuts makes a crossing of the
+// rest.
+const double kCrossing = 2 * kWidest;
 
 // Places of more corners than this keep their rays in order of their
 // direction, so that those entering a triangle are found without going
@@ -54,6 +70,23 @@ bool inLine(P2 a, P2 b, P2 c, double allow)
 // How far single precision may have moved the corner: two steps of a
 // float at its largest coordinate.
 double allowance(const V3 &c) { return std::max({fabs(c.x), fabs(c.y), fabs(c.z)}) * kRounding; }
+
+// Whether the segments ab and cd cross each other, each running from one
+// side of the other's line to the other, its ends further than `margin`
+// (a distance) from that line: so far that no rounding of the corners
+// puts them in line, and no outline that does not cross itself has two
+// such edges.
+bool crossing(P2 a, P2 b, P2 c, P2 d, double margin)
+{
+    const P2 ab = minus(b, a), cd = minus(d, c);
+    const double m1 = margin * length(ab), m2 = margin * length(cd);
+    if (!(m1 > 0 && m2 > 0))
+        return false;
+    const double c1 = cross2(ab, minus(c, a)), c2 = cross2(ab, minus(d, a)),
+                 c3 = cross2(cd, minus(a, c)), c4 = cross2(cd, minus(b, c));
+    return ((c1 > m1 && c2 < -m1) || (c1 < -m1 && c2 > m1)) &&
+           ((c3 > m2 && c4 < -m2) || (c3 < -m2 && c4 > m2));
+}
 
 // A line a point must lie to the left of by at least `reach` (times the
 // line's length; negative to reach past it).
@@ -206,6 +239,207 @@ class PlaceIndex {
     std::vector<Node> nodes_;
 };
 
+// Looks for two edges of an outline that cross each other (crossing()
+// above) by sweeping a line across the plane: the edges the line meets
+// are kept in their order along it, and each edge is held against its
+// neighbours there when it comes and when an edge between them leaves
+// (the line is taken as turned a little, so that of points on one
+// vertical the lower is met first). Edges that cross nothing else before
+// crossing each other come side by side before they cross: such a pair
+// is found, in time about n log n. The order is kept in a tree (a treap)
+// that comparisons rounding answers wrongly can misplace an edge in but
+// not break; a pair is reported only when it does cross.
+class CrossingSweep {
+  public:
+    // The outline's corners q in order; how far edges must cross.
+    CrossingSweep(const std::vector<P2> &q, double margin) : margin_(margin)
+    {
+        const size_t n = q.size();
+        for (size_t i = 0; i < n; i++) {
+            P2 a = q[i], b = q[(i + 1) % n];
+            if (a.x == b.x && a.y == b.y)
+                continue;
+            if (b.x < a.x || (b.x == a.x && b.y < a.y))
+                std::swap(a, b);
+            edges_.push_back({a, b});
+        }
+        nodes_.resize(edges_.size());
+    }
+
+    // Whether a pair crosses; the work (comparisons and checks) counted,
+    // and the sweep given up past `limit`.
+    bool find(unsigned long long &work, unsigned long long limit)
+    {
+        // The ends of the edges in the order met: each edge comes at its
+        // lower end and leaves at its upper one, those leaving a point
+        // before those coming at it.
+        struct Event {
+            P2 at;
+            int comes, edge;
+        };
+        std::vector<Event> events;
+        events.reserve(2 * edges_.size());
+        for (size_t k = 0; k < edges_.size(); k++) {
+            events.push_back({edges_[k].lo, 1, (int)k});
+            events.push_back({edges_[k].hi, 0, (int)k});
+        }
+        std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
+            return std::make_tuple(a.at.x, a.at.y, a.comes, a.edge) <
+                   std::make_tuple(b.at.x, b.at.y, b.comes, b.edge);
+        });
+        for (size_t k = events.size(); k > 1; k >>= 1) // the sort's work
+            work += events.size();
+        work_ = &work;
+        for (const Event &e : events) {
+            if (work > limit)
+                return false;
+            at_ = e.at;
+            if (e.comes) {
+                insert(e.edge);
+                if (meets(e.edge, neighbour(e.edge, 0)) || meets(e.edge, neighbour(e.edge, 1)))
+                    return true;
+            } else {
+                const int below = neighbour(e.edge, 0), above = neighbour(e.edge, 1);
+                remove(e.edge);
+                if (meets(below, above))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    struct Edge {
+        P2 lo, hi; // its ends, the lower (of x, then of y) first
+    };
+    struct Node {
+        int child[2] = {-1, -1}, up = -1;
+        unsigned rank = 0;
+    };
+
+    // Where the sweep meets the edge: y along it at the point's x (at
+    // the point's y, within its ends, on a vertical edge).
+    double yAt(const Edge &e) const
+    {
+        if (e.hi.x == e.lo.x)
+            return std::min(std::max(at_.y, e.lo.y), e.hi.y);
+        if (at_.x <= e.lo.x)
+            return e.lo.y;
+        if (at_.x >= e.hi.x)
+            return e.hi.y;
+        return e.lo.y + (e.hi.y - e.lo.y) * ((at_.x - e.lo.x) / (e.hi.x - e.lo.x));
+    }
+
+    // Whether edge e lies below edge f along the sweep: lower where it
+    // meets them, else the one turned less from +x (below past that
+    // point), else the first.
+    bool below(int e, int f)
+    {
+        (*work_)++;
+        const Edge &a = edges_[(size_t)e], &b = edges_[(size_t)f];
+        const double ya = yAt(a), yb = yAt(b);
+        if (ya != yb)
+            return ya < yb;
+        const double turn = cross2(minus(a.hi, a.lo), minus(b.hi, b.lo));
+        return turn != 0 ? turn > 0 : e < f;
+    }
+
+    bool meets(int e, int f)
+    {
+        if (e < 0 || f < 0)
+            return false;
+        (*work_)++;
+        const Edge &a = edges_[(size_t)e], &b = edges_[(size_t)f];
+        return crossing(a.lo, a.hi, b.lo, b.hi, margin_);
+    }
+
+    // Node x takes its parent's place.
+    void rotate(int x)
+    {
+        Node &nx = nodes_[(size_t)x];
+        const int p = nx.up;
+        Node &np = nodes_[(size_t)p];
+        const int side = np.child[1] == x, g = np.up;
+        np.child[side] = nx.child[!side];
+        if (np.child[side] >= 0)
+            nodes_[(size_t)np.child[side]].up = p;
+        nx.child[!side] = p;
+        np.up = x;
+        nx.up = g;
+        if (g < 0)
+            root_ = x;
+        else
+            nodes_[(size_t)g].child[nodes_[(size_t)g].child[1] == p] = x;
+    }
+
+    void insert(int e)
+    {
+        Node &n = nodes_[(size_t)e];
+        n = Node();
+        seed_ ^= seed_ << 13, seed_ ^= seed_ >> 17, seed_ ^= seed_ << 5;
+        n.rank = seed_;
+        if (root_ < 0) {
+            root_ = e;
+            return;
+        }
+        for (int k = root_;;) {
+            const int side = !below(e, k);
+            Node &nk = nodes_[(size_t)k];
+            if (nk.child[side] < 0) {
+                nk.child[side] = e;
+                n.up = k;
+                break;
+            }
+            k = nk.child[side];
+        }
+        while (n.up >= 0 && nodes_[(size_t)n.up].rank < n.rank) {
+            (*work_)++;
+            rotate(e);
+        }
+    }
+
+    void remove(int e)
+    {
+        Node &n = nodes_[(size_t)e];
+        while (n.child[0] >= 0 && n.child[1] >= 0) {
+            (*work_)++;
+            const int l = n.child[0], r = n.child[1];
+            rotate(nodes_[(size_t)l].rank > nodes_[(size_t)r].rank ? l : r);
+        }
+        const int child = n.child[0] >= 0 ? n.child[0] : n.child[1], p = n.up;
+        if (child >= 0)
+            nodes_[(size_t)child].up = p;
+        if (p < 0)
+            root_ = child;
+        else
+            nodes_[(size_t)p].child[nodes_[(size_t)p].child[1] == e] = child;
+        n = Node();
+    }
+
+    // The edge next below (side 0) or above (side 1) edge e, or -1.
+    int neighbour(int e, int side) const
+    {
+        int k = nodes_[(size_t)e].child[side];
+        if (k >= 0) {
+            while (nodes_[(size_t)k].child[!side] >= 0)
+                k = nodes_[(size_t)k].child[!side];
+            return k;
+        }
+        for (k = e; nodes_[(size_t)k].up >= 0; k = nodes_[(size_t)k].up)
+            if (nodes_[(size_t)nodes_[(size_t)k].up].child[!side] == k)
+                return nodes_[(size_t)k].up;
+        return -1;
+    }
+
+    const double margin_;
+    std::vector<Edge> edges_;
+    std::vector<Node> nodes_; // each edge's, while the sweep meets it
+    int root_ = -1;
+    P2 at_ = {0, 0};       // the point the sweep is at
+    unsigned seed_ = 2463534242u;
+    unsigned long long *work_ = NULL;
+};
+
 // Ear clipping over the corners still in the polygon, kept as a ring.
 //
 // What it keeps true: the outline bounds a region it winds about once
@@ -246,12 +480,18 @@ class PlaceIndex {
 // the corner found inside its triangle is clipped, the corner whose edge
 // crosses into it gets other edges, or one of its own neighbours changes
 // (a corner's triangle changes with its neighbours only). Past the budget
-// of work the clipping stops.
+// of work the clipping stops. An outline found to cross itself has a
+// smaller budget: two of its edges crossing each other (found by a sweep
+// first, or as an edge crossing into an ear crosses one of the ear's own
+// sides), or the outline winding about an ear's inside three times or
+// more, or twice or more the wrong way (rounding may leave slivers of an
+// outline that does not cross itself wound about twice, or once the
+// wrong way).
 class EarClipper {
   public:
     EarClipper(const std::vector<V3> &p, const std::vector<P2> &q, unsigned long long budget,
-               bool byRank)
-        : p_(p), q_(q), allow_(p.size()), budget_(budget),
+               unsigned long long crossingBudget, bool byRank)
+        : p_(p), q_(q), allow_(p.size()), budget_(budget), crossingBudget_(crossingBudget),
           byRank_(byRank), n_((int)p.size()), prev_((size_t)n_), next_((size_t)n_),
           stamp_((size_t)n_, 0), blocks_((size_t)n_), edgeBlocks_((size_t)n_),
           rank_((size_t)n_), waiting_((size_t)n_, false), place_((size_t)n_),
@@ -262,6 +502,7 @@ class EarClipper {
             prev_[(size_t)i] = (i + n_ - 1) % n_, next_[(size_t)i] = (i + 1) % n_;
             edge_[(size_t)i] = owner_[(size_t)i] = i;
             allow_[(size_t)i] = allowance(p[(size_t)i]);
+            crossMargin_ = std::max(crossMargin_, kCrossing * allow_[(size_t)i]);
         }
         makePlaces();
     }
@@ -270,6 +511,8 @@ class EarClipper {
     {
         std::vector<int> tris;
         tris.reserve(3 * (size_t)(n_ - 2));
+        if (CrossingSweep(q_, crossMargin_).find(work_, crossingBudget_))
+            crossed();
         findThrough();
         for (int i = 0; i < n_; i++)
             changed(i);
@@ -322,6 +565,7 @@ class EarClipper {
         for (size_t k = 1; k + 1 < rest.size(); k++)
             tris.insert(tris.end(), {rest[0], rest[k], rest[k + 1]});
         totalWork += work_;
+        totalCrossing += crossing_;
         return tris;
     }
 
@@ -369,6 +613,13 @@ class EarClipper {
         edge_[(size_t)u] = (int)owner_.size();
         owner_.push_back(u);
     }
+    // The outline crosses itself: the smaller budget holds.
+    void crossed()
+    {
+        crossing_ = true;
+        budget_ = std::min(budget_, crossingBudget_);
+    }
+
     // Corner a leaves by what was corner b's edge.
     void takeEdge(int a, int b)
     {
@@ -672,7 +923,7 @@ class EarClipper {
     // Whether the edge from u to v crosses into the triangle, deeper than
     // the round's allowance: no side of the triangle has both its ends
     // outside, and the triangle's corners lie on both sides of its line.
-    bool crossesInto(const Tri &t, P2 u, P2 v) const
+    bool crossesInto(const Tri &t, P2 u, P2 v)
     {
         work_++;
         const double tol = t.tol;
@@ -689,6 +940,11 @@ class EarClipper {
             left = left || s > tol;
             right = right || s < -tol;
         }
+        // The edge and the ear's sides ab and bc are the outline's.
+        if (left && right && !crossing_ &&
+            (crossing(u, v, t.v[0], t.v[1], crossMargin_) ||
+             crossing(u, v, t.v[1], t.v[2], crossMargin_)))
+            crossed();
         return left && right;
     }
 
@@ -843,7 +1099,10 @@ class EarClipper {
             if (w >= 0)
                 return w == 1;
         }
-        return windingAbout(t) == 1;
+        const int w = windingAbout(t);
+        if (w < -1 || w > 2)
+            crossed();
+        return w == 1;
     }
 
     // The winding of the outline about the triangle's inside near its
@@ -927,10 +1186,13 @@ class EarClipper {
     const std::vector<V3> &p_;
     const std::vector<P2> &q_;
     std::vector<double> allow_; // how far rounding may have moved each corner
+    double crossMargin_ = 0;    // how far edges must cross (crossing())
     // What the round allows, and how far searches reach out of a triangle
     // or off an edge, in allowances of the corners: none in the first.
     double tol_ = 0, reach_ = 1;
-    const unsigned long long budget_;
+    unsigned long long budget_;
+    const unsigned long long crossingBudget_;
+    bool crossing_ = false; // found to cross itself
     const bool byRank_;
     mutable unsigned long long work_ = 0;
     const int n_;
@@ -1011,16 +1273,18 @@ std::vector<int> splitRing(const std::vector<V3> &p, V3 normal, bool &concave)
         if (finite) {
             // A polygon that does not cross itself takes a small multiple
             // of n log n; only polygons that cross themselves come near
-            // this.
-            double log2n = 1;
+            // the first bound, and those found to get the second.
+            double nlogn = n;
             for (int k = n; k > 1; k >>= 1)
-                log2n++;
+                nlogn += n;
             const unsigned long long budget =
-                (1ULL << 20) + (unsigned long long)(256.0 * n * log2n);
+                kWorkBase + (unsigned long long)(kWorkBound * nlogn);
+            const unsigned long long crossing =
+                kCrossingBase + (unsigned long long)(kCrossingBound * nlogn);
             // Up to the corners a model commonly gives a polygon, the
             // triangles are those of the smallest index first, as they
             // always were.
-            return EarClipper(p, q, budget, n > kByIndex).run();
+            return EarClipper(p, q, budget, crossing, n > kByIndex).run();
         }
     }
     // Convex, or with corners past any number: a fan.
@@ -1062,3 +1326,5 @@ std::vector<int> splitPolygon(const std::vector<V3> &p, V3 normal, bool &concave
 } // namespace ztdu
 
 extern "C" unsigned long long _ztdGetSplitWork(void) { return ztdu::totalWork; }
+
+extern "C" unsigned long long _ztdGetSplitCrossings(void) { return ztdu::totalCrossing; }

@@ -49,7 +49,10 @@ inline double turn(const std::vector<V3> &p, int a, int b, int c, V3 normal)
 // no ear left (a polygon that crosses itself) goes as a fan of the
 // corners left, in their order. A polygon that does not cross itself
 // takes time about n log n; any polygon takes work bounded by a multiple
-// of that, past which the corners left are fanned.
+// of that (256 n log2 n), past which the corners left are fanned, and one
+// found to cross itself (two of its edges crossing, or the outline
+// winding about a point three times or more, or twice the wrong way) a
+// much smaller multiple (16 n log2 n).
 std::vector<int> splitPolygon(const std::vector<V3> &p, V3 normal, bool &concave);
 
 } // namespace ztdu

@@ -1,8 +1,9 @@
 /* The database-utility and utility libraries from C: split a keyhole, a
  * U with a corner given twice, a triangle with a bent tail of no width
  * and spikes of no width in line through a corner through a private
- * builder, build a
- * square through the global builder, walk what it built, bound it, find its
+ * builder (none taken for an outline that crosses itself), build a
+ * square and a copy of it split as it was through the global builder,
+ * walk what it built, bound it, find its
  * closest point, keep objects in the auto list, put a clip-centre node
  * of each kind above it, and refuse a NULL object. */
 #include <qv.h>
@@ -86,6 +87,7 @@ int main(void)
 {
     ztdGeom *g;
     ztdGeoBldr *b;
+    ztdSplit *split;
     ztList *gsets;
     ztNode *root;
     ztuAutoList *list;
@@ -113,7 +115,7 @@ int main(void)
     ztuInit();
 
     if (splitArea(keyhole, 10) != 12.0 || splitArea(u, 9) != 7.0 || splitArea(tail, 8) != 8.0 ||
-        splitArea(spikes, 8) != 1.5)
+        splitArea(spikes, 8) != 1.5 || _ztdGetSplitCrossings() != 0)
         return 14;
 
     g = ztdNewGeom(4);
@@ -142,6 +144,10 @@ int main(void)
     ztdBldrStateMode(ZTD_STATE_LIGHTING, 1);
     ztdBldrMode(ZTD_COMPUTE_NORMALS, 1);
     ztdAddBldrGeom(g, 1);
+    split = ztdNewBldrSplit();
+    if (split == NULL || ztdAddBldrGeomSplit(g, split) != 1 || ztdAddBldrGeomSplit(g, NULL) != 0)
+        return 15;
+    ztdDelSplit(split);
     root = ztdBuild();
     ztdDelGeom(g);
     if (root == NULL)

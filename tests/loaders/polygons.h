@@ -104,6 +104,42 @@ inline Ring wedges(int k)
     return rounded(v);
 }
 
+// Outlines that cross themselves, as hostile files give them.
+
+// n corners drawn at random from k places (random points of a square of
+// side 100), from the seed: edges crossing one another everywhere, each
+// place passed about n / k times.
+inline Ring fromPlaces(int n, int k, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> unit(0.0, 100.0);
+    Ring places;
+    for (int i = 0; i < k; i++)
+        places.push_back({unit(gen), unit(gen)});
+    places = rounded(places);
+    Ring v;
+    for (int i = 0; i < n; i++)
+        v.push_back(places[gen() % (unsigned)k]);
+    return v;
+}
+
+// n corners of a walk round the k corners of a regular polygon, two steps
+// on for each one back (from the seed): no two edges cross, but the
+// outline winds about the middle about n / 3 k times, and passes every
+// corner along the sides both ways.
+inline Ring walkRound(int n, int k, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    Ring v;
+    int at = 0;
+    for (int i = 0; i < n; i++) {
+        const double a = 2 * M_PI * at / k;
+        v.push_back({50 + 50 * cos(a), 50 + 50 * sin(a)});
+        at = (at + (gen() % 3 ? 1 : k - 1)) % k;
+    }
+    return rounded(v);
+}
+
 // Outlines that pass one place twice, as exporters write faces with
 // holes and as models give them.
 

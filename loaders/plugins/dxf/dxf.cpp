@@ -10,8 +10,8 @@
 // starts from the format's defaults; a face whose fourth corner is not
 // given is a triangle. The file is read once: layers from the TABLES
 // section, block definitions from the BLOCKS section (kept, and drawn
-// where they are inserted: each polygon of a block at all the places a
-// reference puts it, split into triangles once), and the ENTITIES
+// where they are inserted: each polygon of a block at all the places its
+// references put it, split into triangles once), and the ENTITIES
 // section drawn as it is read. A line that is not a group code where one
 // is due, or that is no line of text, refuses the file.
 #include <ztdplugins.h>
@@ -274,6 +274,12 @@ void ocsAxes(const double *extrusion, V3 ax, V3 ay, V3 az)
 
 enum Kind { kFace, kSolid, kTrace, kPolyline, kVertex, kSeqend, kInsert, kOther };
 
+// How a polygon was split, kept to draw its moved copies.
+struct DelSplit {
+    void operator()(ztdSplit *s) const { ztdDelSplit(s); }
+};
+typedef std::unique_ptr<ztdSplit, DelSplit> Split;
+
 // The colour properties of an entity: its layer (an index of the layer
 // table), colour index (256 BYLAYER, 0 BYBLOCK) and true colour (-1
 // none), and which of them its pairs gave.
@@ -313,6 +319,9 @@ struct Entity {
     std::vector<Vertex> verts;   // POLYLINE: its VERTEX records
     double tris = 0;             // triangles it draws once
     long line = 0;               // of its name
+    // A polyface mesh of a block: how each of its faces was split where
+    // it was first drawn, by the faces' order.
+    mutable std::vector<Split> splits;
 
     long get(int code, long dflt) const { return hasInt[code - 70] ? ints[code - 70] : dflt; }
 
@@ -352,19 +361,22 @@ struct Block {
 // A polygon of an entity, in the entity's coordinates, and its colour. A
 // polyface face keeps the line of its first record, and whether it names
 // a vertex outside its mesh; of one past kMaxCorners only the count is
-// kept. Such faces are left out whole.
+// kept. Such faces are left out whole. A face of a block keeps its split
+// where `split` says.
 struct Polygon {
     std::vector<std::array<double, 3>> corners;
     long count = 0; // corners given
     bool bad = false;
     long line = 0;
     unsigned int rgb = 0;
+    Split *split = NULL;
     void clear()
     {
         corners.clear();
         count = 0;
         bad = false;
         line = 0;
+        split = NULL;
     }
     void add(const double *p)
     {
@@ -375,11 +387,14 @@ struct Polygon {
     }
 };
 
-// A polyface mesh being drawn: its stored vertices so far and the polygon
-// being collected.
+// A polyface mesh being drawn: its stored vertices so far, the polygon
+// being collected and, in a block, where its faces' splits are kept and
+// how many faces came before it.
 struct FaceWalk {
     std::vector<std::array<double, 3>> stored;
     Polygon poly;
+    std::vector<Split> *splits = NULL;
+    size_t faces = 0;
 };
 
 // What a block reference passes to its block's entities.
@@ -849,7 +864,7 @@ struct Reader : ztplugin::Source {
 
     // The polygon at every place, mapped first by `local` when given. It
     // is split once: the builder's copy of the place before is moved to
-    // the next.
+    // the next; a block's face kept split is moved to each.
     void place(const Polygon &poly, const Xform *local, const Places &at)
     {
         const size_t n = poly.corners.size();
@@ -883,10 +898,15 @@ struct Reader : ztplugin::Source {
             c[1] = (float)((poly.rgb >> 8) & 0xff) / 255.0f;
             c[2] = (float)(poly.rgb & 0xff) / 255.0f;
             c[3] = 1.0f;
-            if (split)
+            if (poly.split != NULL && *poly.split) {
+                ztdAddBldrGeomSplit(geom, poly.split->get());
+            } else if (split && poly.split == NULL) {
                 ztdAddBldrGeomCopy(geom);
-            else
+            } else {
                 ztdAddBldrGeom(geom, 1);
+                if (poly.split != NULL)
+                    poly.split->reset(ztdNewBldrSplit());
+            }
             split = true;
             numTris += (long)n - 2;
             return true;
@@ -999,6 +1019,8 @@ struct Reader : ztplugin::Source {
     {
         FaceWalk w;
         polyfaceStart(e, w, ctx);
+        if (ctx.depth > 0) // a block's, drawn again for each reference
+            w.splits = &e.splits;
         for (const Vertex &v : e.verts) {
             if (full)
                 return;
@@ -1023,7 +1045,7 @@ struct Reader : ztplugin::Source {
         }
         const long *idx = v.idx;
         if (idx[0] != 0 || w.poly.line == 0) {
-            finishFace(w.poly, at);
+            finishFace(w, at);
             w.poly.clear();
             w.poly.line = v.line;
             Props p = e.props;
@@ -1048,10 +1070,16 @@ struct Reader : ztplugin::Source {
 
     // A polyface face is drawn whole, or left out whole (counted for the
     // warnings, with the line of the first).
-    void finishFace(const Polygon &face, const Places &at)
+    void finishFace(FaceWalk &w, const Places &at)
     {
+        Polygon &face = w.poly;
         if (full || face.line == 0)
             return;
+        if (w.splits != NULL) {
+            if (w.splits->size() <= w.faces)
+                w.splits->resize(w.faces + 1);
+            face.split = &(*w.splits)[w.faces++];
+        }
         if (face.bad) {
             if (badFaces == 0)
                 firstBad = face.line;
@@ -1067,7 +1095,7 @@ struct Reader : ztplugin::Source {
 
     void polyfaceEnd(FaceWalk &w, const Places &at)
     {
-        finishFace(w.poly, at);
+        finishFace(w, at);
         w.poly.clear();
         w.stored.clear();
     }

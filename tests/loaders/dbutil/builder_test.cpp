@@ -452,13 +452,17 @@ void splitInPlane(const polytest::Ring &ring, polytest::Ring &took,
 // (points within a 10^5th of its size of a triangle's side or the
 // polygon's left aside, or within four steps of a float at its largest
 // coordinate where that is more: the rounding of its corners there; the
-// area within that times its perimeter); else the first fault.
+// area within that times its perimeter), never taking it for one that
+// crosses itself; else the first fault.
 std::string splitsExactly(const Plane &plane, const polytest::Ring &ring, int samples,
                           unsigned seed)
 {
     polytest::Ring took;
     std::vector<polytest::Tri2> tris;
+    const unsigned long long crossings = _ztdGetSplitCrossings();
     const int against = splitOn(plane, ring, took, tris);
+    if (_ztdGetSplitCrossings() != crossings)
+        return "taken for an outline that crosses itself";
     if (against > 0)
         return std::to_string(against) + " triangles turn against the normal";
     if (tris.size() + 2 > ring.size())
@@ -514,7 +518,9 @@ TEST(Builder, LargeConcavePolygonsSplitExactly)
         SCOPED_TRACE(c.what);
         polytest::Ring took;
         std::vector<polytest::Tri2> tris;
+        const unsigned long long crossings = _ztdGetSplitCrossings();
         splitInPlane(c.ring, took, tris);
+        EXPECT_EQ(_ztdGetSplitCrossings(), crossings) << "taken for an outline that crosses itself";
         EXPECT_LE(tris.size(), c.ring.size() - 2);
         EXPECT_EQ(polytest::splits(took, tris, 20000, 5), "");
     }
@@ -568,6 +574,45 @@ TEST(Builder, SplittingWorkGrowsAsNLogN)
         const unsigned long long before = _ztdGetSplitWork();
         splitInPlane(*r, took, tris);
         EXPECT_LE(_ztdGetSplitWork() - before, 300ull * n * 16 + (1ull << 21));
+        EXPECT_LE(tris.size(), (size_t)n - 2);
+    }
+}
+
+// Outlines that cross themselves are found to, and split within a small
+// bound on the work (16 n log2 n and a little; what is left then goes as
+// a fan), where any other outline is allowed 256 n log2 n: corners drawn
+// at random from 16 places (which took 0.9 of the larger bound, minutes
+// for a million corners), random corners (whose long edges cost about
+// n^1.5 to search for corners on them), and a walk round a 16-gon, whose
+// edges cross none but which winds about its middle hundreds of times.
+TEST(Builder, OutlinesThatCrossThemselvesSplitWithinASmallBound)
+{
+    configure();
+    const int n = 16384;
+    std::mt19937 gen(120);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    polytest::Ring random;
+    for (int i = 0; i < n; i++)
+        random.push_back(polytest::P2{unit(gen), unit(gen)});
+    const struct {
+        const char *what;
+        polytest::Ring ring;
+    } cases[] = {
+        {"corners drawn at random from 16 places", polytest::fromPlaces(n, 16, 120)},
+        {"random corners", polytest::rounded(random)},
+        {"a walk round a 16-gon", polytest::walkRound(n, 16, 120)},
+    };
+    unsigned long long nlogn = n;
+    for (int k = n; k > 1; k >>= 1)
+        nlogn += n;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        polytest::Ring took;
+        std::vector<polytest::Tri2> tris;
+        const unsigned long long before = _ztdGetSplitWork(), crossings = _ztdGetSplitCrossings();
+        splitInPlane(c.ring, took, tris);
+        EXPECT_EQ(_ztdGetSplitCrossings() - crossings, 1u);
+        EXPECT_LE(_ztdGetSplitWork() - before, 4096 + 16 * nlogn + n);
         EXPECT_LE(tris.size(), (size_t)n - 2);
     }
 }

@@ -3,8 +3,10 @@
 // the axes (splitFuzzOutline below). One that does not cross itself must
 // be split exactly: no triangle turned back, and the triangles' sides,
 // added up with their directions, the outline's own (so every point
-// inside is covered once and none outside; tests/loaders/polygons.h). One
-// that crosses itself only within the bound on the splitter's work. Built
+// inside is covered once and none outside; tests/loaders/polygons.h), and
+// never taken for one that crosses itself. One that crosses itself only
+// within the bound on the splitter's work (the smaller one once it is
+// found to cross itself). Built
 // by scripts/fuzz.sh with ZT_FUZZ_MAIN set, with the splitter's source, it
 // is the libFuzzer entry and stops at a fault; the builder's tests run the
 // same check through the builder's C functions.
@@ -89,21 +91,28 @@ SplitFuzzResult splitFuzzCheck(const SplitFuzzOutline &o, const SplitFuzzSplitte
     std::vector<std::array<float, 3>> corners;
     for (const polytest::P2 &c : o.ring)
         corners.push_back(placed(c, o.placement));
-    const unsigned long long before = _ztdGetSplitWork();
+    const unsigned long long before = _ztdGetSplitWork(), crossings = _ztdGetSplitCrossings();
     const std::vector<std::array<std::array<float, 3>, 3>> drawn = split(corners);
     const unsigned long long work = _ztdGetSplitWork() - before;
+    const bool crossing = _ztdGetSplitCrossings() != crossings;
     // Twice the splitter's bound, for what the last test it starts takes.
     const unsigned long long n = o.ring.size();
     unsigned long long log2n = 1;
     for (unsigned long long k = n; k > 1; k >>= 1)
         log2n++;
-    if (work > 2 * ((1ULL << 20) + 256 * n * log2n))
+    const unsigned long long bound =
+        crossing ? 4096 + 16 * n * log2n : (1ULL << 20) + 256 * n * log2n;
+    if (work > 2 * bound)
         r.fault = "work " + std::to_string(work) + " past the bound";
     else if (drawn.size() + 2 > n)
         r.fault = std::to_string(drawn.size()) + " triangles of " + std::to_string(n) + " corners";
     r.way = polytest::windingOf(o.ring);
     if (r.way == 0 || !r.fault.empty())
         return r;
+    if (crossing) {
+        r.fault = "taken for an outline that crosses itself";
+        return r;
+    }
     std::vector<polytest::Tri2> tris;
     for (const auto &t : drawn)
         tris.push_back({seen(t[0], o.placement), seen(t[1], o.placement), seen(t[2], o.placement)});

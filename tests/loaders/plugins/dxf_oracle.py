@@ -2,8 +2,8 @@
 
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
-        deep, draw, copies, placed, keyhole, bigfaces and degenerate (all
-        of them when none is named)
+        deep, draw, copies, placed, arrayonly, keyhole, bigfaces and
+        degenerate (all of them when none is named)
     dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2 [SQUARE]]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
@@ -11,6 +11,12 @@
         array of COLUMNS x ROWS copies; with COLUMNS2 and ROWS2, inserted
         first as an array of that many copies apart from the other; with
         SQUARE 1, a polyface square (0, 500) (1, 501) after them
+    dxf_oracle.py crossing FILE CORNERS COPIES ARRAY
+        writes FILE: a block of one polyface face of CORNERS corners drawn
+        at random from 16 places (a fixed seed), an outline that crosses
+        itself everywhere, drawn COPIES times in a row 120 apart: by as
+        many INSERTs (ARRAY 0), or by one MINSERT of COPIES columns
+        (ARRAY 1)
     dxf_oracle.py read FILE...
         prints, for each FILE, a line "file FILE", the triangles of its
         faces as ezdxf reads them, one a line (three corners, each its
@@ -29,6 +35,7 @@ background. Polygons are split as a fan from their first corner;
 triangles without area are left out.
 """
 import math
+import random
 import sys
 
 import ezdxf
@@ -267,6 +274,20 @@ def array_drawing(corners, columns, rows, columns2=0, rows2=0, square=0):
     return doc
 
 
+def crossing_drawing(corners, copies, array):
+    rng = random.Random(120)
+    places = [(rng.uniform(0, 100), rng.uniform(0, 100), 0) for _ in range(16)]
+    doc = ezdxf.new("R2000")
+    polygon(doc.blocks.new("Crossing"), [rng.choice(places) for _ in range(corners)])
+    if array:
+        doc.modelspace().add_blockref("Crossing", (0, 0, 0)).grid(size=(1, copies),
+                                                                 spacing=(1, 120))
+    else:
+        for k in range(copies):
+            doc.modelspace().add_blockref("Crossing", (120 * k, 0, 0))
+    return doc
+
+
 def comb(n):
     """A comb of n corners (n even): teeth 9 high on a back 1 high
     (tests/loaders/polygons.h)."""
@@ -380,27 +401,42 @@ def place(ref, msp):
 def copies_drawings():
     """A block of two concave polygons of 40 corners, a face and two
     references to a block of a comb, inserted as a rotated, scaled and
-    mirrored array of 2 x 3 copies; and, apart, the same drawn without
-    blocks at each copy's place. (ezdxf places the nested references
-    exactly only when x and y are scaled alike and they are no arrays.)"""
-    doc = ezdxf.new("R2000")
-    comb = [(i, 4 + (i % 2) * 5 + 0.37 * ((7 * i) % 5), 0) for i in range(22)]
-    polygon(doc.blocks.new("Comb"), comb + [(21, 0, 0), (0, 0, 0)])
-    tile = doc.blocks.new("Tile", base_point=(1, 2, 0))
-    polygon(tile, crescent(40))
-    star = [((1 + ((37 * i) % 11) / 4) * math.cos(math.pi * i / 20),
-             (1 + ((37 * i) % 11) / 4) * math.sin(math.pi * i / 20), 0.5) for i in range(40)]
-    polygon(tile, star)
-    tile.add_3dface([(0, 0, 0), (3, 0, 0), (3, 1, 1), (0, 1, 0)])
-    for x in (-10, 20):
-        tile.add_blockref("Comb", (x, 12, 0), dxfattribs={"rotation": 90})
-    ref = doc.modelspace().add_blockref(
-        "Tile", (5, 5, 1),
-        dxfattribs={"rotation": 30, "xscale": -1.5, "yscale": 1.5, "zscale": 2})
-    ref.grid(size=(2, 3), spacing=(60, 80))
-    placed = ezdxf.new("R2000")
-    place(ref, placed.modelspace())
-    return doc, placed
+    mirrored array of 2 x 3 copies, then by three INSERTs (scaled,
+    mirrored the other way, and extruded along a tilted axis); apart, the
+    same drawn without blocks at each copy's place; and the block inserted
+    as the array alone. (ezdxf places the nested references exactly only
+    when x and y are scaled alike and they are no arrays.)"""
+    def tile(doc):
+        comb = [(i, 4 + (i % 2) * 5 + 0.37 * ((7 * i) % 5), 0) for i in range(22)]
+        polygon(doc.blocks.new("Comb"), comb + [(21, 0, 0), (0, 0, 0)])
+        block = doc.blocks.new("Tile", base_point=(1, 2, 0))
+        polygon(block, crescent(40))
+        star = [((1 + ((37 * i) % 11) / 4) * math.cos(math.pi * i / 20),
+                 (1 + ((37 * i) % 11) / 4) * math.sin(math.pi * i / 20), 0.5) for i in range(40)]
+        polygon(block, star)
+        block.add_3dface([(0, 0, 0), (3, 0, 0), (3, 1, 1), (0, 1, 0)])
+        for x in (-10, 20):
+            block.add_blockref("Comb", (x, 12, 0), dxfattribs={"rotation": 90})
+
+    def array(doc):
+        ref = doc.modelspace().add_blockref(
+            "Tile", (5, 5, 1),
+            dxfattribs={"rotation": 30, "xscale": -1.5, "yscale": 1.5, "zscale": 2})
+        ref.grid(size=(2, 3), spacing=(60, 80))
+        return ref
+
+    doc, alone, placed = ezdxf.new("R2000"), ezdxf.new("R2000"), ezdxf.new("R2000")
+    tile(doc)
+    tile(alone)
+    array(alone)
+    refs = [array(doc)]
+    for at, attribs in (((-40, 100, 0), {"rotation": 75, "xscale": 2, "yscale": 2, "zscale": 2}),
+                        ((90, -30, 3), {"rotation": 200, "xscale": 1.5, "yscale": -1.5}),
+                        ((10, 10, 0), {"extrusion": (0.6, 0, 0.8)})):
+        refs.append(doc.modelspace().add_blockref("Tile", at, dxfattribs=attribs))
+    for ref in refs:
+        place(ref, placed.modelspace())
+    return doc, placed, alone
 
 
 def fill_triangles(doc):
@@ -498,6 +534,7 @@ DRAWINGS = {
     "draw": draw_drawing,
     "copies": lambda: copies_drawings()[0],
     "placed": lambda: copies_drawings()[1],
+    "arrayonly": lambda: copies_drawings()[2],
     "keyhole": keyhole_drawing,
     "bigfaces": big_faces_drawing,
     "degenerate": degenerate_drawing,
@@ -507,6 +544,8 @@ DRAWINGS = {
 def main():
     if sys.argv[1] == "array":
         array_drawing(*(int(v) for v in sys.argv[3:9])).saveas(sys.argv[2])
+    elif sys.argv[1] == "crossing":
+        crossing_drawing(*(int(v) for v in sys.argv[3:6])).saveas(sys.argv[2])
     elif sys.argv[1] == "write":
         for name in sys.argv[3:] or DRAWINGS:
             DRAWINGS[name]().saveas("%s/%s.dxf" % (sys.argv[2], name))

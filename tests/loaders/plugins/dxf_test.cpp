@@ -395,20 +395,24 @@ TEST(Dxf, EdgeCases)
 }
 
 // The copies of a block (an array of 2 x 3, rotated, scaled and mirrored,
-// holding references to another block) draw the triangles its polygons,
-// concave ones of the same corner count among them, give when drawn
-// without blocks at each copy's place (ezdxf's own mapping of each copy),
-// while each polygon of a block is split once, not once a copy.
+// then three INSERTs, one mirrored the other way and one extruded along a
+// tilted axis, the block holding references to another block) draw the
+// triangles its polygons, concave ones of the same corner count among
+// them, give when drawn without blocks at each copy's place (ezdxf's own
+// mapping of each copy), while each polygon of a block is split once,
+// not once a copy nor once a reference: the drawing's splitting is that
+// of its first reference alone.
 TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
 {
     loadertest::configure();
     zttest::TempDir dir;
-    ezdxfWrite(dir.dir(), "copies placed");
+    ezdxfWrite(dir.dir(), "copies placed arrayonly");
     NotifyCapture quiet(ZT_NFY_WARN);
-    std::vector<Tri> tris[2];
-    unsigned long long work[2];
-    for (int i = 0; i < 2; i++) {
-        const std::string path = dir.path(i == 0 ? "copies.dxf" : "placed.dxf");
+    const char *names[3] = {"copies.dxf", "placed.dxf", "arrayonly.dxf"};
+    std::vector<Tri> tris[3];
+    unsigned long long work[3];
+    for (int i = 0; i < 3; i++) {
+        const std::string path = dir.path(names[i]);
         const unsigned long long before = _ztdGetSplitWork();
         ztNode *root = ztdLoadFile_dxf(path.c_str());
         work[i] = _ztdGetSplitWork() - before;
@@ -418,9 +422,10 @@ TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
     }
     EXPECT_EQ(quiet.count(ZT_NFY_WARN), 0u);
     // Two polygons of 40 corners, a face and two combs of 24 in each copy.
-    EXPECT_EQ(tris[1].size(), 6u * (2 * 38 + 2 + 2 * 22));
+    EXPECT_EQ(tris[1].size(), 9u * (2 * 38 + 2 + 2 * 22));
     EXPECT_EQ(compare(tris[0], tris[1]), "");
     EXPECT_LT(work[0] * 4, work[1]);
+    EXPECT_EQ(work[0], work[2]);
 }
 
 namespace {
