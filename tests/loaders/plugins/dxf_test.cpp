@@ -224,7 +224,7 @@ TEST(Dxf, EdgeCases)
          "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n",
          -1, 0,
          {"2/5 ztdLoadFile_dxf: %s: nothing to draw: no ENTITIES section"}},
-        {"empty file", "", -1, 0, {"2/5 ztdLoadFile_dxf: %s: nothing to draw: no ENTITIES section"}},
+        {"empty file", "", -1, 0, {"2/5 ztdLoadFile_dxf: %s: the file is empty"}},
         {"no faces", drawing("  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"), -1, 0,
          {"3/5 ztdLoadFile_dxf: %s: LINE not drawn: 1", nothing}},
         {"3DFACE with its fourth corner its third",
@@ -247,7 +247,8 @@ TEST(Dxf, EdgeCases)
         {"the last face before ENDSEC is added once", drawing(face("3DFACE", unit)), 2, 2, {}},
         {"faces after ENDSEC are read",
          open(drawing(face("3DFACE", unit))) + face("3DFACE", unit) + "  0\nEOF\n", 4, 4, {}},
-        {"no EOF", open(drawing(face("3DFACE", unit))), 2, 2, {}},
+        {"no EOF: what was read is drawn, with a warning", open(drawing(face("3DFACE", unit))), 2,
+         2, {"2/5 ztdLoadFile_dxf: %s: the drawing ends early, after line 44 (no EOF group)"}},
         {"a byte-order mark and CR LF line ends", [&] {
              std::string crlf = "\xEF\xBB\xBF";
              for (char ch : drawing(face("3DFACE", unit)))
@@ -399,19 +400,20 @@ TEST(Dxf, EdgeCases)
 // tilted axis, the block holding references to another block) draw the
 // triangles its polygons, concave ones of the same corner count among
 // them, give when drawn without blocks at each copy's place (ezdxf's own
-// mapping of each copy), while each polygon of a block is split once,
-// not once a copy nor once a reference: the drawing's splitting is that
-// of its first reference alone.
+// mapping of each copy), those of the copies that mirror turned to face
+// as in the block, while each polygon of a block is split once, not once
+// a copy nor once a reference: the drawing's splitting is that of its
+// first reference alone.
 TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
 {
     loadertest::configure();
     zttest::TempDir dir;
-    ezdxfWrite(dir.dir(), "copies placed arrayonly");
+    ezdxfWrite(dir.dir(), "copies placed arrayonly placedturned");
     NotifyCapture quiet(ZT_NFY_WARN);
-    const char *names[3] = {"copies.dxf", "placed.dxf", "arrayonly.dxf"};
-    std::vector<Tri> tris[3];
-    unsigned long long work[3];
-    for (int i = 0; i < 3; i++) {
+    const char *names[4] = {"copies.dxf", "placed.dxf", "arrayonly.dxf", "placedturned.dxf"};
+    std::vector<Tri> tris[4];
+    unsigned long long work[4];
+    for (int i = 0; i < 4; i++) {
         const std::string path = dir.path(names[i]);
         const unsigned long long before = _ztdGetSplitWork();
         ztNode *root = ztdLoadFile_dxf(path.c_str());
@@ -421,10 +423,20 @@ TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
         ztDelete(root);
     }
     EXPECT_EQ(quiet.count(ZT_NFY_WARN), 0u);
+    // The copies that mirror, drawn without blocks, face away from where
+    // their block faces: turned, they face as the copies do.
+    ASSERT_FALSE(tris[3].empty());
+    for (Tri t : tris[3]) {
+        std::swap(t[1], t[2]);
+        for (Corner &c : t)
+            for (int i = 3; i < 6; i++)
+                c.v[i] = -c.v[i];
+        tris[1].push_back(t);
+    }
     // Two polygons of 40 corners, a face and two combs of 24 in each copy.
     EXPECT_EQ(tris[1].size(), 9u * (2 * 38 + 2 + 2 * 22));
     EXPECT_EQ(compare(tris[0], tris[1]), "");
-    EXPECT_LT(work[0] * 4, work[1]);
+    EXPECT_LT(work[0] * 4, work[1] + work[3]);
     EXPECT_EQ(work[0], work[2]);
 }
 
