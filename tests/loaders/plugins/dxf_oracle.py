@@ -3,7 +3,7 @@
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
         deep, draw, copies, placed, placedturned, arrayonly, keyhole,
-        bigfaces and degenerate (all of them when none is named)
+        bigfaces, degenerate and cut (all of them when none is named)
     dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2 [SQUARE]]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
@@ -315,6 +315,20 @@ def spiral(n):
         a = 6 * math.pi * i / half
         out.append(((1.5 + a) * math.cos(a), (1.5 + a) * math.sin(a)))
     return out
+
+
+def cut_drawing():
+    """Two 3DFACEs and a polyface mesh of four quadrilaterals, each face
+    flat, of its own colour: a whole drawing to cut short."""
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], dxfattribs={"color": 1})
+    msp.add_3dface([(2, 0, 0), (3, 0, 0), (3, 1, 1), (2, 1, 1)], dxfattribs={"color": 2})
+    mesh = msp.add_polyface()
+    for i in range(4):
+        mesh.append_face([(i, 3, 0), (i + 1, 3, 0), (i + 1, 4, 0), (i, 4, 0)],
+                         dxfattribs={"color": 3 + i})
+    return doc
 
 
 def degenerate_drawing():
@@ -629,6 +643,7 @@ DRAWINGS = {
     "keyhole": keyhole_drawing,
     "bigfaces": big_faces_drawing,
     "degenerate": degenerate_drawing,
+    "cut": cut_drawing,
 }
 
 
