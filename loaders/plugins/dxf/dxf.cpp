@@ -12,8 +12,13 @@
 // section, block definitions from the BLOCKS section (kept, and drawn
 // where they are inserted: each polygon of a block at all the places its
 // references put it, split into triangles once), and the ENTITIES
-// section drawn as it is read. A line that is not a group code where one
-// is due, or that is no line of text, refuses the file.
+// section drawn as it is read. Faces show the side their corners run
+// counter-clockwise about; a copy whose references mirror it (the
+// determinant of its whole map negative) has its triangles turned, so that
+// it shows the side its block shows. A line that is not a group code
+// where one is due, or that is no line of text, refuses the file; a file
+// that ends before its EOF group keeps what was read whole before the
+// end, with a warning.
 #include <ztdplugins.h>
 #include <ztNotify.h>
 

@@ -4,6 +4,10 @@
 // back faces culled.
 #include <ztdu.h>
 #include <zt.h>
+#include <ztGeoState.h>
+#include <ztGeode.h>
+#include <ztGroup.h>
+#include <ztLightModel.h>
 
 #include "loaders/plugins/dxforacle.h"
 #include "loaders/toolkit.h"
@@ -106,7 +110,7 @@ TEST(DxfDraw, MirroredReferencesShowTheSideTheirBlockShows)
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(cap.count(ZT_NFY_WARN), 0u);
     const View above = {{19, 19, 40}, {0, -90, 0}, {1, 100}, 60};
-    const Picture picture = drawPicture(root, above, 512, 512, s.points, false);
+    const Picture picture = drawPicture(root, above, 512, 512, s.points, nullptr);
     ASSERT_EQ(picture.error, (GLenum)GL_NO_ERROR);
     const std::set<std::string> down = {"turned over", "mirrored through its plane"};
     for (size_t i = 0; i < s.points.size(); i++) {
@@ -116,5 +120,53 @@ TEST(DxfDraw, MirroredReferencesShowTheSideTheirBlockShows)
             EXPECT_FALSE(lit(picture.colour(i)));
         else
             EXPECT_EQ(lit(picture.colour(i)), down.count(s.copy[i]) == 0);
+    }
+}
+
+// A drawing ezdxf writes of three squares of one colour: counter-clockwise
+// seen from above, clockwise, and a block's counter-clockwise square
+// drawn by a reference extruded along -z (turned over). Seen from above
+// as loaded, only the first shows; after the calls the README gives to
+// show both sides of a loaded scene (culling off, two-sided lighting, the
+// back lit with the front's material), all three show, lit alike.
+TEST(DxfDraw, BothSidesShownAsTheReadmeSays)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    ezdxfWrite(dir.dir(), "sides");
+    const std::string path = dir.path("sides.dxf");
+    const std::vector<std::array<float, 3>> centres = {{1, 1, 0}, {4, 1, 0}, {7, 1, 0}};
+    const View above = {{4, 1, 12}, {0, -90, 0}, {1, 100}, 60};
+    const float light[3] = {0.6f, 0, 0.8f};
+
+    ztNode *root = ztdLoadFile(path.c_str());
+    ASSERT_NE(root, nullptr);
+    const Picture loaded = drawPicture(root, above, 256, 256, centres, light);
+    ASSERT_EQ(loaded.error, (GLenum)GL_NO_ERROR);
+    EXPECT_TRUE(lit(loaded.colour(0)));
+    EXPECT_FALSE(lit(loaded.colour(1)));
+    EXPECT_FALSE(lit(loaded.colour(2)));
+
+    root = ztdLoadFile(path.c_str());
+    ASSERT_NE(root, nullptr);
+    ztLightModel *twoSided = ztNewLModel(NULL);
+    ztLModelTwoSide(twoSided, 1);
+    for (int i = 0; i < ztGetNumChildren((ztGroup *)root); i++) {
+        ztGeode *geode = (ztGeode *)ztGetChild((ztGroup *)root, i);
+        for (int j = 0; j < ztGetNumGSets(geode); j++) {
+            ztGeoState *gs = ztGetGSetGState(ztGetGSet(geode, j));
+            ztGStateMode(gs, ZTSTATE_CULLFACE, ZTCF_OFF);
+            ztGStateAttr(gs, ZTSTATE_LIGHTMODEL, twoSided);
+            ztGStateAttr(gs, ZTSTATE_BACKMTL, ztGetGStateAttr(gs, ZTSTATE_FRONTMTL));
+        }
+    }
+    const Picture both = drawPicture(root, above, 256, 256, centres, light);
+    ASSERT_EQ(both.error, (GLenum)GL_NO_ERROR);
+    const std::array<int, 3> front = both.colour(0);
+    EXPECT_EQ(front, loaded.colour(0));
+    for (size_t k : {1, 2}) {
+        SCOPED_TRACE(k == 1 ? "the clockwise square" : "the square turned over");
+        for (int c = 0; c < 3; c++)
+            EXPECT_NEAR(both.colour(k)[(size_t)c], front[(size_t)c], 2);
     }
 }

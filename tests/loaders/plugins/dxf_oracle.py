@@ -3,7 +3,7 @@
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
         deep, draw, copies, placed, placedturned, arrayonly, keyhole,
-        bigfaces, degenerate and cut (all of them when none is named)
+        bigfaces, degenerate, cut and sides (all of them when none is named)
     dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2 [SQUARE]]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
@@ -331,6 +331,21 @@ def cut_drawing():
     return doc
 
 
+def sides_drawing():
+    """Three squares of one colour (dark red) at z = 0: one
+    counter-clockwise seen from +z (x 0 to 2), one clockwise (x 3 to 5),
+    and a block's counter-clockwise square drawn by a reference extruded
+    along -z, turned over about the y axis (x 6 to 8)."""
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    msp.add_3dface([(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0)], dxfattribs={"color": 14})
+    msp.add_3dface([(3, 0, 0), (3, 2, 0), (5, 2, 0), (5, 0, 0)], dxfattribs={"color": 14})
+    doc.blocks.new("Up").add_3dface([(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0)],
+                                    dxfattribs={"color": 14})
+    msp.add_blockref("Up", (-8, 0), dxfattribs={"extrusion": (0, 0, -1)})
+    return doc
+
+
 def degenerate_drawing():
     """One 3DFACE, its four corners on one line."""
     doc = ezdxf.new("R12")
@@ -644,6 +659,7 @@ DRAWINGS = {
     "bigfaces": big_faces_drawing,
     "degenerate": degenerate_drawing,
     "cut": cut_drawing,
+    "sides": sides_drawing,
 }
 
 

@@ -244,7 +244,7 @@ std::array<int, 3> Picture::colour(size_t point) const
 }
 
 Picture drawPicture(ztNode *root, const View &view, int w, int h,
-                    const std::vector<std::array<float, 3>> &points, bool lit)
+                    const std::vector<std::array<float, 3>> &points, const float *light)
 {
     shot.points = &points;
     shot.picture = Picture();
@@ -256,9 +256,9 @@ Picture drawPicture(ztNode *root, const View &view, int w, int h,
     ztOpenPWin(pw);
     ztChannel *chan = ztNewChan(pipe);
     ztScene *scene = ztNewScene();
-    if (lit) {
+    if (light != NULL) {
         ztLightSource *sun = ztNewLSource();
-        ztLSourcePos(sun, 0, 0, 1, 0);
+        ztLSourcePos(sun, light[0], light[1], light[2], 0);
         ztLSourceColor(sun, ZTLT_DIFFUSE, 1, 1, 1);
         ztAddChild((ztGroup *)scene, (ztNode *)sun);
     }

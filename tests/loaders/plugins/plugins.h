@@ -65,9 +65,9 @@ DepthImages drawDepths(ztNode *root, const std::vector<float> &tris, const View 
 
 // One frame of a pipe window of w x h: the scene under root drawn by the
 // frame loop (the root joins the channel's scene), lit by a white light
-// source shining down along -z when `lit`. Its colour image (RGB, rows
-// from the bottom) and the pixel each of `points` lands on under the
-// frame's matrices; the GL error after.
+// source from the direction `light` (x, y, z) when it is given. Its
+// colour image (RGB, rows from the bottom) and the pixel each of `points`
+// lands on under the frame's matrices; the GL error after.
 struct Picture {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
@@ -77,7 +77,7 @@ struct Picture {
     std::array<int, 3> colour(size_t point) const;
 };
 Picture drawPicture(ztNode *root, const View &view, int w, int h,
-                    const std::vector<std::array<float, 3>> &points, bool lit);
+                    const std::vector<std::array<float, 3>> &points, const float *light);
 
 // Runs one input through the entry of `ext`, as the fuzz target does.
 int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size);
