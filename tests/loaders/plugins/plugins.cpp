@@ -162,6 +162,37 @@ void drawBoth(ztChannel *, void *)
     frame.images.error = glGetError();
 }
 
+// Two frames of a new pipe window of w x h whose channel sees the scene
+// under root (lit by a white light source from the direction `light`
+// when given) from the view, drawn by `draw`.
+void drawFrames(ztNode *root, const View &view, int w, int h, const float *light,
+                ztChanFuncType draw)
+{
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinOriginSize(pw, 0, 0, w, h);
+    ztOpenPWin(pw);
+    ztChannel *chan = ztNewChan(pipe);
+    ztScene *scene = ztNewScene();
+    if (light != NULL) {
+        ztLightSource *sun = ztNewLSource();
+        ztLSourcePos(sun, light[0], light[1], light[2], 0);
+        ztLSourceColor(sun, ZTLT_DIFFUSE, 1, 1, 1);
+        ztAddChild((ztGroup *)scene, (ztNode *)sun);
+    }
+    ztAddChild((ztGroup *)scene, root);
+    ztChanScene(chan, scene);
+    ztChanNearFar(chan, view.nearFar[0], view.nearFar[1]);
+    ztChanFOV(chan, view.fov, -1);
+    const ztVec3 xyz(view.xyz[0], view.xyz[1], view.xyz[2]),
+        hpr(view.hpr[0], view.hpr[1], view.hpr[2]);
+    ztChanView(chan, &xyz, &hpr);
+    ztChanTravFunc(chan, ZTTRAV_DRAW, draw);
+    for (int i = 0; i < 2; i++)
+        if (ztFrame() < 0)
+            break;
+}
+
 } // namespace
 
 DepthImages drawDepths(ztNode *root, const std::vector<float> &tris, const View &view,
@@ -170,23 +201,7 @@ DepthImages drawDepths(ztNode *root, const std::vector<float> &tris, const View 
     frame.tris = &tris;
     frame.cullBack = cullBack;
     frame.images = DepthImages();
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, kDepthW, kDepthH);
-    ztOpenPWin(pw);
-    ztChannel *chan = ztNewChan(pipe);
-    ztScene *scene = ztNewScene();
-    ztAddChild((ztGroup *)scene, root);
-    ztChanScene(chan, scene);
-    ztChanNearFar(chan, view.nearFar[0], view.nearFar[1]);
-    ztChanFOV(chan, view.fov, -1);
-    const ztVec3 xyz(view.xyz[0], view.xyz[1], view.xyz[2]),
-        hpr(view.hpr[0], view.hpr[1], view.hpr[2]);
-    ztChanView(chan, &xyz, &hpr);
-    ztChanTravFunc(chan, ZTTRAV_DRAW, drawBoth);
-    for (int i = 0; i < 2; i++)
-        if (ztFrame() < 0)
-            break;
+    drawFrames(root, view, kDepthW, kDepthH, NULL, drawBoth);
     return frame.images;
 }
 
@@ -250,29 +265,7 @@ Picture drawPicture(ztNode *root, const View &view, int w, int h,
     shot.picture = Picture();
     shot.picture.w = w;
     shot.picture.h = h;
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, w, h);
-    ztOpenPWin(pw);
-    ztChannel *chan = ztNewChan(pipe);
-    ztScene *scene = ztNewScene();
-    if (light != NULL) {
-        ztLightSource *sun = ztNewLSource();
-        ztLSourcePos(sun, light[0], light[1], light[2], 0);
-        ztLSourceColor(sun, ZTLT_DIFFUSE, 1, 1, 1);
-        ztAddChild((ztGroup *)scene, (ztNode *)sun);
-    }
-    ztAddChild((ztGroup *)scene, root);
-    ztChanScene(chan, scene);
-    ztChanNearFar(chan, view.nearFar[0], view.nearFar[1]);
-    ztChanFOV(chan, view.fov, -1);
-    const ztVec3 xyz(view.xyz[0], view.xyz[1], view.xyz[2]),
-        hpr(view.hpr[0], view.hpr[1], view.hpr[2]);
-    ztChanView(chan, &xyz, &hpr);
-    ztChanTravFunc(chan, ZTTRAV_DRAW, drawPictureFrame);
-    for (int i = 0; i < 2; i++)
-        if (ztFrame() < 0)
-            break;
+    drawFrames(root, view, w, h, light, drawPictureFrame);
     return shot.picture;
 }
 
