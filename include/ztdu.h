@@ -45,8 +45,13 @@
 #define ZTD_PER_PRIM  2 /* the first element serves the whole primitive */
 #define ZTD_PER_VERTEX 3
 
-/* Flags of a geometry record: set by the builders on the caller's record. */
+/* Flags of a geometry record. ZTD_GEOM_CONCAVE is set by the builders on
+ * the caller's record. ZTD_GEOM_TURNED is the caller's: a polygon whose
+ * triangles wind against its corners (a copy through a map that mirrors,
+ * drawn to face the side the polygon faces), split as it would be
+ * without, each triangle then taken the other way round. */
 #define ZTD_GEOM_CONCAVE 0x1
+#define ZTD_GEOM_TURNED  0x2
 
 /* Builder modes. */
 #define ZTD_COMPUTE_NORMALS 11  /* facet normals where none are bound */

@@ -192,10 +192,14 @@ int ztdGeoBldr::add(ztdGeom *g)
         if (reversed)
             for (int &t : tris)
                 t = n - 1 - t;
+        const bool turned = (g->flags & ZTD_GEOM_TURNED) != 0;
+        if (turned)
+            for (size_t k = 0; k < tris.size(); k += 3)
+                std::swap(tris[k + 1], tris[k + 2]);
         if (concave)
             g->flags |= ZTD_GEOM_CONCAVE;
         emitTriangles(out, g, tris, size, computeNormals && out.nbind == ZTD_OFF);
-        last = ztdSplit{true, n, reversed, concave, std::move(tris)};
+        last = ztdSplit{true, n, reversed != turned, concave, std::move(tris)};
     } else {
         return 0;
     }
@@ -217,12 +221,13 @@ int ztdGeoBldr::addCopy(ztdGeom *g, const ztdSplit &split)
     if (!orient(g, out, autoOrient, &normal, &size, &reversed))
         return 0;
     // The copy's triangles wind as the first's did about its own corners,
-    // turned when the one faces its normals and the other does not.
+    // turned when the one winds against its corners and the other does
+    // not (facing its normals, or turned by its record).
     if (last.concave)
         g->flags |= ZTD_GEOM_CONCAVE;
     const std::vector<int> *tris = &last.tris;
     std::vector<int> turned;
-    if (reversed != last.reversed) {
+    if ((reversed != ((g->flags & ZTD_GEOM_TURNED) != 0)) != last.reversed) {
         turned = last.tris;
         for (size_t k = 0; k < turned.size(); k += 3)
             std::swap(turned[k + 1], turned[k + 2]);

@@ -7,8 +7,9 @@
 
 #include <vector>
 
-// How a polygon was split: its corner count, whether it was turned to
-// face its normals, and its triangles as corner triples.
+// How a polygon was split: its corner count, whether its triangles wind
+// against its corners (turned to face its normals, or by its record's
+// ZTD_GEOM_TURNED, not both), and its triangles as corner triples.
 struct ztdSplit {
     bool valid = false;
     int corners = 0;

@@ -12,8 +12,13 @@
 // section, block definitions from the BLOCKS section (kept, and drawn
 // where they are inserted: each polygon of a block at all the places its
 // references put it, split into triangles once), and the ENTITIES
-// section drawn as it is read. A line that is not a group code where one
-// is due, or that is no line of text, refuses the file.
+// section drawn as it is read. Faces show the side their corners run
+// counter-clockwise about; a copy whose references mirror it (the
+// determinant of its whole map negative) has its triangles turned, so that
+// it shows the side its block shows. A line that is not a group code
+// where one is due, or that is no line of text, refuses the file; a file
+// that ends before its EOF group keeps what was read whole before the
+// end, with a warning.
 #include <ztdplugins.h>
 #include <ztNotify.h>
 
@@ -229,6 +234,14 @@ struct Xform {
         for (int r = 0; r < 3; r++)
             w[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
     }
+    // The determinant of the linear part: negative for a map that
+    // mirrors.
+    double det() const
+    {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    }
     // This map after `inner`.
     Xform after(const Xform &inner) const
     {
@@ -411,6 +424,9 @@ struct Reader : ztplugin::Source {
     std::string name;
     int groupcode = 0;
     bool failed = false;
+    // The file ended before its EOF group, after `lastLine` lines.
+    bool cut = false;
+    long lastLine = 0;
 
     // Tables.
     std::vector<Layer> layers{Layer()};
@@ -558,9 +574,14 @@ struct Reader : ztplugin::Source {
         return kOther;
     }
 
-    // Reads the whole file, drawing the model as it comes.
+    // Reads the whole file, drawing the model as it comes. An entity is
+    // read whole once the group 0 after it is read: in a file that ends
+    // before its EOF group, the entity it ends in is left out (the end of
+    // a polyline, of a block or of a section, which need no pairs of
+    // their own, excepted), and so is the polyface face being collected.
     void read()
     {
+        bool ended = false;
         while (!failed && pair()) {
             if (groupcode != 0) {
                 if (haveCur)
@@ -569,15 +590,24 @@ struct Reader : ztplugin::Source {
             }
             finishEntity();
             name = trimmed(value.p, value.n);
-            if (name == "EOF")
+            if (name == "EOF") {
+                ended = true;
                 break;
+            }
             cur.reset(kindOf(name), name);
             cur.line = lines.number();
             haveCur = true;
         }
-        if (!failed)
-            finishEntity();
-        endPolyline();
+        if (failed)
+            return;
+        if (!ended) {
+            cut = true;
+            lastLine = lines.number() - 1;
+            if (haveCur && cur.kind != kSeqend && cur.name != "ENDSEC" && cur.name != "ENDBLK")
+                haveCur = false;
+        }
+        finishEntity();
+        endPolyline(cut);
     }
 
     static void skip(Skipped &into, const std::string &name, long n = 1)
@@ -689,11 +719,14 @@ struct Reader : ztplugin::Source {
         }
     }
 
-    // The polyline being read is complete.
-    void endPolyline()
+    // The polyline being read is complete, or cut short by the end of the
+    // file: then the polyface face being collected is left out.
+    void endPolyline(bool cutShort = false)
     {
         if (inPoly) {
             inPoly = false;
+            if (cutShort)
+                walk.poly.clear();
             if (isPolyface(poly))
                 polyfaceEnd(walk, Places());
             else if (isPolymesh(poly))
@@ -855,6 +888,7 @@ struct Reader : ztplugin::Source {
 
     void startPolygon()
     {
+        geom->flags = 0;
         geom->numVerts = 0;
         geom->primtype = ZTD_POLYGON;
         geom->cbind = ZTD_PER_PRIM;
@@ -864,7 +898,10 @@ struct Reader : ztplugin::Source {
 
     // The polygon at every place, mapped first by `local` when given. It
     // is split once: the builder's copy of the place before is moved to
-    // the next; a block's face kept split is moved to each.
+    // the next; a block's face kept split is moved to each. Where the map
+    // mirrors, the polygon's triangles are turned (its corners taken the
+    // other way round), so that each copy shows the side its block's face
+    // shows.
     void place(const Polygon &poly, const Xform *local, const Places &at)
     {
         const size_t n = poly.corners.size();
@@ -877,6 +914,8 @@ struct Reader : ztplugin::Source {
         at.each([&](const Xform &m) {
             const Xform to = local != NULL ? m.after(*local) : m;
             startPolygon();
+            if (to.det() < 0)
+                geom->flags |= ZTD_GEOM_TURNED;
             bool finite = true;
             for (const auto &c : poly.corners) {
                 double w[3];
@@ -1240,6 +1279,14 @@ static ztNode *loadDxf(const char *fileName)
         ztdResetBldrGeometry();
         return NULL;
     }
+    // A file cut short keeps what was read whole before the cut; the one
+    // warning says so (no "nothing to draw" after it).
+    if (r->cut && r->lastLine == 0)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s: the file is empty", kEntry, fileName);
+    else if (r->cut)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                 "%s: %s: the drawing ends early, after line %ld (no EOF group)", kEntry,
+                 fileName, r->lastLine);
     if (r->undefinedRefs > 0)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                  "%s: %s: %ld references to undefined blocks are left out (the first to \"%s\")",
@@ -1261,8 +1308,8 @@ static ztNode *loadDxf(const char *fileName)
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_PRINTONLY, "%s: %s: paper-space entities not drawn: %ld",
                  kEntry, fileName, r->paperSpace);
     if (r->numTris == 0) {
-        // A drawing past the budget has had its Warning.
-        if (!r->full)
+        // A drawing past the budget, or cut short, has had its Warning.
+        if (!r->full && !r->cut)
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                      r->sawEntities ? "%s: %s: nothing to draw: no faces, meshes or block "
                                       "references to them in its model"

@@ -2,8 +2,8 @@
 
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
-        deep, draw, copies, placed, arrayonly, keyhole, bigfaces and
-        degenerate (all of them when none is named)
+        deep, draw, copies, placed, placedturned, arrayonly, keyhole,
+        bigfaces, degenerate, cut and sides (all of them when none is named)
     dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2 [SQUARE]]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
@@ -11,6 +11,12 @@
         array of COLUMNS x ROWS copies; with COLUMNS2 and ROWS2, inserted
         first as an array of that many copies apart from the other; with
         SQUARE 1, a polyface square (0, 500) (1, 501) after them
+    dxf_oracle.py mirrors FILE
+        writes FILE: a block of every kind of face drawn through plain,
+        mirrored and turned references (mirrors_drawing), and prints for
+        each copy and face a line "COPY|KIND|x y z" of a point inside it,
+        and "COPY|gap|x y z" for points between the teeth of its concave
+        face
     dxf_oracle.py crossing FILE CORNERS COPIES ARRAY
         writes FILE: a block of one polyface face of CORNERS corners drawn
         at random from 16 places (a fixed seed), an outline that crosses
@@ -28,7 +34,9 @@ The faces are ezdxf's: 3DFACEs, SOLIDs and TRACEs (their corners in
 ezdxf's order), the virtual 3DFACEs of polyface and polygon meshes, and
 the virtual entities of block references (INSERT, each copy of a MINSERT
 array), to a depth of 16 nested references; a block that refers to
-itself is left out. A face of three corners has its fourth corner at its
+itself is left out. A face drawn by a reference whose map mirrors has
+its corners taken the other way round from its first, so that it faces
+as in its block. A face of three corners has its fourth corner at its
 third. Colours are ezdxf's resolution (the drawing add-on's render
 context: BYLAYER, BYBLOCK, layer "0" in blocks, true colour), on a dark
 background. Polygons are split as a fan from their first corner;
@@ -309,6 +317,35 @@ def spiral(n):
     return out
 
 
+def cut_drawing():
+    """Two 3DFACEs and a polyface mesh of four quadrilaterals, each face
+    flat, of its own colour: a whole drawing to cut short."""
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], dxfattribs={"color": 1})
+    msp.add_3dface([(2, 0, 0), (3, 0, 0), (3, 1, 1), (2, 1, 1)], dxfattribs={"color": 2})
+    mesh = msp.add_polyface()
+    for i in range(4):
+        mesh.append_face([(i, 3, 0), (i + 1, 3, 0), (i + 1, 4, 0), (i, 4, 0)],
+                         dxfattribs={"color": 3 + i})
+    return doc
+
+
+def sides_drawing():
+    """Three squares of one colour (dark red) at z = 0: one
+    counter-clockwise seen from +z (x 0 to 2), one clockwise (x 3 to 5),
+    and a block's counter-clockwise square drawn by a reference extruded
+    along -z, turned over about the y axis (x 6 to 8)."""
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    msp.add_3dface([(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0)], dxfattribs={"color": 14})
+    msp.add_3dface([(3, 0, 0), (3, 2, 0), (5, 2, 0), (5, 0, 0)], dxfattribs={"color": 14})
+    doc.blocks.new("Up").add_3dface([(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0)],
+                                    dxfattribs={"color": 14})
+    msp.add_blockref("Up", (-8, 0), dxfattribs={"extrusion": (0, 0, -1)})
+    return doc
+
+
 def degenerate_drawing():
     """One 3DFACE, its four corners on one line."""
     doc = ezdxf.new("R12")
@@ -377,17 +414,28 @@ def keyhole_drawing():
     return doc
 
 
-def place(ref, msp):
-    """The faces of every copy of a block reference drawn in msp where the
-    copy puts them (ezdxf's own mapping), nested references included."""
+def mirrors(ref):
+    """Whether the map of a block reference mirrors (the reference's own
+    map: ezdxf's virtual references nested in a copy hold the whole map
+    from the block to the model)."""
+    m = ref.matrix44()
+    return np.linalg.det(np.array([list(m.get_row(i))[:3] for i in range(3)])) < 0
+
+
+def place(ref, msp, turned):
+    """The faces of every copy of a block reference drawn where the copy
+    puts them (ezdxf's own mapping), nested references included: in msp,
+    or in turned where the copy's map mirrors (their corners in the
+    block's order)."""
     for copy in ref.multi_insert() if ref.mcount > 1 else [ref]:
+        into = turned if mirrors(copy) else msp
         for e in copy.virtual_entities():
             if e.dxftype() == "INSERT":
-                place(e, msp)
+                place(e, msp, turned)
             elif e.dxftype() == "3DFACE":
-                msp.add_3dface(list(e.wcs_vertices()))
+                into.add_3dface(list(e.wcs_vertices()))
             else:
-                mesh = msp.add_polyface()
+                mesh = into.add_polyface()
                 for v in e.vertices:
                     attribs = {"flags": v.dxf.flags}
                     for name in ("vtx0", "vtx1", "vtx2", "vtx3"):
@@ -403,9 +451,10 @@ def copies_drawings():
     references to a block of a comb, inserted as a rotated, scaled and
     mirrored array of 2 x 3 copies, then by three INSERTs (scaled,
     mirrored the other way, and extruded along a tilted axis); apart, the
-    same drawn without blocks at each copy's place; and the block inserted
-    as the array alone. (ezdxf places the nested references exactly only
-    when x and y are scaled alike and they are no arrays.)"""
+    same drawn without blocks at each copy's place, those of the copies
+    that mirror apart again; and the block inserted as the array alone.
+    (ezdxf places the nested references exactly only when x and y are
+    scaled alike and they are no arrays.)"""
     def tile(doc):
         comb = [(i, 4 + (i % 2) * 5 + 0.37 * ((7 * i) % 5), 0) for i in range(22)]
         polygon(doc.blocks.new("Comb"), comb + [(21, 0, 0), (0, 0, 0)])
@@ -425,7 +474,7 @@ def copies_drawings():
         ref.grid(size=(2, 3), spacing=(60, 80))
         return ref
 
-    doc, alone, placed = ezdxf.new("R2000"), ezdxf.new("R2000"), ezdxf.new("R2000")
+    doc, alone, placed, turned = (ezdxf.new("R2000") for _ in range(4))
     tile(doc)
     tile(alone)
     array(alone)
@@ -435,8 +484,8 @@ def copies_drawings():
                         ((10, 10, 0), {"extrusion": (0.6, 0, 0.8)})):
         refs.append(doc.modelspace().add_blockref("Tile", at, dxfattribs=attribs))
     for ref in refs:
-        place(ref, placed.modelspace())
-    return doc, placed, alone
+        place(ref, placed.modelspace(), turned.modelspace())
+    return doc, placed, alone, turned
 
 
 def fill_triangles(doc):
@@ -447,8 +496,10 @@ def fill_triangles(doc):
                 e.dxf.vtx3 = e.dxf.vtx2
 
 
-def walk(ctx, entities, depth, stack, out, reached):
-    """(corners, rgb) of the faces of entities at a depth of references."""
+def walk(ctx, entities, depth, stack, out, reached, mirrored=False):
+    """(corners, rgb) of the faces of entities at a depth of references;
+    where the references' map mirrors, each face's corners are taken the
+    other way round from its first, so that it faces as in its block."""
     for e in entities:
         kind = e.dxftype()
         if kind == "INSERT":
@@ -459,14 +510,17 @@ def walk(ctx, entities, depth, stack, out, reached):
             copies = e.multi_insert() if e.mcount > 1 else [e]
             for ref in copies:
                 ctx.push_state(ctx.resolve_all(ref))
-                walk(ctx, ref.virtual_entities(), depth + 1, stack + [name], out, reached)
+                walk(ctx, ref.virtual_entities(), depth + 1, stack + [name], out, reached,
+                     mirrors(ref))
                 ctx.pop_state()
         elif kind == "POLYLINE" and (e.is_poly_face_mesh or e.is_polygon_mesh):
-            walk(ctx, e.virtual_entities(), depth, stack, out, reached)
+            walk(ctx, e.virtual_entities(), depth, stack, out, reached, mirrored)
         elif kind in FACES:
             rgb = ctx.resolve_color(e)
-            out.append((list(e.wcs_vertices()),
-                        tuple(int(rgb[i:i + 2], 16) / 255.0 for i in (1, 3, 5))))
+            corners = list(e.wcs_vertices())
+            if mirrored:
+                corners = corners[:1] + corners[:0:-1]
+            out.append((corners, tuple(int(rgb[i:i + 2], 16) / 255.0 for i in (1, 3, 5))))
     return out
 
 
@@ -525,6 +579,71 @@ def skipped(doc):
     return ["%s %d" % (k, counts[k]) for k in sorted(counts)]
 
 
+def castle():
+    """A concave outline of 32 corners, counter-clockwise about +z: a base
+    15 x 1 at y = 3 with eight teeth 1 wide and 2 high on it, gaps of 1
+    between them."""
+    pts = [(0, 3, 0), (15, 3, 0)]
+    for k in range(7, -1, -1):
+        pts += [(2 * k + 1, 6, 0), (2 * k, 6, 0)]
+        if k > 0:
+            pts += [(2 * k, 4, 0), (2 * k - 1, 4, 0)]
+    return pts
+
+
+# Where the faces of the block "Kinds" of mirrors_drawing() lie: a point
+# inside each (by its kind), and points in the gaps between its teeth.
+KINDS_INSIDE = [("3DFACE", (1, 1, 0)), ("SOLID", (4, 1, 0)), ("TRACE", (7, 1, 0)),
+                ("polymesh", (10, 1, 0)), ("polyface", (13, 1, 0)),
+                ("castle-base", (7.5, 3.5, 0)), ("castle-tooth", (0.5, 5, 0)),
+                ("castle-tooth", (8.5, 5, 0)), ("castle-tooth", (14.5, 5, 0))]
+KINDS_GAPS = [(2 * k + 1.5, 5, 0) for k in range(7)]
+
+
+def mirrors_drawing():
+    """A block of every kind of face, each counter-clockwise about +z at
+    z = 0: a 3DFACE, a SOLID, a TRACE, a polygon mesh of 2 x 2 vertices, a
+    polyface face of four corners and a polyface face of the castle's 32
+    (a concave face of a block: split once, kept and moved to each copy),
+    drawn through references that keep it as it is, mirror it once or
+    twice, or turn it over; the name of each copy and the map of its
+    block to the model, as ezdxf places it."""
+    doc = ezdxf.new("R2000")
+    kinds = doc.blocks.new("Kinds")
+    kinds.add_3dface([(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0)])
+    kinds.add_solid([(3, 0), (5, 0), (3, 2), (5, 2)])
+    kinds.add_trace([(6, 0), (8, 0), (6, 2), (8, 2)])
+    grid = kinds.add_polymesh((2, 2))
+    for m in range(2):
+        for n in range(2):
+            grid.set_mesh_vertex((m, n), (9 + 2 * m, 2 * n, 0))
+    kinds.add_polyface().append_face([(12, 0, 0), (14, 0, 0), (14, 2, 0), (12, 2, 0)])
+    polygon(kinds, castle())
+    doc.blocks.new("Mirror").add_blockref("Kinds", (16, 0), dxfattribs={"xscale": -1})
+    msp = doc.modelspace()
+    refs = [
+        ("plain", msp.add_blockref("Kinds", (0, 0))),
+        ("mirrored", msp.add_blockref("Kinds", (38, 0), dxfattribs={"xscale": -1})),
+        ("mirrored twice", msp.add_blockref("Kinds", (16, 14),
+                                            dxfattribs={"xscale": -1, "yscale": -1})),
+        ("a mirror in a block", msp.add_blockref("Mirror", (22, 8))),
+        ("a mirror in a mirrored block",
+         msp.add_blockref("Mirror", (16, 16), dxfattribs={"xscale": -1})),
+        ("a mirrored array", msp.add_blockref("Kinds", (16, 24), dxfattribs={"xscale": -1})),
+        # Extruded along -z: turned over about the y axis, no mirror.
+        ("turned over", msp.add_blockref("Kinds", (-38, 16), dxfattribs={"extrusion": (0, 0, -1)})),
+        ("mirrored through its plane", msp.add_blockref("Kinds", (0, 32),
+                                                        dxfattribs={"zscale": -1})),
+    ]
+    refs[5][1].grid(size=(1, 2), spacing=(8, 22))
+    copies = []
+    for name, ref in refs:
+        for copy in ref.multi_insert() if ref.mcount > 1 else [ref]:
+            inner = [e for e in copy.virtual_entities() if e.dxftype() == "INSERT"]
+            copies.append((name, (inner[0] if inner else copy).matrix44()))
+    return doc, copies
+
+
 DRAWINGS = {
     "r12": lambda: drawing("R12"),
     "r2000": lambda: drawing("R2000"),
@@ -535,14 +654,25 @@ DRAWINGS = {
     "copies": lambda: copies_drawings()[0],
     "placed": lambda: copies_drawings()[1],
     "arrayonly": lambda: copies_drawings()[2],
+    "placedturned": lambda: copies_drawings()[3],
     "keyhole": keyhole_drawing,
     "bigfaces": big_faces_drawing,
     "degenerate": degenerate_drawing,
+    "cut": cut_drawing,
+    "sides": sides_drawing,
 }
 
 
 def main():
-    if sys.argv[1] == "array":
+    if sys.argv[1] == "mirrors":
+        doc, copies = mirrors_drawing()
+        doc.saveas(sys.argv[2])
+        for name, m in copies:
+            for kind, p in KINDS_INSIDE:
+                print("%s|%s|%.9g %.9g %.9g" % ((name, kind) + tuple(m.transform(p))))
+            for p in KINDS_GAPS:
+                print("%s|gap|%.9g %.9g %.9g" % ((name,) + tuple(m.transform(p))))
+    elif sys.argv[1] == "array":
         array_drawing(*(int(v) for v in sys.argv[3:9])).saveas(sys.argv[2])
     elif sys.argv[1] == "crossing":
         crossing_drawing(*(int(v) for v in sys.argv[3:6])).saveas(sys.argv[2])

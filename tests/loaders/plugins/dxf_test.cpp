@@ -224,7 +224,7 @@ TEST(Dxf, EdgeCases)
          "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n",
          -1, 0,
          {"2/5 ztdLoadFile_dxf: %s: nothing to draw: no ENTITIES section"}},
-        {"empty file", "", -1, 0, {"2/5 ztdLoadFile_dxf: %s: nothing to draw: no ENTITIES section"}},
+        {"empty file", "", -1, 0, {"2/5 ztdLoadFile_dxf: %s: the file is empty"}},
         {"no faces", drawing("  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"), -1, 0,
          {"3/5 ztdLoadFile_dxf: %s: LINE not drawn: 1", nothing}},
         {"3DFACE with its fourth corner its third",
@@ -247,7 +247,8 @@ TEST(Dxf, EdgeCases)
         {"the last face before ENDSEC is added once", drawing(face("3DFACE", unit)), 2, 2, {}},
         {"faces after ENDSEC are read",
          open(drawing(face("3DFACE", unit))) + face("3DFACE", unit) + "  0\nEOF\n", 4, 4, {}},
-        {"no EOF", open(drawing(face("3DFACE", unit))), 2, 2, {}},
+        {"no EOF: what was read is drawn, with a warning", open(drawing(face("3DFACE", unit))), 2,
+         2, {"2/5 ztdLoadFile_dxf: %s: the drawing ends early, after line 44 (no EOF group)"}},
         {"a byte-order mark and CR LF line ends", [&] {
              std::string crlf = "\xEF\xBB\xBF";
              for (char ch : drawing(face("3DFACE", unit)))
@@ -394,24 +395,147 @@ TEST(Dxf, EdgeCases)
     }
 }
 
+// A drawing ezdxf writes (two 3DFACEs, then a polyface mesh of four
+// faces, in an R2000 file whose BLOCKS section comes before them and its
+// OBJECTS section after) cut short at line ends: what was read whole
+// before the cut is drawn, as ezdxf reads those faces, and one warning
+// names the file and where it ends. An entity is whole once the group 0
+// after it is read; a polyface face once a record after it starts
+// another or the mesh ends. The whole drawing, with or without its last
+// line end, gives no warning.
+TEST(Dxf, DrawingsCutShortKeepWhatWasReadWhole)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    ezdxfWrite(dir.dir(), "cut");
+    const std::string whole = dir.path("cut.dxf");
+    const std::vector<Tri> faces = ezdxfRead({whole})[whole].triangles;
+    ASSERT_EQ(faces.size(), 12u); // two triangles a face, in the drawing's order
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(slurp(whole));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    ASSERT_EQ(lines.back(), "EOF");
+    // The lines up to the value line naming the n-th entity of a kind (from
+    // 0), and `more` after it.
+    auto upTo = [&](const std::string &name, int n, size_t more) {
+        for (size_t i = 1; i < lines.size(); i++)
+            if (lines[i] == name && lines[i - 1] == "  0" && n-- == 0)
+                return i + 1 + more;
+        ADD_FAILURE() << "no " << name;
+        return (size_t)0;
+    };
+    const struct {
+        const char *what;
+        size_t keep;     // lines
+        size_t drawn;    // faces of the drawing's, from its first
+        bool warned;
+    } cases[] = {
+        {"the whole drawing", lines.size(), 6, false},
+        {"inside the BLOCKS section", upTo("BLOCK", 0, 4), 0, true},
+        // Six pairs (handle, owner, classes, layer and colour), then two
+        // corners.
+        {"inside the first face, after two of its corners", upTo("3DFACE", 0, 2 * (6 + 6)), 0,
+         true},
+        {"after the first face, at the name of the second", upTo("3DFACE", 1, 0), 1, true},
+        {"inside the second face, after three of its corners", upTo("3DFACE", 1, 2 * (6 + 9)), 1,
+         true},
+        {"among the mesh's stored vertices", upTo("VERTEX", 4, 6), 2, true},
+        // Its ten stored vertices, two face records, the third begun: that
+        // one might go on with the second face.
+        {"among the mesh's face records", upTo("VERTEX", 12, 0), 3, true},
+        {"at the mesh's SEQEND", upTo("SEQEND", 0, 0), 6, true},
+        {"inside the OBJECTS section, after all the faces", upTo("DICTIONARY", 1, 4), 6, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path("cut" + std::to_string(c.keep) + ".dxf");
+        std::string text;
+        for (size_t i = 0; i < c.keep; i++)
+            text += lines[i] + "\n";
+        std::ofstream(path, std::ios::binary) << text;
+        const std::vector<Tri> want(faces.begin(), faces.begin() + 2 * (long)c.drawn);
+        std::vector<std::string> messages;
+        if (c.warned)
+            messages.push_back("2/5 ztdLoadFile_dxf: " + path + ": the drawing ends early, after line " +
+                               std::to_string(c.keep) + " (no EOF group)");
+        if (c.drawn > 0)
+            for (const std::string &line : statistics(path, (long)want.size()))
+                messages.push_back(line);
+        NotifyCapture cap(ZT_NFY_INFO);
+        ztNode *root = ztdLoadFile_dxf(path.c_str());
+        EXPECT_EQ(cap.lines(ZT_NFY_INFO), messages);
+        EXPECT_EQ(root != nullptr, c.drawn > 0);
+        EXPECT_EQ(compare(trianglesOf(root), want), "");
+        if (root)
+            ztDelete(root);
+        if (!c.warned) {
+            // Without its last line end.
+            text.pop_back();
+            std::ofstream(path, std::ios::binary) << text;
+            cap.clear();
+            root = ztdLoadFile_dxf(path.c_str());
+            EXPECT_EQ(cap.lines(ZT_NFY_INFO), messages);
+            EXPECT_EQ(compare(trianglesOf(root), want), "");
+            if (root)
+                ztDelete(root);
+        }
+    }
+}
+
+// An empty file and files of other kinds named .dxf (a text, a text of
+// numbers whose pairs run out, an image) give no scene and one warning
+// naming the file.
+TEST(Dxf, EmptyAndForeignFilesGiveOneWarning)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    // The start of a PNG image of 16 x 16 pixels.
+    const char image[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0"
+                         "\x90\x91\x68\x36\0\0\0\x0cIDAT\x78\x9c\x63\x60\0\0\0\x02\0\x01";
+    const std::string png(image, sizeof image - 1);
+    const struct {
+        const char *what;
+        std::string text;
+        const char *warning;
+    } cases[] = {
+        {"empty", "", "%s: the file is empty"},
+        {"a letter", "Dear reader,\nthis is no drawing.\n", "%s: line 1 holds no group code"},
+        {"numbers", "10\n20\n30\n", "%s: the drawing ends early, after line 3 (no EOF group)"},
+        {"an image", png, "%s: line 1 holds no group code"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path("foreign.dxf");
+        std::ofstream(path, std::ios::binary) << c.text;
+        NotifyCapture cap(ZT_NFY_INFO);
+        EXPECT_EQ(ztdLoadFile_dxf(path.c_str()), nullptr);
+        EXPECT_EQ(cap.lines(ZT_NFY_INFO),
+                  withPath({(std::string("2/5 ztdLoadFile_dxf: ") + c.warning).c_str()}, path));
+    }
+}
+
 // The copies of a block (an array of 2 x 3, rotated, scaled and mirrored,
 // then three INSERTs, one mirrored the other way and one extruded along a
 // tilted axis, the block holding references to another block) draw the
 // triangles its polygons, concave ones of the same corner count among
 // them, give when drawn without blocks at each copy's place (ezdxf's own
-// mapping of each copy), while each polygon of a block is split once,
-// not once a copy nor once a reference: the drawing's splitting is that
-// of its first reference alone.
+// mapping of each copy), those of the copies that mirror turned to face
+// as in the block, while each polygon of a block is split once, not once
+// a copy nor once a reference: the drawing's splitting is that of its
+// first reference alone.
 TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
 {
     loadertest::configure();
     zttest::TempDir dir;
-    ezdxfWrite(dir.dir(), "copies placed arrayonly");
+    ezdxfWrite(dir.dir(), "copies placed arrayonly placedturned");
     NotifyCapture quiet(ZT_NFY_WARN);
-    const char *names[3] = {"copies.dxf", "placed.dxf", "arrayonly.dxf"};
-    std::vector<Tri> tris[3];
-    unsigned long long work[3];
-    for (int i = 0; i < 3; i++) {
+    const char *names[4] = {"copies.dxf", "placed.dxf", "arrayonly.dxf", "placedturned.dxf"};
+    std::vector<Tri> tris[4];
+    unsigned long long work[4];
+    for (int i = 0; i < 4; i++) {
         const std::string path = dir.path(names[i]);
         const unsigned long long before = _ztdGetSplitWork();
         ztNode *root = ztdLoadFile_dxf(path.c_str());
@@ -421,10 +545,20 @@ TEST(Dxf, BlockCopiesDrawAsTheBlockAtTheirPlace)
         ztDelete(root);
     }
     EXPECT_EQ(quiet.count(ZT_NFY_WARN), 0u);
+    // The copies that mirror, drawn without blocks, face away from where
+    // their block faces: turned, they face as the copies do.
+    ASSERT_FALSE(tris[3].empty());
+    for (Tri t : tris[3]) {
+        std::swap(t[1], t[2]);
+        for (Corner &c : t)
+            for (int i = 3; i < 6; i++)
+                c.v[i] = -c.v[i];
+        tris[1].push_back(t);
+    }
     // Two polygons of 40 corners, a face and two combs of 24 in each copy.
     EXPECT_EQ(tris[1].size(), 9u * (2 * 38 + 2 + 2 * 22));
     EXPECT_EQ(compare(tris[0], tris[1]), "");
-    EXPECT_LT(work[0] * 4, work[1]);
+    EXPECT_LT(work[0] * 4, work[1] + work[3]);
     EXPECT_EQ(work[0], work[2]);
 }
 

@@ -162,6 +162,37 @@ void drawBoth(ztChannel *, void *)
     frame.images.error = glGetError();
 }
 
+// Two frames of a new pipe window of w x h whose channel sees the scene
+// under root (lit by a white light source from the direction `light`
+// when given) from the view, drawn by `draw`.
+void drawFrames(ztNode *root, const View &view, int w, int h, const float *light,
+                ztChanFuncType draw)
+{
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinOriginSize(pw, 0, 0, w, h);
+    ztOpenPWin(pw);
+    ztChannel *chan = ztNewChan(pipe);
+    ztScene *scene = ztNewScene();
+    if (light != NULL) {
+        ztLightSource *sun = ztNewLSource();
+        ztLSourcePos(sun, light[0], light[1], light[2], 0);
+        ztLSourceColor(sun, ZTLT_DIFFUSE, 1, 1, 1);
+        ztAddChild((ztGroup *)scene, (ztNode *)sun);
+    }
+    ztAddChild((ztGroup *)scene, root);
+    ztChanScene(chan, scene);
+    ztChanNearFar(chan, view.nearFar[0], view.nearFar[1]);
+    ztChanFOV(chan, view.fov, -1);
+    const ztVec3 xyz(view.xyz[0], view.xyz[1], view.xyz[2]),
+        hpr(view.hpr[0], view.hpr[1], view.hpr[2]);
+    ztChanView(chan, &xyz, &hpr);
+    ztChanTravFunc(chan, ZTTRAV_DRAW, draw);
+    for (int i = 0; i < 2; i++)
+        if (ztFrame() < 0)
+            break;
+}
+
 } // namespace
 
 DepthImages drawDepths(ztNode *root, const std::vector<float> &tris, const View &view,
@@ -170,24 +201,72 @@ DepthImages drawDepths(ztNode *root, const std::vector<float> &tris, const View 
     frame.tris = &tris;
     frame.cullBack = cullBack;
     frame.images = DepthImages();
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinOriginSize(pw, 0, 0, kDepthW, kDepthH);
-    ztOpenPWin(pw);
-    ztChannel *chan = ztNewChan(pipe);
-    ztScene *scene = ztNewScene();
-    ztAddChild((ztGroup *)scene, root);
-    ztChanScene(chan, scene);
-    ztChanNearFar(chan, view.nearFar[0], view.nearFar[1]);
-    ztChanFOV(chan, view.fov, -1);
-    const ztVec3 xyz(view.xyz[0], view.xyz[1], view.xyz[2]),
-        hpr(view.hpr[0], view.hpr[1], view.hpr[2]);
-    ztChanView(chan, &xyz, &hpr);
-    ztChanTravFunc(chan, ZTTRAV_DRAW, drawBoth);
-    for (int i = 0; i < 2; i++)
-        if (ztFrame() < 0)
-            break;
+    drawFrames(root, view, kDepthW, kDepthH, NULL, drawBoth);
     return frame.images;
+}
+
+namespace {
+
+// What the picture's draw callback works on.
+struct PictureFrame {
+    const std::vector<std::array<float, 3>> *points;
+    Picture picture;
+} shot;
+
+void drawPictureFrame(ztChannel *chan, void *)
+{
+    Picture &p = shot.picture;
+    GLfloat proj[16], view[16];
+    GLint viewport[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, proj);
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    ztClearChan(chan);
+    ztDraw();
+    glFinish();
+    p.rgb.assign((size_t)p.w * p.h * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, p.w, p.h, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    p.error = glGetError();
+    p.at.clear();
+    for (const std::array<float, 3> &q : *shot.points) {
+        // Column-major: eye = view q, clip = proj eye.
+        float eye[4], clip[4];
+        for (int r = 0; r < 4; r++)
+            eye[r] = view[r] * q[0] + view[4 + r] * q[1] + view[8 + r] * q[2] + view[12 + r];
+        for (int r = 0; r < 4; r++)
+            clip[r] = proj[r] * eye[0] + proj[4 + r] * eye[1] + proj[8 + r] * eye[2] +
+                      proj[12 + r] * eye[3];
+        std::array<int, 2> px = {-1, -1};
+        if (clip[3] > 0) {
+            const double x = viewport[0] + (clip[0] / clip[3] + 1) * 0.5 * viewport[2];
+            const double y = viewport[1] + (clip[1] / clip[3] + 1) * 0.5 * viewport[3];
+            if (x >= 0 && x < p.w && y >= 0 && y < p.h)
+                px = {(int)floor(x), (int)floor(y)};
+        }
+        p.at.push_back(px);
+    }
+}
+
+} // namespace
+
+std::array<int, 3> Picture::colour(size_t point) const
+{
+    if (point >= at.size() || at[point][0] < 0)
+        return {0, 0, 0};
+    const unsigned char *c = &rgb[3 * ((size_t)at[point][1] * w + at[point][0])];
+    return {c[0], c[1], c[2]};
+}
+
+Picture drawPicture(ztNode *root, const View &view, int w, int h,
+                    const std::vector<std::array<float, 3>> &points, const float *light)
+{
+    shot.points = &points;
+    shot.picture = Picture();
+    shot.picture.w = w;
+    shot.picture.h = h;
+    drawFrames(root, view, w, h, light, drawPictureFrame);
+    return shot.picture;
 }
 
 std::vector<Tri> trianglesOf(ztNode *root)

@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,22 @@ struct View {
 };
 DepthImages drawDepths(ztNode *root, const std::vector<float> &tris, const View &view,
                        bool cullBack);
+
+// One frame of a pipe window of w x h: the scene under root drawn by the
+// frame loop (the root joins the channel's scene), lit by a white light
+// source from the direction `light` (x, y, z) when it is given. Its
+// colour image (RGB, rows from the bottom) and the pixel each of `points`
+// lands on under the frame's matrices; the GL error after.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    std::vector<std::array<int, 2>> at; // x, y of each point (-1 outside)
+    unsigned int error = 0;
+    // The colour at a point's pixel (black outside the window).
+    std::array<int, 3> colour(size_t point) const;
+};
+Picture drawPicture(ztNode *root, const View &view, int w, int h,
+                    const std::vector<std::array<float, 3>> &points, const float *light);
 
 // Runs one input through the entry of `ext`, as the fuzz target does.
 int pluginFuzzOne(const char *ext, const uint8_t *data, size_t size);
