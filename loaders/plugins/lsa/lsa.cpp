@@ -31,8 +31,8 @@ void unpackColor(float *rgba, int packed)
     rgba[3] = 1.0f;
 }
 
-// Unknown lines held until the first command shows the file is an lsa
-// file, at most.
+// The unknown lines held, at most, until the first command shows the
+// file is an lsa file.
 const size_t kHeldLines = 100;
 
 struct Load : ztplugin::Source {
@@ -51,7 +51,7 @@ struct Load : ztplugin::Source {
         if (commands)
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: unrecognized: %s", kEntry, p);
         else if (held.size() < kHeldLines)
-            held.push_back(p);
+            held.emplace_back(p, strnlen(p, ZT_NFY_BUFSIZE)); // what a message shows
     }
 
     // A command: the unknown lines before the first are reported then.

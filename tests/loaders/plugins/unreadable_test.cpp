@@ -94,8 +94,8 @@ TEST(Unreadable, EveryFormatGivesOneMessageNamingTheFile)
         std::ofstream(dir.path("writers.py")) << kWriters;
         run("/usr/bin/python3 " + dir.path("writers.py") + " " + dir.dir());
     }
-    const std::string drawing = slurp(dir.path("drawing.dxf")), picture = slurp(dir.path("picture.png")),
-                      grid = slurp(dir.path("grid.dem"));
+    const std::string drawing = slurp(dir.path("drawing.dxf")),
+                      picture = slurp(dir.path("picture.png")), grid = slurp(dir.path("grid.dem"));
     ASSERT_GT(drawing.size(), 1000u);
     ASSERT_GT(picture.size(), 50u);
     ASSERT_GT(grid.size(), 1024u);
