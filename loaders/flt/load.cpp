@@ -478,7 +478,10 @@ ztNode *loadFlt(const char *name)
     long long size = 0;
     uint8_t *image = vkReadFile(name, &size);
     if (image == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "  file %s not loaded.", name);
+        // The loader's own reader has said why, naming the file: one
+        // message a file.
+        if (vkReadFile != loadFltFile)
+            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "  file %s not loaded.", name);
         return NULL;
     }
     VkFile *root = vkNewFile(name, NULL);

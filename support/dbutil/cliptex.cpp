@@ -1,4 +1,5 @@
 #include "cliptex.h"
+#include "openfile.h"
 
 #include <ztdu.h>
 #include <ztFilePath.h>
@@ -273,7 +274,8 @@ extern "C" ztClipTexture *ztdLoadClipTexture(const char *name)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztdLoadClipTexture() NULL file name.");
         return NULL;
     }
-    FILE *f = ztdOpenFile(name);
+    std::string path;
+    FILE *f = ztdu::openOnPath(name, path);
     if (f == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztdLoadClipTexture() Cannot open %s.", name);
         return NULL;

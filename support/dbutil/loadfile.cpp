@@ -2,6 +2,8 @@
 // files.
 #include <ztdu.h>
 
+#include "openfile.h"
+
 #include <ztFilePath.h>
 #include <ztdplugins.h>
 #include <ztflt.h>
@@ -9,9 +11,11 @@
 
 #include <ctype.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -236,12 +240,40 @@ extern "C" ztNode *ztdLoadFile(const char *name)
     return NULL;
 }
 
+FILE *ztdu::openOnPath(const char *name, std::string &path)
+{
+    path.clear();
+    // A file that is there but cannot be read is found, so that opening
+    // it tells why.
+    char found[PATH_MAX];
+    if (name == NULL ||
+        (ztFindFile(name, found, R_OK) != 1 && ztFindFile(name, found, F_OK) != 1)) {
+        errno = ENOENT;
+        return NULL;
+    }
+    path = found;
+    FILE *f = fopen(found, "r");
+    struct stat st;
+    if (f != NULL && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        errno = EISDIR;
+        return NULL;
+    }
+    return f;
+}
+
 extern "C" FILE *ztdOpenFile(const char *name)
 {
-    if (name == NULL)
+    if (name == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztdOpenFile() NULL file name.");
         return NULL;
-    char path[PATH_MAX];
-    if (ztFindFile(name, path, R_OK) != 1)
-        return NULL;
-    return fopen(path, "r");
+    }
+    std::string path;
+    FILE *f = ztdu::openOnPath(name, path);
+    if (f == NULL && path.empty())
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztdOpenFile() Cannot find \"%s\".", name);
+    else if (f == NULL)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "ztdOpenFile() Cannot open \"%s\": %s.",
+                 path.c_str(), strerror(errno));
+    return f;
 }

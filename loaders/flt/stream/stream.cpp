@@ -708,8 +708,10 @@ uint8_t *loadFltFile(const char *name, long long *size)
         *size = -1;
     if (name == NULL)
         return NULL;
+    // A file that is there but cannot be read is found, and its read
+    // fails.
     char path[PATH_MAX];
-    if (ztFindFile(name, path, R_OK) != 1) {
+    if (ztFindFile(name, path, R_OK) != 1 && ztFindFile(name, path, F_OK) != 1) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "  cannot find file %s", name);
         return NULL;
     }

@@ -57,14 +57,28 @@ struct Load : ztplugin::Source {
         return false;
     }
 
+    // The class-5 Warning "ztdLoadFile_bpoly: <file> ends inside the
+    // <what>".
+    bool cut(const char *what)
+    {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s ends inside the %s", kEntry, fileName,
+                 what);
+        return false;
+    }
+
     bool read(long long &numVerts, long long &numPolys)
     {
         uint32_t magic;
-        if (!get(&magic, 4) || (magic != kMagic16 && magic != kMagic32))
+        if (!get(&magic, 4))
+            return cut("header");
+        if (magic != kMagic16 && magic != kMagic32) {
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s: wrong magic number 0x%08x", kEntry,
+                     fileName, (unsigned)magic);
             return false;
+        }
         wide = magic == kMagic32;
         if (!count(numVerts) || !count(numPolys) || !get(&flags, 2))
-            return false;
+            return cut("header");
         const long long vertexSize = 12 + (flags & VERTEX_COLORS ? 12 : 0) +
                                      (flags & VERTEX_TEXCOORDS ? 8 : 0) +
                                      (flags & VERTEX_NORMALS ? 12 : 0);
@@ -82,14 +96,14 @@ struct Load : ztplugin::Source {
             if (!get(v.pos, 12) || (flags & VERTEX_COLORS && !get(v.color, 12)) ||
                 (flags & VERTEX_TEXCOORDS && !get(v.tex, 8)) ||
                 (flags & VERTEX_NORMALS && !get(v.normal, 12)))
-                return false;
+                return cut("vertices");
         }
         for (long long p = 0; p < numPolys; p++) {
             unsigned char unused;
             float color[3]; // read; nothing uses it
             long long n;
             if (!get(&unused, 1) || (flags & POLYGON_COLORS && !get(color, 12)) || !count(n))
-                return false;
+                return cut("polygons");
             if (n < 0 || n > ztplugin::bytesLeft(file) / countSize)
                 return refuse("polygon vertex count", n);
             if (n > geom->maxVerts && ztdResizeGeom(geom, (int)n) == NULL)
@@ -97,7 +111,7 @@ struct Load : ztplugin::Source {
             for (long long i = 0; i < n; i++) {
                 long long k;
                 if (!index(k))
-                    return false;
+                    return cut("polygons");
                 if (k < 1 || k > numVerts) {
                     ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: index %lld out of range [0 .. %lld]",
                              kEntry, k - 1, numVerts);

@@ -17,7 +17,7 @@ FILE *openWithHeader(const char *entry, const char *fileName, char *header, size
         return NULL;
     FILE *f = ztdOpenFile(fileName);
     if (f != NULL && fread(header, 1, size, f) != size) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, shortHeader, entry);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, shortHeader, entry, fileName);
         fclose(f);
         f = NULL;
     }

@@ -25,7 +25,9 @@ struct FileCloser {
 
 // begin(), the file opened from the search path and its first `size`
 // bytes read into header: the open file, or NULL (after the class-5
-// Warning `shortHeader`, its %s the entry, when the header is cut short).
+// Warning `shortHeader`, its %s the entry and the file, when the header
+// is cut short; a file that cannot be found or opened has ztdOpenFile's
+// message).
 FILE *openWithHeader(const char *entry, const char *fileName, char *header, size_t size,
                      const char *shortHeader);
 

@@ -154,7 +154,7 @@ ztNode *refuse(const char *fileName, const char *why, long long a = 0, long long
 static ztNode *loadDem(const char *fileName)
 {
     char h[headerBytes];
-    const char *shortHeader = "%s:  Error reading DEM file header";
+    const char *shortHeader = "%s:  Error reading DEM file header of %s";
     ztplugin::FileCloser in{ztplugin::openWithHeader(entry, fileName, h, sizeof h, shortHeader)};
     FILE *f = in.file;
     if (f == NULL)
@@ -174,7 +174,8 @@ static ztNode *loadDem(const char *fileName)
     case 3: geographic = true, factor = M_PI / 648000.0; break;
     default:
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "%s:  Unsupported ground planimetric coordinate unit code: %d", entry, planCode);
+                 "%s:  Unsupported ground planimetric coordinate unit code: %d in %s", entry,
+                 planCode, fileName);
         return NULL;
     }
     switch (elevCode) {
@@ -182,7 +183,8 @@ static ztNode *loadDem(const char *fileName)
     case 2: elevFactor = 1.0; break;
     default:
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "%s:  Unsupported elevation coordinate unit code: %d", entry, elevCode);
+                 "%s:  Unsupported elevation coordinate unit code: %d in %s", entry, elevCode,
+                 fileName);
         return NULL;
     }
     double orientation, yres, zres;
@@ -199,8 +201,8 @@ static ztNode *loadDem(const char *fileName)
         return refuse(fileName, "the dimensions of the array of profiles are not numbers");
     if (profileRows != 1 || n < 2) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                 "%s:  Unsupported dimensions for array of profiles: %d x %d\n", entry,
-                 profileRows, n);
+                 "%s:  Unsupported dimensions for array of profiles: %d x %d in %s\n", entry,
+                 profileRows, n, fileName);
         // The grid needs two columns; other row counts are read as one.
         if (n < 2)
             return NULL;
@@ -215,7 +217,8 @@ static ztNode *loadDem(const char *fileName)
         if (!profileCounts(f, column, m, columns) || fscanf(f, "%63s%63s%63s", xs, ys, ds) < 3 ||
             !skipReal(f) || !skipReal(f)) {
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
-                     "%s: Error reading profile #%d in DEM file header", entry, i + 1);
+                     "%s: Error reading profile #%d in DEM file header of %s", entry, i + 1,
+                     fileName);
             return NULL;
         }
         if (column != i + 1)

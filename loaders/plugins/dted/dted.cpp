@@ -54,7 +54,7 @@ bool angle(const char *p, int degreeDigits, char negative, double &radians)
 static ztNode *loadDted(const char *fileName)
 {
     char h[headerBytes];
-    const char *shortHeader = "%s: Error reading DTED file header";
+    const char *shortHeader = "%s: Error reading DTED file header of %s";
     ztplugin::FileCloser in{ztplugin::openWithHeader(entry, fileName, h, sizeof h, shortHeader)};
     FILE *f = in.file;
     if (f == NULL)

@@ -5,6 +5,7 @@
 #include <ztdplugins.h>
 #include <ztASD.h>
 #include <ztdu.h>
+#include <ztFilePath.h>
 #include <ztMemory.h>
 #include <ztNotify.h>
 #include <ztBuffer.h>
@@ -60,9 +61,13 @@ static ztNode *loadEvt(const char *fileName)
 {
     if (!ztplugin::begin(kEntry))
         return NULL;
-    FILE *f = ztdOpenFile(fileName);
+    if (fileName == NULL)
+        return NULL;
+    // The file's own message, alone, whatever stops it opening.
+    char path[ZT_FILEPATH_MAX + 2];
+    FILE *f = ztplugin::findFile(fileName, path) ? ztplugin::openForReading(path) : NULL;
     if (f == NULL) {
-        fprintf(stderr, "can't open inputfile %s\n", fileName);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "can't open inputfile %s", fileName);
         return NULL;
     }
     ztplugin::CheckedReader in{kEntry, fileName, f};
@@ -72,8 +77,8 @@ static ztNode *loadEvt(const char *fileName)
     std::vector<int32_t> words;
 
     if (in.int32(numLODs, "LOD count") && numLODs > ZTASD_MAX_LODS) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: LOD count %d is above the terrain's %d",
-                 kEntry, (int)numLODs, ZTASD_MAX_LODS);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s: LOD count %d is above the terrain's %d",
+                 kEntry, fileName, (int)numLODs, ZTASD_MAX_LODS);
         in.failed = true;
     }
     if (in.fits(numLODs, sizeof(ztTerrainLODRange), "LOD count")) {

@@ -31,9 +31,43 @@ void unpackColor(float *rgba, int packed)
     rgba[3] = 1.0f;
 }
 
+// The unknown lines held, at most, until the first command shows the
+// file is an lsa file.
+const size_t kHeldLines = 100;
+
 struct Load : ztplugin::Source {
+    const char *fileName = NULL;
     std::string line;
     long vertices = 0, polygons = 0, unknown = 0;
+    bool header = false;   // the five header lines were there
+    bool commands = false; // a command was read
+    // The first unknown lines before the first command: a file of none
+    // (another format's) is reported once, not line by line.
+    std::vector<std::string> held;
+
+    void unrecognized(const char *p)
+    {
+        unknown++;
+        if (commands)
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: unrecognized: %s", kEntry, p);
+        else if (held.size() < kHeldLines)
+            held.emplace_back(p, strnlen(p, ZT_NFY_BUFSIZE)); // what a message shows
+    }
+
+    // A command: the unknown lines before the first are reported then.
+    void command()
+    {
+        if (commands)
+            return;
+        commands = true;
+        for (const std::string &l : held)
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: unrecognized: %s", kEntry, l.c_str());
+        if (unknown > (long)held.size())
+            ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
+                     "%s: %s: %ld more unrecognized lines before its first command", kEntry,
+                     fileName, unknown - (long)held.size());
+        std::vector<std::string>().swap(held);
+    }
 
     // The next significant line (blank lines and those starting with
     // '#', '!' or '$' are skipped), or NULL at the end of the file.
@@ -96,6 +130,7 @@ struct Load : ztplugin::Source {
         for (int i = 0; i < 5; i++)
             if (readLine() == NULL)
                 return;
+        header = true;
         while (const char *p = readLine()) {
             char word[256] = "";
             Vertex v[4];
@@ -105,16 +140,19 @@ struct Load : ztplugin::Source {
                    &v[2].packed, &v[3].xyz[0], &v[3].xyz[1], &v[3].xyz[2], &v[3].packed);
             const Vertex *all[4] = {&v[0], &v[1], &v[2], &v[3]};
             long n = 0;
+            const bool strips = (word[0] == 't' || word[0] == 'q') && word[1] == 'm';
+            if (strcmp(word, "t") != 0 && strcmp(word, "q") != 0 && !strips) {
+                unrecognized(p);
+                continue;
+            }
+            command();
             if (strcmp(word, "t") == 0) {
                 add(all, 3);
             } else if (strcmp(word, "q") == 0) {
                 add(all, 4);
-            } else if ((word[0] == 't' || word[0] == 'q') && word[1] == 'm') {
+            } else {
                 sscanf(p, "%*255s %ld", &n);
                 strip(n, word[0] == 't');
-            } else {
-                ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: unrecognized: %s", kEntry, p);
-                unknown++;
             }
         }
     }
@@ -125,6 +163,7 @@ struct Load : ztplugin::Source {
 static ztNode *loadLsa(const char *fileName)
 {
     Load load;
+    load.fileName = fileName;
     if (!load.open(kEntry, fileName, 4))
         return NULL;
     ztdBldrStateMode(ZTD_STATE_LIGHTING, 0);
@@ -133,6 +172,16 @@ static ztNode *loadLsa(const char *fileName)
     ztdBldrMode(ZTD_AUTO_ORIENT, 0);
     load.read();
     load.close();
+    // Files that are not lsa files: no header, or not one command after it.
+    const char *refused = !load.header ? " ends inside the header"
+                          : !load.commands && load.unknown > 0
+                              ? ": no line after the header is an lsa command"
+                              : NULL;
+    if (refused != NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s%s", kEntry, fileName, refused);
+        ztdResetBldrGeometry();
+        return NULL;
+    }
     std::vector<ztplugin::Stat> stats = {{"    Input vertices:     %8ld", load.vertices},
                                          {"    Input polygons:     %8ld", load.polygons}};
     if (load.unknown > 0)

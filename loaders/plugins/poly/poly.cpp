@@ -100,6 +100,7 @@ void readAttributes(const char *p, Point &pt)
 }
 
 struct Load : ztplugin::Source {
+    const char *fileName = NULL;
     std::vector<Point> points;
     long polys = 0;
 
@@ -107,6 +108,14 @@ struct Load : ztplugin::Source {
     {
         ztdResetBldrGeometry();
         return false;
+    }
+
+    // A file that is not a poly file: the class-5 Warning
+    // "ztdLoadFile_poly: <file><why>".
+    bool refuse(const char *why)
+    {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s%s", kEntry, fileName, why);
+        return fail();
     }
 
     // One polygon line after its number; false after the load failed.
@@ -169,7 +178,7 @@ struct Load : ztplugin::Source {
         std::string line;
         const char *p = getNextLine(file, line);
         if (p == NULL || strncasecmp(p, "points", 6) != 0)
-            return fail();
+            return refuse(" does not begin with \"points\"");
         const char *rest;
         while ((p = getNextLine(file, line)) != NULL && numbered(p, &rest)) {
             Point pt;
@@ -182,7 +191,7 @@ struct Load : ztplugin::Source {
             points.push_back(pt);
         }
         if (p == NULL || strncasecmp(p, "polys", 5) != 0)
-            return fail();
+            return refuse(": \"polys\" does not follow the points");
         while ((p = getNextLine(file, line)) != NULL && numbered(p, &rest))
             if (!polygon(rest))
                 return false;
@@ -195,6 +204,7 @@ struct Load : ztplugin::Source {
 static ztNode *loadPoly(const char *fileName)
 {
     Load load;
+    load.fileName = fileName;
     if (!load.open(kEntry, fileName, 256))
         return NULL;
     ztplugin::randomColor(load.geom->colors[0].vec);

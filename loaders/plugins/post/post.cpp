@@ -277,17 +277,18 @@ static ztNode *loadPost(const char *fileName)
     if (!ztplugin::begin(kEntry) || fileName == NULL)
         return NULL;
     char path[ZT_FILEPATH_MAX + 2], texPath[ZT_FILEPATH_MAX + 2];
-    if (ztFindFile(fileName, path, R_OK) != 1) {
-        fprintf(stderr, "WARNING: unable to find post file \"%s\"\n", fileName);
+    if (!ztplugin::findFile(fileName, path)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "unable to find post file \"%s\"", fileName);
         return NULL;
     }
-    FILE *f = fopen(path, "r");
+    FILE *f = ztplugin::openForReading(path);
     if (f == NULL) {
-        fprintf(stderr, "ERROR: error opening post file \"%s\"\n", path);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "error opening post file \"%s\"", path);
         return NULL;
     }
     if (ztFindFile(settings.texFile, texPath, R_OK) != 1) {
-        fprintf(stderr, "WARNING: unable to find texture file \"%s\"\n", settings.texFile);
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "unable to find texture file \"%s\"",
+                 settings.texFile);
         fclose(f);
         return NULL;
     }

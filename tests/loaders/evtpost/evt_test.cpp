@@ -16,6 +16,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -151,9 +152,9 @@ TEST(Evt, DamagedFilesAreRefusedWithTheirMessage)
         {"negative LOD count", with(at.lods, -1),
          "2/5 ztdLoadFile_evt: LOD count -1 does not fit in %s"},
         {"LOD count past the limit", with(at.lods, 51),
-         "2/5 ztdLoadFile_evt: LOD count 51 is above the terrain's 50"},
+         "2/5 ztdLoadFile_evt: %s: LOD count 51 is above the terrain's 50"},
         {"lying LOD count", with(at.lods, 0x10000000),
-         "2/5 ztdLoadFile_evt: LOD count 268435456 is above the terrain's 50"},
+         "2/5 ztdLoadFile_evt: %s: LOD count 268435456 is above the terrain's 50"},
         {"negative vertex count", with(at.verts, -5),
          "2/5 ztdLoadFile_evt: vertex count -5 does not fit in %s"},
         {"huge vertex count", with(at.verts, 0x7fffffff),
@@ -199,10 +200,17 @@ TEST(Evt, DamagedFilesAreRefusedWithTheirMessage)
     const zttest::Work within = loadCost(ztdLoadFile_evt, dir.path("mesh.evt"), 100);
     for (const Case &c : cases)
         EXPECT_EQ(refused(ztdLoadFile_evt, path, c.data, c.message, within), "") << c.name;
-    // A file that cannot be opened: the line on the standard error stream.
-    std::string err;
-    EXPECT_EQ(loadQuietly(ztdLoadFile_evt, dir.path("none.evt"), NULL, &err), nullptr);
-    EXPECT_EQ(err, "can't open inputfile " + dir.path("none.evt") + "\n");
+    // A file that cannot be opened, or a folder: its one Warning, and
+    // nothing written past the handler.
+    ASSERT_EQ(mkdir(dir.path("folder.evt").c_str(), 0755), 0);
+    for (const char *name : {"none.evt", "folder.evt"}) {
+        NotifyCapture cap(ZT_NFY_INFO);
+        std::string out, err;
+        EXPECT_EQ(loadQuietly(ztdLoadFile_evt, dir.path(name), &out, &err), nullptr);
+        EXPECT_EQ(out + err, "");
+        EXPECT_EQ(cap.lines(ZT_NFY_INFO),
+                  std::vector<std::string>{"2/2 can't open inputfile " + dir.path(name)});
+    }
 }
 
 TEST(Evt, CutAndOverwrittenWordsThroughTheFuzzTarget)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -216,13 +217,24 @@ TEST(Post, DamagedFilesAreRefusedWithTheirMessage)
     const zttest::Work within = loadCost(ztdLoadFile_post, dir.path("g7.post"), 100);
     for (const auto &c : cases)
         EXPECT_EQ(refused(ztdLoadFile_post, path, c.data, c.message, within), "") << c.name;
-    // Files that are not there: the lines on the standard error stream.
+    // Files that are not there or cannot be read: one Warning each, and
+    // nothing written past the handler.
+    ASSERT_EQ(mkdir(dir.path("folder.post").c_str(), 0755), 0);
+    const struct {
+        const char *file, *texture, *message, *named;
+    } missing[] = {{"none.post", "g13.post", "unable to find post file", "none.post"},
+                   {"folder.post", "g13.post", "error opening post file", "folder.post"},
+                   {"g7.post", "none.rgb", "unable to find texture file", "none.rgb"}};
     std::string out, err;
-    EXPECT_EQ(loadQuietly(ztdLoadFile_post, dir.path("none.post"), NULL, &err), nullptr);
-    EXPECT_EQ(err, "WARNING: unable to find post file \"" + dir.path("none.post") + "\"\n");
-    ztdConverterAttr_post(1, (void *)dir.path("none.rgb").c_str());
-    EXPECT_EQ(loadQuietly(ztdLoadFile_post, dir.path("g7.post"), NULL, &err), nullptr);
-    EXPECT_EQ(err, "WARNING: unable to find texture file \"" + dir.path("none.rgb") + "\"\n");
+    for (const auto &m : missing) {
+        ztdConverterAttr_post(1, (void *)dir.path(m.texture).c_str());
+        NotifyCapture cap(ZT_NFY_INFO);
+        EXPECT_EQ(loadQuietly(ztdLoadFile_post, dir.path(m.file), &out, &err), nullptr);
+        EXPECT_EQ(out + err, "") << m.file;
+        EXPECT_EQ(cap.lines(ZT_NFY_INFO),
+                  std::vector<std::string>{"2/2 " + std::string(m.message) + " \"" +
+                                           dir.path(m.named) + "\""});
+    }
     // A texture that does not load is reported and the grid still loads.
     ztdConverterAttr_post(1, (void *)dir.path("g13.post").c_str());
     ztNode *root = loadQuietly(ztdLoadFile_post, dir.path("g7.post"), &out);

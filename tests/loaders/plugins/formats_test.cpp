@@ -186,14 +186,16 @@ TEST(Formats, PolyEdgeCases)
     const std::string pts = "points\n1: 0 0 0\n2: 1 0 0\n3: 1 1 0\n4: 0 1 0\n";
     const std::vector<std::string> two = stats("poly", {count("Input vertices:", 4),
                                                         count("Input polygons:", 1)});
+    const std::string noPoints = "2/5 ztdLoadFile_poly: %s does not begin with \"points\"",
+                      noPolys = "2/5 ztdLoadFile_poly: %s: \"polys\" does not follow the points";
     sweep("poly", ztdLoadFile_poly,
           {{"keywords in any case", "POINTS\n1: 0 0 0\n2: 1 0 0\n3: 1 1 0\nPolys\n1: 1 2 3\n", 1,
             stats("poly", {count("Input vertices:", 3), count("Input polygons:", 1)})},
-           {"no points keyword", "1: 0 0 0\npolys\n", -1, {}},
-           {"no polys keyword", pts + "polygons\n1: 1 2 3\n", -1, {}},
-           {"a word other than polys", pts + "faces\n1: 1 2 3\n", -1, {}},
-           {"end of file before polys", pts, -1, {}},
-           {"empty file", "", -1, {}},
+           {"no points keyword", "1: 0 0 0\npolys\n", -1, {noPoints}},
+           {"no polys keyword", pts + "polygons\n1: 1 2 3\n", -1, {noPolys}},
+           {"a word other than polys", pts + "faces\n1: 1 2 3\n", -1, {noPolys}},
+           {"end of file before polys", pts, -1, {noPolys}},
+           {"empty file", "", -1, {noPoints}},
            {"index above the points", pts + "polys\n1: 1 2 3\n2: 1 2 5\n", -1,
             {"2/5 ztdLoadFile_poly: index 4 out of range [0 .. 4]"}},
            {"index 0", pts + "polys\n1: 0 1 2\n", -1,
@@ -267,7 +269,13 @@ TEST(Formats, PolyAttributes)
 TEST(Formats, LsaEdgeCases)
 {
     loadertest::configure();
-    const std::string header = "h1\nh2\nh3\nh4\nh5\n";
+    const std::string header = "h1\nh2\nh3\nh4\nh5\n", tri = "t 0 0 0 1 1 0 0 1 0 1 0 1\n";
+    auto unknown = [](int n) {
+        std::string lines;
+        for (int i = 0; i < n; i++)
+            lines += "x" + std::to_string(i) + "\n";
+        return lines;
+    };
     auto counts = [](long v, long p, long unknown = 0) {
         std::vector<std::string> c = {count("Input vertices:", v), count("Input polygons:", p)};
         if (unknown)
@@ -276,7 +284,8 @@ TEST(Formats, LsaEdgeCases)
     };
     sweep("lsa", ztdLoadFile_lsa,
           {{"only the header", header, -1, counts(0, 0)},
-           {"less than the header", "h1\nh2\n", -1, counts(0, 0)},
+           {"less than the header", "h1\nh2\n", -1,
+            {"2/5 ztdLoadFile_lsa: %s ends inside the header"}},
            {"tm 4", header + "tm 4\n0 0 0 255\n1 0 0 255\n0 1 0 65280\n1 1 0 65280\n", 2,
             counts(6, 2)},
            {"qm 4", header + "qm 4\n0 0 0 1\n0 1 0 1\n1 0 0 1\n1 1 0 1\n", 2, counts(6, 2)},
@@ -289,14 +298,32 @@ TEST(Formats, LsaEdgeCases)
                     l.push_back(s);
                 return l;
             }()},
-           {"a command word of 1000 letters", header + std::string(1000, 'w') + " 1 2 3\n", -1,
+           {"a command word of 1000 letters", header + std::string(1000, 'w') + " 1 2 3\n" + tri,
+            1,
             [&] {
                 std::vector<std::string> l = {"2/5 ztdLoadFile_lsa: unrecognized: " +
                                               std::string(1000, 'w') + " 1 2 3"};
-                for (const std::string &s : counts(0, 0, 1))
+                for (const std::string &s : counts(3, 1, 1))
                     l.push_back(s);
                 return l;
-            }()}});
+            }()},
+           // Unknown lines before the first command are reported when it
+           // comes (the first hundred, then their count); without one the
+           // file is not an lsa file.
+           {"unknown lines, then a command", header + unknown(102) + tri + "y\n", 1,
+            [&] {
+                std::vector<std::string> l;
+                for (int i = 0; i < 100; i++)
+                    l.push_back("2/5 ztdLoadFile_lsa: unrecognized: x" + std::to_string(i));
+                l.push_back(
+                    "2/5 ztdLoadFile_lsa: %s: 2 more unrecognized lines before its first command");
+                l.push_back("2/5 ztdLoadFile_lsa: unrecognized: y");
+                for (const std::string &s : counts(3, 1, 103))
+                    l.push_back(s);
+                return l;
+            }()},
+           {"unknown lines alone", header + unknown(300), -1,
+            {"2/5 ztdLoadFile_lsa: %s: no line after the header is an lsa command"}}});
     // Packed colours: 255 red, 65280 green.
     zttest::TempDir dir;
     const std::string path = dir.path("c.lsa");
@@ -344,8 +371,12 @@ TEST(Formats, BpolyEdgeCases)
            {"a polygon of two is dropped", header(0x62706f6c, 3, 2, 0) + tri + poly16({1, 2}) +
                                                poly16({1, 2, 3}),
             1, counts(3, 2)},
-           {"other magic", header(0x6c6f7062, 3, 1, 0) + tri + poly16({1, 2, 3}), -1, {}},
-           {"header cut short", header(0x62706f6c, 3, 1, 0).substr(0, 7), -1, {}},
+           {"other magic", header(0x6c6f7062, 3, 1, 0) + tri + poly16({1, 2, 3}), -1,
+            {"2/5 ztdLoadFile_bpoly: %s: wrong magic number 0x6c6f7062"}},
+           {"header cut short", header(0x62706f6c, 3, 1, 0).substr(0, 7), -1,
+            {"2/5 ztdLoadFile_bpoly: %s ends inside the header"}},
+           {"second polygon missing", header(0x62706f6c, 3, 2, 0) + tri + poly16({1, 2, 3}), -1,
+            {"2/5 ztdLoadFile_bpoly: %s ends inside the polygons"}},
            {"index out of range", header(0x62706f6c, 3, 1, 0) + tri + poly16({1, 2, 4}), -1,
             {"2/5 ztdLoadFile_bpoly: index 3 out of range [0 .. 3]"}},
            {"index 0", header(0x62706f6c, 3, 1, 0) + tri + poly16({0, 2, 3}), -1,
@@ -474,7 +505,9 @@ TEST(Formats, FilesNotFound)
     NotifyCapture cap(ZT_NFY_INFO);
     for (auto load : {ztdLoadFile_dxf, ztdLoadFile_poly, ztdLoadFile_lsa, ztdLoadFile_bpoly})
         EXPECT_EQ(load("/nonexistent/file"), nullptr);
-    EXPECT_EQ(cap.lines(ZT_NFY_INFO), std::vector<std::string>{});
+    EXPECT_EQ(cap.lines(ZT_NFY_INFO),
+              std::vector<std::string>(4, "2/2 ztdOpenFile() Cannot find \"/nonexistent/file\"."));
+    cap.clear();
     EXPECT_EQ(ztdLoadFile_kvo("/nonexistent/file.kvo"), nullptr);
     EXPECT_EQ(ztdLoadFile_bin("/nonexistent/file.bin"), nullptr);
     EXPECT_EQ(ztdLoadFile_bin(""), nullptr);

@@ -272,18 +272,18 @@ TEST(ElevationFiles, DamagedDem)
     const size_t p2 = good.find(profile2);
     ASSERT_NE(p2, std::string::npos);
     const std::vector<Damage> table = {
-        {"header cut short", 1023, NULL, "ztdLoadFile_dem:  Error reading DEM file header"},
-        {"empty", 0, NULL, "ztdLoadFile_dem:  Error reading DEM file header"},
+        {"header cut short", 1023, NULL, "ztdLoadFile_dem:  Error reading DEM file header of %s"},
+        {"empty", 0, NULL, "ztdLoadFile_dem:  Error reading DEM file header of %s"},
         {"planimetric code 4", 528, "     4",
-         "ztdLoadFile_dem:  Unsupported ground planimetric coordinate unit code: 4"},
+         "ztdLoadFile_dem:  Unsupported ground planimetric coordinate unit code: 4 in %s"},
         {"planimetric code -1", 528, "    -1",
-         "ztdLoadFile_dem:  Unsupported ground planimetric coordinate unit code: -1"},
+         "ztdLoadFile_dem:  Unsupported ground planimetric coordinate unit code: -1 in %s"},
         {"planimetric code blank", 528, "      ",
          "ztdLoadFile_dem: %s: the planimetric unit code is not a number"},
         {"elevation code 0", 534, "     0",
-         "ztdLoadFile_dem:  Unsupported elevation coordinate unit code: 0"},
+         "ztdLoadFile_dem:  Unsupported elevation coordinate unit code: 0 in %s"},
         {"elevation code 3", 534, "     3",
-         "ztdLoadFile_dem:  Unsupported elevation coordinate unit code: 3"},
+         "ztdLoadFile_dem:  Unsupported elevation coordinate unit code: 3 in %s"},
         {"y resolution 0", 828, "         0.0",
          "ztdLoadFile_dem: %s: the y resolution is not a number above 0"},
         {"y resolution -3", 828, "        -3.0",
@@ -299,13 +299,13 @@ TEST(ElevationFiles, DamagedDem)
         {"orientation not a number", 786, "                     abc",
          "ztdLoadFile_dem: %s: the orientation angle is not a finite number"},
         {"negative column count", 858, "    -5",
-         "ztdLoadFile_dem:  Unsupported dimensions for array of profiles: 1 x -5\n"},
+         "ztdLoadFile_dem:  Unsupported dimensions for array of profiles: 1 x -5 in %s\n"},
         {"one column", 858, "     1",
-         "ztdLoadFile_dem:  Unsupported dimensions for array of profiles: 1 x 1\n"},
+         "ztdLoadFile_dem:  Unsupported dimensions for array of profiles: 1 x 1 in %s\n"},
         {"more columns than profiles", 858, "     3",
-         "ztdLoadFile_dem: Error reading profile #3 in DEM file header"},
+         "ztdLoadFile_dem: Error reading profile #3 in DEM file header of %s"},
         {"huge column count", 858, "999999",
-         "ztdLoadFile_dem: Error reading profile #3 in DEM file header"},
+         "ztdLoadFile_dem: Error reading profile #3 in DEM file header of %s"},
         {"count of elevations lying", p2 + 12, "   999",
          "ztdLoadFile_dem: %s: profile #2 ends after 3 elevations"},
         {"count of elevations negative", p2 + 12, "    -3",
@@ -323,7 +323,7 @@ TEST(ElevationFiles, DamagedDem)
         {"profile x not finite", p2 + 25, "nan         ",
          "ztdLoadFile_dem: %s: profile #2 has a coordinate that is not a finite number"},
         {"second profile cut", p2 + 3, NULL,
-         "ztdLoadFile_dem: Error reading profile #2 in DEM file header"},
+         "ztdLoadFile_dem: Error reading profile #2 in DEM file header of %s"},
     };
     expectRefused("dem", good, table, dir);
     // A turned grid, two rows of profiles, a profile out of sequence and
@@ -338,7 +338,8 @@ TEST(ElevationFiles, DamagedDem)
     EXPECT_EQ(cap.lines(),
               (std::vector<std::string>{
                   "2/5 ztdLoadFile_dem:  Unsupported orientation angle: 1.500000",
-                  "2/5 ztdLoadFile_dem:  Unsupported dimensions for array of profiles: 2 x 2\n",
+                  "2/5 ztdLoadFile_dem:  Unsupported dimensions for array of profiles: 2 x 2 in " +
+                      path + "\n",
                   "2/5 ztdLoadFile_dem:  Encountered profile #5 out of sequence",
                   "2/5 ztdLoadFile_dem:  Unsupported number of columns (2) in profile 2"}));
     ztDelete(node);
@@ -386,8 +387,8 @@ TEST(ElevationFiles, DamagedDted)
     const char *size = "ztdLoadFile_dted: %s: 2 x 3 lines need 3464 bytes, the file has ";
     const std::string cut = std::string(size) + "3463", longer = std::string(size) + "3465";
     const std::vector<Damage> table = {
-        {"header cut short", 727, NULL, "ztdLoadFile_dted: Error reading DTED file header"},
-        {"empty", 0, NULL, "ztdLoadFile_dted: Error reading DTED file header"},
+        {"header cut short", 727, NULL, "ztdLoadFile_dted: Error reading DTED file header of %s"},
+        {"empty", 0, NULL, "ztdLoadFile_dted: Error reading DTED file header of %s"},
         {"cut in the skipped bytes", 2000, NULL,
          "ztdLoadFile_dted: %s: 2 x 3 lines need 3464 bytes, the file has 2000"},
         {"cut in the last record", 3463, NULL, cut.c_str()},
