@@ -84,7 +84,8 @@ typedef struct ztdGeoBldr ztdGeoBldr;
 /* ---- loading and files ---- */
 extern ZTDLLEXPORT ztNode *ztdLoadFile(const char *name);
 /* The file found on the search path, opened for reading; the caller
- * closes it. */
+ * closes it. NULL after a Warning (class Resource) naming the file when
+ * it cannot be found or opened, or is a folder. */
 extern ZTDLLEXPORT FILE *ztdOpenFile(const char *name);
 /* The clip texture a configuration file describes (the format is in
  * docs/cliptexture-files.md), one image cache a level; NULL after a
