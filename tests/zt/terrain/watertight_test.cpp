@@ -297,15 +297,24 @@ const GridCase grids[] = {
     {"17 x 6 of side 2.5", 17, 6, 2.5f, 5000.0f, -7000.0f, 8.0f, 10},
 };
 
+// The toolkit started and configured, once for the program: both tests
+// build terrains, and scripts/sweep.sh runs them in one process.
+void startToolkit()
+{
+    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+    if (!ztIsInited()) {
+        ASSERT_EQ(ztInit(), 1);
+    }
+    if (!ztIsConfiged()) {
+        ASSERT_EQ(ztConfig(), 1);
+    }
+}
+
 } // namespace
 
 TEST(TerrainWatertight, RandomGridsAnswerAsTheBruteForce)
 {
-    {
-        zttest::NotifyCapture quiet(ZT_NFY_FATAL);
-        ASSERT_EQ(ztInit(), 1);
-        ASSERT_EQ(ztConfig(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     std::mt19937 rng(93);
     for (const GridCase &g : grids) {
         for (const auto &[kind, tally] : sweep(g, rng)) {
@@ -356,11 +365,7 @@ std::vector<ztVec3> randomPosts(std::mt19937 &rng, int *nx, int *ny)
 // itself is hit.
 TEST(TerrainWatertight, OuterPostsOfRandomTerrainsHitThroughTheNode)
 {
-    {
-        zttest::NotifyCapture quiet(ZT_NFY_FATAL);
-        ASSERT_EQ(ztInit(), 1);
-        ASSERT_EQ(ztConfig(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     long tried = 0;
     for (int seed = 1; seed <= randomTerrains(); seed++) {
         std::mt19937 rng((unsigned)seed);
