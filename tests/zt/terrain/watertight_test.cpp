@@ -297,19 +297,6 @@ const GridCase grids[] = {
     {"17 x 6 of side 2.5", 17, 6, 2.5f, 5000.0f, -7000.0f, 8.0f, 10},
 };
 
-// The toolkit started and configured, once for the program: both tests
-// build terrains, and scripts/sweep.sh runs them in one process.
-void startToolkit()
-{
-    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
-    if (!ztIsInited()) {
-        ASSERT_EQ(ztInit(), 1);
-    }
-    if (!ztIsConfiged()) {
-        ASSERT_EQ(ztConfig(), 1);
-    }
-}
-
 } // namespace
 
 TEST(TerrainWatertight, RandomGridsAnswerAsTheBruteForce)
