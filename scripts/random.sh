@@ -4,7 +4,9 @@
 # given) of geometry sets and morphs taking and replacing plain arrays that
 # lie right after small blocks, 10^5 segments from each distance through
 # spheres, and one scene for every hundred steps of every kind of
-# transform and billboard drawn with and without view culling.
+# transform and billboard drawn with and without view culling. The suite
+# runs this script's filters in one process each at small counts
+# (scripts/random-*, in the test.cmake of the programs' folders).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -3,7 +3,9 @@
 # the frame loop's, whose frames each make a geode and delete the one
 # before, and a terrain node's, a channel flying over a paged terrain with
 # damaged tiles; the heap must stay flat from frame 10^3 on. The test
-# suite runs the same soaks for 10^4 frames under the sanitizers.
+# suite runs the same soaks for 10^4 frames under the sanitizers, and
+# this script's filters in one process each (scripts/soak-frame and
+# scripts/soak-asd, in the test.cmake of tests/zt/frame and tests/zt/asd).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -6,7 +6,9 @@
 # grazing lines and faults per grid and query kind; then segments through
 # the outer posts of as many random terrains, through the node and through
 # the terrain itself. The test suite runs the same sweep with 64 random
-# points per grid and 200 terrains under the sanitizers.
+# points per grid and 200 terrains under the sanitizers, and runs this
+# script's filter in one process too (scripts/sweep in
+# tests/zt/terrain/test.cmake).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -1,10 +1,13 @@
 #include "forest.h"
 
 #include <ztGeoSet.h>
+#include <ztInit.h>
 #include <ztGeoState.h>
 #include <ztList.h>
 #include <ztMemory.h>
 #include <ztPolytope.h>
+
+#include "support/notifycapture.h"
 
 #include <gtest/gtest.h>
 
@@ -557,6 +560,17 @@ Forest queryGrid(float size)
         fr.lods[k] = {9.0f - 2.0f * k, 2.0f};
     scale(fr, size);
     return fr;
+}
+
+void startToolkit()
+{
+    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+    if (!ztIsInited()) {
+        ASSERT_EQ(ztInit(), 1);
+    }
+    if (!ztIsConfiged()) {
+        ASSERT_EQ(ztConfig(), 1);
+    }
 }
 
 } // namespace terraintest

@@ -86,6 +86,12 @@ struct PagedForest {
 // near the eye.
 Forest queryGrid(float size);
 
+// The toolkit started and configured, for terrains made by the builder:
+// once for the program (ztInit and ztConfig only when not yet done), so
+// that the tests that build terrains run in one process as well as each
+// in its own.
+void startToolkit();
+
 // ---- evaluations ----
 
 // One channel's view: the eye and the planes of the view polytope (none:

@@ -13,8 +13,6 @@
 #include <ztPolytope.h>
 #include <ztdu.h>
 
-#include "support/notifycapture.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,14 +52,6 @@ void eachNode(const _ztTerrainPtFaceTree *node,
     f(node);
     for (int i = 0; i < node->numChildren; i++)
         eachNode(&node->children[i], f);
-}
-
-// The toolkit started and configured, for terrains made by the builder.
-void configure()
-{
-    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
-    ASSERT_EQ(ztInit(), 1);
-    ASSERT_EQ(ztConfig(), 1);
 }
 
 // Points registered on a builder's terrain, queried after an evaluation
@@ -112,7 +102,7 @@ void expectDisplayedSurface(ztTerrain *t, const ztVec3 &eye,
 
 TEST(TerrainPointQuery, PointsBesideARidgeAnswerTheFaceUnderThem)
 {
-    configure();
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     // A ridge of height 10 along x = 4, falling 10 per unit on both sides,
     // its middle row of posts 2 higher (so that the faces morph), at the
     // origin and 10^4 away. Points 0.001 and 0.005 to either side of the
@@ -162,7 +152,7 @@ TEST(TerrainPointQuery, PointsBesideARidgeAnswerTheFaceUnderThem)
 
 TEST(TerrainPointQuery, ReliefGridsFollowTheDisplayedMeshAsTheEyeMoves)
 {
-    configure();
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     // Random heights rising up to 20 per unit, at the origin and 10^4
     // away; vertical points over every post, every midpoint between
     // neighbouring posts (roads along grid lines and diagonals), 0.002

@@ -301,11 +301,7 @@ const GridCase grids[] = {
 
 TEST(TerrainWatertight, RandomGridsAnswerAsTheBruteForce)
 {
-    {
-        zttest::NotifyCapture quiet(ZT_NFY_FATAL);
-        ASSERT_EQ(ztInit(), 1);
-        ASSERT_EQ(ztConfig(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     std::mt19937 rng(93);
     for (const GridCase &g : grids) {
         for (const auto &[kind, tally] : sweep(g, rng)) {
@@ -356,11 +352,7 @@ std::vector<ztVec3> randomPosts(std::mt19937 &rng, int *nx, int *ny)
 // itself is hit.
 TEST(TerrainWatertight, OuterPostsOfRandomTerrainsHitThroughTheNode)
 {
-    {
-        zttest::NotifyCapture quiet(ZT_NFY_FATAL);
-        ASSERT_EQ(ztInit(), 1);
-        ASSERT_EQ(ztConfig(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     long tried = 0;
     for (int seed = 1; seed <= randomTerrains(); seed++) {
         std::mt19937 rng((unsigned)seed);
