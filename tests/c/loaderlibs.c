@@ -131,12 +131,14 @@ int main(void)
 
     b = ztdNewGeoBldr();
     ztdGeoBldrMode(b, ZTD_COLLAPSE, 1);
+    g->flags = ZTD_GEOM_TURNED;
     if (ztdAddGeom(b, g, 1) != 1 || ztdAddGeomCopy(b, g) != 1 ||
         (gsets = ztdBuildGSets(b)) == NULL || ztGetNum(gsets) != 1)
         return 3;
     ztdDelGeoBldr(b);
     qvDelete(ztGet(gsets, 0));
     qvDelete(gsets);
+    g->flags = 0;
 
     ztdResetBldrGeometry();
     ztdResetBldrState();

@@ -264,10 +264,11 @@ std::vector<std::array<int, 3>> modelSplit(const std::vector<std::array<double, 
 // The builder's triangles of one polygon, as corner indices (found by
 // position; the polygons here hold no corner twice): split afresh, or as
 // a copy of `first` when given. With `up` every corner carries the normal
-// (0, 0, 1) and the builder turns polygons to face their normals.
+// (0, 0, 1) and the builder turns polygons to face their normals; with
+// `turned` the polygon is marked to be drawn turned.
 std::vector<std::array<int, 3>> builderSplit(const std::vector<float> &xyz,
                                             const std::vector<float> &first = {},
-                                            bool up = false)
+                                            bool up = false, bool turned = false)
 {
     ztdGeoBldr *b = ztdNewGeoBldr();
     ztdGeoBldrMode(b, ZTD_AUTO_ORIENT, up);
@@ -287,6 +288,8 @@ std::vector<std::array<int, 3>> builderSplit(const std::vector<float> &xyz,
         freeGSets(ztdBuildGSets(b));
     }
     ztdGeom *g = make(xyz);
+    if (turned)
+        g->flags |= ZTD_GEOM_TURNED;
     if (!first.empty())
         ztdAddGeomCopy(b, g);
     else
@@ -370,10 +373,19 @@ TEST(Builder, CopiesSplitAsTheFirst)
         EXPECT_EQ(builderSplit(m, comb), first);
         EXPECT_EQ(builderSplit(m), first);
     }
-    const auto turned = builderSplit(moved(1, 0, -1, 2), comb, true);
-    ASSERT_EQ(turned.size(), first.size());
-    for (size_t k = 0; k < first.size(); k++)
-        EXPECT_EQ(turned[k], (std::array<int, 3>{first[k][0], first[k][2], first[k][1]}));
+    // Turned by its normals, or marked turned (split afresh, or copied,
+    // mirrored or not): the same triangles, each the other way round.
+    const auto mirrored = moved(1, 0, -1, 2);
+    const std::vector<std::vector<std::array<int, 3>>> turns = {
+        builderSplit(mirrored, comb, true), builderSplit(comb, {}, false, true),
+        builderSplit(mirrored, comb, false, true), builderSplit(moved(1, 0, 1, 5), comb, false, true),
+        builderSplit(mirrored, {}, false, true)};
+    for (size_t t = 0; t < turns.size(); t++) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(turns[t].size(), first.size());
+        for (size_t k = 0; k < first.size(); k++)
+            EXPECT_EQ(turns[t][k], (std::array<int, 3>{first[k][0], first[k][2], first[k][1]}));
+    }
     const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     EXPECT_EQ(builderSplit(square, comb).size(), 2u);
 }
