@@ -12,10 +12,8 @@
 #include <ctype.h>
 #include <dlfcn.h>
 #include <errno.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -238,28 +236,6 @@ extern "C" ztNode *ztdLoadFile(const char *name)
                  name ? name : "");
     }
     return NULL;
-}
-
-FILE *ztdu::openOnPath(const char *name, std::string &path)
-{
-    path.clear();
-    // A file that is there but cannot be read is found, so that opening
-    // it tells why.
-    char found[PATH_MAX];
-    if (name == NULL ||
-        (ztFindFile(name, found, R_OK) != 1 && ztFindFile(name, found, F_OK) != 1)) {
-        errno = ENOENT;
-        return NULL;
-    }
-    path = found;
-    FILE *f = fopen(found, "r");
-    struct stat st;
-    if (f != NULL && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        errno = EISDIR;
-        return NULL;
-    }
-    return f;
 }
 
 extern "C" FILE *ztdOpenFile(const char *name)

@@ -1,5 +1,7 @@
 #include "common/plugin.h"
 
+#include "support/dbutil/openfile.h"
+
 #include <ztClock.h>
 #include <ztFilePath.h>
 #include <ztInit.h>
@@ -105,23 +107,6 @@ ztNode *finish(const char *entry, const char *fileName, const std::vector<Stat> 
     return root;
 }
 
-bool findFile(const char *name, char *path)
-{
-    return ztFindFile(name, path, R_OK) == 1 || ztFindFile(name, path, F_OK) == 1;
-}
-
-FILE *openForReading(const char *path)
-{
-    FILE *f = fopen(path, "r");
-    struct stat st;
-    if (f != NULL && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        errno = EISDIR;
-        return NULL;
-    }
-    return f;
-}
-
 bool readLine(FILE *f, std::string &line)
 {
     // Loads do not overlap: one buffer serves every line.
@@ -163,12 +148,13 @@ bool readWords(const char *who, const char *fileName, std::vector<uint32_t> &wor
     words.clear();
     if (fileName == NULL || fileName[0] == '\0')
         return false;
-    char path[ZT_FILEPATH_MAX + 2];
-    if (!findFile(fileName, path)) {
+    std::string found;
+    if (!ztdu::findOnPath(fileName, found)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: Could not find \"%s\" in ZTPATH", who,
                  fileName);
         return false;
     }
+    const char *path = found.c_str();
     const int fd = open(path, O_RDONLY);
     if (fd < 0) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "%s: Could not open file \"%s\"", who, path);

@@ -90,15 +90,6 @@ ztNode *guarded(const char *entry, const char *fileName, Load load) noexcept
 // is degenerate (no area)" comes first.
 ztNode *finish(const char *entry, const char *fileName, const std::vector<Stat> &stats);
 
-// name found on the search path: true with its path (ZT_FILEPATH_MAX + 2
-// bytes). A file that is there but cannot be read is found, so that
-// opening it tells why.
-bool findFile(const char *name, char *path);
-
-// The file at path opened for reading; NULL with errno EISDIR for a
-// folder (which opens, but cannot be read).
-FILE *openForReading(const char *path);
-
 // The next line of f without its line end, read whole whatever its
 // length; false at the end of the file.
 bool readLine(FILE *f, std::string &line);

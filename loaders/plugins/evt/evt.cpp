@@ -11,6 +11,7 @@
 #include <ztBuffer.h>
 
 #include "common/plugin.h"
+#include "support/dbutil/openfile.h"
 #include "runtime/envread.h"
 
 #include <limits.h>
@@ -64,8 +65,8 @@ static ztNode *loadEvt(const char *fileName)
     if (fileName == NULL)
         return NULL;
     // The file's own message, alone, whatever stops it opening.
-    char path[ZT_FILEPATH_MAX + 2];
-    FILE *f = ztplugin::findFile(fileName, path) ? ztplugin::openForReading(path) : NULL;
+    std::string path;
+    FILE *f = ztdu::openOnPath(fileName, path);
     if (f == NULL) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "can't open inputfile %s", fileName);
         return NULL;

@@ -18,6 +18,7 @@
 #include <ztBuffer.h>
 
 #include "common/plugin.h"
+#include "support/dbutil/openfile.h"
 
 #include <GL/gl.h>
 
@@ -276,14 +277,15 @@ static ztNode *loadPost(const char *fileName)
 {
     if (!ztplugin::begin(kEntry) || fileName == NULL)
         return NULL;
-    char path[ZT_FILEPATH_MAX + 2], texPath[ZT_FILEPATH_MAX + 2];
-    if (!ztplugin::findFile(fileName, path)) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "unable to find post file \"%s\"", fileName);
-        return NULL;
-    }
-    FILE *f = ztplugin::openForReading(path);
+    char texPath[ZT_FILEPATH_MAX + 2];
+    std::string path;
+    FILE *f = ztdu::openOnPath(fileName, path);
     if (f == NULL) {
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "error opening post file \"%s\"", path);
+        if (path.empty())
+            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "unable to find post file \"%s\"", fileName);
+        else
+            ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "error opening post file \"%s\"",
+                     path.c_str());
         return NULL;
     }
     if (ztFindFile(settings.texFile, texPath, R_OK) != 1) {
