@@ -26,7 +26,6 @@ struct Vertex {
 };
 
 struct Load : ztplugin::Source {
-    const char *fileName = NULL;
     bool wide = false;
     uint16_t flags = 0;
 
@@ -144,7 +143,6 @@ struct Load : ztplugin::Source {
 static ztNode *loadBpoly(const char *fileName)
 {
     Load load;
-    load.fileName = fileName;
     if (!load.open(kEntry, fileName, 256))
         return NULL;
     ztplugin::randomColor(load.geom->colors[0].vec);

@@ -50,6 +50,7 @@ bool begin(const char *entry)
 
 bool Source::open(const char *entry, const char *fileName, int verts)
 {
+    this->fileName = fileName;
     if (!begin(entry) || (file = ztdOpenFile(fileName)) == NULL)
         return false;
     geom = ztdNewGeom(verts);

@@ -34,6 +34,7 @@ bool begin(const char *entry);
 struct Source {
     FILE *file = NULL;
     ztdGeom *geom = NULL;
+    const char *fileName = ""; // as the load was given it, for messages
     ~Source() { close(); }
     // begin(), the file and a record of `verts` vertices: false when one
     // of them fails (a file that cannot be found or opened has

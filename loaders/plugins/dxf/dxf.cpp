@@ -418,7 +418,6 @@ struct Context {
 };
 
 struct Reader : ztplugin::Source {
-    const char *fileName = "";
     Lines lines;
     Text code, value;
     std::string name;
@@ -1270,7 +1269,6 @@ static ztNode *loadDxf(const char *fileName)
     std::unique_ptr<Reader> r(new Reader);
     if (!r->open(kEntry, fileName, kVerts))
         return NULL;
-    r->fileName = fileName;
     r->lines.start(r->file);
     ztplugin::litState();
     r->read();

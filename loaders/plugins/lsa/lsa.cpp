@@ -36,7 +36,6 @@ void unpackColor(float *rgba, int packed)
 const size_t kHeldLines = 100;
 
 struct Load : ztplugin::Source {
-    const char *fileName = NULL;
     std::string line;
     long vertices = 0, polygons = 0, unknown = 0;
     bool header = false;   // the five header lines were there
@@ -163,7 +162,6 @@ struct Load : ztplugin::Source {
 static ztNode *loadLsa(const char *fileName)
 {
     Load load;
-    load.fileName = fileName;
     if (!load.open(kEntry, fileName, 4))
         return NULL;
     ztdBldrStateMode(ZTD_STATE_LIGHTING, 0);

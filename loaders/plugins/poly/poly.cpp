@@ -100,7 +100,6 @@ void readAttributes(const char *p, Point &pt)
 }
 
 struct Load : ztplugin::Source {
-    const char *fileName = NULL;
     std::vector<Point> points;
     long polys = 0;
 
@@ -204,7 +203,6 @@ struct Load : ztplugin::Source {
 static ztNode *loadPoly(const char *fileName)
 {
     Load load;
-    load.fileName = fileName;
     if (!load.open(kEntry, fileName, 256))
         return NULL;
     ztplugin::randomColor(load.geom->colors[0].vec);
