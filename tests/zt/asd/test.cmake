@@ -6,9 +6,6 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_TERRAIN_ORACLE="${CMAKE_CURRENT_SOURCE_DIR}/zt/terrain/terrain_oracle.py")
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_CLIPRING_ORACLE="${CMAKE_CURRENT_SOURCE_DIR}/zt/asd/cliprings_oracle.py")
-# scripts/soak.sh's run of this program, in one process at 1100 frames
-# (the heap is measured from frame 1000): a filter that no longer matches
-# a test, or a test that cannot run beside its siblings, fails here.
-add_test(NAME scripts/soak-asd COMMAND ${ZT_TEST_TARGET} --gtest_filter=ASDSoak.*)
-set_tests_properties(scripts/soak-asd PROPERTIES ENVIRONMENT ZT_SOAK_FRAMES=1100
-                     FAIL_REGULAR_EXPRESSION "\\] 0 tests from")
+# scripts/soak.sh's run of this program, at 1100 frames (the heap is
+# measured from frame 1000).
+zt_add_script_test(soak-asd ASDSoak.* ZT_SOAK_FRAMES=1100)

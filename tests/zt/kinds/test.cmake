@@ -13,9 +13,6 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_LIBZT_PATH="$<TARGET_FILE:zt>"
   ZT_WALKS_ORACLE="${CMAKE_CURRENT_LIST_DIR}/../walks/walks_oracle.py"
   ZT_KINDS_ORACLE="${CMAKE_CURRENT_LIST_DIR}/kinds_oracle.py")
-# scripts/random.sh's run of this program, in one process at 100 steps: a
-# filter that no longer matches a test fails here.
-add_test(NAME scripts/random-morph
-         COMMAND ${ZT_TEST_TARGET} --gtest_filter=MorphRecords.PlainArraysAfterSmallBlocksAreNeverCounted)
-set_tests_properties(scripts/random-morph PROPERTIES ENVIRONMENT ZT_RANDOM_STEPS=100
-                     FAIL_REGULAR_EXPRESSION "\\] 0 tests from")
+# scripts/random.sh's run of this program, at 100 steps.
+zt_add_script_test(random-morph MorphRecords.PlainArraysAfterSmallBlocksAreNeverCounted
+                   ZT_RANDOM_STEPS=100)

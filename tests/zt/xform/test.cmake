@@ -12,9 +12,5 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_LIBZT_PATH="$<TARGET_FILE:zt>"
   ZT_WALKS_ORACLE="${CMAKE_CURRENT_LIST_DIR}/../walks/walks_oracle.py"
   ZT_XFORM_ORACLE="${CMAKE_CURRENT_LIST_DIR}/xform_oracle.py")
-# scripts/random.sh's run of this program, in one process at 5 scenes: a
-# test that cannot run beside its siblings, or a filter that no longer
-# matches a test, fails here.
-add_test(NAME scripts/random-xform COMMAND ${ZT_TEST_TARGET} --gtest_filter=XformRandom.*)
-set_tests_properties(scripts/random-xform PROPERTIES ENVIRONMENT ZT_RANDOM_STEPS=5
-                     FAIL_REGULAR_EXPRESSION "\\] 0 tests from")
+# scripts/random.sh's run of this program, at 5 scenes.
+zt_add_script_test(random-xform XformRandom.* ZT_RANDOM_STEPS=5)
