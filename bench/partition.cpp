@@ -2,8 +2,9 @@
 // cells over 10^4 geodes (terrain tiles of two triangles) against the same
 // partition intersected as a plain group, timed alternately in one run
 // (height probes straight down, and lines of sight across the terrain);
-// and the time a build takes (grid search, binning) for 10^3, 10^4 and
-// 5 x 10^4 geometry sets.
+// and the processor time a build takes (grid search, binning) for 10^3,
+// 10^4 and 5 x 10^4 geometry sets, scattered at random or as the tiles of
+// a regular terrain.
 #include <zt.h>
 #include <ztGeoSet.h>
 #include <ztNotify.h>
@@ -12,7 +13,7 @@
 
 #include "sidebyside.h"
 
-#include <chrono>
+#include <time.h>
 #include <random>
 #include <vector>
 
@@ -118,6 +119,27 @@ void Segments(benchmark::State &state)
 }
 BENCHMARK(Segments)->Arg(0)->Arg(1)->ArgNames({"lines_of_sight"})->Unit(benchmark::kMillisecond);
 
+// The processor time of one build of `part` (grid search and binning)
+// and the cells it chose.
+void timeBuild(benchmark::State &state, ztPartition *part)
+{
+    // Processor time, so that other work on the machine does not count.
+    auto cpu = [] {
+        timespec t;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+    };
+    double seconds = 0;
+    for (auto _ : state) {
+        const double t0 = cpu();
+        part->nb_build();
+        seconds += cpu() - t0;
+    }
+    const int *cells = part->zt_getNumCells();
+    state.counters["cpu_s_build"] = seconds / (double)state.iterations();
+    state.counters["cells"] = cells[0] * cells[1] * cells[2];
+}
+
 void Build(benchmark::State &state)
 {
     start();
@@ -136,17 +158,21 @@ void Build(benchmark::State &state)
         g->nb_addGSet(tile(x, y, s, h));
         part->nb_addChild(g);
     }
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        part->nb_build();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    const int *cells = part->zt_getNumCells();
-    state.counters["s_build"] = seconds / (double)state.iterations();
-    state.counters["cells"] = cells[0] * cells[1] * cells[2];
+    timeBuild(state, part);
 }
 BENCHMARK(Build)->Arg(1000)->Arg(10000)->Arg(50000)->ArgNames({"sets"})->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The same counts as the tiles of a regular terrain (side x side tiles
+// in a square), with no spacing given.
+void BuildTerrain(benchmark::State &state)
+{
+    start();
+    std::mt19937 rng(6197);
+    ztPartition *part = terrain((int)state.range(0), rng);
+    timeBuild(state, part);
+}
+BENCHMARK(BuildTerrain)->Arg(32)->Arg(100)->Arg(224)->ArgNames({"side"})->Iterations(1)
     ->Unit(benchmark::kSecond);
 
 } // namespace
