@@ -12,10 +12,10 @@
 // layers from the TABLES section, block definitions from the BLOCKS
 // section (kept, and drawn where they are inserted: each polygon of a
 // block at all the places its references put it, split into triangles
-// once), and the ENTITIES section drawn as it is read. Faces show the side their corners run
-// counter-clockwise about; a copy whose references mirror it (the
-// determinant of its whole map negative) has its triangles turned, so that
-// it shows the side its block shows. A line that is not a group code
+// once), and the ENTITIES section drawn as it is read. Faces show the
+// side their corners run counter-clockwise about; a copy whose references
+// mirror it (the determinant of its whole map negative) has its triangles
+// turned, so that it shows the side its block shows. A line that is not a group code
 // where one is due, or that is no line of text, refuses the file, and so
 // does a binary drawing; a file that ends before its EOF group, wherever
 // it ends, keeps what was read whole before the end, with a warning.
@@ -1039,7 +1039,7 @@ struct Reader : ztplugin::Source {
     static int faceCorners(const Entity &e, double c[4][3])
     {
         memcpy(c, e.p, 4 * sizeof c[0]);
-        if (!e.given[3] || memcmp(c[3], c[2], sizeof c[3]) == 0)
+        if (!e.given[3] || (c[3][0] == c[2][0] && c[3][1] == c[2][1] && c[3][2] == c[2][2]))
             return 3;
         if (e.kind != kFace) {
             double t[3];
