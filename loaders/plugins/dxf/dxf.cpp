@@ -8,17 +8,17 @@
 //
 // A drawing is pairs of lines, a group code and its value. Each entity
 // starts from the format's defaults; a face whose fourth corner is not
-// given is a triangle. The file is read once: layers from the TABLES
-// section, block definitions from the BLOCKS section (kept, and drawn
-// where they are inserted: each polygon of a block at all the places its
-// references put it, split into triangles once), and the ENTITIES
-// section drawn as it is read. Faces show the side their corners run
-// counter-clockwise about; a copy whose references mirror it (the
-// determinant of its whole map negative) has its triangles turned, so that
-// it shows the side its block shows. A line that is not a group code
-// where one is due, or that is no line of text, refuses the file; a file
-// that ends before its EOF group keeps what was read whole before the
-// end, with a warning.
+// given, or repeats its third, is a triangle. The file is read once:
+// layers from the TABLES section, block definitions from the BLOCKS
+// section (kept, and drawn where they are inserted: each polygon of a
+// block at all the places its references put it, split into triangles
+// once), and the ENTITIES section drawn as it is read. Faces show the
+// side their corners run counter-clockwise about; a copy whose references
+// mirror it (the determinant of its whole map negative) has its triangles
+// turned, so that it shows the side its block shows. A line that is not a group code
+// where one is due, or that is no line of text, refuses the file, and so
+// does a binary drawing; a file that ends before its EOF group, wherever
+// it ends, keeps what was read whole before the end, with a warning.
 #include <ztdplugins.h>
 #include <ztNotify.h>
 
@@ -44,6 +44,8 @@
 namespace {
 
 const char *const kEntry = "ztdLoadFile_dxf";
+// How the first line of a binary drawing ends.
+const char kBinary[] = "Binary DXF";
 const size_t kCodeLine = 64;     // characters of a group-code line
 const size_t kValueLine = 65536; // characters of a value line
 const int kVerts = 2048;         // room of the working record at first
@@ -98,10 +100,11 @@ const double kPi = 3.14159265358979323846;
 
 // Lines of a text file through a buffer, each at most `max` characters
 // (a carriage return before the line end is dropped). A line is answered
-// in place: it stays valid until the next call.
+// in place: it stays valid until the next call. The last line of a file
+// that does not end in a line end is answered as kPart.
 class Lines {
 public:
-    enum Result { kLine, kEnd, kBad };
+    enum Result { kLine, kPart, kEnd, kBad };
     static const size_t kRoom = 1 << 17; // more than the longest line taken
 
     void start(FILE *f)
@@ -133,7 +136,7 @@ public:
                 pos_ = nl ? upto + 1 : upto;
                 if (len > 0 && line[len - 1] == '\r')
                     len--;
-                return kLine;
+                return nl ? kLine : kPart;
             }
             // The line goes on past the bytes read: keep its start and
             // read more behind it.
@@ -423,8 +426,9 @@ struct Reader : ztplugin::Source {
     std::string name;
     int groupcode = 0;
     bool failed = false;
-    // The file ended before its EOF group, after `lastLine` lines.
-    bool cut = false;
+    // The file ended before its EOF group, after `lastLine` whole lines
+    // (`closed`: just after a group 0 line); `empty`: it holds no byte.
+    bool cut = false, closed = false, empty = false;
     long lastLine = 0;
 
     // Tables.
@@ -460,14 +464,32 @@ struct Reader : ztplugin::Source {
 
     // ---- reading ----
 
+    // The next pair: false at the end of what the file holds whole. A
+    // last line without its line end is where the drawing was cut, a
+    // group code or a value, and no fault of its own (but for a line that
+    // cannot start a group code); a whole "EOF" value there ends the
+    // drawing. `closed` tells that the pair cut was of group 0: the
+    // entity before it is whole.
     bool pair()
     {
         const Lines::Result r = lines.next(code.p, code.n, kCodeLine);
-        if (r == Lines::kEnd)
+        if (r == Lines::kEnd) {
+            empty = lines.number() == 1;
             return false;
-        // Some writers start the file with a byte-order mark.
-        if (lines.number() == 1 && code.n >= 3 && memcmp(code.p, "\xEF\xBB\xBF", 3) == 0)
-            code.p += 3, code.n -= 3;
+        }
+        if (lines.number() == 1 && r != Lines::kBad) {
+            // Some writers start the file with a byte-order mark.
+            if (code.n >= 3 && memcmp(code.p, "\xEF\xBB\xBF", 3) == 0)
+                code.p += 3, code.n -= 3;
+            const std::string first = trimmed(code.p, code.n);
+            const size_t n = sizeof kBinary - 1;
+            if (first.size() >= n && first.compare(first.size() - n, n, kBinary) == 0) {
+                fail("a binary drawing; only ASCII DXF is read");
+                return false;
+            }
+        }
+        if (r == Lines::kPart && codeStart(code))
+            return false;
         long c;
         if (r == Lines::kBad || !parseInt(code, c) || c < 0) {
             fail("line %ld holds no group code");
@@ -479,7 +501,25 @@ struct Reader : ztplugin::Source {
             fail("line %ld is no text line of at most 65536 characters");
             return false;
         }
-        return v == Lines::kLine;
+        if (v == Lines::kLine ||
+            (v == Lines::kPart && groupcode == 0 && trimmed(value.p, value.n) == "EOF"))
+            return true;
+        closed = groupcode == 0;
+        return false;
+    }
+
+    // Whether a line may be the start of a group code: blanks, digits,
+    // blanks.
+    static bool codeStart(Text t)
+    {
+        size_t i = 0;
+        while (i < t.n && (t.p[i] == ' ' || t.p[i] == '\t'))
+            i++;
+        while (i < t.n && t.p[i] >= '0' && t.p[i] <= '9')
+            i++;
+        while (i < t.n && (t.p[i] == ' ' || t.p[i] == '\t'))
+            i++;
+        return i == t.n;
     }
 
     void fail(const char *what)
@@ -574,10 +614,12 @@ struct Reader : ztplugin::Source {
     }
 
     // Reads the whole file, drawing the model as it comes. An entity is
-    // read whole once the group 0 after it is read: in a file that ends
-    // before its EOF group, the entity it ends in is left out (the end of
-    // a polyline, of a block or of a section, which need no pairs of
-    // their own, excepted), and so is the polyface face being collected.
+    // read whole once the group 0 line after it is read: in a file that
+    // ends before its EOF group, the entity it ends in is left out (the
+    // end of a polyline, of a block or of a section, which need no pairs
+    // of their own, excepted), and so is the polyface face being
+    // collected, unless the entity named last is none of the mesh's
+    // records: the mesh has ended.
     void read()
     {
         bool ended = false;
@@ -602,8 +644,12 @@ struct Reader : ztplugin::Source {
         if (!ended) {
             cut = true;
             lastLine = lines.number() - 1;
-            if (haveCur && cur.kind != kSeqend && cur.name != "ENDSEC" && cur.name != "ENDBLK")
+            if (haveCur && !closed && cur.kind != kSeqend && cur.name != "ENDSEC" &&
+                cur.name != "ENDBLK") {
                 haveCur = false;
+                if (cur.kind != kVertex)
+                    endPolyline();
+            }
         }
         finishEntity();
         endPolyline(cut);
@@ -777,8 +823,10 @@ struct Reader : ztplugin::Source {
         switch (e.kind) {
         case kFace:
         case kSolid:
-        case kTrace:
-            return 2;
+        case kTrace: {
+            double c[4][3];
+            return faceCorners(e, c) - 2;
+        }
         case kPolyline:
             if (isPolyface(e)) {
                 // Each face from its whole outline, the records that go on
@@ -984,16 +1032,31 @@ struct Reader : ztplugin::Source {
         }
     }
 
+    // The corners of a 3DFACE, SOLID or TRACE in the order they are
+    // drawn, and their count: a face given three corners, or whose fourth
+    // repeats its third, is a triangle. Solids and traces store their
+    // corners zig-zag.
+    static int faceCorners(const Entity &e, double c[4][3])
+    {
+        memcpy(c, e.p, 4 * sizeof c[0]);
+        if (!e.given[3] || (c[3][0] == c[2][0] && c[3][1] == c[2][1] && c[3][2] == c[2][2]))
+            return 3;
+        if (e.kind != kFace) {
+            double t[3];
+            memcpy(t, c[2], sizeof t);
+            memcpy(c[2], c[3], sizeof t);
+            memcpy(c[3], t, sizeof t);
+        }
+        return 4;
+    }
+
     void drawFace(const Entity &e, const Places &at, const Context &ctx)
     {
         double c[4][3];
-        memcpy(c, e.p, sizeof c);
-        if (!e.given[3]) // three corners: a triangle
-            memcpy(c[3], c[2], sizeof c[3]);
+        const int n = faceCorners(e, c);
         Xform ocs;
         if (e.kind != kFace) {
-            // Solids and traces lie in their object coordinate system and
-            // store their corners zig-zag.
+            // Solids and traces lie in their object coordinate system.
             V3 ax, ay, az;
             ocsAxes(e.extrusion, ax, ay, az);
             for (int r = 0; r < 3; r++) {
@@ -1001,13 +1064,9 @@ struct Reader : ztplugin::Source {
                 ocs.m[r][1] = ay[r];
                 ocs.m[r][2] = az[r];
             }
-            double t[3];
-            memcpy(t, c[2], sizeof t);
-            memcpy(c[2], c[3], sizeof t);
-            memcpy(c[3], t, sizeof t);
         }
         Polygon poly;
-        for (int i = 0; i < 4; i++)
+        for (int i = 0; i < n; i++)
             poly.add(c[i]);
         poly.rgb = colorOf(e.props, ctx);
         place(poly, e.kind != kFace ? &ocs : NULL, at);
@@ -1279,7 +1338,7 @@ static ztNode *loadDxf(const char *fileName)
     }
     // A file cut short keeps what was read whole before the cut; the one
     // warning says so (no "nothing to draw" after it).
-    if (r->cut && r->lastLine == 0)
+    if (r->empty)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY, "%s: %s: the file is empty", kEntry, fileName);
     else if (r->cut)
         ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,

@@ -3,7 +3,8 @@
     dxf_oracle.py write DIR [NAME...]
         writes DIR/NAME.dxf for each NAME of r12, r2000, blocks, blocks12,
         deep, draw, copies, placed, placedturned, arrayonly, keyhole,
-        bigfaces, degenerate, cut and sides (all of them when none is named)
+        bigfaces, degenerate, cut, cutbytes, sides and binary (all of them
+        when none is named); binary is r2000 as a binary drawing
     dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2 [SQUARE]]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
@@ -17,6 +18,10 @@
         each copy and face a line "COPY|KIND|x y z" of a point inside it,
         and "COPY|gap|x y z" for points between the teeth of its concave
         face
+    dxf_oracle.py minsert FILE COLUMNS ROWS [COLUMNS ROWS...]
+        writes FILE: a block of one 3DFACE of three corners (its fourth
+        corner its third), inserted by one MINSERT array of COLUMNS x ROWS
+        copies for each pair, each array apart from the others
     dxf_oracle.py crossing FILE CORNERS COPIES ARRAY
         writes FILE: a block of one polyface face of CORNERS corners drawn
         at random from 16 places (a fixed seed), an outline that crosses
@@ -282,6 +287,18 @@ def array_drawing(corners, columns, rows, columns2=0, rows2=0, square=0):
     return doc
 
 
+def minsert_drawing(*sizes):
+    """A block of one 3DFACE of three corners, inserted by MINSERT arrays
+    of the given columns and rows, each array 10,000 below the one
+    before."""
+    doc = ezdxf.new("R2000")
+    doc.blocks.new("Tri").add_3dface([(0, 0, 0), (1, 0, 0), (0, 1, 0)])
+    for k in range(0, len(sizes) - 1, 2):
+        ref = doc.modelspace().add_blockref("Tri", (0, -5000 * k, 0))
+        ref.grid(size=(sizes[k + 1], sizes[k]), spacing=(2, 2))
+    return doc
+
+
 def crossing_drawing(corners, copies, array):
     rng = random.Random(120)
     places = [(rng.uniform(0, 100), rng.uniform(0, 100), 0) for _ in range(16)]
@@ -328,6 +345,36 @@ def cut_drawing():
     for i in range(4):
         mesh.append_face([(i, 3, 0), (i + 1, 3, 0), (i + 1, 4, 0), (i, 4, 0)],
                          dxfattribs={"color": 3 + i})
+    return doc
+
+
+def cut_bytes_drawing():
+    """Two 3DFACEs, a polyface mesh and two more 3DFACEs, each face flat
+    and of its own colour index (1 to 7 in the drawing's order): the mesh
+    holds a quadrilateral, a convex pentagon of two face records (the
+    second, with a first index of 0, goes on with the first) and a
+    triangle."""
+    doc = ezdxf.new("R12")
+    msp = doc.modelspace()
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], dxfattribs={"color": 1})
+    msp.add_3dface([(2, 0, 0), (3, 0, 0), (2, 1, 0)], dxfattribs={"color": 2})
+    mesh = msp.add_polyface()
+    points = [(0, 3, 0), (1, 3, 0), (1, 4, 0), (0, 4, 0),
+              (2, 3, 0), (3, 3, 0), (3.5, 3.5, 0), (3, 4, 0), (2, 4, 0),
+              (4, 3, 0), (5, 3, 0), (4, 4, 0)]
+    for p in points:
+        mesh.append_vertex(p, dxfattribs={"flags": 192})
+    records = [((1, 2, 3, 4), 3), ((5, 6, 7, 8), 4), ((0, 9), 4), ((10, 11, 12), 5)]
+    for indices, color in records:
+        attribs = {"flags": 128, "color": color}
+        for name, i in zip(("vtx0", "vtx1", "vtx2", "vtx3"), indices):
+            attribs[name] = i
+        mesh.append_vertex((0, 0, 0), dxfattribs=attribs)
+        mesh.vertices[-1].dxf.flags = 128
+    mesh.dxf.m_count = len(points)
+    mesh.dxf.n_count = len(records)
+    msp.add_3dface([(0, 6, 0), (1, 6, 0), (1, 7, 0), (0, 7, 0)], dxfattribs={"color": 6})
+    msp.add_3dface([(2, 6, 0), (3, 6, 0), (2, 7, 0)], dxfattribs={"color": 7})
     return doc
 
 
@@ -659,6 +706,8 @@ DRAWINGS = {
     "bigfaces": big_faces_drawing,
     "degenerate": degenerate_drawing,
     "cut": cut_drawing,
+    "cutbytes": cut_bytes_drawing,
+    "binary": lambda: drawing("R2000"),
     "sides": sides_drawing,
 }
 
@@ -674,11 +723,14 @@ def main():
                 print("%s|gap|%.9g %.9g %.9g" % ((name,) + tuple(m.transform(p))))
     elif sys.argv[1] == "array":
         array_drawing(*(int(v) for v in sys.argv[3:9])).saveas(sys.argv[2])
+    elif sys.argv[1] == "minsert":
+        minsert_drawing(*(int(v) for v in sys.argv[3:])).saveas(sys.argv[2])
     elif sys.argv[1] == "crossing":
         crossing_drawing(*(int(v) for v in sys.argv[3:6])).saveas(sys.argv[2])
     elif sys.argv[1] == "write":
         for name in sys.argv[3:] or DRAWINGS:
-            DRAWINGS[name]().saveas("%s/%s.dxf" % (sys.argv[2], name))
+            DRAWINGS[name]().saveas("%s/%s.dxf" % (sys.argv[2], name),
+                                    fmt="bin" if name == "binary" else "asc")
     else:
         for path in sys.argv[2:]:
             print("file " + path)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -227,10 +229,10 @@ TEST(Dxf, EdgeCases)
         {"empty file", "", -1, 0, {"2/5 ztdLoadFile_dxf: %s: the file is empty"}},
         {"no faces", drawing("  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"), -1, 0,
          {"3/5 ztdLoadFile_dxf: %s: LINE not drawn: 1", nothing}},
-        {"3DFACE with its fourth corner its third",
-         drawing(face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0})), 2, 1, {}},
+        {"3DFACE with its fourth corner its third: a triangle",
+         drawing(face("3DFACE", {0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0})), 1, 1, {}},
         {"3DFACE of all one point", drawing(face("3DFACE", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})),
-         2, 0, {degenerate}},
+         1, 0, {degenerate}},
         {"SOLID and TRACE zig-zag",
          drawing(face("SOLID", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}) +
                  face("TRACE", {2, 0, 0, 3, 0, 0, 2, 1, 0, 3, 1, 0})),
@@ -239,11 +241,11 @@ TEST(Dxf, EdgeCases)
          drawing(face("3DFACE", {0, 0, 5, 1, 0, 5, 1, 1, 5, 0, 1, 5}) +
                  face("3DFACE", {5, 5, 5, 6, 5, 5, 6, 6, 5}) +
                  flatFace("SOLID", {7, 7, 8, 7, 7, 8})),
-         6, 4, {}, true},
+         4, 4, {}, true},
         {"a SOLID's corners lie in its object coordinate system",
          drawing(face("SOLID", {0, 0, 2, 1, 0, 2, 0, 1, 2}, 1, "210\n0.6\n220\n0\n230\n0.8\n") +
                  face("TRACE", {0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1}, 2, "210\n0\n220\n0.01\n230\n-1\n")),
-         4, 3, {}, true},
+         3, 3, {}, true},
         {"the last face before ENDSEC is added once", drawing(face("3DFACE", unit)), 2, 2, {}},
         {"faces after ENDSEC are read",
          open(drawing(face("3DFACE", unit))) + face("3DFACE", unit) + "  0\nEOF\n", 4, 4, {}},
@@ -324,7 +326,7 @@ TEST(Dxf, EdgeCases)
              drawing(insert("tile", "  8\nred\n"),
                      block("TILE", face("3DFACE", unit) + face("3DFACE", {0, 0, 1, 1, 0, 1, 1, 1, 1},
                                                                256, "  8\nRED\n"))),
-         4, 3, {}, true},
+         3, 3, {}, true},
         {"a reference past 2^21 triangles is left out whole, and all after it, polyface "
          "faces too",
          drawing(face("3DFACE", unit) + insert("B1") + face("3DFACE", unit) +
@@ -400,9 +402,9 @@ TEST(Dxf, EdgeCases)
 // OBJECTS section after) cut short at line ends: what was read whole
 // before the cut is drawn, as ezdxf reads those faces, and one warning
 // names the file and where it ends. An entity is whole once the group 0
-// after it is read; a polyface face once a record after it starts
-// another or the mesh ends. The whole drawing, with or without its last
-// line end, gives no warning.
+// line after it is read; a polyface face once the record after it that
+// starts another face is whole, or the mesh ends. The whole drawing, with
+// or without its last line end, gives no warning.
 TEST(Dxf, DrawingsCutShortKeepWhatWasReadWhole)
 {
     loadertest::configure();
@@ -485,9 +487,118 @@ TEST(Dxf, DrawingsCutShortKeepWhatWasReadWhole)
     }
 }
 
+// An ezdxf drawing (two 3DFACEs, a polyface mesh of a quadrilateral, a
+// pentagon of two face records and a triangle, then two more 3DFACEs;
+// each face of its own colour) cut at every byte from its first entity
+// to its end: every cut short gives one warning, naming the file and its
+// last whole line, and draws the drawing's first faces, each as the
+// whole drawing draws it; never fewer as the cut moves later, and at
+// least each face read whole before the cut. A 3DFACE is whole once the
+// name line of the entity after it is read to its end; a polyface face
+// once that of the entity after the record that starts the next face is
+// (the record read whole: a record whose first index is 0 goes on with
+// the face before it), the last once SEQEND is named. The drawing cut
+// after its "EOF", before the line end, is whole.
+TEST(Dxf, DrawingsCutAtAnyByteKeepWhatWasReadWhole)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    ezdxfWrite(dir.dir(), "cutbytes");
+    const std::string text = slurp(dir.path("cutbytes.dxf"));
+    ASSERT_EQ(text.substr(text.size() - 8), "  0\nEOF\n");
+    // The entities from the first of the ENTITIES section: where each
+    // starts, where its name line ends, and its codes 70 and 71.
+    struct Entity {
+        std::string name;
+        size_t start, end;
+        long flags = 0, first = 0;
+    };
+    std::vector<Entity> ents;
+    bool inEntities = false;
+    for (size_t at = 0; at < text.size();) {
+        const size_t a = text.find('\n', at), b = text.find('\n', a + 1);
+        ASSERT_NE(b, std::string::npos);
+        const long code = atol(text.substr(at, a - at).c_str());
+        const std::string value = text.substr(a + 1, b - a - 1);
+        if (code == 2 && value == "ENTITIES")
+            inEntities = true;
+        else if (inEntities && code == 0)
+            ents.push_back({value, at, b + 1});
+        else if (inEntities && (code == 70 || code == 71))
+            (code == 70 ? ents.back().flags : ents.back().first) = atol(value.c_str());
+        at = b + 1;
+    }
+    // The cut each face is whole after, in the drawing's order.
+    std::vector<size_t> wholeAt;
+    for (size_t k = 0; k + 1 < ents.size(); k++) {
+        const Entity &e = ents[k];
+        if (e.name == "3DFACE") {
+            wholeAt.push_back(ents[k + 1].end);
+        } else if (e.name == "VERTEX" && (e.flags & 192) == 128 && e.first != 0) {
+            size_t next = k + 1; // the record that starts the next face, or SEQEND
+            while (ents[next].name == "VERTEX" && ents[next].first == 0)
+                next++;
+            wholeAt.push_back(ents[next].name == "VERTEX" ? ents[next + 1].end : ents[next].end);
+        }
+    }
+    ASSERT_EQ(wholeAt.size(), 7u);
+
+    // The triangles of each face, by its colour (indices 1 to 7); the
+    // last list those of no face's colour.
+    const float kColours[7][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}};
+    auto byFace = [&](ztNode *root) {
+        std::vector<std::vector<Tri>> faces(8);
+        for (const Tri &t : trianglesOf(root)) {
+            size_t f = 0;
+            while (f < 7 && !std::equal(kColours[f], kColours[f] + 3, t[0].v + 6))
+                f++;
+            faces[f].push_back(t);
+        }
+        return faces;
+    };
+    ztNode *root = ztdLoadFile_dxf(dir.path("cutbytes.dxf").c_str());
+    const std::vector<std::vector<Tri>> whole = byFace(root);
+    ztDelete(root);
+    const size_t tris[8] = {2, 1, 2, 3, 1, 2, 1, 0};
+    for (size_t f = 0; f < 8; f++)
+        ASSERT_EQ(whole[f].size(), tris[f]) << "face " << f;
+
+    size_t before = 0; // faces drawn by the cut a byte shorter
+    for (size_t cut = ents[0].start; cut <= text.size(); cut++) {
+        const std::string path = dir.path("cut" + std::to_string(cut) + ".dxf");
+        std::ofstream(path, std::ios::binary) << text.substr(0, cut);
+        NotifyCapture cap(ZT_NFY_WARN);
+        root = ztdLoadFile_dxf(path.c_str());
+        const std::vector<std::vector<Tri>> faces = byFace(root);
+        if (root)
+            ztDelete(root);
+        unlink(path.c_str());
+        std::vector<std::string> want;
+        if (cut + 1 < text.size())
+            want.push_back("2/5 ztdLoadFile_dxf: " + path + ": the drawing ends early, after line " +
+                           std::to_string(std::count(text.begin(), text.begin() + (long)cut, '\n')) +
+                           " (no EOF group)");
+        ASSERT_EQ(cap.lines(ZT_NFY_WARN), want) << "cut after byte " << cut;
+        size_t drawn = 0;
+        while (drawn < 7 && !faces[drawn].empty())
+            drawn++;
+        size_t due = 0;
+        for (size_t at : wholeAt)
+            due += at <= cut;
+        ASSERT_GE(drawn, std::max(before, due)) << "cut after byte " << cut;
+        ASSERT_EQ(root != nullptr, drawn > 0) << "cut after byte " << cut;
+        for (size_t f = 0; f < 8; f++)
+            ASSERT_EQ(compare(faces[f], f < drawn ? whole[f] : std::vector<Tri>()), "")
+                << "face " << f << ", cut after byte " << cut;
+        before = drawn;
+    }
+    EXPECT_EQ(before, 7u);
+}
+
 // An empty file and files of other kinds named .dxf (a text, a text of
-// numbers whose pairs run out, an image) give no scene and one warning
-// naming the file.
+// numbers whose pairs run out, an image, a binary drawing) give no scene
+// and one warning naming the file.
 TEST(Dxf, EmptyAndForeignFilesGiveOneWarning)
 {
     loadertest::configure();
@@ -496,6 +607,7 @@ TEST(Dxf, EmptyAndForeignFilesGiveOneWarning)
     const char image[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0"
                          "\x90\x91\x68\x36\0\0\0\x0cIDAT\x78\x9c\x63\x60\0\0\0\x02\0\x01";
     const std::string png(image, sizeof image - 1);
+    ezdxfWrite(dir.dir(), "binary");
     const struct {
         const char *what;
         std::string text;
@@ -505,6 +617,8 @@ TEST(Dxf, EmptyAndForeignFilesGiveOneWarning)
         {"a letter", "Dear reader,\nthis is no drawing.\n", "%s: line 1 holds no group code"},
         {"numbers", "10\n20\n30\n", "%s: the drawing ends early, after line 3 (no EOF group)"},
         {"an image", png, "%s: line 1 holds no group code"},
+        {"a binary drawing ezdxf writes", slurp(dir.path("binary.dxf")),
+         "%s: a binary drawing; only ASCII DXF is read"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -686,6 +800,42 @@ TEST(Dxf, BlockArrayPastTheBudgetLeftOutWhole)
     EXPECT_EQ(trianglesOf(root).size(), 1u);
     ztDelete(root);
     EXPECT_EQ(cap.lines(ZT_NFY_WARN), std::vector<std::string>());
+}
+
+// A block of one 3DFACE of three corners (its fourth corner its third),
+// written by ezdxf, counts one triangle a copy against the load's budget:
+// a MINSERT of 2,048 x 513 copies (more than half the budget) is drawn
+// whole, without a warning; followed by a MINSERT of 1,023 x 1,023 copies
+// (together one triangle past the budget), the second is left out whole,
+// with the warning. The statistics count what is drawn.
+TEST(Dxf, BlockOfATriangleCountsOneTriangleACopy)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    const long copies = 2048L * 513;
+    ASSERT_GT(2 * copies, ZTD_LOAD_TRIANGLES);
+    ASSERT_EQ(copies + 1023L * 1023, ZTD_LOAD_TRIANGLES + 1);
+    const struct {
+        const char *name, *arrays;
+        bool warned;
+    } cases[] = {{"fits.dxf", "2048 513", false}, {"past.dxf", "2048 513 1023 1023", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path(c.name);
+        run("/usr/bin/python3 " ZT_DXF_ORACLE " minsert " + path + " " + c.arrays);
+        NotifyCapture cap(ZT_NFY_INFO);
+        ztNode *root = ztdLoadFile_dxf(path.c_str());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(triangleCount(root), copies);
+        ztDelete(root);
+        std::vector<std::string> want;
+        if (c.warned)
+            want.push_back("2/5 ztdLoadFile_dxf: " + path +
+                           ": the drawing makes more than 2097152 triangles: the rest is left out");
+        for (const std::string &line : statistics(path, copies))
+            want.push_back(line);
+        EXPECT_EQ(cap.lines(ZT_NFY_INFO), want);
+    }
 }
 
 // Every colour index, BYBLOCK and BYLAYER outside a block, and true

@@ -40,39 +40,47 @@ const float *valueOf(ztGeoSet *g, int attr, int width, int corner, int prim)
     return (const float *)list + width * at;
 }
 
-void collect(ztNode *node, std::vector<Tri> &out)
+// Calls f with each geoset of triangles under node (a group of geodes,
+// or a geode).
+template <class F> void eachTriangleSet(ztNode *node, F f)
 {
     if (ztIsOfType(node, ztGetGeodeClassType())) {
         ztGeode *geode = (ztGeode *)node;
         for (int i = 0; i < ztGetNumGSets(geode); i++) {
             ztGeoSet *g = ztGetGSet(geode, i);
-            if (ztGetGSetPrimType(g) != ZTGS_TRIS)
-                continue;
-            for (int k = 0; k < ztGetGSetNumPrims(g); k++) {
-                Tri t(3);
-                for (int j = 0; j < 3; j++) {
-                    Corner &c = t[(size_t)j];
-                    std::fill(c.v, c.v + 12, 0.0f);
-                    const int e = 3 * k + j;
-                    const float *p = valueOf(g, ZTGS_COORD3, 3, e, k);
-                    const float *n = valueOf(g, ZTGS_NORMAL3, 3, e, k);
-                    const float *col = valueOf(g, ZTGS_COLOR4, 4, e, k);
-                    const float *tc = valueOf(g, ZTGS_TEXCOORD2, 2, e, k);
-                    std::copy(p, p + 3, c.v);
-                    if (n)
-                        std::copy(n, n + 3, c.v + 3);
-                    if (col)
-                        std::copy(col, col + 4, c.v + 6);
-                    if (tc)
-                        std::copy(tc, tc + 2, c.v + 10);
-                }
-                out.push_back(t);
-            }
+            if (ztGetGSetPrimType(g) == ZTGS_TRIS)
+                f(g);
         }
     } else if (ztIsOfType(node, ztGetGroupClassType())) {
         for (int i = 0; i < ztGetNumChildren((ztGroup *)node); i++)
-            collect(ztGetChild((ztGroup *)node, i), out);
+            eachTriangleSet(ztGetChild((ztGroup *)node, i), f);
     }
+}
+
+void collect(ztNode *node, std::vector<Tri> &out)
+{
+    eachTriangleSet(node, [&](ztGeoSet *g) {
+        for (int k = 0; k < ztGetGSetNumPrims(g); k++) {
+            Tri t(3);
+            for (int j = 0; j < 3; j++) {
+                Corner &c = t[(size_t)j];
+                std::fill(c.v, c.v + 12, 0.0f);
+                const int e = 3 * k + j;
+                const float *p = valueOf(g, ZTGS_COORD3, 3, e, k);
+                const float *n = valueOf(g, ZTGS_NORMAL3, 3, e, k);
+                const float *col = valueOf(g, ZTGS_COLOR4, 4, e, k);
+                const float *tc = valueOf(g, ZTGS_TEXCOORD2, 2, e, k);
+                std::copy(p, p + 3, c.v);
+                if (n)
+                    std::copy(n, n + 3, c.v + 3);
+                if (col)
+                    std::copy(col, col + 4, c.v + 6);
+                if (tc)
+                    std::copy(tc, tc + 2, c.v + 10);
+            }
+            out.push_back(t);
+        }
+    });
 }
 
 std::string key(const Corner &c)
@@ -275,6 +283,14 @@ std::vector<Tri> trianglesOf(ztNode *root)
     if (root != NULL)
         collect(root, out);
     return out;
+}
+
+long triangleCount(ztNode *root)
+{
+    long n = 0;
+    if (root != NULL)
+        eachTriangleSet(root, [&](ztGeoSet *g) { n += ztGetGSetNumPrims(g); });
+    return n;
 }
 
 std::vector<Tri> parseTriangles(const std::string &text)

@@ -25,6 +25,10 @@ typedef std::vector<Corner> Tri; // three corners
 // Every triangle under root (a group of geodes, or a geode).
 std::vector<Tri> trianglesOf(ztNode *root);
 
+// How many triangles are under root, counted in its geometry sets
+// (for scenes too large to take apart corner by corner).
+long triangleCount(ztNode *root);
+
 // Triangles from an oracle's lines of 36 numbers (three corners).
 std::vector<Tri> parseTriangles(const std::string &text);
 
