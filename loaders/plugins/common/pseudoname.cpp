@@ -1,8 +1,9 @@
 #include "common/pseudoname.h"
 
-#include <math.h>
-#include <stdio.h>
 #include <string.h>
+
+#include <charconv>
+#include <system_error>
 
 namespace ztplugin {
 
@@ -17,12 +18,74 @@ const char *strrnchr(const char *s, size_t n, int c)
 
 namespace {
 
-bool finite(const double *values, int count)
+// The end of the number that starts at s, written as users write one: an
+// optional sign, digits with an optional decimal point (at least one
+// digit) and an optional exponent; s when none starts there. Hexadecimal,
+// "inf", "nan" and blanks are not numbers here.
+const char *numberEnd(const char *s, const char *end)
 {
-    for (int i = 0; i < count; i++)
-        if (!isfinite(values[i]))
-            return false;
+    auto digits = [end](const char *p) {
+        while (p < end && *p >= '0' && *p <= '9')
+            p++;
+        return p;
+    };
+    const char *p = s;
+    if (p < end && (*p == '+' || *p == '-'))
+        p++;
+    const char *const mantissa = p;
+    p = digits(p);
+    bool any = p > mantissa;
+    if (p < end && *p == '.') {
+        const char *const fraction = p + 1;
+        p = digits(fraction);
+        any = any || p > fraction;
+    }
+    if (!any)
+        return s;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char *q = p + 1;
+        if (q < end && (*q == '+' || *q == '-'))
+            q++;
+        const char *const exponent = digits(q);
+        if (exponent > q)
+            p = exponent;
+    }
+    return p;
+}
+
+// The number [s, end) in the precision of T; false when T cannot hold it
+// (beyond its largest value, or so small that it would read as zero).
+template <typename T> bool readNumber(const char *s, const char *end, double &value)
+{
+    if (*s == '+')
+        s++;
+    T v;
+    const std::from_chars_result r = std::from_chars(s, end, v);
+    if (r.ec != std::errc() || r.ptr != end)
+        return false;
+    value = v;
     return true;
+}
+
+// The field [s, end) read whole: exactly `count` numbers separated by
+// commas and nothing else, as floats or (precise) doubles.
+bool readField(const char *s, const char *end, int count, bool precise, double *values)
+{
+    for (int i = 0; i < count; i++) {
+        if (i > 0) {
+            if (s == end || *s != ',')
+                return false;
+            s++;
+        }
+        const char *const stop = numberEnd(s, end);
+        if (stop == s)
+            return false;
+        if (!(precise ? readNumber<double>(s, stop, values[i])
+                      : readNumber<float>(s, stop, values[i])))
+            return false;
+        s = stop;
+    }
+    return s == end;
 }
 
 } // namespace
@@ -55,26 +118,8 @@ bool parseNumbers(const char *name, int count, bool precise, double *values, std
     }
     if ((size_t)(d - name) > kMaxBaseName)
         return false;
-    if (count == 3) {
-        int read;
-        if (precise) {
-            read = sscanf(d + 1, "%lf,%lf,%lf", &values[0], &values[1], &values[2]);
-        } else {
-            float f[3];
-            read = sscanf(d + 1, "%f,%f,%f", &f[0], &f[1], &f[2]);
-            for (int i = 0; i < 3; i++)
-                values[i] = f[i];
-        }
-        if (read != 3)
-            return false;
-    } else {
-        float f;
-        if (precise ? sscanf(d + 1, "%lf", &values[0]) != 1 : sscanf(d + 1, "%f", &f) != 1)
-            return false;
-        if (!precise)
-            values[0] = f;
-    }
-    if (!finite(values, count))
+    // The numbers fill the field up to the extension.
+    if (!readField(d + 1, e, count, precise, values))
         return false;
     base.assign(name, (size_t)(d - name));
     return true;
@@ -93,9 +138,14 @@ bool stripExtension(const char *name, std::string &base)
 
 bool parseTimes(const char *name, float times[3])
 {
-    if (name == NULL || sscanf(name, "%f,%f,%f", &times[0], &times[1], &times[2]) != 3)
+    // The field is the name up to its extension.
+    const char *e = name ? strrchr(name, '.') : NULL;
+    double t[3];
+    if (e == NULL || !readField(name, e, 3, false, t))
         return false;
-    return isfinite(times[0]) && isfinite(times[1]) && isfinite(times[2]);
+    for (int i = 0; i < 3; i++)
+        times[i] = (float)t[i];
+    return true;
 }
 
 } // namespace ztplugin

@@ -18,19 +18,24 @@ const size_t kMaxBaseName = 4095;
 const char *strrnchr(const char *s, size_t n, int c);
 
 // "base.a,b,c.ext" (count 3) or "base.a.ext" (count 1): the numbers,
-// read as floats ("%f") or doubles ("%lf"), and the base name before
-// them. The first number may carry a decimal point (base.flt.12.5,0,0.rot
-// reads 12.5, 0, 0 over base.flt); a base name that ends in a digit right
-// before the numbers is refused. False when a separator or a number is
-// missing, a number is not finite or the base name is longer than
-// kMaxBaseName.
+// read as floats or doubles (precise), and the base name before them. The
+// first number may carry a decimal point (base.flt.12.5,0,0.rot reads
+// 12.5, 0, 0 over base.flt); a base name that ends in a digit right before
+// the numbers is refused. The field between the base name and the
+// extension is read whole: exactly `count` numbers, each an optional sign,
+// decimal digits with an optional point and an optional exponent, that
+// the precision holds (not beyond its largest value, not so small that it
+// reads as zero), separated by commas, and nothing else. False for
+// anything else, or when the base name is longer than kMaxBaseName.
 bool parseNumbers(const char *name, int count, bool precise, double *values, std::string &base);
 
 // The name without its last extension; false without a '.' or when what
 // is left is longer than kMaxBaseName.
 bool stripExtension(const char *name, std::string &base);
 
-// Three finite times "%f,%f,%f" from the start of the name.
+// Three times, floats, from the start of the name: the field before the
+// extension read whole, as parseNumbers reads its field. False without an
+// extension.
 bool parseTimes(const char *name, float times[3]);
 
 } // namespace ztplugin

@@ -7,12 +7,14 @@
 
 #include "common/pseudoname.h"
 
+#include <ztGroup.h>
 #include <ztdplugins.h>
 #include <ztdu.h>
 
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <string>
 
@@ -49,8 +51,14 @@ TEST(Names, NumbersAndBaseNames)
         {"1,2,3.rot", 3, false, false, "", {0, 0, 0}},
         {"rot", 3, false, false, "", {0, 0, 0}},
         {"", 3, false, false, "", {0, 0, 0}},
-        // An extra number: the first three after the base's '.' are read.
-        {"model.flt.1,2,3,4.rot", 3, false, true, "model.flt", {1, 2, 3}},
+        // The field is read whole: no extra number, nothing after the
+        // numbers, no blank, and numbers only as decimals.
+        {"model.flt.1,2,3,4.rot", 3, false, false, "", {0, 0, 0}},
+        {"model.flt.1,2,3junk.trans", 3, true, false, "", {0, 0, 0}},
+        {"model.flt.1, 2,3.rot", 3, false, false, "", {0, 0, 0}},
+        {"model.flt.0x10,0,0.trans", 3, false, false, "", {0, 0, 0}},
+        {"model.flt.2e,0,0.trans", 3, false, false, "", {0, 0, 0}},
+        {"m.flt.1.5e-3,-2E+2,.5.doublerot", 3, true, true, "m.flt", {0.0015, -200, 0.5}},
         // Numbers that are not finite, or overflow a float.
         {"model.flt.inf,0,0.rot", 3, false, false, "", {0, 0, 0}},
         {"model.flt.0,nan,0.trans", 3, true, false, "", {0, 0, 0}},
@@ -65,6 +73,16 @@ TEST(Names, NumbersAndBaseNames)
         {"model.flt.2.5.scale", 1, false, true, "model.flt", {2.5}},
         {"model.flt.-0.5.doublescale", 1, true, true, "model.flt", {-0.5}},
         {"model.flt.scale", 1, false, false, "", {0}},
+        {"model.flt.2,3,4.scale", 1, false, false, "", {0}},
+        {"model.flt.2x.scale", 1, false, false, "", {0}},
+        {"model.flt.0x10.doublescale", 1, true, false, "", {0}},
+        {"model.flt. 2.scale", 1, false, false, "", {0}},
+        {"model.flt.infinity.doublescale", 1, true, false, "", {0}},
+        {"model.flt..5.scale", 1, false, true, "model.flt", {0.5}},
+        {"model.flt.5..scale", 1, false, true, "model.flt", {5}},
+        // Too small for a float reads as zero: refused; a double holds it.
+        {"model.flt.1e-50.scale", 1, false, false, "", {0}},
+        {"model.flt.1e-50.doublescale", 1, true, true, "model.flt", {1e-50}},
         {"tile7.2.scale", 1, false, false, "", {0}},
         {"model.flt.inf.scale", 1, false, false, "", {0}},
         {"scale", 1, false, false, "", {0}},
@@ -106,6 +124,11 @@ TEST(Names, ExtensionsTimesAndLastCharacter)
                  {"inf,0,0.proc", false, {}},
                  {"0,0,nan.proc", false, {}},
                  {"/tmp/0.01,0,0.proc", false, {}},
+                 {"0,0,0.5.proc", true, {0, 0, 0.5f}},
+                 {"1,2,3junk.proc", false, {}},
+                 {"1,2,3,4.proc", false, {}},
+                 {"0x1,0,0.proc", false, {}},
+                 {"0,0,0", false, {}},
                  {"", false, {}}};
     for (const auto &c : times) {
         SCOPED_TRACE(c.name);
@@ -124,16 +147,46 @@ TEST(Names, ExtensionsTimesAndLastCharacter)
 }
 
 // Every entry refuses its damaged names with its own warning and NULL,
-// and loads nothing.
-TEST(Names, DamagedNamesThroughTheEntries)
+// and loads nothing; the names it reads stay good. A field is read whole:
+// a number too many, or anything after the numbers, damages the name.
+TEST(Names, ThroughTheEntries)
 {
     loadertest::configure();
+    pseudotest::serveGraph("unit", []() { return (ztNode *)ztNewGroup(); });
     const std::string huge(5000, 'x');
     const struct {
         ztNode *(*load)(const char *);
         const char *entry;
         std::string name;
+        // A good name: the entry's report of what it read. None: damaged.
+        const char *report;
     } cases[] = {
+        {ztdLoadFile_rot, "ztdLoadFile_rot", "unit.zttgraph.90,0,0,45.rot"},
+        {ztdLoadFile_trans, "ztdLoadFile_trans", "unit.zttgraph.1,2,3,4.trans"},
+        {ztdLoadFile_trans, "ztdLoadFile_trans", "unit.zttgraph.1,2,3junk.trans"},
+        {ztdLoadFile_scale, "ztdLoadFile_scale", "unit.zttgraph.2,3,4.scale"},
+        {ztdLoadFile_scale, "ztdLoadFile_scale", "unit.zttgraph.2x.scale"},
+        {ztdLoadFile_scale, "ztdLoadFile_scale", "unit.zttgraph.0x10.scale"},
+        {ztdLoadFile_scale, "ztdLoadFile_scale", "unit.zttgraph.1e-50.scale"},
+        {ztdLoadFile_doublerot, "ztdLoadFile_doublerot", "unit.zttgraph.1, 2,3.doublerot"},
+        {ztdLoadFile_doubletrans, "ztdLoadFile_doubletrans", "unit.zttgraph.0x1p4,0,0.doubletrans"},
+        {ztdLoadFile_doublescale, "ztdLoadFile_doublescale", "unit.zttgraph.2 .doublescale"},
+        {ztdLoadFile_proc, "ztdLoadFile_proc", "1,2,3junk.proc"},
+        {ztdLoadFile_proc, "ztdLoadFile_proc", "0.01,0,0,1.proc"},
+        {ztdLoadFile_proc, "ztdLoadFile_proc", "0x1,0,0.proc"},
+        {ztdLoadFile_scale, "ztdLoadFile_scale", "unit.zttgraph.2.scale", "Scaling scene by 2\n"},
+        {ztdLoadFile_rot, "ztdLoadFile_rot", "unit.zttgraph.12.5,0,0.rot",
+         "Rotating scene by 12.5,0,0\n"},
+        {ztdLoadFile_trans, "ztdLoadFile_trans", "unit.zttgraph.-1.5,2,3.trans",
+         "Translating scene by -1.5,2,3\n"},
+        {ztdLoadFile_doublerot, "ztdLoadFile_doublerot", "unit.zttgraph.1.5e1,-2E+1,0.doublerot",
+         "Rotating scene by 15,-20,0\n"},
+        {ztdLoadFile_doubletrans, "ztdLoadFile_doubletrans",
+         "unit.zttgraph.+7,-0.25,1e2.doubletrans", "Translating scene by 7,-0.25,100\n"},
+        {ztdLoadFile_doublescale, "ztdLoadFile_doublescale", "unit.zttgraph..5.doublescale",
+         "Scaling scene by 0.5\n"},
+        {ztdLoadFile_proc, "ztdLoadFile_proc", "0.01,0,0.5.proc",
+         "ztdLoadFile_proc: appTime=0.010000"},
         {ztdLoadFile_rot, "ztdLoadFile_rot", "model.flt.90,0.rot"},
         {ztdLoadFile_rot, "ztdLoadFile_rot", "model.flt.nan,0,0.rot"},
         {ztdLoadFile_trans, "ztdLoadFile_trans", "tile7.0,0,0.trans"},
@@ -155,7 +208,18 @@ TEST(Names, DamagedNamesThroughTheEntries)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.substr(0, 60));
         zttest::NotifyCapture capture;
-        EXPECT_EQ(c.load(c.name.c_str()), nullptr);
+        ztNode *root = c.load(c.name.c_str());
+        if (c.report != nullptr) {
+            ASSERT_NE(root, nullptr);
+            EXPECT_TRUE(capture.lines().empty());
+            EXPECT_TRUE(capture.has(c.report));
+            // A transform above the served group, or proc's empty group.
+            const bool proc = strcmp(c.entry, "ztdLoadFile_proc") == 0;
+            EXPECT_EQ(ztGetNumChildren((ztGroup *)root), proc ? 0 : 1);
+            ztDelete(root);
+            continue;
+        }
+        EXPECT_EQ(root, nullptr);
         // Long names reach the message as far as its buffer holds.
         const std::string text = std::string(c.entry) + ": bad file name " + c.name;
         EXPECT_EQ(capture.lines(),
@@ -183,7 +247,8 @@ TEST(Names, FuzzTargetOverCutNames)
 {
     const char *names[] = {"model.flt.-1.5,2,3.trans", "base.flt.12.5,0,0.rot",
                            "m.flt.10000000.25,0,0.doubletrans", "model.flt.2.5.scale",
-                           "0.01,0.5,0.proc", "a..,.,..b.x", "1e39,nan,-0x1p3.rot"};
+                           "0.01,0.5,0.proc", "a..,.,..b.x", "1e39,nan,-0x1p3.rot",
+                           "m.flt.1,2e+3,4x.rot", "0x1,.5,5e-50..proc"};
     for (const char *n : names) {
         const std::string s(n);
         for (size_t len = 0; len <= s.size(); len++)

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 namespace pseudotest {
@@ -27,8 +28,22 @@ void check(bool ok, const char *what, const std::string &name)
     }
 }
 
+// The field from `at` to the name's last '.', which a successful parse
+// read whole: only what numbers are written with, and `commas` commas.
+std::string wholeField(const std::string &name, size_t at, int commas)
+{
+    const size_t e = name.rfind('.');
+    check(e != std::string::npos && e >= at, "no extension after the field", name);
+    const std::string field = name.substr(at, e - at);
+    check(field.find_first_not_of("0123456789+-.eE,") == std::string::npos &&
+              std::count(field.begin(), field.end(), ',') == commas,
+          "field not read whole", name);
+    return field;
+}
+
 // A successful parse: the base is a prefix of the name, followed by '.',
-// and the numbers are finite and read again from after it.
+// the field after it holds the numbers and nothing else, and the numbers
+// are finite and read again from it.
 void checkNumbers(const std::string &name, int count, bool precise)
 {
     double v[3] = {0, 0, 0};
@@ -40,9 +55,10 @@ void checkNumbers(const std::string &name, int count, bool precise)
           "base is not the name's beginning", name);
     for (int i = 0; i < count; i++)
         check(isfinite(v[i]), "number not finite", name);
+    const std::string field = wholeField(name, base.size() + 1, count - 1);
     double again[3];
     float f[3];
-    const char *at = name.c_str() + base.size() + 1;
+    const char *at = field.c_str();
     int read;
     if (precise) {
         read = count == 3 ? sscanf(at, "%lf,%lf,%lf", &again[0], &again[1], &again[2])
@@ -52,7 +68,7 @@ void checkNumbers(const std::string &name, int count, bool precise)
         for (int i = 0; i < read; i++)
             again[i] = f[i];
     }
-    check(read == count, "numbers not where the base ends", name);
+    check(read == count, "numbers not in the field", name);
     for (int i = 0; i < count; i++)
         check(again[i] == v[i], "numbers differ from the name's", name);
 }
@@ -72,8 +88,10 @@ int nameFuzzOne(const uint8_t *data, size_t size)
                   name[base.size()] == '.' && name.find('.', base.size() + 1) == std::string::npos,
               "extension", name);
     float t[3];
-    if (ztplugin::parseTimes(name.c_str(), t))
+    if (ztplugin::parseTimes(name.c_str(), t)) {
         check(isfinite(t[0]) && isfinite(t[1]) && isfinite(t[2]), "times not finite", name);
+        wholeField(name, 0, 2);
+    }
     const char *c = ztplugin::strrnchr(name.c_str(), name.size() / 2, '.');
     check(c == NULL || (*c == '.' && (size_t)(c - name.c_str()) < name.size() / 2), "strrnchr",
           name);
