@@ -835,6 +835,8 @@ const uint8_t *walkFace(VkFile *file, const uint8_t *p, const char *who, Own own
         }
         p = next;
     }
+    if (depth > 0)
+        file->endsOpen = true;
     return p;
 }
 
@@ -1251,6 +1253,8 @@ void ConvPolys(VkFile *file, vkParent parent)
         if (stop)
             break;
     }
+    if (level > 0 && p >= file->end)
+        file->endsOpen = true;
     addToParent(node, makeGeometry(file));
     file->cursor = const_cast<uint8_t *>(p);
 }

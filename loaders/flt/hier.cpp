@@ -448,9 +448,9 @@ void InsertSwitchGroups(ztSwitch *sw, const fltRecord &r)
 
 namespace {
 
-// The file of the load with this name whose palettes would be the same
-// for this reference, or NULL.
-VkFile *FindVkFile(VkFile *root, VkFile *referrer, const uint8_t *rec)
+// The file of the load that the reference names (found as `id`) whose
+// palettes would be the same for this reference, or NULL.
+VkFile *FindVkFile(VkFile *root, VkFile *referrer, const uint8_t *rec, const VkFileId &id)
 {
     const char *name = reinterpret_cast<const char *>(rec + 4);
     void *attr = vkNewGCAttr(doOldStyleXRefs);
@@ -458,7 +458,7 @@ VkFile *FindVkFile(VkFile *root, VkFile *referrer, const uint8_t *rec)
     VkFile *found = NULL;
     for (VkFile *f = root; f != NULL && found == NULL && attr != NULL && trial != NULL;
          f = f->next) {
-        if (f->node == NULL || strcmp(f->name, name) != 0)
+        if (f->node == NULL || !vkIsFile(f, id, name))
             continue;
         if (root->revision >= 1420) {
             vkGCAttrFromXRef(attr, rec + 204);
@@ -487,13 +487,14 @@ VkFile *FindVkFile(VkFile *root, VkFile *referrer, const uint8_t *rec)
     return found;
 }
 
-// Why a reference from `file` is not followed (a cycle), or with
-// `newFile` why no new file is loaded for it; NULL when nothing stops it.
-const char *refusal(const VkFile *file, const char *name, bool newFile)
+// Why a reference from `file` to the file found as `id` is not followed
+// (a cycle), or with `newFile` why no new file is loaded for it; NULL when
+// nothing stops it.
+const char *refusal(const VkFile *file, const VkFileId &id, const char *name, bool newFile)
 {
     int depth = 0;
     for (const VkFile *f = file; f != NULL; f = f->parent, depth++)
-        if (strcmp(f->name, name) == 0)
+        if (vkIsFile(f, id, name))
             return "it references one of the files that reference it";
     if (!newFile)
         return NULL;
@@ -514,14 +515,19 @@ void ConvertExternal(Level &lv, const fltRecord &r, const Ahead &a)
         return;
     }
     const char *name = reinterpret_cast<const char *>(r.p + 4);
-    const char *why = refusal(file, name, false);
+    // Found on the search path, else beside the referencing file; the
+    // file found is the one the load knows, however it is named.
+    char found[ZT_FILEPATH_MAX + 2];
+    const bool onDisk = vkFindNamedFile(name, file, found, R_OK) != 0;
+    const VkFileId id = vkFileIdOf(onDisk ? found : NULL);
+    const char *why = refusal(file, id, name, false);
     if (why != NULL) {
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT, "  couldn't resolve external reference %s: %s",
                  name, why);
         return;
     }
     ztGroup *node = a.matrix != NULL ? NewSCS(a.matrix, file->unitMult) : ztNewGroup();
-    if (VkFile *match = FindVkFile(RootVkFile, file, r.p)) {
+    if (VkFile *match = FindVkFile(RootVkFile, file, r.p, id)) {
         AddChild(file, lv.parent.node, node, lv.depth);
         XRefReuse *reuse = newSmall<XRefReuse>();
         if (reuse != NULL) {
@@ -531,7 +537,7 @@ void ConvertExternal(Level &lv, const fltRecord &r, const Ahead &a)
         }
         return;
     }
-    why = refusal(file, name, true);
+    why = refusal(file, id, name, true);
     VkFile *nf = why == NULL ? vkNewFile(name, file) : NULL;
     if (nf == NULL) {
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT, "  couldn't resolve external reference %s: %s",
@@ -554,11 +560,9 @@ void ConvertExternal(Level &lv, const fltRecord &r, const Ahead &a)
     vkFindOverrideFiles(nf);
     nf->node = ztNewGroup();
     nf->node->nb_setName(name);
-    // Found on the search path, else beside the referencing file.
-    char found[ZT_FILEPATH_MAX + 2];
     const char *path = name;
-    if (vkFindNamedFile(name, file, found, R_OK)) {
-        vkSetFileFolder(nf, found);
+    if (onDisk) {
+        vkSetFoundPath(nf, found);
         path = found;
     }
     long long size = 0;
@@ -866,6 +870,13 @@ int convTree(VkFile *file, vkParent parent, int depth)
         }
         file->cursor = next;
     }
+    // The records have ended: below the top level, inside a push. The
+    // file's top level says so once for the whole file.
+    if (depth > 0)
+        file->endsOpen = true;
+    else if (file->endsOpen)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_ASSERT,
+                 "  %s ends early, with pushes still open: loaded as far as it goes", file->name);
     return 1;
 }
 

@@ -492,7 +492,7 @@ ztNode *loadFlt(const char *name)
     }
     char found[ZT_FILEPATH_MAX + 2];
     if (ztFindFile(name, found, R_OK))
-        vkSetFileFolder(root, found);
+        vkSetFoundPath(root, found);
     Loading = true;
     LoadImage = image;
     BudgetReported = false;

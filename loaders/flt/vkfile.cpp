@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 VkFile *RootVkFile = NULL;
@@ -58,10 +59,30 @@ void freeFile(VkFile *f)
 
 } // namespace
 
-void vkSetFileFolder(VkFile *file, const char *path)
+VkFileId vkFileIdOf(const char *path)
+{
+    VkFileId id = {false, 0, 0};
+    struct stat st;
+    if (path != NULL && stat(path, &st) == 0) {
+        id.known = true;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+    }
+    return id;
+}
+
+bool vkIsFile(const VkFile *file, const VkFileId &id, const char *name)
+{
+    if (file->id.known && id.known)
+        return file->id.dev == id.dev && file->id.ino == id.ino;
+    return strcmp(file->name, name) == 0;
+}
+
+void vkSetFoundPath(VkFile *file, const char *path)
 {
     if (file == NULL || path == NULL)
         return;
+    file->id = vkFileIdOf(path);
     const char *slash = strrchr(path, '/');
     // A name without a folder was found in the current one.
     const size_t n = slash == NULL ? 0 : slash == path ? 1 : (size_t)(slash - path);

@@ -9,6 +9,7 @@
 #include "stream/stream.h"
 
 #include <stdint.h>
+#include <sys/types.h>
 
 class ztGroup;
 class ztLightSource;
@@ -35,6 +36,14 @@ struct vkTexCacheEntry {
 struct vkInstance {
     ztNode *node;
     int def;
+};
+
+// The file on disk that a name was found as: its device and inode. Not
+// known for a name that was not found; such files are told apart by name.
+struct VkFileId {
+    bool known;
+    dev_t dev;
+    ino_t ino;
 };
 
 struct VkFile {
@@ -73,6 +82,8 @@ struct VkFile {
     vkInstance instances[VK_MAX_INSTANCES];
     bool colorReported; // a colour index has been reported for this file
     char *folder;       // the folder the file was read from; NULL when unknown
+    VkFileId id;        // the file on disk the records were read from
+    bool endsOpen;      // its records end inside a push
 };
 
 // The file being loaded and the file whose records are being converted.
@@ -84,9 +95,15 @@ extern VkFile *CurVkFile;
 // and its lists, appended to the load's list; the first becomes
 // RootVkFile. NULL when memory runs out.
 VkFile *vkNewFile(const char *name, VkFile *parent);
-// Remembers the folder of `path`, where the file was found, as the file's
-// own (the folder the files it names are looked for in last).
-void vkSetFileFolder(VkFile *file, const char *path);
+// Remembers where the file was found: the folder of `path` as the file's
+// own (the folder the files it names are looked for in last), and the file
+// on disk, by which the load knows it however it is named.
+void vkSetFoundPath(VkFile *file, const char *path);
+// The file on disk at path; not known when it cannot be looked at.
+VkFileId vkFileIdOf(const char *path);
+// Whether the load's file is the one found as `id` for the name `name`:
+// the same file on disk when both are known, else the same name.
+bool vkIsFile(const VkFile *file, const VkFileId &id, const char *name);
 // Finds a file that `namer` names (an external reference, a texture or a
 // sound of its palettes) with ztFindFile(name, found, mode); a relative
 // name that the search path does not find is then looked for in the

@@ -23,6 +23,9 @@
 //       far/tile3.flt, which references leaf.flt beside itself; tile0 is
 //       textured with tile.rgb, named without a folder (write from the
 //       folder of OUT.flt)
+//   make_flt_osg OUT.flt VERSION quadref CELL [NAME...]
+//       a quad over x from 10 CELL to 10 CELL + 8 and y from 0 to 8, and
+//       external references to the files named
 //   make_flt_osg OUT.flt VERSION cliptex
 //       two textured patches under a group and an untextured marker; the
 //       patches' texture names the clip texture terrain.ct beside OUT.flt
@@ -353,6 +356,32 @@ osg::Node *hierarchy(const std::string &out, const std::string &version)
     return root;
 }
 
+// A geode of one quad over x from 10 cell to 10 cell + 8 and y from 0 to 8.
+osg::Geode *square(const std::string &name, int cell, bool textured)
+{
+    const float x = 10.0f * (float)cell;
+    osg::Geode *geode = new osg::Geode;
+    geode->setName(name);
+    geode->addDrawable(
+        geometry(GL_QUADS, {{x, 0, 0}, {x + 8, 0, 0}, {x + 8, 8, 0}, {x, 8, 0}}, textured));
+    return geode;
+}
+
+// The square of the cell and external references to the files named
+// (which may be this file itself, or reference it in turn).
+osg::Node *quadRef(int cell, char **names, int count)
+{
+    osg::Group *root = new osg::Group;
+    root->setName("q" + std::to_string(cell));
+    root->addChild(square("s" + std::to_string(cell), cell, false));
+    for (int i = 0; i < count; i++) {
+        osg::ProxyNode *px = new osg::ProxyNode;
+        px->setFileName(0, names[i]);
+        root->addChild(px);
+    }
+    return root;
+}
+
 // The tiles of a master file: tile k a square of two triangles over x
 // from 10k to 10k + 8 and y from 0 to 8 (the leaf of far/tile3.flt in the
 // fifth cell), each file written with the master's version; tile0's
@@ -363,14 +392,6 @@ osg::Node *tiles(const std::string &out, const std::string &version)
     const std::string at = dir.empty() ? std::string() : dir + "/";
     osgDB::makeDirectory(at + "far");
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options("version=" + version);
-    auto square = [](const std::string &name, int cell, bool textured) {
-        const float x = 10.0f * (float)cell;
-        osg::Geode *geode = new osg::Geode;
-        geode->setName(name);
-        geode->addDrawable(
-            geometry(GL_QUADS, {{x, 0, 0}, {x + 8, 0, 0}, {x + 8, 8, 0}, {x, 8, 0}}, textured));
-        return geode;
-    };
     osg::ref_ptr<osg::Image> image = new osg::Image;
     image->allocateImage(4, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
     memset(image->data(), 0xc0, image->getTotalSizeInBytes());
@@ -897,8 +918,9 @@ int main(int argc, char **argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
-                        "scene|grid N|palettes|attr|hierarchy|tiles|cliptex|behaviors|textures [N]|"
-                        "meshes|switches SEED|keyholes|degenerate\n");
+                        "scene|grid N|palettes|attr|hierarchy|tiles|quadref CELL [NAME...]|"
+                        "cliptex|behaviors|textures [N]|meshes|switches SEED|keyholes|"
+                        "degenerate\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -907,6 +929,8 @@ int main(int argc, char **argv)
                                    : kind == "attr"            ? attrs(argv[1])
                                    : kind == "hierarchy"       ? hierarchy(argv[1], argv[2])
                                    : kind == "tiles"           ? tiles(argv[1], argv[2])
+                                   : kind == "quadref" && argc > 4
+                                       ? quadRef(atoi(argv[4]), argv + 5, argc - 5)
                                    : kind == "cliptex"         ? clipTextured(argv[1])
                                    : kind == "behaviors"       ? behaviors()
                                    : kind == "textures"

@@ -397,6 +397,216 @@ TEST(FltHier, ReferencesFoundBesideTheFileNamingThem)
     ASSERT_EQ(chdir(start), 0);
 }
 
+namespace {
+
+// Writes the peer's file of a square in the cell (x from 10 cell to
+// 10 cell + 8) with external references to the names.
+void writeQuadRef(const std::string &path, int cell, const std::vector<std::string> &names)
+{
+    std::string command = ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 quadref " +
+                          std::to_string(cell);
+    for (const std::string &n : names)
+        command += " " + n;
+    ASSERT_EQ(system((command + " >/dev/null 2>&1").c_str()), 0) << path;
+}
+
+// The cell of each triangle of a scene (as writeQuadRef places squares),
+// sorted.
+std::vector<int> cellsOf(ztNode *root)
+{
+    std::vector<int> cells;
+    for (const flttest::Prim &p : flttest::scenePrims(root))
+        if (p.type == 3)
+            cells.push_back((int)floorf(
+                std::min({p.v[0].p[0], p.v[1].p[0], p.v[2].p[0]}) / 10.0f));
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+// The same of the peer reader's triangles ("tri", then a "v X ..." line a
+// corner).
+std::vector<int> peerCells(const std::string &text)
+{
+    std::vector<int> cells;
+    std::istringstream in(text);
+    std::string line;
+    int corners = 0;
+    double least = 0;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string word;
+        double x;
+        if (!(l >> word) || word != "v" || !(l >> x))
+            continue;
+        least = corners == 0 ? x : std::min(least, x);
+        if (++corners == 3) {
+            cells.push_back((int)floor(least / 10.0));
+            corners = 0;
+        }
+    }
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+} // namespace
+
+// A file that references itself, and two files that reference each other,
+// as the peer's writer makes them (a square each): loaded by a bare name,
+// a name from "./" and the whole path, each file's square is there once
+// and the reference that closes the cycle is refused. (The peer's reader
+// makes a cyclic graph of them, which its traversal cannot finish.)
+TEST(FltHier, ReferenceCyclesKnownHoweverTheFileIsNamed)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    writeQuadRef(dir.path("self.flt"), 0, {"self.flt"});
+    writeQuadRef(dir.path("a.flt"), 0, {"b.flt"});
+    writeQuadRef(dir.path("b.flt"), 1, {"a.flt"});
+    char start[4096];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    ASSERT_EQ(chdir(dir.dir().c_str()), 0);
+    const struct {
+        std::string file;
+        std::vector<int> cells;
+    } cases[] = {{"self.flt", {0, 0}}, {"a.flt", {0, 0, 1, 1}}, {"b.flt", {0, 0, 1, 1}}};
+    for (const auto &c : cases)
+        for (const std::string &name : {c.file, "./" + c.file, dir.path(c.file)}) {
+            SCOPED_TRACE(name);
+            NotifyCapture cap;
+            ztNode *root = ztdLoadFile_flt(name.c_str());
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(cellsOf(root), c.cells);
+            EXPECT_TRUE(cap.contains("couldn't resolve external reference " + c.file +
+                                     ": it references one of the files that reference it"));
+            release(root);
+        }
+    ASSERT_EQ(chdir(start), 0);
+}
+
+// Two files named leaf.flt in two folders, each named so by a file beside
+// it: each reference loads the file beside the one that names it, neither
+// a copy of the other file of that name nor refused as a cycle through it.
+TEST(FltHier, OneNameForTwoFilesInTwoFolders)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    const struct {
+        const char *name;
+        std::vector<std::string> topRefs, leafRefs;
+        std::vector<int> cells;
+    } cases[] = {
+        // top.flt names leaf.flt and then sub/mid.flt, which names its own.
+        {"after the other", {"leaf.flt", "sub/mid.flt"}, {}, {0, 0, 1, 1, 2, 2, 3, 3}},
+        // top.flt names leaf.flt, which names sub/mid.flt, which names its own.
+        {"below the other", {"leaf.flt"}, {"sub/mid.flt"}, {0, 0, 1, 1, 2, 2, 3, 3}},
+    };
+    const std::string elsewhere = dir.path("elsewhere");
+    ASSERT_EQ(system(("mkdir -p " + elsewhere).c_str()), 0);
+    char start[4096];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    int k = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string db = dir.path("db" + std::to_string(k++));
+        ASSERT_EQ(system(("mkdir -p " + db + "/sub").c_str()), 0);
+        writeQuadRef(db + "/top.flt", 0, c.topRefs);
+        writeQuadRef(db + "/leaf.flt", 1, c.leafRefs);
+        writeQuadRef(db + "/sub/mid.flt", 2, {"leaf.flt"});
+        writeQuadRef(db + "/sub/leaf.flt", 3, {});
+        ASSERT_EQ(chdir(elsewhere.c_str()), 0);
+        NotifyCapture cap;
+        ztNode *root = ztdLoadFile_flt((db + "/top.flt").c_str());
+        ASSERT_EQ(chdir(start), 0);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(cellsOf(root), c.cells);
+        EXPECT_FALSE(cap.contains("couldn't resolve external reference"));
+        release(root);
+    }
+}
+
+// Files of the peer's writer cut before their last pop, loaded alone and
+// through references, and hand-made files of faces and an object cut
+// inside their pushes: each loads what it holds (as the peer's reader
+// loads the peer's), with one warning that names the file that ends early
+// and no other.
+TEST(FltHier, FilesEndingWithPushesOpen)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    auto cut = [&](const std::string &from, const std::string &to) {
+        std::ifstream in(dir.path(from), std::ios::binary);
+        Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(b.size(), 4u);
+        ASSERT_EQ(Bytes(b.end() - 4, b.end()), (Bytes{0, 11, 0, 4})) << from << " ends with a pop";
+        b.resize(b.size() - 4);
+        writeFile(dir.path(to), b);
+    };
+    writeQuadRef(dir.path("kid.flt"), 1, {});
+    cut("kid.flt", "kidcut.flt");
+    writeQuadRef(dir.path("top.flt"), 0, {"kidcut.flt"});
+    writeQuadRef(dir.path("whole.flt"), 0, {"kid.flt"});
+    cut("whole.flt", "topcut.flt");
+    writeQuadRef(dir.path("both.flt"), 2, {"topcut.flt"});
+    const std::string early = "ends early, with pushes still open: loaded as far as it goes";
+    const struct {
+        const char *file;
+        std::vector<int> cells;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"whole.flt", {0, 0, 1, 1}, {}},
+        {"kidcut.flt", {1, 1}, {"2/4   kidcut.flt " + early}},
+        {"top.flt", {0, 0, 1, 1}, {"2/4   kidcut.flt " + early}},
+        {"topcut.flt", {0, 0, 1, 1}, {"2/4   topcut.flt " + early}},
+        {"both.flt", {0, 0, 1, 1, 2, 2}, {"2/4   topcut.flt " + early}},
+    };
+    ztFilePath(dir.dir().c_str());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(peerCells(run("cd " + dir.dir() + " && " ZT_PEER_ENV ZT_READ_FLT_OSG " " +
+                                c.file + " tris 2>/dev/null")),
+                  c.cells);
+        NotifyCapture cap;
+        ztNode *root = ztdLoadFile_flt(c.file);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(cellsOf(root), c.cells);
+        EXPECT_EQ(cap.lines(ZT_NFY_WARN), c.warnings);
+        release(root);
+    }
+
+    // Faces and objects at a file's top level, cut inside a face's own
+    // push and inside the object's.
+    flttest::VertexPalette pal;
+    const std::vector<int> v{pal.add(flttest::Vtx(0, 0, 0)), pal.add(flttest::Vtx(1, 0, 0)),
+                             pal.add(flttest::Vtx(0, 1, 0))};
+    const Rec face = flttest::face("f"), verts = flttest::vertexList(v), object(4, 28);
+    const struct {
+        const char *name;
+        std::vector<Rec> recs;
+        bool early;
+    } handMade[] = {
+        {"a face", {face, push(), verts, pop()}, false},
+        {"a face cut", {face, push(), verts}, true},
+        {"an object", {object, push(), face, push(), verts, pop(), pop()}, false},
+        {"an object cut", {object, push(), face, push(), verts, pop()}, true},
+    };
+    for (const auto &c : handMade) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rec> recs{header()};
+        recs.insert(recs.end(), pal.recs.begin(), pal.recs.end());
+        recs.insert(recs.end(), c.recs.begin(), c.recs.end());
+        writeFile(dir.path("hand.flt"), file(recs));
+        NotifyCapture cap;
+        ztNode *root = ztdLoadFile_flt("hand.flt");
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(cellsOf(root), std::vector<int>{0});
+        EXPECT_EQ(cap.lines(ZT_NFY_WARN),
+                  c.early ? std::vector<std::string>{"2/4   hand.flt " + early}
+                          : std::vector<std::string>{});
+        release(root);
+    }
+    ztFilePath(NULL);
+}
+
 // The records the node callback receives hold the file's values: header,
 // group with its comment and long identifier, LODs of both opcodes (the
 // distances as stored, truncated), DOFs of both opcodes (with and without
