@@ -15,8 +15,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <set>
 #include <stdlib.h>
+#include <string.h>
 
 using zttest::NotifyCapture;
 
@@ -92,6 +94,24 @@ Window parentOf(Display *d, Window w)
     if (kids)
         XFree(kids);
     return parent;
+}
+
+// Keeps every OpenGL driver module loaded now mapped until the process
+// ends. Closing the last connection to a display makes the driver unload
+// them, and the leak checker then cannot name the module of what they
+// left allocated, so the system-library suppressions miss it.
+void keepGLDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](struct dl_phdr_info *info, size_t, void *) {
+            const char *path = info->dlpi_name;
+            if (path != NULL && path[0] == '/' &&
+                (strstr(path, "/dri/") || strstr(path, "mesa") || strstr(path, "gallium") ||
+                 strstr(path, "LLVM") || strstr(path, "glapi")))
+                dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        NULL);
 }
 
 } // namespace
@@ -586,6 +606,7 @@ TEST(WindowOpen, ClosingTheConnectionClosesItsWindowsFirst)
     ztWindow *hidden = openWin("zt-conn-closed", 40, 0, 32, 32);
     ztWindow *noPort = ztWindow::openNewNoPort("zt-conn-noport", -1);
     ASSERT_TRUE(shown->isOpen() && hidden->isOpen() && noPort->isOpen());
+    keepGLDriversLoaded();
     hidden->close();
     shown->select();
     NotifyCapture cap;
