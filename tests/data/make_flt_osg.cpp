@@ -61,6 +61,13 @@
 //   make_flt_osg OUT.flt VERSION degenerate
 //       faces of no area under a group: a triangle whose corners lie on
 //       one line and a quad whose corners lie at one place
+//   make_flt_osg OUT.flt VERSION shading
+//       four 0.5 x 0.5 quads facing +Z in a row along x from -1.1, 0.8
+//       apart, each of one colour, its own for each: lighting turned off
+//       with an overall colour and with vertex colours (which the writer
+//       stores as light modes 0 and 1, naming no material), then lighting
+//       left on with the two (light modes 2 and 3, naming the writer's
+//       default material)
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
 #include <osg/Geode>
@@ -914,13 +921,36 @@ osg::Node *degenerate()
     return root;
 }
 
+osg::Node *shading()
+{
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    const osg::Vec4 colors[4] = {{1.0f, 0.5f, 0.25f, 1}, {0.25f, 1.0f, 0.5f, 1},
+                                 {0.5f, 0.25f, 1.0f, 1}, {1.0f, 1.0f, 0.5f, 1}};
+    for (int i = 0; i < 4; i++) {
+        const float x = -1.1f + 0.8f * i;
+        const bool perVertex = i % 2 == 1;
+        osg::Geometry *g = geometry(
+            GL_QUADS, {{x, 0, 0}, {x + 0.5f, 0, 0}, {x + 0.5f, 0.5f, 0}, {x, 0.5f, 0}}, false);
+        osg::Vec4Array *c = new osg::Vec4Array;
+        c->assign(perVertex ? 4 : 1, colors[i]);
+        g->setColorArray(c, perVertex ? osg::Array::BIND_PER_VERTEX : osg::Array::BIND_OVERALL);
+        osg::Geode *geode = new osg::Geode;
+        geode->addDrawable(g);
+        if (i < 2)
+            geode->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        root->addChild(geode);
+    }
+    return root;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
                         "scene|grid N|palettes|attr|hierarchy|tiles|quadref CELL [NAME...]|"
                         "cliptex|behaviors|textures [N]|meshes|switches SEED|keyholes|"
-                        "degenerate\n");
+                        "degenerate|shading\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -939,6 +969,7 @@ int main(int argc, char **argv)
                                    : kind == "switches" ? switches(argc > 4 ? atoi(argv[4]) : 1)
                                    : kind == "keyholes" ? keyholes()
                                    : kind == "degenerate" ? degenerate()
+                                   : kind == "shading"    ? shading()
                                                           : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);

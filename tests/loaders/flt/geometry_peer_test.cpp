@@ -12,6 +12,7 @@
 #include "frametest.h"
 #include "support/tempdir.h"
 
+#include <ztLightSource.h>
 #include <ztSCS.h>
 #include <ztSequence.h>
 #include <ztSwitch.h>
@@ -400,42 +401,64 @@ void drawScene(ztChannel *chan, void *)
     ztDrawScene();
 }
 
+// The files' faces lie in z planes: turned to face the eye on -Y and
+// scaled to cover a good part of the window (x to 3 x - 1.5 across it,
+// y to 3 y - 1.5 up it, at the distance where the window spans 10 x 7.5).
+const float kTurn[16] = {3, 0, 0, 0, 0, 0, 3, 0, 0, -3, 0, 0, -1.5f, 0, -1.5f, 1};
+
+// The library started and a 64 x 48 window over a new scene that holds
+// the turning transform, under which the tests put what they load.
+struct TurnedWindow {
+    ztScene *scene;
+    ztSCS *turn;
+};
+
+TurnedWindow turnedWindow()
+{
+    frametest::startLibrary();
+    ztdInitConverter_flt();
+    ztMatrix m;
+    m.makeIdent();
+    memcpy(m.mat, kTurn, sizeof kTurn);
+    const TurnedWindow w{ztNewScene(), ztNewSCS(&m)};
+    ztAddChild((ztGroup *)w.scene, (ztNode *)w.turn);
+    frametest::windowedChannel(w.scene, drawScene);
+    return w;
+}
+
+// The peer-written file of a kind in `dir`, loaded under the turning
+// transform in place of what it held; the peer reader's shapes of it.
+std::vector<Shape> showPeerFile(ztSCS *turn, const zttest::TempDir &dir, const char *kind)
+{
+    const std::string path = dir.path(std::string(kind) + ".flt");
+    EXPECT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 " + kind +
+                      " >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    while (ztGetNumChildren((ztGroup *)turn) > 0) {
+        ztNode *before = ztGetChild((ztGroup *)turn, 0);
+        ztRemoveChild((ztGroup *)turn, before);
+        ztDelete(before);
+    }
+    ztNode *root = ztdLoadFile_flt(path.c_str());
+    EXPECT_NE(root, nullptr);
+    if (root == NULL)
+        return {};
+    ztAddChild((ztGroup *)turn, root);
+    return peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null"));
+}
+
 // The first loaded frame: peer-written files (textured faces; meshes of
 // every kind) drawn by the frame loop cover the pixels that plain OpenGL
 // drawing of the peer-read triangles covers. One window, the files in turn.
 TEST(FltFirstFrame, PeerFilesCoverThePlainPixels)
 {
-    frametest::startLibrary();
-    ztdInitConverter_flt();
+    const TurnedWindow w = turnedWindow();
     zttest::TempDir dir;
-    // The files' faces lie in z planes: turned to face the eye on -Y and
-    // scaled to cover a good part of the window.
-    ztMatrix m;
-    m.makeIdent();
-    const float rows[16] = {3, 0, 0, 0, 0, 0, 3, 0, 0, -3, 0, 0, -1.5f, 0, -1.5f, 1};
-    memcpy(m.mat, rows, sizeof rows);
-    ztSCS *turn = ztNewSCS(&m);
-    ztScene *scene = ztNewScene();
-    ztAddChild((ztGroup *)scene, (ztNode *)turn);
-    frametest::windowedChannel(scene, drawScene);
     for (const char *kind : {"palettes", "meshes"}) {
         SCOPED_TRACE(kind);
-        const std::string path = dir.path(std::string(kind) + ".flt");
-        ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 " + kind +
-                          " >/dev/null 2>&1")
-                             .c_str()),
-                  0);
-        const std::vector<Shape> peer =
-            peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null"));
+        const std::vector<Shape> peer = showPeerFile(w.turn, dir, kind);
         ASSERT_FALSE(peer.empty());
-        ztNode *root = ztdLoadFile_flt(path.c_str());
-        ASSERT_NE(root, nullptr);
-        while (ztGetNumChildren((ztGroup *)turn) > 0) {
-            ztNode *before = ztGetChild((ztGroup *)turn, 0);
-            ztRemoveChild((ztGroup *)turn, before);
-            ztDelete(before);
-        }
-        ztAddChild((ztGroup *)turn, root);
         ztFrame();
         ztFrame();
         const std::vector<uint32_t> ours = frametest::readPixels(GL_BACK, 64, 48);
@@ -452,7 +475,7 @@ TEST(FltFirstFrame, PeerFilesCoverThePlainPixels)
         glMatrixMode(GL_MODELVIEW);
         const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
         glLoadMatrixf(view);
-        glMultMatrixf(rows);
+        glMultMatrixf(kTurn);
         glDisable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_CULL_FACE);
@@ -476,6 +499,58 @@ TEST(FltFirstFrame, PeerFilesCoverThePlainPixels)
         }
         EXPECT_GT(covered, 100);
         EXPECT_EQ(differ, 0) << "of " << covered << " covered pixels";
+    }
+}
+
+// Shading is the loader's own: every face is drawn lit through its
+// material, the colour tracking ambient and diffuse. Faces the peer's
+// writer marks unlit (light modes 0 and 1, lighting turned off, no
+// material named) take the default 0.7 grey material, their colours 0.7
+// of the file's; lit ones (modes 2 and 3) the writer's default material,
+// their colours its diffuse 0.8 of the file's. With no light a face shows
+// the light model's 0.2 ambient of that colour, under a white light
+// square on it 1.2 of it (the peer's reader shows an unlit face's colour
+// whatever the light).
+TEST(FltFirstFrame, PeerFacesAreShadedThroughTheirMaterial)
+{
+    const TurnedWindow w = turnedWindow();
+    zttest::TempDir dir;
+    const std::vector<Shape> peer = showPeerFile(w.turn, dir, "shading");
+    ASSERT_EQ(peer.size(), 8u);
+    for (bool light : {false, true}) {
+        SCOPED_TRACE(light ? "a white light square on the faces" : "no light");
+        ztLightSource *sun = NULL;
+        if (light) {
+            sun = ztNewLSource();
+            ztLSourcePos(sun, 0, -1, 0, 0);
+            ztAddChild((ztGroup *)w.scene, (ztNode *)sun);
+        }
+        ztFrame();
+        ztFrame();
+        const std::vector<uint32_t> px = frametest::readPixels(GL_BACK, 64, 48);
+        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        // The writer's quads, unlit then lit, from x = -1.1 on, 0.8 apart.
+        for (int i = 0; i < 4; i++) {
+            SCOPED_TRACE("quad " + std::to_string(i));
+            const double x = -0.85 + 0.8 * i, y = 0.25;
+            const Shape *face = NULL;
+            for (const Shape &s : peer)
+                if (fabs(s.v[0][0] - x) < 0.3)
+                    face = &s;
+            ASSERT_NE(face, nullptr);
+            const double share = (light ? 1.2 : 0.2) * (i < 2 ? 0.7 : 0.8);
+            const int sx = (int)(32 + (3 * x - 1.5) / 5 * 32),
+                      sy = (int)(24 + (3 * y - 1.5) / 3.75 * 24);
+            const uint32_t p = px[(size_t)sy * 64 + sx];
+            for (int c = 0; c < 3; c++)
+                EXPECT_NEAR((double)((p >> (8 * c)) & 0xff),
+                            std::min(255.0, 255 * share * face->v[0][6 + c]), 1.5)
+                    << "channel " << c;
+        }
+        if (sun != NULL) {
+            ztRemoveChild((ztGroup *)w.scene, (ztNode *)sun);
+            ztDelete(sun);
+        }
     }
 }
 
