@@ -83,7 +83,10 @@ extern ZTDLLEXPORT image_t *fiopen(int fd, const char *mode, unsigned int type,
 extern ZTDLLEXPORT int iclose(image_t *image);
 extern ZTDLLEXPORT int iflush(image_t *image);
 
-/* Row transfer: buffer holds xsize values. Answer xsize or -1. */
+/* Row transfer: buffer holds xsize values. Answer xsize; getrow answers 0
+ * for an image whose storage kind is neither verbatim nor run-length or
+ * whose values are neither 1 nor 2 bytes (once the error handler
+ * returns), and -1 for any other failure. */
 extern ZTDLLEXPORT int getrow(image_t *image, unsigned short *buffer,
                               unsigned int y, unsigned int z);
 extern ZTDLLEXPORT int putrow(image_t *image, const unsigned short *buffer,

@@ -135,7 +135,8 @@ elif [ "$target" = pseudoname ]; then
   for n in model.flt.90,0,0.rot model.flt.-1.5,2,3.trans base.flt.12.5,0,0.rot \
            tile7.0,0,0.trans model.flt.2.5.scale m.flt.10000000.25,0,0.doubletrans \
            model.flt.1,2,3,4.rot x.flt.inf,0,0.rot scene.flt.lodfix 0.01,0,0.proc \
-           m.flt.+1.5e-3,-2E+2,.5.doublerot model.flt.2,3,4.scale; do
+           m.flt.+1.5e-3,-2E+2,.5.doublerot model.flt.2,3,4.scale cell.dt0.2.scale \
+           cell.dt0.90,0,0.rot cell.dt0.2.5.scale f.dxf.-.5,0,0.trans f.dxf.+.5.scale; do
     printf '%s' "$n" > "$seeds/seed$i"
     i=$((i + 1))
   done

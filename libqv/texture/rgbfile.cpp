@@ -72,8 +72,10 @@ int qvReadRGBFile(const char *path, void *arena, qvTexFileData *out)
     const unsigned shift = IMG_BPP(image->type) == 2 ? 8 : 0;
     std::vector<unsigned short> rows((size_t)zsize * xsize);
     for (unsigned y = 0; y < ysize; y++) {
+        // A row that does not read whole (a storage kind or value size the
+        // library cannot read answers 0) fails the load.
         for (unsigned z = 0; z < zsize; z++)
-            if (getrow(image.get(), rows.data() + (size_t)z * xsize, y, z) < 0)
+            if (getrow(image.get(), rows.data() + (size_t)z * xsize, y, z) != (int)xsize)
                 return 0;
         unsigned char *t = texels + (size_t)y * rowBytes;
         for (unsigned x = 0; x < xsize; x++)

@@ -281,7 +281,8 @@ bool convertRecord(uint8_t *p, int op, int len)
             c.f32<1>(4);
             const int32_t subtype = c.i32(4);
             if (subtype == 1) {
-                c.f32<3>(12);
+                // Maximum entries, entries, total data length, reserved.
+                c.f32<4>(8);
                 if (c.ok) {
                     const long long n = c.i32(12);
                     if (n < 0)

@@ -88,6 +88,33 @@ bool readField(const char *s, const char *end, int count, bool precise, double *
     return s == end;
 }
 
+// Whether [s, end) ends in an extension a load can be named by: a '.'
+// after the last '/', followed by letters, digits and '_' only.
+bool hasExtension(const char *s, const char *end)
+{
+    const char *p = end;
+    while (p > s && p[-1] != '.' && p[-1] != '/')
+        p--;
+    if (p == s || p[-1] != '.' || p == end)
+        return false;
+    for (const char *c = p; c < end; c++)
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+              *c == '_'))
+            return false;
+    return true;
+}
+
+// The numbers read from the field between the '.' at d and the extension
+// at e, and the base name before d.
+bool readFrom(const char *name, const char *d, const char *e, int count, bool precise,
+              double *values, std::string &base)
+{
+    if ((size_t)(d - name) > kMaxBaseName || !readField(d + 1, e, count, precise, values))
+        return false;
+    base.assign(name, (size_t)(d - name));
+    return true;
+}
+
 } // namespace
 
 bool parseNumbers(const char *name, int count, bool precise, double *values, std::string &base)
@@ -107,22 +134,25 @@ bool parseNumbers(const char *name, int count, bool precise, double *values, std
             return false;
         before = c1;
     }
-    const char *d = strrnchr(name, (size_t)(before - name), '.');
-    if (d == NULL)
+    const char *const last = strrnchr(name, (size_t)(before - name), '.');
+    if (last == NULL)
         return false;
-    // A decimal point in the first number: step back to the '.' before it.
-    if (d != name && (d[-1] == '.' || (d[-1] >= '0' && d[-1] <= '9'))) {
+    const char *d = last;
+    if (d - name >= 2 && (d[-1] == '+' || d[-1] == '-') && d[-2] == '.') {
+        // A first number written as a sign and a point: ".-.5".
+        d -= 2;
+    } else if (d != name && (d[-1] == '.' || (d[-1] >= '0' && d[-1] <= '9'))) {
+        // A decimal point in the first number: step back to the '.' before
+        // it (base.flt.12.5,0,0.rot).
         d = strrnchr(name, (size_t)(d - name), '.');
-        if (d == NULL)
-            return false;
     }
-    if ((size_t)(d - name) > kMaxBaseName)
-        return false;
-    // The numbers fill the field up to the extension.
-    if (!readField(d + 1, e, count, precise, values))
-        return false;
-    base.assign(name, (size_t)(d - name));
-    return true;
+    if (d != NULL && readFrom(name, d, e, count, precise, values, base))
+        return true;
+    // Where the first number has no point, the digit before the last '.'
+    // ends the base name's extension (cell.dt0.2.scale): the field after
+    // that '.', over a base name that still has an extension.
+    return d != last && hasExtension(name, last) &&
+           readFrom(name, last, e, count, precise, values, base);
 }
 
 bool stripExtension(const char *name, std::string &base)

@@ -20,8 +20,13 @@ const char *strrnchr(const char *s, size_t n, int c);
 // "base.a,b,c.ext" (count 3) or "base.a.ext" (count 1): the numbers,
 // read as floats or doubles (precise), and the base name before them. The
 // first number may carry a decimal point (base.flt.12.5,0,0.rot reads
-// 12.5, 0, 0 over base.flt); a base name that ends in a digit right before
-// the numbers is refused. The field between the base name and the
+// 12.5, 0, 0 over base.flt), or be a sign and a point (base.flt.-.5.scale
+// reads -0.5): a digit, '.' or ".+"/".-" before the last '.' before the
+// numbers is taken for part of the first number. Where that reading
+// fails, the field after that last '.' is read when the text before it
+// still ends in an extension (letters, digits and '_' after a '.' of its
+// last path component): cell.dt0.2.scale reads 2 over cell.dt0, while
+// tile7.0,0,0.trans is refused. The field between the base name and the
 // extension is read whole: exactly `count` numbers, each an optional sign,
 // decimal digits with an optional point and an optional exponent, that
 // the precision holds (not beyond its largest value, not so small that it

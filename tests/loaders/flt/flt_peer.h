@@ -1,5 +1,5 @@
 // Running OpenSceneGraph's tools from the loader's tests, and writing the
-// files the tests make.
+// files the tests make and reading them back.
 #ifndef ZT_TESTS_LOADERS_FLT_PEER_H
 #define ZT_TESTS_LOADERS_FLT_PEER_H
 
@@ -9,6 +9,7 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 // OpenSceneGraph's tools, built with the tests' sanitizers: its plug-in
@@ -24,6 +25,12 @@ inline void writeFile(const std::string &path, const Bytes &bytes)
 {
     std::ofstream o(path, std::ios::binary);
     o.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+}
+
+inline Bytes readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace flttest

@@ -1835,6 +1835,60 @@ TEST(FltHier, PaletteOverridesOfReferencedFiles)
     }
 }
 
+// A file OpenSceneGraph wrote, given a sound palette of one entry whose
+// maximum field is 1 (as writers fill it) and a sound node below the
+// file's first push: the node callback receives the sound file's path,
+// found beside the file, and nothing is refused.
+TEST(FltLoad, SoundPaletteOfAPeerFileNamesTheSoundFile)
+{
+    loadertest::configure();
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}};
+    zttest::TempDir dir;
+    const std::string path = dir.path("tri.flt");
+    ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " 16.1 grid 1 >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    const Bytes peer = flttest::readFile(path);
+    size_t push = 0;
+    for (size_t at = 0; at + 4 <= peer.size() && push == 0;) {
+        const int op = peer[at] << 8 | peer[at + 1], length = peer[at + 2] << 8 | peer[at + 3];
+        ASSERT_GE(length, 4);
+        if (op == 10)
+            push = at;
+        at += (size_t)length;
+    }
+    ASSERT_GT(push, 0u);
+    Rec palette(93, 32 + 12);
+    palette.u32(4, 1).u32(8, 1).u32(12, 1).u32(16, 12).u32(32, 3).u32(36, 0).u32(40, 0);
+    Rec data(93, 12 + 12);
+    data.u32(4, 2).u32(8, 12);
+    memcpy(&data.b[12], "boom.wav\0\0\0\0", 12);
+    Rec sound(91, 88);
+    sound.u32(16, 3).f32(60, 0.75f);
+    Bytes bytes(peer.begin(), peer.begin() + (long)push);
+    for (const Rec *r : {&palette, &data})
+        bytes.insert(bytes.end(), r->b.begin(), r->b.end());
+    bytes.insert(bytes.end(), peer.begin() + (long)push, peer.begin() + (long)push + 4);
+    const Bytes named = id(sound, "snd").b;
+    bytes.insert(bytes.end(), named.begin(), named.end());
+    bytes.insert(bytes.end(), peer.begin() + (long)push + 4, peer.end());
+    writeFile(path, bytes);
+    writeFile(dir.path("boom.wav"), Bytes(64, 0x80));
+
+    Recorder rec;
+    NotifyCapture cap(ZT_NFY_DEBUG);
+    ztNode *root = ztdLoadFile_flt(path.c_str());
+    ASSERT_NE(root, nullptr);
+    auto sounds = rec.records<fltSoundCb>(ZTFLT_CB_SOUND);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0]->soundIndex, 3);
+    EXPECT_EQ(sounds[0]->amplitude, 0.75f);
+    EXPECT_STREQ(sounds[0]->path, dir.path("boom.wav").c_str());
+    EXPECT_FALSE(cap.contains("bad key table record"));
+    EXPECT_FALSE(cap.contains("sound indexing missing palette member"));
+    release(root);
+}
+
 // Before ztConfig no node can be made: the converter's set-up and the
 // load, as ztdLoadFile makes them for a first program, answer NULL with
 // the one warning the plug-ins give and leave nothing behind; a second

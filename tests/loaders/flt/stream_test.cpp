@@ -4,6 +4,7 @@
 // the edge cases of the format's conversion, and damaged files, each
 // refused with a message at a cost in proportion to its size.
 #include "flt_files.h"
+#include "flt_peer.h"
 #include "stream/stream.h"
 
 #include <ztMemory.h>
@@ -34,19 +35,10 @@ using flttest::Bytes;
 using flttest::Rec;
 using zttest::NotifyCapture;
 
+using flttest::readFile;
+using flttest::writeFile;
+
 namespace {
-
-void writeFile(const std::string &path, const Bytes &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
-}
-
-Bytes readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Loaded {
     Bytes image; // empty when refused
@@ -351,12 +343,16 @@ TEST(FltStream, EdgeCases)
          }},
         {"switch of 3 by 2 in 48 bytes",
          {flttest::header(), Rec(96, 48).u32(20, 2).u32(24, 3)}, false, {}, nullptr},
-        {"sound palette of 5 entries",
-         {flttest::header(), Rec(93, 92).u32(4, 1).u32(12, 5).u32(32, 11).u32(88, 15)},
+        {"sound palette of 5 entries, at most 6",
+         {flttest::header(),
+          Rec(93, 92).u32(4, 1).u32(8, 6).u32(12, 5).u32(16, 40).u32(32, 11).u32(88, 15)},
          true,
          {},
          [](const Bytes &im) {
              const fltRecord r = fltRecord::at(im.data(), 132);
+             EXPECT_EQ(r.get<uint32_t>(8, 0), 6u);
+             EXPECT_EQ(r.get<uint32_t>(12, 0), 5u);
+             EXPECT_EQ(r.get<uint32_t>(16, 0), 40u);
              EXPECT_EQ(r.get<uint32_t>(32, 0), 11u);
              EXPECT_EQ(r.get<uint32_t>(88, 0), 15u);
          }},

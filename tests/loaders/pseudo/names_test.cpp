@@ -3,11 +3,15 @@
 // warning and NULL.
 #include "loaders/pseudo/pseudo.h"
 #include "loaders/toolkit.h"
+#include "support/child.h"
 #include "support/notifycapture.h"
+#include "support/tempdir.h"
 
 #include "common/pseudoname.h"
 
+#include <ztASD.h>
 #include <ztGroup.h>
+#include <ztSCS.h>
 #include <ztdplugins.h>
 #include <ztdu.h>
 
@@ -16,7 +20,9 @@
 #include <math.h>
 #include <string.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,9 +46,23 @@ TEST(Names, NumbersAndBaseNames)
         {"model.flt.+7,-0.25,1e2.trans", 3, false, true, "model.flt", {7, -0.25, 100}},
         {"/data/v1.2/m.flt.0.5,-2,3.rot", 3, false, true, "/data/v1.2/m.flt", {0.5, -2, 3}},
         {"m.flt.1,2,3.doublerot", 3, true, true, "m.flt", {1, 2, 3}},
-        // The base name ends in a digit right before the numbers.
+        // The base name ends in a digit right before the numbers: read
+        // as the first number's when the field then reads, else as the
+        // end of the extension of the base name, which must have one.
         {"tile7.0,0,0.trans", 3, false, false, "", {0, 0, 0}},
+        {"dir.d/tile7.0,0,0.trans", 3, false, false, "", {0, 0, 0}},
         {"tile7.flt.1,2,3.trans", 3, false, true, "tile7.flt", {1, 2, 3}},
+        {"cell.dt0.90,0,0.rot", 3, false, true, "cell.dt0", {90, 0, 0}},
+        {"cell.dt0.1.5,0,0.trans", 3, false, true, "cell.dt0", {1.5, 0, 0}},
+        {"a.flt.tile7.0,0,0.trans", 3, false, true, "a.flt.tile7", {0, 0, 0}},
+        {"cell.dt0.2.scale", 1, false, true, "cell.dt0", {2}},
+        {"cell.dt0.2.5.scale", 1, false, true, "cell.dt0", {2.5}},
+        {"cell.dt0.2x.scale", 1, false, false, "", {0}},
+        {"cell.d-0.2.scale", 1, false, false, "", {0}},
+        // A first number written as a sign and a point.
+        {"f.dxf.-.5,0,0.trans", 3, false, true, "f.dxf", {-0.5, 0, 0}},
+        {"f.dxf.+.5.scale", 1, false, true, "f.dxf", {0.5}},
+        {"f.dxf.-.scale", 1, false, false, "", {0}},
         // Missing separators and numbers.
         {"model.flt.1,2.rot", 3, false, false, "", {0, 0, 0}},
         {"model.flt.1,,3.rot", 3, false, false, "", {0, 0, 0}},
@@ -230,6 +250,82 @@ TEST(Names, ThroughTheEntries)
     }
 }
 
+// Names over files as they are named: a DTED cell GDAL wrote (cell.dt0,
+// and the same cell as cell.dted) and a drawing of one face ezdxf wrote
+// (f.dxf), each through ztdLoadFile with its result: an SCS whose matrix
+// is numpy's for the numbers, above the loaded file, or NULL with the
+// entry's warning. A digit that ends the extension is not taken for part
+// of a first number without a point; a first number written as a sign
+// and a point is that number.
+TEST(Names, OverADtedCellAndADrawing)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    zttest::commandOutput("/usr/bin/python3 " ZT_ELEVATION_ORACLE " gdal " + dir.dir());
+    std::filesystem::copy_file(dir.path("cell.dt0"), dir.path("cell.dted"));
+    zttest::commandOutput("/usr/bin/python3 -c 'import sys, ezdxf; d = ezdxf.new(\"R2000\"); "
+                          "d.modelspace().add_3dface([(0, 0, 0), (4, 0, 0), (4, 3, 0)]); "
+                          "d.saveas(sys.argv[1])' " +
+                          dir.path("f.dxf"));
+    const struct {
+        std::string name;
+        const char *kind; // the oracle's transform, "" when the name is bad
+        const char *numbers;
+        const char *report; // the entry's report, or its name when the name is bad
+        std::string base;
+    } cases[] = {
+        {"cell.dt0.2.scale", "scale", "2", "Scaling scene by 2\n", "cell.dt0"},
+        {"cell.dt0.90,0,0.rot", "rot", "90 0 0", "Rotating scene by 90,0,0\n", "cell.dt0"},
+        {"cell.dt0.1,0,0.trans", "trans", "1 0 0", "Translating scene by 1,0,0\n", "cell.dt0"},
+        {"cell.dted.2.scale", "scale", "2", "Scaling scene by 2\n", "cell.dted"},
+        {"cell.dt0.2.5.scale", "scale", "2.5", "Scaling scene by 2.5\n", "cell.dt0"},
+        {"f.dxf.12.5,0,0.trans", "trans", "12.5 0 0", "Translating scene by 12.5,0,0\n", "f.dxf"},
+        {"f.dxf.-.5,0,0.trans", "trans", "-0.5 0 0", "Translating scene by -0.5,0,0\n",
+         "f.dxf"},
+        {"f.dxf.+.5.scale", "scale", "0.5", "Scaling scene by 0.5\n", "f.dxf"},
+        {"f.dxf.-.25,1,2.rot", "rot", "-0.25 1 2", "Rotating scene by -0.25,1,2\n", "f.dxf"},
+        {"tile7.0,0,0.trans", "", "", "ztdLoadFile_trans", ""},
+        {"tile7.2.scale", "", "", "ztdLoadFile_scale", ""},
+        {"cell.dt0.2x.scale", "", "", "ztdLoadFile_scale", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path(c.name);
+        zttest::NotifyCapture capture;
+        ztNode *root = ztdLoadFile(path.c_str());
+        if (*c.kind == '\0') {
+            EXPECT_EQ(root, nullptr);
+            EXPECT_EQ(capture.lines(),
+                      std::vector<std::string>{"2/1 " + std::string(c.report) +
+                                               ": bad file name " + path});
+            continue;
+        }
+        EXPECT_TRUE(capture.lines().empty());
+        EXPECT_TRUE(capture.has(c.report));
+        if (root == nullptr || !ztIsOfType(root, ztGetSCSClassType())) {
+            ADD_FAILURE() << "no SCS";
+            if (root != nullptr)
+                ztDelete(root);
+            continue;
+        }
+        ASSERT_EQ(ztGetNumChildren((ztGroup *)root), 1);
+        // The cell's terrain, or the drawing's face.
+        EXPECT_EQ(ztIsOfType(ztGetChild((ztGroup *)root, 0), ztGetASDClassType()) != 0,
+                  c.base.compare(0, 5, "cell.") == 0);
+        // The matrix maps the unit points where numpy's does.
+        const std::vector<double> want = pseudotest::numbers(pseudotest::oracle(
+            "points", std::string(c.kind) + " f " + c.numbers + "\n1 0 0\n0 1 0\n0 0 1\n0 0 0\n"));
+        ASSERT_EQ(want.size(), 12u);
+        ztMatrix m;
+        ztGetSCSMat((ztSCS *)root, &m);
+        for (int p = 0; p < 4; p++)
+            for (int j = 0; j < 3; j++)
+                EXPECT_NEAR((p < 3 ? m.mat[p][j] : 0) + m.mat[3][j], want[3 * p + j], 1e-6)
+                    << "point " << p << " axis " << j;
+        ztDelete(root);
+    }
+}
+
 // 33 nested suffixes: the load nested past ztdLoadFile's 32 levels is
 // refused, and every level above gives NULL in turn.
 TEST(Names, NestedPastTheLoadDepth)
@@ -251,7 +347,8 @@ TEST(Names, FuzzTargetOverCutNames)
     const char *names[] = {"model.flt.-1.5,2,3.trans", "base.flt.12.5,0,0.rot",
                            "m.flt.10000000.25,0,0.doubletrans", "model.flt.2.5.scale",
                            "0.01,0.5,0.proc", "a..,.,..b.x", "1e39,nan,-0x1p3.rot",
-                           "m.flt.1,2e+3,4x.rot", "0x1,.5,5e-50..proc"};
+                           "m.flt.1,2e+3,4x.rot", "0x1,.5,5e-50..proc", "cell.dt0.2.scale",
+                           "cell.dt0.90,0,0.rot", "f.dxf.-.5,0,0.trans", "f.dxf.+.5.scale"};
     for (const char *n : names) {
         const std::string s(n);
         for (size_t len = 0; len <= s.size(); len++)

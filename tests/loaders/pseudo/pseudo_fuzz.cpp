@@ -3,7 +3,8 @@
 // file, what the parse gives is checked against the name: the base is the
 // name's own beginning, within its length bound, the numbers finite and
 // those the name spells. Built by scripts/fuzz.sh with ZT_FUZZ_MAIN it is
-// the libFuzzer entry; the tests run it over their damaged names.
+// the libFuzzer entry; the tests run it over their damaged names. A name
+// of plain numbers after the extension of the file it wraps must parse.
 #include "loaders/pseudo/pseudo.h"
 
 #include "common/pseudoname.h"
@@ -73,15 +74,86 @@ void checkNumbers(const std::string &name, int count, bool precise)
         check(again[i] == v[i], "numbers differ from the name's", name);
 }
 
+// Whether the text ends in an extension a load can be named by: a '.'
+// after its last '/', followed by letters, digits and '_' only.
+bool endsInExtension(const std::string &text)
+{
+    const size_t dot = text.rfind('.');
+    const size_t slash = text.rfind('/');
+    return dot != std::string::npos && (slash == std::string::npos || slash < dot) &&
+           dot + 1 < text.size() &&
+           text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_",
+                                  dot + 1) == std::string::npos;
+}
+
+// Whether the field is `count` plain numbers a float holds, separated by
+// commas: an optional sign and one to six digits, the first without a
+// point, the others with an optional point and one to six digits.
+bool plainNumbers(const std::string &field, int count)
+{
+    size_t at = 0;
+    for (int i = 0; i < count; i++) {
+        if (i > 0 && (at >= field.size() || field[at++] != ','))
+            return false;
+        if (at < field.size() && (field[at] == '+' || field[at] == '-'))
+            at++;
+        for (int part = 0; part < (i == 0 ? 1 : 2); part++) {
+            if (part == 1) {
+                if (at >= field.size() || field[at] != '.')
+                    break;
+                at++;
+            }
+            const size_t digits = field.find_first_not_of("0123456789", at);
+            const size_t n = (digits == std::string::npos ? field.size() : digits) - at;
+            if (n < 1 || n > 6)
+                return false;
+            at += n;
+        }
+    }
+    return at == field.size();
+}
+
+// A name whose field after the last '.' before the numbers is plain
+// numbers, over a text that ends in an extension, parses (to whichever
+// base the reading finds): a digit that ends the extension is never
+// taken for part of the first number when that reading fails.
+void checkReadable(const std::string &name, int count)
+{
+    const size_t e = name.rfind('.');
+    if (e == std::string::npos)
+        return;
+    size_t before = e;
+    if (count == 3) {
+        const size_t c2 = e == 0 ? std::string::npos : name.rfind(',', e - 1);
+        const size_t c1 = c2 == std::string::npos || c2 == 0 ? std::string::npos
+                                                              : name.rfind(',', c2 - 1);
+        if (c1 == std::string::npos)
+            return;
+        before = c1;
+    }
+    const size_t last = before == 0 ? std::string::npos : name.rfind('.', before - 1);
+    if (last == std::string::npos || last > ztplugin::kMaxBaseName ||
+        !endsInExtension(name.substr(0, last)) ||
+        !plainNumbers(name.substr(last + 1, e - last - 1), count))
+        return;
+    double v[3];
+    std::string base;
+    for (bool precise : {false, true})
+        check(ztplugin::parseNumbers(name.c_str(), count, precise, v, base),
+              "plain numbers over an extension not read", name);
+}
+
 } // namespace
 
 int nameFuzzOne(const uint8_t *data, size_t size)
 {
     // A C string: the bytes up to the first NUL.
     const std::string name((const char *)data, strnlen((const char *)data, size));
-    for (int count : {1, 3})
+    for (int count : {1, 3}) {
         for (bool precise : {false, true})
             checkNumbers(name, count, precise);
+        checkReadable(name, count);
+    }
     std::string base;
     if (ztplugin::stripExtension(name.c_str(), base))
         check(base.size() <= ztplugin::kMaxBaseName && name.compare(0, base.size(), base) == 0 &&

@@ -24,7 +24,11 @@ add_dependencies(${ZT_TEST_TARGET} zt_make_flt_osg zt_make_flt_lods_osg)
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_MAKE_FLT_OSG="$<TARGET_FILE:zt_make_flt_osg>"
   ZT_MAKE_FLT_LODS_OSG="$<TARGET_FILE:zt_make_flt_lods_osg>"
-  ZT_PSEUDO_ORACLE="${CMAKE_CURRENT_LIST_DIR}/pseudo_oracle.py")
+  ZT_PSEUDO_ORACLE="${CMAKE_CURRENT_LIST_DIR}/pseudo_oracle.py"
+  ZT_ELEVATION_ORACLE="${CMAKE_CURRENT_LIST_DIR}/../terrain/elevation_oracle.py")
+# The names' table wraps a DTED cell (GDAL's, through the elevation
+# oracle) and a drawing (ezdxf's).
+add_dependencies(${ZT_TEST_TARGET} ztdted ztdxf)
 # proc's frames: the frame tests' window.
 target_sources(${ZT_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/zt/frame/frametest.cpp)
 target_include_directories(${ZT_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/zt/frame)

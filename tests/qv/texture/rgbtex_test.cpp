@@ -8,6 +8,7 @@
 
 #include <qvInit.h>
 #include <ztNotify.h>
+#include <ztTexture.h>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,68 @@ TEST_F(RGBTexture, DamagedFilesWarnAndFail)
     EXPECT_EQ(qvReadRGBFile(dir.path("none.img").c_str(), nullptr, &d), 0);
     EXPECT_TRUE(nc.messages().empty());
     EXPECT_EQ(i_geterror(), nullptr); // the default handler is back
+}
+
+// ztLoadTexFile gives a texture the texels of a run-length file ImageMagick
+// wrote; the same file whose type word names 3 bytes per value, or a
+// storage kind that is neither verbatim nor run-length, fails: the image
+// library's one message, the load's warning, and the texture keeps the
+// image and name the good file gave it.
+TEST_F(RGBTexture, ADamagedTypeWordFailsTheLoad)
+{
+    const Raw raw = makeRaw(7, 5, 3, 1, 300);
+    const std::string in = dir.path("in.raw"), good = dir.path("good.rgb");
+    writeFile(in, raw.bytes());
+    const std::string cmd = kConvert + " -size 7x5 -depth 8 -endian MSB " + imMap(3) + ":" + in +
+                            " -type " + imType(3) + " -compress RLE " + imFormat + ":" + good;
+    ASSERT_EQ(run(cmd), 0) << cmd;
+    const Bytes file = readFile(good);
+    ASSERT_GT(file.size(), 4u);
+    ASSERT_EQ(file[2], 1); // run-length
+    ASSERT_EQ(file[3], 1); // one byte per value
+
+    ztTexture *tex = new ztTexture;
+    ztMemory::ref(tex);
+    ASSERT_EQ(ztLoadTexFile(tex, good.c_str()), 1);
+    unsigned int *image = nullptr;
+    int components = 0, s = 0, t = 0, r = 0;
+    ztGetTexImage(tex, &image, &components, &s, &t, &r);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(components, 3);
+    EXPECT_EQ(s, 7);
+    EXPECT_EQ(t, 5);
+    const Bytes want = texelsOf(raw);
+    EXPECT_EQ(memcmp(image, want.data(), want.size()), 0);
+
+    const struct {
+        const char *name;
+        size_t at;
+        unsigned char value;
+        const char *message;
+    } cases[] = {
+        {"3 bytes per value", 3, 3, "getrow: weird bpp\n"},
+        {"storage kind 2", 2, 2, "getrow: weird image type\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = file;
+        bad[c.at] = c.value;
+        const std::string path = dir.path("bad.rgb");
+        writeFile(path, bad);
+        NotifyCapture nc(ZT_NFY_WARN);
+        EXPECT_EQ(ztLoadTexFile(tex, path.c_str()), 0);
+        std::vector<std::string> got;
+        for (const auto &m : nc.messages())
+            got.push_back(m.text);
+        const std::string warning = "ztTexture::loadFile() - could not load image " + path + "\n";
+        EXPECT_EQ(got, (std::vector<std::string>{c.message, warning}));
+        unsigned int *after = nullptr;
+        ztGetTexImage(tex, &after, &components, &s, &t, &r);
+        EXPECT_EQ(after, image);
+        EXPECT_EQ(memcmp(after, want.data(), want.size()), 0);
+        EXPECT_EQ(std::string(ztGetTexName(tex)), good);
+    }
+    ztMemory::unrefDelete(tex);
 }
 
 TEST_F(RGBTexture, AnApplicationsOwnImageErrorHandlerKeepsTheMessages)
