@@ -47,7 +47,10 @@ bool featureAnswer(int token, int *out)
     switch (token) {
     case 0x800110: a = fast(glx & 0x2); break;
     case 0x800120: a = 0; break;
-    case 0x800210: a = fast(glx & 0x8); break;
+    // Swap barriers are bound through swap groups: both answer from the
+    // swap-group extension.
+    case 0x800210:
+    case 0x800220: a = fast(glx & 0x8); break;
     case 0x800230: a = fast(gfx & 0x80); break;
     case 0x800310: {
         static const int req[] = {GLX_RGBA, 1, 0};
