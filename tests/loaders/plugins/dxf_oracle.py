@@ -5,6 +5,11 @@
         deep, draw, copies, placed, placedturned, arrayonly, keyhole,
         bigfaces, degenerate, cut, cutbytes, sides and binary (all of them
         when none is named); binary is r2000 as a binary drawing
+    dxf_oracle.py seeds DIR
+        writes DIR/NAME.dxf for each small drawing of SEEDS, the fuzz
+        target's seeds: faces, meshes, block references and arrays,
+        colours; each only the layer table, the blocks and the entities,
+        as ezdxf writes them (sections())
     dxf_oracle.py array FILE CORNERS COLUMNS ROWS [COLUMNS2 ROWS2 [SQUARE]]
         writes FILE: a block of one polygon of CORNERS corners (a thin
         crescent: a polyface mesh whose face records after the first go on
@@ -47,13 +52,16 @@ context: BYLAYER, BYBLOCK, layer "0" in blocks, true colour), on a dark
 background. Polygons are split as a fan from their first corner;
 triangles without area are left out.
 """
+import io
 import math
+import os
 import random
 import sys
 
 import ezdxf
 import numpy as np
 from ezdxf.addons.drawing.properties import RenderContext
+from ezdxf.lldxf.tagwriter import TagWriter
 
 FACES = ("3DFACE", "SOLID", "TRACE")
 DEPTH = 16
@@ -691,6 +699,167 @@ def mirrors_drawing():
     return doc, copies
 
 
+def sections(doc):
+    """The drawing as ezdxf writes the parts the loader reads: its layer
+    table, its blocks and its entities, then EOF; no header, no other
+    table, no objects, and no handles in an R12 drawing."""
+    out = io.StringIO()
+    writer = TagWriter(out, write_handles=doc.dxfversion != "AC1009", dxfversion=doc.dxfversion)
+    writer.write_str("  0\nSECTION\n  2\nTABLES\n")
+    doc.tables.layers.export_dxf(writer)
+    writer.write_tag2(0, "ENDSEC")
+    doc.blocks.export_dxf(writer)
+    doc.entities.export_dxf(writer)
+    writer.write_tag2(0, "EOF")
+    return out.getvalue()
+
+
+def seed_faces():
+    """3DFACEs of four and of three corners, SOLIDs and a TRACE, in colours
+    by index (0 is BYBLOCK), by layer (256) and past the first ten."""
+    doc = ezdxf.new("R12")
+    msp = doc.modelspace()
+    for i, c in enumerate((0, 1, 7, 9, 256, 42, 250)):
+        x = 2.0 * i
+        msp.add_3dface([(x, 0, 0), (x + 1, 0, 0.5), (x + 1, 1, 0), (x, 1, 0.25)],
+                       dxfattribs={"color": c})
+    msp.add_3dface([(0, 3, 0), (1, 3, 0), (0.5, 4, 1)], dxfattribs={"color": 1})
+    msp.add_solid([(0, 6, 0), (2, 6, 0), (0, 7, 0), (2, 7, 0)], dxfattribs={"color": 3})
+    msp.add_solid([(3, 6, 0), (5, 6, 0), (4, 7, 0)], dxfattribs={"color": 4})
+    msp.add_trace([(6, 6, 0), (8, 6, 0), (6, 7, 0), (8, 7.5, 0)], dxfattribs={"color": 5})
+    return doc
+
+
+def seed_meshes():
+    """A polyface box of quadrilaterals, a polyface mesh of a quadrilateral
+    and triangles with invisible edges, and a polygon mesh of 3 x 3
+    vertices."""
+    doc = ezdxf.new("R12")
+    msp = doc.modelspace()
+    box = msp.add_polyface()
+    for i, f in enumerate(box_faces(0, 10, 0, 2)):
+        box.append_face(f, dxfattribs={"color": i + 1})
+    mesh = msp.add_polyface()
+    pts = [(10, 10, 0), (12, 10, 0), (13, 12, 0), (9, 12, 0), (11, 11, 2)]
+    mesh.append_face([pts[0], pts[1], pts[4], pts[3]], dxfattribs={"color": 2})
+    mesh.append_face([pts[1], pts[2], pts[4]], dxfattribs={"color": 6})
+    records = face_records(mesh)
+    records[1].dxf.vtx1 = -records[1].dxf.vtx1
+    grid = msp.add_polymesh((3, 3))
+    for m in range(3):
+        for n in range(3):
+            grid.set_mesh_vertex((m, n), (20 + m, 20 + n, 0.25 * m * n))
+    return doc
+
+
+def seed_blocks():
+    """Block references: rotated, mirrored, extruded, nested and an array
+    of 2 x 3 copies (MINSERT), with colours by block and by layer (layer
+    "0" in a block takes the reference's layer) and a layer that is off."""
+    doc = ezdxf.new("R12")
+    doc.layers.add("Red", color=1)
+    doc.layers.add("Off", color=5).off()
+    tile = doc.blocks.new("Tile", base_point=(1, 1, 0))
+    tile.add_3dface([(0, 0, 0), (2, 0, 0), (2, 2, 0.5), (0, 2, 0)], dxfattribs={"color": 0})
+    tile.add_3dface([(0, 0, 1), (2, 0, 1), (1, 1.5, 1.5)], dxfattribs={"layer": "0"})
+    tile.add_solid([(0, 3, 0), (2, 3, 0), (0, 4, 0)],
+                   dxfattribs={"color": 30, "extrusion": (0, 0, -1)})
+    nest = doc.blocks.new("Nest", base_point=(0, 0, 1))
+    nest.add_blockref("Tile", (0, 0, 0), dxfattribs={"color": 0, "xscale": 2, "rotation": 90})
+    msp = doc.modelspace()
+    msp.add_blockref("Tile", (10, 0, 0), dxfattribs={"rotation": 30, "color": 5, "layer": "Red"})
+    msp.add_blockref("Tile", (20, 0, 0), dxfattribs={"xscale": -1})
+    msp.add_blockref("Tile", (0, 5, 2), dxfattribs={"extrusion": (1, 0, 0), "layer": "Off"})
+    msp.add_blockref("Nest", (30, 0, 0), dxfattribs={"color": 6, "layer": "Red"})
+    array = msp.add_blockref("Tile", (50, 0, 0), dxfattribs={"rotation": 90, "color": 4})
+    array.grid(size=(2, 3), spacing=(6, 5))
+    return doc
+
+
+def seed_true_colours():
+    """True colours on a face, on a layer and on a block's TRACE drawn by
+    a reference (R2000)."""
+    doc = ezdxf.new("R2000")
+    doc.layers.add("Lime", color=3).rgb = (10, 200, 30)
+    msp = doc.modelspace()
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0)], dxfattribs={"layer": "Lime"})
+    msp.add_3dface([(2, 0, 0), (3, 0, 0), (3, 1, 0), (2, 1, 0)]).rgb = (250, 128, 3)
+    block = doc.blocks.new("T")
+    block.add_trace([(3, 3, 0.5), (4, 3, 0.5), (3, 4, 0.5), (4, 4.5, 0.5)]).rgb = (1, 2, 250)
+    msp.add_blockref("T", (5, 0, 0), dxfattribs={"layer": "Lime"})
+    return doc
+
+
+def seed_deep():
+    """Blocks nested 18 deep, faces in the last three, and a block that
+    refers to itself."""
+    doc = ezdxf.new("R12")
+    for level in range(18):
+        b = doc.blocks.new("L%d" % level)
+        if level >= 15:
+            b.add_3dface([(level, 0, 0), (level + 1, 0, 0), (level + 1, 1, 0)])
+        if level < 17:
+            b.add_blockref("L%d" % (level + 1), (0, 0, 1))
+    doc.modelspace().add_blockref("L0", (0, 0, 0))
+    loop = doc.blocks.new("Loop")
+    loop.add_3dface([(0, 5, 0), (1, 5, 0), (1, 6, 0)], dxfattribs={"color": 2})
+    loop.add_blockref("Loop", (0, 0, 2))
+    doc.modelspace().add_blockref("Loop", (0, 0, 0))
+    return doc
+
+
+def seed_polygons():
+    """Polyface faces of many corners, each of records that go on with the
+    face (a first index of 0): the castle's concave outline of 32 corners,
+    and a crescent of 8 in a block drawn as an array of 2 x 2 copies."""
+    doc = ezdxf.new("R12")
+    polygon(doc.modelspace(), castle())
+    polygon(doc.blocks.new("Crescent"), crescent(8))
+    doc.modelspace().add_blockref("Crescent", (0, 20, 0)).grid(size=(2, 2), spacing=(12, 22))
+    return doc
+
+
+def seed_skipped():
+    """Entities the loader reads and does not draw beside a face: lines, a
+    point, a circle, an arc, text, 3-D and 2-D polylines, and a reference
+    with an attribute to a block with an attribute definition."""
+    doc = ezdxf.new("R12")
+    msp = doc.modelspace()
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0)], dxfattribs={"color": 3})
+    msp.add_line((0, -2, 0), (5, -2, 0))
+    msp.add_point((1, -3, 0))
+    msp.add_circle((3, -4, 0), 1)
+    msp.add_arc((6, -4, 0), 1, 0, 90)
+    msp.add_text("faces", dxfattribs={"insert": (0, -6, 0)})
+    msp.add_polyline3d([(0, -8, 0), (1, -8, 1), (2, -9, 0)])
+    msp.add_polyline2d([(0, -10), (1, -10), (1, -11)])
+    block = doc.blocks.new("B")
+    block.add_3dface([(0, 0, 9), (1, 0, 9), (1, 1, 9)])
+    block.add_attdef("TAG", (0, 0))
+    msp.add_blockref("B", (30, 30, 0)).add_attrib("TAG", "value", (30, 30))
+    return doc
+
+
+# Small drawings for the fuzz target (scripts/fuzz.sh), each written with
+# sections() so that it lies whole within the target's input limit (4 KB).
+SEEDS = {
+    "faces": seed_faces,
+    "meshes": seed_meshes,
+    "blocks": seed_blocks,
+    "truecolours": seed_true_colours,
+    "deep": seed_deep,
+    "polygons": seed_polygons,
+    "skipped": seed_skipped,
+    # An array of 2,250,000 triangles, past the load's budget.
+    "budget": lambda: minsert_drawing(1500, 1500),
+    "draw": draw_drawing,
+    "cut": cut_drawing,
+    "cutbytes": cut_bytes_drawing,
+    "degenerate": degenerate_drawing,
+    "sides": sides_drawing,
+}
+
+
 DRAWINGS = {
     "r12": lambda: drawing("R12"),
     "r2000": lambda: drawing("R2000"),
@@ -727,6 +896,11 @@ def main():
         minsert_drawing(*(int(v) for v in sys.argv[3:])).saveas(sys.argv[2])
     elif sys.argv[1] == "crossing":
         crossing_drawing(*(int(v) for v in sys.argv[3:6])).saveas(sys.argv[2])
+    elif sys.argv[1] == "seeds":
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for name, make in SEEDS.items():
+            with open("%s/%s.dxf" % (sys.argv[2], name), "w") as out:
+                out.write(sections(make()))
     elif sys.argv[1] == "write":
         for name in sys.argv[3:] or DRAWINGS:
             DRAWINGS[name]().saveas("%s/%s.dxf" % (sys.argv[2], name),

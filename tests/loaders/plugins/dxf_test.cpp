@@ -106,6 +106,12 @@ TEST(Dxf, EzdxfDrawingsGiveEzdxfFaces)
     loadertest::configure();
     zttest::TempDir dir;
     ezdxfWrite(dir.dir());
+    // The fuzz target's seeds too: drawings without a header.
+    ezdxfSeeds(dir.path("seeds"));
+    const char *const tooDeep =
+        "2/5 ztdLoadFile_dxf: %s: blocks nested deeper than 16 are left out";
+    const char *const loop =
+        "2/5 ztdLoadFile_dxf: %s: block \"Loop\" refers to itself: the reference is left out";
     const struct {
         const char *name;
         size_t least; // triangles at least
@@ -115,9 +121,13 @@ TEST(Dxf, EzdxfDrawingsGiveEzdxfFaces)
         {"r2000.dxf", 40, {}},
         {"blocks.dxf", 2400, {}},
         {"blocks12.dxf", 2400, {}},
-        {"deep.dxf", 17,
-         {"2/5 ztdLoadFile_dxf: %s: blocks nested deeper than 16 are left out",
-          "2/5 ztdLoadFile_dxf: %s: block \"Loop\" refers to itself: the reference is left out"}},
+        {"deep.dxf", 17, {tooDeep, loop}},
+        {"seeds/faces.dxf", 20, {}},
+        {"seeds/meshes.dxf", 20, {}},
+        {"seeds/blocks.dxf", 40, {}},
+        {"seeds/truecolours.dxf", 5, {}},
+        {"seeds/deep.dxf", 2, {tooDeep, loop}},
+        {"seeds/skipped.dxf", 2, {}},
     };
     std::vector<std::string> paths;
     for (const auto &f : files)

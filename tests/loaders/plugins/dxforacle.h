@@ -20,6 +20,13 @@ inline void ezdxfWrite(const std::string &dir, const std::string &names = "")
     run("/usr/bin/python3 " ZT_DXF_ORACLE " write " + dir + " " + names);
 }
 
+// Writes the fuzz target's seeds into dir as <name>.dxf: small drawings
+// of only the layer table, the blocks and the entities, no header.
+inline void ezdxfSeeds(const std::string &dir)
+{
+    run("/usr/bin/python3 " ZT_DXF_ORACLE " seeds " + dir);
+}
+
 struct EzdxfReading {
     std::vector<Tri> triangles;
     std::vector<std::string> skipped; // "KIND count", sorted
