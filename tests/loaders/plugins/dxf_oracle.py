@@ -80,14 +80,10 @@ def face_records(mesh):
     return [v for v in mesh.vertices if v.dxf.flags & 128 and not v.dxf.flags & 64]
 
 
-def drawing(version):
-    """Faces of every kind, colours by index and by layer, and the
-    entities the loader does not draw."""
-    doc = ezdxf.new(version)
-    msp = doc.modelspace()
-    # Colours 0 to 9 (0: BYBLOCK, white outside a block), 256 (by layer)
-    # and indices past the first ten.
-    for i, c in enumerate(list(range(10)) + [256, 42, 140, 250, 255]):
+def add_faces(msp, colours):
+    """A 3DFACE of four corners in each colour, one of three corners, SOLIDs
+    of four and three corners and a TRACE."""
+    for i, c in enumerate(colours):
         x = 2.0 * i
         msp.add_3dface([(x, 0, 0), (x + 1, 0, 0.5), (x + 1, 1, 0), (x, 1, 0.25)],
                        dxfattribs={"color": c})
@@ -95,8 +91,12 @@ def drawing(version):
     msp.add_solid([(0, 6, 0), (2, 6, 0), (0, 7, 0), (2, 7, 0)], dxfattribs={"color": 3})
     msp.add_solid([(3, 6, 0), (5, 6, 0), (4, 7, 0)], dxfattribs={"color": 4})
     msp.add_trace([(6, 6, 0), (8, 6, 0), (6, 7, 0), (8, 7.5, 0)], dxfattribs={"color": 5})
-    # A closed box of quadrilaterals, and a mesh with triangles after
-    # quadrilaterals and invisible edges.
+
+
+def add_meshes(msp):
+    """A closed box of quadrilaterals, a mesh with triangles after
+    quadrilaterals and invisible edges, and a polygon mesh of 3 x 3
+    vertices."""
     box = msp.add_polyface()
     for i, f in enumerate(box_faces(0, 10, 0, 2)):
         box.append_face(f, dxfattribs={"color": i + 1})
@@ -109,12 +109,16 @@ def drawing(version):
     records = face_records(mesh)
     records[1].dxf.vtx1 = -records[1].dxf.vtx1
     records[2].dxf.vtx0 = -records[2].dxf.vtx0
-    # A polygon mesh of 3 x 3 vertices.
     grid = msp.add_polymesh((3, 3))
     for m in range(3):
         for n in range(3):
             grid.set_mesh_vertex((m, n), (20 + m, 20 + n, 0.25 * m * n))
-    # What the loader reads and does not draw.
+
+
+def add_undrawn(doc, msp):
+    """What the loader reads and does not draw: lines, a point, a circle,
+    an arc, text, 3-D and 2-D polylines, and a reference with an attribute
+    to a block of a face, an attribute definition and a line."""
     msp.add_line((0, -2, 0), (5, -2, 0))
     msp.add_line((0, -3, 0), (5, -3, 0))
     msp.add_point((1, -3, 0))
@@ -129,6 +133,18 @@ def drawing(version):
     block.add_line((0, 0, 0), (1, 1, 1))
     ref = msp.add_blockref("B", (30, 30, 0))
     ref.add_attrib("TAG", "value", (30, 30))
+
+
+def drawing(version):
+    """Faces of every kind, colours by index and by layer, and the
+    entities the loader does not draw."""
+    doc = ezdxf.new(version)
+    msp = doc.modelspace()
+    # Colours 0 to 9 (0: BYBLOCK, white outside a block), 256 (by layer)
+    # and indices past the first ten.
+    add_faces(msp, list(range(10)) + [256, 42, 140, 250, 255])
+    add_meshes(msp)
+    add_undrawn(doc, msp)
     if version != "R12":
         msp.add_ellipse((0, -14, 0), (2, 0, 0), 0.5)
         msp.add_spline([(0, -16, 0), (1, -15, 0), (2, -16, 0), (3, -15, 0)])
@@ -715,40 +731,16 @@ def sections(doc):
 
 
 def seed_faces():
-    """3DFACEs of four and of three corners, SOLIDs and a TRACE, in colours
-    by index (0 is BYBLOCK), by layer (256) and past the first ten."""
+    """Faces of every kind in colours by index (0 is BYBLOCK), by layer
+    (256) and past the first ten."""
     doc = ezdxf.new("R12")
-    msp = doc.modelspace()
-    for i, c in enumerate((0, 1, 7, 9, 256, 42, 250)):
-        x = 2.0 * i
-        msp.add_3dface([(x, 0, 0), (x + 1, 0, 0.5), (x + 1, 1, 0), (x, 1, 0.25)],
-                       dxfattribs={"color": c})
-    msp.add_3dface([(0, 3, 0), (1, 3, 0), (0.5, 4, 1)], dxfattribs={"color": 1})
-    msp.add_solid([(0, 6, 0), (2, 6, 0), (0, 7, 0), (2, 7, 0)], dxfattribs={"color": 3})
-    msp.add_solid([(3, 6, 0), (5, 6, 0), (4, 7, 0)], dxfattribs={"color": 4})
-    msp.add_trace([(6, 6, 0), (8, 6, 0), (6, 7, 0), (8, 7.5, 0)], dxfattribs={"color": 5})
+    add_faces(doc.modelspace(), (0, 1, 7, 9, 256, 42, 250))
     return doc
 
 
 def seed_meshes():
-    """A polyface box of quadrilaterals, a polyface mesh of a quadrilateral
-    and triangles with invisible edges, and a polygon mesh of 3 x 3
-    vertices."""
     doc = ezdxf.new("R12")
-    msp = doc.modelspace()
-    box = msp.add_polyface()
-    for i, f in enumerate(box_faces(0, 10, 0, 2)):
-        box.append_face(f, dxfattribs={"color": i + 1})
-    mesh = msp.add_polyface()
-    pts = [(10, 10, 0), (12, 10, 0), (13, 12, 0), (9, 12, 0), (11, 11, 2)]
-    mesh.append_face([pts[0], pts[1], pts[4], pts[3]], dxfattribs={"color": 2})
-    mesh.append_face([pts[1], pts[2], pts[4]], dxfattribs={"color": 6})
-    records = face_records(mesh)
-    records[1].dxf.vtx1 = -records[1].dxf.vtx1
-    grid = msp.add_polymesh((3, 3))
-    for m in range(3):
-        for n in range(3):
-            grid.set_mesh_vertex((m, n), (20 + m, 20 + n, 0.25 * m * n))
+    add_meshes(doc.modelspace())
     return doc
 
 
@@ -819,24 +811,9 @@ def seed_polygons():
     return doc
 
 
-def seed_skipped():
-    """Entities the loader reads and does not draw beside a face: lines, a
-    point, a circle, an arc, text, 3-D and 2-D polylines, and a reference
-    with an attribute to a block with an attribute definition."""
+def seed_undrawn():
     doc = ezdxf.new("R12")
-    msp = doc.modelspace()
-    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0)], dxfattribs={"color": 3})
-    msp.add_line((0, -2, 0), (5, -2, 0))
-    msp.add_point((1, -3, 0))
-    msp.add_circle((3, -4, 0), 1)
-    msp.add_arc((6, -4, 0), 1, 0, 90)
-    msp.add_text("faces", dxfattribs={"insert": (0, -6, 0)})
-    msp.add_polyline3d([(0, -8, 0), (1, -8, 1), (2, -9, 0)])
-    msp.add_polyline2d([(0, -10), (1, -10), (1, -11)])
-    block = doc.blocks.new("B")
-    block.add_3dface([(0, 0, 9), (1, 0, 9), (1, 1, 9)])
-    block.add_attdef("TAG", (0, 0))
-    msp.add_blockref("B", (30, 30, 0)).add_attrib("TAG", "value", (30, 30))
+    add_undrawn(doc, doc.modelspace())
     return doc
 
 
@@ -849,7 +826,7 @@ SEEDS = {
     "truecolours": seed_true_colours,
     "deep": seed_deep,
     "polygons": seed_polygons,
-    "skipped": seed_skipped,
+    "undrawn": seed_undrawn,
     # An array of 2,250,000 triangles, past the load's budget.
     "budget": lambda: minsert_drawing(1500, 1500),
     "draw": draw_drawing,

@@ -127,7 +127,7 @@ TEST(Dxf, EzdxfDrawingsGiveEzdxfFaces)
         {"seeds/blocks.dxf", 40, {}},
         {"seeds/truecolours.dxf", 5, {}},
         {"seeds/deep.dxf", 2, {tooDeep, loop}},
-        {"seeds/skipped.dxf", 2, {}},
+        {"seeds/undrawn.dxf", 1, {}},
     };
     std::vector<std::string> paths;
     for (const auto &f : files)
