@@ -200,7 +200,7 @@ namespace {
 // turns left whose triangle holds no other corner left, on its edges
 // included) of the smallest index; when none is left, fan what remains.
 // Convex polygons are fanned from the first corner. Triangles of no area
-// (against the polygon's) are dropped. Positions of the corners, in order.
+// are dropped. Positions of the corners, in order.
 std::vector<std::array<int, 3>> modelSplit(const std::vector<std::array<double, 3>> &p)
 {
     const int n = (int)p.size();
@@ -251,11 +251,11 @@ std::vector<std::array<int, 3>> modelSplit(const std::vector<std::array<double, 
     }
     for (size_t k = 1; k + 1 < left.size(); k++)
         tris.push_back({left[0], left[k], left[k + 1]});
-    const double size = sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    // Only triangles of no area at all are left out.
     std::vector<std::array<int, 3>> kept;
     for (const auto &t : tris) {
         const auto x = cross(sub(p[t[1]], p[t[0]]), sub(p[t[2]], p[t[0]]));
-        if (sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) > size * 1e-7)
+        if (x[0] != 0 || x[1] != 0 || x[2] != 0)
             kept.push_back(t);
     }
     return kept;
