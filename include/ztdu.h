@@ -125,7 +125,11 @@ extern ZTDLLEXPORT ztdGeoBldr *ztdNewGeoBldr(void);
 extern ZTDLLEXPORT void ztdDelGeoBldr(ztdGeoBldr *bldr);
 extern ZTDLLEXPORT void ztdGeoBldrMode(ztdGeoBldr *bldr, int mode, int value);
 extern ZTDLLEXPORT int ztdGetGeoBldrMode(ztdGeoBldr *bldr, int mode);
-/* Copies the n records geoms[0 .. n-1]; answers the primitives kept. */
+/* Copies the n records geoms[0 .. n-1]; answers the primitives kept. A
+ * polygon is split into triangles, and each is kept that has area: only
+ * one whose corners lie in line or at one place, as its own sides and
+ * corners measure it, is left out, never one for being small beside the
+ * polygon (a finely divided outline keeps all its thin triangles). */
 extern ZTDLLEXPORT int ztdAddGeom(ztdGeoBldr *bldr, ztdGeom *geoms, int n);
 /* Copies one record that holds the last polygon this builder took with
  * its corners moved (a face's copies): split into the triangles that one

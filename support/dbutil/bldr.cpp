@@ -10,6 +10,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <tuple>
@@ -76,10 +77,10 @@ void emitPrimitive(ztdGeoBldr::Prims &out, const ztdGeom *g)
 }
 
 // The polygon's normal, turned against the normals it carries when the
-// builder orients polygons (reversed then says so), and its length (twice
-// the polygon's area): false when its corners lie on one line.
+// builder orients polygons (reversed then says so): false when its
+// corners lie on one line (the normal of no length).
 bool orient(const ztdGeom *g, const ztdGeoBldr::Prims &out, bool autoOrient, V3 *normal,
-            double *size, bool *reversed)
+            bool *reversed)
 {
     const int n = g->numVerts;
     *normal = newell(g->coords, n);
@@ -95,16 +96,48 @@ bool orient(const ztdGeom *g, const ztdGeoBldr::Prims &out, bool autoOrient, V3 
             *normal = {-normal->x, -normal->y, -normal->z};
         }
     }
-    *size = len(*normal);
-    return *size > 0.0;
+    return len(*normal) > 0.0;
 }
 
-// The triangles of a polygon (corner triples of the record, wound as they
-// are drawn) into out, with facet normals when `facets` (out's normals
-// then per primitive); those of no area, relative to the polygon's, are
-// dropped.
+// How far from in line the corners of a triangle seen along the
+// polygon's normal must be (its height over its longest side), as a part
+// of their largest coordinate: past what double precision tells there,
+// several times over (the splitter sees the corners in double precision
+// across the normal, and may take those within that for turning either
+// way); about a ten-millionth of a float's step there.
+const double kSeen = 1.0 / 70368744177664.0; // 2^-46
+
+// How far single precision may have moved a corner, as a part of its
+// largest coordinate: two steps of a float there.
+const double kRounded = 1.0 / 4194304.0; // 2^-22
+
+// Whether the triangle abc has area, as its own sides and corners measure
+// it (never beside the polygon's size): its corners are taken as in line,
+// or at one place, when seen along the polygon's normal n (of unit
+// length) they lie in line but for what double precision tells at their
+// coordinates, and in space they lie off that line by no more than what
+// single precision may have moved them by (a sliver stood on edge out of
+// the polygon's plane by rounding; a face that stands out of it further
+// keeps its triangles). Sets *normal to twice its area along its normal
+// (as a -> b -> c winds).
+bool hasArea(V3 a, V3 b, V3 c, V3 n, V3 *normal)
+{
+    const V3 ab = sub(b, a), ac = sub(c, a), bc = sub(c, b);
+    *normal = cross(ab, ac);
+    const double longest = sqrt(std::max({dot(ab, ab), dot(ac, ac), dot(bc, bc)}));
+    const double most = std::max({fabs(a.x), fabs(a.y), fabs(a.z), fabs(b.x), fabs(b.y),
+                                  fabs(b.z), fabs(c.x), fabs(c.y), fabs(c.z)});
+    return !(fabs(dot(*normal, n)) <= kSeen * most * longest &&
+             len(*normal) <= kRounded * most * longest);
+}
+
+// The triangles of a polygon of the normal given (corner triples of the
+// record, wound as they are drawn) into out, with facet normals when
+// `facets` (out's normals then per primitive); those whose corners are in
+// line or at one place (hasArea()) are dropped, however small the others
+// are beside the polygon.
 void emitTriangles(ztdGeoBldr::Prims &out, const ztdGeom *g, const std::vector<int> &tris,
-                   double size, bool facets)
+                   V3 normal, bool facets)
 {
     out.type = ZTGS_TRIS;
     if (facets)
@@ -120,13 +153,14 @@ void emitTriangles(ztdGeoBldr::Prims &out, const ztdGeom *g, const std::vector<i
                                                        : 0);
         out.tex.reserve(out.tbind == ZTD_PER_VERTEX ? corners : 0);
     }
-    const double tiny = size * 1e-7;
+    const double size = len(normal);
+    const V3 unit = {normal.x / size, normal.y / size, normal.z / size};
     for (size_t k = 0; k < tris.size(); k += 3) {
-        const V3 a = v3(g->coords[tris[k]]);
-        const V3 c = cross(sub(v3(g->coords[tris[k + 1]]), a), sub(v3(g->coords[tris[k + 2]]), a));
-        const double l = len(c);
-        if (!(l > tiny))
+        V3 c;
+        if (!hasArea(v3(g->coords[tris[k]]), v3(g->coords[tris[k + 1]]),
+                     v3(g->coords[tris[k + 2]]), unit, &c))
             continue;
+        const double l = len(c);
         emitVertex(out, g, tris[k]), emitVertex(out, g, tris[k + 1]),
             emitVertex(out, g, tris[k + 2]);
         if (facets) {
@@ -179,9 +213,8 @@ int ztdGeoBldr::add(ztdGeom *g)
             emitVertex(out, g, i), emitVertex(out, g, i + 1), emitPrimitive(out, g);
     } else if (g->primtype == ZTD_POLYGON) {
         V3 normal;
-        double size;
         bool reversed;
-        if (!orient(g, out, autoOrient, &normal, &size, &reversed))
+        if (!orient(g, out, autoOrient, &normal, &reversed))
             return 0; // every vertex on one line: nothing to draw
         // Split in drawing order, then named by the record's corners.
         std::vector<V3> p(n);
@@ -198,7 +231,7 @@ int ztdGeoBldr::add(ztdGeom *g)
                 std::swap(tris[k + 1], tris[k + 2]);
         if (concave)
             g->flags |= ZTD_GEOM_CONCAVE;
-        emitTriangles(out, g, tris, size, computeNormals && out.nbind == ZTD_OFF);
+        emitTriangles(out, g, tris, normal, computeNormals && out.nbind == ZTD_OFF);
         last = ztdSplit{true, n, reversed != turned, concave, std::move(tris)};
     } else {
         return 0;
@@ -216,9 +249,8 @@ int ztdGeoBldr::addCopy(ztdGeom *g, const ztdSplit &split)
         last = split;
     Prims out = bindingsOf(g);
     V3 normal;
-    double size;
     bool reversed;
-    if (!orient(g, out, autoOrient, &normal, &size, &reversed))
+    if (!orient(g, out, autoOrient, &normal, &reversed))
         return 0;
     // The copy's triangles wind as the first's did about its own corners,
     // turned when the one winds against its corners and the other does
@@ -243,11 +275,11 @@ int ztdGeoBldr::addCopy(ztdGeom *g, const ztdSplit &split)
         if (before.type == ZTGS_TRIS && before.nbind == (facets ? ZTD_PER_PRIM : out.nbind) &&
             before.cbind == out.cbind && before.tbind == out.tbind) {
             const size_t had = before.coords.size();
-            emitTriangles(before, g, *tris, size, facets);
+            emitTriangles(before, g, *tris, normal, facets);
             return before.coords.size() > had ? 1 : 0;
         }
     }
-    emitTriangles(out, g, *tris, size, facets);
+    emitTriangles(out, g, *tris, normal, facets);
     return keep(out);
 }
 

@@ -52,7 +52,12 @@ inline double turn(const std::vector<V3> &p, int a, int b, int c, V3 normal)
 // of that (256 n log2 n), past which the corners left are fanned, and one
 // found to cross itself (two of its edges crossing, or the outline
 // winding about a point three times or more, or twice the wrong way) a
-// much smaller multiple (16 n log2 n).
+// much smaller multiple (16 n log2 n). Among the triangles may be some
+// whose corners lie in line seen along the normal but for the rounding
+// of double precision there (which may turn them either way): the
+// builder leaves out those that stand out of the polygon's plane by no
+// more than single precision's rounding of their corners, and keeps
+// every other triangle, however thin beside the polygon.
 std::vector<int> splitPolygon(const std::vector<V3> &p, V3 normal, bool &concave);
 
 } // namespace ztdu

@@ -200,7 +200,7 @@ namespace {
 // turns left whose triangle holds no other corner left, on its edges
 // included) of the smallest index; when none is left, fan what remains.
 // Convex polygons are fanned from the first corner. Triangles of no area
-// (against the polygon's) are dropped. Positions of the corners, in order.
+// are dropped. Positions of the corners, in order.
 std::vector<std::array<int, 3>> modelSplit(const std::vector<std::array<double, 3>> &p)
 {
     const int n = (int)p.size();
@@ -251,11 +251,11 @@ std::vector<std::array<int, 3>> modelSplit(const std::vector<std::array<double, 
     }
     for (size_t k = 1; k + 1 < left.size(); k++)
         tris.push_back({left[0], left[k], left[k + 1]});
-    const double size = sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    // Only triangles of no area at all are left out.
     std::vector<std::array<int, 3>> kept;
     for (const auto &t : tris) {
         const auto x = cross(sub(p[t[1]], p[t[0]]), sub(p[t[2]], p[t[0]]));
-        if (sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) > size * 1e-7)
+        if (x[0] != 0 || x[1] != 0 || x[2] != 0)
             kept.push_back(t);
     }
     return kept;
@@ -535,6 +535,119 @@ TEST(Builder, LargeConcavePolygonsSplitExactly)
         EXPECT_EQ(_ztdGetSplitCrossings(), crossings) << "taken for an outline that crosses itself";
         EXPECT_LE(tris.size(), c.ring.size() - 2);
         EXPECT_EQ(polytest::splits(took, tris, 20000, 5), "");
+    }
+}
+
+namespace {
+
+// n corners on a circle of radius r about the origin, counter-clockwise.
+polytest::Ring circle(int n, double r)
+{
+    polytest::Ring out;
+    for (int i = 0; i < n; i++)
+        out.push_back({r * cos(2 * M_PI * i / n), r * sin(2 * M_PI * i / n)});
+    return out;
+}
+
+// A square of side s whose top side carries a half-disc bump of radius r
+// at its middle, in k corners from its right end to its left.
+polytest::Ring squareWithBump(double s, double r, int k)
+{
+    polytest::Ring out = {{0, 0}, {s, 0}, {s, s}};
+    for (int i = 0; i < k; i++)
+        out.push_back({s / 2 + r * cos(M_PI * i / (k - 1)), s + r * sin(M_PI * i / (k - 1))});
+    out.push_back({0, s});
+    return out;
+}
+
+} // namespace
+
+// Outlines divided finely, whose triangles are thin beside the whole: a
+// convex outline of 30,000 corners on a circle of radius 1 and of radius
+// 1,000 (at either, single precision moves consecutive corners further
+// out of line than they turn), and a 10,000 x 10,000 square whose top side
+// carries a half-disc bump of radius 5 in 65 corners. Every triangle that
+// has area is drawn (those of a circle were dropped as small beside the
+// whole circle, and stretches of it drawn as one chord; the bump was not
+// drawn at all): none turned back, every corner a corner of a drawn
+// triangle or within four float steps of one, and the triangles' areas
+// adding up to the outline's own. Flat, the circles are their n - 2
+// triangles; tilted, runs of their corners rounded into line give
+// triangles of no area, left out.
+TEST(Builder, FinelyDividedOutlinesKeepTheirThinTriangles)
+{
+    configure();
+    const struct {
+        const char *what;
+        polytest::Ring ring;
+        bool convex;
+    } cases[] = {
+        {"30,000 corners on a circle of radius 1", circle(30000, 1), true},
+        {"30,000 corners on a circle of radius 1,000", circle(30000, 1000), true},
+        {"10,000 square with a bump of radius 5", squareWithBump(10000, 5, 65), false},
+    };
+    for (const auto &c : cases) {
+        for (const Plane *plane : {&kFlat, &kTilted}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + plane->what);
+            polytest::Ring took;
+            std::vector<polytest::Tri2> tris;
+            EXPECT_EQ(splitOn(*plane, c.ring, took, tris), 0) << "triangles turned back";
+            if (c.convex && plane == &kFlat) {
+                EXPECT_EQ(tris.size(), c.ring.size() - 2);
+            }
+            EXPECT_LE(tris.size(), c.ring.size() - 2);
+            double x0 = took[0].x, x1 = x0, y0 = took[0].y, y1 = y0, reach = 0;
+            for (const polytest::P2 &p : took) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+                y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+                for (int j = 0; j < 3; j++)
+                    reach = std::max(reach, fabs(plane->o[j] + plane->s * (p.x * plane->u[j] +
+                                                                           p.y * plane->v[j])));
+            }
+            EXPECT_NEAR(polytest::area(tris), polytest::area(took), 1e-9 * (x1 - x0) * (y1 - y0));
+            // The corners no triangle has, each within four float steps of
+            // a drawn triangle (those that meet its cell of a grid).
+            const double steps = 4 * reach / 8388608.0 / plane->s;
+            std::vector<std::pair<double, double>> drawn;
+            for (const polytest::Tri2 &t : tris)
+                for (const polytest::P2 &p : t)
+                    drawn.push_back({p.x, p.y});
+            std::sort(drawn.begin(), drawn.end());
+            const int g = 128;
+            auto cell = [&](double v, double lo, double hi) {
+                return std::min(g - 1, std::max(0, (int)((v - lo) / (hi - lo) * g)));
+            };
+            std::vector<std::vector<size_t>> grid(g * g);
+            for (size_t k = 0; k < tris.size(); k++) {
+                const polytest::Tri2 &t = tris[k];
+                for (int i = cell(std::min({t[0].x, t[1].x, t[2].x}) - steps, x0, x1);
+                     i <= cell(std::max({t[0].x, t[1].x, t[2].x}) + steps, x0, x1); i++)
+                    for (int j = cell(std::min({t[0].y, t[1].y, t[2].y}) - steps, y0, y1);
+                         j <= cell(std::max({t[0].y, t[1].y, t[2].y}) + steps, y0, y1); j++)
+                        grid[(size_t)(j * g + i)].push_back(k);
+            }
+            int off = 0;
+            double worst = 0;
+            for (const polytest::P2 &p : took) {
+                if (std::binary_search(drawn.begin(), drawn.end(), std::make_pair(p.x, p.y)))
+                    continue;
+                double d = HUGE_VAL;
+                for (size_t k : grid[(size_t)(cell(p.y, y0, y1) * g + cell(p.x, x0, x1))]) {
+                    const polytest::Tri2 &t = tris[k];
+                    const double u = polytest::cross(t[0], t[1], p),
+                                 v = polytest::cross(t[1], t[2], p),
+                                 w = polytest::cross(t[2], t[0], p);
+                    if ((u >= 0 && v >= 0 && w >= 0) || (u <= 0 && v <= 0 && w <= 0))
+                        d = 0;
+                    for (int e = 0; e < 3 && d > 0; e++)
+                        d = std::min(d, polytest::distance(p, t[(size_t)e], t[(size_t)(e + 1) % 3]));
+                }
+                off += d > steps;
+                worst = std::max(worst, std::min(d, 1e30) / steps * 4);
+            }
+            EXPECT_EQ(off, 0) << "corners off the drawn surface, the furthest by " << worst
+                              << " float steps";
+        }
     }
 }
 
