@@ -560,13 +560,27 @@ polytest::Ring squareWithBump(double s, double r, int k)
     return out;
 }
 
+// A half ring between radii r and r - w, each side an arc of n corners:
+// concave, so split by ear clipping.
+polytest::Ring halfRing(int n, double r, double w)
+{
+    polytest::Ring out;
+    for (int i = 0; i < n; i++)
+        out.push_back({r * cos(M_PI * i / (n - 1)), r * sin(M_PI * i / (n - 1))});
+    for (int i = n - 1; i >= 0; i--)
+        out.push_back({(r - w) * cos(M_PI * i / (n - 1)), (r - w) * sin(M_PI * i / (n - 1))});
+    return out;
+}
+
 } // namespace
 
 // Outlines divided finely, whose triangles are thin beside the whole: a
 // convex outline of 30,000 corners on a circle of radius 1 and of radius
 // 1,000 (at either, single precision moves consecutive corners further
 // out of line than they turn), and a 10,000 x 10,000 square whose top side
-// carries a half-disc bump of radius 5 in 65 corners. Every triangle that
+// carries a half-disc bump of radius 5 in 65 corners; and, concave and
+// fine all along, a half ring of width 1 on a radius of 1,000. Every
+// triangle that
 // has area is drawn (those of a circle were dropped as small beside the
 // whole circle, and stretches of it drawn as one chord; the bump was not
 // drawn at all): none turned back, every corner a corner of a drawn
@@ -585,6 +599,8 @@ TEST(Builder, FinelyDividedOutlinesKeepTheirThinTriangles)
         {"30,000 corners on a circle of radius 1", circle(30000, 1), true},
         {"30,000 corners on a circle of radius 1,000", circle(30000, 1000), true},
         {"10,000 square with a bump of radius 5", squareWithBump(10000, 5, 65), false},
+        {"half ring of radius 1,000 and width 1, 2 x 10,000 corners", halfRing(10000, 1000, 1),
+         false},
     };
     for (const auto &c : cases) {
         for (const Plane *plane : {&kFlat, &kTilted}) {
