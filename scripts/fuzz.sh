@@ -270,14 +270,19 @@ check_seeds() {
   fi
 }
 
+# Ends the script, naming the targets, unless $1 is one.
+require_target() {
+  case " ${targets[*]} " in
+    *" $1 "*) ;;
+    *) echo "fuzz.sh: unknown target '$1' (${targets[*]})" >&2; exit 2 ;;
+  esac
+}
+
 if [ "${1:-}" = --seeds ]; then
   shift
   status=0
   for t in "${@:-${targets[@]}}"; do
-    case " ${targets[*]} " in
-      *" $t "*) ;;
-      *) echo "fuzz.sh: unknown target '$t' (${targets[*]})" >&2; exit 2 ;;
-    esac
+    require_target "$t"
     write_seeds "$t"
     check_seeds "$t" || status=1
   done
@@ -287,11 +292,7 @@ fi
 target=rgbimage
 case "${1:-}" in
   ''|[0-9]*) ;;
-  *)
-    case " ${targets[*]} " in
-      *" $1 "*) target=$1; shift ;;
-      *) echo "fuzz.sh: unknown target '$1' (${targets[*]})" >&2; exit 2 ;;
-    esac ;;
+  *) require_target "$1"; target=$1; shift ;;
 esac
 seconds=${1:-120}
 shift || true

@@ -89,7 +89,9 @@ bool readField(const char *s, const char *end, int count, bool precise, double *
 }
 
 // Whether [s, end) ends in an extension a load can be named by: a '.'
-// after the last '/', followed by letters, digits and '_' only.
+// after the last '/', followed by letters, digits and '_' only, the rule
+// of ztdLoadFile's extensionOf (support/dbutil/loadfile.cpp), which the
+// parsers do without so that they build alone for the fuzzer.
 bool hasExtension(const char *s, const char *end)
 {
     const char *p = end;
