@@ -15,6 +15,8 @@
 #include <ztWSConnection.h>
 #include <ztWindow.h>
 
+#include "libqv/state/glnames.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glx.h>
@@ -216,8 +218,6 @@ void makeGlyphs(Display *dsp, const XFontStruct *font)
 
 /* ---------------- the font's lists in each name space ---------------- */
 
-const unsigned int deadMark = 0xffffffffu; // the high word of an entry the name space gave up
-
 // The GL name space of the current context, or NULL when there is no
 // context or the library cannot tell its name space: the current window's
 // context and graphics state are not the ones current (a context the
@@ -253,10 +253,9 @@ unsigned int listsHere(const XFontStruct *made, Display *madeDsp)
         return 0;
     if (fontId == 0)
         fontId = _ztNewId(NULL, NULL);
-    const uint64_t e = (uint64_t)(uintptr_t)ns->dlNames->get(fontId - ZT_FIRST_GL_ID);
-    const unsigned int serial = (unsigned int)(e >> 32);
-    unsigned int base = serial == deadMark ? 0 : (unsigned int)e;
-    if (serial == fontSerial)
+    const void *e = ns->dlNames->get(fontId - ZT_FIRST_GL_ID);
+    unsigned int base = qvGLNames::isDead(e) ? 0 : qvGLNames::nameOf(e);
+    if ((unsigned int)((uint64_t)(uintptr_t)e >> 32) == fontSerial)
         return base;
 
     Display *dsp = glXGetCurrentDisplay();
@@ -314,7 +313,7 @@ extern "C" unsigned int _ztMakeRasterFont(const char *name)
     // Strings collected with the font in use are drawn before it goes.
     _ztFlushStrings();
     memcpy(ofontName, name, length + 1);
-    fontSerial = fontSerial + 1 == deadMark ? 1 : fontSerial + 1;
+    fontSerial = fontSerial + 1 == qvGLNames::deadMark ? 1 : fontSerial + 1;
     makeGlyphs(dsp, font);
     // Every other name space makes the new font's lists when it next draws
     // a string (or asks for the font).
