@@ -248,7 +248,8 @@ int ztTexture::qv_format(int dirty, int level)
     qvBusy |= 0x1; // a detail texture that leads back here is not formatted again
     qv_define(level);
     qvBusy &= ~0x1;
-    // OpenGL now holds the texture as it is: clean for this context.
+    // OpenGL now holds the texture as it is: clean for every context of
+    // the name space.
     _ztSharedDirtCheck(glId, changeCount);
     return 0;
 }
