@@ -65,7 +65,8 @@
 # for the others), since libFuzzer cuts a longer one and the cut file may
 # never reach past its header: a run whose seeds do not fails before it
 # builds anything, and says how many seeds it has and, at the end, how
-# many of them libFuzzer kept.
+# many of them libFuzzer kept (or the finding that stopped it before it
+# had run them all).
 #
 #   bash scripts/fuzz.sh --seeds [target...]
 # writes and checks the seeds of the targets named (every target when none)
@@ -434,7 +435,13 @@ status=${PIPESTATUS[0]}
 set -e
 kept=$(sed -n 's/.*INITED.* corp: \([0-9]*\)\/.*/\1/p' "$log" | head -n 1)
 seedcount=$(find "$seeds" -maxdepth 1 -type f | wc -l)
-if [ -z "$kept" ]; then
+# A finding in the first pass, over the seeds and the inputs of earlier
+# runs, ends the run before libFuzzer says what it kept.
+finding=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | head -n 1)
+if [ -z "$kept" ] && [ -n "$finding" ]; then
+  echo "fuzz.sh: $target: libFuzzer stopped on one of its seeds or of the inputs of earlier" \
+       "runs, written to $finding"
+elif [ -z "$kept" ]; then
   echo "fuzz.sh: $target: libFuzzer did not start on its seeds"
 elif [ "$units" -eq 0 ]; then
   echo "fuzz.sh: $target: libFuzzer kept $kept of the $seedcount seeds"
