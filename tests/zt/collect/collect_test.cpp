@@ -323,8 +323,9 @@ TEST(Collect, ALateFrameMissesOnce)
             duringDraw = nullptr;
             return pipe->zt_getAfterSwap() - before;
         };
-        // On to the end of a period, so that the rate holds in every frame
-        // counted: the frame drawn after that end opens the first period.
+        // On past two ends of periods, so that the rate holds in every
+        // frame counted: the frame drawn after the second end opens the
+        // first period counted.
         const int start = fs->avg.numUpdates;
         double first = 0.0;
         for (int i = 0; fs->avg.numUpdates < start + 2 && i < 100; i++)
