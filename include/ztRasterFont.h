@@ -5,9 +5,19 @@
  * makes the default font (12-pixel bold Courier), and drawing a string
  * makes it when no font exists yet.
  *
- * 256 lists are reserved from ztFontBase: the list at offset c draws
- * character c for c from 32 to 128, the others are empty, so that no byte
- * of a string ever calls a list that is not the font's.
+ * The font is one for the process, and every GL context draws its text:
+ * each context, or each share group of contexts, holds lists of the font
+ * of its own, made when its set-up or its first string asks for them
+ * (and made again there after a font of another name replaced the font),
+ * kept while a context of the group lives, and only its own lists are
+ * called. A context whose lists cannot be made (none left, the X font
+ * missing at its display), or one the library cannot tell the share
+ * group of (made current by the application itself), draws the same
+ * glyphs as bitmaps, without lists.
+ *
+ * 256 lists are reserved from a context's first: the list at offset c
+ * draws character c for c from 32 to 128, the others are empty, so that
+ * no byte of a string ever calls a list that is not the font's.
  *
  * Strings drawn between _ztBeginStrings and _ztEndStrings are collected
  * and drawn together, from a texture of the same glyphs, as a few
@@ -31,13 +41,19 @@
 
 ZT_EXTERN_C_BEGIN
 
-/* The first of the font's lists; 0 while no font is made. */
+/* The first of the font's lists in the context where _ztMakeRasterFont
+ * last answered (its answer); 0 while no font is made. Other contexts
+ * have their own first lists, which strings use. */
 extern ZTDLLEXPORT unsigned int ztFontBase;
 
 /* Makes the font of the X font `name` (NULL: the default font) when the
- * name differs from the last one made, in the current GL context: answers
- * ztFontBase, or 0 with a warning when the font cannot be made (the font
- * made before stays in use). */
+ * name differs from the last one made, and its lists in the current GL
+ * context (or its share group) when they have none of it yet: answers
+ * the first of those lists, also kept in ztFontBase. A font the X server
+ * lacks is refused with a warning and 0 (the font made before stays in
+ * use). 0 also when the current context can have no lists of the font
+ * (a warning when none are left) or is not one the library knows; strings
+ * are then drawn there without lists. */
 extern ZTDLLEXPORT unsigned int _ztMakeRasterFont(const char *name);
 /* Sets the GL raster position. */
 extern ZTDLLEXPORT void _ztCharPos(float x, float y, float z);

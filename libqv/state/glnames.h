@@ -3,7 +3,8 @@
 // compiled list, a display list's GL list). Each name space keeps, per
 // id, a texture-name entry and a display-list-name entry; the GL name
 // sits in the low 32 bits of an entry (a texture-name entry keeps its
-// target above it).
+// target above it, and the raster font's entry, the first of its lists,
+// the serial of the font they hold).
 //
 // The objects are deleted at once in the name space of the context
 // current then; in every other name space the entries are marked dead

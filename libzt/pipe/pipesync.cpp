@@ -8,6 +8,7 @@
 #include <ztPipe.h>
 #include <ztPipeWindow.h>
 #include <ztShims.h>
+#include <ztWSConnection.h>
 #include <ztWindow.h>
 
 #include "libqv/runtime/envread.h"
@@ -117,8 +118,12 @@ void ztPipe::zt_syncDraw(int start, int flag)
 {
     const double t = ztGetTime();
 
-    // The statistics overlays asked for in this frame.
+    // The statistics overlays asked for in this frame, each drawn into its
+    // channel's window; the window current before them is current after.
+    ztWindow *const current = ztCurWindow;
     forEachWindowChannel(this, true, [](ztChannel *chan) { chan->zt_drawDrawStats(); });
+    if (ztCurWindow != current && current != NULL && current->isOpen())
+        current->qv_select();
 
     // The phase wait, from the count at which the frame began.
     if (start != 0 && glXGetCurrentContext() && videoSync()) {

@@ -1,9 +1,21 @@
 // The raster font of the statistics display: the character lists of an X
 // font made with glXUseXFont, and the string drawing that calls them; and
 // strings collected and drawn together from a texture of the same glyphs.
+//
+// The font is one for the process; its lists are made in every GL name
+// space (a context, or the contexts of a share group) that draws with it,
+// and kept there as the name space keeps the lists of a geometry set: in
+// its table of display-list names, under a GL id of the font's own. A
+// context the library cannot tell the name space of draws the font's
+// glyphs as bitmaps, without lists.
 #include <ztRasterFont.h>
+#include <ztList.h>
 #include <ztNotify.h>
+#include <ztState.h>
 #include <ztWSConnection.h>
+#include <ztWindow.h>
+
+#include "libqv/state/glnames.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -11,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <vector>
@@ -27,8 +40,15 @@ constexpr int numChars = 97;
 const char *const dftFontName = "-*-courier-bold-r-normal--12-*-*-*-m-70-iso8859-1";
 // The name of the X font last made into the font.
 char ofontName[256] = "";
-// The context the font's lists were made in.
-GLXContext fontContext = NULL;
+// Changes with every font made (0: none made yet), so that a name space
+// that holds the lists of an earlier font makes them again.
+unsigned int fontSerial = 0;
+// The GL id under which each name space keeps the font's lists: the entry
+// holds the first list in its low 32 bits and the serial of the font they
+// hold above them; a first list of 0 means the name space cannot have the
+// font's lists (none left, or the X font missing at its display) and
+// draws without them.
+int fontId = 0;
 
 // Whether character c of a one-byte font has no pixels (a space, or a
 // character the font lacks); *advance is how far it moves the pen.
@@ -79,22 +99,26 @@ void makeCharLists(const XFontStruct *font, unsigned int base)
 
 /* ---------------- the glyphs as images ---------------- */
 
-// What the list of a character draws: a bitmap placed from the raster
-// position (its lower left corner `left` pixels right of and `bottom`
-// pixels above it, as the GL rounds), then the pen's advance. Of the
-// bitmap only its ink is kept: the box of its set pixels, `inkX` and
-// `inkY` from the bitmap's corner.
+// What the list of a character draws: a bitmap of `width` x `height`
+// pixels placed from the raster position (its lower left corner `left`
+// pixels right of and `bottom` pixels above it, as the GL rounds), then
+// the pen's advance. The bitmap is kept as the GL takes it (`packed`),
+// and its ink apart: the box of its set pixels, `inkX` and `inkY` from the
+// bitmap's corner.
 struct Glyph {
     int left = 0, bottom = 0;
+    int width = 0, height = 0; // 0: a blank character, which only advances
     int advance = 0;
     int inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
-    size_t bits = 0; // first byte of the ink in Glyphs::bits, bottom row first
+    size_t bits = 0;   // first byte of the ink in Glyphs::bits, bottom row first
+    size_t packed = 0; // first byte of the bitmap in Glyphs::packed
 };
 
 struct Glyphs {
     bool made = false;
     Glyph glyph[fontLists];
-    std::vector<unsigned char> bits; // 0 or 255 a pixel
+    std::vector<unsigned char> bits;   // 0 or 255 a pixel
+    std::vector<unsigned char> packed; // a bit a pixel, rows from the bottom, whole bytes a row
 };
 
 // The glyphs of the font in use, drawn by the X server from the same X
@@ -156,6 +180,18 @@ void makeGlyphs(Display *dsp, const XFontStruct *font)
         const int w = cellWidth[c], h = cellHeight[c];
         // Rows counted from the bottom of the cell.
         auto set = [&](int col, int row) { return XGetPixel(img, cellX[c] + col, h - 1 - row) != 0; };
+        if (w == 0)
+            continue;
+        g.width = w;
+        g.height = h;
+        g.packed = glyphs.packed.size();
+        const size_t rowBytes = (size_t)(w + 7) / 8;
+        glyphs.packed.resize(g.packed + rowBytes * (size_t)h, 0);
+        for (int row = 0; row < h; row++)
+            for (int col = 0; col < w; col++)
+                if (set(col, row))
+                    glyphs.packed[g.packed + (size_t)row * rowBytes + (size_t)col / 8] |=
+                        (unsigned char)(0x80u >> (col % 8));
         int x0 = w, y0 = h, x1 = 0, y1 = 0;
         for (int row = 0; row < h; row++)
             for (int col = 0; col < w; col++)
@@ -180,6 +216,76 @@ void makeGlyphs(Display *dsp, const XFontStruct *font)
     glyphs.made = true;
 }
 
+/* ---------------- the font's lists in each name space ---------------- */
+
+// The GL name space of the current context, or NULL when there is no
+// context or the library cannot tell its name space: the current window's
+// context and graphics state are not the ones current (a context the
+// application made current itself), or there is no graphics state.
+_ztGLNameSpace *currentNames()
+{
+    const GLXContext cxt = glXGetCurrentContext();
+    _ztGLNameSpace *ns = ztCurGLNames;
+    if (cxt == NULL || ztCurState == NULL || ns == NULL || ns->dlNames == NULL)
+        return NULL;
+    if (ztCurWindow != NULL &&
+        (ztCurWindow->getGLCxt() != cxt || ztCurWindow->getCurState() != ztCurState))
+        return NULL;
+    return ns;
+}
+
+void setEntry(_ztGLNameSpace *ns, unsigned int base)
+{
+    ns->dlNames->set(fontId - ZT_FIRST_GL_ID,
+                     (void *)(uintptr_t)((uint64_t)fontSerial << 32 | base));
+}
+
+// The first of the font's lists in the current name space, made there
+// when it holds none of this font's yet (from `made`, the X font just
+// loaded at display `madeDsp`, or the font's X font loaded at the
+// context's display); the block of an earlier font is made again in
+// place. 0 when the name space has no lists of the font: it cannot have
+// them, or it is not known.
+unsigned int listsHere(const XFontStruct *made, Display *madeDsp)
+{
+    _ztGLNameSpace *ns = currentNames();
+    if (ns == NULL || fontSerial == 0)
+        return 0;
+    if (fontId == 0)
+        fontId = _ztNewId(NULL, NULL);
+    const void *e = ns->dlNames->get(fontId - ZT_FIRST_GL_ID);
+    unsigned int base = qvGLNames::isDead(e) ? 0 : qvGLNames::nameOf(e);
+    if ((unsigned int)((uint64_t)(uintptr_t)e >> 32) == fontSerial)
+        return base;
+
+    Display *dsp = glXGetCurrentDisplay();
+    const XFontStruct *font = made != NULL && madeDsp == dsp ? made : NULL;
+    XFontStruct *loaded = NULL;
+    if (font == NULL && dsp != NULL)
+        font = loaded = XLoadQueryFont(dsp, ofontName);
+    if (font == NULL) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE,
+                 "_ztMakeRasterFont - couldn't find font %s at display %s.\n", ofontName,
+                 dsp ? DisplayString(dsp) : "");
+        if (base != 0)
+            glDeleteLists(base, fontLists);
+        setEntry(ns, 0);
+        return 0;
+    }
+    if (base == 0)
+        base = glGenLists(fontLists);
+    if (base == 0) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "_ztMakeRasterFont - out of display lists for %s.\n",
+                 ofontName);
+    } else {
+        makeCharLists(font, base);
+    }
+    if (loaded != NULL)
+        XFreeFont(dsp, loaded);
+    setEntry(ns, base);
+    return base;
+}
+
 } // namespace
 
 extern "C" unsigned int _ztMakeRasterFont(const char *name)
@@ -187,8 +293,9 @@ extern "C" unsigned int _ztMakeRasterFont(const char *name)
     Display *dsp = ztGetCurWSConnection();
     if (name == NULL)
         name = dftFontName;
-    if (strcmp(name, ofontName) == 0)
-        return ztFontBase;
+    // The font in use: its lists in the current context.
+    if (fontSerial != 0 && strcmp(name, ofontName) == 0)
+        return ztFontBase = listsHere(NULL, NULL);
     const size_t length = strlen(name);
     if (length >= sizeof ofontName) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
@@ -206,21 +313,11 @@ extern "C" unsigned int _ztMakeRasterFont(const char *name)
     // Strings collected with the font in use are drawn before it goes.
     _ztFlushStrings();
     memcpy(ofontName, name, length + 1);
-    // The lists of the font this one replaces go back when they are the
-    // current context's.
-    if (ztFontBase != 0 && fontContext != NULL && fontContext == glXGetCurrentContext())
-        glDeleteLists(ztFontBase, fontLists);
-    fontContext = glXGetCurrentContext();
-    ztFontBase = glGenLists(fontLists);
-    if (ztFontBase == 0) {
-        glyphs = Glyphs();
-        XFreeFont(dsp, font);
-        ztNotify(ZT_NFY_WARN, ZT_NFY_RESOURCE, "_ztMakeRasterFont - out of display lists for %s.\n",
-                 name);
-        return 0;
-    }
-    makeCharLists(font, ztFontBase);
+    fontSerial = fontSerial + 1 == qvGLNames::deadMark ? 1 : fontSerial + 1;
     makeGlyphs(dsp, font);
+    // Every other name space makes the new font's lists when it next draws
+    // a string (or asks for the font).
+    ztFontBase = listsHere(font, dsp);
     // The lists and the glyphs hold the bitmaps: the X font is no longer
     // needed.
     XFreeFont(dsp, font);
@@ -231,14 +328,41 @@ extern "C" void _ztCharPos(float x, float y, float z) { glRasterPos3f(x, y, z); 
 
 namespace {
 
-bool haveFont() { return ztFontBase != 0 || _ztMakeRasterFont(NULL) != 0; }
+bool haveFont() { return fontSerial != 0 || (_ztMakeRasterFont(NULL), fontSerial != 0); }
 
-void callChars(const char *string)
+// Draws the string at the raster position: with one call of the font's
+// lists of the current name space, or, where there are none, from the
+// bitmaps of the glyphs (nothing for a two-byte font).
+void drawChars(const char *string)
 {
-    glPushAttrib(GL_LIST_BIT);
-    glListBase(ztFontBase);
-    glCallLists((GLsizei)strlen(string), GL_UNSIGNED_BYTE, string);
-    glPopAttrib();
+    if (const unsigned int base = listsHere(NULL, NULL)) {
+        glPushAttrib(GL_LIST_BIT);
+        glListBase(base);
+        glCallLists((GLsizei)strlen(string), GL_UNSIGNED_BYTE, string);
+        glPopAttrib();
+        return;
+    }
+    if (!glyphs.made)
+        return;
+    static const GLubyte unset[4] = {0, 0, 0, 0};
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    for (const unsigned char *s = reinterpret_cast<const unsigned char *>(string); *s; s++) {
+        if (*s < firstChar || *s >= firstChar + numChars)
+            continue; // no list draws these
+        const Glyph &g = glyphs.glyph[*s];
+        if (g.width > 0)
+            glBitmap(g.width, g.height, (GLfloat)-g.left, (GLfloat)-g.bottom, (GLfloat)g.advance,
+                     0.0f, glyphs.packed.data() + g.packed);
+        else if (g.advance != 0)
+            glBitmap(1, 1, 0.0f, 0.0f, (GLfloat)g.advance, 0.0f, unset);
+    }
+    glPopClientAttrib();
 }
 
 /* ---------------- strings collected ---------------- */
@@ -269,9 +393,6 @@ struct Batch {
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
     GLint maxViewport[2] = {0, 0};
     GLint maxRows = 0; // the most rows a texture of the layer can have
-    // The context the collecting began in (asking the GL for the current
-    // one costs a system call, too much once a string).
-    GLXContext context = NULL;
 };
 
 Batch batch;
@@ -299,9 +420,8 @@ bool plainState()
 // as its lists would draw it. False when the lists must draw it.
 bool collectString(const char *string)
 {
-    // A font made since the collecting began may have no glyph images, or
-    // lists in another context.
-    if (!glyphs.made || fontContext != batch.context)
+    // A font made since the collecting began may have no glyph images.
+    if (!glyphs.made)
         return false;
     GLfloat pos[4], colour[4];
     GLboolean valid = GL_FALSE;
@@ -393,7 +513,7 @@ extern "C" void _ztDrawString(const char *string)
     if (batch.collect && collectString(string))
         return;
     _ztFlushStrings();
-    callChars(string);
+    drawChars(string);
 }
 
 extern "C" void _ztDrawStringPos(const char *string, float x, float y, float z)
@@ -404,7 +524,7 @@ extern "C" void _ztDrawStringPos(const char *string, float x, float y, float z)
     if (batch.collect && collectString(string))
         return;
     _ztFlushStrings();
-    callChars(string);
+    drawChars(string);
 }
 
 extern "C" int _ztCollectStringPos(const char *string, float x, float y, float z)
@@ -420,9 +540,7 @@ extern "C" int _ztCollectStringPos(const char *string, float x, float y, float z
 extern "C" int _ztBeginStrings(void)
 {
     _ztFlushStrings();
-    batch.context = glXGetCurrentContext();
-    batch.collect = haveFont() && glyphs.made && fontContext != NULL &&
-                    fontContext == batch.context && plainState();
+    batch.collect = haveFont() && glyphs.made && plainState();
     if (batch.collect && batch.maxViewport[0] == 0) {
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, batch.maxViewport);
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &batch.maxRows);

@@ -7,6 +7,7 @@
 #include <ztFrameStats.h>
 #include <ztNotify.h>
 #include <ztPipe.h>
+#include <ztPipeWindow.h>
 #include <ztArena.h>
 
 #include "channel/chan.h"
@@ -107,8 +108,15 @@ void ztChannel::zt_drawDrawStats()
         return;
     }
     ztUpdatable *fs = _ztChanAppOrCurrent(statsToDraw);
-    if (fs && fs->isOfType(ztFrameStats::getClassType()))
-        static_cast<ztFrameStats *>(fs)->zt_drawChannel(this);
+    if (fs == NULL || !fs->isOfType(ztFrameStats::getClassType()))
+        return;
+    // The overlay goes into the channel's own window, whatever window the
+    // frame drew last; a window that is not open gets none.
+    ztPipeWindow *pwin = nb_getPWin();
+    if (pwin == NULL || !pwin->zt_isOpen())
+        return;
+    pwin->nb_select();
+    static_cast<ztFrameStats *>(fs)->zt_drawChannel(this);
 }
 
 /* ---------------- the upstream buffer ---------------- */

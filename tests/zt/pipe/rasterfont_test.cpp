@@ -30,17 +30,8 @@ void expectNoGLError(const char *what) {
     EXPECT_EQ(e, (GLenum)GL_NO_ERROR) << what << ": GL error 0x" << std::hex << e;
 }
 
-// An open pipe window of W x H whose context draws in window pixels.
-ztPipeWindow *openWindow() {
-    ztPipe *pipe = ztGetPipe(0);
-    ztPipeWindow *pw = ztNewPWin(pipe);
-    ztPWinName(pw, "zt-rasterfont");
-    ztPWinOriginSize(pw, 0, 0, W, H);
-    ztOpenPWin(pw);
-    if (ztIsPWinOpen(pw) != 1)
-        return NULL;
-    expectNoGLError("open");
-    ztSelectPWin(pw);
+// The current context draws in window pixels of a W x H window.
+void drawInPixels() {
     glViewport(0, 0, W, H);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -51,6 +42,21 @@ ztPipeWindow *openWindow() {
                        GL_ALPHA_TEST, GL_SCISSOR_TEST, GL_CULL_FACE})
         glDisable(cap);
     expectNoGLError("window set-up");
+}
+
+// A pipe window of W x H, `y` pixels down the screen, opened and made
+// current, drawing in window pixels.
+ztPipeWindow *openWindow(int y = 0) {
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinName(pw, "zt-rasterfont");
+    ztPWinOriginSize(pw, 0, y, W, H);
+    ztOpenPWin(pw);
+    if (ztIsPWinOpen(pw) != 1)
+        return NULL;
+    expectNoGLError("open");
+    ztSelectPWin(pw);
+    drawInPixels();
     return pw;
 }
 
@@ -415,4 +421,166 @@ TEST(RasterFont, CoveredStrings) {
     EXPECT_EQ(_ztStringsCovered(x0, y0, x1, y1, red), 0) << "drawn";
     _ztEndStrings();
     expectNoGLError("covered");
+}
+
+namespace {
+
+// `n` display lists of the application's own in the current context,
+// each of which would light the whole window.
+void makeOwnLists(int n)
+{
+    const GLuint first = glGenLists(n);
+    for (int i = 0; i < n; i++) {
+        glNewList(first + (GLuint)i, GL_COMPILE);
+        glRecti(0, 0, W, H);
+        glEndList();
+    }
+    expectNoGLError("the application's lists");
+}
+
+// A context of the application's own, sharing nothing, on the current
+// window's drawable, made current and drawing in window pixels.
+void makeOwnContextCurrent()
+{
+    Display *dsp = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    // The configuration of the window's visual.
+    XWindowAttributes wa;
+    ASSERT_NE(XGetWindowAttributes(dsp, drawable, &wa), 0);
+    int n = 0;
+    GLXFBConfig *configs = glXGetFBConfigs(dsp, DefaultScreen(dsp), &n);
+    GLXFBConfig config = NULL;
+    for (int i = 0; i < n && config == NULL; i++) {
+        int visual = 0;
+        glXGetFBConfigAttrib(dsp, configs[i], GLX_VISUAL_ID, &visual);
+        if ((VisualID)visual == XVisualIDFromVisual(wa.visual))
+            config = configs[i];
+    }
+    XFree(configs);
+    ASSERT_NE(config, nullptr);
+    const GLXContext own = glXCreateNewContext(dsp, config, GLX_RGBA_TYPE, NULL, True);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(glXMakeCurrent(dsp, drawable, own));
+    drawInPixels();
+}
+
+} // namespace
+
+// Every context draws the font's text, with lists of its own or of its
+// share group, or without lists, and never calls lists of another
+// context: in each window set-up a string lights the pixels it lights in
+// the window where the font was made, from the lists and collected alike,
+// though the application made lists of its own there; and so does a font
+// of a new name, in contexts that held the font it replaced. A share
+// group holds one copy of the font's lists, kept when the window that
+// made them closes.
+TEST(RasterFont, EveryContextDrawsTheFontsText) {
+    zttest::startLibrary();
+    ztPipeWindow *home = openWindow();
+    ASSERT_NE(home, nullptr);
+    makeOwnLists(200);
+    const unsigned int homeBase = _ztMakeRasterFont(NULL);
+    ASSERT_NE(homeBase, 0u);
+
+    // The window set-ups, each made current, drawing in window pixels,
+    // with the application's lists.
+    struct Setup {
+        const char *what;
+        ztPipeWindow *pw = NULL;
+        bool ownContext = false;
+        unsigned int base = 0; // the font's first list there, when it shares home's or its group's
+    };
+    std::vector<Setup> setups;
+    int y = 0;
+    auto next = [&](const char *what, ztPipeWindow *shareWith) {
+        ztPipeWindow *pw = ztNewPWin(ztGetPipe(0));
+        ztPWinName(pw, what);
+        ztPWinOriginSize(pw, 0, y += 40, W, H);
+        if (shareWith)
+            ztAttachPWin(shareWith, pw);
+        ztOpenPWin(pw);
+        EXPECT_EQ(ztIsPWinOpen(pw), 1) << what;
+        ztSelectPWin(pw);
+        drawInPixels();
+        return pw;
+    };
+    {
+        Setup s{"an unshared window"};
+        s.pw = next(s.what, NULL);
+        makeOwnLists(200);
+        setups.push_back(s);
+    }
+    {
+        Setup s{"a window sharing the font's window's lists"};
+        s.pw = next(s.what, home);
+        EXPECT_TRUE(glIsList(homeBase + 'A')) << s.what << ": the lists are shared";
+        s.base = homeBase;
+        makeOwnLists(200);
+        setups.push_back(s);
+    }
+    {
+        Setup s{"the window left of a share group whose first closed"};
+        ztPipeWindow *first = next("the first of a share group", NULL);
+        const unsigned int groupBase = _ztMakeRasterFont(NULL);
+        s.pw = next(s.what, first);
+        ztClosePWin(first);
+        ztSelectPWin(s.pw);
+        EXPECT_TRUE(glIsList(groupBase + 'A')) << s.what << ": the group keeps the lists";
+        s.base = groupBase;
+        makeOwnLists(200);
+        setups.push_back(s);
+    }
+    {
+        Setup s{"a window closed and opened again"};
+        s.pw = next(s.what, NULL);
+        ztClosePWin(s.pw);
+        ztOpenPWin(s.pw);
+        ASSERT_EQ(ztIsPWinOpen(s.pw), 1) << s.what;
+        ztSelectPWin(s.pw);
+        drawInPixels();
+        makeOwnLists(200);
+        setups.push_back(s);
+    }
+    {
+        Setup s{"a context the application made current itself"};
+        s.pw = next(s.what, NULL);
+        s.ownContext = true;
+        makeOwnContextCurrent();
+        makeOwnLists(200);
+        setups.push_back(s);
+    }
+    auto makeCurrent = [](const Setup &s) {
+        ztSelectPWin(s.pw);
+        if (s.ownContext)
+            makeOwnContextCurrent();
+    };
+
+    const std::string all = " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                            "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+    const std::vector<Text> texts = {{"Hi", 3.0f, 7.0f, {255, 255, 255}},
+                                     {all.c_str(), 20.0f, 10.5f, {0, 143, 175}}};
+    for (const char *font : {defaultFont, "fixed", defaultFont}) {
+        ztSelectPWin(home);
+        ASSERT_NE(_ztMakeRasterFont(font), 0u) << font;
+        const Picture lists = draw(texts, false), collected = draw(texts, true);
+        ASSERT_GT(lit(lists), 60) << font;
+        ASSERT_EQ(lists.rgb, collected.rgb) << font;
+        for (const Setup &s : setups) {
+            const std::string what = std::string(font) + ", " + s.what;
+            makeCurrent(s);
+            for (bool collect : {false, true}) {
+                const Picture p = draw(texts, collect);
+                int differ = 0;
+                for (size_t i = 0; i < p.rgb.size(); i++)
+                    differ += p.rgb[i] != lists.rgb[i];
+                EXPECT_EQ(differ, 0) << what << (collect ? ", collected" : ", from the lists");
+                for (int k = 0; k < 3; k++)
+                    EXPECT_EQ(p.raster[k], lists.raster[k]) << what << ", raster " << k;
+            }
+            if (s.base != 0) {
+                EXPECT_EQ(_ztMakeRasterFont(font), s.base) << what << ": one copy in the group";
+            }
+            expectNoGLError(what.c_str());
+        }
+    }
 }
