@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "multiwin.h"
+
+#include "support/notifycapture.h"
+
+#include <GL/gl.h>
+
+namespace multiwin {
+
+const Setup kAlone = {"one window alone", 1, false, -1, -1};
+
+const std::vector<Setup> kSetups = {
+    {"two windows", 2, false, -1, -1},
+    {"three windows", 3, false, -1, -1},
+    {"two sharing windows", 2, true, -1, -1},
+    {"three sharing windows", 3, true, -1, -1},
+    {"a third window opened late", 3, false, 2, -1},
+    {"a third sharing window opened late", 3, true, 2, -1},
+    {"a second window reopened", 2, false, -1, 1},
+    {"a second sharing window reopened", 2, true, -1, 1},
+};
+
+void defaultView(ztChannel *chan)
+{
+    ztChanNearFar(chan, 1, 100);
+    ztMakePerspChan(chan, -0.5f, 0.5f, -0.375f, 0.375f);
+    ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+}
+
+void startLibrary()
+{
+    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+    ASSERT_EQ(ztInit(), 1);
+    ASSERT_EQ(ztConfig(), 1);
+}
+
+Rig::Rig(const Setup &setup, ztScene *scene, int width, int height,
+         const std::function<void(ztChannel *)> &view)
+    : set(setup), w(width), h(height)
+{
+    ztPipe *pipe = ztGetPipe(0);
+    for (int i = 0; i < set.windows; i++) {
+        ztPipeWindow *pw = ztNewPWin(pipe);
+        ztPWinName(pw, ("zt-multiwin-" + std::to_string(i)).c_str());
+        // Side by side with a gap, so that no window hides another.
+        ztPWinOriginSize(pw, i * (w + 16), 0, w, h);
+        if (set.share && i > 0)
+            ztPWinType(pw, ZTPWIN_TYPE_SHARE);
+        ztChannel *chan = ztNewChan(pipe);
+        ztAddChan(pw, chan);
+        view(chan);
+        ztChanScene(chan, scene);
+        wins.push_back(pw);
+        chans.push_back(chan);
+    }
+    for (int i = 0; i < set.windows; i++)
+        if (i != set.late)
+            ztOpenPWin(wins[(size_t)i]);
+}
+
+Rig::~Rig()
+{
+    for (ztChannel *c : chans) {
+        ztChanScene(c, NULL);
+        ztDelete(c);
+    }
+    for (ztPipeWindow *pw : wins) {
+        ztClosePWin(pw);
+        ztDelete(pw);
+    }
+}
+
+void Rig::frames(int n)
+{
+    for (int i = 0; i < n; i++)
+        ztFrame();
+}
+
+void Rig::events()
+{
+    if (set.late >= 0)
+        ztOpenPWin(wins[(size_t)set.late]);
+    if (set.reopen >= 0) {
+        ztClosePWin(wins[(size_t)set.reopen]);
+        ztFrame();
+        ztOpenPWin(wins[(size_t)set.reopen]);
+    }
+}
+
+void Rig::run(int before, int after)
+{
+    frames(before);
+    events();
+    frames(after);
+}
+
+std::vector<uint32_t> Rig::pixels(int i)
+{
+    ztSelectPWin(wins[(size_t)i]);
+    std::vector<uint32_t> px((size_t)w * h);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    expectNoGLError(std::string(set.name) + ": reading window " + std::to_string(i));
+    return px;
+}
+
+int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    if (a.size() != b.size())
+        return (int)std::max(a.size(), b.size());
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        n += (a[i] & 0xffffffu) != (b[i] & 0xffffffu);
+    return n;
+}
+
+int lit(const std::vector<uint32_t> &picture)
+{
+    int n = 0;
+    for (uint32_t p : picture)
+        n += (p & 0xffffffu) != 0;
+    return n;
+}
+
+void expectNoGLError(const std::string &what)
+{
+    const GLenum e = glGetError();
+    EXPECT_EQ(e, (GLenum)GL_NO_ERROR) << what << ": GL error 0x" << std::hex << e;
+}
+
+} // namespace multiwin

@@ -1,0 +1,94 @@
+// What the multi-window tests share: one pipe drawing the same scene
+// through the same view in several pipe windows at once, set up as a
+// simulator with several displays sets them up (each window its own GL
+// context, or all sharing the first's GL objects; a window opened after
+// the others; one closed and opened again), and each window read back
+// to be held against one window alone.
+#ifndef ZT_TESTS_ZT_MULTIWIN_MULTIWIN_H
+#define ZT_TESTS_ZT_MULTIWIN_MULTIWIN_H
+
+#include <zt.h>
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace multiwin {
+
+// How a case's windows are set up. Every window holds one channel over
+// the whole window.
+struct Setup {
+    const char *name;
+    int windows;
+    // Windows after the first join its share group (ZTPWIN_TYPE_SHARE).
+    bool share;
+    // The window (or -1) that opens only at the case's events, after the
+    // others have drawn.
+    int late;
+    // The window (or -1) that the case's events close, leave closed for a
+    // frame, and open again.
+    int reopen;
+};
+
+// One window alone: the picture every other window is held against.
+extern const Setup kAlone;
+// Two and three windows, unshared and sharing, a third opened late and a
+// second reopened, each unshared and sharing.
+extern const std::vector<Setup> kSetups;
+
+// The channels' default view: an eye at (0, -10, 0) looking along +Y with
+// +Z up, a frustum of -0.5..0.5 by -0.375..0.375 at near 1, far 100.
+void defaultView(ztChannel *chan);
+
+// ztInit and ztConfig, quietly (once a process).
+void startLibrary();
+
+class Rig {
+public:
+    // Makes the windows of `setup`, `width` x `height` each, side by side
+    // on the screen, and opens all but the late one; each window's
+    // channel draws `scene` through `view`.
+    Rig(const Setup &setup, ztScene *scene, int width = 64, int height = 48,
+        const std::function<void(ztChannel *)> &view = defaultView);
+    // Deletes the windows and channels, so the next case starts afresh.
+    ~Rig();
+    Rig(const Rig &) = delete;
+    Rig &operator=(const Rig &) = delete;
+
+    // `n` frames.
+    void frames(int n);
+    // The setup's events: the late window opens; the reopened window
+    // closes, a frame passes, and it opens again.
+    void events();
+    // `before` frames, the events, `after` frames.
+    void run(int before, int after);
+
+    int count() const { return (int)wins.size(); }
+    ztPipeWindow *window(int i) const { return wins[(size_t)i]; }
+    ztChannel *channel(int i) const { return chans[(size_t)i]; }
+    const Setup &setup() const { return set; }
+
+    // Window i's picture from the last frame, rows bottom up (0xAABBGGRR
+    // words); its context is current afterwards.
+    std::vector<uint32_t> pixels(int i);
+
+private:
+    Setup set;
+    int w, h;
+    std::vector<ztPipeWindow *> wins;
+    std::vector<ztChannel *> chans;
+};
+
+// The pixels where two pictures of one size differ (RGB only).
+int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b);
+// The pixels whose RGB is not black.
+int lit(const std::vector<uint32_t> &picture);
+
+// Fails the test, naming `what`, when OpenGL holds an error.
+void expectNoGLError(const std::string &what);
+
+} // namespace multiwin
+
+#endif
