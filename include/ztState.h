@@ -57,6 +57,11 @@ typedef struct _ztGLNameSpace {
     unsigned int lastTexName; /* the last texture name generated */
     int reserved;
     ztList *texNames;         /* GL texture names by texture id - 2048 */
+    /* Per GL object id - 2048, the change stamp of the object as the name
+     * space holds it: what any context of the share group last defined
+     * there (textures). Entries beyond the size are 0. */
+    int objDirtySize;
+    int *objDirtyTable;
 } _ztGLNameSpace;
 
 /* Where the state code counts, while the open statistics collect state
@@ -241,6 +246,11 @@ extern ZTDLLEXPORT void _ztDelId(int id, ztType *type);
  * this stamp for the id, else 0. */
 extern ZTDLLEXPORT int _ztDirtCheck(int id, int stamp);
 extern ZTDLLEXPORT int _ztIsDirty(int id, int stamp);
+/* The same for an object that lives in the current GL name space (a
+ * texture's GL object): 1 (and the stamp recorded) when no context of the
+ * share group has defined it there at this stamp yet, else 0. */
+extern ZTDLLEXPORT int _ztSharedDirtCheck(int id, int stamp);
+extern ZTDLLEXPORT int _ztSharedIsDirty(int id, int stamp);
 /* 1 (and recorded) when the light's position must be sent again since
  * the model-view changed. */
 extern ZTDLLEXPORT int _ztLightDirtCheck(int id);

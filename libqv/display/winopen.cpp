@@ -51,6 +51,7 @@ struct ztWindowOpen {
         w->status = (w->status & ~(unsigned int)ZTWIN_ST_OPEN_MASK) | state;
     }
     static GLXContext shareContext(ztWindow *t, ztWindow *self);
+    static ztWindow *groupHolder(ztWindow *t);
     static int yFlip(ztWindow *w, int screenHeight)
     {
         if (w->status & ZTWIN_ST_ORIGIN_LL)
@@ -91,16 +92,33 @@ Display *ztWindowOpen::chooseDisplay(ztWindow *w, bool copyName)
     return dsp;
 }
 
+// The window of the target's share group that holds the group's GL
+// objects for a window opening in it: the first member other than the
+// target with a usable context and a graphics state. The first window
+// may be closed while others keep the objects (then a window reopening
+// there, the first one included, joins them); with none, the group holds
+// no GL objects any more and the target starts anew.
+ztWindow *ztWindowOpen::groupHolder(ztWindow *t)
+{
+    ztList *g = t->getShareGroup();
+    for (int i = 0; g != NULL && i < g->num; i++) {
+        ztWindow *m = (ztWindow *)g->array[i];
+        if (m != NULL && m != t && m->glCxt && !m->cxtFailed && m->curState)
+            return m;
+    }
+    return NULL;
+}
+
 GLXContext ztWindowOpen::shareContext(ztWindow *t, ztWindow *self)
 {
     ztWindow *first = groupFirst(t);
-    if (first == NULL)
-        return NULL;
-    self->qv_applyShare(first);
-    if ((t->shareMask & ZTWIN_SHARE_GL_OBJS) && first->glCxt && !first->cxtFailed) {
+    if (first != NULL)
+        self->qv_applyShare(first);
+    ztWindow *holder = ztWindowOpen::groupHolder(t);
+    if ((t->shareMask & ZTWIN_SHARE_GL_OBJS) && holder != NULL) {
         ztNotify(ZT_NFY_INTERNAL_DEBUG, ZT_NFY_PRINTONLY, "OPEN %s: shares GL OBJS with %s",
-                 self->name, first->name);
-        return first->glCxt;
+                 self->name, holder->name);
+        return holder->glCxt;
     }
     return NULL;
 }
@@ -203,6 +221,8 @@ void ztWindow::open()
     }
     GLXContext shareCxt = ztWindowOpen::shareContext(t, this);
     ztWindow *first = groupFirst(t);
+    ztWindow *holder = shareCxt != NULL ? ztWindowOpen::groupHolder(t) : NULL;
+    bool createdSharing = false;
 
     ztWindow *prevWin = ztCurWindow;
     Display *prevDsp = t->dpy && qvDisplayAlive(t->dpy) ? t->dpy : NULL;
@@ -457,6 +477,7 @@ void ztWindow::open()
         _ztStartXErrorProtectedSection(dsp, 0);
         GLXContext cxt = createContext(dsp, qvVis(t->fbConfig), shareCxt);
         _ztEndXErrorProtectedSection(dsp, 1);
+        createdSharing = cxt != NULL && shareCxt != NULL;
         t->glCxt = cxt;
         t->ownCxt = cxt;
         t->cxtFailed = 0;
@@ -513,8 +534,12 @@ void ztWindow::open()
         if (s) {
             ztMemory::ref((void *)s);
             t->curState = s;
-            if (first && (t->shareMask & ZTWIN_SHARE_GL_OBJS) && first->curState)
-                qvStateAttach(s, first->curState);
+            // The state uses the name space of the window whose context
+            // the new one shares objects with (and none other: names of
+            // another context's objects name nothing here).
+            if (shareCxt != NULL && holder != NULL && t->glCxt != NULL &&
+                (t->glCxt == holder->glCxt || createdSharing))
+                qvStateAttach(s, holder->curState);
             changeMask |= 0x2000;
         }
     }

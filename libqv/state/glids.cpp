@@ -213,6 +213,35 @@ extern "C" int _ztIsDirty(int id, int stamp)
     return idx >= st->dirtySize || st->dirtyTable[idx] < stamp;
 }
 
+// The stamps of objects that live in the GL name space are kept there, so
+// that a context joining a share group takes over what the group's
+// contexts have already defined instead of defining it again (a texture
+// defined again from its image loses what was loaded into it since).
+extern "C" int _ztSharedDirtCheck(int id, int stamp)
+{
+    _ztGLNameSpace *ns = ztCurGLNames;
+    if (ns == NULL || id < ZT_FIRST_GL_ID || badId(id, "_ztSharedDirtCheck"))
+        return 1;
+    int idx = id - ZT_FIRST_GL_ID;
+    if (!growTable(ns->objDirtyTable, ns->objDirtySize, idx, "_ztSharedDirtCheck"))
+        return 1;
+    if (ns->objDirtyTable[idx] >= stamp)
+        return 0;
+    ns->objDirtyTable[idx] = stamp;
+    if (stamp > maxDirty)
+        maxDirty = stamp;
+    return 1;
+}
+
+extern "C" int _ztSharedIsDirty(int id, int stamp)
+{
+    const _ztGLNameSpace *ns = ztCurGLNames;
+    if (ns == NULL || id < ZT_FIRST_GL_ID)
+        return 1;
+    int idx = id - ZT_FIRST_GL_ID;
+    return idx >= ns->objDirtySize || ns->objDirtyTable[idx] < stamp;
+}
+
 extern "C" int _ztLightDirtCheck(int id)
 {
     ztState *st = ztCurState;

@@ -190,7 +190,22 @@ bool releaseNameSpace(_ztGLNameSpace *ns)
     ztList *dl = ns->dlNames, *tex = ns->texNames;
     ztMemory::unrefDelete(dl);
     ztMemory::unrefDelete(tex);
+    if (ztMemory::getRef(ns) <= 1) {
+        ztMemory::free(ns->objDirtyTable);
+        ns->objDirtyTable = NULL;
+        ns->objDirtySize = 0;
+    }
     return ztMemory::unrefDelete(ns) == 1;
+}
+
+// Whether a live state other than st uses st's name space: another
+// context of the share group, which keeps the group's GL objects.
+bool nameSpaceShared(const ztState *st)
+{
+    for (const ztState *other : liveStates())
+        if (other != st && other->glNames == st->glNames)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -598,6 +613,12 @@ extern "C" void _ztForceState(int gl)
         memset(st->dirtyTable, 0, (size_t)st->dirtySize * sizeof(int));
     if (st->lightDirtyTable)
         memset(st->lightDirtyTable, 0, (size_t)st->lightDirtySize * sizeof(int));
+    // The objects of the name space count as not yet defined too, unless
+    // another context of the share group holds them (a window joining or
+    // reopening in the group takes over what the group holds).
+    _ztGLNameSpace *ns = st->glNames;
+    if (gl && ns && ns->objDirtyTable && !nameSpaceShared(st))
+        memset(ns->objDirtyTable, 0, (size_t)ns->objDirtySize * sizeof(int));
     ztGeoState *g = ztCurGState;
     unsigned long long mask = g->modifiedMask;
     g->modifiedMask = 0x7fffffffULL;

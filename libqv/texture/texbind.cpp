@@ -185,7 +185,7 @@ ztTexture *ztTexture::qv_applyBound()
     // The detail texture beside the texture.
     ztTexture *dt = f->detailTex;
     if (dt != NULL && dt != f && (f->magFilter & ZTTEX_DETAIL)) {
-        const bool dirty = _ztDirtCheck(dt->glId, dt->changeCount) != 0;
+        const bool dirty = _ztSharedDirtCheck(dt->glId, dt->changeCount) != 0;
         if (!dirty && (dt->stateFlags & ZTTEX_STATE_FORMATTED_DETAIL) &&
             !(qvGfxFeatures() & QV_GFXF_NO_TEX_LISTS))
             dt->qv_bind(d, g, NULL);
@@ -197,11 +197,11 @@ ztTexture *ztTexture::qv_applyBound()
         g->detailTex = NULL;
     }
     if (intoOwn) {
-        if (qvTex::entry(qvTex::boundTable(), glId) != f || _ztIsDirty(glId, changeCount))
+        if (qvTex::entry(qvTex::boundTable(), glId) != f || _ztSharedIsDirty(glId, changeCount))
             qv_reload(f);
         else
             qv_bind(glId, g, NULL);
-    } else if (_ztDirtCheck(f->glId, f->changeCount)) {
+    } else if (_ztSharedDirtCheck(f->glId, f->changeCount)) {
         f->qv_format(1, ZTTEX_LEVEL_ALL);
         f->qv_bind(f->glId, g, NULL);
         f->qv_load(f->glId, 0, ZTTEX_LEVEL_ALL);
@@ -250,7 +250,7 @@ void ztTexture::qv_reload(ztTexture *f)
         fs[a] = f->loadSize[a] >= 0 ? f->loadSize[a] : (f->size[a] > 0 ? f->size[a] : own[a]);
         load[a] = std::min(own[a], fs[a]);
     }
-    if (_ztDirtCheck(glId, changeCount)) {
+    if (_ztSharedDirtCheck(glId, changeCount)) {
         qv_format(1, ZTTEX_LEVEL_ALL);
         qv_bind(glId, g, NULL);
         qv_load(glId, 0, ZTTEX_LEVEL_ALL);

@@ -242,14 +242,15 @@ int clampWrap(int wrap, int borderType, int target)
 int ztTexture::qv_format(int dirty, int level)
 {
     if (dirty < 0)
-        dirty = _ztDirtCheck(glId, changeCount);
+        dirty = _ztSharedDirtCheck(glId, changeCount);
     if (dirty == 0 || (qvBusy & 0x1))
         return 0;
     qvBusy |= 0x1; // a detail texture that leads back here is not formatted again
     qv_define(level);
     qvBusy &= ~0x1;
-    // OpenGL now holds the texture as it is: clean for this context.
-    _ztDirtCheck(glId, changeCount);
+    // OpenGL now holds the texture as it is: clean for every context of
+    // the name space.
+    _ztSharedDirtCheck(glId, changeCount);
     return 0;
 }
 

@@ -141,7 +141,7 @@ void ztTexture::qv_subload(int isLoad, int id, int dirty, int source, unsigned i
     if (id == -1)
         id = qv_loadIntoId();
     if (dirty < 0)
-        dirty = _ztDirtCheck(glId, changeCount);
+        dirty = _ztSharedDirtCheck(glId, changeCount);
     const bool roleChanged = ((stateFlags & ZTTEX_STATE_FORMATTED_DETAIL) != 0) !=
                              ((modeFlags & ZTTEX_MODE_IS_DETAIL) != 0);
     if (dirty || roleChanged)
@@ -310,13 +310,13 @@ void ztTexture::qv_idle()
         g->texture = NULL;
 }
 
-int ztTexture::isFormatted() const { return _ztIsDirty(glId, changeCount) ? 0 : 1; }
+int ztTexture::isFormatted() const { return _ztSharedIsDirty(glId, changeCount) ? 0 : 1; }
 
 int ztTexture::isLoaded() const { return qv_isLoadedTarget(-1); }
 
 int ztTexture::qv_isLoadedTarget(int name) const
 {
-    if (_ztIsDirty(glId, changeCount))
+    if (_ztSharedIsDirty(glId, changeCount))
         return 0;
     if (!qvTex::useTexObjects())
         return -1;

@@ -514,7 +514,7 @@ bool ztTexLoad::transfer(ztImageTile *tile, ztTexture *tex, long long n)
                  (void *)this, tile->getFileName(), base ? usable : 0LL, end);
         return false;
     }
-    if (_ztIsDirty(tex->glId, tex->changeCount))
+    if (_ztSharedIsDirty(tex->glId, tex->changeCount))
         tex->qv_format(-1, ZTTEX_LEVEL_ALL);
     const bool wasCurrent = g->texture == tex;
     tex->qv_bind(tex->glId, g, NULL);

@@ -1,5 +1,5 @@
-// GL object ids, their dirty stamps per context, and the GL names of
-// display lists and textures.
+// GL object ids, their dirty stamps per context and per GL name space, and
+// the GL names of display lists and textures.
 #include "statetest.h"
 
 #include "runtime/classes.h"
@@ -132,6 +132,49 @@ TEST_F(StateGLTest, DisplayListNamesComeInBlocks)
     EXPECT_NE(tex, 0u);
     EXPECT_EQ(ns->lastTexName, tex);
     EXPECT_NO_GL_ERROR("names");
+}
+
+TEST_F(StateGLTest, StampsOfSharedObjectsBelongToTheNameSpace)
+{
+    // What lives in the GL name space (a texture's GL object) is recorded
+    // there: a context that joins a share group takes over what the group
+    // has defined, while its own context state is still sent to it.
+    ztState *first = state_;
+    int stamp = 0;
+    const int id = _ztNewId(classA(), &stamp);
+    EXPECT_EQ(_ztSharedDirtCheck(id, stamp), 1);
+    EXPECT_EQ(_ztSharedDirtCheck(id, stamp), 0);
+
+    ztState *second = ztNewState(NULL);
+    EXPECT_EQ(_ztSharedDirtCheck(id, stamp), 1) << "another group defines its own";
+    ztAttachState(first, second);
+    ztLoadState(second); // a window opening in the group
+    EXPECT_EQ(_ztSharedIsDirty(id, stamp), 0) << "the group holds it";
+    EXPECT_EQ(_ztSharedDirtCheck(id, stamp), 0);
+    EXPECT_EQ(_ztDirtCheck(id, stamp), 1) << "context state is still sent to the new context";
+
+    // Changed since: defined once for the whole group.
+    EXPECT_EQ(_ztSharedDirtCheck(id, stamp + 1), 1);
+    ztSelectState(first);
+    EXPECT_EQ(_ztSharedDirtCheck(id, stamp + 1), 0);
+
+    // The last state of the group: loading it again (a lost context, a
+    // window opened again) defines everything again.
+    qvDelete(first);
+    state_ = second;
+    ztSelectState(second);
+    EXPECT_EQ(_ztSharedIsDirty(id, stamp + 1), 0);
+    ztLoadState(second);
+    EXPECT_EQ(_ztSharedIsDirty(id, stamp + 1), 1);
+    EXPECT_EQ(_ztSharedDirtCheck(id, stamp + 1), 1);
+
+    // A reused id is stamped above every name space's record.
+    _ztDelId(id, classA());
+    int again = 0;
+    EXPECT_EQ(_ztNewId(classA(), &again), id);
+    EXPECT_GT(again, stamp + 1);
+    EXPECT_EQ(_ztSharedDirtCheck(id, again), 1);
+    EXPECT_NO_GL_ERROR("loading the states");
 }
 
 TEST(GLIds, IdsNeverHandedOutOrGivenBackTwiceAreRefused)
