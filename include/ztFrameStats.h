@@ -379,7 +379,9 @@ public:
     void zt_updateDrawPreSwap(const ztFrameStats *source, double swap, double drawBegin,
                               double drawEnd, double chanTimeA, double chanTimeB,
                               double lpointBegin, double lpointEnd, double postLPoint);
-    void zt_updateDrawPostSwap();
+    /* After the swap: swap is the pipe's after-swap time, the end of the
+     * frame's swap interval (0 when not known). */
+    void zt_updateDrawPostSwap(double swap);
 
     /* ---- accessors of the collection and display ---- */
     _ztFrameStatsData *zt_getAvg() { return &avg; }
@@ -434,8 +436,13 @@ public:
     unsigned int mode[ZTFSTATS_MAX_CLASS];
     int parent;
     double lastAvgTime;
+    /* The swap times given with the last two DRAW reports (the pipe's
+     * after-swap time as the frame's draw began: the swap that ended the
+     * frame before). */
     double swapTime;
     double prevSwapTime;
+    /* The pipe's after-swap time given after the frame's own swap. */
+    double frameSwapTime;
     float videoRate;
     _ztFStatsHistory hist;
     _ztFrameStatsData avg;

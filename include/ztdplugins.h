@@ -28,8 +28,8 @@ extern ZTDLLEXPORT ztNode *ztdLoadFile_kvo(const char *fileName);
 /* Big-endian quadrilaterals with normals. */
 extern ZTDLLEXPORT ztNode *ztdLoadFile_bin(const char *fileName);
 /* Big-endian terrain meshes, as a terrain node (ztASD) whose faces are
- * coloured by level; _ZTASD_CLIPRINGS set asks for clip rings (empty:
- * one per LOD). */
+ * coloured by level; _ZTASD_CLIPRINGS set asks for clip rings (empty or
+ * a negative number: one per LOD; 0 none). */
 extern ZTDLLEXPORT ztNode *ztdLoadFile_evt(const char *fileName);
 /* Big-endian grids of posts, as a tree of geodes of textured triangle
  * strips. Its settings: modes 0 colours, 1 normals and lighting (both

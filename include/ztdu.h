@@ -208,7 +208,8 @@ extern ZTDLLEXPORT ztNode *ztdBuild(void);
 extern ZTDLLEXPORT ztASD *ztdBuildASD(int nx, int ny, const ztVec3 *points, int mode, int levels,
                                      int reserved0, int reserved1, int reserved2, int reserved3,
                                      int reserved4);
-/* n clip rings on a terrain node; n = -1, one ring per LOD; 0 none. */
+/* n clip rings on a terrain node (at most ZTASD_MAX_LODS); a negative n,
+ * one ring per LOD; 0 none. */
 extern ZTDLLEXPORT void ztdASDClipring(ztASD *asd, int n);
 
 ZT_EXTERN_C_END

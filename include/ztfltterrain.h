@@ -32,8 +32,9 @@ extern ZTDLLEXPORT int ztdGetNumTerrainLOD(const ztASD *asd);
 extern ZTDLLEXPORT void ztdSetTerrainLOD(ztASD *asd, const ztBox *box, double factor);
 /* Configures every terrain node of the list: ztASDConfig, the table for
  * factor 2 from its box, and the clip rings _ZTASD_CLIPRINGS asks for
- * (unset: none; empty: one per level; else that decimal number, -1 for
- * one per level). */
+ * (unset: none; empty: one per level; else that decimal number as
+ * ztdASDClipring takes it: 0 none, a negative number one per level; one
+ * that is not a number warns and asks for none). */
 extern ZTDLLEXPORT void ztdConfigASDs(ztList *list);
 /* For each distinct clip-textured geometry state of the table (a ztList of
  * ztGeoState*), puts a texture-generation clip-centre node above the

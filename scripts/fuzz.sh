@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes a file reader with libFuzzer (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer), starting from its seed files in tests/data.
-# Findings land in build/fuzz/ as <target>-crash-* (or -leak-*, -timeout-*)
-# files.
+# Findings land in build/fuzz/ as <target>-crash-* (or -leak-*, -timeout-*,
+# -oom-*) files. Each input has 60 seconds (-timeout=60, unless the options
+# given set a -timeout of their own), well past what a reader's slowest
+# honest input takes under the sanitizers (about 12 seconds for a DXF array
+# of near two million triangles, within a load's triangle budget), so that
+# an input that stalls a reader is a finding, not a run that overruns.
 #
 #   bash scripts/fuzz.sh [target] [seconds, default 120] [more libFuzzer options]
 #
@@ -61,14 +65,20 @@
 # for the others), since libFuzzer cuts a longer one and the cut file may
 # never reach past its header: a run whose seeds do not fails before it
 # builds anything, and says how many seeds it has and, at the end, how
-# many of them libFuzzer kept.
+# many of them libFuzzer kept (or the finding that stopped it before it
+# had run them all).
 #
 #   bash scripts/fuzz.sh --seeds [target...]
 # writes and checks the seeds of the targets named (every target when none)
-# and does no more; the suite runs it. ZT_FUZZ_DIR names the folder of the
-# seeds, the builds and the findings (build/fuzz by default), and
-# ZT_MAKE_FLT_OSG an OpenFlight writer already built from
-# tests/data/make_flt_osg.cpp.
+# and does no more; the suite runs it.
+#
+#   bash scripts/fuzz.sh --options [target] [seconds] [more libFuzzer options]
+# prints the options a run would give libFuzzer, one a line, and does no
+# more (the suite checks them).
+#
+# ZT_FUZZ_DIR names the folder of the seeds, the builds and the findings
+# (build/fuzz by default), and ZT_MAKE_FLT_OSG an OpenFlight writer
+# already built from tests/data/make_flt_osg.cpp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -289,6 +299,12 @@ if [ "${1:-}" = --seeds ]; then
   exit $status
 fi
 
+options_only=
+if [ "${1:-}" = --options ]; then
+  options_only=1
+  shift
+fi
+
 target=rgbimage
 case "${1:-}" in
   ''|[0-9]*) ;;
@@ -298,6 +314,22 @@ seconds=${1:-120}
 shift || true
 seeds=$(seeds_of "$target")
 maxlen=$(maxlen_of "$target")
+
+# One input's time limit, unless the options given set their own.
+timeout=(-timeout=60)
+for o in "$@"; do
+  case "$o" in -timeout=*) timeout=() ;; esac
+done
+# evt and post write report lines on the standard streams for every input.
+quiet=()
+case "$target" in evt|post) quiet=(-close_fd_mask=3) ;; esac
+# Findings are named after the target.
+options=(-max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=2048 "${timeout[@]}"
+         -artifact_prefix="$out/$target-" -print_final_stats=1 "${quiet[@]}" "$@")
+if [ -n "$options_only" ]; then
+  printf '%s\n' "${options[@]}"
+  exit 0
+fi
 
 bash scripts/setup.sh clang libclang-rt-dev
 
@@ -391,23 +423,25 @@ export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
 # The plug-ins need the toolkit configured, and so a display.
 xvfb=()
 case "$target" in dxf|poly|lsa|bpoly|kvo|bin|evt|post|dem|dted) xvfb=(bash scripts/xvfb.sh) ;; esac
-# evt and post write report lines on the standard streams for every input.
-quiet=()
-case "$target" in evt|post) quiet=(-close_fd_mask=3) ;; esac
 # The first folder collects what the run finds; the seeds are read only.
 # libFuzzer's log is kept beside the findings, to tell how many of the
 # seeds it kept (those that reach code no input before them reached).
 units=$(find "$out/corpus-$target" -type f | wc -l)
 log=$out/$target.log
 set +e
-"${xvfb[@]}" "$out/${target}_fuzz" -max_total_time="$seconds" -max_len="$maxlen" \
-    -rss_limit_mb=2048 -artifact_prefix="$out/$target-" -print_final_stats=1 "${quiet[@]}" "$@" \
-    "$out/corpus-$target" "$seeds" 2>&1 | tee "$log"
+"${xvfb[@]}" "$out/${target}_fuzz" "${options[@]}" "$out/corpus-$target" "$seeds" 2>&1 |
+    tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 kept=$(sed -n 's/.*INITED.* corp: \([0-9]*\)\/.*/\1/p' "$log" | head -n 1)
 seedcount=$(find "$seeds" -maxdepth 1 -type f | wc -l)
-if [ -z "$kept" ]; then
+# A finding in the first pass, over the seeds and the inputs of earlier
+# runs, ends the run before libFuzzer says what it kept.
+finding=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | head -n 1)
+if [ -z "$kept" ] && [ -n "$finding" ]; then
+  echo "fuzz.sh: $target: libFuzzer stopped on one of its seeds or of the inputs of earlier" \
+       "runs, written to $finding"
+elif [ -z "$kept" ]; then
   echo "fuzz.sh: $target: libFuzzer did not start on its seeds"
 elif [ "$units" -eq 0 ]; then
   echo "fuzz.sh: $target: libFuzzer kept $kept of the $seedcount seeds"

@@ -211,7 +211,10 @@ void ztChannel::zt_updateDrawStatsPostSwap()
         drawTimes[1] = drawTimes[2] = drawTimes[3] = 0.0f;
         return;
     }
-    fs->zt_updateDrawPostSwap();
+    // The pipe has just swapped: its after-swap time ends the frame's
+    // swap interval.
+    const ztPipe *pipe = nb_getPipe();
+    fs->zt_updateDrawPostSwap(pipe ? pipe->zt_getAfterSwap() : 0.0);
     float draw;
     fs->zt_getDrawTimes(&draw, &drawTimes[1], &drawTimes[2], &drawTimes[3]);
     if (draw > 0.0f)

@@ -175,20 +175,23 @@ void ztFrameStats::zt_frameUpdate(double appStart, double syncStart, double appE
         cum.frameEnd = cur.frameEnd;
         cum.numFrames++;
 
+        // The frame missed when its swap interval, from the swap that
+        // ended the frame before to its own, passed the period and margin
+        // (while its own swap is not known, the interval runs to the end
+        // of its draw), or when it took longer than its latency from the
+        // start of its application stage to the end of its draw. Each
+        // frame is tested with its own times only: a late frame counts
+        // once, not again in the frame after it.
         const double period = cur.framePeriod;
         if (enabledMode[ZTFSTATS_TIMES] != 0 && period > 0.0) {
             const double total = cur.frameEnd - cur.frameStart;
             cur.times[ZTFSTATS_STAGE_TOTAL] = (float)total;
-            bool missed = false;
+            bool missed = total > cur.latencyPeriod + kMissMargin;
             if (swapTime > 0.0) {
-                if (cur.swapTimeF > 0.0f && cur.frameEnd - cur.swapTimeF > period + kMissMargin)
-                    missed = true;
-                if (prevSwapTime > 0.0 && swapTime - prevSwapTime > period + kMissMargin)
+                const double end = frameSwapTime > swapTime ? frameSwapTime : cur.frameEnd;
+                if (end - swapTime > period + kMissMargin)
                     missed = true;
             }
-            prevSwapTime = swapTime;
-            if (total > cur.latencyPeriod + kMissMargin)
-                missed = true;
             if (missed)
                 cur.misses[ZTFSTATS_STAGE_TOTAL] = 1.0f;
         }
@@ -465,8 +468,10 @@ void ztFrameStats::zt_updateDrawPreSwap(const ztFrameStats *source, double swap,
         ztStats::disableHw(ZTSTATS_FILL);
 }
 
-void ztFrameStats::zt_updateDrawPostSwap()
+void ztFrameStats::zt_updateDrawPostSwap(double swap)
 {
+    if (swap > 0.0)
+        frameSwapTime = swap;
     cur.gfxPipeDrawTime = cur.gfxPipeTimeA = cur.gfxPipeTimeB = 0.0f;
     if (drawMode(this) == 0)
         return;

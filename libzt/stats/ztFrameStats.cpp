@@ -133,7 +133,7 @@ void ztFrameStats::zt_construct()
     }
     strcat(processModelName, (processModel & 0x10) ? "_LPOINT" : " ");
     videoRate = 0.0f;
-    lastAvgTime = swapTime = prevSwapTime = 0.0;
+    lastAvgTime = swapTime = prevSwapTime = frameSwapTime = 0.0;
     memset(openMode, 0, sizeof openMode);
     memset(enabledMode, 0, sizeof enabledMode);
     memset(mode, 0, sizeof mode);

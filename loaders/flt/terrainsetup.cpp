@@ -9,11 +9,9 @@
 #include <ztTerrain.h>
 #include <ztdu.h>
 
-#include "libqv/runtime/envread.h"
+#include "support/dbutil/cliprings.h"
 
-#include <limits.h>
 #include <math.h>
-#include <stdlib.h>
 
 namespace {
 
@@ -27,20 +25,6 @@ bool emptyBox(const ztBox *box)
         if (!(box->min.vec[j] <= box->max.vec[j]))
             return true;
     return false;
-}
-
-// _ZTASD_CLIPRINGS: false when unset or refused (with the reader's one
-// warning); else the ring count for ztdASDClipring, -1 for its default.
-bool clipRingCount(int *rings)
-{
-    const char *text = getenv("_ZTASD_CLIPRINGS");
-    if (text == NULL)
-        return false;
-    long long n = -1;
-    if (text[0] != '\0' && !qvEnvInteger("_ZTASD_CLIPRINGS", 10, -1, INT_MAX, &n))
-        return false;
-    *rings = (int)n;
-    return true;
 }
 
 } // namespace
@@ -105,8 +89,9 @@ extern "C" void ztdConfigASDs(ztList *list)
 {
     if (list == NULL)
         return;
+    // Read once for the list: a value refused warns once.
     int rings = 0;
-    const bool wantRings = clipRingCount(&rings);
+    const bool wantRings = ztdu::clipRingsAsked(&rings);
     for (int i = 0; i < ztGetNum(list); i++) {
         ztASD *asd = static_cast<ztASD *>(ztGet(list, i));
         if (asd == NULL || !ztIsOfType(asd, ztGetASDClassType()))
@@ -115,7 +100,7 @@ extern "C" void ztdConfigASDs(ztList *list)
         ztBox box;
         ztGetASDBBox(asd, &box);
         ztdSetTerrainLOD(asd, &box, 2.0);
-        if (wantRings && rings != 0)
+        if (wantRings)
             ztdASDClipring(asd, rings);
     }
 }

@@ -18,8 +18,9 @@ namespace {
 
 const char *const entry = "ztdLoadFile_dted";
 
-// Header: user header label and data set identification, then the
-// accuracy description, skipped.
+// Header: user header label (none of its fields is read: the origin,
+// intervals and line counts are the data set identification's) and data
+// set identification, then the accuracy description, skipped.
 const int headerBytes = 728, skippedBytes = 2700;
 // Per longitude line: 8 bytes, the elevations, 4 bytes.
 const int recordHead = 8, recordTail = 4;

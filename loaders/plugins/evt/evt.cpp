@@ -11,10 +11,9 @@
 #include <ztBuffer.h>
 
 #include "common/plugin.h"
+#include "support/dbutil/cliprings.h"
 #include "support/dbutil/openfile.h"
-#include "runtime/envread.h"
 
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,20 +39,6 @@ const float kLevelRGB[kLevelColours][3] = {
 int colourOf(long long level)
 {
     return (int)(level < kLevelColours ? level : kLevelColours - 1);
-}
-
-// _ZTASD_CLIPRINGS: unset none, empty the default (one ring per LOD),
-// else its decimal value (one that is not a number warns and counts as
-// none).
-void clipRings(ztASD *asd)
-{
-    const char *env = getenv("_ZTASD_CLIPRINGS");
-    long long n = -1;
-    if (env == NULL)
-        return;
-    if (env[0] != '\0' && !qvEnvInteger("_ZTASD_CLIPRINGS", 10, INT_MIN, INT_MAX, &n))
-        return;
-    ztdASDClipring(asd, (int)n); // -1: one ring per LOD
 }
 
 } // namespace
@@ -175,7 +160,9 @@ static ztNode *loadEvt(const char *fileName)
         ztDelete(asd);
         return NULL;
     }
-    clipRings(asd);
+    int rings = 0;
+    if (ztdu::clipRingsAsked(&rings))
+        ztdASDClipring(asd, rings);
     return asd;
 }
 

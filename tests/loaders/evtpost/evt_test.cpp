@@ -6,6 +6,7 @@
 #include <ztASD.h>
 #include <ztdu.h>
 
+#include "loaders/cliprings.h"
 #include "loaders/evtpost/evtpost.h"
 #include "loaders/plugins/plugins.h"
 #include "loaders/toolkit.h"
@@ -95,34 +96,22 @@ TEST(Evt, FilesGiveTheArraysNumpyReads)
     ztDelete(asd);
 }
 
+// _ZTASD_CLIPRINGS read as the OpenFlight loader's terrain set-up reads
+// it.
 TEST(Evt, ClipRingEnvironment)
 {
     loadertest::configure();
     zttest::TempDir dir;
     oracle("evt " + dir.dir());
-    const struct {
-        const char *value; // NULL: unset
-        int rings;
-        const char *warning;
-    } cases[] = {{NULL, 0, NULL},
-                 {"", 2, NULL}, // one ring per LOD
-                 {"0", 0, NULL},
-                 {"3", 3, NULL},
-                 {"three", 0, "_ZTASD_CLIPRINGS"}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        if (c.value)
-            setenv("_ZTASD_CLIPRINGS", c.value, 1);
-        else
-            unsetenv("_ZTASD_CLIPRINGS");
+    const int levels = 2;
+    for (const loadertest::ClipRingCase &c : loadertest::kClipRingCases) {
+        SCOPED_TRACE(loadertest::setClipRings(c));
         NotifyCapture cap(ZT_NFY_WARN);
         ztNode *asd = loadQuietly(ztdLoadFile_evt, dir.path("mesh.evt"));
         ASSERT_NE(asd, nullptr);
-        EXPECT_EQ(ztGetASDNumClipRings((ztASD *)asd), c.rings);
-        if (c.warning)
-            EXPECT_TRUE(cap.contains(c.warning));
-        else
-            EXPECT_TRUE(cap.lines().empty());
+        EXPECT_EQ(ztGetASDNumClipRings((ztASD *)asd), c.rings < 0 ? levels : c.rings);
+        EXPECT_EQ(cap.lines().size(), c.warns ? 1u : 0u);
+        EXPECT_EQ(cap.linesWith({"_ZTASD_CLIPRINGS"}, ZT_NFY_WARN).size(), c.warns ? 1u : 0u);
         ztDelete(asd);
     }
     unsetenv("_ZTASD_CLIPRINGS");

@@ -7,6 +7,7 @@
 #include "flt_sharedstate.h"
 #include "hier.h"
 
+#include "../cliprings.h"
 #include "../toolkit.h"
 #include "support/child.h"
 #include "support/notifycapture.h"
@@ -145,24 +146,14 @@ TEST(FltTerrain, LevelTablesScaleFromTheLargestTerrain)
 }
 
 // ztdConfigASDs over terrain nodes: configured, the table from each box
-// (factor 2), and _ZTASD_CLIPRINGS read as the loader's resolution does.
+// (factor 2), and _ZTASD_CLIPRINGS read as the loader's resolution does
+// (as the evt plug-in reads it too), once for the list.
 TEST(FltTerrain, ConfigureTerrainsAndClipRingEnvironment)
 {
     loadertest::configure();
     std::vector<ztVec3> p1, p2;
-    const struct {
-        const char *value; // NULL: unset
-        int rings;         // -1: one per level
-        bool warns;
-    } cases[] = {{NULL, 0, false}, {"", -1, false},    {"0", 0, false},
-                 {"2", 2, false},  {"-1", -1, false},  {"two", 0, true},
-                 {"-2", 0, true},  {"3 ", 0, true},    {"99999999999", 0, true}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.value ? std::string("\"") + c.value + "\"" : "unset");
-        if (c.value)
-            setenv("_ZTASD_CLIPRINGS", c.value, 1);
-        else
-            unsetenv("_ZTASD_CLIPRINGS");
+    for (const loadertest::ClipRingCase &c : loadertest::kClipRingCases) {
+        SCOPED_TRACE(loadertest::setClipRings(c));
         ztASD *a = gridTerrain(800, 300, 50, p1), *b = gridTerrain(40, 40, 4, p2);
         ASSERT_TRUE(a != NULL && b != NULL);
         ztList *list = ztNewList(sizeof(void *), 2, NULL);

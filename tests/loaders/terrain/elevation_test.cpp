@@ -66,7 +66,8 @@ void writeFile(const std::string &path, const std::string &data)
 // grid GDAL reads back (the thin one in one level), each
 // void the mean of its nearest valid neighbours along its row and column
 // (none below the lowest valid height). A DTED cell loads under each name
-// mapping tools give it as it does as .dted.
+// mapping tools give it as it does as .dted, and where its data-set
+// identification record places it whatever its user header label says.
 TEST(ElevationFiles, WrittenByGdal)
 {
     loadertest::configure();
@@ -115,6 +116,19 @@ TEST(ElevationFiles, WrittenByGdal)
             << name;
         ztDelete(node);
     }
+    // The cell's user header label is not read: with its origin moved a
+    // degree north and east and its intervals halved, the cell is still
+    // placed by its data-set identification record.
+    std::string moved = cell;
+    ASSERT_EQ(moved.compare(0, 28, "UHL11050000W0400000N03000300"), 0);
+    moved.replace(4, 24, "1040000W0410000N01500150");
+    writeFile(dir.path("moved.dt0"), moved);
+    ztNode *node = ztdLoadFile(dir.path("moved.dt0").c_str());
+    ASSERT_NE(node, nullptr);
+    const ztTerrain *t = ((ztASD *)node)->zt_getTerrain();
+    ASSERT_EQ(t->numVerts, want->numVerts);
+    EXPECT_EQ(memcmp(t->verts, want->verts, sizeof *t->verts * (size_t)t->numVerts), 0);
+    ztDelete(node);
     ztDelete(dt0);
 }
 

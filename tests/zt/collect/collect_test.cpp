@@ -285,6 +285,82 @@ TEST(Collect, MissTestHasAFourMillisecondMargin)
     }
 }
 
+// Real frames, some made late by a draw that sleeps 60 ms: over several
+// update periods the misses the average blocks report are exactly the
+// frames whose swap interval (the pipe's after-swap times before and
+// after the frame, as the statistics are given them) passed the period
+// plus 4 ms. A late frame counts once; the frame after it only when its
+// own interval passed too (a busy machine may make any frame late: the
+// intervals, not the sleeps, say which).
+TEST(Collect, ALateFrameMissesOnce)
+{
+    frametest::startLibrary();
+    ztChannel *chan = windowedChannel(frametest::litScene({{-1, -1, 1, 1, 0}}));
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ztPipe *pipe = ztGetPipe(0);
+    const int kPeriodFrames = 7, kPeriods = 4;
+    ztFStatsAttr(fs, ZTFSTATS_UPDATE_FRAMES, kPeriodFrames);
+    frames(2);
+    struct Case {
+        const char *name;
+        int phase;
+        float rate;
+    } const cases[] = {{"FREE_RUN at 60 Hz", ZTPHASE_FREE_RUN, 60.0f},
+                       {"LOCK at 20 Hz", ZTPHASE_LOCK, 20.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ztPhase(c.phase);
+        ztFrameRate(c.rate);
+        // One frame: the draw sleeps 60 ms when asked; answers the frame's
+        // swap interval.
+        auto frame = [&](bool late) {
+            duringDraw = [late] {
+                if (late)
+                    usleep(60000);
+            };
+            const double before = pipe->zt_getAfterSwap();
+            ztFrame();
+            duringDraw = nullptr;
+            return pipe->zt_getAfterSwap() - before;
+        };
+        // On past two ends of periods, so that the rate holds in every
+        // frame counted: the frame drawn after the second end opens the
+        // first period counted.
+        const int start = fs->avg.numUpdates;
+        double first = 0.0;
+        for (int i = 0; fs->avg.numUpdates < start + 2 && i < 100; i++)
+            first = frame(false);
+        ASSERT_EQ(fs->avg.numUpdates, start + 2);
+        std::vector<double> open = {first};
+        const double limit = (double)fs->zt_getCur()->framePeriod + 0.004;
+        EXPECT_FLOAT_EQ(fs->zt_getCur()->framePeriod, 1.0f / c.rate);
+
+        float misses = 0.0f;
+        int late = 0, slept = 0, periods = 0;
+        for (int f = 1; periods < kPeriods && f < 100; f++) {
+            const int updates = fs->avg.numUpdates;
+            // Every fifth frame is late, at changing places in the periods.
+            const double interval = frame(f % 5 == 0);
+            if (fs->avg.numUpdates != updates) {
+                // This frame's application side closed a period: the
+                // frames recorded so far.
+                ASSERT_EQ(fs->avg.numFrames, (int)open.size()) << "period " << periods;
+                misses += fs->avg.misses[ZTFSTATS_STAGE_TOTAL];
+                for (double i : open)
+                    late += i > limit;
+                periods++;
+                open.clear();
+            }
+            open.push_back(interval);
+            slept += periods < kPeriods && f % 5 == 0;
+        }
+        ASSERT_EQ(periods, kPeriods);
+        EXPECT_EQ(misses, (float)late) << slept << " draws slept";
+        EXPECT_GE(late, slept) << "a sleeping draw makes its frame late";
+    }
+    ztPhase(ZTPHASE_FREE_RUN);
+}
+
 // Real frames in FLOAT at 60 Hz: stage times lie within the clock around
 // the frame and hold the DRAW callback's sleep, and one that sleeps past
 // the period and margin makes the frame count as missed, once.

@@ -160,6 +160,13 @@ TEST(HardwareStats, CPUPanelPrintsTheProcessorFigures)
     const int W = 320, H = 240;
     ztChannel *chan = frametest::windowChannel(W, H);
     ztChanScene(chan, ztNewScene());
+    // The load graph below the panel rises with the channel's load, and
+    // a draw longer than the frame period (a busy machine's) takes it past
+    // 1, up through the CPU lines: a load fraction of 0 keeps the load,
+    // and its graph, at 0.
+    float filter[5];
+    ztGetChanStressFilter(chan, &filter[0], &filter[1], &filter[2], &filter[3], &filter[4]);
+    ztChanStressFilter(chan, 0.0f, filter[1], filter[2], filter[3], filter[4]);
     ztFrameStats *fs = ztGetChanFStats(chan);
     ASSERT_NE(fs, nullptr);
     ASSERT_NE(ztFStatsClass(fs, ZTSTATS_CPU, ZTSTATS_ON) & ZTSTATS_CPU, 0u);
