@@ -225,6 +225,11 @@ public:
     /* A texture load for reloading pyramid level `level` (two banks of
      * loads used in turn). */
     ztTexLoad *qv_getInvalidateTexLoad(int level);
+    /* Loads at once into the current context what the levels hold: each
+     * pyramid tile whole, each level cache's current texture region from
+     * its resident tiles (for a context that missed earlier updates'
+     * loads). Nothing before the first apply. */
+    void qv_loadLevels();
 
     /* ---- masters and slaves: a slave shows the same virtual image; its
      * levels share the master's tiles and load into the master's apply

@@ -262,6 +262,10 @@ public:
                          int offS, int offT, int texS, int texT);
     void setupLoad(int doLoads, float *cost, int tileS, int tileT, int s0, int t0, int s1, int t1,
                    int offS, int offT, int texS, int texT, int *texels);
+    /* Loads the current texture region whole from the resident tiles, at
+     * once, into the destination texture of the current context: for a
+     * context that missed the loads of earlier updates. */
+    void qv_loadCurTexRegion();
 
     /* ---- internal ---- */
     void qv_clean();

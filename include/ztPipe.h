@@ -50,6 +50,9 @@ ZT_EXTERN_C_END
 /* What a pipe's draw stage hands back to its application stage: one
  * record shared by every copy of the pipe. */
 struct _ztPipeUpstream;
+/* Which GL name spaces replayed which of the pipe's incremental-state
+ * records. */
+struct _ztIncStateReplays;
 
 class ZTDLLEXPORT ztPipe : public ztUpdatable {
 public:
@@ -147,10 +150,20 @@ public:
     /* ---- incremental state: the clip textures' settings, recorded
      * before the first channel drawn and replayed before the channel at
      * the incremental-state channel number (the last when negative or
-     * beyond) ---- */
+     * beyond), once a frame in every GL name space (a share group, or a
+     * context that shares nothing) that draws the pipe's channels ---- */
     void zt_initDLists();
+    /* Records the frame's incremental state (a new record). */
     void zt_applyIncrementalState();
+    /* Replays the last record in the current context. A GL name space
+     * that missed an earlier record (a context opened since, or one that
+     * drew none of the pipe's channels for a while), or whose clip
+     * texture is not defined in the context, first has every attached
+     * clip texture's levels loaded whole. */
     void zt_drawIncrementalState();
+    /* 1 while the current GL name space has not replayed the last record
+     * (always before the first record). */
+    int zt_incStateDue() const;
     void zt_applyIncrementalStateNoDList();
     void nb_setIncrementalStateChanNum(int num);
     int nb_getIncrementalStateChanNum() const { return incStateChanNum; }
@@ -267,6 +280,7 @@ private:
     int hasIncState;
     ztDispList *incState;
     int incStateChanNum;
+    _ztIncStateReplays *incReplays;
 };
 
 #endif /* __cplusplus */

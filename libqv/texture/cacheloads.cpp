@@ -264,6 +264,31 @@ void ztImageCache::updateTexRegion()
     }
 }
 
+// The current texture region loaded whole, as an update from an empty
+// region loads it, but at once and into the current context only: the
+// cache's regions stay as they are.
+void ztImageCache::qv_loadCurTexRegion()
+{
+    if (loadUpdates == NULL || freeLoaders == NULL || protoTile == NULL || texSize[0] <= 0 ||
+        texSize[1] <= 0 || curTexRegSize[0] <= 0 || curTexRegSize[1] <= 0)
+        return;
+    int tile[3], off[2];
+    protoTile->getSize(&tile[0], &tile[1], &tile[2]);
+    offsets(off);
+    const int first = loadUpdates->getNum();
+    const int s0 = curTexRegOrg[0], t0 = curTexRegOrg[1];
+    setupLoads(1, NULL, s0, t0, s0, t0, s0, t0, s0 + curTexRegSize[0], t0 + curTexRegSize[1],
+               tile[0], tile[1], off[0], off[1], texSize[0], texSize[1]);
+    piecesLeftOut = 0;
+    for (int i = loadUpdates->getNum() - 1; i >= first; i--) {
+        ztTexLoad *load = (ztTexLoad *)loadUpdates->get(i);
+        load->qv_apply();
+        loadUpdates->removeIndex(i);
+        freeLoaders->add(load);
+    }
+    dirty |= ZTIC_DIRTY_FREELOADS;
+}
+
 // The time of the loads that would bring the texture region from the
 // current one to [org, end).
 void ztImageCache::loadTimeOf(const int org[2], const int end[2], float *load)

@@ -238,6 +238,42 @@ ztTexLoad *ztClipTexture::qv_getInvalidateTexLoad(int level)
     return load;
 }
 
+void ztClipTexture::qv_loadLevels()
+{
+    if (applyTex == NULL || applyTex->clipSupport == -1)
+        return;
+    const int n = std::min(numLevels(), (int)ZTCT_MAX_LEVELS);
+    for (int l = 0; l < n; l++) {
+        if (ztImageCache *c = cacheAt(l)) {
+            if (c->getTex() == applyTex)
+                c->qv_loadCurTexRegion();
+            continue;
+        }
+        ztImageTile *tile = tileAt(l);
+        if (tile == NULL || l < numClipped)
+            continue;
+        // A tile not read yet has nothing to give.
+        int size[3];
+        tile->getSize(&size[0], &size[1], &size[2]);
+        long long held = 0;
+        if (tile->qv_texelBase(&held) == NULL ||
+            held < (long long)size[0] * size[1] * size[2] * tile->getMemImageTexelSize())
+            continue;
+        ztTexLoad *load = new (getArena()) ztTexLoad;
+        if (load == NULL)
+            return;
+        load->ref();
+        load->setSrc(tile);
+        load->setDst(applyTex);
+        load->setSrcOrg(0, 0, 0);
+        load->setDstOrg(0, 0, 0);
+        load->setDstLevel(l);
+        load->setSize(size[0], size[1], size[2]);
+        load->qv_apply();
+        load->unrefDelete();
+    }
+}
+
 // ---------------------------------------------------------------- updating
 
 void ztClipTexture::updateMemReg()

@@ -11,6 +11,7 @@
 #ifndef ZT_PIPE_HOOKS_H
 #define ZT_PIPE_HOOKS_H
 
+#include <ztClipTexture.h>
 #include <ztIdList.h>
 #include <ztPipe.h>
 
@@ -29,6 +30,8 @@ struct ztPipeHooks {
     void (*mpctSetCurLoadTime)(ztUpdatable *mpct, float t);
     // Pushes a texture's changed settings into its clip texture.
     void (*mpctApply)(ztUpdatable *mpct);
+    // The texture's clip texture (NULL: none).
+    ztClipTexture *(*mpctClipTexture)(ztUpdatable *mpct);
 };
 extern "C" ZTDLLEXPORT ztPipeHooks _ztPipeHooks;
 

@@ -114,6 +114,10 @@ void installPipeHooks()
         if (ztMPClipTexture *m = asMPCT(u))
             m->nb_apply();
     };
+    _ztPipeHooks.mpctClipTexture = [](ztUpdatable *u) -> ztClipTexture * {
+        ztMPClipTexture *m = asMPCT(u);
+        return m ? m->nb_getClipTexture() : NULL;
+    };
 }
 
 } // namespace

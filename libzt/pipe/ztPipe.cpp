@@ -8,13 +8,17 @@
 #include <ztDispList.h>
 #include <ztInit.h>
 #include <ztNotify.h>
+#include <ztState.h>
 
 #include "pipe/hooks.h"
 #include "pipe/upstream.h"
 #include "runtime/classes.h"
 
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 #include <stdio.h>
 #include <string.h>
 
@@ -24,6 +28,50 @@ ztPipeHooks _ztPipeHooks = {};
 
 // The name of the pipe window a pipe makes when the application made none.
 static const char *const defaultPWinName = "Ondra Zentro";
+
+// Per GL name space, the last incremental-state record it replayed, for
+// the name spaces that replayed the last record or the one before it (one
+// missing from the table missed a record).
+struct _ztIncStateReplays {
+    int records = 0;
+    std::vector<std::pair<const void *, int>> last;
+
+    void newRecord()
+    {
+        records++;
+        last.erase(std::remove_if(last.begin(), last.end(),
+                                  [this](const std::pair<const void *, int> &e) {
+                                      return e.second < records - 1;
+                                  }),
+                   last.end());
+    }
+    const std::pair<const void *, int> *find(const void *names) const
+    {
+        for (const auto &e : last)
+            if (e.first == names)
+                return &e;
+        return NULL;
+    }
+    bool replayed(const void *names) const
+    {
+        const auto *e = find(names);
+        return records > 0 && e != NULL && e->second == records;
+    }
+    bool missedBefore(const void *names) const
+    {
+        const auto *e = find(names);
+        return e == NULL || e->second < records - 1;
+    }
+    void replay(const void *names)
+    {
+        for (auto &e : last)
+            if (e.first == names) {
+                e.second = records;
+                return;
+            }
+        last.emplace_back(names, records);
+    }
+};
 
 namespace {
 
@@ -77,7 +125,7 @@ ztPipe::ztPipe(ztBuffer *buffer, void *)
       frameRate(frameRateOf(2)), fieldsPerFrame(2), fieldOffset(0), phase(ZTPHASE_FREE_RUN),
       swapFunc(NULL), afterSwap(0.0), frameCount(-1), drawStart(0.0), dvrMode(0), dvrSync(1),
       load(0.0f), upstream(new _ztPipeUpstream), mpcts(1), totalTexLoadTime(6.0f),
-      hasIncState(0), incState(NULL), incStateChanNum(-1)
+      hasIncState(0), incState(NULL), incStateChanNum(-1), incReplays(NULL)
 {
     init();
     setType(classType);
@@ -95,7 +143,7 @@ ztPipe::ztPipe(const ztPipe *src, ztBuffer *buffer)
       afterSwap(src->afterSwap), frameCount(src->frameCount), drawStart(0.0),
       dvrMode(src->dvrMode), dvrSync(src->dvrSync), load(src->load), upstream(src->upstream),
       mpcts(1), totalTexLoadTime(src->totalTexLoadTime), hasIncState(src->hasIncState),
-      incState(NULL), incStateChanNum(src->incStateChanNum)
+      incState(NULL), incStateChanNum(src->incStateChanNum), incReplays(NULL)
 {
     setType(classType);
     memcpy(wsName, src->wsName, sizeof wsName);
@@ -107,6 +155,7 @@ ztPipe::~ztPipe()
 {
     if (incState)
         incState->unrefDelete();
+    delete incReplays;
     bool last;
     {
         std::lock_guard<std::mutex> guard(upstream->lock);
@@ -610,11 +659,34 @@ void ztPipe::zt_applyIncrementalState()
     incState->open();
     zt_applyIncrementalStateNoDList();
     ztDispList::close();
+    if (incReplays == NULL)
+        incReplays = new _ztIncStateReplays;
+    incReplays->newRecord();
+}
+
+int ztPipe::zt_incStateDue() const
+{
+    return incReplays == NULL || !incReplays->replayed(ztCurGLNames);
 }
 
 void ztPipe::zt_drawIncrementalState()
 {
     zt_initDLists();
+    if (incReplays != NULL) {
+        // What the records this name space missed loaded is loaded whole,
+        // and so is a clip texture that the replay is about to define in
+        // this context (which defines its cached levels empty); the first
+        // record misses nothing.
+        const bool missed = incReplays->missedBefore(ztCurGLNames);
+        for (int i = 0; incReplays->records > 1 && i < mpcts.count; i++) {
+            ztUpdatable *m = _ztIdLookup(_ztCurrentBuffer, mpcts.getId(i));
+            ztClipTexture *ct =
+                m && _ztPipeHooks.mpctClipTexture ? _ztPipeHooks.mpctClipTexture(m) : NULL;
+            if (ct && (missed || !ct->qv_getTexture()->isFormatted()))
+                ct->qv_loadLevels();
+        }
+        incReplays->replay(ztCurGLNames);
+    }
     incState->draw();
 }
 

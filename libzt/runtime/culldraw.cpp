@@ -178,11 +178,16 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
         chan->zt_startDrawStats();
     slots[0] = slots[1] = -1;
     if (pipe && pipe->zt_hasIncState()) {
-        const int last = pipe->nb_getNumChans() - 1;
-        int n = pipe->nb_getIncrementalStateChanNum();
-        if (n < 0 || n > last)
-            n = last;
-        if (n >= 0 && pipe->nb_getChan(n) == chan) {
+        const ztChannel *at = stage.incStateChan;
+        if (!stage.incStatePlanned) {
+            const int last = pipe->nb_getNumChans() - 1;
+            int n = pipe->nb_getIncrementalStateChanNum();
+            if (n < 0 || n > last)
+                n = last;
+            at = n >= 0 ? pipe->nb_getChan(n) : NULL;
+        }
+        // Once a frame in a GL name space.
+        if (at == chan && pipe->zt_incStateDue()) {
             slots[0] = ztGetTime();
             pipe->zt_drawIncrementalState();
             slots[1] = ztGetTime();

@@ -17,6 +17,11 @@ struct StageState {
     int prevCullFrame = -1;
     double startDrawTime = 0.0;
     double endDrawTime = 0.0;
+    // While the frame loop draws: the channel before which the current
+    // GL name space replays the pipe's incremental state (NULL: none);
+    // otherwise the pipe's incremental-state channel does.
+    bool incStatePlanned = false;
+    const ztChannel *incStateChan = NULL;
 };
 extern StageState stage;
 

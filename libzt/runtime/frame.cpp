@@ -14,6 +14,7 @@
 #include <ztPipeWindow.h>
 #include <ztScene.h>
 #include <ztSequence.h>
+#include <ztState.h>
 #include <ztStats.h>
 #include <ztWindow.h>
 
@@ -24,10 +25,13 @@
 
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <algorithm>
 #include <climits>
 #include <errno.h>
 #include <math.h>
 #include <time.h>
+#include <utility>
+#include <vector>
 
 zt::FrameLoop &zt::frameLoop = *new zt::FrameLoop;
 
@@ -223,6 +227,70 @@ void initAppVClock()
 
 /* ---------------- cull and draw ---------------- */
 
+// The GL name space of a pipe window's context as it stands (NULL before
+// the window has a graphics state).
+const void *namesOf(ztPipeWindow *pwin)
+{
+    ztWindow *win = pwin->zt_getPRWin();
+    ztState *st = win ? win->getCurState() : NULL;
+    return st ? st->glNames : NULL;
+}
+
+// Before which channel each GL name space (a share group, or a context
+// that shares nothing) replays the pipe's incremental state in this
+// frame: the pipe's incremental-state channel where the name space draws
+// it; else the channel at that position among the pipe's channels the
+// name space draws, or the last of them when the number is negative or
+// beyond. Planned when the name space is first drawn in the frame, over
+// the windows open then; a window that opens later in the frame joins no
+// plan made before it, and a name space that misses the frame's replay
+// catches up at its next one.
+class IncStatePlan {
+public:
+    explicit IncStatePlan(ztPipe *pipe) : pipe(pipe) {}
+
+    const ztChannel *chanFor(int w, const void *names)
+    {
+        for (const auto &p : plans)
+            if (p.first == names)
+                return p.second;
+        // The pipe's channels this name space draws, by their positions.
+        std::vector<int> mine;
+        auto take = [this, &mine](ztPipeWindow *pw) {
+            for (int j = 0; j < pw->nb_getNumChans(); j++) {
+                ztChannel *chan = pw->nb_getChan(j);
+                if (chan == NULL || zt::deletedInPass(chan))
+                    continue;
+                for (int i = 0; i < pipe->nb_getNumChans(); i++)
+                    if (pipe->nb_getChan(i) == chan)
+                        mine.push_back(i);
+            }
+        };
+        take(pipe->nb_getPWin(w));
+        for (int v = w + 1; v < pipe->nb_getNumPWins(); v++) {
+            ztPipeWindow *pw = pipe->nb_getPWin(v);
+            if (pw && !zt::deletedInPass(pw) && pw->zt_isOpen() && namesOf(pw) == names)
+                take(pw);
+        }
+        std::sort(mine.begin(), mine.end());
+        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+        const int last = pipe->nb_getNumChans() - 1;
+        const int n = pipe->nb_getIncrementalStateChanNum();
+        const int pipeChan = n < 0 || n > last ? last : n;
+        const ztChannel *at = NULL;
+        if (std::binary_search(mine.begin(), mine.end(), pipeChan))
+            at = pipe->nb_getChan(pipeChan);
+        else if (!mine.empty())
+            at = pipe->nb_getChan(n >= 0 && n < (int)mine.size() ? mine[(size_t)n] : mine.back());
+        plans.emplace_back(names, at);
+        return at;
+    }
+
+private:
+    ztPipe *pipe;
+    std::vector<std::pair<const void *, const ztChannel *>> plans;
+};
+
 // The cull of every channel of the pipe, then the draw of every open pipe
 // window, and the pipe's frame end with its swap. A channel or window
 // that callbacks delete meanwhile is not culled or drawn after that; it
@@ -253,6 +321,7 @@ void appCullDraw(int vclock)
     const bool instruments = (_ztGetGfxType() & ZTGFX_INSTRUMENTS) != 0;
     const int lastChan = pipe->nb_getNumChans() - 1;
     bool selected = false, incStateApplied = false;
+    IncStatePlan incPlan(pipe);
     ztChannel *lastDrawn = NULL;
     int k = 0;
     for (int w = 0; w < pipe->nb_getNumPWins(); w++) {
@@ -268,9 +337,11 @@ void appCullDraw(int vclock)
             continue;
         }
         pwin->nb_select();
+        // Every context starts its frame with the default normal, so
+        // geometry without normals is lit alike in every window.
+        glNormal3f(0.0f, 1.0f, 0.0f);
         if (!selected) {
             selected = true;
-            glNormal3f(0.0f, 1.0f, 0.0f);
             _ztVideoBoundary = ztGetTime();
         }
         zt::kavel(1610, pipeNum);
@@ -287,7 +358,12 @@ void appCullDraw(int vclock)
                 incStateApplied = true;
             }
             double slots[2];
+            zt::stage.incStatePlanned = pipe->zt_hasIncState() != 0;
+            zt::stage.incStateChan =
+                zt::stage.incStatePlanned ? incPlan.chanFor(w, ztCurGLNames) : NULL;
             _ztDoDraw(chan, pipe, slots);
+            zt::stage.incStatePlanned = false;
+            zt::stage.incStateChan = NULL;
             if (instruments)
                 ztGfxPipeTimestamp(k == lastChan ? 0xfffd0000u : 0xfffc0000u);
             chan->zt_updateDrawStatsPreSwap(NULL, pipe->zt_getAfterSwap(), drawStart, ztGetTime(),

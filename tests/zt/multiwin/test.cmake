@@ -5,3 +5,13 @@ target_sources(${ZT_TEST_TARGET} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../../qv/display/xtools.cpp)
 target_include_directories(${ZT_TEST_TARGET} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../frame ${CMAKE_CURRENT_LIST_DIR}/../../qv/display)
+# The clip-texture tests' pyramids of tile files.
+target_sources(${ZT_TEST_TARGET} PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/../../qv/cliptex/pyramid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../qv/texture/imagetest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../qv/imagecache/tilefiles.cpp)
+target_include_directories(${ZT_TEST_TARGET} PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/../../qv/cliptex ${CMAKE_CURRENT_LIST_DIR}/../../qv/texture
+  ${CMAKE_CURRENT_LIST_DIR}/../../qv/imagecache)
+target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
+  ZT_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
