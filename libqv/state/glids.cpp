@@ -188,29 +188,41 @@ static bool badId(int id, const char *who)
     return true;
 }
 
-extern "C" int _ztDirtCheck(int id, int stamp)
+// 1 (and the stamp recorded in the table) when the table holds an older
+// stamp for the id, else 0.
+static int dirtCheck(int *&table, int &size, int id, int stamp, const char *who)
 {
-    ztState *st = ztCurState;
-    if (st == NULL || id < ZT_FIRST_GL_ID || badId(id, "_ztDirtCheck"))
+    if (id < ZT_FIRST_GL_ID || badId(id, who))
         return 1;
     int idx = id - ZT_FIRST_GL_ID;
-    if (!growTable(st->dirtyTable, st->dirtySize, idx, "_ztDirtCheck"))
+    if (!growTable(table, size, idx, who))
         return 1;
-    if (st->dirtyTable[idx] >= stamp)
+    if (table[idx] >= stamp)
         return 0;
-    st->dirtyTable[idx] = stamp;
+    table[idx] = stamp;
     if (stamp > maxDirty)
         maxDirty = stamp;
     return 1;
 }
 
-extern "C" int _ztIsDirty(int id, int stamp)
+static int isDirty(const int *table, int size, int id, int stamp)
 {
-    ztState *st = ztCurState;
-    if (st == NULL || id < ZT_FIRST_GL_ID)
+    if (id < ZT_FIRST_GL_ID)
         return 1;
     int idx = id - ZT_FIRST_GL_ID;
-    return idx >= st->dirtySize || st->dirtyTable[idx] < stamp;
+    return idx >= size || table[idx] < stamp;
+}
+
+extern "C" int _ztDirtCheck(int id, int stamp)
+{
+    ztState *st = ztCurState;
+    return st == NULL ? 1 : dirtCheck(st->dirtyTable, st->dirtySize, id, stamp, "_ztDirtCheck");
+}
+
+extern "C" int _ztIsDirty(int id, int stamp)
+{
+    const ztState *st = ztCurState;
+    return st == NULL ? 1 : isDirty(st->dirtyTable, st->dirtySize, id, stamp);
 }
 
 // The stamps of objects that live in the GL name space are kept there, so
@@ -220,26 +232,15 @@ extern "C" int _ztIsDirty(int id, int stamp)
 extern "C" int _ztSharedDirtCheck(int id, int stamp)
 {
     _ztGLNameSpace *ns = ztCurGLNames;
-    if (ns == NULL || id < ZT_FIRST_GL_ID || badId(id, "_ztSharedDirtCheck"))
-        return 1;
-    int idx = id - ZT_FIRST_GL_ID;
-    if (!growTable(ns->objDirtyTable, ns->objDirtySize, idx, "_ztSharedDirtCheck"))
-        return 1;
-    if (ns->objDirtyTable[idx] >= stamp)
-        return 0;
-    ns->objDirtyTable[idx] = stamp;
-    if (stamp > maxDirty)
-        maxDirty = stamp;
-    return 1;
+    return ns == NULL ? 1
+                      : dirtCheck(ns->objDirtyTable, ns->objDirtySize, id, stamp,
+                                  "_ztSharedDirtCheck");
 }
 
 extern "C" int _ztSharedIsDirty(int id, int stamp)
 {
     const _ztGLNameSpace *ns = ztCurGLNames;
-    if (ns == NULL || id < ZT_FIRST_GL_ID)
-        return 1;
-    int idx = id - ZT_FIRST_GL_ID;
-    return idx >= ns->objDirtySize || ns->objDirtyTable[idx] < stamp;
+    return ns == NULL ? 1 : isDirty(ns->objDirtyTable, ns->objDirtySize, id, stamp);
 }
 
 extern "C" int _ztLightDirtCheck(int id)

@@ -194,6 +194,19 @@ void recordOrApply(ztClipTexture *ct, int opcode, std::initializer_list<int> cel
         tex->ztTexture::qv_apply();
 }
 
+// Sets the load to carry the whole of the tile into the level.
+void wholeLevel(ztTexLoad *load, ztImageTile *tile, ztTexture *dst, int level)
+{
+    int size[3];
+    tile->getSize(&size[0], &size[1], &size[2]);
+    load->setSrc(tile);
+    load->setDst(dst);
+    load->setSrcOrg(0, 0, 0);
+    load->setDstOrg(0, 0, 0);
+    load->setDstLevel(level);
+    load->setSize(size[0], size[1], size[2]);
+}
+
 } // namespace
 
 void ztClipTexture::applyVirtualParams(int lodOffset, int n)
@@ -263,12 +276,7 @@ void ztClipTexture::qv_loadLevels()
         if (load == NULL)
             return;
         load->ref();
-        load->setSrc(tile);
-        load->setDst(applyTex);
-        load->setSrcOrg(0, 0, 0);
-        load->setDstOrg(0, 0, 0);
-        load->setDstLevel(l);
-        load->setSize(size[0], size[1], size[2]);
+        wholeLevel(load, tile, applyTex, l);
         load->qv_apply();
         load->unrefDelete();
     }
@@ -323,14 +331,7 @@ void ztClipTexture::updateMemReg()
                 ztTexLoad *load = qv_getInvalidateTexLoad(l);
                 if (load == NULL)
                     continue;
-                int size[3];
-                tile->getSize(&size[0], &size[1], &size[2]);
-                load->setSrc(tile);
-                load->setDst(applyTex);
-                load->setSrcOrg(0, 0, 0);
-                load->setDstOrg(0, 0, 0);
-                load->setDstLevel(l);
-                load->setSize(size[0], size[1], size[2]);
+                wholeLevel(load, tile, applyTex, l);
                 load->apply();
             }
         }

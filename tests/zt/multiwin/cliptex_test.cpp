@@ -149,9 +149,7 @@ TEST(MultiWindowClipTexture, EveryWindowShowsWhatOneWindowAloneShows)
         Clip clip;
         multiwin::Rig rig(s, clip.scene, 64, 48, viewAndMove);
         rig.run(3, 3);
-        for (int i = 0; i < rig.count(); i++)
-            EXPECT_EQ(multiwin::differing(rig.pixels(i), alone), 0) << "window " << i;
-        multiwin::expectNoGLError(s.name);
+        multiwin::expectEveryWindowShows(rig, alone);
     }
 }
 

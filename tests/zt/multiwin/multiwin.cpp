@@ -107,6 +107,30 @@ std::vector<uint32_t> Rig::pixels(int i)
     return px;
 }
 
+std::vector<uint32_t> alonePicture(ztScene *scene)
+{
+    Rig rig(kAlone, scene);
+    rig.run(2, 2);
+    return rig.pixels(0);
+}
+
+void expectEveryWindowShows(Rig &rig, const std::vector<uint32_t> &picture)
+{
+    for (int i = 0; i < rig.count(); i++)
+        EXPECT_EQ(differing(rig.pixels(i), picture), 0)
+            << rig.setup().name << ": window " << i;
+    expectNoGLError(rig.setup().name);
+}
+
+void expectEverySetupShows(ztScene *scene, const std::vector<uint32_t> &picture)
+{
+    for (const Setup &s : kSetups) {
+        Rig rig(s, scene);
+        rig.run(2, 2);
+        expectEveryWindowShows(rig, picture);
+    }
+}
+
 int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
 {
     if (a.size() != b.size())

@@ -81,6 +81,15 @@ private:
     std::vector<ztChannel *> chans;
 };
 
+// One window alone's picture of `scene` after run(2, 2).
+std::vector<uint32_t> alonePicture(ztScene *scene);
+// Every window of the rig shows `picture` (a failure names the set-up and
+// the window), and OpenGL holds no error.
+void expectEveryWindowShows(Rig &rig, const std::vector<uint32_t> &picture);
+// Every window of every set-up of kSetups shows `scene` as `picture`
+// after run(2, 2).
+void expectEverySetupShows(ztScene *scene, const std::vector<uint32_t> &picture);
+
 // The pixels where two pictures of one size differ (RGB only).
 int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b);
 // The pixels whose RGB is not black.

@@ -33,31 +33,18 @@ ztScene *quadScene(const float *normal)
     return scene;
 }
 
-std::vector<uint32_t> aloneWith(ztScene *scene)
-{
-    multiwin::Rig rig(multiwin::kAlone, scene);
-    rig.run(2, 2);
-    return rig.pixels(0);
-}
-
 TEST(MultiWindowNormal, EveryWindowLightsAQuadWithoutNormalsByTheDefaultNormal)
 {
     multiwin::startLibrary();
     ztScene *bare = quadScene(NULL);
     const float up[3] = {0, 1, 0}, toward[3] = {0, 0, 1};
-    const std::vector<uint32_t> alone = aloneWith(bare);
+    const std::vector<uint32_t> alone = multiwin::alonePicture(bare);
     ASSERT_GT(multiwin::lit(alone), 500) << "the quad is in view";
-    EXPECT_EQ(multiwin::differing(alone, aloneWith(quadScene(up))), 0)
+    EXPECT_EQ(multiwin::differing(alone, multiwin::alonePicture(quadScene(up))), 0)
         << "lit as with the normal (0, 1, 0)";
     // A context's own first normal (0, 0, 1) lights the quad otherwise.
-    ASSERT_GT(multiwin::differing(alone, aloneWith(quadScene(toward))), 500);
-    for (const multiwin::Setup &s : multiwin::kSetups) {
-        SCOPED_TRACE(s.name);
-        multiwin::Rig rig(s, bare);
-        rig.run(2, 2);
-        for (int i = 0; i < rig.count(); i++)
-            EXPECT_EQ(multiwin::differing(rig.pixels(i), alone), 0) << "window " << i;
-    }
+    ASSERT_GT(multiwin::differing(alone, multiwin::alonePicture(quadScene(toward))), 500);
+    multiwin::expectEverySetupShows(bare, alone);
 }
 
 } // namespace
