@@ -20,6 +20,8 @@
 
 namespace {
 
+using frametest::block;
+
 // The objects destroyed, seen through a user-data slot's delete callback.
 int slot = -1;
 std::set<const void *> destroyed;
@@ -37,14 +39,6 @@ template <class T> T *tracked(T *obj)
     return obj;
 }
 
-float *floats(std::initializer_list<float> values)
-{
-    float *p = static_cast<float *>(
-        ztMemory::malloc((unsigned int)(values.size() * sizeof(float)), NULL));
-    std::copy(values.begin(), values.end(), p);
-    return p;
-}
-
 // A quad over x0..x1, z0..z1 facing the eye; with a geometry state it is
 // sorted into a bin, without one it is drawn as the cull meets it.
 ztGeoSet *quadSet(float x0, float x1, ztGeoState *state)
@@ -53,8 +47,8 @@ ztGeoSet *quadSet(float x0, float x1, ztGeoState *state)
     gs->setPrimType(ZTGS_QUADS);
     gs->setNumPrims(1);
     gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
-                floats({x0, 0, -1, x1, 0, -1, x1, 0, 1, x0, 0, 1}), NULL);
-    gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, floats({1, 1, 1, 1}), NULL);
+                block<float>({x0, 0, -1, x1, 0, -1, x1, 0, 1, x0, 0, 1}), NULL);
+    gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, block<float>({1, 1, 1, 1}), NULL);
     if (state)
         gs->setGState(state);
     return gs;

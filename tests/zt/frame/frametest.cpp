@@ -62,14 +62,6 @@ ztGeoState *litState()
     return gs;
 }
 
-template <class T>
-T *block(std::initializer_list<T> values)
-{
-    T *p = static_cast<T *>(ztMemory::malloc((unsigned int)(values.size() * sizeof(T)), NULL));
-    std::copy(values.begin(), values.end(), p);
-    return p;
-}
-
 } // namespace
 
 ztGeode *litGeode(const Quad &q)

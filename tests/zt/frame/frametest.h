@@ -5,13 +5,27 @@
 
 #include <zt.h>
 
+#include <ztMemory.h>
+
 #include <stdint.h>
+
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace frametest {
 
 // ztInit and ztConfig, quietly.
 void startLibrary();
+
+// The values in a new memory block, as geometry sets take their arrays.
+template <class T>
+T *block(std::initializer_list<T> values)
+{
+    T *p = static_cast<T *>(ztMemory::malloc((unsigned int)(values.size() * sizeof(T)), NULL));
+    std::copy(values.begin(), values.end(), p);
+    return p;
+}
 
 // A quad facing an eye on -Y, over [x0, x1] x [z0, z1] at depth y.
 struct Quad {

@@ -1,5 +1,7 @@
 #include "kinds.h"
 
+#include "frametest.h"
+
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
 
@@ -105,13 +107,7 @@ ztString *unlitString(ztFont *font, const char *text, const ztMatrix &m)
 
 namespace {
 
-float *floats(std::initializer_list<float> values)
-{
-    float *p = static_cast<float *>(
-        ztMemory::malloc((unsigned int)(values.size() * sizeof(float)), NULL));
-    std::copy(values.begin(), values.end(), p);
-    return p;
-}
+using frametest::block;
 
 } // namespace
 
@@ -121,11 +117,11 @@ ztGeode *flatGeode(const frametest::Quad &q, uint32_t rgb, float tilt)
     gs->setPrimType(ZTGS_QUADS);
     gs->setNumPrims(1);
     gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
-                floats({q.x0, q.y + tilt * q.z0, q.z0, q.x1, q.y + tilt * q.z0, q.z0, q.x1,
+                block<float>({q.x0, q.y + tilt * q.z0, q.z0, q.x1, q.y + tilt * q.z0, q.z0, q.x1,
                         q.y + tilt * q.z1, q.z1, q.x0, q.y + tilt * q.z1, q.z1}),
                 NULL);
     gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL,
-                floats({((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f,
+                block<float>({((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f,
                         (rgb & 0xff) / 255.0f, 1.0f}),
                 NULL);
     ztGeode *g = ztNewGeode();

@@ -27,14 +27,9 @@ typedef std::vector<std::string> Lines;
 
 namespace {
 
-const int W = lighttest::kW, H = lighttest::kH;
+using frametest::block;
 
-template <class T> T *block(std::initializer_list<T> values)
-{
-    T *p = static_cast<T *>(ztMemory::malloc((unsigned int)(values.size() * sizeof(T)), NULL));
-    std::copy(values.begin(), values.end(), p);
-    return p;
-}
+const int W = lighttest::kW, H = lighttest::kH;
 
 // A 4 x 4 texture of four colours, and the same texels for plain OpenGL.
 unsigned int kTexels[16];

@@ -11,19 +11,15 @@
 #include "multiwin.h"
 #include "pyramid.h"
 
-#include <ztGeoSet.h>
-#include <ztGeoState.h>
 #include <ztImageTile.h>
 #include <ztMPClipTexture.h>
 #include <ztQueue.h>
-#include <ztTexEnv.h>
 
 #include "support/notifycapture.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,33 +37,10 @@ const cliptest::Pyramid &pyramid()
     return p;
 }
 
-template <class T>
-T *block(std::initializer_list<T> values)
-{
-    T *p = static_cast<T *>(ztMemory::malloc((unsigned int)(values.size() * sizeof(T)), NULL));
-    std::copy(values.begin(), values.end(), p);
-    return p;
-}
-
 // A scene of one quad, nearly as large as the view, textured with `tex`.
 ztScene *texturedScene(ztTexture *tex)
 {
-    ztTexEnv *env = new ztTexEnv;
-    env->setMode(GL_MODULATE);
-    ztGeoState *state = new ztGeoState;
-    state->setMode(ZTSTATE_ENTEXTURE, 1);
-    state->setAttr(ZTSTATE_TEXTURE, tex);
-    state->setAttr(ZTSTATE_TEXENV, env);
-    ztGeoSet *gs = new ztGeoSet;
-    gs->setPrimType(ZTGS_QUADS);
-    gs->setNumPrims(1);
-    gs->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
-                block<float>({-4, 0, -3, 4, 0, -3, 4, 0, 3, -4, 0, 3}), NULL);
-    gs->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, block<float>({1, 1, 1, 1}), NULL);
-    gs->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, block<float>({0, 0, 1, 0, 1, 1, 0, 1}), NULL);
-    gs->setGState(state);
-    ztGeode *geode = ztNewGeode();
-    ztAddGSet(geode, gs);
+    ztGeode *geode = multiwin::texturedQuad(-4, 4, tex, GL_MODULATE);
     ztScene *scene = ztNewScene();
     ztAddChild((ztGroup *)scene, (ztNode *)geode);
     ztRef(scene);

@@ -2,7 +2,12 @@
 
 #include "multiwin.h"
 
+#include "frametest.h"
 #include "support/notifycapture.h"
+
+#include <ztGeoSet.h>
+#include <ztGeoState.h>
+#include <ztTexEnv.h>
 
 #include <GL/gl.h>
 
@@ -27,6 +32,29 @@ void defaultView(ztChannel *chan)
     ztMakePerspChan(chan, -0.5f, 0.5f, -0.375f, 0.375f);
     ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
     ztChanView(chan, &xyz, &hpr);
+}
+
+ztGeode *texturedQuad(float x0, float x1, ztTexture *tex, int envMode)
+{
+    using frametest::block;
+    ztTexEnv *env = new ztTexEnv;
+    env->setMode(envMode);
+    ztGeoState *state = new ztGeoState;
+    state->setMode(ZTSTATE_ENLIGHTING, 0);
+    state->setMode(ZTSTATE_ENTEXTURE, 1);
+    state->setAttr(ZTSTATE_TEXTURE, tex);
+    state->setAttr(ZTSTATE_TEXENV, env);
+    ztGeoSet *set = new ztGeoSet;
+    set->setPrimType(ZTGS_QUADS);
+    set->setNumPrims(1);
+    set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
+                 block<float>({x0, 0, -3, x1, 0, -3, x1, 0, 3, x0, 0, 3}), NULL);
+    set->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, block<float>({1, 1, 1, 1}), NULL);
+    set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, block<float>({0, 0, 1, 0, 1, 1, 0, 1}), NULL);
+    set->setGState(state);
+    ztGeode *geode = ztNewGeode();
+    ztAddGSet(geode, set);
+    return geode;
 }
 
 void startLibrary()

@@ -42,6 +42,11 @@ extern const std::vector<Setup> kSetups;
 // +Z up, a frustum of -0.5..0.5 by -0.375..0.375 at near 1, far 100.
 void defaultView(ztChannel *chan);
 
+// A geode of one unlit white quad facing the eye on -Y at depth 0, over
+// [x0, x1] x [-3, 3], showing the whole of `tex` in the texture
+// environment mode `envMode`.
+ztGeode *texturedQuad(float x0, float x1, ztTexture *tex, int envMode);
+
 // ztInit and ztConfig, quietly (once a process).
 void startLibrary();
 

@@ -2,6 +2,7 @@
 // channel's own window, with its text, adding nothing of the scene.
 #include <gtest/gtest.h>
 
+#include "frametest.h"
 #include "multiwin.h"
 
 #include <GL/glx.h>
@@ -12,16 +13,10 @@
 
 namespace {
 
+using frametest::block;
+
 const int W = 240, H = 180;
 const uint32_t kMagenta = 0xff00ff, kWhite = 0xffffff, kGreen = 0x00ff00;
-
-template <class T>
-T *block(std::initializer_list<T> values)
-{
-    T *p = static_cast<T *>(ztMalloc((unsigned int)(values.size() * sizeof(T)), NULL));
-    memcpy(p, values.begin(), values.size() * sizeof(T));
-    return p;
-}
 
 // A scene of 12 x 12 small magenta quads, each a geometry set compiled
 // into a display list of every context that draws it: a new context

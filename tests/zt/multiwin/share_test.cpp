@@ -8,17 +8,13 @@
 
 #include "multiwin.h"
 
-#include <ztGeoSet.h>
-#include <ztGeoState.h>
 #include <ztImageCache.h>
 #include <ztImageTile.h>
 #include <ztMemory.h>
-#include <ztTexEnv.h>
 #include <ztTexture.h>
 
 #include <GL/gl.h>
 
-#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -26,14 +22,6 @@ namespace {
 const int kSub = 16;   // the subloaded texture: kSub x kSub texels
 const int kBlock = 8;  // the block subloaded into it at (4, 4)
 const int kCache = 32; // the cache's texture and image: kCache x kCache, tiles of 16
-
-template <class T>
-T *block(std::initializer_list<T> values)
-{
-    T *p = static_cast<T *>(ztMemory::malloc((unsigned int)(values.size() * sizeof(T)), NULL));
-    std::copy(values.begin(), values.end(), p);
-    return p;
-}
 
 // An RGB image of n x n texels of one colour, as a memory block.
 unsigned int *solid(int n, unsigned char r, unsigned char g, unsigned char b)
@@ -59,30 +47,6 @@ ztTexture *texture(int n, bool subload)
     if (subload)
         tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
     return tex;
-}
-
-// An unlit quad facing the eye on -Y at depth 0, over [x0, x1] x [-3, 3],
-// showing the whole texture.
-ztGeode *quad(float x0, float x1, ztTexture *tex)
-{
-    ztTexEnv *env = new ztTexEnv;
-    env->setMode(GL_REPLACE);
-    ztGeoState *gs = new ztGeoState;
-    gs->setMode(ZTSTATE_ENLIGHTING, 0);
-    gs->setMode(ZTSTATE_ENTEXTURE, 1);
-    gs->setAttr(ZTSTATE_TEXTURE, tex);
-    gs->setAttr(ZTSTATE_TEXENV, env);
-    ztGeoSet *set = new ztGeoSet;
-    set->setPrimType(ZTGS_QUADS);
-    set->setNumPrims(1);
-    set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
-                 block<float>({x0, 0, -3, x1, 0, -3, x1, 0, 3, x0, 0, 3}), NULL);
-    set->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, block<float>({1, 1, 1, 1}), NULL);
-    set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, block<float>({0, 0, 1, 0, 1, 1, 0, 1}), NULL);
-    set->setGState(gs);
-    ztGeode *g = ztNewGeode();
-    ztAddGSet(g, set);
-    return g;
 }
 
 // Tiles read without files: each painted a blue of its own.
@@ -201,8 +165,9 @@ TEST(ShareGroups, WhatTheGroupsTexturesHoldStaysWhenAWindowJoinsOrReopens)
     loads.cache = cacheInto(cached);
     loads.green = solid(kBlock, 0, 255, 0);
     ztScene *scene = ztNewScene();
-    ztAddChild((ztGroup *)scene, (ztNode *)quad(-4.5f, -0.5f, loads.sub));
-    ztAddChild((ztGroup *)scene, (ztNode *)quad(0.5f, 4.5f, cached));
+    for (ztGeode *quad : {multiwin::texturedQuad(-4.5f, -0.5f, loads.sub, GL_REPLACE),
+                          multiwin::texturedQuad(0.5f, 4.5f, cached, GL_REPLACE)})
+        ztAddChild((ztGroup *)scene, (ztNode *)quad);
     ztRef(scene);
 
     const std::vector<multiwin::Setup> setups = {
@@ -234,8 +199,7 @@ TEST(ShareGroups, WhatTheGroupsTexturesHoldStaysWhenAWindowJoinsOrReopens)
             // The windows of the case before have all closed: their GL
             // objects went with them, and the new group sends everything.
             EXPECT_EQ(multiwin::differing(plain, plainAlone), 0) << "a new group";
-            for (int i = 0; i < rig.count(); i++)
-                EXPECT_EQ(multiwin::differing(rig.pixels(i), alone), 0) << "window " << i;
+            multiwin::expectEveryWindowShows(rig, alone);
         }
     }
     loads.cache->unrefDelete();
