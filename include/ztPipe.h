@@ -167,6 +167,11 @@ public:
     void zt_applyIncrementalStateNoDList();
     void nb_setIncrementalStateChanNum(int num);
     int nb_getIncrementalStateChanNum() const { return incStateChanNum; }
+    /* The position in the channel list of the channel the incremental
+     * state is replayed before: the incremental-state channel number, or
+     * the last channel's when it is negative or beyond (-1 without
+     * channels). */
+    int zt_getIncStateChanPos() const;
     int zt_hasIncState() const { return hasIncState; }
 
     /* ---- texture-load budget, shared among the clip textures whose own

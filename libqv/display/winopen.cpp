@@ -50,7 +50,7 @@ struct ztWindowOpen {
     {
         w->status = (w->status & ~(unsigned int)ZTWIN_ST_OPEN_MASK) | state;
     }
-    static GLXContext shareContext(ztWindow *t, ztWindow *self);
+    static ztWindow *shareWith(ztWindow *t, ztWindow *self);
     static ztWindow *groupHolder(ztWindow *t);
     static int yFlip(ztWindow *w, int screenHeight)
     {
@@ -109,7 +109,10 @@ ztWindow *ztWindowOpen::groupHolder(ztWindow *t)
     return NULL;
 }
 
-GLXContext ztWindowOpen::shareContext(ztWindow *t, ztWindow *self)
+// Takes the settings of the target's share group from its first window,
+// and answers the window whose context (and GL objects) the new context
+// shares, or NULL.
+ztWindow *ztWindowOpen::shareWith(ztWindow *t, ztWindow *self)
 {
     ztWindow *first = groupFirst(t);
     if (first != NULL)
@@ -118,7 +121,7 @@ GLXContext ztWindowOpen::shareContext(ztWindow *t, ztWindow *self)
     if ((t->shareMask & ZTWIN_SHARE_GL_OBJS) && holder != NULL) {
         ztNotify(ZT_NFY_INTERNAL_DEBUG, ZT_NFY_PRINTONLY, "OPEN %s: shares GL OBJS with %s",
                  self->name, holder->name);
-        return holder->glCxt;
+        return holder;
     }
     return NULL;
 }
@@ -219,9 +222,9 @@ void ztWindow::open()
         t->origin[0] = origin[0];
         t->origin[1] = origin[1];
     }
-    GLXContext shareCxt = ztWindowOpen::shareContext(t, this);
+    ztWindow *holder = ztWindowOpen::shareWith(t, this);
+    GLXContext shareCxt = holder != NULL ? holder->glCxt : NULL;
     ztWindow *first = groupFirst(t);
-    ztWindow *holder = shareCxt != NULL ? ztWindowOpen::groupHolder(t) : NULL;
     bool createdSharing = false;
 
     ztWindow *prevWin = ztCurWindow;
@@ -537,7 +540,7 @@ void ztWindow::open()
             // The state uses the name space of the window whose context
             // the new one shares objects with (and none other: names of
             // another context's objects name nothing here).
-            if (shareCxt != NULL && holder != NULL && t->glCxt != NULL &&
+            if (holder != NULL && t->glCxt != NULL &&
                 (t->glCxt == holder->glCxt || createdSharing))
                 qvStateAttach(s, holder->curState);
             changeMask |= 0x2000;
@@ -638,7 +641,8 @@ bool ztWindowOpen::createNoPortWindow(ztWindow *self, Display *dsp)
 
 void ztWindow::qv_openNewNoPort(int determineGfxType)
 {
-    GLXContext shareCxt = ztWindowOpen::shareContext(this, this);
+    ztWindow *holder = ztWindowOpen::shareWith(this, this);
+    GLXContext shareCxt = holder != NULL ? holder->glCxt : NULL;
     Display *prevDsp = dpy && qvDisplayAlive(dpy) ? dpy : NULL;
     Display *dsp = ztWindowOpen::chooseDisplay(this, false);
     if (dsp == NULL)

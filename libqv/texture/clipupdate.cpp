@@ -266,11 +266,8 @@ void ztClipTexture::qv_loadLevels()
         if (tile == NULL || l < numClipped)
             continue;
         // A tile not read yet has nothing to give.
-        int size[3];
-        tile->getSize(&size[0], &size[1], &size[2]);
         long long held = 0;
-        if (tile->qv_texelBase(&held) == NULL ||
-            held < (long long)size[0] * size[1] * size[2] * tile->getMemImageTexelSize())
+        if (tile->qv_texelBase(&held) == NULL || held < tile->getTotalBytes())
             continue;
         ztTexLoad *load = new (getArena()) ztTexLoad;
         if (load == NULL)

@@ -690,6 +690,12 @@ void ztPipe::zt_drawIncrementalState()
     incState->draw();
 }
 
+int ztPipe::zt_getIncStateChanPos() const
+{
+    const int last = nb_getNumChans() - 1;
+    return incStateChanNum < 0 || incStateChanNum > last ? last : incStateChanNum;
+}
+
 void ztPipe::nb_setIncrementalStateChanNum(int num)
 {
     incStateChanNum = num;

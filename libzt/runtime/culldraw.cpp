@@ -180,10 +180,7 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
     if (pipe && pipe->zt_hasIncState()) {
         const ztChannel *at = stage.incStateChan;
         if (!stage.incStatePlanned) {
-            const int last = pipe->nb_getNumChans() - 1;
-            int n = pipe->nb_getIncrementalStateChanNum();
-            if (n < 0 || n > last)
-                n = last;
+            const int n = pipe->zt_getIncStateChanPos();
             at = n >= 0 ? pipe->nb_getChan(n) : NULL;
         }
         // Once a frame in a GL name space.

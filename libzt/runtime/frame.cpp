@@ -274,9 +274,8 @@ public:
         }
         std::sort(mine.begin(), mine.end());
         mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
-        const int last = pipe->nb_getNumChans() - 1;
         const int n = pipe->nb_getIncrementalStateChanNum();
-        const int pipeChan = n < 0 || n > last ? last : n;
+        const int pipeChan = pipe->zt_getIncStateChanPos();
         const ztChannel *at = NULL;
         if (std::binary_search(mine.begin(), mine.end(), pipeChan))
             at = pipe->nb_getChan(pipeChan);
