@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdlib.h>
 #include <string>
@@ -82,12 +83,19 @@ void expectGeometry(ztPipeWindow *pw, const Geometry &want, const std::string &w
     EXPECT_EQ(ch, want.h) << what << ": the size its channels read";
 }
 
-// One way of changing an open window, and what it changes.
+// One way of changing an open window, and where it leaves a window that
+// was at `before`.
 struct Change {
     const char *name;
-    bool moves, sizes;
     std::function<void(ztPipeWindow *)> apply;
+    std::function<Geometry(const Geometry &before)> after;
 };
+
+// Moved and resized; only moved; only resized (the upper-left corner
+// stays where X has it, so the lower-left origin moves by the height).
+Geometry movedAndResized(const Geometry &) { return {kX, kY, kW, kH}; }
+Geometry moved(const Geometry &g) { return {kX, kY, g.w, g.h}; }
+Geometry resized(const Geometry &g) { return {g.x, g.y + g.h - kH, kW, kH}; }
 
 } // namespace
 
@@ -96,35 +104,47 @@ TEST(MultiWindow, AResizedOrMovedWindowShowsWhatWasAsked)
     multiwin::startLibrary();
     ztScene *scene = testScene();
     ztRef(scene);
-    const std::vector<uint32_t> small = aloneAt(scene, 64, 48);
-    const std::vector<uint32_t> large = aloneAt(scene, kW, kH);
-    ASSERT_GT(multiwin::lit(large), 1000) << "the quads are in view";
+    // The picture of a window alone at each size, made once.
+    std::map<std::pair<int, int>, std::vector<uint32_t>> pictures;
+    auto pictureAt = [&](int w, int h) -> const std::vector<uint32_t> & {
+        auto it = pictures.find({w, h});
+        if (it == pictures.end())
+            it = pictures.emplace(std::make_pair(w, h), aloneAt(scene, w, h)).first;
+        return it->second;
+    };
+    ASSERT_GT(multiwin::lit(pictureAt(kW, kH)), 1000) << "the quads are in view";
 
     Display *other = XOpenDisplay(NULL);
     ASSERT_NE(other, nullptr);
+    const int screenW = DisplayWidth(other, 0), screenH = DisplayHeight(other, 0);
     const std::vector<Change> changes = {
-        {"ztPWinOriginSize", true, true,
-         [](ztPipeWindow *pw) { ztPWinOriginSize(pw, kX, kY, kW, kH); }},
-        {"ztPWinSize", false, true, [](ztPipeWindow *pw) { ztPWinSize(pw, kW, kH); }},
-        {"ztPWinOriginSize and ztConfigPWin", true, true,
+        {"ztPWinOriginSize", [](ztPipeWindow *pw) { ztPWinOriginSize(pw, kX, kY, kW, kH); },
+         movedAndResized},
+        {"ztPWinSize", [](ztPipeWindow *pw) { ztPWinSize(pw, kW, kH); }, resized},
+        {"ztPWinOriginSize and ztConfigPWin",
          [](ztPipeWindow *pw) {
              ztPWinOriginSize(pw, kX, kY, kW, kH);
              ztConfigPWin(pw);
-         }},
-        {"ztPWinOrigin", true, false, [](ztPipeWindow *pw) { ztPWinOrigin(pw, kX, kY); }},
-        {"closed, ztPWinOriginSize, opened", true, true,
+         },
+         movedAndResized},
+        {"ztPWinOrigin", [](ztPipeWindow *pw) { ztPWinOrigin(pw, kX, kY); }, moved},
+        {"ztPWinFullScreen", [](ztPipeWindow *pw) { ztPWinFullScreen(pw); },
+         [=](const Geometry &) { return Geometry{0, 0, screenW, screenH}; }},
+        {"closed, ztPWinSize, opened",
          [](ztPipeWindow *pw) {
              ztClosePWin(pw);
              ztFrame();
-             ztPWinOriginSize(pw, kX, kY, kW, kH);
+             ztPWinSize(pw, kW, kH);
              ztOpenPWin(pw);
-         }},
-        {"another X client's XMoveResizeWindow", true, true,
+         },
+         resized},
+        {"another X client's XMoveResizeWindow",
          [other](ztPipeWindow *pw) {
              const int top = DisplayHeight(other, 0) - kY - kH;
              XMoveResizeWindow(other, ztGetPWinWSWindow(pw), kX, top, kW, kH);
              XSync(other, False);
-         }},
+         },
+         movedAndResized},
     };
     const multiwin::Setup setups[] = {multiwin::kAlone, multiwin::kSetups[1]};
     ASSERT_EQ(std::string(multiwin::kSetups[1].name), "three windows");
@@ -135,21 +155,75 @@ TEST(MultiWindow, AResizedOrMovedWindowShowsWhatWasAsked)
             rig.frames(2);
             const int last = rig.count() - 1;
             ztPipeWindow *pw = rig.window(last);
-            int x0 = 0, y0 = 0;
-            ztGetPWinOrigin(pw, &x0, &y0);
+            Geometry before = {0, 0, 64, 48};
+            ztGetPWinOrigin(pw, &before.x, &before.y);
             c.apply(pw);
             rig.frames(4);
-            // A window only resized keeps its upper-left corner where X
-            // has it, so its lower-left origin moves by the new height.
-            const int y = c.moves ? kY : c.sizes ? y0 + 48 - kH : y0;
-            expectGeometry(pw, {c.moves ? kX : x0, y, c.sizes ? kW : 64, c.sizes ? kH : 48},
-                           what);
-            EXPECT_EQ(multiwin::differing(rig.pixels(last), c.sizes ? large : small), 0)
+            const Geometry want = c.after(before);
+            expectGeometry(pw, want, what);
+            EXPECT_EQ(multiwin::differing(rig.pixels(last), pictureAt(want.w, want.h)), 0)
                 << what << ": the changed window's picture";
             for (int i = 0; i < last; i++)
-                EXPECT_EQ(multiwin::differing(rig.pixels(i), small), 0)
+                EXPECT_EQ(multiwin::differing(rig.pixels(i), pictureAt(64, 48)), 0)
                     << what << ": window " << i;
             multiwin::expectNoGLError(what);
         }
+    XCloseDisplay(other);
+}
+
+// Under a window manager, which takes a top-level window's moves and
+// resizes and carries them out later, as its own process: the window
+// still takes the size asked (by the program or another client) once the
+// manager has done so, and keeps it, and the origin given is where X has
+// the window (inside the manager's frame).
+TEST(MultiWindow, UnderAWindowManagerAResizedWindowTakesItsSize)
+{
+    static std::unique_ptr<zttest::PrivateServer> server(
+        new zttest::PrivateServer("-screen 0 1024x768x24"));
+    ASSERT_TRUE(server->ok());
+    setenv("DISPLAY", server->name().c_str(), 1);
+    static std::unique_ptr<zttest::WindowManager> wm(new zttest::WindowManager());
+    if (!wm->ok())
+        GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+    multiwin::startLibrary();
+    ztScene *scene = testScene();
+    ztRef(scene);
+    Display *other = XOpenDisplay(NULL);
+    ASSERT_NE(other, nullptr);
+
+    // Frames until X and the window both have the size (waiting up to
+    // twenty seconds for the manager), then a few more.
+    auto framesUntil = [](multiwin::Rig &rig, ztPipeWindow *pw, int w, int h) {
+        for (int i = 0; i < 400; i++) {
+            rig.frames(1);
+            const Geometry x = xGeometry(pw);
+            int pw_w = 0, pw_h = 0;
+            ztGetPWinSize(pw, &pw_w, &pw_h);
+            if (x.w == w && x.h == h && pw_w == w && pw_h == h)
+                break;
+            usleep(50000);
+        }
+        rig.frames(4);
+    };
+    const std::vector<Change> changes = {
+        {"ztPWinSize", [](ztPipeWindow *pw) { ztPWinSize(pw, kW, kH); }, resized},
+        {"ztPWinOriginSize", [](ztPipeWindow *pw) { ztPWinOriginSize(pw, kX, kY, kW, kH); },
+         movedAndResized},
+        {"another X client's XResizeWindow",
+         [other](ztPipeWindow *pw) {
+             XResizeWindow(other, ztGetPWinWSWindow(pw), kW, kH);
+             XSync(other, False);
+         },
+         resized},
+    };
+    for (const Change &c : changes) {
+        multiwin::Rig rig(multiwin::kAlone, scene, 64, 48, followingView);
+        ztPipeWindow *pw = rig.window(0);
+        framesUntil(rig, pw, 64, 48); // managed, in its frame
+        c.apply(pw);
+        framesUntil(rig, pw, kW, kH);
+        const Geometry x = xGeometry(pw);
+        expectGeometry(pw, {x.x, x.y, kW, kH}, c.name);
+    }
     XCloseDisplay(other);
 }
