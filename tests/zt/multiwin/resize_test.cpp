@@ -191,19 +191,28 @@ TEST(MultiWindow, UnderAWindowManagerAResizedWindowTakesItsSize)
     Display *other = XOpenDisplay(NULL);
     ASSERT_NE(other, nullptr);
 
-    // Frames until X and the window both have the size (waiting up to
-    // twenty seconds for the manager), then a few more.
-    auto framesUntil = [](multiwin::Rig &rig, ztPipeWindow *pw, int w, int h) {
-        for (int i = 0; i < 400; i++) {
+    // Frames until `done` (waiting up to twenty seconds for the manager),
+    // then a few more.
+    auto framesUntil = [](multiwin::Rig &rig, const std::function<bool()> &done) {
+        for (int i = 0; i < 400 && !done(); i++) {
             rig.frames(1);
-            const Geometry x = xGeometry(pw);
-            int pw_w = 0, pw_h = 0;
-            ztGetPWinSize(pw, &pw_w, &pw_h);
-            if (x.w == w && x.h == h && pw_w == w && pw_h == h)
-                break;
             usleep(50000);
         }
         rig.frames(4);
+    };
+    auto framed = [other](ztPipeWindow *pw) {
+        Window root, parent = 0, *kids = NULL;
+        unsigned int n = 0;
+        XQueryTree(other, ztGetPWinWSWindow(pw), &root, &parent, &kids, &n);
+        if (kids)
+            XFree(kids);
+        return parent != 0 && parent != root;
+    };
+    auto sized = [](ztPipeWindow *pw) {
+        const Geometry x = xGeometry(pw);
+        int w = 0, h = 0;
+        ztGetPWinSize(pw, &w, &h);
+        return x.w == kW && x.h == kH && w == kW && h == kH;
     };
     const std::vector<Change> changes = {
         {"ztPWinSize", [](ztPipeWindow *pw) { ztPWinSize(pw, kW, kH); }, resized},
@@ -219,9 +228,10 @@ TEST(MultiWindow, UnderAWindowManagerAResizedWindowTakesItsSize)
     for (const Change &c : changes) {
         multiwin::Rig rig(multiwin::kAlone, scene, 64, 48, followingView);
         ztPipeWindow *pw = rig.window(0);
-        framesUntil(rig, pw, 64, 48); // managed, in its frame
+        framesUntil(rig, [&] { return framed(pw); });
+        ASSERT_TRUE(framed(pw)) << c.name << ": the manager frames the window";
         c.apply(pw);
-        framesUntil(rig, pw, kW, kH);
+        framesUntil(rig, [&] { return sized(pw); });
         const Geometry x = xGeometry(pw);
         expectGeometry(pw, {x.x, x.y, kW, kH}, c.name);
     }
