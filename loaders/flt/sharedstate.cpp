@@ -525,18 +525,12 @@ int watchSlot()
 
 bool isObject(const void *o) { return o != NULL && ztMemory::isOfType(o, ztObject::getClassType()); }
 
-// Whether the palette lets go of `o` when it lets go: an object that
-// carries its watch.
+// Whether the palette has let go of `o` before: an object that carries
+// its watch (what it holds it must take again, what it frees not drop).
 bool watched(const fltSharedPalette *p, const void *o)
 {
     return WatchSlot >= 0 && isObject(o) &&
            static_cast<const ztObject *>(o)->getUserData(WatchSlot) == p->watch;
-}
-
-void *textureAt(const fltSharedPalette *p, int i)
-{
-    const fltSharedObj *s = static_cast<const fltSharedObj *>((*p->lists[L_TEX])[i]);
-    return s != NULL ? s->object : NULL;
 }
 
 // An object of the palette that went: its texture entries, and every row
@@ -545,7 +539,7 @@ void forgetObject(fltSharedPalette *p, const void *obj)
 {
     ztList *tex = p->lists[L_TEX];
     for (int i = tex->getNum() - 1; i >= 0; i--)
-        if (textureAt(p, i) == obj) {
+        if (sharedAt<void>(p->lists[L_TEX], i) == obj) {
             ztFree((*tex)[i]); // its object is going: no reference to drop
             tex->removeIndex(i);
         }
@@ -575,7 +569,7 @@ std::vector<void *> lettable(const fltSharedPalette *p)
     for (int i = 0; i < first->getNum(); i++)
         objects.push_back((*first)[i]);
     for (int i = 0; i < p->lists[L_TEX]->getNum(); i++)
-        objects.push_back(textureAt(p, i));
+        objects.push_back(sharedAt<void>(p->lists[L_TEX], i));
     return objects;
 }
 
