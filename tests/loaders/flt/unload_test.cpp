@@ -100,6 +100,21 @@ std::vector<int> liveGLTextures(multiwin::Rig &rig)
     return n;
 }
 
+// One window alone over a turned scene, and the GL textures its context
+// held before anything was loaded.
+struct OneWindow {
+    TurnedScene s;
+    multiwin::Rig rig{multiwin::kAlone, s.scene};
+    int empty;
+    OneWindow()
+    {
+        rig.frames(2);
+        empty = liveGLTextures(rig)[0];
+    }
+    // The GL textures the window's context holds beyond those.
+    int added() { return liveGLTextures(rig)[0] - empty; }
+};
+
 // The textures the geometry sets below `node` draw.
 void collectTextures(ztNode *node, std::set<ztTexture *> &out)
 {
@@ -213,48 +228,45 @@ TEST(FltUnload, DatabasesLoadedTogetherShareTexturesUntilTheLastGoes)
     TempDir dir;
     for (const char *name : {"a.flt", "b.flt", "c.flt"})
         ASSERT_TRUE(writeTexturedFile(dir.path(name)));
-    TurnedScene s;
-    multiwin::Rig rig(multiwin::kAlone, s.scene);
-    rig.frames(2);
-    const int empty = liveGLTextures(rig)[0];
+    OneWindow w;
     NotifyCapture cap(ZT_NFY_DEBUG);
 
-    ztNode *a = s.load(dir.path("a.flt"));
-    ztNode *b = s.load(dir.path("b.flt"));
+    ztNode *a = w.s.load(dir.path("a.flt"));
+    ztNode *b = w.s.load(dir.path("b.flt"));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     const std::set<ztTexture *> shared = texturesOf(a);
     EXPECT_EQ(shared.size(), 4u);
     EXPECT_EQ(texturesOf(b), shared);
     EXPECT_EQ(imagesRead(cap, dir.dir()), 4);
-    rig.frames(2);
-    EXPECT_EQ(liveGLTextures(rig)[0] - empty, 4);
-    const std::vector<uint32_t> both = rig.pixels(0);
+    w.rig.frames(2);
+    EXPECT_EQ(w.added(), 4);
+    const std::vector<uint32_t> both = w.rig.pixels(0);
 
-    s.remove(a);
-    rig.frames(2);
+    w.s.remove(a);
+    w.rig.frames(2);
     EXPECT_EQ(texturesOf(b), shared);
-    EXPECT_EQ(liveGLTextures(rig)[0] - empty, 4) << "b still draws them";
-    EXPECT_EQ(multiwin::differing(rig.pixels(0), both), 0) << "b covers what a covered";
-    ztNode *c = s.load(dir.path("c.flt"));
+    EXPECT_EQ(w.added(), 4) << "b still draws them";
+    EXPECT_EQ(multiwin::differing(w.rig.pixels(0), both), 0) << "b covers what a covered";
+    ztNode *c = w.s.load(dir.path("c.flt"));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(texturesOf(c), shared);
     EXPECT_EQ(imagesRead(cap, dir.dir()), 4) << "c shares what b uses";
 
-    s.remove(b);
-    s.remove(c);
-    rig.frames(2);
-    EXPECT_EQ(liveGLTextures(rig)[0], empty);
+    w.s.remove(b);
+    w.s.remove(c);
+    w.rig.frames(2);
+    EXPECT_EQ(w.added(), 0);
     EXPECT_EQ(sharedTextures(), 0);
 
-    a = s.load(dir.path("a.flt"));
+    a = w.s.load(dir.path("a.flt"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(imagesRead(cap, dir.dir()), 8) << "the freed paths are read again";
-    rig.frames(2);
-    EXPECT_EQ(multiwin::differing(rig.pixels(0), both), 0);
-    s.remove(a);
-    rig.frames(2);
-    EXPECT_EQ(liveGLTextures(rig)[0], empty);
+    w.rig.frames(2);
+    EXPECT_EQ(multiwin::differing(w.rig.pixels(0), both), 0);
+    w.s.remove(a);
+    w.rig.frames(2);
+    EXPECT_EQ(w.added(), 0);
     multiwin::expectNoGLError("sharing");
 }
 
@@ -266,27 +278,24 @@ TEST(FltUnload, ExitingTheConverterLeavesLoadedDatabasesWhole)
     start();
     TempDir dir;
     ASSERT_TRUE(writeTexturedFile(dir.path("a.flt")));
-    TurnedScene s;
-    multiwin::Rig rig(multiwin::kAlone, s.scene);
-    rig.frames(2);
-    const int empty = liveGLTextures(rig)[0];
+    OneWindow w;
     NotifyCapture cap(ZT_NFY_DEBUG);
-    ztNode *a = s.load(dir.path("a.flt"));
+    ztNode *a = w.s.load(dir.path("a.flt"));
     ASSERT_NE(a, nullptr);
-    rig.frames(2);
-    const std::vector<uint32_t> drawn = rig.pixels(0);
+    w.rig.frames(2);
+    const std::vector<uint32_t> drawn = w.rig.pixels(0);
     ASSERT_GT(multiwin::lit(drawn), 300);
 
     EXPECT_EQ(ztdExitConverter_flt(), 0);
     EXPECT_EQ(fltGetCurSharedPalette(), nullptr);
-    rig.frames(2);
-    EXPECT_EQ(multiwin::differing(rig.pixels(0), drawn), 0);
-    ztNode *again = s.load(dir.path("a.flt"));
+    w.rig.frames(2);
+    EXPECT_EQ(multiwin::differing(w.rig.pixels(0), drawn), 0);
+    ztNode *again = w.s.load(dir.path("a.flt"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(imagesRead(cap, dir.dir()), 8);
-    s.remove(a);
-    s.remove(again);
-    rig.frames(2);
-    EXPECT_EQ(liveGLTextures(rig)[0], empty);
+    w.s.remove(a);
+    w.s.remove(again);
+    w.rig.frames(2);
+    EXPECT_EQ(w.added(), 0);
     multiwin::expectNoGLError("after the converter's exit");
 }
