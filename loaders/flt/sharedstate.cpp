@@ -763,7 +763,7 @@ extern "C" void fltFreeSharedPalette(fltSharedPalette *p)
     for (void *o : lettable(p))
         own.push_back(p->holding || !watched(p, o));
     if (p->watch != NULL)
-        p->watch->palette = NULL;
+        p->watch->palette = NULL; // the objects' own references keep it
     size_t n = 0;
     ztList *first = p->maps[0];
     for (int i = 0; i < first->getNum(); i++)
@@ -783,7 +783,8 @@ extern "C" void fltFreeSharedPalette(fltSharedPalette *p)
     for (int l = 0; l < 5; l++)
         if (l != L_TEX)
             freeSharedList(p->lists[l]);
-    ztMemory::unrefDelete(p->watch);
+    if (p->watch != NULL)
+        ztMemory::unrefDelete(p->watch);
     delete p;
 }
 
