@@ -7,7 +7,9 @@
 
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
+#include <ztMemory.h>
 #include <ztTexEnv.h>
+#include <ztTexture.h>
 
 #include <GL/gl.h>
 
@@ -24,6 +26,11 @@ const std::vector<Setup> kSetups = {
     {"a third sharing window opened late", 3, true, 2, -1},
     {"a second window reopened", 2, false, -1, 1},
     {"a second sharing window reopened", 2, true, -1, 1},
+};
+
+const std::vector<Setup> kRemade = {
+    {"one window reopened", 1, false, -1, 0},
+    {"two sharing windows, both reopened", 2, true, -1, kEveryWindow},
 };
 
 void defaultView(ztChannel *chan)
@@ -55,6 +62,29 @@ ztGeode *texturedQuad(float x0, float x1, ztTexture *tex, int envMode)
     ztGeode *geode = ztNewGeode();
     ztAddGSet(geode, set);
     return geode;
+}
+
+unsigned int *solidImage(int n, unsigned char r, unsigned char g, unsigned char b)
+{
+    auto *p = (unsigned char *)ztMemory::malloc((unsigned int)(n * n * 3), NULL);
+    for (int i = 0; i < n * n; i++) {
+        p[i * 3] = r;
+        p[i * 3 + 1] = g;
+        p[i * 3 + 2] = b;
+    }
+    return (unsigned int *)p;
+}
+
+ztTexture *solidTexture(int n, unsigned char r, unsigned char g, unsigned char b)
+{
+    ztTexture *tex = ztNewTex(NULL);
+    tex->ref();
+    tex->setImage(solidImage(n, r, g, b), 3, n, n, 1);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_POINT);
+    tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+    tex->setRepeat(ZTTEX_WRAP, GL_CLAMP);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    return tex;
 }
 
 void startLibrary()
@@ -110,10 +140,15 @@ void Rig::events()
 {
     if (set.late >= 0)
         ztOpenPWin(wins[(size_t)set.late]);
-    if (set.reopen >= 0) {
-        ztClosePWin(wins[(size_t)set.reopen]);
+    if (set.reopen >= 0 || set.reopen == kEveryWindow) {
+        std::vector<ztPipeWindow *> again = wins;
+        if (set.reopen >= 0)
+            again = {wins[(size_t)set.reopen]};
+        for (ztPipeWindow *pw : again)
+            ztClosePWin(pw);
         ztFrame();
-        ztOpenPWin(wins[(size_t)set.reopen]);
+        for (ztPipeWindow *pw : again)
+            ztOpenPWin(pw);
     }
 }
 
