@@ -90,14 +90,6 @@ void viewAndDraw(ztChannel *chan)
     ztChanTravFunc(chan, ZTTRAV_DRAW, drawLists);
 }
 
-int exactly(const std::vector<uint32_t> &px, uint32_t rgb)
-{
-    int n = 0;
-    for (uint32_t p : px)
-        n += (p & 0xffffffu) == rgb;
-    return n;
-}
-
 } // namespace
 
 TEST(MultiWindowDisplayList, AGLModeListDrawsInEveryWindow)
@@ -105,11 +97,8 @@ TEST(MultiWindowDisplayList, AGLModeListDrawsInEveryWindow)
     multiwin::startLibrary();
     ztScene *scene = ztNewScene();
     ztRef(scene);
-    std::vector<multiwin::Setup> setups = {multiwin::kAlone};
-    setups.insert(setups.end(), multiwin::kSetups.begin(), multiwin::kSetups.end());
-    setups.insert(setups.end(), multiwin::kRemade.begin(), multiwin::kRemade.end());
     std::vector<uint32_t> alone;
-    for (const multiwin::Setup &s : setups) {
+    for (const multiwin::Setup &s : multiwin::aloneAndEverySetup()) {
         SCOPED_TRACE(s.name);
         multiwin::Rig rig(s, scene, 64, 48, viewAndDraw);
         lists.home = rig.channel(0);
@@ -120,9 +109,10 @@ TEST(MultiWindowDisplayList, AGLModeListDrawsInEveryWindow)
         multiwin::expectNoGLError("drawing the lists");
         if (alone.empty()) {
             alone = pictures[0];
-            ASSERT_GT(exactly(alone, kGreen), 500) << "the compiled list draws its quad";
-            ASSERT_GT(exactly(alone, kBlue), 500) << "the GL calls draw theirs";
-            ASSERT_EQ(exactly(alone, kGreen) + exactly(alone, kBlue), multiwin::lit(alone));
+            ASSERT_GT(multiwin::exactly(alone, kGreen), 500) << "the compiled list draws its quad";
+            ASSERT_GT(multiwin::exactly(alone, kBlue), 500) << "the GL calls draw theirs";
+            ASSERT_EQ(multiwin::exactly(alone, kGreen) + multiwin::exactly(alone, kBlue),
+                      multiwin::lit(alone));
         }
         // The GL calls went into the first window's name space: windows
         // sharing it draw them, while the first window was not opened

@@ -107,16 +107,6 @@ void viewAndApply(ztChannel *chan)
     ztChanTravFunc(chan, ZTTRAV_DRAW, applyAndDraw);
 }
 
-// The pixels showing a destination's own texels.
-int base(const std::vector<uint32_t> &px)
-{
-    const uint32_t rgb = kBase[0] | kBase[1] << 8 | kBase[2] << 16;
-    int n = 0;
-    for (uint32_t p : px)
-        n += (p & 0xffffffu) == rgb;
-    return n;
-}
-
 } // namespace
 
 TEST(MultiWindowImageCache, EveryWindowsCopyHoldsTheRegion)
@@ -128,9 +118,7 @@ TEST(MultiWindowImageCache, EveryWindowsCopyHoldsTheRegion)
         const char *name;
         int step[2]; // how far the centre moves each frame
     } stories[] = {{"a still region", {0, 0}}, {"a moving region", {8, -8}}};
-    std::vector<multiwin::Setup> setups = {multiwin::kAlone};
-    setups.insert(setups.end(), multiwin::kSetups.begin(), multiwin::kSetups.end());
-    setups.insert(setups.end(), multiwin::kRemade.begin(), multiwin::kRemade.end());
+    const std::vector<multiwin::Setup> setups = multiwin::aloneAndEverySetup();
     for (const auto &story : stories) {
         SCOPED_TRACE(story.name);
         std::vector<uint32_t> alone;
@@ -149,7 +137,8 @@ TEST(MultiWindowImageCache, EveryWindowsCopyHoldsTheRegion)
             if (alone.empty()) {
                 alone = rig.pixels(0);
                 ASSERT_GT(multiwin::lit(alone), 1500) << "the quads are in view";
-                ASSERT_EQ(base(alone), 0) << "every texel of the textures comes from the images";
+                ASSERT_EQ(multiwin::exactly(alone, kBase[0] | kBase[1] << 8 | kBase[2] << 16), 0)
+                    << "every texel of the textures comes from the images";
                 continue;
             }
             multiwin::expectEveryWindowShows(rig, alone);

@@ -33,6 +33,14 @@ const std::vector<Setup> kRemade = {
     {"two sharing windows, both reopened", 2, true, -1, kEveryWindow},
 };
 
+std::vector<Setup> aloneAndEverySetup()
+{
+    std::vector<Setup> all = {kAlone};
+    all.insert(all.end(), kSetups.begin(), kSetups.end());
+    all.insert(all.end(), kRemade.begin(), kRemade.end());
+    return all;
+}
+
 void defaultView(ztChannel *chan)
 {
     ztChanNearFar(chan, 1, 100);
@@ -209,6 +217,14 @@ int lit(const std::vector<uint32_t> &picture)
     int n = 0;
     for (uint32_t p : picture)
         n += (p & 0xffffffu) != 0;
+    return n;
+}
+
+int exactly(const std::vector<uint32_t> &picture, uint32_t rgb)
+{
+    int n = 0;
+    for (uint32_t p : picture)
+        n += (p & 0xffffffu) == rgb;
     return n;
 }
 

@@ -44,6 +44,8 @@ extern const std::vector<Setup> kSetups;
 // Every context made again: one window alone reopened, and a share group
 // whose windows all closed and opened again.
 extern const std::vector<Setup> kRemade;
+// One window alone first, then kSetups and kRemade.
+std::vector<Setup> aloneAndEverySetup();
 
 // The channels' default view: an eye at (0, -10, 0) looking along +Y with
 // +Z up, a frustum of -0.5..0.5 by -0.375..0.375 at near 1, far 100.
@@ -112,6 +114,8 @@ void expectEverySetupShows(ztScene *scene, const std::vector<uint32_t> &picture)
 int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b);
 // The pixels whose RGB is not black.
 int lit(const std::vector<uint32_t> &picture);
+// The pixels whose RGB is `rgb` (0xBBGGRR).
+int exactly(const std::vector<uint32_t> &picture, uint32_t rgb);
 
 // Fails the test, naming `what`, when OpenGL holds an error.
 void expectNoGLError(const std::string &what);
