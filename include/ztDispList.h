@@ -259,7 +259,12 @@ public:
     int compile();
     int qv_drawFlat();
     int qv_drawRing();
-    /* A flat list drawn: its GL display list in GL mode, else its cells. */
+    /* A flat list drawn: its GL display list in GL mode, else its cells.
+     * A list in GL mode draws in every GL name space: where its GL list
+     * is missing or older than its cells, the cells are compiled there
+     * (replayed where no GL list can be begun); calls compiled straight
+     * into its GL list (open in GL mode) draw only where that GL list
+     * is. */
     int qv_drawNested();
     /* Replays this flat list into the recording list (the container)
      * through the preprocess handlers: the state is followed without
@@ -468,6 +473,9 @@ private:
     int qv_recordCallback(ztDListFuncType fn, int nbytes, const void *data);
     unsigned int qv_glName() const;
     unsigned int qv_makeGLName();
+    /* Compiles the cells into the GL list of the current name space:
+     * the interpreter's result, or -1 when no GL list can be made. */
+    int qv_compileCells();
     void qv_copyTokens(const ztDispList *src);
 
     /* Nonzero while the list is being replayed (a list drawn inside
@@ -476,6 +484,9 @@ private:
     static const ztDispList *replayingList;
     /* Tokens holding a reference recorded since the last reset. */
     int heldRefs;
+    /* The stamp of the GL list's definition by open in GL mode (the name
+     * space recorded it); 0 when the GL list, if any, holds the cells. */
+    int directStamp;
 };
 
 #undef ZTDL_HANDLER_DECL

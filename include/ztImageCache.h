@@ -11,6 +11,16 @@
  * A master owns and reads its tiles; a slave uses its master's tiles and
  * memory region and loads only its own destination texture.
  *
+ * Each GL name space (a context, or the contexts of a share group) holds
+ * a copy of the destination texture of its own, and an apply loads into
+ * the copy of the context current then. An apply in a context whose copy
+ * lacks texels of the region (a new context, a window opened again, a
+ * share group begun afresh, or a context that missed earlier applies)
+ * loads what the copy lacks there: from the region the copy holds when
+ * the cache still knows it (one of its last few regions), else the whole
+ * region. Loads recorded into a display list go wherever the list is
+ * drawn; applies recorded so leave every copy to be caught up later.
+ *
  * Tiles, tile memory and texture loads are made once and recycled: the
  * cache holds a reference of its own on every tile and load it makes, for
  * their life, and takes one back into its heaps when nothing else holds
@@ -314,6 +324,10 @@ private:
     void loadTimeOf(const int org[2], const int end[2], float *load);
     bool inCurMemRegion(int s, int t, int r) const;
     bool inNewMemRegion(int s, int t, int r) const;
+    struct HeldCopies;
+    bool catchUpHere(int was[4]);
+    void noteHeldRegion(bool here, const int was[4]);
+    void forgetCopies();
 
     char *name;                 /* string block, referenced */
     int memRegOrg[3], memRegSize[3];       /* requested, tiles */
@@ -362,6 +376,9 @@ private:
     /* Pieces the texture-region update in progress left out: 0x1 outside
      * the memory region, 0x2 not set up otherwise. */
     int piecesLeftOut;
+    /* What the name spaces' copies of the destination hold (made at the
+     * first apply). */
+    HeldCopies *copies;
 };
 
 #endif /* __cplusplus */

@@ -2,8 +2,11 @@
  * character of an X font. A string is drawn at the current raster
  * position with one list call. The font is made once per font name and
  * kept for the life of the process; opening a pipe window's GL context
- * makes the default font (12-pixel bold Courier), and drawing a string
- * makes it when no font exists yet.
+ * makes lists of the font in use there, or the default font (12-pixel
+ * bold Courier) when no font was made yet, and drawing a string makes
+ * the default font when no font exists yet. Only the application's calls
+ * replace the font in use. A two-byte font gives the characters of its
+ * first row; those it lacks draw nothing.
  *
  * The font is one for the process, and every GL context draws its text:
  * each context, or each share group of contexts, holds lists of the font
@@ -43,7 +46,8 @@ ZT_EXTERN_C_BEGIN
 
 /* The first of the font's lists in the context where _ztMakeRasterFont
  * last answered (its answer); 0 while no font is made. Other contexts
- * have their own first lists, which strings use. */
+ * have their own first lists, which strings use; a context opened later
+ * leaves it as it is. */
 extern ZTDLLEXPORT unsigned int ztFontBase;
 
 /* Makes the font of the X font `name` (NULL: the default font) when the

@@ -7,6 +7,7 @@
 
 #include "display/statscount.h"
 #include "geoset/dlhandlers.h"
+#include "geoset/drawpaths.h"
 #include "geoset/drawtables.h"
 #include "geoset/gsprivate.h"
 #include "runtime/classes.h"
@@ -181,6 +182,7 @@ ztDispList::ztDispList(int t, int s)
     scratchPos = NULL;
     replaying = 0;
     heldRefs = 0;
+    directStamp = 0;
     headChunk = qv_newChunk(size);
     if (headChunk == NULL && size > ZTDL_SPARE_CELLS) {
         size = ZTDL_SPARE_CELLS;
@@ -437,6 +439,9 @@ void ztDispList::open()
         if (name != 0) {
             glNewList(name, GL_COMPILE);
             ztCurGLDList = (int)name;
+            // Only this name space will hold what is compiled now.
+            directStamp = ++stamp;
+            _ztSharedDirtCheck(objectId, directStamp);
         }
         return;
     }
@@ -842,15 +847,27 @@ int ztDispList::draw()
 
 int ztDispList::qv_drawNested()
 {
-    if ((modeFlags & modeGL) && !(modeFlags & modeNoId)) {
-        unsigned int name = qv_glName();
-        // While its cells are compiled or its GL display list is defined,
-        // calling that GL list would make it call itself.
-        if (replaying || (name != 0 && (int)name == ztCurGLDList)) {
-            warnRecursive();
-            return ZTDL_END_OF_LIST;
-        }
+    if (!(modeFlags & modeGL) || (modeFlags & modeNoId))
+        return qv_drawFlat();
+    unsigned int name = qv_glName();
+    // While its cells are compiled or its GL display list is defined,
+    // calling that GL list would make it call itself.
+    if (replaying || (name != 0 && (int)name == ztCurGLDList)) {
+        warnRecursive();
+        return ZTDL_END_OF_LIST;
+    }
+    if (name != 0 && !_ztSharedIsDirty(objectId, directStamp != 0 ? directStamp : stamp)) {
         glCallList(name);
+        return 1;
+    }
+    // This name space has no GL list of the list's cells, or one of
+    // earlier cells. Calls compiled straight into the GL list of another
+    // name space cannot be had here: nothing is drawn.
+    if (directStamp != 0 || writeCount == 0)
+        return ZTDL_END_OF_LIST;
+    // No GL list is begun inside another.
+    if (!qv::gsGLListBeingBuilt() && qv_compileCells() != -1) {
+        glCallList(qv_glName());
         return 1;
     }
     return qv_drawFlat();
@@ -1012,13 +1029,20 @@ int ztDispList::compile()
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztCompileDispList is not display listable");
         return -1;
     }
-    // The id comes first: the dirty check needs one.
+    // The id comes first: the dirty check needs one. The GL list lives
+    // in the name space: a context of the share group that compiled it
+    // finds it up to date.
     if (modeFlags & modeNoId) {
         modeFlags &= (uint16_t)~modeNoId;
         objectId = _ztNewId(classType, &stamp);
     }
-    if (!_ztDirtCheck(objectId, stamp))
+    if (directStamp == 0 && !_ztSharedIsDirty(objectId, stamp))
         return -1;
+    return qv_compileCells();
+}
+
+int ztDispList::qv_compileCells()
+{
     unsigned int name = qv_makeGLName();
     if (name == 0)
         return -1;
@@ -1029,6 +1053,8 @@ int ztDispList::compile()
     int r = type == ZTDL_RING ? qv_drawRing() : qv_drawFlat();
     --qvCompilingDispList;
     glEndList();
+    directStamp = 0;
+    _ztSharedDirtCheck(objectId, stamp);
     return r;
 }
 

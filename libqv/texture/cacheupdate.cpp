@@ -127,6 +127,10 @@ float ztImageCache::apply(float time)
     if (applyMemReg)
         updateMemRegion();
     if (applyTexReg) {
+        // The copy of the destination in this context's name space may
+        // lack texels the region holds elsewhere.
+        int was[4];
+        const bool here = catchUpHere(was);
         if (time >= 0.0f)
             time = DTR(time);
         updateTexRegion();
@@ -137,6 +141,7 @@ float ztImageCache::apply(float time)
             freeLoaders->add(load);
         }
         dirty |= ZTIC_DIRTY_FREELOADS;
+        noteHeldRegion(here, was);
     }
     if (verbose() && (applyMemReg || applyTexReg))
         postUpdateCheck();

@@ -154,6 +154,7 @@ ztImageCache::ztImageCache()
     dtrMode = 0;
     texRegChanged = 0;
     piecesLeftOut = 0;
+    copies = NULL;
 }
 
 // The grid capacity: at least 1 per dimension; the grid itself is the
@@ -229,6 +230,7 @@ ztImageCache::~ztImageCache()
             release(l);
         }
     release(tex);
+    forgetCopies();
 }
 
 // A tile that outlives the cache (held by a queued read or a load) is

@@ -16,6 +16,7 @@
 #include <ztWindow.h>
 
 #include "libqv/state/glnames.h"
+#include "pipe/rasterfont.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -50,26 +51,31 @@ unsigned int fontSerial = 0;
 // draws without them.
 int fontId = 0;
 
-// Whether character c of a one-byte font has no pixels (a space, or a
-// character the font lacks); *advance is how far it moves the pen.
+// The metrics of character c (a byte), or NULL when the font lacks it. A
+// two-byte font holds the bytes in its first row, when it has that row.
+const XCharStruct *metricsOf(const XFontStruct *font, int c)
+{
+    if (font->min_byte1 != 0 || c < (int)font->min_char_or_byte2 ||
+        c > (int)font->max_char_or_byte2)
+        return NULL;
+    return font->per_char ? &font->per_char[c - (int)font->min_char_or_byte2] : &font->max_bounds;
+}
+
+// Whether character c has no pixels (a space, or a character the font
+// lacks, whose metrics are all 0); *advance is how far it moves the pen.
 bool blank(const XFontStruct *font, int c, int *advance)
 {
-    *advance = 0;
-    if (font->min_byte1 != 0 || font->max_byte1 != 0)
-        return false;
-    if (c < (int)font->min_char_or_byte2 || c > (int)font->max_char_or_byte2)
-        return true;
-    const XCharStruct &m =
-        font->per_char ? font->per_char[c - (int)font->min_char_or_byte2] : font->max_bounds;
-    *advance = m.width;
-    return m.rbearing <= m.lbearing || m.ascent + m.descent <= 0;
+    const XCharStruct *m = metricsOf(font, c);
+    *advance = m ? m->width : 0;
+    return m == NULL || m->rbearing <= m->lbearing || m->ascent + m->descent <= 0;
 }
 
 // The lists of the characters: each run of characters with pixels made at
 // once from the X font; a blank character gets a list that only moves the
-// raster position, drawn as a bitmap of one unset pixel (the GL reports an
-// error for a bitmap without pixels, and the error would stay set for the
-// application to find).
+// raster position, drawn as a bitmap of one unset pixel. glXUseXFont is
+// given no blank character: it reports an error for a bitmap without
+// pixels (a character the font lacks among them), and the error would
+// stay set for the application to find.
 void makeCharLists(const XFontStruct *font, unsigned int base)
 {
     static const GLubyte unset[4] = {0, 0, 0, 0};
@@ -138,8 +144,7 @@ void makeGlyphs(Display *dsp, const XFontStruct *font)
         Glyph &g = glyphs.glyph[c];
         if (blank(font, c, &g.advance))
             continue;
-        const XCharStruct &m =
-            font->per_char ? font->per_char[c - (int)font->min_char_or_byte2] : font->max_bounds;
+        const XCharStruct &m = *metricsOf(font, c);
         // X puts the baseline under the row at the drawing's y: the
         // bitmap's lowest row lies descent - 1 rows under the raster
         // position's.
@@ -322,6 +327,14 @@ extern "C" unsigned int _ztMakeRasterFont(const char *name)
     // needed.
     XFreeFont(dsp, font);
     return ztFontBase;
+}
+
+void zt::rasterFontForNewContext()
+{
+    if (fontSerial == 0)
+        _ztMakeRasterFont(NULL);
+    else
+        listsHere(NULL, NULL);
 }
 
 extern "C" void _ztCharPos(float x, float y, float z) { glRasterPos3f(x, y, z); }

@@ -12,12 +12,12 @@
 #include <ztModes.h>
 #include <ztNotify.h>
 #include <ztPipe.h>
-#include <ztRasterFont.h>
 #include <ztState.h>
 #include <ztTexEnv.h>
 #include <ztWSConnection.h>
 
 #include "libqv/runtime/envread.h"
+#include "pipe/rasterfont.h"
 #include "runtime/capi.h"
 #include "runtime/process.h"
 
@@ -204,7 +204,8 @@ extern "C" void _ztInitGfxModes(void)
     material->apply();
     ztCullFace(GL_BACK);
     ztShadeModel(GL_SMOOTH);
-    _ztMakeRasterFont(NULL);
+    // The font the application chose stays in use in the new context.
+    zt::rasterFontForNewContext();
 }
 
 /* ---------------- pipes ---------------- */

@@ -216,6 +216,74 @@ TEST_F(GLMode, AGLModeListDrawnInsideItselfIsSkipped)
     delete y;
 }
 
+// A list in GL mode draws its cells wherever its GL list is missing or
+// older than them: compiled at the draw after new cells were recorded and
+// in a name space without its GL list (a context of another share
+// group), and replayed while another GL list is being defined. One whose
+// GL calls went straight into its GL list draws nothing, and leaves no GL
+// error, in a name space without that GL list.
+TEST_F(GLMode, AListInGLModeDrawsItsCellsWhereItsGLListIsMissingOrOld)
+{
+    auto record = [](ztDispList *dl, float z) {
+        dl->reset();
+        dl->open();
+        ztTranslate(0, 0, z);
+        ztDispList::close();
+    };
+    auto drawnZ = [](ztDispList *dl) {
+        glLoadIdentity();
+        dl->draw();
+        ztMatrix m;
+        glGetFloatv(GL_MODELVIEW_MATRIX, &m.mat[0][0]);
+        return m.mat[3][2];
+    };
+    ztDispList *dl = new ztDispList(ZTDL_FLAT, 100);
+    record(dl, -4);
+    dl->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    dl->compile();
+    EXPECT_FLOAT_EQ(drawnZ(dl), -4);
+    dl->setMode(ZTDL_MODE_COMPILE_GL, 0);
+    record(dl, -5);
+    dl->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    EXPECT_FLOAT_EQ(drawnZ(dl), -5) << "new cells, not compiled";
+    EXPECT_EQ(dl->compile(), -1) << "compiled by the draw";
+
+    ztDispList *direct = new ztDispList(ZTDL_FLAT, 100);
+    direct->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    direct->open();
+    ztTranslate(0, 0, -6);
+    ztDispList::close();
+    EXPECT_FLOAT_EQ(drawnZ(direct), -6);
+
+    // A state of a name space of its own, in the same GL context.
+    ztState *other = new ztState;
+    other->load();
+    EXPECT_EQ(dl->getGLHandle(), -1) << "no GL list here yet";
+    EXPECT_FLOAT_EQ(drawnZ(dl), -5);
+    EXPECT_GT(dl->getGLHandle(), 0) << "compiled here";
+    EXPECT_FLOAT_EQ(drawnZ(direct), 0) << "nothing drawn where its GL list is not";
+    EXPECT_NO_GL_ERROR("lists drawn in a name space without their GL lists");
+
+    // Drawn while another list in GL mode defines its GL list: the new
+    // cells are replayed into it.
+    dl->setMode(ZTDL_MODE_COMPILE_GL, 0);
+    record(dl, -7);
+    dl->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    ztDispList *outer = new ztDispList(ZTDL_FLAT, 100);
+    outer->setMode(ZTDL_MODE_COMPILE_GL, 1);
+    outer->open();
+    dl->draw();
+    ztDispList::close();
+    EXPECT_NO_GL_ERROR("a list drawn while another is defined");
+    EXPECT_FLOAT_EQ(drawnZ(outer), -7);
+
+    glLoadIdentity();
+    for (ztDispList *l : {dl, direct, outer})
+        delete l;
+    state_->load();
+    delete other;
+}
+
 TEST_F(GLMode, DestroyedListsGiveTheirGLListsBack)
 {
     // Lists in GL mode and compiled flat lists, made and destroyed over and

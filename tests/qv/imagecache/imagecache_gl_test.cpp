@@ -530,6 +530,63 @@ TEST_F(ImageCacheGL, RecordedLoadsWaitForTheirReplay)
     delete dl;
 }
 
+// Each GL name space holds its own copy of the destination (here the
+// states of two name spaces, and later a third, in one context): an apply
+// in a name space loads what its copy lacks, the texels that entered the
+// region since the region the copy holds while the cache still knows that
+// one, else the whole region; a copy in step loads nothing.
+TEST_F(ImageCacheGL, EachNameSpacesCopyGetsWhatItLacks)
+{
+    imgtest::TempDir dir;
+    const TileImage img = writeTiles(dir, 128, 128, 16, 16, 1, 1, 43);
+    ztImageCache *c = cacheInto(img, 64, 64, 6, 6);
+    ztState *a = state_, *b = new ztState, *fresh = new ztState;
+    Region lastIn[2] = {}; // the region each of a and b last took
+    const struct {
+        const char *what;
+        ztState *in;
+        int cx, cy;
+        bool whole; // the copy holds none of the cache's last regions
+    } steps[] = {
+        {"a: its first region", a, 64, 64, true},
+        {"b: a copy of its own", b, 64, 64, true},
+        {"b: in step", b, 64, 64, false},
+        {"b: moved", b, 80, 64, false},
+        {"a: one region behind", a, 80, 64, false},
+        {"a: moved", a, 80, 72, false},
+        {"a: moved", a, 88, 80, false},
+        {"a: moved", a, 96, 80, false},
+        {"b: three regions behind", b, 96, 80, false},
+        {"a: moved", a, 40, 40, false},
+        {"a: moved", a, 48, 40, false},
+        {"a: moved", a, 56, 48, false},
+        {"a: moved", a, 64, 56, false},
+        {"b: too far behind", b, 64, 56, true},
+        {"a third name space", fresh, 64, 56, true},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.what);
+        st.in->select();
+        centre(c, img, st.cx, st.cy, 64, 64, 6, 6);
+        const float texels = texelsLoaded([&] { c->apply(); });
+        EXPECT_NO_GL_ERROR("apply");
+        const Region now = curTexRegion(c);
+        const int k = st.in == a ? 0 : 1;
+        const long long lacked = st.whole ? now.area() : now.area() - now.meet(lastIn[k]).area();
+        // A name space defines the texture (64 x 64 texels, counted as a
+        // load) where the cache first loads into it.
+        const bool defines = st.in != a && (st.in == fresh || lastIn[k].area() == 0);
+        EXPECT_EQ(texels, (float)(lacked + (defines ? 64 * 64 : 0)));
+        EXPECT_EQ(holdsRegion(c, img), "");
+        if (st.in != fresh)
+            lastIn[k] = now;
+    }
+    a->select();
+    delete b;
+    delete fresh;
+    drop(c);
+}
+
 TEST_F(ImageCacheGL, SlavesLoadTheirOwnTexturesFromTheirMastersTiles)
 {
     imgtest::TempDir dir;

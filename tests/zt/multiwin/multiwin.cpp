@@ -7,7 +7,9 @@
 
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
+#include <ztMemory.h>
 #include <ztTexEnv.h>
+#include <ztTexture.h>
 
 #include <GL/gl.h>
 
@@ -25,6 +27,19 @@ const std::vector<Setup> kSetups = {
     {"a second window reopened", 2, false, -1, 1},
     {"a second sharing window reopened", 2, true, -1, 1},
 };
+
+const std::vector<Setup> kRemade = {
+    {"one window reopened", 1, false, -1, 0},
+    {"two sharing windows, both reopened", 2, true, -1, kEveryWindow},
+};
+
+std::vector<Setup> aloneAndEverySetup()
+{
+    std::vector<Setup> all = {kAlone};
+    all.insert(all.end(), kSetups.begin(), kSetups.end());
+    all.insert(all.end(), kRemade.begin(), kRemade.end());
+    return all;
+}
 
 void defaultView(ztChannel *chan)
 {
@@ -55,6 +70,29 @@ ztGeode *texturedQuad(float x0, float x1, ztTexture *tex, int envMode)
     ztGeode *geode = ztNewGeode();
     ztAddGSet(geode, set);
     return geode;
+}
+
+unsigned int *solidImage(int n, unsigned char r, unsigned char g, unsigned char b)
+{
+    auto *p = (unsigned char *)ztMemory::malloc((unsigned int)(n * n * 3), NULL);
+    for (int i = 0; i < n * n; i++) {
+        p[i * 3] = r;
+        p[i * 3 + 1] = g;
+        p[i * 3 + 2] = b;
+    }
+    return (unsigned int *)p;
+}
+
+ztTexture *solidTexture(int n, unsigned char r, unsigned char g, unsigned char b)
+{
+    ztTexture *tex = ztNewTex(NULL);
+    tex->ref();
+    tex->setImage(solidImage(n, r, g, b), 3, n, n, 1);
+    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_POINT);
+    tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+    tex->setRepeat(ZTTEX_WRAP, GL_CLAMP);
+    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    return tex;
 }
 
 void startLibrary()
@@ -110,10 +148,15 @@ void Rig::events()
 {
     if (set.late >= 0)
         ztOpenPWin(wins[(size_t)set.late]);
-    if (set.reopen >= 0) {
-        ztClosePWin(wins[(size_t)set.reopen]);
+    if (set.reopen >= 0 || set.reopen == kEveryWindow) {
+        std::vector<ztPipeWindow *> again = wins;
+        if (set.reopen >= 0)
+            again = {wins[(size_t)set.reopen]};
+        for (ztPipeWindow *pw : again)
+            ztClosePWin(pw);
         ztFrame();
-        ztOpenPWin(wins[(size_t)set.reopen]);
+        for (ztPipeWindow *pw : again)
+            ztOpenPWin(pw);
     }
 }
 
@@ -178,6 +221,14 @@ int lit(const std::vector<uint32_t> &picture)
     int n = 0;
     for (uint32_t p : picture)
         n += (p & 0xffffffu) != 0;
+    return n;
+}
+
+int exactly(const std::vector<uint32_t> &picture, uint32_t rgb)
+{
+    int n = 0;
+    for (uint32_t p : picture)
+        n += (p & 0xffffffu) == rgb;
     return n;
 }
 

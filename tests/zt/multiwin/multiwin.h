@@ -27,16 +27,25 @@ struct Setup {
     // The window (or -1) that opens only at the case's events, after the
     // others have drawn.
     int late;
-    // The window (or -1) that the case's events close, leave closed for a
-    // frame, and open again.
+    // The window (or -1, or kEveryWindow) that the case's events close,
+    // leave closed for a frame, and open again.
     int reopen;
 };
+
+// A set-up's `reopen` for every window: all close, and a frame later all
+// open again (a share group begins afresh).
+const int kEveryWindow = -2;
 
 // One window alone: the picture every other window is held against.
 extern const Setup kAlone;
 // Two and three windows, unshared and sharing, a third opened late and a
 // second reopened, each unshared and sharing.
 extern const std::vector<Setup> kSetups;
+// Every context made again: one window alone reopened, and a share group
+// whose windows all closed and opened again.
+extern const std::vector<Setup> kRemade;
+// One window alone first, then kSetups and kRemade.
+std::vector<Setup> aloneAndEverySetup();
 
 // The channels' default view: an eye at (0, -10, 0) looking along +Y with
 // +Z up, a frustum of -0.5..0.5 by -0.375..0.375 at near 1, far 100.
@@ -46,6 +55,12 @@ void defaultView(ztChannel *chan);
 // [x0, x1] x [-3, 3], showing the whole of `tex` in the texture
 // environment mode `envMode`.
 ztGeode *texturedQuad(float x0, float x1, ztTexture *tex, int envMode);
+
+// An RGB image of n x n texels of one colour, as a memory block.
+unsigned int *solidImage(int n, unsigned char r, unsigned char g, unsigned char b);
+// A new texture (referenced) of solidImage(n, r, g, b), in GL_RGB8,
+// point-sampled and clamped.
+ztTexture *solidTexture(int n, unsigned char r, unsigned char g, unsigned char b);
 
 // ztInit and ztConfig, quietly (once a process).
 void startLibrary();
@@ -64,8 +79,8 @@ public:
 
     // `n` frames.
     void frames(int n);
-    // The setup's events: the late window opens; the reopened window
-    // closes, a frame passes, and it opens again.
+    // The setup's events: the late window opens; the reopened windows
+    // close, a frame passes, and they open again.
     void events();
     // `before` frames, the events, `after` frames.
     void run(int before, int after);
@@ -100,6 +115,8 @@ void expectEverySetupShows(ztScene *scene, const std::vector<uint32_t> &picture)
 int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b);
 // The pixels whose RGB is not black.
 int lit(const std::vector<uint32_t> &picture);
+// The pixels whose RGB is `rgb` (0xBBGGRR).
+int exactly(const std::vector<uint32_t> &picture, uint32_t rgb);
 
 // Fails the test, naming `what`, when OpenGL holds an error.
 void expectNoGLError(const std::string &what);

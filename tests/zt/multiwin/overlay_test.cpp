@@ -47,15 +47,6 @@ ztScene *gridScene()
     return scene;
 }
 
-// How many pixels of a picture are exactly `rgb`.
-int exactly(const std::vector<uint32_t> &picture, uint32_t rgb)
-{
-    int n = 0;
-    for (uint32_t p : picture)
-        n += (p & 0xffffffu) == rgb;
-    return n;
-}
-
 // The statistics the example viewer shows, for every channel of the rig.
 void showStats(multiwin::Rig &rig)
 {
@@ -130,7 +121,8 @@ TEST(MultiWindow, EachOverlayIsDrawnIntoItsChannelsWindow)
         std::vector<std::vector<uint32_t>> scenePics;
         for (int i = 0; i < rig.count(); i++) {
             scenePics.push_back(rig.pixels(i));
-            ASSERT_EQ(exactly(scenePics.back(), kMagenta), multiwin::lit(scenePics.back()))
+            ASSERT_EQ(multiwin::exactly(scenePics.back(), kMagenta),
+                      multiwin::lit(scenePics.back()))
                 << "window " << i << ": the scene is magenta alone";
             ASSERT_GT(multiwin::lit(scenePics.back()), 3000) << "window " << i << ": the grid";
         }
@@ -146,12 +138,13 @@ TEST(MultiWindow, EachOverlayIsDrawnIntoItsChannelsWindow)
                         << what << ": window " << i << " shows the scene alone";
                     continue;
                 }
-                const int text = exactly(px, kWhite);
+                const int text = multiwin::exactly(px, kWhite);
                 if (aloneText == 0)
                     aloneText = text;
-                EXPECT_GT(exactly(px, kGreen), 400) << what << ": its panel";
+                EXPECT_GT(multiwin::exactly(px, kGreen), 400) << what << ": its panel";
                 EXPECT_GT(text, aloneText / 2) << what << ": its text";
-                EXPECT_LE(exactly(px, kMagenta), exactly(scenePics[(size_t)i], kMagenta))
+                EXPECT_LE(multiwin::exactly(px, kMagenta),
+                          multiwin::exactly(scenePics[(size_t)i], kMagenta))
                     << what << ": none of the scene's pixels added";
             }
         }

@@ -23,27 +23,11 @@ const int kSub = 16;   // the subloaded texture: kSub x kSub texels
 const int kBlock = 8;  // the block subloaded into it at (4, 4)
 const int kCache = 32; // the cache's texture and image: kCache x kCache, tiles of 16
 
-// An RGB image of n x n texels of one colour, as a memory block.
-unsigned int *solid(int n, unsigned char r, unsigned char g, unsigned char b)
-{
-    auto *p = (unsigned char *)ztMemory::malloc((unsigned int)(n * n * 3), NULL);
-    for (int i = 0; i < n * n; i++) {
-        p[i * 3] = r;
-        p[i * 3 + 1] = g;
-        p[i * 3 + 2] = b;
-    }
-    return (unsigned int *)p;
-}
+using multiwin::solidImage;
 
 ztTexture *texture(int n, bool subload)
 {
-    ztTexture *tex = ztNewTex(NULL);
-    tex->ref();
-    tex->setImage(solid(n, 200, 0, 0), 3, n, n, 1);
-    tex->setFilter(ZTTEX_MINFILTER, ZTTEX_POINT);
-    tex->setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
-    tex->setRepeat(ZTTEX_WRAP, GL_CLAMP);
-    tex->setFormat(ZTTEX_INTERNAL_FORMAT, GL_RGB8);
+    ztTexture *tex = multiwin::solidTexture(n, 200, 0, 0);
     if (subload)
         tex->setFormat(ZTTEX_SUBLOAD_FORMAT, 1);
     return tex;
@@ -117,7 +101,7 @@ struct Story {
 
 void tell(multiwin::Rig &rig, const Story &story, std::vector<uint32_t> *plain)
 {
-    loads.sub->setImage(solid(kSub, 200, 0, 0), 3, kSub, kSub, 1);
+    loads.sub->setImage(solidImage(kSub, 200, 0, 0), 3, kSub, kSub, 1);
     loads.cache->invalidate();
     loads.loader = rig.channel(0);
     rig.frames(2);
@@ -127,7 +111,7 @@ void tell(multiwin::Rig &rig, const Story &story, std::vector<uint32_t> *plain)
     rig.frames(1);
     EXPECT_FALSE(loads.pending) << "the first window drew";
     if (story.changeImage)
-        loads.sub->setImage(solid(kSub, 200, 200, 0), 3, kSub, kSub, 1);
+        loads.sub->setImage(solidImage(kSub, 200, 200, 0), 3, kSub, kSub, 1);
     rig.events();
     rig.frames(2);
 }
@@ -163,7 +147,7 @@ TEST(ShareGroups, WhatTheGroupsTexturesHoldStaysWhenAWindowJoinsOrReopens)
     loads.sub = texture(kSub, true);
     ztTexture *cached = texture(kCache, false);
     loads.cache = cacheInto(cached);
-    loads.green = solid(kBlock, 0, 255, 0);
+    loads.green = solidImage(kBlock, 0, 255, 0);
     ztScene *scene = ztNewScene();
     for (ztGeode *quad : {multiwin::texturedQuad(-4.5f, -0.5f, loads.sub, GL_REPLACE),
                           multiwin::texturedQuad(0.5f, 4.5f, cached, GL_REPLACE)})

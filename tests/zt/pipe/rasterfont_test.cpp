@@ -22,6 +22,8 @@ namespace {
 typedef std::vector<std::string> Lines;
 
 const char *const defaultFont = "-*-courier-bold-r-normal--12-*-*-*-m-70-iso8859-1";
+// A font of two-byte characters, lacking 127 and 128 in its first row.
+const char *const twoByteFont = "-adobe-courier-medium-r-normal--12-120-75-75-m-70-iso10646-1";
 const int W = 200, H = 24;
 const int penX = 3, penY = 7; // where strings start, from the bottom left
 
@@ -110,9 +112,11 @@ int count(const std::vector<bool> &v) {
 } // namespace
 
 // Pixel for pixel, a string drawn with the raster font is the string the X
-// server draws with the same font. Bytes without a character (control
-// codes, codes above 128) draw nothing and call no list but the font's,
-// even when the application made lists right after the font's.
+// server draws with the same font, a two-byte font too (a byte is a
+// character of its first row), and making the font leaves no GL error.
+// Bytes without a character (control codes, codes above 128) draw nothing
+// and call no list but the font's, even when the application made lists
+// right after the font's.
 TEST(RasterFont, StringsMatchXDrawString) {
     zttest::startLibrary();
     ASSERT_NE(openWindow(), nullptr);
@@ -149,9 +153,10 @@ TEST(RasterFont, StringsMatchXDrawString) {
         {"an empty string", "", ""},
         {"spaces", "a b  c", "a b  c"},
     };
-    // The default font, and one whose space has no pixels.
-    for (const char *name : {defaultFont, "fixed"}) {
+    // The default font, one whose space has no pixels, and a two-byte one.
+    for (const char *name : {defaultFont, "fixed", twoByteFont}) {
         ASSERT_NE(_ztMakeRasterFont(name), 0u) << name;
+        expectNoGLError(name);
         XFontStruct *font = XLoadQueryFont(dsp, name);
         ASSERT_NE(font, nullptr) << name << ": the 75-dpi fonts are installed";
         for (const auto &c : cases) {
