@@ -2,9 +2,10 @@
 // the memory region following its request over tile files the test
 // wrote (each resident tile holding the bytes of its place, tiles
 // recycled), tile names from patterns (hostile ones refused), read queues
-// served in the calling process (sorted, cancelled, outliving their
-// cache), slaves, stream servers, and the load set-up checked against a
-// model of the texels a move exposes.
+// served in the calling process (sorted, the ones a read-queue function
+// gives too, cancelled, outliving their cache), slaves, stream servers,
+// and the load set-up checked against a model of the texels a move
+// exposes.
 #include <ztImageCache.h>
 #include <ztGfxType.h>
 #include <ztMemory.h>

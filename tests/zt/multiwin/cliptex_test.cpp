@@ -5,7 +5,9 @@
 // that missed earlier frames' loads (opened late, or opened again) gets
 // the texture whole. In a share group a window drawn before the group's
 // incremental-state channel shows the previous frame's texture, unless
-// that channel number is 0.
+// that channel number is 0. A quad showing a slave clip texture shows its
+// master's imagery, with the slave's own LOD range, which never reaches
+// the master's quads.
 #include <gtest/gtest.h>
 
 #include "multiwin.h"
