@@ -183,7 +183,10 @@ public:
     /* A bias that is not finite is refused with a warning. */
     virtual void setLODBias(float s, float t, float r);
     virtual void getLODBias(float *s, float *t, float *r) const;
-    /* Those of the apply texture. */
+    /* Those it draws with: what its last apply gave its bind (the range
+     * raised to the minimum DTR LOD), else what the next one gives. A
+     * master and its slaves draw with one GL object, each with its own
+     * LOD, sent at its bind. */
     void getCurLODRange(float *min, float *max) const;
     void getCurLODBias(float *s, float *t, float *r) const;
 
@@ -194,7 +197,8 @@ public:
     void qv_setIsVirtual(int v) { virtualOverride = v; }
     int qv_getIsVirtual() const { return virtualOverride; }
     /* The texture OpenGL calls and loads address: this one, or the
-     * master's for a slave. */
+     * master's for a slave. A slave applied, bound or drawn (as the
+     * texture of a geometry state) binds this texture's GL object. */
     ztTexture *qv_getTexture() const { return applyTex; }
 
     /* ---- updating ---- */
@@ -259,6 +263,10 @@ private:
     /* The level's centre (64-bit arithmetic, as an int). */
     int levelCenter(int level, int dim) const;
     int firstLevel() const;
+    /* The LOD range the next applyTexReg gives the bind. */
+    void nextLODRange(float *min, float *max) const;
+    /* Its bind sends, until its next apply, what that apply gives. */
+    void holdLOD();
     /* Before the levels are walked: when the walk loads into an apply
      * texture whose clip-map support is still undecided, decides it (the
      * format such a load starts would otherwise rearrange the levels in

@@ -42,9 +42,11 @@
  * Reading on this platform: a tile without a read queue is read at once.
  * Read queues are served by the application in its own process:
  *     while ((e = q->remove())) ztImageTile::ProcessOneRead(e);
- * A read queue in sort mode (ZT_DTR_SORTREADS) hands out its tiles after
- * a sort pass, which the cache runs (notifySortProc) after each
- * memory-region update and the application may run again for more:
+ * With ZT_DTR_SORTREADS every read queue the cache hands tiles to (the
+ * proto tile's, and those the read-queue function gives) is in sort mode:
+ * it hands out its tiles after a sort pass, which the cache runs
+ * (notifySortProc) after each memory-region update, for each of those
+ * queues, and the application may run again for more:
  * tiles come out lowest priority value first, that is nearest the
  * priority centre and coarsest level first. Nothing waits for a tile.
  *
@@ -328,6 +330,12 @@ private:
     bool catchUpHere(int was[4]);
     void noteHeldRegion(bool here, const int was[4]);
     void forgetCopies();
+    /* The read queues the cache hands tiles to (the proto tile's, and
+     * those of the memory region's tiles, which the read-queue function
+     * may have given them) put in sort mode as the DTR mode asks (with
+     * `onlyOn`, none is taken out of it); with `pass`, each gets a sort
+     * pass. */
+    void sortReadQueues(bool onlyOn, bool pass);
 
     char *name;                 /* string block, referenced */
     int memRegOrg[3], memRegSize[3];       /* requested, tiles */

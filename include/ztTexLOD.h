@@ -53,8 +53,10 @@ public:
     /* Applies now, under the state apply protocol, to the current texture. */
     void qv_apply();
     /* Applies as the own LOD object of the texture just bound; mask holds
-     * ZTTLOD_OWN_BIAS and ZTTLOD_OWN_RANGE for what the texture sets. */
-    void qv_texApply(int mask);
+     * ZTTLOD_OWN_BIAS and ZTTLOD_OWN_RANGE for what the texture sets.
+     * `always`: sent even when this context sent it last (the texture's
+     * GL object takes other LOD objects too). */
+    void qv_texApply(int mask, bool always = false);
 
     using ztObject::compare;
     using ztObject::copy;

@@ -517,11 +517,13 @@ void ztImageCache::updateMemRegion()
                 if (!inNewMemRegion(s, t, r))
                     qv_unsetCurCachedTile(s, t, r);
 
+    // Without a centre given, read priorities are measured from the
+    // centre of the region being loaded.
     int tileSize[3];
     protoTile->getSize(&tileSize[0], &tileSize[1], &tileSize[2]);
     if (!isSlave() && !centerSet)
         for (int a = 0; a < 3; a++) {
-            const int c = (int)((curMemRegSize[a] * 0.5 + curMemRegOrg[a]) * tileSize[a]);
+            const int c = (int)((newMemRegSize[a] * 0.5 + newMemRegOrg[a]) * tileSize[a]);
             if (a < 2)
                 prioCenter[a] = c;
             else
@@ -575,14 +577,51 @@ void ztImageCache::updateMemRegion()
                         tile->setPriority(p);
                 }
             }
-        ztQueue *q = protoTile->getReadQueue();
-        if (q != NULL)
-            q->notifySortProc();
     }
     for (int a = 0; a < 3; a++) {
         curMemRegOrg[a] = newMemRegOrg[a];
         curMemRegSize[a] = newMemRegSize[a];
     }
+    if (!isSlave())
+        sortReadQueues(true, true);
+}
+
+void ztImageCache::sortReadQueues(bool onlyOn, bool pass)
+{
+    // The distinct queues: a few at most in practice; one beyond the
+    // table's room is handled each time it follows another.
+    ztQueue *seen[16];
+    int n = 0;
+    ztQueue *last = NULL;
+    const int want = dtrMode & ZT_DTR_SORTREADS;
+    auto sortOne = [&](ztQueue *q) {
+        if (want ? !q->getSortMode() : (q->getSortMode() && !onlyOn))
+            q->setSortMode(want);
+        if (pass)
+            q->notifySortProc();
+    };
+    auto visit = [&](ztQueue *q) {
+        if (q == NULL || q == last)
+            return;
+        last = q;
+        for (int i = 0; i < n; i++)
+            if (seen[i] == q)
+                return;
+        if (n < (int)(sizeof seen / sizeof seen[0]))
+            seen[n++] = q;
+        else
+            sortOne(q);
+    };
+    visit(protoTile ? protoTile->getReadQueue() : NULL);
+    // A slave's tiles are its master's, read through its master's queues.
+    if (!isSlave() && grid != NULL)
+        for (int r = curMemRegOrg[2]; r < curMemRegOrg[2] + curMemRegSize[2]; r++)
+            for (int t = curMemRegOrg[1]; t < curMemRegOrg[1] + curMemRegSize[1]; t++)
+                for (int s = curMemRegOrg[0]; s < curMemRegOrg[0] + curMemRegSize[0]; s++)
+                    if (ztImageTile *tile = qv_getCurCacheTile(s, t, r))
+                        visit(tile->getReadQueue());
+    for (int i = 0; i < n; i++)
+        sortOne(seen[i]);
 }
 
 // ---------------------------------------------------------------- consistency checks

@@ -123,9 +123,10 @@ void ztClipTexture::applyMemReg()
 void ztClipTexture::applyTexReg()
 {
     updateTexReg();
-    const float minLOD = std::max(minDTRLOD, lodRange[0]);
+    float minLOD, maxLOD;
+    nextLODRange(&minLOD, &maxLOD);
     if (!qvListOpen()) {
-        qv_apply(curCenter[0], curCenter[1], curCenter[2], invalidBorder, minLOD, lodRange[1],
+        qv_apply(curCenter[0], curCenter[1], curCenter[2], invalidBorder, minLOD, maxLOD,
                  lodBias[0], lodBias[1], lodBias[2]);
         return;
     }
@@ -136,7 +137,7 @@ void ztClipTexture::applyTexReg()
         dl->qv_appendI32(curCenter[a]);
     dl->qv_appendI32(invalidBorder);
     dl->qv_appendF32(minLOD);
-    dl->qv_appendF32(lodRange[1]);
+    dl->qv_appendF32(maxLOD);
     for (int a = 0; a < 3; a++)
         dl->qv_appendF32(lodBias[a]);
     dl->qv_endCmd();
@@ -155,11 +156,12 @@ int ztClipTexture::qv_apply(int s, int t, int r, int border, float minLOD, float
 {
     (void)r;
     (void)border; // the clip-map frame: no clip-map extension here
-    ztTexture *tex = applyTex;
-    tex->qv_format(-1, ZTTEX_LEVEL_ALL);
-    tex->ztTexture::setLODRange(minLOD, maxLOD);
-    tex->ztTexture::setLODBias(biasS, biasT, biasR);
-    tex->ztTexture::qv_apply();
+    applyTex->qv_format(-1, ZTTEX_LEVEL_ALL);
+    // The LOD is this clip texture's own: its bind sends it to the apply
+    // texture's object, which a master shares with its slaves.
+    ztTexture::setLODRange(minLOD, maxLOD);
+    ztTexture::setLODBias(biasS, biasT, biasR);
+    ztTexture::qv_apply();
     // Where the centre lands in the toroidal clip texture.
     const int at[2] = {s, t};
     for (int a = 0; a < 2; a++)

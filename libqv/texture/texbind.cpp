@@ -103,7 +103,7 @@ void ztTexture::setList(ztList *list)
 ztTexture *ztTexture::qv_getApply(int idleOthers)
 {
     if (texList == NULL || frame <= -1.0f)
-        return this;
+        return qvTex::drawnTexture(this);
     // A list changed after it was set may lead back here.
     if (qvBusy & kResolving) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
@@ -163,7 +163,10 @@ ztTexture *ztTexture::qv_applyBound()
         qvCountCall(ZTSM_SHARPENED);
     if (!qvForcing && (g->overrideMask & ZTSTATE_TEXTURE))
         return NULL;
-    ztTexture *f = this;
+    // A clip texture draws with its apply texture's object (a slave with
+    // its master's), each with its own LOD.
+    bool sharedObject = false;
+    ztTexture *f = qvTex::drawnTexture(this, &sharedObject);
     // List mode 2: the frames are loaded into this texture's own object,
     // again whenever another frame is applied or the object is made anew.
     bool intoOwn = false;
@@ -216,7 +219,8 @@ ztTexture *ztTexture::qv_applyBound()
     // own LOD replaced) again on the texture now bound. It stays the one
     // in force: nothing is marked or saved for it.
     if (lod != NULL) {
-        lod->qv_texApply((int)(modeFlags & (ZTTEX_MODE_OWN_BIAS | ZTTEX_MODE_OWN_RANGE)));
+        lod->qv_texApply((int)(modeFlags & (ZTTEX_MODE_OWN_BIAS | ZTTEX_MODE_OWN_RANGE)),
+                         sharedObject);
     } else {
         ztTexLOD *inForce = g->texLOD;
         if (inForce != NULL && inForce == g->texOwnLOD)

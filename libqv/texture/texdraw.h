@@ -59,6 +59,13 @@ inline GLuint dlName(int id)
     void *e = entry(dlNameTable(), id);
     return isDead(e) ? 0 : nameOf(e);
 }
+// The texture whose GL object `tex` draws with: a clip texture's apply
+// texture (its master's, for a slave), else `tex` itself. `shared`, when
+// given, tells whether other clip textures draw with that object too,
+// each with a LOD range and bias of its own, so that a bind sends its own
+// again.
+ztTexture *drawnTexture(ztTexture *tex, bool *shared = nullptr);
+
 // A texture being destroyed leaves the texture lists of the textures
 // that set one: its entries become NULL.
 void forgetFrame(ztTexture *tex);

@@ -8,6 +8,7 @@
 
 #include "runtime/classes.h"
 #include "texture/cliptex.h"
+#include "texture/texdraw.h"
 #include "texture/texstate.h"
 #include "texture/triples.h"
 
@@ -543,15 +544,54 @@ void ztClipTexture::getLODBias(float *s, float *t, float *r) const
             *out[i] = lodBias[i];
 }
 
+void ztClipTexture::nextLODRange(float *min, float *max) const
+{
+    *min = std::max(minDTRLOD, lodRange[0]);
+    *max = lodRange[1];
+}
+
+void ztClipTexture::holdLOD()
+{
+    if (!(modeFlags & ZTTEX_MODE_OWN_RANGE)) {
+        float r[2];
+        nextLODRange(&r[0], &r[1]);
+        ztTexture::setLODRange(r[0], r[1]);
+    }
+    if (!(modeFlags & ZTTEX_MODE_OWN_BIAS))
+        ztTexture::setLODBias(lodBias[0], lodBias[1], lodBias[2]);
+}
+
 void ztClipTexture::getCurLODRange(float *min, float *max) const
 {
-    applyTex->getLODRange(min, max);
+    // What its bind sends: the range its last apply gave, else the one
+    // its next apply gives.
+    if (modeFlags & ZTTEX_MODE_OWN_RANGE) {
+        ztTexture::getLODRange(min, max);
+        return;
+    }
+    float r[2];
+    nextLODRange(&r[0], &r[1]);
+    get2(r, min, max);
 }
 
 void ztClipTexture::getCurLODBias(float *s, float *t, float *r) const
 {
-    // The apply texture's bias as a texture holds it.
-    applyTex->ztTexture::getLODBias(s, t, r);
+    // Likewise the bias, as a texture holds it.
+    if (modeFlags & ZTTEX_MODE_OWN_BIAS)
+        ztTexture::getLODBias(s, t, r);
+    else
+        getLODBias(s, t, r);
+}
+
+ztTexture *qvTex::drawnTexture(ztTexture *tex, bool *shared)
+{
+    ztType *type = ztClipTexture::getClassType();
+    ztClipTexture *ct =
+        tex != NULL && type != NULL && tex->isOfType(type) ? (ztClipTexture *)tex : NULL;
+    if (shared != NULL)
+        *shared = ct != NULL && (ct->getMaster() != NULL ||
+                                 (ct->getSlaves() != NULL && ct->getSlaves()->getNum() > 0));
+    return ct != NULL ? ct->qv_getTexture() : tex;
 }
 
 int ztClipTexture::isVirtual() const
@@ -643,6 +683,9 @@ void ztClipTexture::setMaster(ztClipTexture *m)
     ref(); // held by the master's slave list
     if (qv_copySlave(m)) {
         m->qv_addSlave(this);
+        // Both draw with one GL object, each with its own LOD from now on.
+        holdLOD();
+        m->holdLOD();
         return;
     }
     ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,

@@ -606,10 +606,8 @@ int ztImageCache::getMode(int mode) const
 
 void ztImageCache::setDTRMode(int mode)
 {
-    ztQueue *q = protoTile ? protoTile->getReadQueue() : NULL;
-    if (q != NULL)
-        q->setSortMode(mode & ZT_DTR_SORTREADS);
     dtrMode = mode;
+    sortReadQueues(false, false);
 }
 
 void ztImageCache::update()

@@ -206,7 +206,7 @@ void ztTexLOD::qv_apply()
     g->texLOD = this;
 }
 
-void ztTexLOD::qv_texApply(int mask)
+void ztTexLOD::qv_texApply(int mask, bool always)
 {
     bool dirty = false;
     ztGeoState *g = startApply(this, &dirty);
@@ -214,7 +214,7 @@ void ztTexLOD::qv_texApply(int mask)
         return;
     // The range and bias belong to the bound texture object, so they are
     // sent with texturing disabled too: the texture keeps them.
-    bool send = dirty || !(g->texLOD == this && g->texOwnLOD == this);
+    bool send = always || dirty || !(g->texLOD == this && g->texOwnLOD == this);
     // The texture LOD in force that a texture's own replaces is kept for
     // the next texture without one.
     if (!(g->texOwnLOD != NULL && g->texLOD == g->texOwnLOD))

@@ -2,9 +2,10 @@
 // the memory region following its request over tile files the test
 // wrote (each resident tile holding the bytes of its place, tiles
 // recycled), tile names from patterns (hostile ones refused), read queues
-// served in the calling process (sorted, cancelled, outliving their
-// cache), slaves, stream servers, and the load set-up checked against a
-// model of the texels a move exposes.
+// served in the calling process (sorted, the ones a read-queue function
+// gives too, cancelled, outliving their cache), slaves, stream servers,
+// and the load set-up checked against a model of the texels a move
+// exposes.
 #include <ztImageCache.h>
 #include <ztGfxType.h>
 #include <ztMemory.h>
@@ -753,17 +754,17 @@ TEST_F(ImageCache, ReadPrioritiesFollowTheCentre)
         drop(c);
     }
     // Without a centre set, the cache measures from the centre of the
-    // memory region it had before the update.
+    // memory region being loaded, in the first update too.
     _ztsortqueue_depth_first = nullptr;
     ztImageCache *c = cacheOver(img, 4, 4);
     c->setApplyTexRegion(0);
-    c->apply(); // no region before: from (0, 0)
-    EXPECT_EQ(c->getTile(3, 3, 0)->getPriority(), priorityOf(3, 3, 0, 0, 0, false));
+    c->apply(); // tiles 0-3: from (20, 20)
+    EXPECT_EQ(c->getTile(3, 3, 0)->getPriority(), priorityOf(3, 3, 20, 20, 0, false));
     c->setMemRegionOrg(2, 2, 0);
-    c->apply(); // from the centre of tiles 0-3: (20, 20)
+    c->apply(); // tiles 2-5: from (40, 40)
     for (int t = 2; t < 6; t++)
         for (int s = 2; s < 6; s++)
-            EXPECT_EQ(c->getTile(s, t, 0)->getPriority(), priorityOf(s, t, 20, 20, 0, false))
+            EXPECT_EQ(c->getTile(s, t, 0)->getPriority(), priorityOf(s, t, 40, 40, 0, false))
                 << where("tile", s, t);
     drop(c);
     // A centre as far off as an int goes: the distance is capped.
@@ -867,6 +868,64 @@ TEST_F(ImageCache, ReadQueuesAreServedByTheApplication)
         EXPECT_EQ(q->getNum(), 0);
         q->unrefDelete();
     }
+}
+
+// A queue the read-queue function gives is sorted as the DTR mode asks,
+// like the proto tile's: with no priority centre given, the first
+// update's reads come out nearest the centre of the region being loaded
+// first; a DTR mode without the sort bit takes the queue out of sort
+// mode, and reads come out in queue order.
+TEST_F(ImageCache, AGivenReadQueueIsSortedAsAsked)
+{
+    static ztQueue *given;
+    given = new ztQueue;
+    given->ref();
+    ztImageCache *c = newCache(64, 8); // 8 x 8 tiles
+    c->setApplyTexRegion(0);
+    c->setReadQueueFunc([](ztImageTile *t) { t->setReadQueue(given); });
+    c->setDTRMode(ZT_DTR_SORTREADS);
+    c->setMemRegionOrg(2, 2, 0);
+    c->setMemRegionSize(4, 4, 1);
+    c->apply();
+    EXPECT_EQ(given->getSortMode(), ZT_DTR_SORTREADS);
+    // The region's centre is texel (32, 32): its four middle tiles lie
+    // one tile from it (rounded), the twelve around them two.
+    auto serve = [](bool sorted) {
+        std::vector<std::vector<int>> order;
+        for (void *e; (e = next(given, sorted)) != nullptr;) {
+            ztImageTile *tile = (ztImageTile *)e;
+            int i[3];
+            tile->getTileIndex(&i[0], &i[1], &i[2]);
+            order.push_back({i[0], i[1], tile->getPriority() & 0x3ffffff});
+            ztImageTile::ProcessOneRead(e);
+        }
+        return order;
+    };
+    const std::vector<std::vector<int>> sorted = serve(true);
+    ASSERT_EQ(sorted.size(), 16u);
+    std::set<std::vector<int>> nearest(sorted.begin(), sorted.begin() + 4);
+    EXPECT_EQ(nearest, (std::set<std::vector<int>>{{3, 3, 1}, {4, 3, 1}, {3, 4, 1}, {4, 4, 1}}));
+    std::vector<int> further;
+    for (size_t i = 4; i < sorted.size(); i++)
+        further.push_back(sorted[i][2]);
+    EXPECT_EQ(further, std::vector<int>(12, 2));
+
+    c->setDTRMode(ZT_DTR_LOADTIME | ZT_DTR_RESIDENT);
+    EXPECT_EQ(given->getSortMode(), 0);
+    c->setMemRegionOrg(2, 4, 0); // rows 6 and 7 enter
+    c->apply();
+    EXPECT_EQ(given->getSortMode(), 0);
+    std::vector<std::vector<int>> queued;
+    for (int t = 6; t < 8; t++)
+        for (int s = 2; s < 6; s++)
+            queued.push_back({s, t});
+    std::vector<std::vector<int>> unsorted;
+    for (const std::vector<int> &e : serve(false))
+        unsorted.push_back({e[0], e[1]});
+    EXPECT_EQ(unsorted, queued);
+    c->setReadQueueFunc(nullptr);
+    drop(c);
+    given->unrefDelete();
 }
 
 TEST_F(ImageCache, SortModeQueuesGiveBackWhatTheyHoldWhenTurnedOff)

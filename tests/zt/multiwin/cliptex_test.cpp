@@ -5,7 +5,9 @@
 // that missed earlier frames' loads (opened late, or opened again) gets
 // the texture whole. In a share group a window drawn before the group's
 // incremental-state channel shows the previous frame's texture, unless
-// that channel number is 0.
+// that channel number is 0. A quad showing a slave clip texture shows its
+// master's imagery, with the slave's own LOD range, which never reaches
+// the master's quads.
 #include <gtest/gtest.h>
 
 #include "multiwin.h"
@@ -37,15 +39,23 @@ const cliptest::Pyramid &pyramid()
     return p;
 }
 
-// A scene of one quad, nearly as large as the view, textured with `tex`.
-ztScene *texturedScene(ztTexture *tex)
+struct Quad {
+    float x0, x1;
+    ztTexture *tex;
+};
+
+// A scene of quads side by side, each over [x0, x1].
+ztScene *quadsScene(std::initializer_list<Quad> quads)
 {
-    ztGeode *geode = multiwin::texturedQuad(-4, 4, tex, GL_MODULATE);
     ztScene *scene = ztNewScene();
-    ztAddChild((ztGroup *)scene, (ztNode *)geode);
+    for (const Quad &q : quads)
+        ztAddChild((ztGroup *)scene, (ztNode *)multiwin::texturedQuad(q.x0, q.x1, q.tex, GL_MODULATE));
     ztRef(scene);
     return scene;
 }
+
+// A scene of one quad, nearly as large as the view, textured with `tex`.
+ztScene *texturedScene(ztTexture *tex) { return quadsScene({{-4, 4, tex}}); }
 
 // The distinct colours of a picture.
 int colours(const std::vector<uint32_t> &picture)
@@ -132,14 +142,23 @@ ztQueue *reads = NULL;
 
 void queueReads(ztImageTile *tile) { tile->setReadQueue(reads); }
 
+// Every read queued, as the application serves a queue: one in sort mode
+// (the clip texture's DTR mode asks for sorted reads) gets a sort pass
+// whenever its output runs dry.
 int serveReads()
 {
     int n = 0;
-    while (void *e = reads->remove()) {
+    for (;;) {
+        void *e = reads->remove();
+        if (e == NULL && reads->getSortMode()) {
+            reads->notifySortProc();
+            e = reads->remove();
+        }
+        if (e == NULL)
+            return n;
         ztImageTile::ProcessOneRead(e);
         n++;
     }
-    return n;
 }
 
 // In the frame that loads new texels every window shows them, except, in
@@ -201,6 +220,116 @@ TEST(MultiWindowClipTexture, ANewLoadReachesEveryWindowInItsFrame)
             EXPECT_EQ(multiwin::differing(rig.pixels(i), now[(size_t)last]), 0)
                 << "window " << i << " a frame later";
         ztPipeIncrementalStateChanNum(ztGetPipe(0), -1);
+    }
+}
+
+// A slave clip texture of the Clip's master, driven by a multiprocess
+// clip texture of its own on the pipe: tied to the master's (sharing the
+// groups `share` names) or, a plain slave, tied only through the clip
+// textures. A LOD range from `minLOD` to 1000 is its own, unless it
+// shares the range.
+struct Slave {
+    ztClipTexture *ct;
+    ztMPClipTexture *mp;
+
+    Slave(const Clip &master, bool plain, unsigned int share, float minLOD)
+    {
+        ct = new ztClipTexture;
+        if (plain)
+            ztClipTextureMaster(ct, master.ct);
+        mp = ztNewMPClipTexture();
+        ztMPClipTextureClipTexture(mp, ct);
+        ztMPClipTextureDTRFadeCount(mp, 0);
+        if (!plain) {
+            ztMPClipTextureShareMask(mp, share);
+            ztMPClipTextureMaster(mp, master.mp);
+        }
+        ztMPClipTextureLODRange(mp, minLOD, 1000);
+        ztAddMPClipTexture(ztGetPipe(0), mp);
+    }
+    ~Slave() { ztRemoveMPClipTexturePipe(ztGetPipe(0), mp); }
+};
+
+// Two pictures of one size, each lit where the other is black, as one.
+std::vector<uint32_t> merged(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    std::vector<uint32_t> m(a.size());
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        m[i] = a[i] | b[i];
+    return m;
+}
+
+// The minimum LOD OpenGL holds for the texture bound once `tex` is
+// applied in the current window's context.
+float boundMinLOD(ztTexture *tex)
+{
+    tex->apply();
+    GLfloat lod = 0;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, &lod);
+    return lod;
+}
+
+// A quad showing a slave shows its master's imagery, with the slave's
+// LOD range where it has its own, beside a quad showing the master with
+// the master's own range, in every window of every set-up.
+TEST(MultiWindowClipTexture, ASlaveShowsItsMastersImageryWithItsOwnLODRange)
+{
+    multiwin::startLibrary();
+    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+    // The master alone, in the left or the right half of the view.
+    auto masterAlone = [](bool left, float minLOD) {
+        Clip clip;
+        ztMPClipTextureLODRange(clip.mp, minLOD, 1000);
+        ztScene *scene = left ? quadsScene({{-4, 0, clip.ct}}) : quadsScene({{0, 4, clip.ct}});
+        multiwin::Rig rig(multiwin::kAlone, scene, 64, 48, viewAndMove);
+        rig.run(3, 3);
+        return rig.pixels(0);
+    };
+    const std::vector<uint32_t> left = masterAlone(true, -1000), right = masterAlone(false, -1000),
+                                rightAt25 = masterAlone(false, 2.5f);
+    ASSERT_GT(multiwin::lit(left), 700);
+    ASSERT_GT(multiwin::differing(right, rightAt25), 300) << "a minimum LOD of 2.5 shows";
+
+    struct Case {
+        const char *name;
+        bool plain;
+        unsigned int share;
+        float minLOD;
+        const std::vector<uint32_t> *right;
+    };
+    const Case cases[] = {
+        {"a multiprocess slave sharing every group", false, ZTMPCT_SHARE_ALL, -1000, &right},
+        {"a multiprocess slave sharing the centre, with a LOD range of its own", false,
+         ZTMPCT_SHARE_CENTER, 2.5f, &rightAt25},
+        {"a plain slave with a LOD range of its own", true, 0, 2.5f, &rightAt25},
+    };
+    std::vector<multiwin::Setup> setups{multiwin::kAlone};
+    setups.insert(setups.end(), multiwin::kSetups.begin(), multiwin::kSetups.end());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> both = merged(left, *c.right);
+        for (const multiwin::Setup &s : setups) {
+            SCOPED_TRACE(s.name);
+            Clip clip;
+            Slave slave(clip, c.plain, c.share, c.minLOD);
+            ztScene *scene = quadsScene({{-4, 0, clip.ct}, {0, 4, slave.ct}});
+            multiwin::Rig rig(s, scene, 64, 48, viewAndMove);
+            rig.run(3, 3);
+            multiwin::expectEveryWindowShows(rig, both);
+            // Each answers the range it draws with.
+            float masterMin = 0, slaveMin = 0, lo = 0;
+            ztGetClipTextureCurLODRange(clip.ct, &masterMin, NULL);
+            ztGetClipTextureCurLODRange(slave.ct, &slaveMin, NULL);
+            ztGetClipTextureLODRange(clip.ct, &lo, NULL);
+            EXPECT_FLOAT_EQ(lo, -1000);
+            EXPECT_LT(masterMin, 2.5f);
+            if (c.minLOD == 2.5f) {
+                EXPECT_FLOAT_EQ(slaveMin, 2.5f);
+            }
+            EXPECT_FLOAT_EQ(boundMinLOD(slave.ct), slaveMin);
+            EXPECT_FLOAT_EQ(boundMinLOD(clip.ct), masterMin);
+            multiwin::expectNoGLError(std::string(s.name) + ": the textures applied");
+        }
     }
 }
 
