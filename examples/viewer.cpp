@@ -506,15 +506,24 @@ void keepImageError(char *message)
         imageError.pop_back();
 }
 
-// Writes the frame just swapped as a run-length RGB image; 0 on success.
-// The back buffer still holds it: the swap copies it to the window.
-int saveScreenshot(const char *path)
+// The picture of the frame to save, with its statistics overlay: read
+// from the back buffer in the pipe's swap, where every channel and overlay
+// has drawn and the swap has not yet left the buffer undefined.
+std::vector<unsigned char> pixels;
+
+void keepAndSwap(ztPipe *, ztPipeWindow *pwin)
 {
-    imageError.clear();
-    std::vector<unsigned char> pixels((size_t)kWidth * kHeight * 3);
+    pixels.resize((size_t)kWidth * kHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    ztSwapPWinBuffers(pwin);
+}
+
+// Writes the picture kept as a run-length RGB image; 0 on success.
+int saveScreenshot(const char *path)
+{
+    imageError.clear();
     image_t *image = iopen(path, "w", IMG_RLE(1), 3, kWidth, kHeight, 3);
     if (image == NULL)
         return -1;
@@ -581,11 +590,15 @@ int main(int argc, char **argv)
     returns.reserve((size_t)std::min(opt.frames, 1 << 16));
     bool saved = true;
     for (int i = 0; i < opt.frames; i++) {
+        const bool shot = i + 1 == opt.shot;
         ztDrawChanStats(chan);
+        if (shot)
+            ztPipeSwapFunc(pipe, keepAndSwap);
         ztFrame();
         returns.push_back(ztGetTime());
-        if (i + 1 == opt.shot) {
-            if (!ztIsPWinOpen(pwin)) {
+        if (shot) {
+            ztPipeSwapFunc(pipe, NULL);
+            if (!ztIsPWinOpen(pwin) || pixels.empty()) {
                 fprintf(stderr, "viewer: the window did not open\n");
                 return 1;
             }

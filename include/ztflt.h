@@ -131,6 +131,8 @@ struct fltKeyTable {
 
 /* ---- start-up, converter modes ---- */
 extern ZTDLLEXPORT int ztdInitConverter_flt(void);
+/* Frees the shared state palette the loader made for itself (databases
+ * still loaded keep what they use; the next load makes a new one). */
 extern ZTDLLEXPORT int ztdExitConverter_flt(void);
 extern ZTDLLEXPORT void ztdConverterMode_flt(int mode, int value);
 extern ZTDLLEXPORT int ztdGetConverterMode_flt(int mode);
@@ -245,7 +247,12 @@ typedef void (*fltSharedObjPostCtor)(void *object, fltSharedKey *key, unsigned i
                                      void *data);
 
 /* A palette of `maps` render maps (at least 1; map 0 masks 0x11F1, map 1
- * 0x12F1, further maps 0); objects go in `arena`. */
+ * 0x12F1, further maps 0); objects go in `arena`. A palette holds its
+ * objects while a load runs; when the load ends it lets go of map 0's
+ * geostates and of its textures, each of which then stays (in its lists
+ * too) while something else holds it, as the database that uses it does;
+ * a row goes with its map 0 geostate. A palette a load indexes through
+ * geostate tables (converter mode 13) holds everything while it lives. */
 extern ZTDLLEXPORT fltSharedPalette *fltNewSharedPalette(int maps, fltSharedObjPostCtor postCtor,
                                                          void *arena);
 extern ZTDLLEXPORT void fltFreeSharedPalette(fltSharedPalette *palette);

@@ -546,7 +546,13 @@ void ztWindow::open()
             changeMask |= 0x2000;
         }
     }
-    pending &= ~0xf;
+    // A parent this window made at an earlier open kept its place and
+    // size: what was asked since reaches it at the select below.
+    const bool reusedOwnParent = !createdParent && xWin == ownXWin && isManaged();
+    if (reusedOwnParent && (pending & (ZTWIN_PEND_SIZE | ZTWIN_PEND_ORIGIN)))
+        pending &= ~ZTWIN_PEND_SCREEN_ORIGIN;
+    else
+        pending &= ~0xf;
 
     // step 20
     if (prevWin && prevWin != t && prevWin->screen == t->screen && prevWin->dpy &&

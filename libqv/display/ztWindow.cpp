@@ -423,7 +423,8 @@ void ztWindow::setOrigin(int x, int y)
         return;
     origin[0] = x;
     origin[1] = y;
-    pending |= 0x2;
+    // The parent moves at the next select (an open window's too).
+    pending |= ZTWIN_PEND_ORIGIN | ZTWIN_PEND_MOVE;
     if (sel && sel != this) {
         sel->origin[0] = x;
         sel->origin[1] = y;

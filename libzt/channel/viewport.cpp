@@ -331,8 +331,14 @@ void ztChannel::zt_applyView(int lpointPass)
     ztMultMatrix(&inv);
     if (gstate)
         gstate->load();
+    // What light points drawn from here are placed by, a calligraphic
+    // board's pre-pass among them: the view and the channel's own
+    // projection.
+    ztMatrix proj;
+    baseFrust->getGLProjMat(proj);
     ztViewMat(&offsetViewMat);
     ztInvViewMat(&inv);
+    ztProjMat(&proj);
     ztNearPixDist(nearPixDist);
 }
 

@@ -126,6 +126,11 @@ int ztPipeWindow::zt_attachWin(ztWindow *other)
 {
     if (other == NULL)
         return attachRefused();
+    // A window that cannot share (one of another screen) stays out of
+    // the group.
+    const int attached = win->attach(other);
+    if (attached != 0)
+        return attached;
     if (shareList == NULL && (shareList = newList()) == NULL)
         return 0;
     addPlain(shareList, other);
@@ -133,7 +138,7 @@ int ztPipeWindow::zt_attachWin(ztWindow *other)
     catchUp();
     zt_addUpdate(ZTPWIN_UPDATE_WINDOW);
     zt_addUpdate(ZTPWIN_UPDATE_SHARE);
-    return win->attach(other);
+    return 0;
 }
 
 int ztPipeWindow::nb_attach(ztPipeWindow *other)
@@ -153,9 +158,12 @@ int ztPipeWindow::zt_attach(ztPipeWindow *other)
         return attachRefused();
     if (t == p)
         return 0;
+    if (inList(t->shareList, p))
+        return 0;
+    const int attached = t->win->attach(p->win);
+    if (attached != 0)
+        return attached;
     if (ztList *l = t->shareList) {
-        if (inList(l, p))
-            return 0;
         if (ztList *m = p->shareList) {
             t->catchUp();
             ztPWinOps::mergeGroup(l, m, p, t, &ztPipeWindow::shareList, ZTPWIN_DIRTY_SHARE,
@@ -176,10 +184,9 @@ int ztPipeWindow::zt_attach(ztPipeWindow *other)
     p->changeFrame = t->changeFrame;
     t->changeBits |= ZTPWIN_DIRTY_SHARE;
     p->changeBits |= ZTPWIN_DIRTY_SHARE;
-    const int attached = t->win->attach(p->win);
     postInApp(t, ZTPWIN_UPDATE_WINDOW, ZTPWIN_UPDATE_SHARE);
     postInApp(p, ZTPWIN_UPDATE_WINDOW, ZTPWIN_UPDATE_SHARE);
-    return attached;
+    return 0;
 }
 
 int ztPipeWindow::zt_detachWin(ztWindow *other)

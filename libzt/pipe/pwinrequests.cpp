@@ -473,7 +473,11 @@ void ztPipeWindow::zt_updateWindowOriginSize()
 {
     ztPipe *pipe = zt_getParentPipe();
     Display *dsp = pipe ? pipe->zt_getAppWSConnection() : NULL;
-    if (eventWin && dsp) {
+    // A size or origin the program asked for goes to X at the window's
+    // next select; until then X still has the old one, which must not be
+    // read back over it. X's answer comes as a configure event.
+    const bool asked = (win->qv_getPending() & (ZTWIN_PEND_SIZE | ZTWIN_PEND_ORIGIN)) != 0;
+    if (eventWin && dsp && !asked) {
         win->qv_updateScreenOrigin(dsp);
         // Where the window sits on its screen (the window manager's frame
         // may hold it), measured as the window's origin mode says.

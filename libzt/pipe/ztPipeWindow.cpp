@@ -302,8 +302,12 @@ void ztPipeWindow::zt_setOriginSize(int x, int y, int w, int h)
 
 void ztPipeWindow::nb_setFullScreen()
 {
+    const int w = width, h = height;
     win->setFullScreen();
     win->getSize(&width, &height);
+    // The channels take the screen's shape now, as at any size asked.
+    if ((width != w || height != h) && width > 0 && height > 0)
+        calcChannelFrusta();
     changeBits |= ZTPWIN_DIRTY_GEOMETRY;
     stamp();
 }

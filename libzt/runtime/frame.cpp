@@ -389,6 +389,14 @@ void appCullDraw(int vclock)
     zt::kavel(1680, pipeNum);
 }
 
+// The first frame starts where its application stage does: no frame
+// ended before it.
+void markFirstFrameStart()
+{
+    if (frameLoop.wakeUp == 0.0)
+        frameLoop.wakeUp = ztGetTime();
+}
+
 void writeStampFlux()
 {
     ztFlux *flux = frameLoop.frameTimeFlux;
@@ -409,6 +417,7 @@ extern "C" void ztAppFrame(void)
     if (!configured("ztAppFrame"))
         return;
     const zt::FrameScope scope;
+    markFirstFrameStart();
     frameLoop.appFlag = 1;
     evalSeqs();
     clean();
@@ -425,6 +434,7 @@ extern "C" int ztSync(void)
         return -1;
     const zt::FrameScope scope;
     _ztReportChildExits();
+    markFirstFrameStart();
     const double syncStart = ztGetTime();
     zt::kavel(1270);
     frameLoop.syncFlag = 1;

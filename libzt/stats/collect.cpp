@@ -162,6 +162,10 @@ void ztFrameStats::zt_frameUpdate(double appStart, double syncStart, double appE
         zt_addUpdate(FSTATS_UPDATE_CURRENT);
         return;
     }
+    // The first update period starts with the first frame collected, not
+    // with the clock.
+    if (lastAvgTime == 0.0)
+        lastAvgTime = appStart;
 
     // The CPU figures are taken over whole update periods: the CPU class
     // closes at the end of each and opens again for the next (the first

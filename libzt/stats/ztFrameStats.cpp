@@ -116,7 +116,8 @@ void ztFrameStats::zt_construct()
     setType(classType);
     updateFrames = 0;
     updateSecs = 2.0f;
-    dirty = 0xffffffffu;
+    // Every mode is to be handed on; no frame has drawn yet.
+    dirty = ~(unsigned int)(zt::FSTATS_DIRTY_DRAW | zt::FSTATS_DIRTY_DRAW_TAKEN);
     clearMask = newStats = enable = open = 0;
     int mp = ztGetMPBitmask();
     processModel = mp < 0 ? 0 : (unsigned int)mp & 0x30016u;

@@ -1351,10 +1351,7 @@ extern "C" int countGSet(ztGeoSet *gset) { return gset != NULL ? PrivateCountGSe
 extern "C" void geomInit(void)
 {
     memset(&GStats, 0, sizeof GStats);
-    if (fltGetCurSharedPalette() == NULL) {
-        fltSharedPalette *p = fltNewSharedPalette(doGStateTables, NULL, ztGetSharedArena());
-        fltApplySharedPalette(p);
-    }
+    vkBeginSharedState(doGStateTables);
     Pending.clear();
     Palettes.clear();
 }
@@ -1442,6 +1439,8 @@ extern "C" void geomExit(void)
     if (DrapedAdapters != NULL && ztGetRef(DrapedAdapters) == 0)
         ztDelete(DrapedAdapters);
     DrapedAdapters = NULL;
+    // What the load built holds what it uses of the shared state now.
+    vkEndSharedState();
 }
 
 extern "C" void fltResolveAlignedGeodes(VkFile *file)

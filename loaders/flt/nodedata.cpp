@@ -2,6 +2,7 @@
 // flat functions, the converter's start-up that registers them, and the
 // list of loader objects kept in a node's private user-data slot.
 #include "filters.h"
+#include "sharedstate.h"
 #include "vkfile.h"
 
 #include <ztArena.h>
@@ -231,7 +232,13 @@ extern "C" int ztdInitConverter_flt(void)
     return 0;
 }
 
-extern "C" int ztdExitConverter_flt(void) { return 0; }
+// The loader's own shared state palette goes: what loaded databases still
+// use stays with them.
+extern "C" int ztdExitConverter_flt(void)
+{
+    vkFreeOwnSharedState();
+    return 0;
+}
 
 // ---------------- the flat functions ----------------
 

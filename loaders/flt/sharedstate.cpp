@@ -1,6 +1,17 @@
 // The shared state palette and the geostate of a face: equal state is
 // made once and reused across faces, files and loads.
 //
+// A palette holds a reference on everything it has while a load runs.
+// When a load ends it lets go of its geostates (those of the first render
+// map, which geometry sets hold) and its textures: from then on each
+// stays as long as something else holds it, which is, for the loader's
+// objects, as long as a loaded database uses it. An object it let go of
+// carries the palette's watch in a user-data slot of its own; when the
+// object is destroyed the palette forgets it (a geostate's whole row
+// goes), so a later load makes it again. A palette whose geostates a load
+// indexes through tables (converter mode 13) keeps everything for its
+// life: geometry sets hold indices, not states.
+//
 // The geostate search answers the smallest index whose geostates match
 // the face in every render map. Candidates are found through tables keyed
 // by the part of a geostate that a matching face determines, so the cost
@@ -49,16 +60,30 @@ enum { T_FACE, T_FACE_FTR, T_LPOINT, T_LPOINT_FTR, T_COUNT };
 
 typedef std::unordered_map<uint64_t, std::vector<int>> Buckets;
 
+// What the objects a palette let go of name it by: cleared when the
+// palette is freed, so that objects that outlive it forget it.
+struct PaletteWatch {
+    fltSharedPalette *palette;
+};
+
 } // namespace
 
 struct fltSharedPalette {
     std::vector<unsigned int> masks;
-    std::vector<ztList *> maps;
+    std::vector<ztList *> maps; // one reference per position (see `holding`)
     std::vector<Buckets> tables; // T_COUNT per map
     ztList *features;
     ztList *lists[5]; // light-point states, materials, environments, textures, generations
     fltSharedObjPostCtor postCtor;
     void *arena;
+    // Whether the palette holds its own reference on the first map's
+    // geostates and on its textures; without, their users alone keep them.
+    bool holding;
+    // Geostate tables index this palette: it holds everything for its life.
+    bool pinned;
+    // Rows went since the lookup tables were built.
+    bool stale;
+    PaletteWatch *watch; // a memory block, referenced by the palette
 };
 
 namespace {
@@ -414,6 +439,8 @@ int FindRenderMapIndex(const fltSharedPalette *p, const vkPolyState *ps)
 int NewRenderMapIndex(fltSharedPalette *p, const vkPolyState *ps)
 {
     const int maps = (int)p->maps.size();
+    // Each position of a map holds a reference: a new geostate's own, or
+    // one more on a geostate the map holds elsewhere.
     std::vector<ztGeoState *> row((size_t)maps, NULL);
     for (int k = 0; k < maps; k++) {
         const std::vector<int> *c = candidates(p, k, ps);
@@ -422,11 +449,16 @@ int NewRenderMapIndex(fltSharedPalette *p, const vkPolyState *ps)
                 ztGeoState *gs = static_cast<ztGeoState *>((*p->maps[k])[i]);
                 if (CompareGStateToPoly(p, gs, ps, p->masks[k])) {
                     row[(size_t)k] = gs;
+                    ztRef(gs);
                     break;
                 }
             }
-        if (row[(size_t)k] == NULL && (row[(size_t)k] = NewSharedGState(p, ps, p->masks[k])) == NULL)
+        if (row[(size_t)k] == NULL && (row[(size_t)k] = NewSharedGState(p, ps, p->masks[k])) == NULL) {
+            for (ztGeoState *gs : row)
+                if (gs != NULL)
+                    ztMemory::unrefDelete(gs);
             return -1;
+        }
     }
     const int index = p->maps[0]->getNum();
     for (int k = 0; k < maps; k++) {
@@ -455,12 +487,166 @@ void unrefList(ztList *list)
     ztMemory::checkDelete(list);
 }
 
+// ---------------- what a palette holds ----------------
+
+int WatchSlot = -1;
+
+void forgetObject(fltSharedPalette *p, const void *obj);
+
+// The destruction of an object that carries a palette's watch.
+void watchedObjectDestroyed(ztObject *obj)
+{
+    PaletteWatch *w = static_cast<PaletteWatch *>(obj->getUserData(WatchSlot));
+    if (w == NULL)
+        return;
+    if (w->palette != NULL)
+        forgetObject(w->palette, obj);
+    ztMemory::checkDelete(w);
+}
+
+// A copy keeps its own watch, or none: the palette watches the objects it
+// holds, not what they are copied into.
+void keepOwnWatch(ztObject *, const ztObject *) {}
+
+// The slot of the watch (-1 when none can be had: palettes then hold all
+// they have).
+int watchSlot()
+{
+    if (WatchSlot < 0) {
+        const int slot = ztObject::getNamedUserDataSlot("libztflt_shared");
+        if (slot >= 0) {
+            ztObject::setDeleteFunc(slot, watchedObjectDestroyed);
+            ztObject::setCopyFunc(slot, keepOwnWatch);
+            WatchSlot = slot;
+        }
+    }
+    return WatchSlot;
+}
+
+bool isObject(const void *o) { return o != NULL && ztMemory::isOfType(o, ztObject::getClassType()); }
+
+// Whether the palette has let go of `o` before: an object that carries
+// its watch (what it holds it must take again, what it frees not drop).
+bool watched(const fltSharedPalette *p, const void *o)
+{
+    return WatchSlot >= 0 && isObject(o) &&
+           static_cast<const ztObject *>(o)->getUserData(WatchSlot) == p->watch;
+}
+
+// An object of the palette that went: its texture entries, and every row
+// that it holds in the first map (with what the other maps hold there).
+void forgetObject(fltSharedPalette *p, const void *obj)
+{
+    ztList *tex = p->lists[L_TEX];
+    for (int i = tex->getNum() - 1; i >= 0; i--)
+        if (sharedAt<void>(p->lists[L_TEX], i) == obj) {
+            ztFree((*tex)[i]); // its object is going: no reference to drop
+            tex->removeIndex(i);
+        }
+    std::vector<void *> rest;
+    ztList *first = p->maps[0];
+    for (int i = first->getNum() - 1; i >= 0; i--) {
+        if ((*first)[i] != obj)
+            continue;
+        for (size_t k = 1; k < p->maps.size(); k++) {
+            rest.push_back((*p->maps[k])[i]);
+            p->maps[k]->removeIndex(i);
+        }
+        first->removeIndex(i);
+        p->stale = true;
+    }
+    for (void *gs : rest)
+        if (gs != NULL)
+            ztMemory::unrefDelete(gs);
+}
+
+// The first map's geostates and the textures, each as often as the
+// palette lists it.
+std::vector<void *> lettable(const fltSharedPalette *p)
+{
+    std::vector<void *> objects;
+    ztList *first = p->maps[0];
+    for (int i = 0; i < first->getNum(); i++)
+        objects.push_back((*first)[i]);
+    for (int i = 0; i < p->lists[L_TEX]->getNum(); i++)
+        objects.push_back(sharedAt<void>(p->lists[L_TEX], i));
+    return objects;
+}
+
+// The palette takes its reference again on what it let go of.
+void holdAll(fltSharedPalette *p)
+{
+    if (p->holding)
+        return;
+    for (void *o : lettable(p))
+        if (watched(p, o))
+            ztRef(o);
+    p->holding = true;
+}
+
+// The palette drops its reference on its geostates and textures, each
+// watched from now on; those nothing else holds go now.
+void letGo(fltSharedPalette *p)
+{
+    if (!p->holding || p->pinned || watchSlot() < 0)
+        return;
+    std::vector<void *> held;
+    for (void *o : lettable(p)) {
+        if (!isObject(o))
+            continue;
+        ztObject *obj = static_cast<ztObject *>(o);
+        if (obj->getUserData(WatchSlot) != p->watch)
+            obj->setUserData(WatchSlot, p->watch);
+        held.push_back(o);
+    }
+    p->holding = false;
+    for (void *o : held)
+        ztMemory::unrefDelete(o);
+}
+
+// The palette the loader made for itself, and the one a load holds.
+fltSharedPalette *OwnPalette = NULL;
+fltSharedPalette *LoadPalette = NULL;
+
 } // namespace
 
 int GetRenderMapIndex(fltSharedPalette *p, const vkPolyState *ps)
 {
+    holdAll(p);
+    if (p->stale) {
+        for (int k = 0; k < (int)p->maps.size(); k++)
+            rebuildTables(p, k);
+        p->stale = false;
+    }
     const int i = FindRenderMapIndex(p, ps);
     return i >= 0 ? i : NewRenderMapIndex(p, ps);
+}
+
+void vkBeginSharedState(int tables)
+{
+    if (SharedStatePalette == NULL) {
+        OwnPalette = fltNewSharedPalette(tables, NULL, ztGetSharedArena());
+        fltApplySharedPalette(OwnPalette);
+    }
+    LoadPalette = SharedStatePalette;
+    if (LoadPalette == NULL)
+        return;
+    holdAll(LoadPalette);
+    if (tables)
+        LoadPalette->pinned = true;
+}
+
+void vkEndSharedState(void)
+{
+    if (LoadPalette != NULL)
+        letGo(LoadPalette);
+    LoadPalette = NULL;
+}
+
+void vkFreeOwnSharedState(void)
+{
+    if (OwnPalette != NULL && LoadPalette == NULL)
+        fltFreeSharedPalette(OwnPalette);
 }
 
 // ---------------- shared objects ----------------
@@ -496,6 +682,9 @@ void *vkSharedArena(void)
 
 fltSharedObj *vkAddSharedObj(ztList *list, void *object, int kind, int value)
 {
+    // What a palette gains it holds until a load lets go.
+    if (SharedStatePalette != NULL)
+        holdAll(SharedStatePalette);
     fltSharedKey key = {kind, value};
     fltSharedObj *s = fltNewSharedObj(object, &key, vkSharedArena());
     if (s == NULL)
@@ -537,6 +726,16 @@ extern "C" fltSharedPalette *fltNewSharedPalette(int maps, fltSharedObjPostCtor 
     fltSharedPalette *p = new fltSharedPalette;
     p->arena = arena;
     p->postCtor = postCtor;
+    p->holding = true;
+    p->pinned = false;
+    p->stale = false;
+    p->watch = static_cast<PaletteWatch *>(ztCalloc(1, sizeof(PaletteWatch), arena));
+    if (p->watch != NULL) {
+        p->watch->palette = p;
+        ztRef(p->watch);
+    } else {
+        p->pinned = true; // nothing to watch its objects by
+    }
     p->features = newList(arena);
     for (ztList *&l : p->lists)
         l = newList(arena);
@@ -554,11 +753,38 @@ extern "C" void fltFreeSharedPalette(fltSharedPalette *p)
         return;
     if (p == SharedStatePalette)
         fltApplySharedPalette(NULL);
-    for (ztList *m : p->maps)
-        unrefList(m);
+    if (p == OwnPalette)
+        OwnPalette = NULL;
+    if (p == LoadPalette)
+        LoadPalette = NULL;
+    // What the palette let go of is not its to drop; whatever goes from
+    // here on finds the palette gone.
+    std::vector<char> own;
+    for (void *o : lettable(p))
+        own.push_back(p->holding || !watched(p, o));
+    if (p->watch != NULL)
+        p->watch->palette = NULL; // the objects' own references keep it
+    size_t n = 0;
+    ztList *first = p->maps[0];
+    for (int i = 0; i < first->getNum(); i++)
+        if (own[n++])
+            ztMemory::unrefDelete((*first)[i]);
+    ztMemory::checkDelete(first);
+    for (size_t k = 1; k < p->maps.size(); k++)
+        unrefList(p->maps[k]);
+    ztList *tex = p->lists[L_TEX];
+    for (int i = 0; i < tex->getNum(); i++)
+        if (own[n++])
+            fltFreeSharedObj(static_cast<fltSharedObj *>((*tex)[i]));
+        else
+            ztFree((*tex)[i]);
+    ztMemory::checkDelete(tex);
     unrefList(p->features);
-    for (ztList *l : p->lists)
-        freeSharedList(l);
+    for (int l = 0; l < 5; l++)
+        if (l != L_TEX)
+            freeSharedList(p->lists[l]);
+    if (p->watch != NULL)
+        ztMemory::unrefDelete(p->watch);
     delete p;
 }
 

@@ -104,6 +104,17 @@ void BindPolyLPState(vkPolyState *ps);
 void BindPolyFeature(vkPolyState *ps);
 int GetRenderMapIndex(fltSharedPalette *palette, const vkPolyState *ps);
 
+// A load's hold on the current palette (made, with `tables` render maps,
+// when none is current): the palette holds all it has and makes until the
+// load ends, and for its life once a load indexes it through geostate
+// tables. At the end the palette lets go of its geostates and textures:
+// each then stays while a loaded database (or anything else) holds it.
+void vkBeginSharedState(int tables);
+void vkEndSharedState(void);
+// Frees the palette the loader made for itself, if any (not during a
+// load): a later load makes a new one.
+void vkFreeOwnSharedState(void);
+
 // The arena of the current palette's objects (the shared arena without one).
 void *vkSharedArena(void);
 

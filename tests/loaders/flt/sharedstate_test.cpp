@@ -213,6 +213,40 @@ TEST(FltSharedState, RenderMapsWithInfraredMaterials)
     EXPECT_EQ(fltFindSharedMtl(mtls, gsMaterial(0, 2))->kind, FLT_KEY_MATERIAL);
 }
 
+// When a load ends the palette lets go of its first map's geostates: a
+// row whose geostate nothing else holds goes at once, with what the other
+// maps hold in it, and a row a database holds goes when the database lets
+// go. Rows that went are made again by the next face that needs them.
+TEST(FltSharedState, RowsGoWithTheirFirstMapsGeostate)
+{
+    loadertest::configure();
+    CurrentPalette pal(2);
+    MemFile f(materials(), "ir.flt");
+    auto ir = [](int material, int code) {
+        return [material, code](vkPolyState &p) { p.materialIndex = material, p.irMaterialCode = code; };
+    };
+    vkBeginSharedState(0);
+    sweep({{"material 1, infrared 7", ir(1, 7), 0},
+           {"material 1, infrared 8", ir(1, 8), 1},
+           {"material 3, infrared 7", ir(3, 7), 2}});
+    ztGeoState *held = gstate(0, 0); // rows 0 and 1 share it
+    ztRef(held);                     // as a database's geometry set does
+    const ztGeoState *infrared8 = gstate(1, 1);
+    vkEndSharedState();
+    ASSERT_EQ(fltGetRenderMapGStates(pal.palette, 0)->getNum(), 2);
+    ASSERT_EQ(fltGetRenderMapGStates(pal.palette, 1)->getNum(), 2);
+    EXPECT_EQ(gstate(0, 1), held);
+    EXPECT_EQ(gstate(1, 1), infrared8);
+    sweep({{"material 1, infrared 8 again", ir(1, 8), 1},
+           {"material 3, infrared 7 made again", ir(3, 7), 2}});
+    ztMemory::unrefDelete(held);
+    EXPECT_EQ(fltGetRenderMapGStates(pal.palette, 0)->getNum(), 3) << "held again by the lookups";
+    vkBeginSharedState(0);
+    vkEndSharedState();
+    EXPECT_EQ(fltGetRenderMapGStates(pal.palette, 0)->getNum(), 0);
+    EXPECT_EQ(fltGetRenderMapGStates(pal.palette, 1)->getNum(), 0);
+}
+
 // Light points get light-point states, shared with converter mode 23 and
 // one each without; their geostates light nothing, fog nothing and are
 // transparent without depth writes. Fading modes outside 0 to 4 act as 0.

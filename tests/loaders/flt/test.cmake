@@ -40,3 +40,6 @@ target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_TEST_BEHAVIOR_ORACLE="${CMAKE_CURRENT_LIST_DIR}/behavior_oracle.py")
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_TEST_CLIP_ORACLE="${CMAKE_CURRENT_LIST_DIR}/clip_oracle.py")
+# What deleted databases give back, in the multi-window rig's windows.
+target_sources(${ZT_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/zt/multiwin/multiwin.cpp)
+target_include_directories(${ZT_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/zt/multiwin)

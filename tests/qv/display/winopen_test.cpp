@@ -68,7 +68,8 @@ namespace {
 
 ztWindow *openWin(const char *name, int x, int y, int w, int h)
 {
-    qvInit();
+    static const bool started = (qvInit(), true);
+    (void)started;
     ztWindow *win = new ztWindow();
     win->ref();
     win->setName(name);
@@ -369,6 +370,67 @@ TEST(WindowOpen, CloseUnmapsAndReopenReusesTheXWindows)
     EXPECT_TRUE(w->isOpen());
     EXPECT_EQ(w->getWSWindow(), parent);
     w->unrefDelete();
+}
+
+// A place or size asked of a window that has X windows already, open or
+// closed, reaches them at the next select (or at the open that selects):
+// the parent, the GL child and the viewport follow.
+TEST(WindowOpen, AskedGeometryReachesTheXWindowsItHasAlready)
+{
+    // Each window starts at (10, 20), 50 x 40; a move asks for (70, 90).
+    const struct {
+        const char *name;
+        void (*ask)(ztWindow *);
+        bool moved;
+        int w, h;
+    } cases[] = {
+        {"open, moved", [](ztWindow *w) { w->setOrigin(70, 90); }, true, 50, 40},
+        {"closed, resized, opened",
+         [](ztWindow *w) {
+             w->close();
+             w->setSize(90, 30);
+             w->open();
+         },
+         false, 90, 30},
+        {"closed, moved and resized, opened",
+         [](ztWindow *w) {
+             w->close();
+             w->setOriginSize(70, 90, 90, 30);
+             w->open();
+         },
+         true, 90, 30},
+        {"GL closed, resized, selected",
+         [](ztWindow *w) {
+             w->closeGL();
+             w->setSize(90, 30);
+         },
+         false, 90, 30},
+    };
+    for (const auto &c : cases) {
+        ztWindow *w = openWin("zt-asked", 10, 20, 50, 40);
+        ASSERT_TRUE(w->isOpen()) << c.name;
+        c.ask(w);
+        EXPECT_EQ(w->select(), w) << c.name;
+        XSync(ztGetCurWSConnection(), False);
+        // Moved, the lower-left corner is where asked; only resized, the
+        // upper-left corner stays.
+        const Window parent = w->getWSWindow();
+        const int top = c.moved ? screenHeight() - 90 - c.h : screenHeight() - 20 - 40;
+        EXPECT_EQ(zttest::xwininfoField(parent, "Absolute upper-left X"), c.moved ? 70 : 10)
+            << c.name;
+        EXPECT_EQ(zttest::xwininfoField(parent, "Absolute upper-left Y"), top) << c.name;
+        EXPECT_EQ(zttest::xwininfoField(parent, "Width"), c.w) << c.name;
+        EXPECT_EQ(zttest::xwininfoField(parent, "Height"), c.h) << c.name;
+        EXPECT_EQ(zttest::xwininfoField(w->getWSDrawable(), "Width"), c.w) << c.name;
+        EXPECT_EQ(zttest::xwininfoField(w->getWSDrawable(), "Height"), c.h) << c.name;
+        GLint vp[4];
+        glGetIntegerv(GL_VIEWPORT, vp);
+        EXPECT_EQ(vp[2], c.w) << c.name;
+        EXPECT_EQ(vp[3], c.h) << c.name;
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << c.name;
+        w->close();
+        w->unrefDelete();
+    }
 }
 
 TEST(WindowOpen, AHundredOpenCloseCyclesLeakNoWindowOrContext)

@@ -341,6 +341,43 @@ TEST(ChannelView, OffsetsTurnTheEyeRelativeToTheView)
     EXPECT_EQ(hpr, ztVec3(0, 0, 0));
 }
 
+// Three displays of one eye that climbs and banks (heading 30, pitch 20,
+// roll 10): the left display's offset heading is +45, the centre's 0,
+// the right's -45. Each offset turns about the eye's own up, after its
+// pitch and roll: the display's up stays the eye's, and its direction
+// lies between the eye's forward and right, on the left for +45.
+TEST(ChannelView, OffsetHeadingsTurnAboutTheEyesOwnUp)
+{
+    zttest::configure();
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    chan->nb_setView(ztVec3(1, 2, 3), ztVec3(30, 20, 10));
+    ztMatrix view;
+    chan->nb_getViewMat(view);
+    ztVec3 right, forward, up;
+    view.getRow(0, right);
+    view.getRow(1, forward);
+    view.getRow(2, up);
+    struct Display {
+        const char *name;
+        float heading;
+    } displays[] = {{"left", 45}, {"centre", 0}, {"right", -45}};
+    for (const Display &d : displays) {
+        SCOPED_TRACE(d.name);
+        chan->nb_setViewOffsets(ztVec3(0, 0, 0), ztVec3(d.heading, 0, 0));
+        ztMatrix m;
+        chan->nb_getOffsetViewMat(m);
+        ztVec3 dir, dirUp;
+        m.getRow(1, dir);
+        m.getRow(2, dirUp);
+        // Toward the eye's left (-right) for a positive heading.
+        const float a = d.heading * (float)M_PI / 180;
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(dir[k], std::cos(a) * forward[k] - std::sin(a) * right[k], 1e-6) << k;
+            EXPECT_NEAR(dirUp[k], up[k], 1e-6) << k;
+        }
+    }
+}
+
 // A cull polytope culls in place of the frustum, in world space.
 TEST(ChannelView, CullPolytopeReplacesTheFrustum)
 {

@@ -285,6 +285,61 @@ TEST(Collect, MissTestHasAFourMillisecondMargin)
     }
 }
 
+// The first frames of a run, with the clock driven: it reads 100 s when
+// the first frame starts, as after a long database load, and is turned
+// during the first draw to a second before that start (a quick frame,
+// however long opening its window took) or a second after it (a late
+// one). A frame counts once it has drawn, the first is judged from its own
+// start to the end of its draw, and the first update period of 2 s starts
+// with it: it ends when the clock is turned on past it, holding every
+// frame drawn.
+struct FirstFrame {
+    const char *name;
+    double drawClock; // the clock during the first draw, from its start
+    float missed;
+};
+
+void PrintTo(const FirstFrame &c, std::ostream *os) { *os << c.name; }
+
+class FirstFrames : public testing::TestWithParam<FirstFrame> {};
+
+TEST_P(FirstFrames, CountedOnceDrawnAndJudgedFromTheirStart)
+{
+    const FirstFrame &c = GetParam();
+    frametest::startLibrary();
+    ztChannel *chan = windowedChannel(frametest::litScene({{-1, -1, 1, 1, 0}}));
+    ztFrameStats *fs = ztGetChanFStats(chan);
+    ztInitClock(100.0);
+    const double start = ztGetTime();
+    duringDraw = [&c, start] { ztInitClock(start + c.drawClock); };
+    ztSync();
+    EXPECT_EQ(fs->cum.numFrames, 0) << "no frame has drawn";
+    ztFrame();
+    duringDraw = nullptr;
+    ztSync(); // closes the first frame
+    ASSERT_GT(fs->zt_getPrev()->framePeriod, 0.0f) << "misses are judged";
+    EXPECT_GE(fs->zt_getPrev()->frameStart, start);
+    EXPECT_EQ(fs->cum.numFrames, 1);
+    EXPECT_EQ(fs->cum.misses[ZTFSTATS_STAGE_TOTAL], c.missed);
+    EXPECT_EQ(fs->avg.numUpdates, 0) << "the period started with the first frame";
+    frames(3);
+    ztInitClock(ztGetTime() + 5.0);
+    ztFrame();
+    ztSync(); // its application side starts past the period
+    EXPECT_EQ(fs->avg.numUpdates, 1);
+    EXPECT_EQ(fs->avg.numFrames, ztGetFrameCount());
+    EXPECT_EQ(fs->avg.numFrames, 5);
+    EXPECT_GE(fs->avg.frameStart, start);
+    ztFrame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Collect, FirstFrames,
+                         testing::Values(FirstFrame{"quick", -1.0, 0.0f},
+                                         FirstFrame{"late", 1.0, 1.0f}),
+                         [](const testing::TestParamInfo<FirstFrame> &i) {
+                             return std::string(i.param.name);
+                         });
+
 // Real frames, some made late by a draw that sleeps 60 ms: over several
 // update periods the misses the average blocks report are exactly the
 // frames whose swap interval (the pipe's after-swap times before and

@@ -127,10 +127,14 @@ void Rig::run(int before, int after)
 std::vector<uint32_t> Rig::pixels(int i)
 {
     ztSelectPWin(wins[(size_t)i]);
-    std::vector<uint32_t> px((size_t)w * h);
+    int pw = 0, ph = 0;
+    ztGetPWinSize(wins[(size_t)i], &pw, &ph);
+    if (pw <= 0 || ph <= 0)
+        return {};
+    std::vector<uint32_t> px((size_t)pw * ph);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glReadPixels(0, 0, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     expectNoGLError(std::string(set.name) + ": reading window " + std::to_string(i));
     return px;
 }

@@ -75,8 +75,9 @@ public:
     ztChannel *channel(int i) const { return chans[(size_t)i]; }
     const Setup &setup() const { return set; }
 
-    // Window i's picture from the last frame, rows bottom up (0xAABBGGRR
-    // words); its context is current afterwards.
+    // Window i's picture from the last frame at the size the window
+    // gives (ztGetPWinSize), rows bottom up (0xAABBGGRR words); its context
+    // is current afterwards.
     std::vector<uint32_t> pixels(int i);
 
 private:

@@ -468,3 +468,63 @@ TEST(Overlay, DrawnInBatchesOverRunningFrames)
 }
 
 } // namespace
+
+namespace {
+
+// The overlay's green pixels in the back buffer, as the DRAW callback and
+// the pipe's swap function find them.
+int greenInDraw = -1, greenInSwap = -1;
+
+int greenInBack()
+{
+    int n = 0;
+    for (const Pixel &p : readBack())
+        n += p == Pixel{0, 255, 0};
+    return n;
+}
+
+void drawAndLook(ztChannel *chan, void *)
+{
+    ztClearChan(chan);
+    ztDraw();
+    greenInDraw = greenInBack();
+}
+
+void lookAndSwap(ztPipe *, ztPipeWindow *pwin)
+{
+    greenInSwap = greenInBack();
+    ztSwapPWinBuffers(pwin);
+}
+
+} // namespace
+
+// A frame's finished picture, overlay included, is in the back buffer
+// when the pipe's swap function runs: the DRAW callback runs before the
+// overlay, and a frame that does not call ztDrawChanStats has none,
+// whatever the statistics mode.
+TEST(Overlay, TheSwapFunctionFindsTheFinishedPicture)
+{
+    frametest::startLibrary();
+    ztChannel *chan = frametest::windowChannel(W, H);
+    ztChanScene(chan, ztNewScene());
+    ztChanTravFunc(chan, ZTTRAV_DRAW, drawAndLook);
+    ztChanStatsMode(chan, 1, ZTFSTATS_ENTIMES);
+    ztPipeSwapFunc(ztGetPipe(0), lookAndSwap);
+    ztFrame();
+    const struct {
+        const char *what;
+        bool asked;
+    } frames[] = {{"the overlay asked for", true}, {"the statistics mode alone", false}};
+    for (const auto &f : frames) {
+        SCOPED_TRACE(f.what);
+        if (f.asked)
+            ztDrawChanStats(chan);
+        ztFrame();
+        expectNoGLError(f.what);
+        EXPECT_EQ(greenInDraw, 0);
+        if (f.asked)
+            EXPECT_GT(greenInSwap, 400);
+        else
+            EXPECT_EQ(greenInSwap, 0);
+    }
+}

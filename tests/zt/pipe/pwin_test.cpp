@@ -12,7 +12,9 @@
 #include "xtools.h"
 
 #include <functional>
+#include <memory>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,45 @@ TEST(PipeWindow, ShareAndSwapGroups)
 
 // A buffer's copy takes the window's settings and shares its open state;
 // whichever copy goes last frees what they share.
+// A window of another screen cannot share a pipe window's objects: the
+// attach answers -1 with the window layer's warning, and the window stays
+// out of the group, free to be deleted. One of the same screen joins (0)
+// and is held while the group names it.
+TEST(PipeWindow, AWindowOfAnotherScreenStaysOutOfTheShareGroup)
+{
+    static std::unique_ptr<zttest::PrivateServer> server(
+        new zttest::PrivateServer("-screen 0 320x240x24 -screen 1 200x100x24"));
+    ASSERT_TRUE(server->ok());
+    setenv("DISPLAY", server->name().c_str(), 1);
+    zttest::startLibrary();
+    ztPipeWindow *pw = ztNewPWin(ztGetPipe(0));
+    ztPWinScreen(pw, 0);
+    struct Row {
+        const char *what;
+        int screen;
+        int answer;
+        bool member;
+        Lines messages;
+    } rows[] = {
+        {"another screen", 1, -1, false, {"2/1 ztWindow::attach: window screens don't match: 0 1"}},
+        {"the same screen", 0, 0, true, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ztWindow *w = ztNewWin(NULL);
+        w->setScreen(r.screen);
+        NotifyCapture cap(ZT_NFY_WARN);
+        EXPECT_EQ(ztAttachPWinWin(pw, w), r.answer);
+        EXPECT_EQ(cap.lines(), r.messages);
+        const ztList *group = pw->zt_getShareList();
+        EXPECT_EQ(group != NULL && group->search(w) >= 0, r.member);
+        EXPECT_EQ(ztGetRef(w), r.member ? 1 : 0) << "held by the group it joined";
+        if (r.member)
+            ztDetachPWinWin(pw, w);
+        EXPECT_EQ(ztDelete(w), 1);
+    }
+}
+
 TEST(PipeWindow, CopiesShareTheirStateAndFreeItOnce)
 {
     zttest::startLibrary();

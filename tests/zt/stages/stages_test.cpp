@@ -3,9 +3,11 @@
 // order of the stage hooks, the calls inside CULL and DRAW callbacks, and
 // scenes.
 #include <zt.h>
+#include <ztCalligraphic.h>
 #include <ztDispList.h>
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
+#include <ztLPointState.h>
 #include <ztQuery.h>
 #include <ztState.h>
 
@@ -14,6 +16,7 @@
 #include "xtools.h"
 
 #include <GL/gl.h>
+#include <stdlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -780,7 +783,8 @@ const std::vector<double> eyeRotation = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0,
 
 // The matrices the view application loads: the projection of mode 2
 // places the channel's rectangle in the whole window; a view matrix that
-// is not orthonormal is inverted whole.
+// is not orthonormal is inverted whole; the graphics state gets the
+// inverse view and the frustum's projection.
 TEST(Stages, ViewApplicationMatrices)
 {
     startLibrary();
@@ -821,6 +825,87 @@ TEST(Stages, ViewApplicationMatrices)
     expectNear(readMatrix(GL_MODELVIEW_MATRIX), mult(eyeRotation, inverse), "model-view");
     for (int i = 0; i < 16; i++)
         EXPECT_NEAR(_ztInvViewMat_.mat[i / 4][i % 4], inverse[i], 1e-6) << "element " << i;
+    // The graphics state's projection, which light points are placed by:
+    // the channel's frustum, without the window placement.
+    expectNear(std::vector<double>(&_ztProjMat_.mat[0][0], &_ztProjMat_.mat[0][0] + 16), frustum,
+               "the graphics state's projection");
+}
+
+namespace {
+
+// The points the calligraphic pre-pass found in view, as its callback
+// was handed them.
+int boardCalls = 0, boardPoints = -1;
+void takeBoardPoints(void *p)
+{
+    boardCalls++;
+    boardPoints = *static_cast<ztCalligData *>(p)->count;
+}
+
+ztGeoSet *boardPointSet = NULL;
+ztCalligraphic *boardChannel = NULL;
+
+// The scene, then the light points recorded into a list and preprocessed
+// into another with the board's channel selected.
+void drawToBoard(ztChannel *chan, void *)
+{
+    ztClearChan(chan);
+    ztDraw();
+    ztDispList *src = ztNewDList(ZTDL_FLAT, 256, NULL), *box = ztNewDList(ZTDL_FLAT, 256, NULL);
+    ztSelectCallig(boardChannel);
+    ztOpenDList(src);
+    ztDrawGSet(boardPointSet);
+    ztCloseDList();
+    ztOpenDList(box);
+    EXPECT_GE(ztPreprocessDList(src, 1), 0);
+    ztCloseDList();
+    ztSelectCallig(NULL);
+    ztDelete(box);
+    ztDelete(src);
+}
+
+} // namespace
+
+// Light points preprocessed from a channel's DRAW callback reach a board
+// placed by the channel's view and projection: of four points, the two in
+// its view (10 units ahead, one a little off-centre), not the one behind
+// the eye or the one far to its right.
+TEST(Stages, LightPointsReachABoardFromTheDrawCallback)
+{
+    setenv("ZT_LPOINT_BOARD", "1", 1);
+    startLibrary();
+    ztPipeWindow *pw = openWindow();
+    ASSERT_EQ(ztCalligInitBoard(0), 1);
+    boardChannel = ztNewCallig(NULL);
+    ASSERT_EQ(ztCalligChannel(boardChannel, 0, 0), 1);
+
+    ztLPointState *lps = ztNewLPState(NULL);
+    ztLPStateMode(lps, ZTLPS_BOARD, 1);
+    ztLPStateMode(lps, ZTLPS_HOOK, 1);
+    ztCalligFunc(lps, takeBoardPoints, NULL);
+    ztGeoState *gst = ztNewGState(NULL);
+    ztGStateAttr(gst, ZTSTATE_LPOINTSTATE, lps);
+    ztGStateMode(gst, ZTSTATE_ENLPOINTSTATE, 1);
+    const float at[12] = {0, 0, 0, 1, 0, 0.5f, 0, -20, 0, 30, 0, 0};
+    float *coords = static_cast<float *>(ztMemory::malloc(sizeof at, NULL));
+    std::copy(at, at + 12, coords);
+    boardPointSet = ztNewGSet(NULL);
+    ztGSetPrimType(boardPointSet, ZTGS_POINTS);
+    ztGSetNumPrims(boardPointSet, 4);
+    ztGSetAttr(boardPointSet, ZTGS_COORD3, ZTGS_PER_VERTEX, coords, NULL);
+    ztGSetGState(boardPointSet, gst);
+
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztAddChan(pw, chan);
+    ztChanScene(chan, ztNewScene());
+    ztChanNearFar(chan, 1, 100);
+    ztVec3 xyz(0, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+    ztChanTravFunc(chan, ZTTRAV_DRAW, drawToBoard);
+    ztFrame();
+    EXPECT_NO_GL_ERROR("the frame");
+    EXPECT_EQ(boardCalls, 1);
+    EXPECT_EQ(boardPoints, 2);
 }
 
 // A viewport too small for a pixel keeps the channel's pixel quantities.
