@@ -215,9 +215,10 @@ public:
     int zt_getDVRSync() const { return dvrSync; }
     /* Whether the frame's draw times feed dynamic video resolution. */
     int zt_isDVRActive() const;
-    /* After the swap: the draw times of the channels summed per video
-     * channel id (0 to 31), each sum the load of the first pipe video
-     * channel of that id, which in automatic mode resizes. */
+    /* After the swap: the draw times of each window's channels summed per
+     * video channel id (0 to 31) of that window, each sum the load of the
+     * window's first pipe video channel of that id, which in automatic
+     * mode resizes. */
     void zt_feedDVR();
     /* Before drawing, where video resize exists: every pipe video channel
      * of the open windows applies its pending changes. */

@@ -89,7 +89,12 @@ public:
     void nb_setWSWindow(ztXID window);
     void zt_setWSWindow(ztXDisplay *dsp, ztXID window);
     ztXID nb_getWSWindow() const;
+    /* The program's id: the window's numbering keeps it (an id below 0
+     * leaves the numbering to the window again). */
     void nb_setId(int id);
+    /* The window's numbering: an id the program has not set. */
+    void zt_assignId(int id);
+    int zt_hasGivenId() const { return idGiven; }
     int nb_getId() const;
     int nb_getScreen() const;
     void zt_setScreen(int screen);
@@ -206,6 +211,8 @@ private:
     float pipeLoadBlend;
     _ztPVChanUpstream *upstream;
     unsigned int pendingMask;
+    // 1 while the video channel's id is the one the program set.
+    int idGiven;
 };
 
 #else

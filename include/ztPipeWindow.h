@@ -208,6 +208,8 @@ public:
     ztPipeVideoChannel *nb_getPosPVChan(int x, int y) const;
     void nb_bindPVChans();
     void nb_unbindPVChans();
+    /* Numbers the window's video channels from 0 on its screen; an id the
+     * program set stays, and the numbering goes on after it. */
     void zt_assignPVChanIds();
 
     /* ---- requests: opening and closing are done at once here; a

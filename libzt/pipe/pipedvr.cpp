@@ -105,18 +105,21 @@ void ztPipe::zt_computeDVRMode()
 
 int ztPipe::zt_isDVRActive() const { return dvrMode != 0 && ((dvrMode & 4) || videoResize()); }
 
-// The draw times of the channels drawn through each video-channel id
-// (0..31), summed, handed to the first pipe video channel of that id.
+// The draw times of the channels a window shows through each of its
+// video-channel ids (0..31), summed, handed to the window's first pipe
+// video channel of that id: every window numbers its own video channels,
+// so each window's pipe video channels get the load of that window's
+// channels alone.
 void ztPipe::zt_feedDVR()
 {
     enum { IDS = 32 };
-    float sums[IDS] = {};
-    ztPipeVideoChannel *firsts[IDS] = {};
-    int highest = -1;
     for (int w = 0; w < pwins.count; w++) {
         ztPipeWindow *pwin = nb_getPWin(w);
         if (pwin == NULL)
             continue;
+        float sums[IDS] = {};
+        ztPipeVideoChannel *firsts[IDS] = {};
+        int highest = -1;
         for (int c = 0; c < pwin->nb_getNumChans(); c++) {
             const ztChannel *chan = pwin->nb_getChan(c);
             ztPipeVideoChannel *pv =
@@ -130,13 +133,13 @@ void ztPipe::zt_feedDVR()
             if (id > highest)
                 highest = id;
         }
-    }
-    for (int id = 0; id <= highest; id++) {
-        if (firsts[id] == NULL)
-            continue;
-        firsts[id]->zt_setLoad(sums[id]);
-        if (dvrMode == ZTPVCHAN_DVR_AUTO)
-            firsts[id]->zt_computeDVR();
+        for (int id = 0; id <= highest; id++) {
+            if (firsts[id] == NULL)
+                continue;
+            firsts[id]->zt_setLoad(sums[id]);
+            if (dvrMode == ZTPVCHAN_DVR_AUTO)
+                firsts[id]->zt_computeDVR();
+        }
     }
 }
 

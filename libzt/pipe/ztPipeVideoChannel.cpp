@@ -117,6 +117,7 @@ void ztPipeVideoChannel::construct(ztPipe *pipe)
     upstream = new _ztPVChanUpstream;
     upstream->vchan = newVChan();
     pendingMask = 0;
+    idGiven = 0;
 }
 
 ztPipeVideoChannel::ztPipeVideoChannel(const ztPipeVideoChannel *src, ztBuffer *buffer)
@@ -126,7 +127,7 @@ ztPipeVideoChannel::ztPipeVideoChannel(const ztPipeVideoChannel *src, ztBuffer *
       drawTime(src->drawTime), stressLow(src->stressLow), stressHigh(src->stressHigh),
       stressMax(src->stressMax), loadFrac(src->loadFrac), stressScale(src->stressScale),
       stress(src->stress), stressSet(src->stressSet), pipeLoadBlend(src->pipeLoadBlend),
-      upstream(src->upstream), pendingMask(src->pendingMask)
+      upstream(src->upstream), pendingMask(src->pendingMask), idGiven(src->idGiven)
 {
     setType(classType);
     for (int i = 0; i < 2; i++) {
@@ -239,6 +240,12 @@ void ztPipeVideoChannel::zt_setWSWindow(ztXDisplay *dsp, ztXID window)
 ztXID ztPipeVideoChannel::nb_getWSWindow() const { return vchan->getWSWindow(); }
 
 void ztPipeVideoChannel::nb_setId(int id)
+{
+    zt_assignId(id);
+    idGiven = id >= 0;
+}
+
+void ztPipeVideoChannel::zt_assignId(int id)
 {
     vchan->setId(id);
     stamp();
@@ -633,6 +640,7 @@ void ztPipeVideoChannel::zt_applyUpdate(const ztUpdatable *srcU, int code)
             break;
         pwinId = src->pwinId;
         dvrMode = src->dvrMode;
+        idGiven = src->idGiven;
         zt_copyToDraw(src);
         break;
     case UPDATE_STEPS:

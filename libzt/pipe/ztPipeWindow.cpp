@@ -791,10 +791,15 @@ void ztPipeWindow::zt_assignPVChanIds()
             next = pv->nb_getId() + (active < n ? 1 : 0);
             continue;
         }
+        // An id the program set stays, and the numbering goes on after it.
+        if (pv->zt_hasGivenId()) {
+            next = pv->nb_getId() + 1;
+            continue;
+        }
         // An inactive channel tries the screen's further ids, each once;
         // it keeps the last one tried.
         for (;;) {
-            pv->nb_setId(next);
+            pv->zt_assignId(next);
             const bool on = pv->nb_isActive() != 0;
             if (on)
                 active++;

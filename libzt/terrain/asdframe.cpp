@@ -47,7 +47,10 @@ struct EvalLists {
     ztFrustum *frust = NULL;
     ztFrustum *dstfrust = NULL;
     ztFrustum *viewfrust = NULL;
-    ztPolytope *baseptope = NULL;
+    // The views of a node's evaluation, one a channel, with polytopes kept
+    // for reuse.
+    std::vector<zt::QueryView> views;
+    std::vector<ztPolytope *> ptopes;
 };
 
 EvalLists &lists()
@@ -208,7 +211,11 @@ struct ztASDFrameAccess {
         if (t == NULL || e->numChans <= 0)
             return;
         zt::asdApplyQueryChanges(e->tlist);
-        t->beginMesh();
+        // Every channel's view first, so that each query array is answered
+        // by the channel that refines it finest.
+        l.views.assign((size_t)e->numChans, zt::QueryView());
+        while ((int)l.ptopes.size() < e->numChans)
+            l.ptopes.push_back(new ztPolytope);
         for (int k = 0; k < e->numChans; k++) {
             ztChannel *ch = channelOf(e->chans[(size_t)k]);
             if (ch == NULL || k >= (int)e->eyes.size())
@@ -217,21 +224,29 @@ struct ztASDFrameAccess {
                 l.frust = new ztFrustum;
                 l.viewfrust = new ztFrustum;
                 l.dstfrust = new ztFrustum;
-                l.baseptope = new ztPolytope;
             }
+            zt::QueryView &v = l.views[(size_t)k];
             ztMatrix inv;
             if (!inv.invertFull(e->mats[(size_t)k]))
                 inv.makeIdent();
-            ztVec3 eye;
-            eye.xformPt(e->eyes[(size_t)k], inv);
+            v.eye.xformPt(e->eyes[(size_t)k], inv);
             frustum(l, n, ch, inv);
-            l.dstfrust->getPtope(l.baseptope);
-            t->setPtope(l.baseptope);
-            t->setEyePoint(eye, eye);
+            v.ptope = l.ptopes[(size_t)k];
+            l.dstfrust->getPtope(v.ptope);
+            v.rangeScale = n->computeLODScale(ch);
+        }
+        zt::asdChooseQueryViews(e->tlist, l.views);
+        t->beginMesh();
+        for (int k = 0; k < e->numChans; k++) {
+            const zt::QueryView &v = l.views[(size_t)k];
+            if (v.ptope == NULL)
+                continue;
+            t->setPtope(v.ptope);
+            t->setEyePoint(v.eye, v.eye);
             if (k == 0 && n->paging && n->pageMaster)
                 t->pageTiles();
-            t->evaluateMesh(0, 1, n->computeLODScale(ch));
-            zt::asdQueryArrays(e->tlist, l.baseptope, ztGetFrameTimeStamp(), ztGetFrameCount());
+            t->evaluateMesh(0, 1, v.rangeScale);
+            zt::asdQueryArrays(e->tlist, v.ptope, ztGetFrameTimeStamp(), ztGetFrameCount(), k);
         }
         t->endMesh();
         // The output flux's client engine binds the output at once.

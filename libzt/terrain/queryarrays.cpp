@@ -1,7 +1,8 @@
 // The terrain node's query arrays: registration of point, triangle and
 // geometry-set arrays, the exchange of changes between the application
 // and the evaluation, and the query passes that answer every array into
-// its results flux after each evaluation of the node for a channel.
+// its results flux once a frame, after the evaluation of the channel
+// that refines it finest.
 #include <ztASD.h>
 #include <ztFlux.h>
 #include <ztGeoSet.h>
@@ -17,6 +18,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -321,6 +323,45 @@ bool answerPoints(ztTerrain *t, ztASDQueryArray *a, char *rec, double time)
     return respan;
 }
 
+// Whether some point of the array waits to be registered again.
+bool waiting(const ztASDQueryArray *a)
+{
+    return std::find(a->points.begin(), a->points.end(), nullptr) != a->points.end();
+}
+
+// Whether a view answers the array: an array holding points that wait to
+// be registered again (they are not in the span) is answered wherever the
+// view is, any other when the view holds some of its span.
+bool answerable(const ztASDQueryArray *a, const ztPolytope *ptope)
+{
+    if (a == NULL || a->results == NULL || a->kind == ztASDQueryArray::REFUSED)
+        return false;
+    if (waiting(a))
+        return true;
+    return a->span.min[0] <= a->span.max[0] && (ptope == NULL || ptope->contains(&a->span) != 0);
+}
+
+// How coarsely a view refines the array: the eye's distance to the
+// array's elements over the scale the view gives the LOD ranges. The view
+// with the least shows the array on the finest surface.
+float coarseness(const ztASDQueryArray *a, const zt::QueryView &v)
+{
+    ztBox box = a->span;
+    for (size_t i = 0; i < a->points.size() && i < a->elements.size(); i++)
+        if (a->points[i] == NULL)
+            box.extendBy(ztVec3(a->elements[i].point[0], a->elements[i].point[1],
+                                a->elements[i].point[2]));
+    if (box.min[0] > box.max[0])
+        return 0.0f;
+    float d2 = 0.0f;
+    for (int k = 0; k < 3; k++) {
+        const float out = std::max({box.min[k] - v.eye[k], v.eye[k] - box.max[k], 0.0f});
+        d2 += out * out;
+    }
+    const float scale = v.rangeScale > 0.0f && std::isfinite(v.rangeScale) ? v.rangeScale : 1.0f;
+    return sqrtf(d2) / scale;
+}
+
 void destroyAll(ztTerrain *t, std::vector<ztASDQueryArray *> &list,
                 std::vector<ztASDQueryArray *> &gone)
 {
@@ -392,21 +433,40 @@ void zt::asdApplyQueryChanges(ztASDTerrainList *tlist)
     q->changeFlag = 0;
 }
 
-void zt::asdQueryArrays(ztASDTerrainList *tlist, ztPolytope *ptope, double time, int frame)
+void zt::asdChooseQueryViews(ztASDTerrainList *tlist, const std::vector<QueryView> &views)
+{
+    ztASDQueries *q = tlist ? tlist->queries : NULL;
+    if (q == NULL)
+        return;
+    // Each array is answered once a frame, from the finest surface any
+    // view refined for it, whatever other views the frame has and in
+    // whatever order they come.
+    for (ztASDQueryArray *a : q->eval) {
+        if (a == NULL)
+            continue;
+        a->answeredBy = -1;
+        float best = 0.0f;
+        for (size_t k = 0; k < views.size(); k++) {
+            if (views[k].ptope == NULL || !answerable(a, views[k].ptope))
+                continue;
+            const float c = coarseness(a, views[k]);
+            if (a->answeredBy < 0 || c < best) {
+                best = c;
+                a->answeredBy = (int)k;
+            }
+        }
+    }
+}
+
+void zt::asdQueryArrays(ztASDTerrainList *tlist, ztPolytope *ptope, double time, int frame,
+                        int view)
 {
     ztASDQueries *q = tlist ? tlist->queries : NULL;
     if (q == NULL)
         return;
     ztTerrain *t = tlist->terrain;
     for (ztASDQueryArray *a : q->eval) {
-        if (a == NULL || a->results == NULL || a->kind == ztASDQueryArray::REFUSED)
-            continue;
-        // Points waiting to be registered again are not in the span: an
-        // array holding some is answered wherever the view is.
-        const bool waiting = std::find(a->points.begin(), a->points.end(), nullptr) !=
-                             a->points.end();
-        if (!waiting && (a->span.min[0] > a->span.max[0] ||
-                         (ptope && ptope->contains(&a->span) == 0)))
+        if (view >= 0 ? a == NULL || a->answeredBy != view : !answerable(a, ptope))
             continue;
         void *cur = a->results->getCurData();
         void *rec = a->results->getWritableData();

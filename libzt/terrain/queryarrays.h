@@ -1,5 +1,6 @@
 // The terrain node's query arrays: points or triangles answered into the
-// application's results flux after each evaluation of the node.
+// application's results flux once a frame, from the finest surface a
+// channel's evaluation of the node gave them.
 #ifndef ZT_TERRAIN_QUERYARRAYS_H
 #define ZT_TERRAIN_QUERYARRAYS_H
 
@@ -31,6 +32,8 @@ struct ztASDQueryArray {
     ztFlux *results = NULL; // referenced
     std::vector<ztASDQueryElement> elements;
     int lastFrame = -1;
+    // The evaluation of the frame that answers the array (-1: none).
+    int answeredBy = -1;
 };
 
 // A pending move of one point, made after the first traversal.
@@ -57,11 +60,25 @@ ZT_HIDDEN void asdFreeQueries(ztASDTerrainList *tlist);
 // The node's first traversal: the application's list starts as the
 // evaluation's.
 ZT_HIDDEN void asdQueriesTraversed(ztASDTerrainList *tlist);
+// One channel's evaluation of a frame, in terrain coordinates: its view
+// polytope, its eye, and the scale of its LOD ranges (NULL polytope: the
+// channel is gone).
+struct QueryView {
+    ztPolytope *ptope = NULL;
+    ztVec3 eye;
+    float rangeScale = 1.0f;
+};
+
 // The evaluation's steps: the application's changes taken over (once per
-// evaluation), then every array answered after a channel's refinement.
+// evaluation); the evaluation that answers each array chosen from the
+// frame's views; then, after each view's refinement, the arrays chosen
+// for it answered.
 ZT_HIDDEN void asdApplyQueryChanges(ztASDTerrainList *tlist);
+ZT_HIDDEN void asdChooseQueryViews(ztASDTerrainList *tlist, const std::vector<QueryView> &views);
+// Answers the arrays chosen for view `view`, or, for -1, every array the
+// polytope holds.
 ZT_HIDDEN void asdQueryArrays(ztASDTerrainList *tlist, ztPolytope *ptope, double time,
-                              int frame);
+                              int frame, int view = -1);
 
 // Destroys one array: its registrations, its elements, its reference on
 // the results flux.

@@ -15,3 +15,6 @@ target_include_directories(${ZT_TEST_TARGET} PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../../qv/imagecache)
 target_compile_definitions(${ZT_TEST_TARGET} PRIVATE
   ZT_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+# The terrain tests' grid forest.
+target_sources(${ZT_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../terrain/grid.cpp)
+target_include_directories(${ZT_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../terrain)
