@@ -424,6 +424,9 @@ public:
     /* Whether the view holds more than its single-precision rounding. */
     bool zt_viewIsDouble() const;
     void zt_getViewPoint(ztVec3 &p) const;
+    /* The offset view as a position and heading, pitch, roll: the view's
+     * own without offsets, else those of the offset view matrix. */
+    void zt_getOffsetView(ztVec3 &xyz, ztVec3 &hpr) const;
     const ztVec3 &zt_getOffsetViewVec() const { return offsetViewVec; }
     const ztVec3 &zt_getLODViewPoint() const { return lodViewPoint; }
     /* Holds until the next view computation. */

@@ -320,6 +320,7 @@ private:
     int multisample;
     int decalOverride;
     int transparencyOverride;
+    /* The channel's offset view (the view as drawn) and its eye. */
     ztVec3 worldEye;
     ztMatrix viewMat;
     /* The eye and the inverse of the offset view that the draw loads, in

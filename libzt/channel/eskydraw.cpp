@@ -203,18 +203,9 @@ void ztEarthSky::zt_beginDraw(ztChannel *chan, const ztVec3 &xyz, const ztVec3 &
     zt_adjustGeometry(chan, xyz, hpr);
     ztPushIdentMatrix();
     ztRotate(0, -90.0f);
-    ztVec3 offXYZ(0, 0, 0), offHPR(0, 0, 0);
-    if (chan->zt_getFlags() & ZTCHAN_F_OFFSETS) {
-        chan->nb_getViewOffsets(offXYZ, offHPR);
-        ztRotate(2, -offHPR[0]);
-        ztRotate(1, -(hpr[2] + offHPR[2]));
-        ztRotate(0, -(hpr[1] + offHPR[1]));
-        ztRotate(2, offHPR[0]);
-    } else {
-        ztRotate(1, -hpr[2]);
-        ztRotate(0, -hpr[1]);
-    }
-    ztTranslate(0, 0, -(xyz[2] + offXYZ[2]));
+    ztRotate(1, -hpr[2]);
+    ztRotate(0, -hpr[1]);
+    ztTranslate(0, 0, -xyz[2]);
 }
 
 void ztEarthSky::zt_endDraw() { ztPopMatrix(); }
@@ -224,8 +215,9 @@ void ztEarthSky::zt_endDraw() { ztPopMatrix(); }
 void ztEarthSky::zt_draw(ztChannel *chan)
 {
     const bool fast = (_ztGetGfxType() & ZTGFX_CLEAR_METHOD) && _ztGetMultisample();
+    // The eye and angles of the view as drawn, its offsets applied.
     ztVec3 xyz, hpr;
-    chan->nb_getView(xyz, hpr);
+    chan->zt_getOffsetView(xyz, hpr);
     if (zt_needVisibilityUpdate(chan))
         zt_adjustVisibility(chan, xyz, hpr);
 
@@ -316,7 +308,7 @@ void ztEarthSky::zt_postDrawFog(ztChannel *chan)
     }
 
     ztMatrix view;
-    chan->nb_getViewMat(view);
+    chan->nb_getOffsetViewMat(view);
     const float a = view[0][2], b = view[1][2], c = view[2][2], e = view[3][2];
     const float dz = e * (a * a + b * b + c * c);
 

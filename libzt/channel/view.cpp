@@ -208,6 +208,18 @@ void ztChannel::nb_getViewOffsets(ztVec3 &xyz, ztVec3 &hpr) const
 
 void ztChannel::zt_getViewPoint(ztVec3 &p) const { offsetViewMat.getRow(3, p); }
 
+void ztChannel::zt_getOffsetView(ztVec3 &xyz, ztVec3 &hpr) const
+{
+    if (!(flags & ZTCHAN_F_OFFSETS)) {
+        nb_getView(xyz, hpr);
+        return;
+    }
+    ztCoord c;
+    offsetViewMat.getOrthoCoord(&c);
+    xyz = c.xyz;
+    hpr = c.hpr;
+}
+
 /* ---------------- frustum shape ---------------- */
 
 void ztChannel::nb_setFOV(float horiz, float vert)

@@ -140,18 +140,11 @@ void _ztCuller::popXform()
 
 void _ztCuller::zt_takeViewD()
 {
-    // The double view stands while it still rounds to the view in use (a
-    // shadow pass replaces the view for a while).
+    // The channel keeps the double view only while it still rounds to the
+    // view in use (a shadow pass replaces the view for a while).
     ztMatrix4d v;
-    chan->nb_getViewMatD(v);
-    bool same = true;
-    for (int i = 0; i < 4 && same; i++)
-        for (int j = 0; j < 4 && same; j++)
-            same = (float)v.mat[i][j] == viewMat.mat[i][j];
-    if (same)
-        worldEyeD.set(v.mat[3][0], v.mat[3][1], v.mat[3][2]);
-    else
-        worldEyeD.set(worldEye[0], worldEye[1], worldEye[2]);
+    chan->zt_getOffsetViewMatD(v);
+    worldEyeD.set(v.mat[3][0], v.mat[3][1], v.mat[3][2]);
     chan->zt_invertViewD(invViewD);
 }
 

@@ -218,7 +218,10 @@ int _ztCuller::nb_cull()
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "_ztCuller::nb_cull() No channel to cull for.");
         return -1;
     }
-    chan->nb_getViewMat(viewMat);
+    // The eye and axes of the view as the channel draws it, its offsets
+    // applied: billboards turn toward this eye and bins sort by distance
+    // from it.
+    chan->nb_getOffsetViewMat(viewMat);
     worldEye.set(viewMat.mat[3][0], viewMat.mat[3][1], viewMat.mat[3][2]);
     zt_takeViewD();
     nb_reset();

@@ -195,10 +195,11 @@ struct ztASDFrameAccess {
         f.makeSimple(fovH + n->fovEnlarge);
         f.setNearFar(nearD * n->nearScale, farD * n->farScale);
         f.setAspect(2, aspect);
-        // The apex moves 800 units back along the view.
+        // The apex moves 800 units back along the view; the frustum is
+        // placed by the view as the channel draws it, its offsets applied.
         l.viewfrust->orthoXform(&f, l.offsetMat);
         ztMatrix view;
-        ch->nb_getViewMat(view);
+        ch->nb_getOffsetViewMat(view);
         f.orthoXform(l.viewfrust, view);
         l.dstfrust->orthoXform(&f, inv);
     }

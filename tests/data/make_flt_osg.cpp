@@ -68,8 +68,14 @@
 //       stores as light modes 0 and 1, naming no material), then lighting
 //       left on with the two (light modes 2 and 3, naming the writer's
 //       default material)
+//   make_flt_osg OUT.flt VERSION billboards
+//       two billboards of unlit coloured quads in the x-z plane: one turned
+//       about the z axis (axial) over x from -2 to 0 and z from -1 to 1,
+//       one turned about its point over x from 0.5 to 2 and z from -0.5
+//       to 1.5
 // VERSION is 15.7, 15.8 or 16.1. Prints every vertex it wrote, "x y z" a
 // line, for the test to compare.
+#include <osg/Billboard>
 #include <osg/Geode>
 #include <osg/ProxyNode>
 #include <osg/Sequence>
@@ -944,13 +950,37 @@ osg::Node *shading()
     return root;
 }
 
+osg::Node *billboards()
+{
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    struct Board {
+        osg::Billboard::Mode mode;
+        float x0, z0, x1, z1;
+    } boards[2] = {{osg::Billboard::AXIAL_ROT, -2, -1, 0, 1},
+                   {osg::Billboard::POINT_ROT_WORLD, 0.5f, -0.5f, 2, 1.5f}};
+    for (const Board &b : boards) {
+        osg::Billboard *bb = new osg::Billboard;
+        bb->setMode(b.mode);
+        bb->setAxis(osg::Vec3(0, 0, 1));
+        bb->setNormal(osg::Vec3(0, -1, 0));
+        bb->addDrawable(geometry(GL_QUADS,
+                                 {{b.x0, 0, b.z0}, {b.x1, 0, b.z0}, {b.x1, 0, b.z1},
+                                  {b.x0, 0, b.z1}},
+                                 false));
+        bb->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        root->addChild(bb);
+    }
+    return root;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
                         "scene|grid N|palettes|attr|hierarchy|tiles|quadref CELL [NAME...]|"
                         "cliptex|behaviors|textures [N]|meshes|switches SEED|keyholes|"
-                        "degenerate|shading\n");
+                        "degenerate|shading|billboards\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -970,6 +1000,7 @@ int main(int argc, char **argv)
                                    : kind == "keyholes" ? keyholes()
                                    : kind == "degenerate" ? degenerate()
                                    : kind == "shading"    ? shading()
+                                   : kind == "billboards" ? billboards()
                                                           : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);
