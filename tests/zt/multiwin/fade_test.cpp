@@ -23,15 +23,8 @@ const float kEyes[] = {6, 8.5f, 9.25f, 10, 10.75f, 11.5f, 14};
 ztScene *fadeScene()
 {
     const float red[3] = {1, 0, 0}, blue[3] = {0, 0, 1};
-    ztLOD *lod = ztNewLOD();
-    const float ranges[] = {0, 10, 1000};
-    for (int i = 0; i < 3; i++)
-        ztLODRange(lod, i, ranges[i]);
-    ztAddChild((ztGroup *)lod, (ztNode *)multiwin::flatQuad(-6, 6, red));
-    ztAddChild((ztGroup *)lod, (ztNode *)multiwin::flatQuad(-6, 6, blue));
-    ztScene *scene = ztNewScene();
-    ztAddChild((ztGroup *)scene, (ztNode *)lod);
-    return scene;
+    return multiwin::twoChildLOD(10, 1000, (ztNode *)multiwin::flatQuad(-6, 6, red),
+                                 (ztNode *)multiwin::flatQuad(-6, 6, blue));
 }
 
 // Distances as they are: no field-of-view correction.

@@ -21,15 +21,8 @@ namespace {
 ztScene *lodScene()
 {
     const float red[3] = {1, 0, 0}, blue[3] = {0, 0, 1};
-    ztLOD *lod = ztNewLOD();
-    const float ranges[] = {0, 400, 100000};
-    for (int i = 0; i < 3; i++)
-        ztLODRange(lod, i, ranges[i]);
-    ztAddChild((ztGroup *)lod, (ztNode *)multiwin::flatQuad(-4, 4, red));
-    ztAddChild((ztGroup *)lod, (ztNode *)multiwin::flatQuad(-1, 1, blue));
-    ztScene *scene = ztNewScene();
-    ztAddChild((ztGroup *)scene, (ztNode *)lod);
-    return scene;
+    return multiwin::twoChildLOD(400, 100000, (ztNode *)multiwin::flatQuad(-4, 4, red),
+                                 (ztNode *)multiwin::flatQuad(-1, 1, blue));
 }
 
 } // namespace

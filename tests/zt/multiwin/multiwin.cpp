@@ -131,6 +131,19 @@ ztTexture *solidTexture(int n, unsigned char r, unsigned char g, unsigned char b
     return tex;
 }
 
+ztScene *twoChildLOD(float boundary, float beyond, ztNode *nearChild, ztNode *farChild)
+{
+    ztLOD *lod = ztNewLOD();
+    ztLODRange(lod, 0, 0);
+    ztLODRange(lod, 1, boundary);
+    ztLODRange(lod, 2, beyond);
+    ztAddChild((ztGroup *)lod, nearChild);
+    ztAddChild((ztGroup *)lod, farChild);
+    ztScene *scene = ztNewScene();
+    ztAddChild((ztGroup *)scene, (ztNode *)lod);
+    return scene;
+}
+
 void startLibrary()
 {
     zttest::NotifyCapture quiet(ZT_NFY_FATAL);

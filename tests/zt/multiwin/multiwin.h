@@ -70,6 +70,10 @@ ztTexture *solidTexture(int n, unsigned char r, unsigned char g, unsigned char b
 // depth 0, over [x0, x1] x [-3, 3].
 ztGeode *flatQuad(float x0, float x1, const float rgb[3]);
 
+// A scene of one LOD at the origin showing `nearChild` from distance 0
+// to `boundary` and `farChild` from there to `beyond`.
+ztScene *twoChildLOD(float boundary, float beyond, ztNode *nearChild, ztNode *farChild);
+
 // ztInit and ztConfig, quietly (once a process).
 void startLibrary();
 
