@@ -533,7 +533,10 @@ public:
 
     /* ---- levels of detail ---- */
     /* Attributes ZTCHANLOD_RANGE_SCALE to ZTCHANLOD_FOV_WEIGHT; another
-     * is refused with a warning (the getter answers -1). */
+     * is refused with a warning (the getter answers -1). The fade range
+     * is the one the channel uses: the range asked while its pipe window
+     * is open with samples, 0 while the window has none or is not open
+     * (a channel in no window goes by the graphics type). */
     void nb_setLODAttr(int attr, float value);
     float nb_getLODAttr(int attr) const;
     /* Copies the attributes of state (NULL is ignored) into the
@@ -645,6 +648,12 @@ private:
      * channel and its projection group. */
     void zt_makeFrust(int ortho, float l, float r, float b, float t);
     ztPipeWindow *zt_getPWin() const;
+    /* The fade range the channel's window lets it use, and that range
+     * made the one LOD evaluation reads. */
+    float zt_fadeInUse() const;
+    void zt_useFade();
+    /* The multipliers LOD evaluation reads, and the stressed flag. */
+    void zt_useLODMult(float rangeSq, float stressMult, float pixSq);
     /* The pixel size the channel's frustum follows: its pipe window's,
      * else its pipe's screen's while the window has none; 0 without a
      * pipe window or a known size. */
@@ -695,7 +704,8 @@ private:
     float lodStressMultSq;
     float lodStressPixLimitSq;
     float nearPixDistSq;
-    float lodFade;
+    float lodFadeAsked; /* the fade range the application asked */
+    float lodFade;      /* the one in use, by the window's samples */
     float lodFadeSq;
     float lodFadeInvHalf;
     ztLODState *lodState;

@@ -6,6 +6,7 @@
 #include <ztGfxType.h>
 #include <ztNotify.h>
 #include <ztPipe.h>
+#include <ztPipeWindow.h>
 
 #include "channel/chan.h"
 #include "channel/lodattrs.h"
@@ -28,18 +29,8 @@ void ztChannel::nb_setLODAttr(int attr, float value)
         lodStressPixLimitSq = value >= 0.0f ? value * value : -value * value;
         break;
     case ZTCHANLOD_FADE_RANGE:
-        // Fades are drawn through multisample coverage: without it the
-        // range is not kept.
-        if (_ztGetGfxType() & ZTGFX_MULTISAMPLE) {
-            if (value > 0.0f) {
-                lodFadeInvHalf = 0.5f / value;
-                lodFadeSq = value * value;
-            } else {
-                lodFadeInvHalf = 1.0f;
-                lodFadeSq = 0.0f;
-            }
-            lodFade = value;
-        }
+        lodFadeAsked = value;
+        zt_useFade();
         break;
     default:
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztChanLODAttr() Bad attribute %ld", (long)attr);
@@ -60,9 +51,9 @@ void ztChannel::nb_setLODAttr(int attr, float value)
             m->lodStressPixLimitSq = lodStressPixLimitSq;
             break;
         default:
-            m->lodFade = lodFade;
-            m->lodFadeInvHalf = lodFadeInvHalf;
-            m->lodFadeSq = lodFadeSq;
+            // Each member fades as its own window lets it.
+            m->lodFadeAsked = lodFadeAsked;
+            m->zt_useFade();
             break;
         }
         m->zt_addUpdate(ZTCHAN_UPDATE_LOD);
@@ -77,7 +68,7 @@ float ztChannel::nb_getLODAttr(int attr) const
     case ZTCHANLOD_FOV_WEIGHT:
         return lodFovWeight;
     case ZTCHANLOD_FADE_RANGE:
-        return lodFade;
+        return zt_fadeInUse();
     case ZTCHANLOD_STRESS_SIZE_LIMIT:
         return sqrtf(fabsf(lodStressPixLimitSq));
     default:
@@ -85,6 +76,27 @@ float ztChannel::nb_getLODAttr(int attr) const
                  (long)attr);
         return -1.0f;
     }
+}
+
+float ztChannel::zt_fadeInUse() const
+{
+    // Fades are drawn through the samples of the channel's window: the
+    // range asked holds where the window has samples, none where it has
+    // none or is not open yet. A channel in no window goes by the
+    // graphics type.
+    if (!(lodFadeAsked > 0.0f))
+        return lodFadeAsked;
+    if (const ztPipeWindow *pw = zt_getPWin())
+        return pw->zt_isOpen() && pw->zt_getMS() > 0 ? lodFadeAsked : 0.0f;
+    return (_ztGetGfxType() & ZTGFX_MULTISAMPLE) ? lodFadeAsked : 0.0f;
+}
+
+void ztChannel::zt_useFade()
+{
+    const float f = zt_fadeInUse();
+    lodFade = f;
+    lodFadeSq = f > 0.0f ? f * f : 0.0f;
+    lodFadeInvHalf = f > 0.0f ? 0.5f / f : 1.0f;
 }
 
 void ztChannel::nb_setLODState(const ztLODState *state)
@@ -174,48 +186,66 @@ void ztChannel::zt_computeStress(int frame)
     stressFrame = frame;
 }
 
-void ztChannel::zt_computeLODMult(int frame)
+namespace {
+
+// The multipliers a channel has of its own: its range scale and
+// field-of-view factor, its near pixel distance and its stress.
+struct LODMult {
+    float rangeSq, stress, pixSq;
+
+    explicit LODMult(const ztChannel *c)
+        : rangeSq(c->zt_getLODScale() * c->zt_getLODScale() * c->zt_getLODFovFactorSq()),
+          stress(c->nb_getStress()), pixSq(c->zt_getNearPixDist() * c->zt_getNearPixDist())
+    {
+    }
+    void max(const LODMult &o)
+    {
+        rangeSq = fmaxf(rangeSq, o.rangeSq);
+        stress = fmaxf(stress, o.stress);
+        pixSq = fmaxf(pixSq, o.pixSq);
+    }
+};
+
+} // namespace
+
+void ztChannel::zt_useLODMult(float rangeSq, float stressMult, float pixSq)
 {
-    zt_computeStress(frame);
-    lodStressMult = stress;
-    lodStressMultSq = stress * stress;
-    if (stress > 1.0f)
+    lodRangeScaleSq = rangeSq;
+    lodStressMult = stressMult;
+    lodStressMultSq = stressMult * stressMult;
+    nearPixDistSq = pixSq;
+    if (stressMult > 1.0f)
         flags |= ZTCHAN_F_STRESSED;
     else
         flags &= ~ZTCHAN_F_STRESSED;
     zt_addUpdate(ZTCHAN_UPDATE_STRESS);
+}
+
+void ztChannel::zt_computeLODMult(int frame)
+{
+    zt_computeStress(frame);
+    zt_useFade();
+    // The channel's own multipliers, until its group combines: what the
+    // group took last frame never outlives the group.
+    LODMult group(this);
+    zt_useLODMult(group.rangeSq, group.stress, group.pixSq);
     if (!(share & ZTCHAN_SHARE_LOD))
         return;
-    // The last member to compute in this frame combines the group.
-    float range = lodRangeScaleSq, mult = lodStressMult, multSq = lodStressMultSq,
-          pix = nearPixDistSq;
+    // The last member to compute in this frame combines the group, from
+    // each member's own multipliers.
     for (int i = 0; i < shareGroup.count; i++) {
         const ztChannel *m = zt_member(shareGroup, i);
         if (m == NULL || m == this)
             continue;
         if (m->stressFrame != frame)
             return;
-        range = fmaxf(range, m->lodRangeScaleSq);
-        mult = fmaxf(mult, m->lodStressMult);
-        multSq = fmaxf(multSq, m->lodStressMultSq);
-        pix = fmaxf(pix, m->nearPixDistSq);
+        group.max(LODMult(m));
     }
-    auto store = [&](ztChannel *c) {
-        c->lodRangeScaleSq = range;
-        c->lodStressMult = mult;
-        c->lodStressMultSq = multSq;
-        c->nearPixDistSq = pix;
-        if (mult > 1.0f)
-            c->flags |= ZTCHAN_F_STRESSED;
-        else
-            c->flags &= ~ZTCHAN_F_STRESSED;
-        c->zt_addUpdate(ZTCHAN_UPDATE_STRESS);
-    };
-    store(this);
+    zt_useLODMult(group.rangeSq, group.stress, group.pixSq);
     for (int i = 0; i < shareGroup.count; i++)
         if (ztChannel *m = zt_member(shareGroup, i))
             if (m != this)
-                store(m);
+                m->zt_useLODMult(group.rangeSq, group.stress, group.pixSq);
 }
 
 /* ---------------- the attribute set of an evaluation ---------------- */

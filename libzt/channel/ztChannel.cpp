@@ -146,7 +146,7 @@ void ztChannel::zt_construct(ztBuffer *buffer, ztPipe *pipe)
     fovH = 45.0f;
 
     lodScale = 1.0f;
-    lodFade = lodFadeSq = lodFadeInvHalf = 0.0f;
+    lodFadeAsked = lodFade = lodFadeSq = lodFadeInvHalf = 0.0f;
     lodStressPixLimitSq = -1.0f;
     lodFovWeight = 1.0f;
     viewXYZ.set(0, 0, 0);
@@ -300,6 +300,7 @@ ztChannel::ztChannel(const ztChannel *src, ztBuffer *buffer)
     stressMax = src->stressMax;
     stress = src->stress;
     lodScale = src->lodScale;
+    lodFadeAsked = src->lodFadeAsked;
     lodFade = src->lodFade;
     lodFadeSq = src->lodFadeSq;
     lodFadeInvHalf = src->lodFadeInvHalf;
@@ -414,6 +415,7 @@ void ztChannel::zt_applyUpdate(const ztUpdatable *from, int code)
     switch (code) {
     case ZTCHAN_UPDATE_LOD:
         lodScale = src->lodScale;
+        lodFadeAsked = src->lodFadeAsked;
         lodFade = src->lodFade;
         lodFadeInvHalf = src->lodFadeInvHalf;
         lodFadeSq = src->lodFadeSq;
@@ -483,6 +485,10 @@ void ztChannel::zt_applyUpdate(const ztUpdatable *from, int code)
         lodStressMult = src->lodStressMult;
         lodStressMultSq = src->lodStressMultSq;
         nearPixDistSq = src->nearPixDistSq;
+        // The fade range in use follows the window frame by frame.
+        lodFade = src->lodFade;
+        lodFadeInvHalf = src->lodFadeInvHalf;
+        lodFadeSq = src->lodFadeSq;
         load = src->load;
         stressFrame = src->stressFrame;
         flags = src->flags;
@@ -592,6 +598,7 @@ void ztChannel::zt_copyToDraw(const ztUpdatable *from)
     lodStressMultSq = src->lodStressMultSq;
     lodStressPixLimitSq = src->lodStressPixLimitSq;
     lodFovWeight = src->lodFovWeight;
+    lodFadeAsked = src->lodFadeAsked;
     lodFade = src->lodFade;
     lodFadeInvHalf = src->lodFadeInvHalf;
     lodFadeSq = src->lodFadeSq;

@@ -191,6 +191,11 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
         }
     }
     if (drawOn) {
+        // The channel draws in a level of the window's state of its own:
+        // its geometry state, its earth/sky's fog and what its callbacks
+        // set go with it, and the next channel of the window starts from
+        // what this one started from.
+        _ztPushState();
         chan->zt_drawShadows();
         chan->zt_applyView(0);
         ztFlushState();
@@ -200,6 +205,7 @@ extern "C" void _ztDoDraw(ztChannel *chan, ztPipe *pipe, double slots[2])
         chan->zt_postDrawEsky();
         if (first == ZTDL_RETURN)
             lights->draw();
+        _ztPopState();
         // The scene was culled inside the draw: its counts belong to this
         // frame (no cull time is counted for them).
         chan->zt_updateCullStats(0.0, 0.0, 0.0, 0.0, chan->zt_getCuller());

@@ -3,6 +3,7 @@
 #include "multiwin.h"
 
 #include "frametest.h"
+#include "support/gltest.h"
 #include "support/notifycapture.h"
 
 #include <ztGeoSet.h>
@@ -41,6 +42,22 @@ std::vector<Setup> aloneAndEverySetup()
     return all;
 }
 
+namespace {
+
+// A double-buffered RGBA frame buffer with depth and `samples` samples
+// (none for 0), as a window's attribute list.
+int *frameBuffer(int samples)
+{
+    static int none[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, GLX_RED_SIZE, 1, 0};
+    static int four[] = {GLX_RGBA,           GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1,
+                         GLX_RED_SIZE,       1,                GLX_SAMPLE_BUFFERS, 1,
+                         GLX_SAMPLES,        4,                0};
+    EXPECT_TRUE(samples == 0 || samples == 4) << samples << " samples: the rig asks for 0 or 4";
+    return samples > 0 ? four : none;
+}
+
+} // namespace
+
 void defaultView(ztChannel *chan)
 {
     ztChanNearFar(chan, 1, 100);
@@ -49,27 +66,46 @@ void defaultView(ztChannel *chan)
     ztChanView(chan, &xyz, &hpr);
 }
 
-ztGeode *texturedQuad(float x0, float x1, ztTexture *tex, int envMode)
+namespace {
+
+// One unlit quad of one colour over [x0, x1] x [-3, 3] facing -Y, drawn
+// in `state`.
+ztGeode *quadGeode(float x0, float x1, const float rgb[3], ztGeoState *state,
+                   float *texCoords)
 {
     using frametest::block;
-    ztTexEnv *env = new ztTexEnv;
-    env->setMode(envMode);
-    ztGeoState *state = new ztGeoState;
     state->setMode(ZTSTATE_ENLIGHTING, 0);
-    state->setMode(ZTSTATE_ENTEXTURE, 1);
-    state->setAttr(ZTSTATE_TEXTURE, tex);
-    state->setAttr(ZTSTATE_TEXENV, env);
     ztGeoSet *set = new ztGeoSet;
     set->setPrimType(ZTGS_QUADS);
     set->setNumPrims(1);
     set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
                  block<float>({x0, 0, -3, x1, 0, -3, x1, 0, 3, x0, 0, 3}), NULL);
-    set->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, block<float>({1, 1, 1, 1}), NULL);
-    set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, block<float>({0, 0, 1, 0, 1, 1, 0, 1}), NULL);
+    set->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, block<float>({rgb[0], rgb[1], rgb[2], 1}), NULL);
+    if (texCoords)
+        set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, texCoords, NULL);
     set->setGState(state);
     ztGeode *geode = ztNewGeode();
     ztAddGSet(geode, set);
     return geode;
+}
+
+} // namespace
+
+ztGeode *texturedQuad(float x0, float x1, ztTexture *tex, int envMode)
+{
+    ztTexEnv *env = new ztTexEnv;
+    env->setMode(envMode);
+    ztGeoState *state = new ztGeoState;
+    state->setMode(ZTSTATE_ENTEXTURE, 1);
+    state->setAttr(ZTSTATE_TEXTURE, tex);
+    state->setAttr(ZTSTATE_TEXENV, env);
+    const float white[3] = {1, 1, 1};
+    return quadGeode(x0, x1, white, state, frametest::block<float>({0, 0, 1, 0, 1, 1, 0, 1}));
+}
+
+ztGeode *flatQuad(float x0, float x1, const float rgb[3])
+{
+    return quadGeode(x0, x1, rgb, new ztGeoState, NULL);
 }
 
 unsigned int *solidImage(int n, unsigned char r, unsigned char g, unsigned char b)
@@ -95,6 +131,19 @@ ztTexture *solidTexture(int n, unsigned char r, unsigned char g, unsigned char b
     return tex;
 }
 
+ztScene *twoChildLOD(float boundary, float beyond, ztNode *nearChild, ztNode *farChild)
+{
+    ztLOD *lod = ztNewLOD();
+    ztLODRange(lod, 0, 0);
+    ztLODRange(lod, 1, boundary);
+    ztLODRange(lod, 2, beyond);
+    ztAddChild((ztGroup *)lod, nearChild);
+    ztAddChild((ztGroup *)lod, farChild);
+    ztScene *scene = ztNewScene();
+    ztAddChild((ztGroup *)scene, (ztNode *)lod);
+    return scene;
+}
+
 void startLibrary()
 {
     zttest::NotifyCapture quiet(ZT_NFY_FATAL);
@@ -114,12 +163,18 @@ Rig::Rig(const Setup &setup, ztScene *scene, int width, int height,
         ztPWinOriginSize(pw, i * (w + 16), 0, w, h);
         if (set.share && i > 0)
             ztPWinType(pw, ZTPWIN_TYPE_SHARE);
-        ztChannel *chan = ztNewChan(pipe);
-        ztAddChan(pw, chan);
-        view(chan);
-        ztChanScene(chan, scene);
+        if (i < (int)set.samples.size())
+            ztPWinFBConfigAttrs(pw, frameBuffer(set.samples[(size_t)i]));
+        for (int j = 0; j < set.channels; j++) {
+            ztChannel *chan = ztNewChan(pipe);
+            ztAddChan(pw, chan);
+            ztChanViewport(chan, (float)j / (float)set.channels,
+                           (float)(j + 1) / (float)set.channels, 0, 1);
+            view(chan);
+            ztChanScene(chan, scene);
+            chans.push_back(chan);
+        }
         wins.push_back(pw);
-        chans.push_back(chan);
     }
     for (int i = 0; i < set.windows; i++)
         if (i != set.late)
@@ -128,10 +183,11 @@ Rig::Rig(const Setup &setup, ztScene *scene, int width, int height,
 
 Rig::~Rig()
 {
-    for (ztChannel *c : chans) {
-        ztChanScene(c, NULL);
-        ztDelete(c);
-    }
+    for (ztChannel *c : chans)
+        if (c != nullptr) {
+            ztChanScene(c, NULL);
+            ztDelete(c);
+        }
     for (ztPipeWindow *pw : wins) {
         ztClosePWin(pw);
         ztDelete(pw);
@@ -167,6 +223,13 @@ void Rig::run(int before, int after)
     frames(after);
 }
 
+void Rig::deleteChannel(int i)
+{
+    // Its scene stays: it may share it with a channel of its group.
+    ztDelete(chans[(size_t)i]);
+    chans[(size_t)i] = nullptr;
+}
+
 std::vector<uint32_t> Rig::pixels(int i)
 {
     ztSelectPWin(wins[(size_t)i]);
@@ -174,11 +237,28 @@ std::vector<uint32_t> Rig::pixels(int i)
     ztGetPWinSize(wins[(size_t)i], &pw, &ph);
     if (pw <= 0 || ph <= 0)
         return {};
-    std::vector<uint32_t> px((size_t)pw * ph);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    const std::vector<zttest::Rgba> rgba = zttest::readResolved(0, 0, pw, ph);
+    std::vector<uint32_t> px(rgba.size());
+    for (size_t k = 0; k < rgba.size(); k++)
+        px[k] = (uint32_t)rgba[k].r | (uint32_t)rgba[k].g << 8 | (uint32_t)rgba[k].b << 16 |
+                (uint32_t)rgba[k].a << 24;
     expectNoGLError(std::string(set.name) + ": reading window " + std::to_string(i));
+    return px;
+}
+
+std::vector<uint32_t> Rig::columnPixels(int i, int j)
+{
+    const std::vector<uint32_t> all = pixels(i);
+    int pw = 0, ph = 0;
+    ztGetPWinSize(wins[(size_t)i], &pw, &ph);
+    if (all.size() != (size_t)pw * (size_t)ph)
+        return {};
+    // The column's edges as the channel's viewport rounds them.
+    const int x0 = (int)((float)j / (float)set.channels * (float)pw + 0.5f);
+    const int x1 = (int)((float)(j + 1) / (float)set.channels * (float)pw + 0.5f);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < ph; y++)
+        px.insert(px.end(), all.begin() + y * pw + x0, all.begin() + y * pw + x1);
     return px;
 }
 

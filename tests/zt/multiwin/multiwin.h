@@ -17,8 +17,7 @@
 
 namespace multiwin {
 
-// How a case's windows are set up. Every window holds one channel over
-// the whole window.
+// How a case's windows are set up.
 struct Setup {
     const char *name;
     int windows;
@@ -30,6 +29,12 @@ struct Setup {
     // The window (or -1, or kEveryWindow) that the case's events close,
     // leave closed for a frame, and open again.
     int reopen;
+    // The samples each window's frame buffer asks for (0: none); empty:
+    // every window asks for the default frame buffer.
+    std::vector<int> samples = {};
+    // The channels of each window, side by side in equal columns from
+    // the left, drawn in that order.
+    int channels = 1;
 };
 
 // A set-up's `reopen` for every window: all close, and a frame later all
@@ -61,6 +66,13 @@ unsigned int *solidImage(int n, unsigned char r, unsigned char g, unsigned char 
 // A new texture (referenced) of solidImage(n, r, g, b), in GL_RGB8,
 // point-sampled and clamped.
 ztTexture *solidTexture(int n, unsigned char r, unsigned char g, unsigned char b);
+// A geode of one unlit quad of colour `rgb` facing the eye on -Y at
+// depth 0, over [x0, x1] x [-3, 3].
+ztGeode *flatQuad(float x0, float x1, const float rgb[3]);
+
+// A scene of one LOD at the origin showing `nearChild` from distance 0
+// to `boundary` and `farChild` from there to `beyond`.
+ztScene *twoChildLOD(float boundary, float beyond, ztNode *nearChild, ztNode *farChild);
 
 // ztInit and ztConfig, quietly (once a process).
 void startLibrary();
@@ -84,16 +96,23 @@ public:
     void events();
     // `before` frames, the events, `after` frames.
     void run(int before, int after);
+    // Deletes channel i (ztDelete, its scene left as it is); the rig
+    // forgets it.
+    void deleteChannel(int i);
 
     int count() const { return (int)wins.size(); }
     ztPipeWindow *window(int i) const { return wins[(size_t)i]; }
+    // Channel j of window i is channel(i * setup().channels + j).
     ztChannel *channel(int i) const { return chans[(size_t)i]; }
     const Setup &setup() const { return set; }
 
-    // Window i's picture from the last frame at the size the window
-    // gives (ztGetPWinSize), rows bottom up (0xAABBGGRR words); its context
-    // is current afterwards.
+    // Window i's picture from the last frame as a viewer sees it (a
+    // multisampled one resolved), at the size the window gives
+    // (ztGetPWinSize), rows bottom up (0xAABBGGRR words); its context is
+    // current afterwards.
     std::vector<uint32_t> pixels(int i);
+    // The part of window i's picture that channel j's column covers.
+    std::vector<uint32_t> columnPixels(int i, int j);
 
 private:
     Setup set;
