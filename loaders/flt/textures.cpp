@@ -1,9 +1,9 @@
 // Textures of faces: the image found on the search path, configured from
 // its attribute side file ("<image>.attr"), shared by the file found on
 // disk (its canonical path) across files and loads for as long as a
-// loaded database uses it (the shared state
-// palette lets go of it when a load ends); and the texture environment
-// and texture generation a face needs. Attribute files and images are
+// loaded database uses it (the shared state palette lets go of it when a
+// load ends); and the texture environment and texture generation a face
+// needs. Attribute files and images are
 // outside input: every length is checked against what was read.
 #include "sharedstate.h"
 
