@@ -1,8 +1,9 @@
 // Textures of faces: the image found on the search path, configured from
-// its attribute side file ("<image>.attr"), shared by path across files
-// and loads for as long as a loaded database uses it (the shared state
-// palette lets go of it when a load ends); and the texture environment
-// and texture generation a face needs. Attribute files and images are
+// its attribute side file ("<image>.attr"), shared by the file found on
+// disk (its canonical path) across files and loads for as long as a
+// loaded database uses it (the shared state palette lets go of it when a
+// load ends); and the texture environment and texture generation a face
+// needs. Attribute files and images are
 // outside input: every length is checked against what was read.
 #include "sharedstate.h"
 
@@ -405,9 +406,21 @@ int GetTextureFromDisk(ztTexture *detail, int kind, int index)
         return -1;
     }
     const uint8_t *attr = GetTextureAttr(found);
-    fltCleanPathname(found);
-    const int i = GetSharedTexIndex(found, attr, detail, kind, index);
-    fltCacheTexEntry(file, index, found, attr);
+    // A texture is the image file found on disk, named by its canonical
+    // path: one file reached through any spelling of its path (or from
+    // any current folder) is one texture, and two files of one name in
+    // two folders are two. A path is never mistaken for another file,
+    // which a device and inode could be once their file is gone and the
+    // texture lives on. A file whose canonical path cannot be had or
+    // does not fit the cache keeps the path as found.
+    char canonical[VK_TEXTURE_PATH_BYTES];
+    const char *path = found;
+    if (vkCanonicalPath(found, canonical, sizeof canonical))
+        path = canonical;
+    else
+        fltCleanPathname(found);
+    const int i = GetSharedTexIndex(path, attr, detail, kind, index);
+    fltCacheTexEntry(file, index, path, attr);
     return i;
 }
 

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 VkFile *RootVkFile = NULL;
 VkFile *CurVkFile = NULL;
 
@@ -76,6 +78,47 @@ bool vkIsFile(const VkFile *file, const VkFileId &id, const char *name)
     if (file->id.known && id.known)
         return file->id.dev == id.dev && file->id.ino == id.ino;
     return strcmp(file->name, name) == 0;
+}
+
+namespace {
+
+// The last extension of a path's file name, "" when it has none.
+const char *extensionOf(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    const char *dot = strrchr(slash != NULL ? slash + 1 : path, '.');
+    return dot != NULL ? dot : "";
+}
+
+} // namespace
+
+int vkCanonicalPath(const char *path, char *out, size_t size)
+{
+    if (path == NULL || path[0] == '\0' || out == NULL || size == 0)
+        return 0;
+    char *real = realpath(path, NULL);
+    if (real == NULL)
+        return 0;
+    std::string canonical = real;
+    free(real);
+    if (strcmp(extensionOf(canonical.c_str()), extensionOf(path)) != 0) {
+        const char *slash = strrchr(path, '/');
+        const std::string folder = slash == NULL   ? std::string(".")
+                                   : slash == path ? std::string("/")
+                                                   : std::string(path, (size_t)(slash - path));
+        real = realpath(folder.c_str(), NULL);
+        if (real == NULL)
+            return 0;
+        canonical = real;
+        free(real);
+        if (canonical.empty() || canonical.back() != '/')
+            canonical += '/';
+        canonical += slash != NULL ? slash + 1 : path;
+    }
+    if (canonical.size() >= size)
+        return 0;
+    memcpy(out, canonical.c_str(), canonical.size() + 1);
+    return 1;
 }
 
 void vkSetFoundPath(VkFile *file, const char *path)

@@ -104,6 +104,13 @@ VkFileId vkFileIdOf(const char *path);
 // Whether the load's file is the one found as `id` for the name `name`:
 // the same file on disk when both are known, else the same name.
 bool vkIsFile(const VkFile *file, const VkFileId &id, const char *name);
+// The canonical absolute path of the file found at `path` (every ".",
+// ".." and link resolved, whatever the current folder) into out, which
+// holds `size` bytes. A file that is a link to a name of another
+// extension keeps its own name in its canonical folder, since readers go
+// by extension. 0 when the file cannot be looked at or the path does not
+// fit.
+int vkCanonicalPath(const char *path, char *out, size_t size);
 // Finds a file that `namer` names (an external reference, a texture or a
 // sound of its palettes) with ztFindFile(name, found, mode); a relative
 // name that the search path does not find is then looked for in the

@@ -17,6 +17,12 @@ TempDir::TempDir()
     if (mkdtemp(buf.data()) == nullptr)
         ADD_FAILURE() << "mkdtemp failed for " << pattern;
     dir_ = buf.data();
+    // Canonical, so that tests may compare it with the paths the toolkit
+    // resolves (a $TMPDIR through a link, say).
+    if (char *real = realpath(buf.data(), nullptr)) {
+        dir_ = real;
+        free(real);
+    }
 }
 
 TempDir::~TempDir()

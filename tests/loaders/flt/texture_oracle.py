@@ -3,6 +3,8 @@
 
   texture_oracle.py image PATH W H C   writes an SGI image of C components
                                        (Pillow), a fixed pattern
+  texture_oracle.py solid PATH R G B   writes a 4 x 4 SGI image of one
+                                       colour (Pillow)
   texture_oracle.py mono PATH          prints the luminance (and alpha) of
                                        the image, bottom row first, one row
                                        a line: int(0.3 R + 0.59 G + 0.11 B)
@@ -25,6 +27,10 @@ def image(path, w, h, c):
         px[:, :, k] = (x * (37 + 11 * k) + y * (91 - 13 * k) + 29 * k) % 256
     mode = {3: "RGB", 4: "RGBA"}[c]
     Image.fromarray(px, mode).save(path, format="SGI")
+
+
+def solid(path, rgb):
+    Image.new("RGB", (4, 4), tuple(rgb)).save(path, format="SGI")
 
 
 def mono(path):
@@ -51,6 +57,8 @@ if __name__ == "__main__":
     kind = sys.argv[1]
     if kind == "image":
         image(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
+    elif kind == "solid":
+        solid(sys.argv[2], [int(v) for v in sys.argv[3:6]])
     elif kind == "mono":
         mono(sys.argv[2])
     else:

@@ -24,6 +24,7 @@
 #include <stdio.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -308,6 +309,48 @@ TEST(FltTexture, SharedByPathAcrossFilesAndLoads)
     EXPECT_EQ(ztGetGStateAttr(static_cast<ztGeoState *>(GeoStateList->get(is)), ZTSTATE_TEXTURE),
               sharedTexture(first));
     ztFilePath(NULL);
+}
+
+// The path a found texture is shared by: relative and roundabout
+// spellings, a linked folder and a link to a file of the same extension
+// all give the file's canonical path; a link to a name of another
+// extension keeps its own name (its reader goes by it) in its canonical
+// folder; a missing file, or a path longer than the room, gives none.
+TEST(FltTexture, CanonicalPathOfAFoundFile)
+{
+    TempDir dir;
+    const std::string A = dir.path("A"), img = A + "/t.rgb";
+    ASSERT_EQ(mkdir(A.c_str(), 0755), 0);
+    writeBytes(img, Bytes(16, 1));
+    ASSERT_EQ(symlink("A", dir.path("L").c_str()), 0);
+    ASSERT_EQ(symlink("t.rgb", (A + "/same.rgb").c_str()), 0);
+    ASSERT_EQ(symlink("t.rgb", (A + "/other.icc").c_str()), 0);
+    char start[4096];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    ASSERT_EQ(chdir(dir.dir().c_str()), 0);
+    const struct {
+        std::string name, want;
+    } cases[] = {{"A/t.rgb", img},
+                 {img, img},
+                 {"./A/../A//t.rgb", img},
+                 {"L/t.rgb", img},
+                 {"L/same.rgb", img},
+                 {"L/other.icc", A + "/other.icc"},
+                 {"A/missing.rgb", ""},
+                 {"", ""}};
+    for (const auto &c : cases) {
+        char out[VK_TEXTURE_PATH_BYTES] = "untouched";
+        EXPECT_EQ(vkCanonicalPath(c.name.c_str(), out, sizeof out), c.want.empty() ? 0 : 1)
+            << c.name;
+        if (!c.want.empty()) {
+            EXPECT_EQ(out, c.want) << c.name;
+        }
+    }
+    std::vector<char> room(img.size() + 1);
+    EXPECT_EQ(vkCanonicalPath("A/t.rgb", room.data(), img.size()), 0);
+    EXPECT_EQ(vkCanonicalPath("A/t.rgb", room.data(), room.size()), 1);
+    EXPECT_EQ(std::string(room.data()), img);
+    ASSERT_EQ(chdir(start), 0);
 }
 
 // Texture mappings: three- and four-point puts give planes of the matrix

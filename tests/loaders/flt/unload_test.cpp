@@ -1,8 +1,9 @@
 // What a deleted OpenFlight database gives back: its textures (their GL
 // objects in every window's context, and the shared state that named
 // them) once no loaded database uses them, while databases loaded at the
-// same time share one texture per image path, and a later load of a path
-// whose texture went reads the image again.
+// same time share one texture per image file (however its path is
+// spelled, two files of one name in two folders being two), and a later
+// load of a file whose texture went reads the image again.
 #include "flt_peer.h"
 
 #include "multiwin.h"
@@ -21,9 +22,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -152,6 +157,92 @@ int sharedTextures()
 }
 
 int sharedGeoStates() { return fltGetRenderMapGStates(fltGetCurSharedPalette(), 0)->getNum(); }
+
+typedef std::array<int, 3> Rgb;
+
+uint32_t packed(const Rgb &c) { return (uint32_t)(c[0] | c[1] << 8 | c[2] << 16); }
+
+// Four shades of one primary (0 red, 1 green, 2 blue), one per image.
+std::vector<Rgb> shades(int primary)
+{
+    std::vector<Rgb> out;
+    for (int i = 0; i < 4; i++) {
+        Rgb c = {0, 0, 0};
+        c[(size_t)primary] = 0x3f + 0x40 * i;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::set<uint32_t> packedSet(const std::vector<Rgb> &colours)
+{
+    std::set<uint32_t> out;
+    for (const Rgb &c : colours)
+        out.insert(packed(c));
+    return out;
+}
+
+// The colours of a picture other than black, as 0xBBGGRR.
+std::set<uint32_t> coloursOf(const std::vector<uint32_t> &picture)
+{
+    std::set<uint32_t> out;
+    for (uint32_t p : picture)
+        if ((p & 0xffffffu) != 0)
+            out.insert(p & 0xffffffu);
+    return out;
+}
+
+// A 4 x 4 SGI image of one colour, written by Pillow.
+::testing::AssertionResult writeSolidImage(const std::string &path, const Rgb &c)
+{
+    const std::string command = "/usr/bin/python3 " ZT_TEST_TEXTURE_ORACLE " solid " + path + " " +
+                                std::to_string(c[0]) + " " + std::to_string(c[1]) + " " +
+                                std::to_string(c[2]);
+    if (system(command.c_str()) != 0)
+        return ::testing::AssertionFailure() << "Pillow failed on " << path;
+    return ::testing::AssertionSuccess();
+}
+
+// The folder made and the peer's "textures" file db.flt written from
+// inside it, so that its palette names tex0.rgb .. tex3.rgb without a
+// folder; image i then made one colour, colours[i], with an attribute
+// file asking for 8-bit texels in the decal environment, so that the
+// faces (lit by the file's material) show their image's colour exactly.
+::testing::AssertionResult writeFolder(const std::string &folder, const std::vector<Rgb> &colours)
+{
+    flttest::Bytes decal(1592, 0);
+    decal[63] = 2;  // environment type (big-endian, at 60): decal
+    decal[131] = 6; // internal format (at 128): GL_RGBA8
+    if (mkdir(folder.c_str(), 0755) != 0)
+        return ::testing::AssertionFailure() << "cannot make " << folder;
+    if (system(("cd '" + folder + "' && " ZT_PEER_ENV ZT_MAKE_FLT_OSG
+                " db.flt 16.1 textures >/dev/null 2>&1")
+                   .c_str()) != 0)
+        return ::testing::AssertionFailure() << "the peer's writer failed in " << folder;
+    for (size_t i = 0; i < colours.size(); i++) {
+        ::testing::AssertionResult r =
+            writeSolidImage(folder + "/tex" + std::to_string(i) + ".rgb", colours[i]);
+        if (!r)
+            return r;
+        flttest::writeFile(folder + "/tex" + std::to_string(i) + ".rgb.attr", decal);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The process's current folder, restored at the end of the scope.
+struct KeepWorkingFolder {
+    char was[PATH_MAX];
+    KeepWorkingFolder()
+    {
+        if (getcwd(was, sizeof was) == NULL)
+            was[0] = '\0';
+    }
+    ~KeepWorkingFolder()
+    {
+        if (was[0] != '\0' && chdir(was) != 0)
+            ADD_FAILURE() << "cannot return to " << was;
+    }
+};
 
 } // namespace
 
@@ -298,4 +389,138 @@ TEST(FltUnload, ExitingTheConverterLeavesLoadedDatabasesWhole)
     w.rig.frames(2);
     EXPECT_EQ(w.added(), 0);
     multiwin::expectNoGLError("after the converter's exit");
+}
+
+// Two folders each hold a db.flt naming tex0.rgb .. tex3.rgb, images of
+// the same names and other colours (red shades in A, green in B). Loaded
+// after changing into each folder, in either order, the two databases hold
+// eight textures, eight GL textures, and each, drawn alone, shows exactly
+// its own images' colours; deleting both gives all eight back.
+TEST(FltUnload, ImagesOfOneNameInTwoFoldersAreTwoTextures)
+{
+    start();
+    TempDir dir;
+    const std::string folders[2] = {dir.path("A"), dir.path("B")};
+    const std::vector<Rgb> colours[2] = {shades(0), shades(1)};
+    for (int k = 0; k < 2; k++)
+        ASSERT_TRUE(writeFolder(folders[k], colours[k]));
+    KeepWorkingFolder cwd;
+    OneWindow w;
+    NotifyCapture quiet(ZT_NFY_WARN);
+    for (const std::array<int, 2> &order : {std::array<int, 2>{0, 1}, std::array<int, 2>{1, 0}}) {
+        SCOPED_TRACE(order[0] == 0 ? "A loaded first" : "B loaded first");
+        ztNode *db[2] = {NULL, NULL};
+        for (int k : order) {
+            ASSERT_EQ(chdir(folders[k].c_str()), 0);
+            db[k] = w.s.load("db.flt");
+            ASSERT_NE(db[k], nullptr) << folders[k];
+        }
+        EXPECT_EQ(sharedTextures(), 8);
+        const std::set<ztTexture *> a = texturesOf(db[0]), b = texturesOf(db[1]);
+        EXPECT_EQ(a.size(), 4u);
+        EXPECT_EQ(b.size(), 4u);
+        for (ztTexture *t : a)
+            EXPECT_EQ(b.count(t), 0u) << ztGetTexName(t) << " drawn by both";
+        for (int k = 0; k < 2; k++) {
+            ztRemoveChild((ztGroup *)w.s.turn, db[1 - k]);
+            w.rig.frames(2);
+            // tex3's face stands edge-on to the eye.
+            const std::vector<Rgb> seen(colours[k].begin(), colours[k].begin() + 3);
+            EXPECT_EQ(coloursOf(w.rig.pixels(0)), packedSet(seen))
+                << folders[k] << "'s database drawn alone";
+            ztAddChild((ztGroup *)w.s.turn, db[1 - k]);
+        }
+        EXPECT_EQ(w.added(), 8);
+        w.s.remove(db[0]);
+        w.s.remove(db[1]);
+        w.rig.frames(2);
+        EXPECT_EQ(w.added(), 0);
+        EXPECT_EQ(sharedTextures(), 0);
+    }
+    multiwin::expectNoGLError("two folders");
+}
+
+// One folder's database reached six ways (from inside its folder; by a
+// relative, an absolute and a roundabout path; through a linked folder;
+// through another file's external reference) draws one texture per image,
+// each read once. An image rewritten meanwhile (a new file renamed over
+// it) stays the texture the loaded databases draw, for a database loaded
+// after the rewrite too, so that none draws another version; once the
+// last database is deleted its textures go, and the next load reads the
+// new image.
+TEST(FltUnload, OneImageFileReachedAnyWayIsOneTexture)
+{
+    start();
+    TempDir dir;
+    const std::string A = dir.path("A");
+    const std::vector<Rgb> colours = shades(0);
+    ASSERT_TRUE(writeFolder(A, colours));
+    ASSERT_EQ(symlink("A", dir.path("L").c_str()), 0);
+    ASSERT_EQ(system(("cd '" + dir.dir() + "' && " ZT_PEER_ENV ZT_MAKE_FLT_OSG
+                      " master.flt 16.1 quadref 3 A/db.flt >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    KeepWorkingFolder cwd;
+    OneWindow w;
+    NotifyCapture cap(ZT_NFY_DEBUG);
+    const struct {
+        std::string from, name;
+    } ways[] = {{A, "db.flt"},
+                {dir.dir(), "A/db.flt"},
+                {dir.dir(), A + "/db.flt"},
+                {dir.dir(), "./A/../A/db.flt"},
+                {dir.dir(), "L/db.flt"},
+                {dir.dir(), "master.flt"}};
+    std::vector<ztNode *> dbs;
+    std::set<ztTexture *> textures;
+    for (const auto &way : ways) {
+        ASSERT_EQ(chdir(way.from.c_str()), 0);
+        ztNode *db = w.s.load(way.name);
+        ASSERT_NE(db, nullptr) << way.name;
+        dbs.push_back(db);
+        const std::set<ztTexture *> t = texturesOf(db);
+        EXPECT_EQ(t.size(), 4u) << way.name;
+        textures.insert(t.begin(), t.end());
+    }
+    EXPECT_EQ(textures.size(), 4u);
+    EXPECT_EQ(sharedTextures(), 4);
+    EXPECT_EQ(imagesRead(cap, A), 4);
+    w.rig.frames(2);
+    EXPECT_EQ(w.added(), 4);
+    const std::vector<uint32_t> drawn = w.rig.pixels(0);
+    EXPECT_TRUE(coloursOf(drawn).count(packed(colours[0])));
+
+    const Rgb blue = {0, 0, 0xff};
+    ASSERT_TRUE(writeSolidImage(A + "/new.rgb", blue));
+    ASSERT_EQ(rename((A + "/new.rgb").c_str(), (A + "/tex0.rgb").c_str()), 0);
+    ASSERT_EQ(chdir(A.c_str()), 0);
+    ztNode *late = w.s.load("db.flt");
+    ASSERT_NE(late, nullptr);
+    for (ztTexture *t : texturesOf(late))
+        EXPECT_EQ(textures.count(t), 1u) << ztGetTexName(t) << " made anew";
+    EXPECT_EQ(sharedTextures(), 4);
+    EXPECT_EQ(imagesRead(cap, A), 4);
+    w.rig.frames(2);
+    EXPECT_EQ(multiwin::differing(w.rig.pixels(0), drawn), 0) << "one version of each image";
+
+    for (ztNode *db : dbs)
+        w.s.remove(db);
+    w.rig.frames(2);
+    EXPECT_EQ(w.added(), 4) << "the late database still draws them";
+    w.s.remove(late);
+    w.rig.frames(2);
+    EXPECT_EQ(w.added(), 0);
+    EXPECT_EQ(sharedTextures(), 0);
+
+    ztNode *again = w.s.load("db.flt");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(imagesRead(cap, A), 8);
+    w.rig.frames(2);
+    const std::set<uint32_t> now = coloursOf(w.rig.pixels(0));
+    EXPECT_TRUE(now.count(packed(blue))) << "the rewritten image";
+    EXPECT_FALSE(now.count(packed(colours[0]))) << "the image it replaced";
+    w.s.remove(again);
+    w.rig.frames(2);
+    EXPECT_EQ(w.added(), 0);
+    multiwin::expectNoGLError("one file reached many ways");
 }
