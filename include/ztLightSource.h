@@ -112,7 +112,9 @@ public:
     float zt_getDepthNear() const { return depthNear; }
     int zt_keepsShadowMap() const { return keepShadowMap != 0; }
     /* Renders the channel's culled shadow casters (dl) from the light
-     * (world to light: m) and copies the depth into the shadow texture.
+     * (m: world to the light's view, which looks along +Y with its spot
+     * direction turned onto it) and copies the depth into the shadow
+     * texture.
      * A channel smaller than the map is given a Notice; one too small
      * to hold any of it (after the 32-pixel alignment) gets no map. */
     void zt_makeShadowMap(ztChannel *chan, ztDispList *dl, const ztMatrix &m);

@@ -39,6 +39,7 @@ struct _ztLSourceState {
     int active;          // met in the current cull
     ztDispList *shadowDList; // the scene culled from the light
     bool compareWarned;  // the missing depth compare was reported for it
+    bool mapWarned;      // shadow mode without a shadow texture was reported
 };
 
 struct _ztLSourceStateList {
@@ -121,6 +122,33 @@ ztMatrix biasMatrix(float rScale, float rMove)
     return b;
 }
 
+// The turn of a light's frame that brings its spot direction onto +Y, the
+// direction the light looks along for its projected texture and its
+// shadow map. False when there is nothing to turn: no spot direction, or
+// +Y itself.
+bool spotTurn(const ztLightSource *source, ztMatrix &turn)
+{
+    const ztLight *lt = source->zt_getLight();
+    ztVec3 dir(lt->spotDir[0], lt->spotDir[1], lt->spotDir[2]);
+    if (!(dir.length() > 0.0f))
+        return false;
+    dir.normalize();
+    turn.makeVecRotVec(dir, ztVec3(0, 1, 0));
+    ztMatrix ident;
+    ident.makeIdent();
+    return turn != ident;
+}
+
+// World to the light's view: its frame's inverse, then the turn of its
+// spot direction.
+ztMatrix lightView(const _ztLSourceState &s)
+{
+    ztMatrix m = s.invXform, turn;
+    if (spotTurn(s.source, turn))
+        m.postMult(turn);
+    return m;
+}
+
 void addLSourceHook(ztChannel *chan, ztLightSource *source, const ztMatrix &m)
 {
     chan->zt_addLSource(source, m);
@@ -186,9 +214,23 @@ void ztChannel::zt_addLSource(ztLightSource *source, const ztMatrix &xform)
         states.push_back(_ztLSourceState{});
         st = &states.back();
     }
-    flags |= ZTCHAN_F_MULTIPASS;
+    // Shadow mode without a shadow texture casts no shadow: the light
+    // lights the scene as if its shadow mode were off.
+    const bool noMap = source->zt_getShadEnable() && source->zt_getShadowTex() == NULL;
+    if (noMap && !st->mapWarned)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztChannel::addLSource() Light source %p casts shadows without a shadow "
+                 "texture: it is drawn without its shadow.\n",
+                 (void *)source);
+    st->mapWarned = noMap;
     st->projTex = source->zt_getProjEnable();
-    st->shadow = source->zt_getShadEnable();
+    st->shadow = source->zt_getShadEnable() && !noMap;
+    if (!st->projTex && !st->shadow) {
+        st->source = source;
+        st->active = 0;
+        return;
+    }
+    flags |= ZTCHAN_F_MULTIPASS;
     if (st->shadow) {
         flags |= ZTCHAN_F_SHADOWS;
         if (st->shadowDList == NULL) {
@@ -230,16 +272,29 @@ void ztChannel::zt_cullShadows(_ztCuller *culler)
         if (!s.active || !s.shadow || s.source->zt_keepsShadowMap())
             continue;
         const ztFrustum *pf = s.source->zt_getProjFrustum();
+        // The light looks along its spot direction, as its map is
+        // rendered and looked up.
         viewMat = s.xform;
-        offsetViewMat = s.xform;
+        ztMatrix turn;
+        if (spotTurn(s.source, turn)) {
+            ztMatrix back;
+            back.transpose(turn);
+            viewMat.preMult(back);
+        }
+        offsetViewMat = viewMat;
         offsetViewMat.getRow(1, offsetViewVec);
         lodViewPoint = savedLOD;
         ztVec3 ll, lr, ul, ur;
         pf->getNear(ll, lr, ul, ur);
         float n, f;
         pf->getNearFar(&n, &f);
-        baseFrust->setNearFar(n, f);
-        baseFrust->makePersp(ll[0], ur[0], ll[2], ur[2]);
+        if (pf->getFrustType() == ZTFRUST_ORTHO) {
+            baseFrust->makeOrtho(ll[0], ur[0], ll[2], ur[2]);
+            baseFrust->setNearFar(n, f);
+        } else {
+            baseFrust->setNearFar(n, f);
+            baseFrust->makePersp(ll[0], ur[0], ll[2], ur[2]);
+        }
         viewFrust->orthoXform(baseFrust, offsetViewMat);
 
         ztScene *scene = zt_getScene();
@@ -271,7 +326,7 @@ void ztChannel::zt_drawShadows()
     ztGLOverride(ZTGL_DECAL, 22);
     for (_ztLSourceState &s : shared->lsourceStates->states)
         if (s.active && s.shadow && !s.source->zt_keepsShadowMap())
-            s.source->zt_makeShadowMap(this, s.shadowDList, s.invXform);
+            s.source->zt_makeShadowMap(this, s.shadowDList, lightView(s));
     ztGLOverride(ZTGL_DECAL, 0);
 }
 
@@ -348,15 +403,7 @@ ztMatrix ztChannel::zt_lightTexMat(const _ztLSourceState &s, bool shadow) const
     ztMatrix m;
     m.makeRot(90.0f, 1, 0, 0);
     m.postMult(offsetViewMat);
-    m.postMult(s.invXform);
-    const ztLight *src = s.source->zt_getLight();
-    ztVec3 dir(src->spotDir[0], src->spotDir[1], src->spotDir[2]);
-    if (dir.length() > 0.0f) {
-        dir.normalize();
-        ztMatrix turn;
-        turn.makeVecRotVec(dir, ztVec3(0, 1, 0));
-        m.postMult(turn);
-    }
+    m.postMult(lightView(s));
     ztMatrix down;
     down.makeRot(-90.0f, 1, 0, 0);
     m.postMult(down);
@@ -482,6 +529,10 @@ void ztChannel::zt_drawMultipass()
                 _ztLSourceState &s = states[i];
                 if (!s.active || !(kind == 0 ? s.projTex : s.shadow))
                     continue;
+                // A texture taken away since the cull leaves the pass out.
+                ztTexture *tex = kind == 0 ? s.source->zt_getProjTex() : s.source->zt_getShadowTex();
+                if (tex == NULL)
+                    continue;
                 ztMatrix m;
                 if (kind == 1)
                     m = zt_lightTexMat(s, true);
@@ -496,7 +547,6 @@ void ztChannel::zt_drawMultipass()
                 glLoadMatrixf(&m.mat[0][0]);
                 glMatrixMode(GL_MODELVIEW);
                 ztOverride(ZTSTATE_TEXTURE | ZTSTATE_TEXENV, 0);
-                ztTexture *tex = kind == 0 ? s.source->zt_getProjTex() : s.source->zt_getShadowTex();
                 tex->apply();
                 common.modulate->apply();
                 ztOverride(ZTSTATE_TEXTURE | ZTSTATE_TEXENV, 1);

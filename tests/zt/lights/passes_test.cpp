@@ -19,7 +19,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <sstream>
 
 using zttest::NotifyCapture;
@@ -90,11 +93,11 @@ ztGeode *quad(float x0, float z0, float x1, float z1, float y, ztTexture *tex)
 int channelOf(uint32_t px, int c) { return (int)((px >> (8 * c)) & 0xff); }
 
 // The world point of the floor (y = 0) under pixel (i, j) of the start()
-// channel: eye (0, -10, 0), frustum (-1, 1, -0.75, 0.75) at near 1.
-ztVec3 floorPoint(int i, int j)
+// channel: eye (eyeX, -10, 0), frustum (-1, 1, -0.75, 0.75) at near 1.
+ztVec3 floorPoint(int i, int j, float eyeX = 0)
 {
     const float x = ((float)i + 0.5f) / W * 2 - 1, z = ((float)j + 0.5f) / H * 2 - 1;
-    return ztVec3(10 * x, 0, 7.5f * z);
+    return ztVec3(eyeX + 10 * x, 0, 7.5f * z);
 }
 
 } // namespace
@@ -285,50 +288,207 @@ TEST(Multipass, ProjectedTextureWhereNumpyPutsIt)
     EXPECT_GT(outside, 20);
 }
 
+namespace {
+
+// A shadow light's set-up: its frame (heading, pitch, roll, then the
+// position of its origin), its spot direction in the frame, and its
+// square frustum: half-width `half` when orthographic, else `half` at a
+// distance of 1 (whatever its near distance).
+struct ShadowCase {
+    const char *name;
+    float hpr[3];
+    float pos[3];
+    float spot[3];
+    bool ortho;
+    float half;
+    float nearDist;
+};
+
+// The eye stands to the left of the occluder, so that shadows cast
+// straight down onto the floor show beside the occluder.
+const float kEyeX = -6;
+
+ztMatrix frameOf(const ShadowCase &c)
+{
+    ztMatrix m, t;
+    m.makeEuler(c.hpr[0], c.hpr[1], c.hpr[2]);
+    t.makeTrans(c.pos[0], c.pos[1], c.pos[2]);
+    m.postMult(t);
+    return m;
+}
+
+lighttest::Placed shadowLight(const ShadowCase &c)
+{
+    lighttest::Placed p = lighttest::placedLight(frameOf(c), c.half);
+    ztSpotLSourceDir(p.ls, c.spot[0], c.spot[1], c.spot[2]);
+    // A perspective frustum keeps its field of view at another near.
+    ztFrustum *f = (ztFrustum *)ztGetLSourceAttr(p.ls, ZTLSOURCE_PROJ_FRUSTUM);
+    if (c.ortho)
+        f->makeOrtho(-c.half, c.half, -c.half, c.half);
+    f->setNearFar(c.nearDist, 30);
+    ztLSourceVal(p.ls, ZTLSOURCE_SHADOW_SIZE, 64);
+    ztLSourceMode(p.ls, ZTLSOURCE_SHADOW, 1);
+    return p;
+}
+
+// The floor and a 2 x 2 occluder 3 above it, both facing the light.
+ztGroup *floorAndOccluder()
+{
+    ztGroup *root = ztNewGroup();
+    ztAddChild(root, (ztNode *)quad(-20, -10, 12, 10, 0, NULL));
+    ztAddChild(root, (ztNode *)quad(-1, -1, 1, 1, -3, NULL));
+    return root;
+}
+
+// The frame against a ray-cast model of the occluder's shadow: every
+// floor pixel well inside the light's frustum and clear of the shadow's
+// edge (a band of 0.2 around the occluder's outline: over a texel of the
+// map, two to three pixels of the floor) is black in the shadow and lit
+// outside it. Answers the number of pixels that are not, and counts the
+// shadowed and lit pixels checked.
+int checkShadow(const ShadowCase &c, const std::vector<uint32_t> &shown, int *dark, int *bright)
+{
+    const ztMatrix frame = frameOf(c);
+    const ztVec3 light(c.pos[0], c.pos[1], c.pos[2]);
+    ztVec3 axis(c.spot[0], c.spot[1], c.spot[2]);
+    if (axis.length() == 0)
+        axis.set(0, 1, 0);
+    axis.xformVec(axis, frame);
+    axis.normalize();
+    int wrong = 0;
+    *dark = *bright = 0;
+    for (int j = 0; j < H; j++)
+        for (int i = 0; i < W; i++) {
+            const ztVec3 f = floorPoint(i, j, kEyeX);
+            // Pixels of the occluder itself: the eye's ray meets y = -3
+            // inside it (0.1 to spare).
+            if (std::fabs(kEyeX + (f[0] - kEyeX) * 0.7f) < 1.1f && std::fabs(f[2] * 0.7f) < 1.1f)
+                continue;
+            // Inside the light's frustum, whatever its roll about the axis.
+            ztVec3 d = f - light;
+            const float depth = d.dot(axis);
+            ztVec3 side = d - axis * depth;
+            const float reach = 0.85f * c.half * (c.ortho ? 1 : depth);
+            if (!(depth > c.nearDist && depth < 29 && side.length() < reach))
+                continue;
+            // Where the light's ray to the floor point crosses y = -3:
+            // from the light's position, or along the axis when the
+            // frustum is orthographic.
+            ztVec3 cross = c.ortho ? f - axis * (3 / axis[1])
+                                   : light + (f - light) * ((-3 - light[1]) / -light[1]);
+            const float m = std::max(std::fabs(cross[0]), std::fabs(cross[2]));
+            const uint32_t px = shown[(size_t)j * W + i];
+            bool ok = true;
+            if (m < 0.8f) {
+                ++*dark;
+                ok = (px & 0xffffff) == 0;
+            } else if (m > 1.2f) {
+                ++*bright;
+                ok = channelOf(px, 0) > 10;
+            }
+            if (!ok && wrong++ == 0)
+                ADD_FAILURE() << c.name << ": pixel (" << i << ", " << j << ") "
+                              << (m < 0.8f ? "in the shadow" : "lit") << " shows " << std::hex
+                              << px << std::dec;
+        }
+    return wrong;
+}
+
+} // namespace
+
 // A shadow falls on the floor where the occluder stands between the light
-// and the floor, and nowhere else.
+// and the floor, and nowhere else, however the light's frame, its spot
+// direction and its frustum point it at the floor.
 TEST(Multipass, ShadowWhereTheOccluderHidesTheLight)
 {
+    const ShadowCase cases[] = {
+        {"frame unturned, spot +Y", {0, 0, 0}, {0.5f, -6, 0.25f}, {0, 1, 0}, false, 1.5f, 1},
+        {"frame unturned, no spot direction", {0, 0, 0}, {0.5f, -6, 0.25f}, {0, 0, 0}, false,
+         1.5f, 1},
+        {"frame pitched 90, spot -Z", {0, 90, 0}, {0.5f, -6, 0.25f}, {0, 0, -1}, false, 1.5f, 1},
+        {"frame pitched 90, spot (0, 0.2, -1)", {0, 90, 0}, {0.5f, -6, 0.25f}, {0, 0.2f, -1},
+         false, 1.5f, 1},
+        {"frame headed -90, spot -X", {-90, 0, 0}, {0.5f, -6, 0.25f}, {-1, 0, 0}, false, 1.5f, 1},
+        {"frame headed 30 and rolled 20, spot (0.3, 1, 0.1)", {30, 0, 20}, {0.5f, -6, 0.25f},
+         {0.3f, 1, 0.1f}, false, 1.5f, 1},
+        {"frame pitched 90, spot -Z, near 2.5", {0, 90, 0}, {0.5f, -6, 0.25f}, {0, 0, -1}, false,
+         1.5f, 2.5f},
+        {"orthographic, near 0", {0, 0, 0}, {0, -3.7f, 0}, {0, 1, 0}, true, 3, 0},
+        {"orthographic, near 0.5", {0, 0, 0}, {0, -3.7f, 0}, {0, 1, 0}, true, 3, 0.5f},
+        {"orthographic, near 0, frame pitched 90, spot (0.25, 0, -1)", {0, 90, 0},
+         {-0.17f, -3.68f, 0}, {0.25f, 0, -1}, true, 3, 0},
+    };
     ztChannel *chan = lighttest::start();
-    ztMatrix at;
-    at.makeTrans(0.5f, -6, 0.25f);
-    lighttest::Placed p = lighttest::placedLight(at, 1.5f);
-    ztLSourceMode(p.ls, ZTLSOURCE_SHADOW, 1);
-    ztLSourceVal(p.ls, ZTLSOURCE_SHADOW_SIZE, 64);
-    ztGroup *root = ztNewGroup();
-    ztAddChild(root, (ztNode *)quad(-12, -10, 12, 10, 0, NULL));
-    ztAddChild(root, (ztNode *)quad(-1, -1, 1, 1, -3, NULL));
+    ztVec3 xyz(kEyeX, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+    ztGroup *root = floorAndOccluder();
+    ztChanScene(chan, lighttest::sceneOf((ztNode *)root));
+    ztFrame();
+    NotifyCapture cap(ZT_NFY_NOTICE);
+    ztSCS *last = NULL;
+    for (const ShadowCase &c : cases) {
+        if (last)
+            ztRemoveChild(root, (ztNode *)last);
+        lighttest::Placed p = shadowLight(c);
+        ztAddChild(root, (ztNode *)p.scs);
+        last = p.scs;
+        ztFrame();
+        EXPECT_NO_GL_ERROR(c.name);
+        int dark, bright;
+        EXPECT_EQ(checkShadow(c, frametest::readPixels(GL_BACK, W, H), &dark, &bright), 0)
+            << c.name << ": of " << dark << " shadowed and " << bright << " lit pixels";
+        EXPECT_GT(dark, 60) << c.name;
+        EXPECT_GT(bright, 300) << c.name;
+    }
+    EXPECT_EQ(cap.lines(), Lines{});
+}
+
+// A shadow light whose shadow texture is taken away lights the scene as
+// it does with its shadow mode off, frame after frame, with one warning;
+// a new texture brings its shadow back.
+TEST(Multipass, ShadowLightWithoutItsTexture)
+{
+    const ShadowCase c = {"", {0, 90, 0}, {0.5f, -6, 0.25f}, {0, 0, -1}, false, 1.5f, 1};
+    ztChannel *chan = lighttest::start();
+    ztVec3 xyz(kEyeX, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+    ztGroup *root = floorAndOccluder();
+    lighttest::Placed p = shadowLight(c);
     ztAddChild(root, (ztNode *)p.scs);
     ztChanScene(chan, lighttest::sceneOf((ztNode *)root));
-    NotifyCapture quiet(ZT_NFY_NOTICE);
+    NotifyCapture cap(ZT_NFY_NOTICE);
     ztFrame();
+    int dark, bright;
+    EXPECT_EQ(checkShadow(c, frametest::readPixels(GL_BACK, W, H), &dark, &bright), 0);
+
+    ztLSourceAttr(p.ls, ZTLSOURCE_SHADOW_TEXTURE, NULL);
+    std::vector<uint32_t> without;
+    for (int frame = 0; frame < 3; frame++) {
+        ztFrame();
+        EXPECT_NO_GL_ERROR("frame " + std::to_string(frame) + " without a shadow texture");
+        EXPECT_EQ(chan->zt_isMultipass(), 0);
+        without = frametest::readPixels(GL_BACK, W, H);
+    }
+    char text[200];
+    snprintf(text, sizeof text,
+             "2/1 ztChannel::addLSource() Light source %p casts shadows without a shadow "
+             "texture: it is drawn without its shadow.\n",
+             (void *)p.ls);
+    EXPECT_EQ(cap.lines(), Lines{text});
+
+    ztLSourceMode(p.ls, ZTLSOURCE_SHADOW, 0);
     ztFrame();
-    EXPECT_NO_GL_ERROR("the shadow's frame");
-    const std::vector<uint32_t> shown = frametest::readPixels(GL_BACK, W, H);
-    const ztVec3 light(0.5f, -6, 0.25f);
-    int dark = 0, bright = 0;
-    for (int j = 1; j < H; j += 2)
-        for (int i = 1; i < W; i += 2) {
-            const ztVec3 f = floorPoint(i, j);
-            // The occluder's own pixels: the eye's ray meets y = -3 inside it.
-            if (std::fabs(f[0] * 0.7f) < 1.1f && std::fabs(f[2] * 0.7f) < 1.1f)
-                continue;
-            // Where the light's ray to the floor point crosses y = -3.
-            const float k = 3.0f / 6.0f;
-            const float cx = light[0] + (f[0] - light[0]) * k, cz = light[2] + (f[2] - light[2]) * k;
-            const float m = std::max(std::fabs(cx), std::fabs(cz));
-            const uint32_t px = shown[(size_t)j * W + i];
-            if (m < 0.9f) {
-                dark++;
-                EXPECT_EQ(px & 0xffffff, 0u) << "pixel (" << i << ", " << j << ") in the shadow";
-            } else if (m > 1.1f && std::fabs(f[0]) < 9 && std::fabs(f[2]) < 7) {
-                // Inside the light's frustum (half-width 1.5 at near 1).
-                if (std::fabs(f[0] - light[0]) < 8 && std::fabs(f[2] - light[2]) < 8) {
-                    bright++;
-                    EXPECT_GT(channelOf(px, 0), 10) << "pixel (" << i << ", " << j << ") lit";
-                }
-            }
-        }
-    EXPECT_GT(dark, 10);
-    EXPECT_GT(bright, 50);
+    EXPECT_TRUE(frametest::readPixels(GL_BACK, W, H) == without)
+        << "the same light with its shadow mode off";
+    int lit = 0;
+    for (uint32_t px : without)
+        lit += channelOf(px, 0) > 10;
+    EXPECT_GT(lit, W * H / 2);
+
+    // Shadow mode on again makes a new texture.
+    ztLSourceMode(p.ls, ZTLSOURCE_SHADOW, 1);
+    ztFrame();
+    EXPECT_EQ(checkShadow(c, frametest::readPixels(GL_BACK, W, H), &dark, &bright), 0);
+    EXPECT_GT(dark, 300);
+    EXPECT_EQ(cap.lines().size(), 1u);
 }
