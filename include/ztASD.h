@@ -233,8 +233,21 @@ public:
     virtual int nb_addQueryGeoSet(ztGeoSet *gset, float *down, unsigned int mask,
                                   ztFlux *results);
     virtual void nb_replaceQueryGeoSet(int index, ztGeoSet *gset, float *down);
+    /* Where the line through point along down (NULL or zero: (0, 0, -1);
+     * normalised) meets the finest surface the terrain has: every face at
+     * its final position (not morphed), at the finest level resident,
+     * whatever a channel shows. mode 1 (ray) looks from point along down
+     * only; 0 (line) both ways, the crossing nearest to point winning
+     * (other bits are not read). Answers 1 with position the crossing and
+     * normal the unit normal of the face crossed (from its corners'
+     * winding: up for a terrain built the usual way, counter-clockwise
+     * seen from above); 0 when nothing is crossed, with position = point
+     * and normal (0, 0, 1). Coordinates are the node's own, below any
+     * transform above it. NULL point, position or normal: 0, nothing
+     * written. */
     virtual int nb_projectPointFinestPositionNormal(float *point, float *down, unsigned int mode,
                                                     float *position, float *normal);
+    /* The same without the normal. */
     virtual int nb_projectPointFinestPosition(float *point, float *down, unsigned int mode,
                                               float *position);
     virtual void nb_getQueryArrayPositionSpan(int index, ztBox *box);
@@ -422,6 +435,11 @@ extern ZTDLLEXPORT void ztASDDeleteQueryGeoSet(ztASD *asd, int index);
 extern ZTDLLEXPORT void ztASDReplaceQueryGeoSet(ztASD *asd, int index, ztGeoSet *gset,
                                                 float *down);
 extern ZTDLLEXPORT void ztASDGetQueryArrayPositionSpan(ztASD *asd, int index, ztBox *box);
+/* One-off projections (ztASD::nb_projectPointFinestPositionNormal): the
+ * crossing of the line through point along down with the terrain's finest
+ * surface, in the node's coordinates. mode 1 looks along down only, 0
+ * both ways (the nearest crossing). 1 when found; 0 leaves position =
+ * point and normal (0, 0, 1). */
 extern ZTDLLEXPORT int ztASDProjectPointFinestPositionNormal(ztASD *asd, float *point,
                                                             float *down, unsigned int mode,
                                                             float *position, float *normal);

@@ -66,7 +66,10 @@
 
 /* Picking: the mode bit that asks for every hit, sorted by distance from
  * the eye (else the nearest alone), and the intersection mask the pick
- * selects nodes by (ztNodePickSetup sets it below a node). */
+ * selects nodes by (ztNodePickSetup sets it below a node). The rest of a
+ * pick's mode is the segment set's mode (ztSegSet.h, ztIsector.h), and it
+ * must hold ZTSS_TRIS (or ZTSS_BOX, or ZTSS_BOUND_HITS), or nothing is
+ * ever hit. */
 #define ZTCHAN_PICK_ALL  0x800
 #define ZTCHAN_PICK_MASK 0x80000000u
 
@@ -81,7 +84,7 @@
 #define ZTCHAN_SHARE_SCENE           0x10
 #define ZTCHAN_SHARE_STRESS          0x20
 #define ZTCHAN_SHARE_LOD             0x40
-#define ZTCHAN_SHARE_EARTHSKY        0x80
+#define ZTCHAN_SHARE_EARTHSKY        0x80 /* one earth/sky, fogged by the first eye: ztEarthSky.h */
 #define ZTCHAN_SHARE_LOCKED_PIPES    0x100
 #define ZTCHAN_SHARE_VIEW_OFFSETS    0x200
 #define ZTCHAN_SHARE_STATS_MODE      0x400
@@ -94,10 +97,19 @@
 #define ZTCHAN_SHARE_GSTATE          0x40000
 #define ZTCHAN_SHARE_LPOINT_FUNC     0x100000
 #define ZTCHAN_SHARE_POSTLPOINT_FUNC 0x200000
-#define ZTCHAN_SHARE_DEFAULT         0x3875F7
+#define ZTCHAN_SHARE_DEFAULT         0x3875F7 /* ZTCHAN_SHARE_EARTHSKY among them */
 
-/* LOD attributes of a channel. */
-#define ZTCHANLOD_RANGE_SCALE       2 /* every range is multiplied by it */
+/* LOD attributes of a channel. A LOD's ranges are ranges for a reference
+ * channel 1024 pixels wide with a 45-degree field of view (1236.08 pixels
+ * per unit at unit distance): a channel of near pixel distance P (the
+ * larger of half its width in pixels over the tangent of half its
+ * horizontal field of view, and the same vertically) measures the eye's
+ * distance times 1 - w + w x 1236.08 / P, w the field-of-view weight (1
+ * by default; an orthographic channel takes the factor as 1), and times
+ * the range scale. A 3,000 m range switches at about 937 m in a 320 x 240
+ * channel of 45 degrees; with the weight 0 it switches at 3,000 m in any
+ * channel. */
+#define ZTCHANLOD_RANGE_SCALE       2 /* every distance is multiplied by it */
 #define ZTCHANLOD_FADE_RANGE        3 /* cross-fade zone (0: none); kept with multisampling only */
 #define ZTCHANLOD_STRESS_SIZE_LIMIT 4 /* stress applies to LODs smaller than this many pixels */
 #define ZTCHANLOD_FOV_WEIGHT        5 /* weight of the field-of-view correction */
@@ -276,8 +288,11 @@ public:
      * scissor, pixel scale, viewport, projection, the clear of a channel
      * drawn by the default DRAW callback, and the view matrices. */
     void zt_applyView(int lpointPass);
-    /* Clears the channel's rectangle: its earth/sky's clear, else colour
-     * and depth to black. */
+    /* Clears the channel's rectangle: its earth/sky's clear (turning on
+     * the fog the earth/sky chose for the frame, or turning fog off),
+     * else colour and depth to black. The default DRAW callback's view
+     * set-up calls it; a DRAW callback of the application's own is not
+     * cleared for and calls it (ztClearChan) before ztDraw. */
     void nb_clear();
 
     /* ---- stage hooks ---- */
@@ -453,7 +468,14 @@ public:
     void nb_passChanData();
 
     /* ---- stages ---- */
-    /* Selectors 1-4 and 6; NULL restores the default. */
+    /* Selectors 1-4 and 6; NULL restores the default. A DRAW callback of
+     * one's own clears the channel itself (ztClearChan) before ztDraw.
+     * Each channel of a pipe window starts its drawing from the window's
+     * state: what its DRAW callback sets through the toolkit (ztEnable,
+     * ztApplyFog, materials, face culling, transparency, shading) goes
+     * with it, but plain OpenGL state it changes (glPolygonMode,
+     * glEnable(GL_FOG), glDisable(GL_DEPTH_TEST)) reaches the channels
+     * drawn after it: a callback restores the OpenGL state it changes. */
     void nb_setTravFunc(int which, ztChanFuncType func);
     ztChanFuncType nb_getTravFunc(int which) const;
     /* Selectors 1-5. */
@@ -465,7 +487,13 @@ public:
     void nb_setScene(ztScene *scene);
     ztScene *nb_getScene() const;
     /* The earth/sky that clears the channel (NULL: a plain clear to
-     * black); no reference is taken. */
+     * black); no reference is taken. Under ZTCHAN_SHARE_EARTHSKY (in the
+     * default share mask) every channel of the share group gets it. An
+     * earth/sky chooses its fog once a frame, from the eye height of the
+     * first channel it clears that frame, and every channel it clears
+     * draws in that fog: channels whose eyes stand at different heights
+     * (one in the clouds, one below them) want an earth/sky each, and,
+     * in one share group, a share mask without ZTCHAN_SHARE_EARTHSKY. */
     void nb_setESky(ztEarthSky *esky);
     ztEarthSky *nb_getESky() const;
     void zt_setESky(ztEarthSky *esky);
@@ -476,18 +504,33 @@ public:
     /* ---- intersection and picking ---- */
     /* The intersection of segs with node's subgraph, level-of-detail and
      * other channel-dependent nodes following this channel; m, when
-     * given, carries the segments out of the node's coordinates. */
+     * given, carries the segments out of the node's coordinates. hits is
+     * an array of one hit list per segment (as for ztNode::zt_isect:
+     * room for ZT_MAX_SEGS lists, or up to the highest active segment),
+     * not the single list a pick answers. */
     int nb_isect(ztNode *node, ztSegSet *segs, ztHit **hits[], const ztMatrix *m);
     /* What the channel shows at (x, y), normalised coordinates of its
      * viewport (0 to 1 from left to right and bottom to top): the
      * segment through the frustum from the near to the far plane under
      * that point (a cylinder of that radius around it when radius is not
      * 0), intersected with the scene through the nodes whose ISECT mask
-     * has ZTCHAN_PICK_MASK. *hits gets the nearest hit, or with
+     * has ZTCHAN_PICK_MASK. The mode is also the segment set's mode, and
+     * only its geometry bits make anything a hit: ZTSS_TRIS meets the
+     * triangles of geometry sets, text characters and terrain; ZTSS_BOX
+     * where the line enters and leaves each geometry set's bounding box
+     * (with ZTSS_TRIS as well, both); ZTSS_BOUND_HITS where it enters and
+     * leaves each leaf node's bounding sphere. Mode 0, or ZTCHAN_PICK_ALL
+     * alone, hits nothing and answers 0, without a warning. ZTSS_NORMALS
+     * adds normals, ZTSS_CULL_BACK or ZTSS_CULL_FRONT keeps one side,
+     * ZTSS_PATHS records node paths. *hits gets the nearest hit, or with
      * ZTCHAN_PICK_ALL every hit nearest first; the answer is their
-     * number. Hits stay valid until the process's next pick (or, for the
-     * nearest, its next intersection). Without a scene: 0, *hits
-     * untouched. */
+     * number. A hit's point and normal (ZTQHIT_POINT, ZTQHIT_NORMAL) are
+     * in the coordinates of the geometry hit, not the world's: its
+     * matrix (ZTQHIT_MATRIX, the transforms above it; the identity
+     * without ZTHITF_MATRIX) carries them to the world, the point as
+     * ztXformPt3(&world, &point, &matrix). Hits stay valid until the
+     * process's next pick (or, for the nearest, its next intersection).
+     * Without a scene: 0, *hits untouched. */
     int nb_pick(int mode, float x, float y, float radius, ztHit ***hits);
     /* The geometry state and the table of indexed geometry states the
      * channel applies (NULL: none). The channel references what it holds
@@ -843,8 +886,24 @@ extern ZTDLLEXPORT void ztChanScene(ztChannel *chan, ztScene *scene);
 extern ZTDLLEXPORT ztScene *ztGetChanScene(const ztChannel *chan);
 extern ZTDLLEXPORT void ztChanESky(ztChannel *chan, ztEarthSky *esky);
 extern ZTDLLEXPORT ztEarthSky *ztGetChanESky(const ztChannel *chan);
+/* What chan shows at (x, y) of its viewport (0 to 1), as
+ * ztChannel::nb_pick: the mode must hold ZTSS_TRIS (or ZTSS_BOX or
+ * ZTSS_BOUND_HITS), else nothing is hit; ZTCHAN_PICK_ALL asks for every
+ * hit. *pickList gets ONE list of hit pointers, the answer their number:
+ *     ztHit **list;
+ *     int n = ztChanPick(chan, ZTSS_TRIS | ZTCHAN_PICK_ALL, x, y, 0, &list);
+ * Each hit's point is in the coordinates of the geometry hit; its matrix
+ * (ZTQHIT_MATRIX) carries it to the world. */
 extern ZTDLLEXPORT int ztChanPick(ztChannel *chan, int mode, float x, float y, float radius,
                                   ztHit ***pickList);
+/* segs intersected with node's subgraph as chan sees it (levels of
+ * detail and the like follow chan), m (or NULL) carrying the segments out
+ * of node's coordinates. Unlike ztChanPick's, hits is an array of one hit
+ * list per segment, as for ztNodeIsectSegs:
+ *     ztHit **hits[ZT_MAX_SEGS];
+ *     int n = ztChanNodeIsectSegs(chan, node, &segs, hits, NULL);
+ * hits[i][0] is segment i's record (ZTQHIT_STATUS 0 when it hit nothing).
+ * The answer is the number of segments hit. */
 extern ZTDLLEXPORT int ztChanNodeIsectSegs(ztChannel *chan, ztNode *node, ztSegSet *segs,
                                            ztHit ***hits, ztMatrix *m);
 /* ORs ZTCHAN_PICK_MASK into the ISECT mask of node and every node below. */
@@ -904,6 +963,12 @@ extern ZTDLLEXPORT void ztChanCallig(ztChannel *chan, ztCalligraphic *callig);
 extern ZTDLLEXPORT void ztChanPWinPVChanIndex(ztChannel *chan, int index);
 extern ZTDLLEXPORT ztPipeVideoChannel *ztGetChanPVChan(const ztChannel *chan);
 extern ZTDLLEXPORT ztPipeVideoChannel *ztGetChanFramePVChan(const ztChannel *chan);
+/* Clears chan as its earth/sky asks (its clear method, and the fog the
+ * earth/sky chose for the frame turned on; without an earth/sky, colour
+ * and depth to black). The frame loop clears a channel itself only while
+ * its DRAW callback is the default one: a DRAW callback of one's own
+ * calls ztClearChan(chan) before ztDraw(), or the channel keeps what the
+ * window held and draws without its earth/sky's fog. */
 extern ZTDLLEXPORT void ztClearChan(ztChannel *chan);
 
 ZT_EXTERN_C_END

@@ -10,7 +10,9 @@
  *
  * ztCull, the cull-result calls and ztCullPath are valid inside a CULL
  * callback or a node's cull callback; ztDraw, ztDrawBin and ztDrawScene
- * inside a DRAW callback.
+ * inside a DRAW callback. The frame loop clears a channel only for the
+ * default DRAW callback: one of the application's own calls
+ * ztClearChan(chan) (the earth/sky's clear and fog) before ztDraw.
  *
  * Compiles as C and as C++. */
 #ifndef ZT_CULL_DRAW_H

@@ -1,7 +1,8 @@
 /* Double-precision dynamic coordinate systems: a ztDCS (see ztDCS.h, whose
  * ZTDCS_* state bits it shares) on a ztMatrix4d, built from a double
  * position, orientation and scale or set whole. Nothing below it is hit by
- * an intersection.
+ * an intersection, nor view-culled: all of it is drawn and counted visible
+ * (ztDoubleSCS.h).
  *
  * Compiles as C and as C++ (in C a ztDoubleDCS is an opaque struct). */
 #ifndef ZT_DOUBLEDCS_H

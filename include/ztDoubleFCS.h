@@ -1,7 +1,8 @@
 /* Double-precision flux coordinate systems: a ztFCS (see ztFCS.h) whose
  * flux holds a ztMatrix4d. Its bound is moved in single precision without
  * a rounding allowance (each recomputation says so). Nothing below it is
- * hit by an intersection.
+ * hit by an intersection, nor view-culled: all of it is drawn and counted
+ * visible (ztDoubleSCS.h).
  *
  * Compiles as C and as C++ (in C a ztDoubleFCS is an opaque struct). */
 #ifndef ZT_DOUBLEFCS_H

@@ -8,6 +8,14 @@
  * The intersection does not pass below a double-precision coordinate
  * system: the subtree yields no hits (a static one reports it).
  *
+ * Nor is anything below one view-culled: the node's own bound is tested
+ * against the view, but every node under a double-precision transform
+ * (an identity one too, and single-precision transforms below it) is
+ * taken as partly inside without a test, so all of it is drawn and
+ * counted visible. OpenGL clips what lies outside the view, so the
+ * picture is right; the cost of drawing and the visible counts of the
+ * statistics are those of the whole subtree.
+ *
  * Compiles as C and as C++ (in C a ztDoubleSCS is an opaque struct). */
 #ifndef ZT_DOUBLESCS_H
 #define ZT_DOUBLESCS_H

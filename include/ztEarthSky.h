@@ -9,7 +9,17 @@
  *
  * Heights and distances are in database units, angles in degrees.
  * Channels refer to an earth/sky by id (ztChanESky); the channel draws
- * its clear when the channel's DRAW callback is the default one.
+ * its clear when the channel's DRAW callback is the default one, and a
+ * DRAW callback of one's own calls ztClearChan before ztDraw.
+ *
+ * The fog is chosen once per frame, from the eye of the first channel
+ * the earth/sky clears in that frame, and every channel it clears that
+ * frame draws in it (the tent is drawn around each channel's own eye).
+ * Channels sharing one earth/sky (a share group under
+ * ZTCHAN_SHARE_EARTHSKY, which ZTCHAN_SHARE_DEFAULT holds, or one set on
+ * each) should stand at one height; channels at different heights (one
+ * in the clouds, one below them) want an earth/sky each, and in one share
+ * group a share mask without ZTCHAN_SHARE_EARTHSKY.
  *
  * Compiles as C and as C++ (in C a ztEarthSky is an opaque struct). */
 #ifndef ZT_EARTHSKY_H

@@ -64,11 +64,115 @@
 #define ZTFSTATS_UPDATE_SECS   3000
 #define ZTFSTATS_HIST_FRAMES   4000
 
-/* Query tokens: 1 answers a whole block (7256 bytes), 2 to 999999 go to
- * the block's ztStats, and the families from 1000000 up answer parts of
- * a block or of the history (sizes in ztFrameStats::zt_queryStatsData). */
+/* Query tokens (ztQueryFStats, ztMQueryFStats): ZTFSTATS_QUERY_ALL
+ * answers a whole block, 2 to 999999 go to the block's ztStats (the
+ * ZTSTATS_ tokens of ztStats.h), and the ZTFSTATS_QUERY_ names from
+ * 1000000 up answer parts of a block or of the history. A token reads the
+ * current block; OR a block select into it (ZTFSTATS_BUF_AVG | token) to
+ * read another. Each answer needs room for all of it: with less the query
+ * answers 0 and writes nothing. Integers of a block answer as floats.
+ *
+ * ZTFSTATS_QUERY_ALL always answers the current block, whatever block
+ * select it carries, in 7256 bytes laid out as below, not as the
+ * _ztFrameStatsData struct further down is laid out. The gaps are not
+ * written (clear the buffer first), the two integers stay integers, and
+ * the doubles at 12 and 20 are not 8-byte aligned (copy them out with
+ * memcpy). Groups of eight are by stage, in the order of ZTFSTATS_STAGE_.
+ *     0 frame number (int32)          4 number of frames (int32)
+ *     8 (4 bytes not written)        12 frame start (double, seconds)
+ *    20 frame end, the pre-swap time (double, seconds)
+ *    28 stage times (8 floats)       60 (64 bytes not written)
+ *   124 stage misses (8 floats)
+ *   156 the history region (_ztFStatsHistory, 2920 bytes, as stored)
+ *  3076 visible node counts          3180 the evaluating process by node type
+ *  3284 nodes evaluated in APP       3388 (104 bytes not written)
+ *  3492 nodes evaluated in CULL      3596 evaluated record 4
+ *  3700 evaluated record 5           3804 (104 bytes not written)
+ *  3908 cull-traversed node counts   (node counts: 26 floats, ZTFSTATS_NODE_)
+ *  4012 node cull results: tested, accepted, rejected, partly inside
+ *  4028 geometry-set cull results: tested, accepted, rejected, partly
+ *       inside, sorted               4048 (16 bytes not written)
+ *  4064 the block's ztStats answer to ZTSTATS_ALL (3192 bytes) */
 #define ZTFSTATS_QUERY_ALL       1
 #define ZTFSTATS_QUERY_ALL_BYTES 7256
+
+/* Tokens from 1000000 up, with the bytes each answers. */
+#define ZTFSTATS_QUERY_FRAME       1001000 /* 4: the block's frame number */
+#define ZTFSTATS_QUERY_NUM_FRAMES  1001020 /* 4: frames summed or averaged in the block */
+/* 3064: frame start, frame end (doubles), stage times, 64 bytes not
+ * written, stage misses, the history region. */
+#define ZTFSTATS_QUERY_TIMES       1002000
+#define ZTFSTATS_QUERY_FRAME_START 1002010 /* 8: double, seconds of ztGetTime */
+#define ZTFSTATS_QUERY_FRAME_END   1002020 /* 8: double, the pre-swap time */
+/* Groups of eight floats by stage; one stage's value is the group's token
+ * plus a stage suffix (4 bytes). The frame counts and stamps have no
+ * dbase value. */
+#define ZTFSTATS_QUERY_STAGE_FRAMES 1002100 /* 32: frames that ran each stage */
+#define ZTFSTATS_QUERY_STAGE_STAMPS 1003000 /* 32: the frame each stage last reported */
+#define ZTFSTATS_QUERY_STAGE_TIMES  1003100 /* 32: seconds */
+#define ZTFSTATS_QUERY_STAGE_MISSES 1003200 /* 32 */
+#define ZTFSTATS_SUFFIX_TOTAL  10
+#define ZTFSTATS_SUFFIX_APP    20
+#define ZTFSTATS_SUFFIX_CULL   30
+#define ZTFSTATS_SUFFIX_DRAW   40
+#define ZTFSTATS_SUFFIX_ISECT  50
+#define ZTFSTATS_SUFFIX_DBASE  60
+#define ZTFSTATS_SUFFIX_LPOINT 70
+/* The object's history, whatever block is selected. A ring answers room
+ * for ZTFSTATS_HIST_ROOM entries: the N in use newest first, as stored
+ * (ztFStatsAppHist and the like), then zeros. A latest entry is the one
+ * before the ring's current entry. */
+#define ZTFSTATS_QUERY_HISTORY        1003400 /* 2920: _ztFStatsHistory as stored */
+#define ZTFSTATS_QUERY_HIST_FRAME     1003410 /* 4: the last synchronised frame */
+#define ZTFSTATS_QUERY_HIST_ENTRIES   1003420 /* 4: N, the entries in use */
+#define ZTFSTATS_QUERY_HIST_APP       1003440 /* 560 */
+#define ZTFSTATS_QUERY_HIST_CULL      1003450 /* 560 */
+#define ZTFSTATS_QUERY_HIST_DRAW      1003460 /* 800 */
+#define ZTFSTATS_QUERY_HIST_ISECT     1003470 /* 240 */
+#define ZTFSTATS_QUERY_HIST_DBASE     1003480 /* 240 */
+#define ZTFSTATS_QUERY_HIST_LPOINT    1003490 /* 240 */
+/* 292: the last synchronised frame (a float), then the latest APP, CULL,
+ * DRAW and ISECT entries at 4, 60, 116 and 196, the LPOINT one at 244
+ * (the 24 bytes at 220 and at 268 are not written). */
+#define ZTFSTATS_QUERY_LATEST         1003500
+#define ZTFSTATS_QUERY_LATEST_FRAME   1003510 /* 4: as ZTFSTATS_QUERY_HIST_FRAME */
+#define ZTFSTATS_QUERY_LATEST_APP     1003520 /* 56 */
+#define ZTFSTATS_QUERY_LATEST_CULL    1003530 /* 56 */
+#define ZTFSTATS_QUERY_LATEST_DRAW    1003540 /* 80 */
+#define ZTFSTATS_QUERY_LATEST_ISECT   1003550 /* 24 */
+#define ZTFSTATS_QUERY_LATEST_DBASE   1003560 /* 24 */
+#define ZTFSTATS_QUERY_LATEST_LPOINT  1003570 /* 24 */
+/* Node counts: records of 26 floats (104 bytes) indexed by ZTFSTATS_NODE_.
+ * One count is the record's token plus the index's suffix: index 0 +10,
+ * 1 +11, 2 to 11 +20 to +110 by tens, 12 +115, 13 to 22 +120 to +210 by
+ * tens, 24 +220, 25 +230 (23 has none); ZTFSTATS_QUERY_EVAL_5 has no
+ * 18-21. ZTFSTATS_QUERY_EVAL_PROCESS: 0 +5, 1 +10, 2 on as the node
+ * suffixes without 18-21; ZTFSTATS_QUERY_EVAL_2: 0 +10, 1 +20, 2 to 22
+ * +40 to +240 by tens, 24 +250, 25 +260; ZTFSTATS_QUERY_CULL_TRAVERSED:
+ * as the node suffixes to 17, then 18-22 +162 to +170 by twos, 24 +180,
+ * 25 +190. */
+/* 832: visible, the evaluating process, evaluated 1 (APP), 104 bytes not
+ * written, evaluated 3 (CULL), 4 and 5, 104 bytes not written. */
+#define ZTFSTATS_QUERY_NODE_RECORDS   1006000
+#define ZTFSTATS_QUERY_VISIBLE        1007100 /* 104: nodes visible */
+/* 728: the evaluating process, then evaluated records 1 to 6. */
+#define ZTFSTATS_QUERY_EVAL_RECORDS   1008000
+#define ZTFSTATS_QUERY_EVAL_PROCESS   1008100 /* 104: the process evaluating each type */
+#define ZTFSTATS_QUERY_EVAL_APP       1008400 /* 104: evaluated record 1, APP */
+#define ZTFSTATS_QUERY_EVAL_CULL      1008700 /* 104: evaluated record 3, CULL */
+#define ZTFSTATS_QUERY_EVAL_4         1009000 /* 104 */
+#define ZTFSTATS_QUERY_EVAL_5         1010000 /* 104 */
+#define ZTFSTATS_QUERY_EVAL_6         1011000 /* 104 */
+#define ZTFSTATS_QUERY_EVAL_2         1011300 /* 104 */
+/* Cull results. 156: the cull-traversed counts, the node results (tested,
+ * accepted, rejected, partly inside), the geometry-set results (the same
+ * and sorted), 16 bytes not written. The two result groups answer 16
+ * bytes; one value is the group's token plus 10, 20, 30 or 40 (for the
+ * geometry sets +10 is the total, not the tested). */
+#define ZTFSTATS_QUERY_CULL           1012000
+#define ZTFSTATS_QUERY_CULL_TRAVERSED 1012100 /* 104 */
+#define ZTFSTATS_QUERY_CULL_NODES     1012400 /* 16 */
+#define ZTFSTATS_QUERY_CULL_GSETS     1012500 /* 16 */
 
 /* The history: rings of ZTFSTATS_HIST_ROOM entries, of which the first
  * numHistFrames are used. */

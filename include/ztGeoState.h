@@ -59,6 +59,9 @@ typedef struct ztGeoState ztGeoState;
 #define ZTSTATE_ENWIREFRAME     0x10000ULL    /* enable */
 #define ZTSTATE_LIGHTMODEL      0x20000ULL    /* attribute: ztLightModel */
 #define ZTSTATE_ALPHAREF        0x40000ULL    /* the alpha reference alone (overrides, shadows) */
+/* ZTSTATE_LIGHTS: the whole set of lights for what the state draws; the
+ * lights on that it does not hold (light sources included) are off
+ * meanwhile (ztLightSource.h). */
 #define ZTSTATE_LIGHTS          0x80000ULL    /* attribute: array of 8 ztLight* */
 #define ZTSTATE_ENHIGHLIGHTING  0x100000ULL   /* enable */
 #define ZTSTATE_HIGHLIGHT       0x200000ULL   /* attribute: ztHighlight */

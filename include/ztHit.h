@@ -35,6 +35,15 @@
 #define ZTQHIT_STATUS    1  /* 4: status flags */
 #define ZTQHIT_SEGINDEX  2  /* 4: segment index */
 #define ZTQHIT_SEGMENT   3  /* 28: position, direction, length */
+/* The point and the normal of a hit in the scene graph are in the
+ * coordinates of the geometry hit, not the world's (a tower placed at
+ * (100, 200, 5) under a transform answers a point of its own model); the
+ * matrix (ZTQHIT_MATRIX: the transforms above the geometry, with
+ * ZTHITF_MATRIX; the identity without) carries them out:
+ *     ztQueryHit(hit, ZTQHIT_POINT, &p); ztQueryHit(hit, ZTQHIT_MATRIX, &m);
+ *     ztXformPt3(&world, &p, &m);
+ * (a normal likewise with ztXformVec3 where the matrix only turns and
+ * moves). */
 #define ZTQHIT_POINT     4  /* 12: point, or zeros */
 #define ZTQHIT_NORMAL    5  /* 12: normal, or zeros */
 #define ZTQHIT_TRIVERTS  6  /* 36: the triangle's vertices, or zeros */

@@ -1,8 +1,13 @@
 /* Levels of detail: a group that shows one child at a time, chosen by the
  * distance from a channel's eye to the LOD's centre. Child i is shown
  * while the scaled distance lies between range i and range i + 1, so n
- * children use n + 1 ascending ranges. The channel scales every distance
- * (range scale, field of view, stress) and may bias it with LOD states;
+ * children use n + 1 ascending ranges. The ranges are those of a
+ * reference channel 1024 pixels wide with a 45-degree field of view
+ * (1236.08 pixels per unit at unit distance): the channel scales every
+ * distance by its field-of-view factor (weighted by its
+ * ZTCHANLOD_FOV_WEIGHT, 1 by default; ztChannel.h), so that a 3,000 m
+ * range switches at about 937 m in a 320 x 240 channel of 45 degrees, and
+ * by its range scale and stress, and may bias it with LOD states;
  * with a fade range, a zone around each boundary cross-fades the
  * outgoing and the incoming child.
  *

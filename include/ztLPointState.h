@@ -7,6 +7,16 @@
  * two textures of the texture-based variant: a shape texture of the
  * directional lobe and a range texture of the distance fade and the fog.
  *
+ * Fog: the pre-pass dims each point by the fog in force, read at the
+ * point's distance times ZTLPS_FOG_DISTANCE_SCALE (the points punch
+ * through fog). Leave the fog to the scene (or a state above the set) and
+ * turn OpenGL's fog off in the light-point set's own geometry state
+ * (ZTSTATE_ENFOG 0, as the states of ztLightPoint nodes and of loaded
+ * OpenFlight light points do): the pre-pass still reads the fog enabled
+ * above, and the points are dimmed once. A set whose own state enables
+ * fog, or leaves the fog enabled above it on, is dimmed twice, by that
+ * model and by OpenGL's fog at the full distance, so far lights vanish.
+ *
  * Compiles as C and as C++ (in C a ztLPointState is an opaque struct). */
 #ifndef ZT_LPOINTSTATE_H
 #define ZT_LPOINTSTATE_H

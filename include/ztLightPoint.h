@@ -3,7 +3,9 @@
  * geometry set, its geometry state and a ztLPointState, which computes
  * each point's size, transparency, fog and directional intensity when it
  * is drawn; the node itself keeps only a rotation that gives the points'
- * common facing.
+ * common facing. Its geometry state turns OpenGL's fog off: the points
+ * are dimmed by the fog enabled above the node (the scene's, say) through
+ * their light-point state alone (ztLPointState.h).
  *
  * Compiles as C and as C++ (in C a ztLightPoint is an opaque struct). */
 #ifndef ZT_LIGHTPOINT_H

@@ -11,6 +11,13 @@
  * channel). Flattening moves the position and spot direction into the
  * light itself, transformed as OpenGL transforms them (by the matrix).
  *
+ * A geometry state's light array (ZTSTATE_LIGHTS) is the whole set of
+ * lights for what that state draws: every light on that is not in it is
+ * turned off meanwhile. A light array in a scene's geometry state
+ * therefore turns the light sources off for the whole scene; one on a
+ * geometry set's own state lights that set alone, the light sources
+ * coming back on after it.
+ *
  * Compiles as C and as C++ (in C a ztLightSource is an opaque struct). */
 #ifndef ZT_LIGHTSOURCE_H
 #define ZT_LIGHTSOURCE_H

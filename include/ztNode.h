@@ -417,6 +417,21 @@ extern ZTDLLEXPORT int ztGetNodeBSphere(ztNode *node, ztSphere *sphere);
 extern ZTDLLEXPORT ztNode *ztClone(ztNode *node, int mode);
 extern ZTDLLEXPORT ztNode *ztBufferClone(ztNode *node, int mode, ztBuffer *buffer);
 extern ZTDLLEXPORT int ztFlatten(ztNode *node, int mode);
+/* segs intersected with node's subgraph (ztNode::zt_isect without a
+ * channel). hits is an array of one hit list per segment, room for
+ * ZT_MAX_SEGS lists (or up to the highest active segment): hits[i] is set
+ * for every segment i up to the highest active one (NULL for an inactive
+ * one), and hits[i][0] is an active segment's record, whose status
+ * (ZTQHIT_STATUS) is 0 when it hit nothing:
+ *     ztHit **hits[ZT_MAX_SEGS];
+ *     int n = ztNodeIsectSegs(node, &segs, hits);
+ * not a single list as ztChanPick answers (a caller that passes the
+ * address of one ztHit ** has it written past for every segment after
+ * the first). The mode must hold ZTSS_TRIS (or ZTSS_BOX, or
+ * ZTSS_BOUND_HITS) for anything to be hit. A hit's point is in the
+ * coordinates of the geometry hit; its matrix (ZTQHIT_MATRIX) carries it
+ * to the segments' coordinates. The answer is the number of segments
+ * hit. */
 extern ZTDLLEXPORT int ztNodeIsectSegs(ztNode *node, ztSegSet *segs, ztHit ***hits);
 
 ZT_EXTERN_C_END

@@ -117,6 +117,11 @@ public:
     void nb_setAreaScale(float s);
     void nb_setScale(float x, float y);
     void nb_setFullRect();
+    /* The pixel-scale limits: stored as 1.0 on this platform, whatever
+     * is given (no size granularity; ztVideoChannel::setMinScale). A
+     * minimum set, before ztFeature(ZTFTR_VIDEO_RESIZE, 1) or after,
+     * keeps every later scale at 1.0: automatic dynamic resolution then
+     * never shrinks the output area. Leave the minimum at its 0.25. */
     void nb_setMinScale(float x, float y);
     void nb_setMaxScale(float x, float y);
     /* Reads that first bring stale channel information up to date. */
@@ -239,6 +244,9 @@ extern ZTDLLEXPORT void ztPVChanOutputSize(ztPipeVideoChannel *pvc, int w, int h
 extern ZTDLLEXPORT void ztGetPVChanOutputSize(ztPipeVideoChannel *pvc, int *w, int *h);
 extern ZTDLLEXPORT void ztPVChanAreaScale(ztPipeVideoChannel *pvc, float s);
 extern ZTDLLEXPORT float ztGetPVChanAreaScale(ztPipeVideoChannel *pvc);
+/* Store 1.0 here whatever they are given, and a minimum of 1.0 keeps
+ * every later scale, dynamic resolution's included, at 1.0
+ * (ztPipeVideoChannel::nb_setMinScale). */
 extern ZTDLLEXPORT void ztPVChanMinScale(ztPipeVideoChannel *pvc, float x, float y);
 extern ZTDLLEXPORT void ztGetPVChanMinScale(ztPipeVideoChannel *pvc, float *x, float *y);
 extern ZTDLLEXPORT void ztPVChanMaxScale(ztPipeVideoChannel *pvc, float x, float y);

@@ -148,6 +148,11 @@ typedef struct ztStats ztStats;
 #define ZTSM_WORD20         20
 #define ZTSM_TEXENVS        21
 #define ZTSM_BLEND_TEXENVS  22
+/* Texture downloads at a bind: counted for a texture that is not loaded
+ * from its image or that the driver reports not resident. Mesa reports
+ * every texture resident, so here these (and the overlay's "Texture
+ * downloads" line) stay 0; the texture-load class (ZTSTATS_TEXLOAD)
+ * counts every load. */
 #define ZTSM_TEXLOADS       23
 #define ZTSM_TEXBYTES       24
 #define ZTSM_MATERIALS      25

@@ -86,7 +86,15 @@ public:
     /* ---- the output area (only with video resize) ---- */
     void setOutputOrigin(int x, int y);
     void setOutputSize(int w, int h);
+    /* Each axis within the limits (0.25 to 1.0 on a new channel). */
     void setScale(float sx, float sy);
+    /* The limits of the pixel scale. A limit above 1, or on an axis
+     * without a size granularity, is stored as 1.0, and no screen here
+     * has one: these store 1.0 whatever they are given (a value of 0 or
+     * less warns). A minimum of 1.0 keeps every later scale at 1.0, from
+     * setScale, setAreaScale and dynamic video resolution alike, for the
+     * life of the channel: a program that wants the output area to shrink
+     * leaves the minimum at its 0.25. */
     void setMinScale(float sx, float sy);
     void setMaxScale(float sx, float sy);
     void setAreaScale(float a);
@@ -179,6 +187,8 @@ extern ZTDLLEXPORT void ztVChanAreaScale(ztVideoChannel *vc, float a);
 extern ZTDLLEXPORT float ztGetVChanAreaScale(ztVideoChannel *vc);
 extern ZTDLLEXPORT void ztVChanScale(ztVideoChannel *vc, float x, float y);
 extern ZTDLLEXPORT void ztGetVChanScale(ztVideoChannel *vc, float *x, float *y);
+/* Stores 1.0 here (no size granularity), after which every scale stays
+ * 1.0: see ztVideoChannel::setMinScale. */
 extern ZTDLLEXPORT void ztVChanMinScale(ztVideoChannel *vc, float x, float y);
 extern ZTDLLEXPORT void ztGetVChanMinScale(ztVideoChannel *vc, float *x, float *y);
 extern ZTDLLEXPORT void ztVChanMaxScale(ztVideoChannel *vc, float x, float y);

@@ -43,14 +43,30 @@ extern ZTDLLEXPORT int ztdGetConverterMode_post(int mode);
 extern ZTDLLEXPORT void ztdConverterAttr_post(int which, void *name);
 extern ZTDLLEXPORT void *ztdGetConverterAttr_post(int which);
 
-/* Elevation grids as terrain nodes (ztASD), placed relative to the
- * grid's origin: USGS DEM text files (geographic or planar) and DTED
- * cells, geographic grids on the WGS84 ellipsoid. */
+/* Elevation grids as terrain nodes (ztASD): USGS DEM text files
+ * (geographic or planar) and DTED cells. A geographic grid (a DTED cell,
+ * a geographic DEM) is converted to earth-centred Cartesian metres on the
+ * WGS84 ellipsoid, each post at its height, and placed relative to its
+ * first post's point on the ellipsoid (that post's latitude and
+ * longitude at height 0), not the post itself: the node's origin lies on the
+ * ellipsoid below the first post (800 m below a first post 800 m high),
+ * and its axes are the earth-centred ones (only moved). A planar DEM is
+ * placed relative to its first post's x and y at height 0. The node
+ * records no origin (ztGetASDOrigin answers NULL). To put a cell where it
+ * lies on the globe, place it under a double-precision transform by that
+ * point (a ztDoubleDCS, say, and a view in double precision):
+ *     double o[3];
+ *     WGS84_to_Cartesian(firstLat, firstLon, 0.0, o);   (radians)
+ * the first post being the grid's south-west corner (a DTED cell's
+ * origin). */
 extern ZTDLLEXPORT ztNode *ztdLoadFile_dem(const char *fileName);
 extern ZTDLLEXPORT ztNode *ztdLoadFile_dted(const char *fileName);
 /* Latitude, longitude (radians) and height (metres) on the WGS84
- * ellipsoid to earth-centred Cartesian metres, out[3]; exported by the
- * dem and dted plug-ins. */
+ * ellipsoid to earth-centred Cartesian metres, out[3]. Exported by the dem
+ * and dted plug-ins only, which neither the pkg-config files nor the CMake
+ * package link: a program that calls it links one of them itself,
+ * `-lztdem` (or `-lztdted`) beside `$(pkg-config --libs zentro-ztdu)`,
+ * or in CMake ${Zentro_LIBRARY_DIR}/libztdem.so beside Zentro::ztdu. */
 extern ZTDLLEXPORT void WGS84_to_Cartesian(double latitude, double longitude, double height,
                                            double *out);
 

@@ -193,18 +193,21 @@ extern ZTDLLEXPORT ztNode *ztdBuild(void);
 
 /* ---- terrain ---- */
 /* A terrain node over an nx x ny grid of points (both at least 2; point
- * (i, j) at index j * nx + i, the caller keeps the array), of the levels
- * asked for up to the first whose one block covers the grid's longer
- * side. The base faces are square blocks of 2^(k-1) cells, two faces
- * each, refined k - 1 times by halving; the grid is padded to a whole
- * number of blocks with posts that repeat its last row and column. Faces
+ * (i, j) at index j * nx + i). The points are copied into the node: the
+ * caller owns the array and may free or reuse it after the call. It has
+ * k levels: those asked for (1 to ZTASD_MAX_LODS), up to the first whose
+ * one block covers the grid's shorter side. The base faces are square
+ * blocks of 2^(k-1) cells, two faces each, refined k - 1 times by
+ * halving; the grid is padded to a whole number of blocks with posts
+ * that repeat its last row and column. Faces
  * that stay in the padding at every morph weight are neither drawn nor
  * queried, so the finest faces drawn are the grid's cells (and, along its
  * last row and column, faces without area). Vertices 0 to nx * ny - 1 are
  * the grid's points; the padding's follow. Refinement vertices morph
- * towards the middle of the edge they split; normals are per vertex. The
- * other arguments are 0. NULL after a Warning for a grid that cannot be
- * built. */
+ * towards the middle of the edge they split; normals are per vertex.
+ * mode is not read (the dem and dted plug-ins pass 0), nor are the five
+ * reserved arguments: pass 0. NULL after a Warning for a grid that cannot
+ * be built. */
 extern ZTDLLEXPORT ztASD *ztdBuildASD(int nx, int ny, const ztVec3 *points, int mode, int levels,
                                      int reserved0, int reserved1, int reserved2, int reserved3,
                                      int reserved4);

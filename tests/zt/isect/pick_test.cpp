@@ -4,7 +4,8 @@
 // 1 under the matrices the channel's draw left in GL, the nearest hit lies
 // at the depth read back under the point, and selection with
 // gluPickMatrix names the same quad. Also all-hits picks past the pool's
-// first ten elements, and a channel without a scene.
+// first ten elements, a channel without a scene, the mode bits without
+// which nothing is hit, and hit points in the geometry's coordinates.
 #include "frametest.h"
 #include "isecttest.h"
 
@@ -227,4 +228,67 @@ TEST(Pick, AllHitsSortedPastTheFirstTenElements)
     ztNodePickSetup((ztNode *)scene);
     EXPECT_EQ(ztChanPick(chan, ZTSS_TRIS, 0.5f, 0.5f, 0, &hits), 1);
     EXPECT_EQ(ztGetNodeTravMask(squares[0], ZTTRAV_ISECT), 0x80000001u);
+}
+
+// The mode names what the line meets: without ZTSS_TRIS, ZTSS_BOX or
+// ZTSS_BOUND_HITS nothing is hit, whatever else it holds. A hit's point
+// is in the coordinates of the geometry hit; its matrix carries it to the
+// world.
+TEST(Pick, ModeNamesWhatIsMetAndPointsAreTheGeometrys)
+{
+    walktest::configure();
+    // A square of side 2 at height 2 of its own coordinates, placed at
+    // (100, 200, 5): in the world at height 7.
+    ztScene *scene = walktest::kept(new ztScene);
+    ztDCS *place = new ztDCS;
+    place->nb_setTrans(100, 200, 5);
+    place->nb_addChild(isecttest::square(-1, 1, 2));
+    scene->nb_addChild(place);
+    ztChannel *chan = ztNewChan(ztGetPipe(0));
+    ztChanScene(chan, scene);
+    ztChanNearFar(chan, 1, 100);
+    ztMakePerspChan(chan, -0.5f, 0.5f, -0.5f, 0.5f);
+    const ztVec3 eye(100.25f, 200.5f, 50), down(0, -90, 0);
+    ztChanView(chan, &eye, &down);
+
+    // The point under the line of sight, in the square's coordinates: on
+    // the square, or on its geode's bounding sphere (centre (0, 0, 2),
+    // radius the square's half diagonal).
+    const float onSphere = 2.0f + sqrtf(2.0f - 0.25f * 0.25f - 0.5f * 0.5f);
+    struct Case {
+        const char *name;
+        int mode, hits;
+        float z;
+    };
+    const Case cases[] = {
+        {"mode 0", 0, 0, 0},
+        {"every hit, nothing named", ZTCHAN_PICK_ALL, 0, 0},
+        {"normals alone", ZTSS_NORMALS | ZTSS_PATHS, 0, 0},
+        {"triangles", ZTSS_TRIS, 1, 2},
+        {"every triangle", ZTCHAN_PICK_ALL | ZTSS_TRIS, 1, 2},
+        {"boxes", ZTSS_BOX, 1, 2},
+        {"bounding spheres", ZTSS_BOUND_HITS, 1, onSphere},
+    };
+    for (const Case &c : cases) {
+        ztHit **hits = reinterpret_cast<ztHit **>(&hits);
+        ASSERT_EQ(ztChanPick(chan, c.mode, 0.5f, 0.5f, 0, &hits), c.hits) << c.name;
+        if (c.hits == 0) {
+            EXPECT_EQ(hits, nullptr) << c.name;
+            continue;
+        }
+        ztVec3 p, world;
+        ztMatrix m;
+        unsigned int status = 0;
+        ASSERT_EQ(ztQueryHit(hits[0], ZTQHIT_STATUS, &status), 4) << c.name;
+        ASSERT_EQ(ztQueryHit(hits[0], ZTQHIT_POINT, &p), 12) << c.name;
+        ASSERT_EQ(ztQueryHit(hits[0], ZTQHIT_MATRIX, &m), 64) << c.name;
+        EXPECT_TRUE(status & ZTHITF_MATRIX) << c.name;
+        EXPECT_NEAR(p[0], 0.25f, 1e-4) << c.name;
+        EXPECT_NEAR(p[1], 0.5f, 1e-4) << c.name;
+        EXPECT_NEAR(p[2], c.z, 1e-4) << c.name;
+        ztXformPt3(&world, &p, &m);
+        EXPECT_NEAR(world[0], 100.25f, 1e-4) << c.name;
+        EXPECT_NEAR(world[1], 200.5f, 1e-4) << c.name;
+        EXPECT_NEAR(world[2], 5 + c.z, 1e-4) << c.name;
+    }
 }
