@@ -455,7 +455,9 @@ public:
     void setClipRings(float *radii);
     void setNumClipRings(int n);
     /* The node's ring-box array (its ring count plus one boxes): an
-     * evaluation uses no more rings than it holds. The terrain frees it. */
+     * evaluation uses no more rings than it holds. The array stays the
+     * caller's, who frees it once the terrain no longer uses it; the
+     * terrain frees only the array it made for itself. */
     void setRingBoxes(ztBox *boxes);
     float *getClipRings() const { return clipRings; }
     int getNumClipRings() const { return numClipRings; }

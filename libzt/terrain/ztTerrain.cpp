@@ -153,9 +153,11 @@ ztTerrain::~ztTerrain()
     for (void *p : {(void *)defaultColor, (void *)defaultNormal, (void *)oneIndex,
                     (void *)overallBase[0], (void *)overallBase[1], (void *)overallBase[2]})
         ztMemory::unrefDelete(p);
-    for (void *p : {(void *)faceBoxes, (void *)ringBoxes})
-        if (ztMemory::getMemory(p) != NULL)
-            ztMemory::free(p);
+    if (ztMemory::getMemory(faceBoxes) != NULL)
+        ztMemory::free(faceBoxes);
+    // Ring boxes a node handed over stay the node's: it frees them.
+    if (ringsOwned && ztMemory::getMemory(ringBoxes) != NULL)
+        ztMemory::free(ringBoxes);
     ztNotify(ZT_NFY_INTERNAL_DEBUG, ZT_NFY_PRINTONLY, "exit ztTerrain delete");
 }
 
