@@ -474,8 +474,16 @@ public:
     ztBox *getFaceBBoxes();
     void getFaceBBox(ztBox *box, int id);
     void setFaceBBox(const ztBox *box, int id);
+    /* The whole box: a box given is kept as it is (through configuration
+     * and paging); NULL computes it from the base faces' boxes, and a
+     * computed box follows the base faces a tile read brings in. */
     void setBBox(const ztBox *box);
     void getBBox(ztBox *box);
+    /* Whether the whole box is one given to setBBox. */
+    int isBBoxGiven() const { return bboxGiven; }
+    /* Counts the changes of the whole box (each setBBox, given or
+     * computed), so that a bound made from it can follow. */
+    unsigned int getBBoxSerial() const { return bboxSerial; }
     /* Moves the terrain by m: positions, deltas, face boxes and per-vertex
      * normals (by the inverse transpose). */
     void flatten(const ztMatrix &m);
@@ -879,6 +887,8 @@ private:
     int numFaceBoxes;
     ztBox bbox;
     int bboxSet;
+    int bboxGiven;           /* the box is the application's */
+    unsigned int bboxSerial; /* changes of the box */
 
     /* paging */
     short (*pageSize)[2];
