@@ -197,10 +197,14 @@ public:
     ztBox *zt_getRingBoxes() const { return tlist ? tlist->ringBoxes : NULL; }
 
     /* The terrain's box (NULL: computed from the data) fixed as the
-     * node's static bound. */
+     * node's static bound. A box given here is kept through nb_config. */
     void nb_setBBox(const ztBox *box);
-    /* After the data is installed: the static bound, then the terrain's
-     * preprocessing (or its paging when this node pages). */
+    /* After the data is installed: the terrain's preprocessing (or its
+     * paging when this node pages), then the static bound from the box
+     * given to nb_setBBox (before or after), else from the box computed
+     * from the base faces. A paged terrain's computed box follows its base
+     * faces once the first traversal has read them, and so does the
+     * bound. */
     void nb_config();
 
     /* The children of the internal group the channel's cull draws (or
@@ -335,6 +339,7 @@ private:
     ztASDTerrainInfo *info[2];
     float nearScale, farScale, fovEnlarge;
     int traversed;
+    unsigned int boundSerial; /* the terrain box's serial the static bound was made from */
     int paging, pageMaster;
     int builtSerial;
     std::vector<int> builtShape;              /* kinds and kind-3 values */

@@ -455,7 +455,9 @@ public:
     void setClipRings(float *radii);
     void setNumClipRings(int n);
     /* The node's ring-box array (its ring count plus one boxes): an
-     * evaluation uses no more rings than it holds. The terrain frees it. */
+     * evaluation uses no more rings than it holds. The array stays the
+     * caller's, who frees it once the terrain no longer uses it; the
+     * terrain frees only the array it made for itself. */
     void setRingBoxes(ztBox *boxes);
     float *getClipRings() const { return clipRings; }
     int getNumClipRings() const { return numClipRings; }
@@ -472,8 +474,16 @@ public:
     ztBox *getFaceBBoxes();
     void getFaceBBox(ztBox *box, int id);
     void setFaceBBox(const ztBox *box, int id);
+    /* The whole box: a box given is kept as it is (through configuration
+     * and paging); NULL computes it from the base faces' boxes, and a
+     * computed box follows the base faces a tile read brings in. */
     void setBBox(const ztBox *box);
     void getBBox(ztBox *box);
+    /* Whether the whole box is one given to setBBox. */
+    int isBBoxGiven() const { return bboxGiven; }
+    /* Counts the changes of the whole box (each setBBox, given or
+     * computed), so that a bound made from it can follow. */
+    unsigned int getBBoxSerial() const { return bboxSerial; }
     /* Moves the terrain by m: positions, deltas, face boxes and per-vertex
      * normals (by the inverse transpose). */
     void flatten(const ztMatrix &m);
@@ -690,7 +700,57 @@ public:
 
     /* ---- paging ----
      * The parameters point into the application's arrays, one entry per
-     * LOD: nothing is copied. */
+     * LOD: nothing is copied.
+     *
+     * Writing the tile files of a paged terrain. Per LOD i: the page size
+     * P (x, y) is the half-width of the window of tiles kept around the
+     * eye, T (x, y) the number of tiles, the tile size (x, y) and the
+     * origin (x and y are used) place the grid: the eye's tile is
+     * trunc((eye - origin) / tile size). F faces and V vertices per tile
+     * (setMaxTileMemSize, both at least 1).
+     *
+     * The layout: LOD i has C (x, y) = (min(T.x, 2 P.x), min(T.y, 2 P.y))
+     * cache cells; the cells are numbered over all LODs in order, then by
+     * column x, then row y, and cell c is block c: faces c F to c F + F - 1
+     * and vertices c V to c V + V - 1 of the terrain's arrays, which the
+     * configuration makes when none are installed. Tile (x, y) of
+     * LOD i is read into the block of its cell (x mod C.x, y mod C.y).
+     *
+     * A tile file is named by the prefix and "%02d%03d%03d.asd" of the
+     * LOD, x and y (prefix "terr", LOD 2, tile (7, 15): terr02007015.asd)
+     * and holds, in host byte order: int32 face count n (0 to F), int32
+     * vertex count m (0 to V), n faces (ztTerrainFace, 76 bytes), n face
+     * boxes (ztBox, 24 bytes: float min x, y, z, max x, y, z), m vertices
+     * (ztTerrainVert, 36 bytes), n tile keys (ztTerrainTileKey, 16 bytes);
+     * 8 + 116 n + 36 m bytes in all. They fill the first n faces and m
+     * vertices of the block; the block's other faces hold nothing.
+     *
+     * Every id in a tile is an index into the layout's arrays: a face's
+     * corners and refinement vertices name vertices, its children faces
+     * after itself (level + 1), cornerAttr and refAttr the per-vertex
+     * attribute records the application installs whole; a vertex's nbr
+     * names the faces that own it as a refinement vertex, or -1. A face's
+     * box holds its corners at both ends of their morph (v0 and v0 + vd)
+     * and the boxes of all its descendants. Its tile key names, for each
+     * refinement vertex, the tile whose block holds that vertex, then the
+     * tile whose block holds its children (all in one tile); the keys of
+     * absent vertices and children are not read. A face whose keys do not
+     * match what the blocks hold is drawn unrefined.
+     *
+     * The base faces (level 0, setNumBaseFaces, at most F) come first in
+     * block 0, the LOD 0 tile that maps to cell (0, 0); the vertices that
+     * are no face's refinement vertex (the base faces' corners) go in LOD
+     * 0's tiles. Faces of level k go in LOD k's tiles, a face's refinement
+     * vertices with its children.
+     *
+     * LOD 0 is read once, at the node's first traversal, with the tiles of
+     * x below C.x and y below C.y of each LOD below ZTPAGELODS (1 when
+     * unset), and never paged again: all of it must fit that first window
+     * (T at most 2 P on both axes). Each frame the finer LODs page the
+     * window of tiles eye tile - P to eye tile + P - 1 (unless ZTPAGELODS
+     * is set). A tile that cannot be read, is short, claims more than its
+     * block holds or breaks the rules above is refused with one warning
+     * and its block stays empty. */
     void setPageSize(short (*size)[2]) { pageSize = size; }
     short (*getPageSize() const)[2] { return pageSize; }
     void setTotalTiles(short (*tiles)[2]) { totalTiles = tiles; }
@@ -877,6 +937,8 @@ private:
     int numFaceBoxes;
     ztBox bbox;
     int bboxSet;
+    int bboxGiven;           /* the box is the application's */
+    unsigned int bboxSerial; /* changes of the box */
 
     /* paging */
     short (*pageSize)[2];

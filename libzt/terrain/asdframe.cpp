@@ -117,6 +117,10 @@ int ztASD::ASDtrav(ztTraverser *trav)
         if (paging && pageMaster)
             tlist->terrain->initPaging(1);
     }
+    // The static bound follows the terrain's box: a paged terrain computes
+    // its box once its base faces are read.
+    if ((flags & STATIC_BOUND) && tlist->terrain->getBBoxSerial() != boundSerial)
+        zt_setBound(false);
     zt::asdQueriesTraversed(tlist);
     if (ch->zt_getNumASDGroup() > 0)
         return ZTTRAV_NEXT;

@@ -516,6 +516,10 @@ int ztTerrain::readfile(TerrainTile *tile)
         memset(&tileKeys[f], 0xFF, sizeof tileKeys[f]);
     }
     validateTile(tile);
+    // The base faces are in: a box the application did not give is made
+    // of theirs.
+    if (!bboxGiven && faceBase < numBaseFaces)
+        setBBox(NULL);
     return 1;
 }
 

@@ -32,6 +32,34 @@ std::unique_lock<std::mutex> exchange(ztASDTerrainList *tlist)
                                 : std::unique_lock<std::mutex>();
 }
 
+// The first of n vectors of `width` floats with a coordinate that is not
+// finite, or -1 (none, or no vectors).
+long long firstNotFinite(const float *v, long long n, int width)
+{
+    if (v == NULL)
+        return -1;
+    for (long long i = 0; i < n; i++)
+        for (int k = 0; k < width; k++)
+            if (!std::isfinite(v[i * width + k]))
+                return i;
+    return -1;
+}
+
+// Warns that `what` given to `who` (number `index` of them, when not
+// negative) is not finite, and what comes of it.
+void warnNotFinite(const char *who, const char *what, long long index, const char *outcome)
+{
+    if (index >= 0)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztASD::%s() %s %lld is not finite: %s.", who, what,
+                 index, outcome);
+    else
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztASD::%s() %s is not finite: %s.", who, what,
+                 outcome);
+}
+
+// Whether a vector of 3 floats (NULL: none given) is finite.
+bool finite3(const float *v) { return firstNotFinite(v, 1, 3) < 0; }
+
 // Floats per element of a point array in the size check.
 int pointFloats(unsigned int mask)
 {
@@ -187,6 +215,15 @@ void addQueryGeoSet(ztASDQueryArray *a, ztTerrain *t, ztGeoSet *gset, const floa
                  "ztASD::addQueryGeoSet - Must have COORD3 attribute. Ignoring.\n");
         a->kind = ztASDQueryArray::REFUSED;
         return;
+    }
+    if (!refused) {
+        const long long bad = firstNotFinite(coords, n, 9);
+        if (bad >= 0 || !finite3(down)) {
+            warnNotFinite("addQueryGeoSet", bad >= 0 ? "triangle" : "the down direction", bad,
+                          "the set is refused");
+            a->kind = ztASDQueryArray::REFUSED;
+            return;
+        }
     }
     const float *tex = (mask & ZTASD_QUERY_TEXCOORDS)
                            ? setList(gset, ZTGS_TEXCOORD2, "texture coordinate", n * 3, 2,
@@ -568,6 +605,15 @@ int ztASD::nb_addQueryArray(float *points, float *downs, int n, unsigned int mas
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztASD::addQueryArray no points (%d)\n", n);
         return -1;
     }
+    // A point that is not finite lies nowhere on the terrain.
+    for (const float *vectors : {(const float *)points, (const float *)downs}) {
+        const long long bad = firstNotFinite(vectors, n, 3);
+        if (bad >= 0) {
+            warnNotFinite("addQueryArray", vectors == points ? "point" : "down direction", bad,
+                          "the array is refused");
+            return -1;
+        }
+    }
     const long long need =
         4LL * ((long long)pointFloats(mask) * n + ((mask & ZTASD_QUERY_HEADER_TIME) ? 2 : 0));
     if (results == NULL) {
@@ -605,6 +651,23 @@ int ztASD::nb_addQueryTriangles(float *v, float *tex, float *col, int n, float *
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztASD::addQueryTriangles no triangles (%d)\n", n);
         return -1;
     }
+    const long long bad = firstNotFinite(v, n, 9);
+    if (bad >= 0) {
+        warnNotFinite("addQueryTriangles", "triangle", bad, "the array is refused");
+        return -1;
+    }
+    const struct {
+        const float *vector;
+        const char *name;
+    } vectors[] = {{base, "the base point"},
+                   {down, "the down direction"},
+                   {projection, "the projection direction"},
+                   {heading, "the heading"}};
+    for (const auto &given : vectors)
+        if (!finite3(given.vector)) {
+            warnNotFinite("addQueryTriangles", given.name, -1, "the array is refused");
+            return -1;
+        }
     ztMatrix m;
     const bool placed = placement(t, base, down, projection, heading, mode, &m);
     // Kinds not given are not answered.
@@ -706,6 +769,13 @@ void ztASD::nb_setQueryArrayElement(int index, int element, float *point, float 
                  element);
         return;
     }
+    // The element keeps its point.
+    if (!finite3(point) || !finite3(down)) {
+        warnNotFinite("setQueryArrayElement",
+                      finite3(point) ? "the down direction of element" : "the point of element",
+                      element, "ignored");
+        return;
+    }
     ztASDQueries *q = tlist->queries;
     if (!q->traversed) {
         setElement(a, zt_getTerrain(), element, point, down, 2);
@@ -732,6 +802,14 @@ int ztASD::nb_containsQueryArray(float *points, float *downs, int n)
     ztTerrain *t = zt_getTerrain();
     if (t == NULL || points == NULL || n <= 0)
         return 0;
+    for (const float *vectors : {(const float *)points, (const float *)downs}) {
+        const long long bad = firstNotFinite(vectors, n, 3);
+        if (bad >= 0) {
+            warnNotFinite("containsQueryArray", vectors == points ? "point" : "down direction",
+                          bad, "0 is answered");
+            return 0;
+        }
+    }
     int none = 0, some = 0, all = 0;
     for (int i = 0; i < n; i++) {
         const int r = t->isContainsVertex(points + i * 3, downs ? downs + i * 3 : NULL);
@@ -759,11 +837,26 @@ void ztASD::zt_answerQueryArrays(ztPolytope *ptope, double time, int frame)
     zt::asdQueryArrays(tlist, ptope, time, frame);
 }
 
+namespace {
+
+// Whether a projection's point and down direction can be answered: a
+// point that is not finite lies nowhere (warned).
+bool projectable(const char *who, const float *point, const float *down)
+{
+    if (finite3(point) && finite3(down))
+        return true;
+    warnNotFinite(who, finite3(point) ? "the down direction" : "the point", -1, "no answer");
+    return false;
+}
+
+} // namespace
+
 int ztASD::nb_projectPointFinestPositionNormal(float *point, float *down, unsigned int mode,
                                                float *position, float *normal)
 {
     ztTerrain *t = zt_getTerrain();
-    return t && point && position && normal
+    return t && point && position && normal &&
+                   projectable("projectPointFinestPositionNormal", point, down)
                ? t->projectPointFinestPositionNormal(point, down, mode, position, normal)
                : 0;
 }
@@ -772,6 +865,7 @@ int ztASD::nb_projectPointFinestPosition(float *point, float *down, unsigned int
                                          float *position)
 {
     ztTerrain *t = zt_getTerrain();
-    return t && point && position ? t->projectPointFinestPosition(point, down, mode, position)
-                                  : 0;
+    return t && point && position && projectable("projectPointFinestPosition", point, down)
+               ? t->projectPointFinestPosition(point, down, mode, position)
+               : 0;
 }

@@ -92,6 +92,7 @@ void ztASD::zt_construct()
     farScale = 1.0f;
     fovEnlarge = 10.0f;
     traversed = 0;
+    boundSerial = 0;
     paging = pageMaster = 0;
     builtSerial = -1;
     lastAppFrame = -1;
@@ -117,6 +118,7 @@ void ztASD::zt_copy(const ztASD *src, int deep)
     }
     flags |= NEEDS_ASD;
     traversed = src->traversed;
+    boundSerial = src->boundSerial;
     calcClipTexParams = src->calcClipTexParams;
     if (deep) {
         ztGroup *group = new ztGroup();
@@ -507,7 +509,9 @@ void holdCorners(ztSphere &sphere, const ztBox &box)
 void ztASD::zt_setBound(bool report)
 {
     ztBox box;
-    zt_getTerrain()->getBBox(&box);
+    ztTerrain *t = zt_getTerrain();
+    t->getBBox(&box);
+    boundSerial = t->getBBoxSerial();
     ztSphere sphere;
     const ztBox *boxes[1] = {&box};
     sphere.around(boxes, 1);
@@ -543,9 +547,12 @@ void ztASD::nb_config()
         t->configPaging();
     else
         t->reconfig();
-    // The box of the configured data: reconfiguring computes the face
-    // boxes it is made of.
-    t->setBBox(NULL);
+    // A box the application gave stays; any other is the box of the
+    // configured data (reconfiguring computes the face boxes it is made
+    // of). A paged terrain's base faces come with its first tile reads,
+    // and its computed box and the bound with them.
+    if (!t->isBBoxGiven())
+        t->setBBox(NULL);
     zt_setBound(false);
     if (tlist->lock == NULL)
         tlist->lock = new std::mutex;

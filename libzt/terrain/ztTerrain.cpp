@@ -70,7 +70,7 @@ ztTerrain::ztTerrain()
       outRecord(NULL), outEntry(NULL), structChanged(0), treeAppend(0), treeRebuilt(0),
       curFaces(NULL), curCoords(NULL), curNormals(NULL), curColors(NULL), curTexCoords(NULL),
       curIndex{}, numIndex(0), numPlaced(0), curLengths(NULL), overallBase{}, faceBoxes(NULL),
-      numFaceBoxes(0), bboxSet(0),
+      numFaceBoxes(0), bboxSet(0), bboxGiven(0), bboxSerial(0),
       pageSize(NULL), totalTiles(NULL), tileSize(NULL), tileOrigin(NULL), pageFname(NULL),
       facesPerTile(0), vertsPerTile(0), cacheDim{}, lodCells{}, faceBaseTable(NULL),
       vertBaseTable(NULL), layoutFaces(0), layoutVerts(0), tileKeys(NULL), slots(NULL),
@@ -153,9 +153,11 @@ ztTerrain::~ztTerrain()
     for (void *p : {(void *)defaultColor, (void *)defaultNormal, (void *)oneIndex,
                     (void *)overallBase[0], (void *)overallBase[1], (void *)overallBase[2]})
         ztMemory::unrefDelete(p);
-    for (void *p : {(void *)faceBoxes, (void *)ringBoxes})
-        if (ztMemory::getMemory(p) != NULL)
-            ztMemory::free(p);
+    if (ztMemory::getMemory(faceBoxes) != NULL)
+        ztMemory::free(faceBoxes);
+    // Ring boxes a node handed over stay the node's: it frees them.
+    if (ringsOwned && ztMemory::getMemory(ringBoxes) != NULL)
+        ztMemory::free(ringBoxes);
     ztNotify(ZT_NFY_INTERNAL_DEBUG, ZT_NFY_PRINTONLY, "exit ztTerrain delete");
 }
 
@@ -563,6 +565,8 @@ void ztTerrain::setFaceBBox(const ztBox *box, int id)
 void ztTerrain::setBBox(const ztBox *box)
 {
     bboxSet = 1;
+    bboxGiven = box != NULL;
+    bboxSerial++;
     if (box != NULL) {
         bbox = *box;
         return;

@@ -10,6 +10,9 @@
 
 #include <ztdu.h>
 
+#include "runtime/deletion.h"
+#include "runtime/process.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +37,19 @@ std::vector<ztVec3> heightField(int nx, int ny, float dx = 1.0f, float dy = 1.0f
             p.emplace_back(x, y, 0.3f * std::sin(0.7f * x) * std::cos(0.5f * y) + 0.02f * x);
         }
     return p;
+}
+
+// A frame as the frame loop runs it, without drawing: new objects are
+// prepared, the database stage runs, and the pipe has drawn the frame
+// before the count moves on.
+void deletionFrame()
+{
+    ztPipe *pipe = ztGetPipe(0);
+    const int f = pipe->zt_getFrameCount();
+    _ztAppBuffer->zt_prepareNewUpdatables(0);
+    _ztDBaseDeletions();
+    zt::runtime.lastPipeFrame[0] = f;
+    pipe->zt_setFrameCount(f + 1);
 }
 
 int lodCount(ztASD *asd)
@@ -403,20 +419,30 @@ TEST(BuildASD, RefusesGridsItCannotBuild)
     }
 }
 
-// Clip rings: -1 one per LOD, a count as asked, 0 none.
+// Clip rings: -1 one per LOD, a count as asked, 0 none. A terrain with
+// rings deleted and built again, as an application that rebuilds its
+// terrain does, gives its memory back once: no refused free (the node's
+// ring boxes are the node's, not its terrain's).
 TEST(BuildASD, ClipRings)
 {
     loadertest::configure();
     const std::vector<ztVec3> p = heightField(17, 17);
     const struct {
         int n, rings;
-    } cases[] = {{-1, 5}, {3, 3}, {0, 0}};
+    } cases[] = {{-1, 5}, {3, 3}, {0, 0}, {-1, 5}};
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
     for (const auto &c : cases) {
         ztASD *asd = ztdBuildASD(17, 17, p.data(), 0, 10, 0, 0, 0, 0, 0);
         ASSERT_NE(asd, nullptr);
         ztdASDClipring(asd, c.n);
         EXPECT_EQ(ztGetASDNumClipRings(asd), c.rings) << c.n;
+        const int id = asd->zt_getztId();
         ztDelete(asd);
+        // The database stage destroys it in the third frame.
+        for (int f = 0; f < 3; f++)
+            deletionFrame();
+        EXPECT_EQ(_ztIdLookup(_ztAppBuffer, id), nullptr) << c.n << ": the node is destroyed";
     }
     ztdASDClipring(NULL, -1);
+    EXPECT_EQ(cap.lines(), std::vector<std::string>());
 }

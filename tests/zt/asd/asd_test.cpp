@@ -2,7 +2,7 @@
 // when they are evaluated, the evaluation frustum and LOD scale, what two
 // channels side by side draw, and channels the tables were never sized
 // for.
-#include "../terrain/grid.h"
+#include "../terrain/forest.h"
 
 #include "support/gltest.h"
 #include "support/notifycapture.h"
@@ -20,6 +20,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -561,4 +562,134 @@ TEST(ASDDraw, TwoChannelsSideBySideShowTheirOwnRefinement)
                                                     << " triangles, node " << seen[i].size();
     }
     EXPECT_FALSE(seen[0] == seen[1]) << "two eyes, two refinements";
+}
+
+namespace {
+
+// How an application sets up a paged terrain: its paging settings, then
+// its box before the configuration, after it, or none; or the same forest
+// given whole.
+enum class Order { Whole, BoxBeforeConfig, BoxAfterConfig, NoBox };
+
+ztASD *terrainNode(terraintest::PagedForest &pf, Order order, const ztBox &box)
+{
+    terraintest::Forest &fr = pf.paged.forest;
+    if (order == Order::Whole)
+        return nodeOf(fr);
+    zttest::NotifyCapture quiet(ZT_NFY_FATAL); // the box's reports
+    ztASD *asd = ztNewASD();
+    const size_t bytes = fr.records.size() * sizeof(float);
+    void *records = ztMalloc((unsigned int)bytes, NULL);
+    memcpy(records, fr.records.data(), bytes);
+    ztASDAttr(asd, ZTASD_ATTR_PER_VERTEX, fr.kinds, (int)(fr.records.size() / fr.stride),
+              records);
+    ztASDAttr(asd, ZTASD_ATTR_LOD_RANGES, 0, (int)fr.lods.size(), fr.lods.data());
+    ztASDNumBaseFaces(asd, fr.baseFaces);
+    ztASDEvalMethod(asd, ZTASD_EVAL_DIST);
+    ztASDMorphAttrs(asd, fr.kinds);
+    terraintest::Paged &pg = pf.paged;
+    ztASDPageSize(asd, (short(*)[2])pg.pageSize.data());
+    ztASDTotalTiles(asd, (short(*)[2])pg.totalTiles.data());
+    ztASDTileSize(asd, (float(*)[2])pg.tileSize.data());
+    ztASDOrigin(asd, pg.origin.data());
+    ztASDPageFname(asd, (char *)pf.prefix.c_str());
+    ztASDMaxTileMemSize(asd, pg.facesPerTile, pg.vertsPerTile);
+    ztASDInitPaging(asd);
+    if (order == Order::BoxBeforeConfig)
+        ztASDBBox(asd, &box);
+    testing::internal::CaptureStdout(); // the layout's lines
+    ztASDConfig(asd);
+    fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    if (order == Order::BoxAfterConfig)
+        ztASDBBox(asd, &box);
+    return asd;
+}
+
+} // namespace
+
+// A paged terrain (tiles written with Python's struct, the finer levels
+// paged around the eye) set up in each order an application may take
+// draws and answers as the same forest given whole: from the fifth frame
+// on no pixel shows the clear colour, the picture is the whole forest's
+// pixel for pixel, and the finest surface under a grid of points is the
+// whole forest's.
+TEST(ASDDraw, APagedTerrainDrawsAndAnswersInEverySetUpOrder)
+{
+    unsetenv("ZTPAGELODS");
+    startLibrary();
+    ztPipe *pipe = ztGetPipe(0);
+    ztPipeWindow *pw = ztNewPWin(pipe);
+    ztPWinOriginSize(pw, 0, 0, 64, 64);
+    ztConfigPWin(pw);
+    ztChannel *chan = ztNewChan(pipe);
+    ztAddChan(pw, chan);
+    ztChanFOV(chan, 60, -1);
+    ztChanNearFar(chan, 0.5f, 2000);
+    // Over tile (1, 1) of LOD 1, (2, 2) of LOD 2 and (4, 4) of LOD 3,
+    // whose windows hold every tile of their LOD.
+    ztVec3 eye(4.3f, 4.6f, 3.0f), hpr(0, -90, 0);
+    ztChanView(chan, &eye, &hpr);
+
+    Grid grid;
+    grid.quads = 8;
+    grid.levels = 4;
+    grid.kinds = ZTASD_COLORS;
+    terraintest::PagedForest pf(grid);
+    const struct {
+        const char *name;
+        Order order;
+    } cases[] = {{"the forest given whole", Order::Whole},
+                 {"box before the configuration", Order::BoxBeforeConfig},
+                 {"box after the configuration", Order::BoxAfterConfig},
+                 {"no box", Order::NoBox}};
+    ztBox box;
+    uint32_t clear = 0;
+    std::vector<uint32_t> wholePixels;
+    std::vector<float> wholeHeights;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ztASD *asd = terrainNode(pf, c.order, box);
+        if (c.order == Order::Whole)
+            ztGetASDBBox(asd, &box);
+        ztScene *scene = ztNewScene();
+        ztAddChild((ztGroup *)scene, (ztNode *)asd);
+        ztChanScene(chan, scene);
+        std::vector<uint32_t> pixels;
+        for (int f = 1; f <= 6; f++) {
+            ztFrame();
+            pixels = readRect(chan);
+            if (c.order == Order::Whole && f == 1)
+                clear = pixels[0]; // nothing evaluated yet
+            if (f >= 5) {
+                EXPECT_EQ(std::count(pixels.begin(), pixels.end(), clear), 0) << "frame " << f;
+            }
+        }
+        EXPECT_NO_GL_ERROR("the frames");
+
+        // The height under 5 by 5 points over the middle of the terrain.
+        std::vector<float> heights;
+        int answered = 0;
+        for (int i = 0; i < 5; i++)
+            for (int j = 0; j < 5; j++) {
+                float point[3] = {1.1f + 1.45f * (float)i, 1.3f + 1.4f * (float)j, 20};
+                float position[3] = {0, 0, 0};
+                answered += ztASDProjectPointFinestPosition(asd, point, NULL, 0, position);
+                heights.push_back(position[2]);
+            }
+        EXPECT_EQ(answered, 25);
+        if (c.order == Order::Whole) {
+            wholePixels = pixels;
+            wholeHeights = heights;
+            continue;
+        }
+        size_t differ = 0;
+        for (size_t p = 0; p < pixels.size(); p++)
+            differ += pixels[p] != wholePixels[p];
+        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(heights, wholeHeights);
+        ztBox now;
+        ztGetASDBBox(asd, &now);
+        EXPECT_EQ(memcmp(&now, &box, sizeof box), 0) << "the whole forest's box";
+    }
 }

@@ -317,6 +317,112 @@ TEST(ASDQueryArray, ChangesIndicesAndContainment)
         EXPECT_EQ(ztASDContainsQueryArray(f.asd, c.points, NULL, c.n), c.answer) << c.name;
 }
 
+// Points, directions and corners with a coordinate that is not finite lie
+// nowhere: each call warns and answers its neutral result, a refused
+// array takes no index, and an element asked to move there keeps its
+// point and its answer.
+TEST(ASDQueryArray, CoordinatesThatAreNotFinite)
+{
+    startLibrary();
+    Frame f = frameOf();
+    look(f.chan, 32, 20, 20);
+    const unsigned int P = ZTASD_QUERY_POSITION;
+    const float nan = NAN, inf = INFINITY;
+    ztFlux *r = flux(24);
+    float pts[6] = {20, 20, 30, 40, 40, 30};
+    ASSERT_EQ(ztASDAddQueryArray(f.asd, pts, NULL, 2, P, r), 0);
+    float nanPts[6] = {20, 20, 30, 40, nan, 30}, downs[6] = {0, 0, -1, 0, 0, -inf};
+    float nanPoint[3] = {nan, 30, 30}, point[3] = {30, 30, 30}, infDown[3] = {0, inf, -1};
+    float tris[18] = {20, 20, 25, 30, 20, 25, 30, 30, 25, 20, 20, 25, 30, 30, inf, 20, 30, 25};
+    float base[3] = {25, 25, nan};
+    float *corners = (float *)ztMalloc(9 * sizeof(float), NULL);
+    const float nanCorner[9] = {20, 20, 25, 30, 20, 25, 30, nan, 25};
+    memcpy(corners, nanCorner, sizeof nanCorner);
+    ztGeoSet *g = ztNewGSet(NULL);
+    ztGSetPrimType(g, ZTGS_TRIS);
+    ztGSetNumPrims(g, 1);
+    ztGSetAttr(g, ZTGS_COORD3, ZTGS_PER_VERTEX, corners, NULL);
+    float position[3] = {-7, -7, -7}, normal[3] = {-7, -7, -7};
+    ztFlux *tr = flux(400);
+
+    struct Case {
+        const char *name;
+        std::function<int()> run;
+        int answer;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"a point array with a NaN",
+         [&] { return ztASDAddQueryArray(f.asd, nanPts, NULL, 2, P, r); }, -1,
+         "ztASD::addQueryArray() point 1 is not finite: the array is refused."},
+        {"a point array with an infinite down direction",
+         [&] { return ztASDAddQueryArray(f.asd, pts, downs, 2, P, r); }, -1,
+         "ztASD::addQueryArray() down direction 1 is not finite: the array is refused."},
+        {"a move to a NaN point",
+         [&] {
+             ztASDQueryArrayElement(f.asd, 0, 1, nanPoint, NULL);
+             return 0;
+         },
+         0, "ztASD::setQueryArrayElement() the point of element 1 is not finite: ignored."},
+        {"a move along an infinite down direction",
+         [&] {
+             ztASDQueryArrayElement(f.asd, 0, 1, point, infDown);
+             return 0;
+         },
+         0,
+         "ztASD::setQueryArrayElement() the down direction of element 1 is not finite: "
+         "ignored."},
+        {"triangles with an infinite corner",
+         [&] {
+             return ztASDAddQueryTriangles(f.asd, tris, NULL, NULL, 2, NULL, NULL, NULL, NULL, 0,
+                                           P, tr);
+         },
+         -1, "ztASD::addQueryTriangles() triangle 1 is not finite: the array is refused."},
+        {"triangles placed at a NaN base point",
+         [&] {
+             return ztASDAddQueryTriangles(f.asd, tris, NULL, NULL, 1, base, NULL, NULL, NULL,
+                                           ZTASD_PLACE_TRANSLATE, P, tr);
+         },
+         -1, "ztASD::addQueryTriangles() the base point is not finite: the array is refused."},
+        {"a geometry set with a NaN corner",
+         [&] { return ztASDAddQueryGeoSet(f.asd, g, NULL, P | ZTASD_QUERY_COORDS, tr); },
+         1, "ztASD::addQueryGeoSet() triangle 0 is not finite: the set is refused."},
+        {"containment of a NaN point",
+         [&] { return ztASDContainsQueryArray(f.asd, nanPts, NULL, 2); }, 0,
+         "ztASD::containsQueryArray() point 1 is not finite: 0 is answered."},
+        {"a projection of a NaN point",
+         [&] { return ztASDProjectPointFinestPosition(f.asd, nanPoint, NULL, 0, position); }, 0,
+         "ztASD::projectPointFinestPosition() the point is not finite: no answer."},
+        {"a projection along an infinite down direction",
+         [&] {
+             return ztASDProjectPointFinestPositionNormal(f.asd, point, infDown, 0, position,
+                                                          normal);
+         },
+         0,
+         "ztASD::projectPointFinestPositionNormal() the down direction is not finite: no "
+         "answer."},
+    };
+    for (const Case &c : cases) {
+        zttest::NotifyCapture warn(ZT_NFY_WARN);
+        EXPECT_EQ(c.run(), c.answer) << c.name;
+        EXPECT_EQ(warn.lines(), std::vector<std::string>{"2/1 " + c.warning}) << c.name;
+    }
+    EXPECT_EQ(position[0], -7.0f) << "no answer written";
+    EXPECT_EQ(normal[0], -7.0f);
+
+    // The refused set answers nothing; the point array answers both
+    // elements where they were, the second never moved.
+    for (int i = 0; i < 4; i++)
+        ztFrame();
+    EXPECT_NEAR(answered(r, 0)[0], 20, 1e-4);
+    EXPECT_NEAR(answered(r, 1)[0], 40, 1e-4);
+    EXPECT_NEAR(answered(r, 1)[1], 40, 1e-4);
+    EXPECT_TRUE(std::isfinite(answered(r, 1)[2]));
+    EXPECT_EQ(ztMemory::getRef(tr), 1) << "no refused array holds the flux";
+    ztMemory::unrefDelete(tr);
+    ztDelete(g);
+}
+
 namespace {
 
 // Results sets for the triangles: ZTGS_TRIS, with a coordinate list of

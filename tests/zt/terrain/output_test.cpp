@@ -508,6 +508,9 @@ TEST(TerrainOutput, RingsStatesAndChangesOfStructure)
         void (*apply)(ztTerrain *);
         Records want;
     };
+    // A node's ring-box array, which the node keeps.
+    static ztBox *nodeBoxes;
+    nodeBoxes = (ztBox *)ztCalloc(2, sizeof(ztBox), NULL);
     const Change changes[] = {
         {"one state", [](ztTerrain *t) { t->setNumGStates(1); }, {{3, 3}, {1, 1}, {2, 0},
                                                                   {1, 0}, {2, 1}, {1, 0}, {2, 1}}},
@@ -520,7 +523,7 @@ TEST(TerrainOutput, RingsStatesAndChangesOfStructure)
         {"a node's two rings",
          [](ztTerrain *t) {
              t->setNumClipRings(1);
-             t->setRingBoxes((ztBox *)ztCalloc(2, sizeof(ztBox), NULL));
+             t->setRingBoxes(nodeBoxes);
          },
          {{3, 1}, {1, 1}, {2, 0}}},
     };
@@ -541,6 +544,11 @@ TEST(TerrainOutput, RingsStatesAndChangesOfStructure)
     const std::string moved = "2/1 ztTerrain::groupFaces() face 2 gsid 1 is not below the 1 "
                               "geometry states; state 0 is used.";
     EXPECT_EQ(notes.lines(), (std::vector<std::string>{moved, moved, moved}));
+    // The ring boxes a node hands over stay the node's: the terrain goes
+    // without freeing them, and they are freed once, by their owner.
+    t.reset();
+    ztFree(nodeBoxes);
+    EXPECT_EQ(notes.lines().size(), 3u);
 }
 
 TEST(TerrainOutput, FaceStatesAndFacesNotDrawn)
