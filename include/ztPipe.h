@@ -207,6 +207,9 @@ public:
     void zt_computeDVRSync();
     void zt_changeDVRMode(int mode);
     void zt_computeDVRMode();
+    /* A pipe window opened or closed: mode and sync flag are computed
+     * again over the windows open now. */
+    void zt_openPWinsChanged();
     /* Applies the field-synchronous pipe video channels of the open
      * windows; the second only while the sync flag is 0. */
     void zt__checkFieldDVR();

@@ -1089,8 +1089,20 @@ void ztWindow::qv_applyOrigin()
 {
     Display *dsp = dpy && qvDisplayAlive(dpy) ? dpy : NULL;
     if (isOpen() && dsp && xWin && (pending & 0x4)) {
-        int y = (status & ZTWIN_ST_ORIGIN_LL) ? qv_getParentHeight(dsp) - origin[1] - size[1]
-                                               : origin[1];
+        int y = origin[1];
+        if (status & ZTWIN_ST_ORIGIN_LL) {
+            // The lower-left corner is placed with the height X has: another
+            // client may have resized the window since the record was read.
+            int h = size[1];
+            Window root;
+            int gx, gy;
+            unsigned int gw = 0, gh = 0, bw, depth;
+            _ztStartXErrorProtectedSection(dsp, xWin);
+            const Status ok = XGetGeometry(dsp, xWin, &root, &gx, &gy, &gw, &gh, &bw, &depth);
+            if (_ztEndXErrorProtectedSection(dsp, 0) == 0 && ok && gh > 0)
+                h = (int)gh;
+            y = qv_getParentHeight(dsp) - origin[1] - h;
+        }
         XMoveWindow(dsp, xWin, origin[0], y);
         XFlush(dsp);
     }

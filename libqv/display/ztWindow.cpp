@@ -383,11 +383,26 @@ void ztWindow::setWinType(unsigned int type)
 // ---------------------------------------------------------------------
 // geometry
 
+// What X's window geometry holds: a width and height of 1 to 65535 and
+// coordinates of 16 bits. A value beyond would wrap on its way to the
+// server (and give channels a size the window never has).
+static bool sizeFits(int w, int h) { return w > 0 && h > 0 && w <= 65535 && h <= 65535; }
+
+static bool originFits(int x, int y)
+{
+    return x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767;
+}
+
 void ztWindow::setOriginSize(int x, int y, int w, int h)
 {
-    if (w <= 0 || h <= 0) {
+    if (!sizeFits(w, h)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztWindow::setOriginSize() - Bad window size [%d, %d]",
                  w, h);
+        return;
+    }
+    if (!originFits(x, y)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztWindow::setOriginSize() - Bad window origin [%d, %d]", x, y);
         return;
     }
     ztWindow *sel = selectWin;
@@ -395,7 +410,10 @@ void ztWindow::setOriginSize(int x, int y, int w, int h)
     if (same && sel && sel != this)
         same = sel->origin[0] == x && sel->origin[1] == y && sel->size[0] == w &&
                sel->size[1] == h;
-    if (same)
+    // The record of an open window may be stale (another client moved or
+    // resized it, and its event is not read yet): the request goes to X
+    // whatever the record says.
+    if (same && !isOpen())
         return;
     origin[0] = x;
     origin[1] = y;
@@ -415,11 +433,16 @@ void ztWindow::setOriginSize(int x, int y, int w, int h)
 
 void ztWindow::setOrigin(int x, int y)
 {
+    if (!originFits(x, y)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztWindow::setOrigin() - Bad window origin [%d, %d]",
+                 x, y);
+        return;
+    }
     ztWindow *sel = selectWin;
     bool changed = origin[0] != x || origin[1] != y;
     if (sel && sel != this && (sel->origin[0] != x || sel->origin[1] != y))
         changed = true;
-    if (!changed)
+    if (!changed && !isOpen())
         return;
     origin[0] = x;
     origin[1] = y;
@@ -435,7 +458,7 @@ void ztWindow::setOrigin(int x, int y)
 
 void ztWindow::setSize(int w, int h)
 {
-    if (w <= 0 || h <= 0) {
+    if (!sizeFits(w, h)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztWindow::setSize() - Bad window size [%d, %d]", w,
                  h);
         return;
@@ -444,7 +467,7 @@ void ztWindow::setSize(int w, int h)
     bool changed = size[0] != w || size[1] != h;
     if (sel && sel != this && (sel->size[0] != w || sel->size[1] != h))
         changed = true;
-    if (!changed)
+    if (!changed && !isOpen())
         return;
     size[0] = w;
     size[1] = h;

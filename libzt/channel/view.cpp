@@ -444,9 +444,10 @@ void ztChannel::zt_calcViewFrust()
     viewFrust->orthoXform(baseFrust, offsetViewMat);
     int W, H;
     // A channel smaller than a pixel (or a window not yet sized) keeps its
-    // pixel quantities: they would divide by 0.
-    const int w = zt_getPixelSize(&W, &H) ? (int)((float)W * viewportSize[0]) : 0;
-    const int h = w > 0 ? (int)((float)H * viewportSize[1]) : 0;
+    // pixel quantities: they would divide by 0. A viewport many windows
+    // wide counts as a billion pixels.
+    const int w = zt_getPixelSize(&W, &H) ? (int)fminf((float)W * viewportSize[0], 1e9f) : 0;
+    const int h = w > 0 ? (int)fminf((float)H * viewportSize[1], 1e9f) : 0;
     if (w > 0 && h > 0) {
         float fh, fv;
         viewFrust->getFOV(&fh, &fv);

@@ -15,13 +15,34 @@
 #include <GL/gl.h>
 #include <math.h>
 
+#include <cmath>
+
 namespace {
 
+// A float as an int, held within a range that sums and differences of two
+// such values keep (NaN as 0): a viewport far beyond its window gives
+// pixels far beyond it, never an overflow.
+int pixels(float v)
+{
+    const float most = 536870912.0f; // 2^29
+    if (!(v == v))
+        return 0;
+    if (v > most)
+        return (int)most;
+    if (v < -most)
+        return -(int)most;
+    return (int)truncf(v);
+}
+
+// 16 bits, as OpenGL's rectangles are recorded: held at the ends of the
+// range rather than wrapped to the other end.
+int16_t narrow16(int v) { return (int16_t)(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
 // A pixel edge of a normalized one: rounded to the nearest pixel.
-int pixelEdge(float e, int size) { return (int)truncf(e * (float)size + 0.5f); }
+int pixelEdge(float e, int size) { return pixels(e * (float)size + 0.5f); }
 
 // The pixel rectangle of (l, r, b, t) in a w x h window, each value
-// narrowed to 16 bits as OpenGL's rectangles are recorded.
+// narrowed to 16 bits.
 struct PixelRect {
     int x, y, w, h;
 };
@@ -30,26 +51,27 @@ PixelRect pixelRect(const float v[4], int w, int h)
 {
     const int x0 = pixelEdge(v[0], w), x1 = pixelEdge(v[1], w);
     const int y0 = pixelEdge(v[2], h), y1 = pixelEdge(v[3], h);
-    return {(int16_t)x0, (int16_t)y0, (int16_t)(x1 - x0), (int16_t)(y1 - y0)};
+    return {narrow16(x0), narrow16(y0), narrow16(x1 - x0), narrow16(y1 - y0)};
 }
 
 // The origin of a normalized rectangle in a w x h window, truncated, and
 // its size, rounded.
 void originOf(const float v[4], int w, int h, int *x, int *y)
 {
-    *x = (int)truncf(v[0] * (float)w);
-    *y = (int)truncf(v[2] * (float)h);
+    *x = pixels(v[0] * (float)w);
+    *y = pixels(v[2] * (float)h);
 }
 
 void sizeOf(const float v[4], int w, int h, int *sw, int *sh)
 {
-    *sw = (int)truncf((v[1] - v[0]) * (float)w + 0.5f);
-    *sh = (int)truncf((v[3] - v[2]) * (float)h + 0.5f);
+    *sw = pixels((v[1] - v[0]) * (float)w + 0.5f);
+    *sh = pixels((v[3] - v[2]) * (float)h + 0.5f);
 }
 
+// A viewport is finite (its width and height too) and not empty.
 bool badViewport(float l, float r, float b, float t)
 {
-    if (l < r && b < t)
+    if (l < r && b < t && std::isfinite(r - l) && std::isfinite(t - b))
         return false;
     ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztChanViewport() Bad viewport (%f, %f, %f, %f)", l, r, b,
              t);

@@ -103,6 +103,14 @@ void ztPipe::zt_computeDVRMode()
     zt_addUpdate(UPDATE_DVR);
 }
 
+// Mode and sync flag follow the windows open: a window that opens again
+// after another's mode went down resizes as it does alone.
+void ztPipe::zt_openPWinsChanged()
+{
+    zt_computeDVRMode();
+    zt_computeDVRSync();
+}
+
 int ztPipe::zt_isDVRActive() const { return dvrMode != 0 && ((dvrMode & 4) || videoResize()); }
 
 // The draw times of the channels a window shows through each of its

@@ -296,6 +296,8 @@ void ztPipeWindow::zt_openWin()
     if (pipe)
         pipe->zt_addOpenPWin(this);
     setState(ZTPWIN_STATE_OPEN);
+    if (pipe)
+        pipe->zt_openPWinsChanged();
     typeBits = (typeBits & ~0x3f00u) | (win->getWinType() & 0x33f00u);
     xWin = win->getWSWindow();
     win->getSize(&width, &height);
@@ -312,6 +314,8 @@ void ztPipeWindow::zt_closeWin()
     win->close();
     changeBits |= ZTPWIN_DIRTY_IDS;
     catchUp();
+    if (ztPipe *pipe = zt_getParentPipe())
+        pipe->zt_openPWinsChanged();
 }
 
 void ztPipeWindow::zt_closeWinGL()
@@ -322,16 +326,22 @@ void ztPipeWindow::zt_closeWinGL()
     setState(ZTPWIN_STATE_GL_CLOSED);
     changeBits |= ZTPWIN_DIRTY_IDS;
     catchUp();
+    if (ztPipe *pipe = zt_getParentPipe())
+        pipe->zt_openPWinsChanged();
 }
 
 /* ---------------- X events ---------------- */
 
 void ztPipeWindow::zt_closeEvent()
 {
+    const bool wasOpen = zt_isOpen();
     xWin = eventWin = drawWin = 0;
     width = height = -1;
     openFlag = 0;
     changeBits |= ZTPWIN_DIRTY_IDS;
+    if (wasOpen)
+        if (ztPipe *pipe = zt_getParentPipe())
+            pipe->zt_openPWinsChanged();
 }
 
 int ztPipeWindow::zt_handleXEvent(const XEvent *ev)

@@ -253,12 +253,18 @@ void ztPipeWindow::nb_setAspect(int x, int y)
     stamp();
 }
 
+// A request on an open window goes to its window whatever the record says:
+// the record is stale until another client's change is read. A value the
+// window refuses (with its warning) leaves the pipe window as it was.
 void ztPipeWindow::nb_setOrigin(int x, int y)
 {
     int wx, wy;
     win->getOrigin(&wx, &wy);
-    if (wx != x || wy != y) {
+    if (wx != x || wy != y || win->isOpen()) {
         win->setOrigin(x, y);
+        win->getOrigin(&wx, &wy);
+        if (wx != x || wy != y)
+            return;
         changeBits |= ZTPWIN_DIRTY_GEOMETRY;
     }
     stamp();
@@ -270,12 +276,16 @@ void ztPipeWindow::zt_setSize(int w, int h)
 {
     int ww, wh;
     win->getSize(&ww, &wh);
-    if (w == ww && h == wh)
+    if (w == ww && h == wh && !win->isOpen())
+        return;
+    win->setSize(w, h);
+    const bool sized = w != ww || h != wh || w != width || h != height;
+    win->getSize(&ww, &wh);
+    if (w != ww || h != wh)
         return;
     width = w;
     height = h;
-    win->setSize(w, h);
-    if (w > 0 && h > 0)
+    if (sized)
         calcChannelFrusta();
     changeBits |= ZTPWIN_DIRTY_GEOMETRY;
     stamp();
@@ -288,13 +298,17 @@ void ztPipeWindow::zt_setOriginSize(int x, int y, int w, int h)
     int wx, wy, ww, wh;
     win->getOrigin(&wx, &wy);
     win->getSize(&ww, &wh);
-    const bool sized = w != ww || h != wh;
-    if (!sized && x == wx && y == wy)
+    const bool sized = w != ww || h != wh || w != width || h != height;
+    if (w == ww && h == wh && x == wx && y == wy && !win->isOpen())
+        return;
+    win->setOriginSize(x, y, w, h);
+    win->getOrigin(&wx, &wy);
+    win->getSize(&ww, &wh);
+    if (x != wx || y != wy || w != ww || h != wh)
         return;
     width = w;
     height = h;
-    win->setOriginSize(x, y, w, h);
-    if (sized && w > 0 && h > 0)
+    if (sized)
         calcChannelFrusta();
     changeBits |= ZTPWIN_DIRTY_GEOMETRY;
     stamp();

@@ -8,7 +8,9 @@
 
 #include "support/notifycapture.h"
 
+#include <climits>
 #include <string.h>
+#include <string>
 #include <vector>
 
 using zttest::NotifyCapture;
@@ -128,6 +130,50 @@ TEST(Window, GeometrySetters)
     w->qv_setModified(0);
     w->setOrigin(1, 2);
     EXPECT_EQ(w->qv_getModified(), 0x1000400u);
+
+    // What X's window geometry cannot hold (sizes of 1 to 65535, 16-bit
+    // coordinates) is refused with a warning; the window stays as it was.
+    w->setOriginSize(10, 20, 300, 200);
+    w->qv_setModified(0);
+    const struct {
+        const char *call;
+        void (*set)(ztWindow *);
+        const char *warning;
+    } hostile[] = {
+        {"setSize 65536 x 48", [](ztWindow *v) { v->setSize(65536, 48); },
+         "ztWindow::setSize() - Bad window size [65536, 48]"},
+        {"setSize 100000 x 100000", [](ztWindow *v) { v->setSize(100000, 100000); },
+         "ztWindow::setSize() - Bad window size [100000, 100000]"},
+        {"setSize INT_MAX x INT_MAX", [](ztWindow *v) { v->setSize(INT_MAX, INT_MAX); },
+         "ztWindow::setSize() - Bad window size [2147483647, 2147483647]"},
+        {"setOriginSize 48 x 65536", [](ztWindow *v) { v->setOriginSize(0, 0, 48, 65536); },
+         "ztWindow::setOriginSize() - Bad window size [48, 65536]"},
+        {"setOriginSize at (40000, -40000)",
+         [](ztWindow *v) { v->setOriginSize(40000, -40000, 64, 48); },
+         "ztWindow::setOriginSize() - Bad window origin [40000, -40000]"},
+        {"setOrigin (40000, -40000)", [](ztWindow *v) { v->setOrigin(40000, -40000); },
+         "ztWindow::setOrigin() - Bad window origin [40000, -40000]"},
+        {"setOrigin (0, 32768)", [](ztWindow *v) { v->setOrigin(0, 32768); },
+         "ztWindow::setOrigin() - Bad window origin [0, 32768]"},
+        {"setOrigin (INT_MIN, 0)", [](ztWindow *v) { v->setOrigin(INT_MIN, 0); },
+         "ztWindow::setOrigin() - Bad window origin [-2147483648, 0]"},
+    };
+    for (const auto &c : hostile) {
+        NotifyCapture each;
+        c.set(w);
+        EXPECT_EQ(each.lines(), std::vector<std::string>{"2/1 " + std::string(c.warning)})
+            << c.call;
+        w->getOrigin(&x, &y);
+        w->getSize(&sw, &sh);
+        EXPECT_EQ((std::vector<int>{x, y, sw, sh}), (std::vector<int>{10, 20, 300, 200}))
+            << c.call;
+        EXPECT_EQ(w->qv_getModified(), 0u) << c.call;
+    }
+    // The largest X holds are taken.
+    w->setOriginSize(-32768, 32767, 65535, 65535);
+    w->getOrigin(&x, &y);
+    w->getSize(&sw, &sh);
+    EXPECT_EQ((std::vector<int>{x, y, sw, sh}), (std::vector<int>{-32768, 32767, 65535, 65535}));
 
     w->setAspect(4, 3);
     w->getAspect(&x, &y);

@@ -372,17 +372,40 @@ TEST(WindowOpen, CloseUnmapsAndReopenReusesTheXWindows)
     w->unrefDelete();
 }
 
+// Another X client's connection, kept open until the process ends.
+static Display *anotherClient()
+{
+    static Display *d = XOpenDisplay(NULL);
+    return d;
+}
+
+// Another client resizes or moves the window's parent, and the window has
+// not looked at X since.
+static void outside(ztWindow *w, int x, int top, int width, int height)
+{
+    Display *d = anotherClient();
+    if (x >= 0)
+        XMoveResizeWindow(d, w->getWSWindow(), x, top, (unsigned)width, (unsigned)height);
+    else
+        XResizeWindow(d, w->getWSWindow(), (unsigned)width, (unsigned)height);
+    XSync(d, False);
+}
+
 // A place or size asked of a window that has X windows already, open or
 // closed, reaches them at the next select (or at the open that selects):
-// the parent, the GL child and the viewport follow.
+// the parent, the GL child and the viewport follow. So does one asked
+// after another client moved or resized the window, also when it is the
+// place or size the window had.
 TEST(WindowOpen, AskedGeometryReachesTheXWindowsItHasAlready)
 {
+    ASSERT_NE(anotherClient(), nullptr);
     // Each window starts at (10, 20), 50 x 40; a move asks for (70, 90).
     const struct {
         const char *name;
         void (*ask)(ztWindow *);
         bool moved;
         int w, h;
+        int glH = 0; // the GL child's height when not h
     } cases[] = {
         {"open, moved", [](ztWindow *w) { w->setOrigin(70, 90); }, true, 50, 40},
         {"closed, resized, opened",
@@ -405,6 +428,30 @@ TEST(WindowOpen, AskedGeometryReachesTheXWindowsItHasAlready)
              w->setSize(90, 30);
          },
          false, 90, 30},
+        {"resized by another client, asked for its size again",
+         [](ztWindow *w) {
+             outside(w, -1, 0, 33, 11);
+             w->setSize(50, 40);
+         },
+         false, 50, 40},
+        {"moved by another client, asked for its place again",
+         [](ztWindow *w) {
+             outside(w, 200, 100, 50, 40);
+             w->setOrigin(10, 20);
+         },
+         false, 50, 40},
+        {"moved and resized by another client, asked for both again",
+         [](ztWindow *w) {
+             outside(w, 200, 100, 33, 11);
+             w->setOriginSize(10, 20, 50, 40);
+         },
+         false, 50, 40},
+        {"resized by another client, then moved",
+         [](ztWindow *w) {
+             outside(w, -1, 0, 50, 20);
+             w->setOrigin(70, 90);
+         },
+         true, 50, 20, 40},
     };
     for (const auto &c : cases) {
         ztWindow *w = openWin("zt-asked", 10, 20, 50, 40);
@@ -421,12 +468,16 @@ TEST(WindowOpen, AskedGeometryReachesTheXWindowsItHasAlready)
         EXPECT_EQ(zttest::xwininfoField(parent, "Absolute upper-left Y"), top) << c.name;
         EXPECT_EQ(zttest::xwininfoField(parent, "Width"), c.w) << c.name;
         EXPECT_EQ(zttest::xwininfoField(parent, "Height"), c.h) << c.name;
+        // The GL child and the viewport follow what the window asked (a
+        // size another client gave it reaches them once the window reads
+        // its geometry, as a pipe window does).
+        const int glH = c.glH > 0 ? c.glH : c.h;
         EXPECT_EQ(zttest::xwininfoField(w->getWSDrawable(), "Width"), c.w) << c.name;
-        EXPECT_EQ(zttest::xwininfoField(w->getWSDrawable(), "Height"), c.h) << c.name;
+        EXPECT_EQ(zttest::xwininfoField(w->getWSDrawable(), "Height"), glH) << c.name;
         GLint vp[4];
         glGetIntegerv(GL_VIEWPORT, vp);
         EXPECT_EQ(vp[2], c.w) << c.name;
-        EXPECT_EQ(vp[3], c.h) << c.name;
+        EXPECT_EQ(vp[3], glH) << c.name;
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << c.name;
         w->close();
         w->unrefDelete();

@@ -93,4 +93,69 @@ TEST(MultiWindowDVR, EachWindowsVideoChannelGetsItsOwnLoadAndGrowsAsAlone)
     ztUnrefDelete(scene);
 }
 
+// Two windows, the first's video channel automatic, the second's manual:
+// the first shrinks under load and grows back unloaded. Closed, while the
+// second's dynamic video resolution goes off, and opened again, it
+// shrinks under load as it does with the other window open all along.
+TEST(MultiWindowDVR, AWindowOpenedAgainResizesAsBefore)
+{
+    multiwin::startLibrary();
+    ztFeature(ZTFTR_VIDEO_CHANNELS, 1);
+    ztFeature(ZTFTR_VIDEO_RESIZE, 1);
+    ztScene *scene = frametest::litScene({{-4, -3, 0, 3, 0}, {0.5f, -3, 4, 1, 3}});
+    ztRef(scene);
+    const multiwin::Setup two = multiwin::kSetups[0];
+    ASSERT_EQ(std::string(two.name), "two windows");
+    multiwin::Rig rig(two, scene);
+    const std::vector<Window> wins = addVideoChannels(rig);
+    ztPipeVideoChannel *a = wins[0].pv, *b = wins[1].pv;
+    ztPVChanDVRMode(b, ZTPVCHAN_DVR_MANUAL);
+    ztPipe *pipe = ztGetPipe(0);
+
+    // Loaded: whatever the draw time, a load far above the stress band
+    // (the area goes down to its least, a quarter); unloaded, far below.
+    const float kLoaded = 1e-9f;
+    auto load = [a](float fraction) {
+        ztPVChanStressFilter(a, fraction, 0.8f, 0.99f, 0.0f, 0.0f, 100.0f);
+    };
+    auto expectScale = [a](float want, const std::string &what) {
+        float x = 0, y = 0;
+        ztGetPVChanScale(a, &x, &y);
+        EXPECT_EQ(x, want) << what;
+        EXPECT_EQ(y, want) << what;
+    };
+    auto expectFreshLoad = [&](float fraction, const std::string &what) {
+        const float drawTime = rig.channel(0)->zt_getDrawTime();
+        EXPECT_GT(drawTime, 0.0f) << what;
+        EXPECT_EQ(ztGetPVChanLoad(a), drawTime * ztGetFrameRate() / fraction) << what;
+    };
+
+    load(kLoaded);
+    rig.run(2, 2);
+    expectScale(0.5f, "loaded");
+    expectFreshLoad(kLoaded, "loaded");
+    load(kLoadFraction);
+    rig.frames(4);
+    expectScale(1.0f, "unloaded");
+    EXPECT_EQ(pipe->zt_getDVRMode(), ZTPVCHAN_DVR_AUTO);
+
+    ztClosePWin(rig.window(0));
+    rig.frames(1);
+    EXPECT_EQ(pipe->zt_getDVRMode(), ZTPVCHAN_DVR_MANUAL) << "the open window's";
+    ztPVChanDVRMode(b, ZTPVCHAN_DVR_OFF);
+    rig.frames(1);
+    EXPECT_EQ(pipe->zt_getDVRMode(), ZTPVCHAN_DVR_OFF);
+    ztOpenPWin(rig.window(0));
+    EXPECT_EQ(pipe->zt_getDVRMode(), ZTPVCHAN_DVR_AUTO) << "opened again";
+    load(kLoaded);
+    rig.frames(4);
+    expectScale(0.5f, "opened again, loaded");
+    expectFreshLoad(kLoaded, "opened again, loaded");
+    load(kLoadFraction);
+    rig.frames(4);
+    expectScale(1.0f, "opened again, unloaded");
+    multiwin::expectNoGLError("opened again");
+    ztUnrefDelete(scene);
+}
+
 } // namespace

@@ -7,9 +7,11 @@
 
 #include "frametest.h"
 #include "multiwin.h"
+#include "support/notifycapture.h"
 #include "xtools.h"
 
 #include <X11/Xlib.h>
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -236,4 +238,141 @@ TEST(MultiWindow, UnderAWindowManagerAResizedWindowTakesItsSize)
         expectGeometry(pw, {x.x, x.y, kW, kH}, c.name);
     }
     XCloseDisplay(other);
+}
+
+// Another X client moves or resizes an open window, and before the next
+// frame the program asks for a size or place: what the program asked is
+// where the window ends, also when it is the size or place the window had
+// (which the window's record, not yet told of the other client's change,
+// still holds), and a move made in the frame of an outside resize puts the
+// lower-left corner where asked.
+TEST(MultiWindow, ARequestAfterAnotherClientsChangeIsCarriedOut)
+{
+    multiwin::startLibrary();
+    ztScene *scene = testScene();
+    ztRef(scene);
+    std::map<std::pair<int, int>, std::vector<uint32_t>> pictures;
+    auto pictureAt = [&](int w, int h) -> const std::vector<uint32_t> & {
+        auto it = pictures.find({w, h});
+        if (it == pictures.end())
+            it = pictures.emplace(std::make_pair(w, h), aloneAt(scene, w, h)).first;
+        return it->second;
+    };
+    Display *other = XOpenDisplay(NULL);
+    ASSERT_NE(other, nullptr);
+    // The other client's change, to a lower-left place (x < 0: stays where
+    // it is) and a size.
+    auto outside = [other](ztPipeWindow *pw, int x, int y, int w, int h) {
+        const Window id = ztGetPWinWSWindow(pw);
+        if (x < 0)
+            XResizeWindow(other, id, (unsigned)w, (unsigned)h);
+        else
+            XMoveResizeWindow(other, id, x, DisplayHeight(other, 0) - y - h, (unsigned)w,
+                              (unsigned)h);
+        XSync(other, False);
+    };
+    const struct {
+        const char *name;
+        std::function<void(ztPipeWindow *, const Geometry &)> change;
+        std::function<Geometry(const Geometry &before)> after;
+    } cases[] = {
+        {"resized by another client, ztPWinSize of the size it had",
+         [&](ztPipeWindow *pw, const Geometry &) {
+             outside(pw, -1, 0, kW, kH);
+             ztPWinSize(pw, 64, 48);
+         },
+         [](const Geometry &g) { return g; }},
+        {"resized by another client, ztPWinOriginSize of the place and size it had",
+         [&](ztPipeWindow *pw, const Geometry &g) {
+             outside(pw, -1, 0, kW, kH);
+             ztPWinOriginSize(pw, g.x, g.y, 64, 48);
+         },
+         [](const Geometry &g) { return g; }},
+        {"moved by another client, ztPWinOrigin of the place it had",
+         [&](ztPipeWindow *pw, const Geometry &g) {
+             outside(pw, kX, kY, g.w, g.h);
+             ztPWinOrigin(pw, g.x, g.y);
+         },
+         [](const Geometry &g) { return g; }},
+        {"resized by another client, ztPWinOrigin",
+         [&](ztPipeWindow *pw, const Geometry &) {
+             outside(pw, -1, 0, 64, 24);
+             ztPWinOrigin(pw, kX, kY);
+         },
+         [](const Geometry &) { return Geometry{kX, kY, 64, 24}; }},
+        {"resized by another client, ztPWinSize of another size",
+         [&](ztPipeWindow *pw, const Geometry &) {
+             outside(pw, -1, 0, 100, 30);
+             ztPWinSize(pw, kW, kH);
+         },
+         resized},
+    };
+    for (const auto &c : cases) {
+        multiwin::Rig rig(multiwin::kAlone, scene, 64, 48, followingView);
+        rig.frames(2);
+        ztPipeWindow *pw = rig.window(0);
+        Geometry before = {0, 0, 64, 48};
+        ztGetPWinOrigin(pw, &before.x, &before.y);
+        c.change(pw, before);
+        rig.frames(4);
+        const Geometry want = c.after(before);
+        expectGeometry(pw, want, c.name);
+        EXPECT_EQ(multiwin::differing(rig.pixels(0), pictureAt(want.w, want.h)), 0)
+            << c.name << ": the window's picture";
+        multiwin::expectNoGLError(c.name);
+    }
+    XCloseDisplay(other);
+}
+
+// A size or place X's window geometry cannot hold, asked of an open pipe
+// window, is refused with the window's warning: the window, its channel's
+// viewport and what it draws stay as they were, and every frame returns.
+TEST(MultiWindow, ASizeOrPlaceXCannotHoldIsRefused)
+{
+    multiwin::startLibrary();
+    ztScene *scene = testScene();
+    ztRef(scene);
+    const std::vector<uint32_t> picture = aloneAt(scene, 64, 48);
+    multiwin::Rig rig(multiwin::kAlone, scene, 64, 48, followingView);
+    rig.frames(2);
+    ztPipeWindow *pw = rig.window(0);
+    Geometry before = {0, 0, 64, 48};
+    ztGetPWinOrigin(pw, &before.x, &before.y);
+    const struct {
+        const char *name;
+        std::function<void()> call;
+        const char *warning;
+    } cases[] = {
+        {"ztPWinSize 65536 x 48", [=] { ztPWinSize(pw, 65536, 48); },
+         "ztWindow::setSize() - Bad window size [65536, 48]"},
+        {"ztPWinSize 100000 x 100000", [=] { ztPWinSize(pw, 100000, 100000); },
+         "ztWindow::setSize() - Bad window size [100000, 100000]"},
+        {"ztPWinSize INT_MAX x INT_MAX", [=] { ztPWinSize(pw, INT_MAX, INT_MAX); },
+         "ztWindow::setSize() - Bad window size [2147483647, 2147483647]"},
+        {"ztPWinSize 0 x 48", [=] { ztPWinSize(pw, 0, 48); },
+         "ztWindow::setSize() - Bad window size [0, 48]"},
+        {"ztPWinOriginSize 65536 x 48", [=] { ztPWinOriginSize(pw, 0, 0, 65536, 48); },
+         "ztWindow::setOriginSize() - Bad window size [65536, 48]"},
+        {"ztPWinOriginSize at (40000, -40000)",
+         [=] { ztPWinOriginSize(pw, 40000, -40000, 64, 48); },
+         "ztWindow::setOriginSize() - Bad window origin [40000, -40000]"},
+        {"ztPWinOrigin (40000, -40000)", [=] { ztPWinOrigin(pw, 40000, -40000); },
+         "ztWindow::setOrigin() - Bad window origin [40000, -40000]"},
+        {"ztPWinOrigin (-32769, 0)", [=] { ztPWinOrigin(pw, -32769, 0); },
+         "ztWindow::setOrigin() - Bad window origin [-32769, 0]"},
+    };
+    for (const auto &c : cases) {
+        zttest::NotifyCapture cap(ZT_NFY_WARN);
+        c.call();
+        rig.frames(2);
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{"2/1 " + std::string(c.warning)})
+            << c.name;
+        expectGeometry(pw, before, c.name);
+        int w = -1, h = -1;
+        ztGetChanSize(rig.channel(0), &w, &h);
+        EXPECT_EQ(w, 64) << c.name << ": the channel's size";
+        EXPECT_EQ(h, 48) << c.name << ": the channel's size";
+        EXPECT_EQ(multiwin::differing(rig.pixels(0), picture), 0) << c.name << ": the picture";
+        multiwin::expectNoGLError(c.name);
+    }
 }

@@ -472,6 +472,39 @@ TEST(Stages, ViewApplicationSetsViewportAndScissor)
     ztGetChanOrigin(chan, &x, &y);
     ztGetChanSize(chan, &w, &h);
     EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{64, 0, 32, 21}));
+
+    // Nor does one that is not finite, or whose width is not.
+    const struct {
+        float l, r, b, t;
+        const char *warning;
+    } bad[] = {
+        {-INFINITY, 1, 0, 1, "ztChanViewport() Bad viewport (-inf, 1.000000, 0.000000, 1.000000)"},
+        {0, 1, 0, INFINITY, "ztChanViewport() Bad viewport (0.000000, 1.000000, 0.000000, inf)"},
+        {0, 1, NAN, 1, "ztChanViewport() Bad viewport (0.000000, 1.000000, nan, 1.000000)"},
+        {-3e38f, 3e38f, 0, 1, nullptr},
+    };
+    for (const auto &v : bad) {
+        NotifyCapture each(ZT_NFY_DEBUG);
+        ztChanViewport(chan, v.l, v.r, v.b, v.t);
+        ASSERT_EQ(each.lines().size(), 1u) << v.l << " " << v.r;
+        if (v.warning)
+            EXPECT_EQ(each.lines()[0], "2/1 " + std::string(v.warning));
+        ztGetChanOrigin(chan, &x, &y);
+        ztGetChanSize(chan, &w, &h);
+        EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{64, 0, 32, 21}))
+            << v.l << " " << v.r;
+    }
+    // A viewport far beyond its window gives pixels far beyond it, and
+    // the largest rectangles OpenGL's 16 bits record.
+    ztChanViewport(chan, 0, 1e30f, 0, 1);
+    ztGetChanSize(chan, &w, &h);
+    EXPECT_GT(w, 1000000);
+    EXPECT_EQ(h, 64);
+    chan->zt_applyView(0);
+    EXPECT_NO_GL_ERROR("a viewport far beyond the window");
+    GLint sc[4];
+    glGetIntegerv(GL_SCISSOR_BOX, sc);
+    EXPECT_EQ((std::vector<int>{sc[0], sc[1], sc[2], sc[3]}), (std::vector<int>{0, 0, 32767, 64}));
 }
 
 namespace {
