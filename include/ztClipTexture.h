@@ -266,6 +266,7 @@ private:
     /* The level's centre (64-bit arithmetic, as an int). */
     int levelCenter(int level, int dim) const;
     int firstLevel() const;
+    bool pyramidCacheVisited(int level) const;
     /* The LOD range the next applyTexReg gives the bind. */
     void nextLODRange(float *min, float *max) const;
     /* Its bind sends, until its next apply, what that apply gives. */

@@ -255,6 +255,28 @@ TEST_F(ClipTextureGL, AppliedItBecomesAMipmapPyramid)
 // With a filter of the application's in place of the clip-map filter the
 // clip texture formats as a texture whose level list holds no textures:
 // each level is defined empty at its size and the pyramid loads into it.
+// A setting of the clip texture changed once its levels loaded formats
+// it again, its cached level empty: the next apply loads that level again.
+TEST_F(ClipTextureGL, FormattedAgainItLoadsItsCachedLevelAgain)
+{
+    const Pyramid p = writePyramid(64, 7, 3, 8, 59);
+    ztClipTexture *ct = clipOver(p, 16, 3, 4);
+    ct->ref();
+    ct->apply();
+    ct->apply();
+    expectPyramid(ct, p, 2, "applied");
+    // A level defined again without data holds what OpenGL pleases (here
+    // often what it held): zeroed first, its texels come from the load.
+    std::vector<unsigned char> zeros(16 * 16 * 3, 0);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)ct->getGLHandle());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 16, 16, GL_RGB, GL_UNSIGNED_BYTE, zeros.data());
+    ct->ztTexture::setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+    ct->apply();
+    expectPyramid(ct, p, 2, "its filter set, applied again");
+    EXPECT_NO_GL_ERROR("applies");
+    ct->unrefDelete();
+}
+
 TEST_F(ClipTextureGL, AnotherFilterStillGivesThePyramid)
 {
     const Pyramid p = writePyramid(64, 7, 3, 8, 47);
