@@ -181,6 +181,7 @@ public:
                          float *rHigh) const;
 
     /* ---- the clip texture's own LOD range and bias ---- */
+    /* A range that is not finite is refused with a warning. */
     void setLODRange(float min, float max) override;
     void getLODRange(float *min, float *max) const override;
     /* A bias that is not finite is refused with a warning. */

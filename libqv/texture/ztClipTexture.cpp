@@ -517,7 +517,12 @@ void ztClipTexture::getLODBiasLimit(float *sLow, float *sHigh, float *tLow, floa
     get2(&lodBiasLimit[4], rLow, rHigh);
 }
 
-void ztClipTexture::setLODRange(float min, float max) { put2(lodRange, min, max); }
+void ztClipTexture::setLODRange(float min, float max)
+{
+    if (!qvFiniteRange("ztClipTexture::setLODRange", min, max))
+        return;
+    put2(lodRange, min, max);
+}
 void ztClipTexture::getLODRange(float *min, float *max) const { get2(lodRange, min, max); }
 
 void ztClipTexture::setLODBias(float s, float t, float r)

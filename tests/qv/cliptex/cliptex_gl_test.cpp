@@ -364,6 +364,73 @@ TEST_F(ClipTextureGL, ASlaveLoadsItsMastersTexture)
     m->unrefDelete(); // and its slave
 }
 
+// A LOD range that is infinite or not a number is refused with a warning
+// by a texture, a clip texture and a slave (whose range its bind sends to
+// its master's GL object); the range set before stays, and what OpenGL
+// holds for the bound texture stays that range.
+TEST_F(ClipTextureGL, ANonFiniteLODRangeIsRefused)
+{
+    const Pyramid p = writePyramid(64, 7, 3, 8, 53);
+    ztClipTexture *m = clipOver(p, 16, 3, 4);
+    m->ref();
+    ztClipTexture *s = new ztClipTexture;
+    s->ref();
+    s->setMaster(m);
+    ASSERT_EQ(s->getMaster(), m);
+    ztTexture *plain = destination(8);
+    const float nan = NAN, inf = INFINITY;
+    const struct {
+        float min, max;
+        const char *shown;
+    } ranges[] = {
+        {nan, 4, "min=nan max=4"},   {1, nan, "min=1 max=nan"},   {nan, nan, "min=nan max=nan"},
+        {inf, 4, "min=inf max=4"},   {-inf, 4, "min=-inf max=4"}, {1, inf, "min=1 max=inf"},
+        {1, -inf, "min=1 max=-inf"}, {-inf, inf, "min=-inf max=inf"},
+        {ZTTEX_DEFAULT_FLOAT, nan, "min=32767 max=nan"},
+    };
+    const struct {
+        const char *who;
+        ztTexture *tex;
+    } textures[] = {{"ztTexture", plain}, {"ztClipTexture", m}, {"ztClipTexture", s}};
+    for (const auto &t : textures) {
+        SCOPED_TRACE(std::string(t.who) + (t.tex == s ? " (a slave)" : ""));
+        // The range GL holds once the texture is applied.
+        auto applied = [&](float *lo, float *hi) {
+            if (t.tex == plain)
+                plain->apply();
+            else
+                ((ztClipTexture *)t.tex)->apply();
+            // A slave draws with its master's GL object.
+            const GLuint name = (GLuint)(t.tex == plain ? plain : m)->getGLHandle();
+            *lo = texParam(name, GL_TEXTURE_MIN_LOD);
+            *hi = texParam(name, GL_TEXTURE_MAX_LOD);
+        };
+        t.tex->setLODRange(1, 4);
+        float was[2];
+        applied(&was[0], &was[1]);
+        EXPECT_FLOAT_EQ(was[1], 4);
+        for (const auto &r : ranges) {
+            SCOPED_TRACE(r.shown);
+            NotifyCapture cap(ZT_NFY_WARN);
+            t.tex->setLODRange(r.min, r.max);
+            EXPECT_TRUE(cap.has(std::string(t.who) + "::setLODRange - range " + r.shown +
+                                " is not finite: ignored."));
+            EXPECT_EQ(cap.count(ZT_NFY_WARN), 1u);
+            float lo = 0, hi = 0;
+            t.tex->getLODRange(&lo, &hi);
+            EXPECT_FLOAT_EQ(lo, 1);
+            EXPECT_FLOAT_EQ(hi, 4);
+            applied(&lo, &hi);
+            EXPECT_FLOAT_EQ(lo, was[0]);
+            EXPECT_FLOAT_EQ(hi, was[1]);
+            EXPECT_NO_GL_ERROR("applied after the refused range");
+        }
+    }
+    s->unrefDelete();
+    m->unrefDelete();
+    plain->unrefDelete();
+}
+
 TEST_F(ClipTextureGL, ClippedLevelsFollowTheCentre)
 {
     const struct Config {
