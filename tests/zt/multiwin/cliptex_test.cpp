@@ -4,11 +4,11 @@
 // share group), before its own incremental-state channel, and a context
 // that missed earlier frames' loads (opened late, or opened again) gets
 // the texture whole; so does every context of a clip texture the
-// application applies itself in each window's draw. In a share group a window drawn before the group's
-// incremental-state channel shows the previous frame's texture, unless
-// that channel number is 0. A quad showing a slave clip texture shows its
-// master's imagery, with the slave's own LOD range, which never reaches
-// the master's quads.
+// application applies itself in each window's draw. In a share group a
+// window drawn before the group's incremental-state channel shows the
+// previous frame's texture, unless that channel number is 0. A quad
+// showing a slave clip texture shows its master's imagery, with the
+// slave's own LOD range, which never reaches the master's quads.
 #include <gtest/gtest.h>
 
 #include "multiwin.h"
