@@ -21,12 +21,15 @@
  *
  * Ownership: the clip texture holds a reference on each level. A level
  * cache that loads into the clip texture does not keep it alive: the
- * clip texture gives back the reference such a cache holds on it, and a
- * cache leaving the clip texture (replaced, dropped, or with the clip
- * texture destroyed) forgets its destination. An application must not
- * change the destination of a cache while it is a level. A copy (plain
- * or a slave's) holds the level caches it shares with its source but
- * leaves where they load to the source.
+ * clip texture gives back the reference such a cache holds on it (when
+ * the level is set and at each update), and the cache, holding none,
+ * releases nothing when the application gives it a texture of its own
+ * (with a reference taken for the cache, as setTex asks); so a clip
+ * texture lives while the application holds it and goes with its last
+ * holder. A cache leaving the clip texture (replaced, dropped, or with
+ * the clip texture destroyed) forgets the clip texture as its
+ * destination. A copy (plain or a slave's) holds the level caches it
+ * shares with its source but leaves where they load to the source.
  *
  * Compiles as C and as C++ (in C a ztClipTexture is an opaque struct). */
 #ifndef ZT_CLIPTEXTURE_H
@@ -178,6 +181,7 @@ public:
                          float *rHigh) const;
 
     /* ---- the clip texture's own LOD range and bias ---- */
+    /* A range that is not finite is refused with a warning. */
     void setLODRange(float min, float max) override;
     void getLODRange(float *min, float *max) const override;
     /* A bias that is not finite is refused with a warning. */
@@ -263,6 +267,7 @@ private:
     /* The level's centre (64-bit arithmetic, as an int). */
     int levelCenter(int level, int dim) const;
     int firstLevel() const;
+    bool pyramidCacheVisited(int level) const;
     /* The LOD range the next applyTexReg gives the bind. */
     void nextLODRange(float *min, float *max) const;
     /* Its bind sends, until its next apply, what that apply gives. */
@@ -317,7 +322,6 @@ private:
     float lodBias[3];
     int virtualOverride;
     ztTexture *applyTex;   /* this, or the master's apply texture */
-    unsigned int weakCaches; /* level caches whose reference on applyTex was given back */
     /* Level caches a copy took from another clip texture: where they load
      * is that clip texture's business (no reference given back, no
      * destination changed or forgotten). */

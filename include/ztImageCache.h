@@ -166,17 +166,20 @@ public:
     void setTexSize(int s, int t, int r);
     void getTexSize(int *s, int *t, int *r) const;
     /* The cache keeps the reference its caller took on the texture before
-     * the call, and releases the texture it replaces. */
+     * the call, and releases the texture it replaces when it holds a
+     * reference on it (a clip texture's level cache holds none on the
+     * clip texture it loads into). */
     void setTex(ztTexture *tex, int level, int destType);
     ztTexture *getTex(int *level = NULL, int *destType = NULL) const;
-    /* Forgets the destination texture without releasing it: for a clip
-     * texture's level cache, which holds no reference on its clip
-     * texture. */
-    void qv_forgetTex()
-    {
-        tex = NULL;
-        dirty |= ZTIC_DIRTY_TEX;
-    }
+    /* Whether the cache holds a reference on its destination texture. */
+    int qv_holdsTex() const { return texHeld; }
+    /* Gives back the reference the cache holds on its destination,
+     * keeping the destination (never destroyed here): for a clip
+     * texture's level cache, which must not keep its clip texture alive. */
+    void qv_giveBackTex();
+    /* Forgets the destination texture; a reference held on it is given
+     * back as qv_giveBackTex does. */
+    void qv_forgetTex();
     void getTexRegionOffset(int *s, int *t, int *r) const;
 
     /* ---- regions (getters skip NULL outputs) ---- */
@@ -361,7 +364,8 @@ private:
     ztList *freeLoaders;        /* applied loads */
     int modes[4];
     int clearFlags;
-    ztTexture *tex;             /* referenced (the caller's reference) */
+    ztTexture *tex;             /* the caller's reference, while texHeld */
+    int texHeld;                /* the cache holds a reference on tex */
     int texLevel;
     int dstType;
     int dirty;

@@ -130,6 +130,8 @@ public:
     void deleteGLHandle() override;
 
     /* ---- LOD range (virtual), bias ---- */
+    /* A range with a value that is infinite or not a number is refused
+     * with a warning; the range set before stays. */
     virtual void setLODRange(float min, float max);
     virtual void getLODRange(float *min, float *max) const;
     /* A bias that is infinite or not a number is refused with a warning.

@@ -6,9 +6,12 @@
 // copy holds as the stamp of a GL object id of the cache's own, so that
 // the record goes with the name space. An apply in a name space whose copy
 // is behind loads what the copy lacks: from the region it holds when that
-// is one of the cache's last few, else the whole region.
+// is one of the cache's last few, else the whole region. A copy whose
+// texture was formatted again since the cache loaded it (a setting of the
+// texture changed) holds none of it.
 #include <ztImageCache.h>
 #include <ztState.h>
+#include <ztTexture.h>
 
 #include "state/hooks.h"
 
@@ -17,6 +20,9 @@
 struct ztImageCache::HeldCopies {
     static const int kKept = 4;
     int id = 0;  // the GL object id the name spaces record under
+    // The id under which a name space records the change count of the
+    // destination its copy held when the cache loaded it.
+    int dstId = 0;
     int gen = 0; // the generation of the current texture region
     // How many generations' regions are known: region[k] is generation
     // gen - k's (s0, t0, s1, t1).
@@ -50,6 +56,10 @@ bool ztImageCache::catchUpHere(int was[4])
     HeldCopies &c = *copies;
     if (c.id == 0)
         c.id = _ztNewId(classType, &c.gen);
+    if (c.dstId == 0) {
+        int stamp = 0;
+        c.dstId = _ztNewId(classType, &stamp);
+    }
     // Invalidated, or a region set outside the updates (a new master, a
     // copy): no copy holds what it did.
     if ((clearFlags & ZTIC_CLEAR_TEXREGION) || (c.kept > 0 && !same(c.region[0], was)))
@@ -58,8 +68,10 @@ bool ztImageCache::catchUpHere(int was[4])
         glXGetCurrentContext() == NULL || texSize[0] <= 0 || texSize[1] <= 0)
         return false;
     // The first generation whose stamp the name space holds is the one its
-    // copy holds (it holds none of the later ones).
-    for (int k = 0; k < c.kept; k++)
+    // copy holds (it holds none of the later ones), unless the copy was
+    // formatted again since (or is about to be, by the loads).
+    const bool reformatted = tex != NULL && _ztSharedIsDirty(c.dstId, tex->changeCount);
+    for (int k = 0; k < c.kept && !reformatted; k++)
         if (!_ztSharedIsDirty(c.id, c.gen - k)) {
             curTexRegOrg[0] = c.region[k][0];
             curTexRegOrg[1] = c.region[k][1];
@@ -88,8 +100,11 @@ void ztImageCache::noteHeldRegion(bool here, const int was[4])
         if (c.kept < HeldCopies::kKept)
             c.kept++;
     }
-    if (here)
+    if (here) {
         _ztSharedDirtCheck(c.id, c.gen);
+        if (tex != NULL)
+            _ztSharedDirtCheck(c.dstId, tex->changeCount);
+    }
 }
 
 void ztImageCache::forgetCopies()
@@ -98,6 +113,8 @@ void ztImageCache::forgetCopies()
         return;
     if (copies->id != 0)
         _ztDelId(copies->id, classType);
+    if (copies->dstId != 0)
+        _ztDelId(copies->dstId, classType);
     delete copies;
     copies = NULL;
 }

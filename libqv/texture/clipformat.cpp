@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <initializer_list>
 
 using namespace qvClip;
 
@@ -154,12 +153,10 @@ void ztClipTexture::qv_clipTexSupport()
         ztObject *o = (ztObject *)levelTexs->get(l);
         levelTexs->set(l - c, o);
         levelsToLoad->set(l - c, o);
-        for (unsigned int *mask : {&weakCaches, &sharedCaches}) {
-            const bool on = l < ZTCT_MAX_LEVELS && (*mask & (1u << l));
-            *mask &= ~(l < ZTCT_MAX_LEVELS ? 1u << l : 0u);
-            if (on)
-                *mask |= 1u << (l - c);
-        }
+        const bool shared = l < ZTCT_MAX_LEVELS && (sharedCaches & (1u << l));
+        sharedCaches &= ~(l < ZTCT_MAX_LEVELS ? 1u << l : 0u);
+        if (shared)
+            sharedCaches |= 1u << (l - c);
     }
     levelTexs->setNum(n - c);
     levelsToLoad->setNum(n - c);

@@ -65,6 +65,21 @@ double smoothing(float fadeStep)
 
 } // namespace
 
+// Whether the memory-region update applies the pyramid level's cache:
+// while levels are invalidated or not yet valid, and, once its region has
+// loaded, at every update.
+bool ztClipTexture::pyramidCacheVisited(int level) const
+{
+    ztImageCache *c = cacheAt(level);
+    if (c == NULL || level < numClipped || level >= ZTCT_MAX_LEVELS)
+        return false;
+    if (invalidLevels != 0)
+        return true;
+    int size[3];
+    c->getCurTexRegionSize(&size[0], &size[1], &size[2]);
+    return size[0] > 0 && size[1] > 0;
+}
+
 int ztClipTexture::levelCenter(int level, int dim) const
 {
     return clampInt(((long long)phaseShift[level][dim] + curCenter[dim]) >> level);
@@ -85,12 +100,12 @@ void ztClipTexture::settleSupport(bool memRegions)
     const int n = std::min(numLevels(), (int)ZTCT_MAX_LEVELS);
     bool loads = false;
     if (memRegions) {
-        // Invalidated pyramid levels: tiles reload, caches load their
-        // regions.
-        for (int l = 0; l < n && invalidLevels != 0 && !loads; l++) {
+        // Pyramid levels: caches load their regions, invalidated tiles
+        // reload.
+        for (int l = 0; l < n && !loads; l++) {
             void *o = levelTexs->get(l);
             ztImageCache *c = asCache(o);
-            loads = c != NULL ? l >= numClipped && c->getTex() == applyTex
+            loads = c != NULL ? pyramidCacheVisited(l) && c->getTex() == applyTex
                               : asTile(o) != NULL && (invalidLevels & (1u << l));
         }
     } else {
@@ -292,50 +307,55 @@ void ztClipTexture::updateMemReg()
     const int n = std::min(numLevels(), (int)ZTCT_MAX_LEVELS);
 
     // Invalidated levels reload; pyramid levels not yet valid stay in the
-    // mask and are visited again next time.
-    if (invalidLevels != 0) {
-        unsigned int next = 0;
-        for (int l = n - 1; l >= 0; l--) {
-            const unsigned int bit = 1u << l;
-            void *o = levelTexs->get(l);
-            if (ztImageCache *c = asCache(o)) {
-                if (invalidLevels & bit) {
-                    c->invalidate();
-                    ztNotify(ZT_NFY_INTERNAL_DEBUG, ZT_NFY_PRINTONLY,
-                             "Invalidating Level %d, master = %p", l, (void *)master);
-                }
-                if (l < numClipped)
-                    continue;
-                int org[3], size[3];
-                c->getTexRegionOrg(&org[0], &org[1], &org[2]);
-                c->getTexRegionSize(&size[0], &size[1], &size[2]);
-                if (c->isValid(org[0], org[1], org[2], size[0], size[1], size[2])) {
-                    c->setApplyTexRegion(1);
+    // mask and are visited again next time. A pyramid level's cache that
+    // has loaded is applied at every update too: its region stays where it
+    // is, so the apply loads nothing, except into a GL name space whose
+    // copy of the texture lacks the level (a context new, opened late or
+    // again, one that did not apply the clip texture when the level
+    // loaded, or one whose copy was formatted again since), which gets the
+    // level whole.
+    unsigned int next = 0;
+    for (int l = n - 1; l >= 0; l--) {
+        const unsigned int bit = 1u << l;
+        void *o = levelTexs->get(l);
+        if (ztImageCache *c = asCache(o)) {
+            if (invalidLevels & bit) {
+                c->invalidate();
+                ztNotify(ZT_NFY_INTERNAL_DEBUG, ZT_NFY_PRINTONLY,
+                         "Invalidating Level %d, master = %p", l, (void *)master);
+            }
+            if (!pyramidCacheVisited(l))
+                continue;
+            int org[3], size[3];
+            c->getTexRegionOrg(&org[0], &org[1], &org[2]);
+            c->getTexRegionSize(&size[0], &size[1], &size[2]);
+            if (c->isValid(org[0], org[1], org[2], size[0], size[1], size[2])) {
+                c->setApplyTexRegion(1);
+                if (invalidLevels & bit)
                     ztNotify(ZT_NFY_INTERNAL_DEBUG, ZT_NFY_PRINTONLY,
                              "Applying Pyramid Level %d master = %p", l, (void *)master);
-                } else {
-                    next |= bit;
-                    levelFloor = std::max(levelFloor, l + 1);
-                    c->setApplyTexRegion(0);
-                }
-                c->qv_setPriorityCenter(center[0] >> l, center[1] >> l, center[2] >> l);
-                time = c->apply(budgetOf(texLoadTime, time));
-                if (c->isTexRegChanged()) {
-                    next |= bit;
-                    levelFloor = std::max(levelFloor, l + 1);
-                }
-            } else if (ztImageTile *tile = asTile(o)) {
-                if (!(invalidLevels & bit))
-                    continue;
-                ztTexLoad *load = qv_getInvalidateTexLoad(l);
-                if (load == NULL)
-                    continue;
-                wholeLevel(load, tile, applyTex, l);
-                load->apply();
+            } else {
+                next |= bit;
+                levelFloor = std::max(levelFloor, l + 1);
+                c->setApplyTexRegion(0);
             }
+            c->qv_setPriorityCenter(center[0] >> l, center[1] >> l, center[2] >> l);
+            time = c->apply(budgetOf(texLoadTime, time));
+            if (c->isTexRegChanged()) {
+                next |= bit;
+                levelFloor = std::max(levelFloor, l + 1);
+            }
+        } else if (ztImageTile *tile = asTile(o)) {
+            if (!(invalidLevels & bit))
+                continue;
+            ztTexLoad *load = qv_getInvalidateTexLoad(l);
+            if (load == NULL)
+                continue;
+            wholeLevel(load, tile, applyTex, l);
+            load->apply();
         }
-        invalidLevels = next;
     }
+    invalidLevels = next;
 
     // The clipped levels' memory regions follow the centre.
     const int first = firstLevel();

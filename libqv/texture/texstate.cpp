@@ -130,6 +130,15 @@ bool qvFiniteBias(const char *who, float s, float t, float r)
     return false;
 }
 
+bool qvFiniteRange(const char *who, float min, float max)
+{
+    if (std::isfinite(min) && std::isfinite(max))
+        return true;
+    ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "%s - range min=%g max=%g is not finite: ignored.", who,
+             (double)min, (double)max);
+    return false;
+}
+
 void qvSendTexLODBias(const float bias[3], unsigned int target, unsigned int *noted,
                       unsigned int noteBit)
 {

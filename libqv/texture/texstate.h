@@ -50,5 +50,7 @@ void qvSendTexLODBias(const float bias[3], unsigned int target = 0x0DE1,
 // Whether a bias may be taken: a value that is infinite or not a number
 // is refused with a warning naming `who`.
 bool qvFiniteBias(const char *who, float s, float t, float r);
+// Likewise for a LOD range.
+bool qvFiniteRange(const char *who, float min, float max);
 
 #endif

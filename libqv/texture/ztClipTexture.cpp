@@ -127,7 +127,6 @@ ztClipTexture::ztClipTexture()
     lodBias[0] = lodBias[1] = lodBias[2] = 0.0f;
     virtualOverride = -1;
     applyTex = this;
-    weakCaches = 0;
     sharedCaches = 0;
     unfit = 0;
     setClipSize(1024);
@@ -187,9 +186,8 @@ void ztClipTexture::cutLoose()
 {
     for (int l = 0; l < numLevels() && l < ZTCT_MAX_LEVELS; l++) {
         ztImageCache *c = cacheAt(l);
-        if (c != NULL && (weakCaches & ~sharedCaches & (1u << l)) && c->getTex() == applyTex)
+        if (c != NULL && !(sharedCaches & (1u << l)) && c->getTex() == applyTex)
             c->qv_forgetTex();
-        weakCaches &= ~(1u << l);
     }
     master = NULL;
     applyTex = this;
@@ -210,16 +208,16 @@ ztImageTile *ztClipTexture::tileAt(int level) const
 }
 
 // A level cache that loads into the apply texture holds no reference on
-// it: the reference it took is given back (once; by the clip texture a
-// shared cache came from).
+// it: a reference it holds is given back (by the clip texture a shared
+// cache came from). The cache knows whether it holds one, so a cache the
+// application points elsewhere releases only what it holds.
 void ztClipTexture::adoptLevelCaches()
 {
     for (int l = 0; l < numLevels() && l < ZTCT_MAX_LEVELS; l++) {
         ztImageCache *c = cacheAt(l);
-        if (c == NULL || ((weakCaches | sharedCaches) & (1u << l)) || c->getTex() != applyTex)
+        if (c == NULL || (sharedCaches & (1u << l)) || c->getTex() != applyTex)
             continue;
-        applyTex->unref();
-        weakCaches |= 1u << l;
+        c->qv_giveBackTex();
     }
 }
 
@@ -227,15 +225,11 @@ void ztClipTexture::adoptLevelCaches()
 // on it. A shared cache loads where its own clip texture has it load.
 void ztClipTexture::pointAtApplyTexture(ztImageCache *cache, int level)
 {
-    const unsigned int bit = 1u << level;
-    if (sharedCaches & bit)
+    if (sharedCaches & (1u << level))
         return;
-    if ((weakCaches & bit) && cache->getTex() == applyTex)
-        cache->qv_forgetTex();
-    applyTex->ref(); // the reference setTex keeps
+    applyTex->ref(); // the reference setTex keeps, given back at once
     cache->setTex(applyTex, level, 0);
-    applyTex->unref();
-    weakCaches |= bit;
+    cache->qv_giveBackTex();
 }
 
 // Lets go of a level: a cache of its own that loads into the apply
@@ -248,7 +242,7 @@ void ztClipTexture::releaseLevel(int level)
     void *o = levelTexs->get(level);
     const unsigned int bit = level < ZTCT_MAX_LEVELS ? 1u << level : 0;
     if (ztImageCache *c = asCache(o)) {
-        if ((weakCaches & ~sharedCaches & bit) && c->getTex() == applyTex)
+        if (!(sharedCaches & bit) && c->getTex() == applyTex)
             c->qv_forgetTex();
         ztImageCache *m = c->getMaster();
         ztList *siblings = m != NULL ? m->getSlaves() : NULL;
@@ -257,7 +251,6 @@ void ztClipTexture::releaseLevel(int level)
             c->unref();
         }
     }
-    weakCaches &= ~bit;
     sharedCaches &= ~bit;
     levelTexs->set(level, NULL);
     if (levelsToLoad != NULL && level < levelsToLoad->getNum())
@@ -524,7 +517,12 @@ void ztClipTexture::getLODBiasLimit(float *sLow, float *sHigh, float *tLow, floa
     get2(&lodBiasLimit[4], rLow, rHigh);
 }
 
-void ztClipTexture::setLODRange(float min, float max) { put2(lodRange, min, max); }
+void ztClipTexture::setLODRange(float min, float max)
+{
+    if (!qvFiniteRange("ztClipTexture::setLODRange", min, max))
+        return;
+    put2(lodRange, min, max);
+}
 void ztClipTexture::getLODRange(float *min, float *max) const { get2(lodRange, min, max); }
 
 void ztClipTexture::setLODBias(float s, float t, float r)
@@ -771,7 +769,7 @@ int ztClipTexture::copy(const ztMemory *src)
         // The texture part, level entries included (each referenced): the
         // caches stay the source's.
         ztTexture::copy(src);
-        weakCaches = sharedCaches = 0;
+        sharedCaches = 0;
         for (int l = 0; l < numLevels() && l < ZTCT_MAX_LEVELS; l++)
             if (cacheAt(l) != NULL)
                 sharedCaches |= 1u << l;

@@ -134,6 +134,7 @@ ztImageCache::ztImageCache()
         m = 1;
     clearFlags = 0;
     tex = NULL;
+    texHeld = 0;
     texLevel = 0;
     dstType = 0;
     dirty = ~0;
@@ -229,7 +230,10 @@ ztImageCache::~ztImageCache()
                     release(l->get(i));
             release(l);
         }
-    release(tex);
+    if (texHeld)
+        release(tex);
+    tex = NULL;
+    texHeld = 0;
     forgetCopies();
 }
 
@@ -389,10 +393,29 @@ void ztImageCache::getTexSize(int *s, int *t, int *r) const { get3(texSize, s, t
 void ztImageCache::setTex(ztTexture *t, int level, int type)
 {
     ztTexture *old = tex;
+    const bool held = texHeld != 0;
     tex = t;
+    texHeld = t != NULL;
     texLevel = level;
     dstType = type;
-    release(old);
+    // Only a reference held goes: a level cache's clip texture lives on
+    // while others hold it.
+    if (held)
+        release(old);
+    dirty |= ZTIC_DIRTY_TEX;
+}
+
+void ztImageCache::qv_giveBackTex()
+{
+    if (texHeld && tex != NULL)
+        tex->unref();
+    texHeld = 0;
+}
+
+void ztImageCache::qv_forgetTex()
+{
+    qv_giveBackTex();
+    tex = NULL;
     dirty |= ZTIC_DIRTY_TEX;
 }
 
@@ -915,7 +938,13 @@ int ztImageCache::copy(const ztMemory *from)
         share(loaderHeap, s->loaderHeap);
         share(freeLoaders, s->freeLoaders);
     }
-    share(tex, s->tex);
+    // The copy holds a reference of its own on the destination.
+    if (s->tex != NULL)
+        s->tex->ref();
+    if (texHeld)
+        release(tex);
+    tex = s->tex;
+    texHeld = tex != NULL;
     share(nameFormat, s->nameFormat);
     share(nameCodes, s->nameCodes);
     for (int a = 0; a < 3; a++) {

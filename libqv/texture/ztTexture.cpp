@@ -1191,6 +1191,8 @@ ztTexLOD *ztTexture::qv_ownLOD()
 
 void ztTexture::setLODRange(float min, float max)
 {
+    if (!qvFiniteRange("ztTexture::setLODRange", min, max))
+        return;
     if (qv_ownLOD() == NULL)
         return;
     if (min == kUnsetF || max == kUnsetF) {

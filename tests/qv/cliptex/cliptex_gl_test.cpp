@@ -255,6 +255,28 @@ TEST_F(ClipTextureGL, AppliedItBecomesAMipmapPyramid)
 // With a filter of the application's in place of the clip-map filter the
 // clip texture formats as a texture whose level list holds no textures:
 // each level is defined empty at its size and the pyramid loads into it.
+// A setting of the clip texture changed once its levels loaded formats
+// it again, its cached level empty: the next apply loads that level again.
+TEST_F(ClipTextureGL, FormattedAgainItLoadsItsCachedLevelAgain)
+{
+    const Pyramid p = writePyramid(64, 7, 3, 8, 59);
+    ztClipTexture *ct = clipOver(p, 16, 3, 4);
+    ct->ref();
+    ct->apply();
+    ct->apply();
+    expectPyramid(ct, p, 2, "applied");
+    // A level defined again without data holds what OpenGL pleases (here
+    // often what it held): zeroed first, its texels come from the load.
+    std::vector<unsigned char> zeros(16 * 16 * 3, 0);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)ct->getGLHandle());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 16, 16, GL_RGB, GL_UNSIGNED_BYTE, zeros.data());
+    ct->ztTexture::setFilter(ZTTEX_MAGFILTER, ZTTEX_POINT);
+    ct->apply();
+    expectPyramid(ct, p, 2, "its filter set, applied again");
+    EXPECT_NO_GL_ERROR("applies");
+    ct->unrefDelete();
+}
+
 TEST_F(ClipTextureGL, AnotherFilterStillGivesThePyramid)
 {
     const Pyramid p = writePyramid(64, 7, 3, 8, 47);
@@ -340,6 +362,73 @@ TEST_F(ClipTextureGL, ASlaveLoadsItsMastersTexture)
     EXPECT_EQ(((ztImageCache *)s->getLevel(0))->getMaster(), m->getLevel(0));
     EXPECT_NO_GL_ERROR("slave applies");
     m->unrefDelete(); // and its slave
+}
+
+// A LOD range that is infinite or not a number is refused with a warning
+// by a texture, a clip texture and a slave (whose range its bind sends to
+// its master's GL object); the range set before stays, and what OpenGL
+// holds for the bound texture stays that range.
+TEST_F(ClipTextureGL, ANonFiniteLODRangeIsRefused)
+{
+    const Pyramid p = writePyramid(64, 7, 3, 8, 53);
+    ztClipTexture *m = clipOver(p, 16, 3, 4);
+    m->ref();
+    ztClipTexture *s = new ztClipTexture;
+    s->ref();
+    s->setMaster(m);
+    ASSERT_EQ(s->getMaster(), m);
+    ztTexture *plain = destination(8);
+    const float nan = NAN, inf = INFINITY;
+    const struct {
+        float min, max;
+        const char *shown;
+    } ranges[] = {
+        {nan, 4, "min=nan max=4"},   {1, nan, "min=1 max=nan"},   {nan, nan, "min=nan max=nan"},
+        {inf, 4, "min=inf max=4"},   {-inf, 4, "min=-inf max=4"}, {1, inf, "min=1 max=inf"},
+        {1, -inf, "min=1 max=-inf"}, {-inf, inf, "min=-inf max=inf"},
+        {ZTTEX_DEFAULT_FLOAT, nan, "min=32767 max=nan"},
+    };
+    const struct {
+        const char *who;
+        ztTexture *tex;
+    } textures[] = {{"ztTexture", plain}, {"ztClipTexture", m}, {"ztClipTexture", s}};
+    for (const auto &t : textures) {
+        SCOPED_TRACE(std::string(t.who) + (t.tex == s ? " (a slave)" : ""));
+        // The range GL holds once the texture is applied.
+        auto applied = [&](float *lo, float *hi) {
+            if (t.tex == plain)
+                plain->apply();
+            else
+                ((ztClipTexture *)t.tex)->apply();
+            // A slave draws with its master's GL object.
+            const GLuint name = (GLuint)(t.tex == plain ? plain : m)->getGLHandle();
+            *lo = texParam(name, GL_TEXTURE_MIN_LOD);
+            *hi = texParam(name, GL_TEXTURE_MAX_LOD);
+        };
+        t.tex->setLODRange(1, 4);
+        float was[2];
+        applied(&was[0], &was[1]);
+        EXPECT_FLOAT_EQ(was[1], 4);
+        for (const auto &r : ranges) {
+            SCOPED_TRACE(r.shown);
+            NotifyCapture cap(ZT_NFY_WARN);
+            t.tex->setLODRange(r.min, r.max);
+            EXPECT_TRUE(cap.has(std::string(t.who) + "::setLODRange - range " + r.shown +
+                                " is not finite: ignored."));
+            EXPECT_EQ(cap.count(ZT_NFY_WARN), 1u);
+            float lo = 0, hi = 0;
+            t.tex->getLODRange(&lo, &hi);
+            EXPECT_FLOAT_EQ(lo, 1);
+            EXPECT_FLOAT_EQ(hi, 4);
+            applied(&lo, &hi);
+            EXPECT_FLOAT_EQ(lo, was[0]);
+            EXPECT_FLOAT_EQ(hi, was[1]);
+            EXPECT_NO_GL_ERROR("applied after the refused range");
+        }
+    }
+    s->unrefDelete();
+    m->unrefDelete();
+    plain->unrefDelete();
 }
 
 TEST_F(ClipTextureGL, ClippedLevelsFollowTheCentre)

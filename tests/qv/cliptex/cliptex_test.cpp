@@ -443,6 +443,83 @@ TEST_F(ClipTexture, DeletionReleasesLevelsAndCaches)
     kept->unrefDelete();
 }
 
+// A level cache the application points at a texture of its own (taking
+// the reference the cache keeps, as setTex asks) releases only what it
+// holds: not its clip texture, which lives while the application holds
+// it and goes with the application's last reference. A slave's cache
+// loads into its master's texture; a master's caches were first set up
+// by the application to load into it.
+TEST_F(ClipTexture, ALevelCacheGivenTheApplicationsTextureLeavesItsClipTextureAlive)
+{
+    const Pyramid p = writePyramid(64, 5, 2, 8, 17); // caches at 0-1, tiles at 2-4
+    for (bool slaveCase : {true, false}) {
+        SCOPED_TRACE(slaveCase ? "a slave's level cache" : "a master's level cache");
+        ztTexture *app = new ztTexture;
+        app->ref(); // the application's
+        ztClipTexture *m = NULL, *s = NULL;
+        ztImageCache *given = NULL, *kept = NULL;
+        if (slaveCase) {
+            m = clipOver(p, 16, 2, 2);
+            m->ref();
+            s = new ztClipTexture;
+            s->ref();
+            s->setMaster(m);
+            ASSERT_EQ(s->getMaster(), m);
+            given = (ztImageCache *)s->getLevel(0);
+            kept = (ztImageCache *)s->getLevel(1);
+            ASSERT_EQ(given->getTex(), m);
+        } else {
+            m = new ztClipTexture;
+            m->setVirtualSize(64, 64, 1);
+            m->setClipSize(16);
+            ASSERT_EQ(m->getNumClippedLevels(), 2);
+            for (int l = 0; l < 5; l++) {
+                if (l >= 2) {
+                    m->setLevel(l, levelTile(p.levels[(size_t)l]));
+                    continue;
+                }
+                ztImageCache *c = levelCache(p.levels[(size_t)l], 2, 16);
+                m->ref(); // the reference the cache keeps, as the header asks
+                c->setTex(m, l, 0);
+                m->setLevel(l, c);
+                EXPECT_EQ(m->getRef(), 0) << "the level " << l << " cache gave it back";
+            }
+            m->ref(); // the application's
+            given = (ztImageCache *)m->getLevel(0);
+            kept = (ztImageCache *)m->getLevel(1);
+        }
+        kept->ref();
+        EXPECT_EQ(m->getRef(), 1);
+        NotifyCapture cap(ZT_NFY_WARN);
+        app->ref(); // the reference the cache keeps
+        given->setTex(app, 0, 0);
+        EXPECT_EQ(m->getRef(), 1) << "the clip texture lives while the application holds it";
+        EXPECT_EQ(app->getRef(), 2);
+        EXPECT_EQ(ztGetClipTextureClipSize(m), 16);
+        EXPECT_EQ(kept->getTex(), m);
+        // Updated, the caches page their tiles; the references stay as
+        // they are.
+        (s != NULL ? s : m)->updateMemReg();
+        EXPECT_EQ(m->getRef(), 1);
+        EXPECT_EQ(given->getTex(), app);
+        EXPECT_EQ(app->getRef(), 2);
+        EXPECT_TRUE(cap.linesWith({"is not a ztClipTexture*"}).empty());
+        // The application lets go: the clip texture goes (the slave held
+        // by the test is cut loose) and its caches forget it.
+        m->unrefDelete();
+        EXPECT_EQ(kept->getTex(), nullptr) << "the clip texture went";
+        if (s != NULL) {
+            EXPECT_EQ(s->getMaster(), nullptr);
+            EXPECT_EQ(s->getRef(), 1);
+            s->unrefDelete();
+        }
+        EXPECT_EQ(app->getRef(), 1) << "the cache given it went and released it";
+        EXPECT_EQ(kept->getRef(), 1);
+        kept->unrefDelete();
+        app->unrefDelete();
+    }
+}
+
 TEST_F(ClipTexture, CopiesTakeTheParametersAndLevels)
 {
     const Pyramid p = writePyramid(32, 3, 1, 8, 5);

@@ -534,7 +534,9 @@ TEST_F(ImageCacheGL, RecordedLoadsWaitForTheirReplay)
 // states of two name spaces, and later a third, in one context): an apply
 // in a name space loads what its copy lacks, the texels that entered the
 // region since the region the copy holds while the cache still knows that
-// one, else the whole region; a copy in step loads nothing.
+// one, else the whole region; a copy in step loads nothing, unless a
+// setting of the texture changed since (it is formatted again, without
+// the region's texels).
 TEST_F(ImageCacheGL, EachNameSpacesCopyGetsWhatItLacks)
 {
     imgtest::TempDir dir;
@@ -547,6 +549,7 @@ TEST_F(ImageCacheGL, EachNameSpacesCopyGetsWhatItLacks)
         ztState *in;
         int cx, cy;
         bool whole; // the copy holds none of the cache's last regions
+        bool refilter = false; // the texture's filter set first
     } steps[] = {
         {"a: its first region", a, 64, 64, true},
         {"b: a copy of its own", b, 64, 64, true},
@@ -563,10 +566,13 @@ TEST_F(ImageCacheGL, EachNameSpacesCopyGetsWhatItLacks)
         {"a: moved", a, 64, 56, false},
         {"b: too far behind", b, 64, 56, true},
         {"a third name space", fresh, 64, 56, true},
+        {"a: in step, its texture's filter set", a, 64, 56, true, true},
     };
     for (const auto &st : steps) {
         SCOPED_TRACE(st.what);
         st.in->select();
+        if (st.refilter)
+            c->getTex()->setFilter(ZTTEX_MAGFILTER, ZTTEX_BILINEAR);
         centre(c, img, st.cx, st.cy, 64, 64, 6, 6);
         const float texels = texelsLoaded([&] { c->apply(); });
         EXPECT_NO_GL_ERROR("apply");
@@ -575,7 +581,8 @@ TEST_F(ImageCacheGL, EachNameSpacesCopyGetsWhatItLacks)
         const long long lacked = st.whole ? now.area() : now.area() - now.meet(lastIn[k]).area();
         // A name space defines the texture (64 x 64 texels, counted as a
         // load) where the cache first loads into it.
-        const bool defines = st.in != a && (st.in == fresh || lastIn[k].area() == 0);
+        const bool defines =
+            st.refilter || (st.in != a && (st.in == fresh || lastIn[k].area() == 0));
         EXPECT_EQ(texels, (float)(lacked + (defines ? 64 * 64 : 0)));
         EXPECT_EQ(holdsRegion(c, img), "");
         if (st.in != fresh)

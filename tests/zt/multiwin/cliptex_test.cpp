@@ -3,11 +3,12 @@
 // name space that draws the pipe's channels (each unshared context, each
 // share group), before its own incremental-state channel, and a context
 // that missed earlier frames' loads (opened late, or opened again) gets
-// the texture whole. In a share group a window drawn before the group's
-// incremental-state channel shows the previous frame's texture, unless
-// that channel number is 0. A quad showing a slave clip texture shows its
-// master's imagery, with the slave's own LOD range, which never reaches
-// the master's quads.
+// the texture whole; so does every context of a clip texture the
+// application applies itself in each window's draw. In a share group a
+// window drawn before the group's incremental-state channel shows the
+// previous frame's texture, unless that channel number is 0. A quad
+// showing a slave clip texture shows its master's imagery, with the
+// slave's own LOD range, which never reaches the master's quads.
 #include <gtest/gtest.h>
 
 #include "multiwin.h"
@@ -134,6 +135,54 @@ TEST(MultiWindowClipTexture, EveryWindowShowsWhatOneWindowAloneShows)
         rig.run(3, 3);
         multiwin::expectEveryWindowShows(rig, alone);
     }
+}
+
+// A clip texture the application drives itself: each window's DRAW
+// callback moves its centre and applies it, then draws.
+ztClipTexture *appliedByHand = NULL;
+
+void applyAndDraw(ztChannel *chan, void *)
+{
+    const int f = (int)ztGetFrameCount();
+    appliedByHand->setCenter(8 + 8 * (f % 5), 40 - 8 * (f % 3), 0);
+    appliedByHand->apply();
+    ztClearChan(chan);
+    ztDraw();
+}
+
+void viewAndApply(ztChannel *chan)
+{
+    multiwin::defaultView(chan);
+    ztChanTravFunc(chan, ZTTRAV_DRAW, applyAndDraw);
+}
+
+// Applied by the application in every window, a clip texture gives each
+// GL context (each share group) every level it holds, the level kept in
+// an image cache too: a window opened late or opened again, a share
+// group begun afresh, and the first of two unshared windows show what
+// one window alone shows.
+TEST(MultiWindowClipTexture, AppliedByTheApplicationEveryWindowShowsEveryLevel)
+{
+    multiwin::startLibrary();
+    zttest::NotifyCapture quiet(ZT_NFY_FATAL);
+    std::vector<uint32_t> alone;
+    for (const multiwin::Setup &s : multiwin::aloneAndEverySetup()) {
+        SCOPED_TRACE(s.name);
+        ztClipTexture *ct = cliptest::clipOver(pyramid(), 16, 3, 4);
+        ct->ref();
+        ct->setDTRFadeCount(0);
+        appliedByHand = ct;
+        multiwin::Rig rig(s, texturedScene(ct), 64, 48, viewAndApply);
+        rig.run(3, 3);
+        if (alone.empty()) {
+            alone = rig.pixels(0);
+            ASSERT_GT(multiwin::lit(alone), 1500) << "the quad is in view";
+            ASSERT_GT(colours(alone), 100) << "the level cache's random texels are drawn";
+            continue;
+        }
+        multiwin::expectEveryWindowShows(rig, alone);
+    }
+    appliedByHand = NULL;
 }
 
 // Tiles read only when the test serves their queue, so that the pyramid
