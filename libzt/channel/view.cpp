@@ -472,8 +472,16 @@ void ztChannel::zt_calcViewFrust()
 void ztChannel::zt_calcView()
 {
     if (flags & ZTCHAN_F_OFFSETS) {
-        offsetViewMat.mult(viewOffsetMat, viewMat);
+        // A view held in double precision takes its offsets in double and
+        // draws from the rounding of that: the single-precision product
+        // would round the eye far from the origin, and the double view
+        // would no longer be the one in use. A single-precision view
+        // composes in single precision.
         offsetViewMatD.mult(widen(viewOffsetMat), viewMatD);
+        if (zt_viewIsDouble())
+            offsetViewMat = narrow(offsetViewMatD);
+        else
+            offsetViewMat.mult(viewOffsetMat, viewMat);
     } else {
         offsetViewMat = viewMat;
         offsetViewMatD = viewMatD;
