@@ -438,6 +438,11 @@ public:
     void zt_viewSet(const ztMatrix &mat, const ztMatrix4d &matD);
     /* Whether the view holds more than its single-precision rounding. */
     bool zt_viewIsDouble() const;
+    /* Refuses, with a warning naming `setter`, a view that would not be
+     * drawn with finite numbers: `own` (widened when given in single
+     * precision) on this channel with its offsets, or `shared` on a member
+     * of its view share group with that member's offsets. */
+    bool zt_viewRefused(const char *setter, const ztMatrix4d &own, const ztMatrix4d &shared);
     void zt_getViewPoint(ztVec3 &p) const;
     /* The offset view as a position and heading, pitch, roll: the view's
      * own without offsets, else those of the offset view matrix. */

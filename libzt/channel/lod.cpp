@@ -10,12 +10,16 @@
 
 #include "channel/chan.h"
 #include "channel/lodattrs.h"
+#include "nodes/xform.h"
 #include "runtime/capi.h"
 
 #include <math.h>
 
 void ztChannel::nb_setLODAttr(int attr, float value)
 {
+    if (attr >= ZTCHANLOD_RANGE_SCALE && attr <= ZTCHANLOD_FOV_WEIGHT &&
+        !zt::finiteArgs(this, "nb_setLODAttr", value))
+        return;
     switch (attr) {
     case ZTCHANLOD_RANGE_SCALE:
         lodScale = value;

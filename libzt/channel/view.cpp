@@ -7,7 +7,9 @@
 #include <ztNotify.h>
 
 #include "channel/chan.h"
+#include "nodes/xform.h"
 
+#include <float.h>
 #include <math.h>
 
 namespace {
@@ -55,20 +57,118 @@ ztMatrix narrow(const ztMatrix4d &d)
 ztVec3 narrow(const ztVec3d &v) { return ztVec3((float)v[0], (float)v[1], (float)v[2]); }
 ztVec3d widen(const ztVec3 &v) { return ztVec3d(v[0], v[1], v[2]); }
 
+// An angle's single-precision rounding; beyond float's range, infinite.
+float narrowAngle(double a)
+{
+    return fabs(a) <= (double)FLT_MAX ? (float)a : (a < 0 ? -INFINITY : INFINITY);
+}
+
+// The offset view a view and its offsets (NULL: none) compose, as the
+// channel draws it: a view held in double precision takes its offsets in
+// double and draws from the rounding of that (the single-precision
+// product would round the eye far from the origin, and the double view
+// would no longer be the one in use); a single-precision view composes in
+// single precision.
+void composeOffsetView(const ztMatrix &view, const ztMatrix4d &viewD, const ztMatrix *offset,
+                       ztMatrix &f, ztMatrix4d &d)
+{
+    if (offset == NULL) {
+        f = view;
+        d = viewD;
+        return;
+    }
+    d.mult(widen(*offset), viewD);
+    if (!(viewD == widen(view)))
+        f = narrow(d);
+    else
+        f.mult(*offset, view);
+}
+
+// Whether every element of a double matrix has a single-precision
+// rounding that is finite.
+bool fitsFloat(const ztMatrix4d &d)
+{
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            if (!(fabs(d.mat[i][j]) <= (double)FLT_MAX))
+                return false;
+    return true;
+}
+
+// The inverse of an offset view as the draw takes it, orthonormal or not,
+// without the warning a singular matrix gives there (the draw gives it):
+// false for a singular one.
+template <class M> bool invertAsDrawn(M &inv, const M &m)
+{
+    if ((m.getMatType() & ~orthonormalOnly) == 0) {
+        inv.invertOrthoN(m);
+        return true;
+    }
+    return inv.invertFull(m) != 0;
+}
+
+// Whether a channel given the view `viewD` (a single-precision view
+// widened, or one held in double) and these offsets (NULL: none) draws
+// with finite numbers: its offset view in single precision and in double,
+// and the inverse the draw loads (a double view's taken in double and
+// rounded).
+bool drawable(const ztMatrix4d &viewD, const ztMatrix *offset)
+{
+    if (!fitsFloat(viewD))
+        return false;
+    if (offset) {
+        ztMatrix4d d;
+        d.mult(widen(*offset), viewD);
+        if (!fitsFloat(d))
+            return false;
+    }
+    const ztMatrix view = narrow(viewD);
+    ztMatrix f;
+    ztMatrix4d d;
+    composeOffsetView(view, viewD, offset, f, d);
+    if (!zt::isFinite(f))
+        return false;
+    if (!(viewD == widen(view))) {
+        ztMatrix4d inv;
+        return !invertAsDrawn(inv, d) || fitsFloat(inv);
+    }
+    ztMatrix inv;
+    return !invertAsDrawn(inv, f) || zt::isFinite(inv);
+}
+
 } // namespace
+
+bool ztChannel::zt_viewRefused(const char *setter, const ztMatrix4d &own,
+                               const ztMatrix4d &shared)
+{
+    bool fits = drawable(own, (flags & ZTCHAN_F_OFFSETS) ? &viewOffsetMat : NULL);
+    zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *m) {
+        fits = fits && drawable(shared, (m->flags & ZTCHAN_F_OFFSETS) ? &m->viewOffsetMat : NULL);
+    });
+    if (!fits)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztChannel::%s() Values give a view that is not finite: ignored.", setter);
+    return !fits;
+}
 
 /* ---------------- view ---------------- */
 
 void ztChannel::nb_setView(const ztVec3 &xyz, const ztVec3 &hpr)
 {
-    viewXYZ = xyz;
-    viewHPR = hpr;
-    snap(viewXYZ);
-    snap(viewHPR);
+    if (!zt::finiteArgs(this, "nb_setView", xyz[0], xyz[1], xyz[2], hpr[0], hpr[1], hpr[2]))
+        return;
     ztCoord c;
-    c.xyz = viewXYZ;
-    c.hpr = viewHPR;
-    viewMat.makeCoord(&c);
+    c.xyz = xyz;
+    c.hpr = hpr;
+    snap(c.xyz);
+    snap(c.hpr);
+    ztMatrix mat;
+    mat.makeCoord(&c);
+    if (zt_viewRefused("nb_setView", widen(mat), widen(mat)))
+        return;
+    viewXYZ = c.xyz;
+    viewHPR = c.hpr;
+    viewMat = mat;
     viewMatD = widen(viewMat);
     viewHPRd = widen(viewHPR);
     zt_viewSet(viewMat, viewMatD);
@@ -95,9 +195,18 @@ void ztChannel::nb_getView(ztVec3 &xyz, ztVec3 &hpr) const
 
 void ztChannel::nb_setViewMat(const ztMatrix &m)
 {
+    if (!zt::isFinite(m)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztChannel::nb_setViewMat() Values not finite: ignored.");
+        return;
+    }
+    ztMatrix mat;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            viewMat.mat[i][j] = snap(m.mat[i][j]);
+            mat.mat[i][j] = snap(m.mat[i][j]);
+    if (zt_viewRefused("nb_setViewMat", widen(mat), widen(m)))
+        return;
+    viewMat = mat;
     ztCoord c;
     viewMat.getOrthoCoord(&c);
     viewXYZ = c.xyz;
@@ -109,14 +218,29 @@ void ztChannel::nb_setViewMat(const ztMatrix &m)
 
 void ztChannel::nb_setViewD(const ztVec3d &xyz, const ztVec3d &hpr)
 {
+    if (!zt::finiteArgs(this, "nb_setViewD", xyz[0], xyz[1], xyz[2], hpr[0], hpr[1], hpr[2]))
+        return;
     ztCoordd c;
     for (int i = 0; i < 3; i++) {
         c.xyz[i] = snap(xyz[i]);
         c.hpr[i] = snap(hpr[i]);
     }
+    ztMatrix4d matD;
+    matD.makeCoordd(&c);
+    // The angles are also read back, and drawn by the earth/sky, in
+    // single precision.
+    ztMatrix turn;
+    turn.makeEuler(narrowAngle(c.hpr[0]), narrowAngle(c.hpr[1]), narrowAngle(c.hpr[2]));
+    if (!zt::isFinite(turn)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztChannel::nb_setViewD() Values give a view that is not finite: ignored.");
+        return;
+    }
+    if (zt_viewRefused("nb_setViewD", matD, matD))
+        return;
     viewXYZ = narrow(c.xyz);
     viewHPR = narrow(c.hpr);
-    viewMatD.makeCoordd(&c);
+    viewMatD = matD;
     viewMat = narrow(viewMatD);
     viewHPRd = c.hpr;
     zt_viewSet(viewMat, viewMatD);
@@ -130,9 +254,18 @@ void ztChannel::nb_getViewD(ztVec3d &xyz, ztVec3d &hpr) const
 
 void ztChannel::nb_setViewMatD(const ztMatrix4d &m)
 {
+    if (!zt::isFinite(m)) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztChannel::nb_setViewMatD() Values not finite: ignored.");
+        return;
+    }
+    ztMatrix4d matD;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            viewMatD.mat[i][j] = snap(m.mat[i][j]);
+            matD.mat[i][j] = snap(m.mat[i][j]);
+    if (zt_viewRefused("nb_setViewMatD", matD, m))
+        return;
+    viewMatD = matD;
     viewMat = narrow(viewMatD);
     ztCoordd c;
     viewMatD.getOrthoCoordd(&c);
@@ -176,18 +309,36 @@ void ztChannel::zt_invertViewD(ztMatrix4d &inv) const
 
 void ztChannel::nb_setViewOffsets(const ztVec3 &xyz, const ztVec3 &hpr)
 {
+    if (!zt::finiteArgs(this, "nb_setViewOffsets", xyz[0], xyz[1], xyz[2], hpr[0], hpr[1],
+                        hpr[2]))
+        return;
     const bool none = xyz[0] == 0.0f && xyz[1] == 0.0f && xyz[2] == 0.0f && hpr[0] == 0.0f &&
                       hpr[1] == 0.0f && hpr[2] == 0.0f;
+    ztVec3 offXYZ = xyz, offHPR = hpr;
+    snap(offXYZ);
+    snap(offHPR);
+    ztMatrix offMat;
+    offMat.makeEuler(offHPR[0], offHPR[1], offHPR[2]);
+    offMat.setRow(3, offXYZ);
+    // Offsets that would turn this view, or a member's that shares them,
+    // into one that is not finite stay out.
+    const ztMatrix *applied = none ? NULL : &offMat;
+    bool fits = drawable(viewMatD, applied);
+    zt_forShared(ZTCHAN_SHARE_VIEW_OFFSETS,
+                 [&](ztChannel *m) { fits = fits && drawable(m->viewMatD, applied); });
+    if (!fits) {
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
+                 "ztChannel::nb_setViewOffsets() Values give a view that is not finite: "
+                 "ignored.");
+        return;
+    }
     if (none)
         flags &= ~ZTCHAN_F_OFFSETS;
     else
         flags |= ZTCHAN_F_OFFSETS;
-    viewOffsetXYZ = xyz;
-    viewOffsetHPR = hpr;
-    snap(viewOffsetXYZ);
-    snap(viewOffsetHPR);
-    viewOffsetMat.makeEuler(viewOffsetHPR[0], viewOffsetHPR[1], viewOffsetHPR[2]);
-    viewOffsetMat.setRow(3, viewOffsetXYZ);
+    viewOffsetXYZ = offXYZ;
+    viewOffsetHPR = offHPR;
+    viewOffsetMat = offMat;
     zt_calcView();
     zt_addUpdate(ZTCHAN_UPDATE_OFFSETS);
     zt_forShared(ZTCHAN_SHARE_VIEW_OFFSETS, [&](ztChannel *m) {
@@ -472,13 +623,8 @@ void ztChannel::zt_calcViewFrust()
 
 void ztChannel::zt_calcView()
 {
-    if (flags & ZTCHAN_F_OFFSETS) {
-        offsetViewMat.mult(viewOffsetMat, viewMat);
-        offsetViewMatD.mult(widen(viewOffsetMat), viewMatD);
-    } else {
-        offsetViewMat = viewMat;
-        offsetViewMatD = viewMatD;
-    }
+    composeOffsetView(viewMat, viewMatD, (flags & ZTCHAN_F_OFFSETS) ? &viewOffsetMat : NULL,
+                      offsetViewMat, offsetViewMatD);
     offsetViewMat.getRow(1, offsetViewVec);
     viewFrust->orthoXform(baseFrust, offsetViewMat);
     if (flags & ZTCHAN_F_CULL_PTOPE)

@@ -12,6 +12,7 @@
 #include <ztScene.h>
 
 #include "channel/chan.h"
+#include "nodes/xform.h"
 #include "runtime/culldraw.h"
 #include "runtime/classes.h"
 
@@ -845,6 +846,8 @@ void ztChannel::nb_setLODStateList(ztList *list)
 
 void ztChannel::nb_setStressFilter(float frac, float low, float high, float scale, float max)
 {
+    if (!zt::finiteArgs(this, "nb_setStressFilter", frac, low, high, scale, max))
+        return;
     stressFrac = frac;
     stressLow = low <= high ? low : high;
     stressHigh = low <= high ? high : low;
@@ -872,6 +875,9 @@ void ztChannel::nb_getStressFilter(float *frac, float *low, float *high, float *
 
 void ztChannel::nb_setStress(float s)
 {
+    // A stress that is not a number would never be filtered back.
+    if (!zt::finiteArgs(this, "nb_setStress", s))
+        return;
     stress = s;
     stressManual = 1;
     zt_addUpdate(ZTCHAN_UPDATE_STRESS);

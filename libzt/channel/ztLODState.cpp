@@ -5,6 +5,7 @@
 #include <ztMemory.h>
 #include <ztNotify.h>
 
+#include "nodes/xform.h"
 #include "runtime/classes.h"
 #include "runtime/deletion.h"
 #include "runtime/names.h"
@@ -101,6 +102,8 @@ void ztLODState::zt_applyUpdate(const ztUpdatable *src, int code)
 
 void ztLODState::nb_setAttr(int index, float value)
 {
+    if (index >= 0 && index < ZTLODSTATE_NUM_ATTRS && !zt::finiteArgs(this, "nb_setAttr", value))
+        return;
     if (index >= 0 && index < ZTLODSTATE_NUM_ATTRS)
         attrs[index] = value;
     else

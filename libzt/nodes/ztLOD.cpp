@@ -7,6 +7,7 @@
 
 #include "channel/lodattrs.h"
 #include "nodes/setindex.h"
+#include "nodes/xform.h"
 #include "runtime/capi.h"
 #include "runtime/classes.h"
 
@@ -129,7 +130,7 @@ void ztLOD::zt_applyUpdate(const ztUpdatable *from, int code)
 
 void ztLOD::nb_setRange(int i, float range)
 {
-    if (!zt::setterIndexFits(i, "ztLODRange"))
+    if (!zt::setterIndexFits(i, "ztLODRange") || !zt::finiteArgs(this, "nb_setRange", range))
         return;
     ranges.set(i, range);
     zt_addUpdate(UPDATE_RANGES);
@@ -148,6 +149,8 @@ void ztLOD::nb_setTransition(int i, float distance)
 {
     // -1 sets the default for every boundary.
     if (i != -1 && !zt::setterIndexFits(i, "ztLODTransition"))
+        return;
+    if (i >= -1 && !zt::finiteArgs(this, "nb_setTransition", distance))
         return;
     if (i >= 0) {
         transitions.set(i, distance);
@@ -172,6 +175,8 @@ float ztLOD::nb_getTransition(int i) const
 
 void ztLOD::nb_setCenter(const ztVec3 &c)
 {
+    if (!zt::finiteArgs(this, "nb_setCenter", c[0], c[1], c[2]))
+        return;
     center = c;
     zt_addUpdate(UPDATE_CENTER);
 }

@@ -46,7 +46,8 @@ TEST(LODState, AttributesDefaultsAndActivity)
         {ZTLODSTATE_TRANSITION_STRESS_OFFSET, 2.0f, 1},
         {ZTLODSTATE_TRANSITION_STRESS_OFFSET, 1.0f, 0},
         {ZTLODSTATE_RANGE_OFFSET, -0.0f, 0}, // -0 equals 0
-        {ZTLODSTATE_FOV_SCALE, NAN, 1},
+        {ZTLODSTATE_FOV_SCALE, 3.0f, 1},
+        {ZTLODSTATE_FOV_SCALE, NAN, 1}, // refused: 3 stays
         {ZTLODSTATE_FOV_SCALE, 1.0f, 0},
         {ZTLODSTATE_TRANSITION_STRESS_SCALE, 0.5f, 1},
     };

@@ -3,7 +3,10 @@
 // shows when given its offset view as a plain matrix, without offsets:
 // a terrain, earth/sky with and without a cloud layer, billboards of the
 // toolkit's own and of an OpenFlight file written by OpenSceneGraph, and
-// half-transparent quads in bins sorted back to front and front to back.
+// half-transparent quads in bins sorted back to front and front to back;
+// and a double-precision view far from the origin turned by its offsets
+// shows what its offset view composed in double precision shows, and
+// what the same scene and view show at the origin.
 #include "multiwin.h"
 
 #include "../terrain/grid.h"
@@ -22,6 +25,7 @@
 
 #include <GL/gl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,7 +78,7 @@ ztScene *terrainScene()
 
 // An axial billboard and one turned about its point (viewer's up kept),
 // 6 ahead of the origin.
-ztScene *billboardScene()
+ztGroup *billboards()
 {
     const float orange[4] = {1, 0.5f, 0, 1}, blue[4] = {0.1f, 0.7f, 1, 1};
     ztBillboard *axial = ztNewBboard(), *point = ztNewBboard();
@@ -84,8 +88,13 @@ ztScene *billboardScene()
     ztVec3 a(-1, 6, 0), p(1.5f, 6, 0.5f);
     ztBboardPos(axial, 0, &a);
     ztBboardPos(point, 0, &p);
-    return sceneOf({(ztNode *)axial, (ztNode *)point});
+    ztGroup *g = ztNewGroup();
+    ztAddChild(g, (ztNode *)axial);
+    ztAddChild(g, (ztNode *)point);
+    return g;
 }
+
+ztScene *billboardScene() { return sceneOf({(ztNode *)billboards()}); }
 
 // The billboards of an OpenFlight file that OpenSceneGraph's writer made
 // (an axial one and one turned about its point), 6 ahead of the origin.
@@ -105,12 +114,16 @@ ztScene *fltBillboardScene(const zttest::TempDir &dir)
 
 // Two half-transparent quads, red in front at y = 0 and green behind at
 // y = 1, overlapping in x from -1 to 1.
-ztScene *binScene()
+ztGroup *binQuads()
 {
     const float red[4] = {1, 0, 0, 0.5f}, green[4] = {0, 1, 0, 0.5f};
-    return sceneOf({(ztNode *)quad(-3, -1.5f, 1, 1.5f, 0, red),
-                    (ztNode *)quad(-1, -1, 3, 1, 1, green)});
+    ztGroup *g = ztNewGroup();
+    ztAddChild(g, (ztNode *)quad(-3, -1.5f, 1, 1.5f, 0, red));
+    ztAddChild(g, (ztNode *)quad(-1, -1, 3, 1, 1, green));
+    return g;
 }
+
+ztScene *binScene() { return sceneOf({(ztNode *)binQuads()}); }
 
 // A tent of sky, horizon and ground; with a cloud layer from 1000 to
 // 1400 (no blend zones), the sky under it tinted.
@@ -260,5 +273,151 @@ TEST(ViewOffsets, EveryKindShowsWhatItsOffsetViewShowsAsAMatrix)
         EXPECT_EQ(multiwin::differing(seen, want), 0) << name;
         EXPECT_GT(shown(want), kW * kH / 40) << name << ": something is in view";
     }
+    multiwin::expectNoGLError("the frames");
+}
+
+namespace {
+
+// A far case's scene: `inner` carried to `origin` by a double-precision
+// transform.
+ztScene *carried(ztNode *inner, const ztVec3d &origin)
+{
+    ztDoubleDCS *at = ztNewDoubleDCS();
+    ztDoubleDCSTrans(at, origin[0], origin[1], origin[2]);
+    ztAddChild((ztGroup *)at, inner);
+    return sceneOf({(ztNode *)at});
+}
+
+// A red quad near and a green one far, the LOD switching from one to the
+// other 10 from its centre, 6 ahead of the origin.
+ztNode *lodNode()
+{
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    ztLOD *lod = ztNewLOD();
+    ztLODRange(lod, 0, 0);
+    ztLODRange(lod, 1, 10);
+    ztLODRange(lod, 2, 1000);
+    const ztVec3 centre(0, 6, 0);
+    ztLODCenter(lod, &centre);
+    ztAddChild((ztGroup *)lod, (ztNode *)quad(-2, -1.5f, 2, 1.5f, 6, red));
+    ztAddChild((ztGroup *)lod, (ztNode *)quad(-2, -1.5f, 2, 1.5f, 6, green));
+    return (ztNode *)lod;
+}
+
+// The offset view a double view and its offsets compose, in double
+// precision: the offsets' turn and move (as single-precision values give
+// them) applied in the eye's frame before the view.
+ztMatrix4d composedOffsetView(ztChannel *chan, const ztVec3 &offXyz, const ztVec3 &offHpr)
+{
+    ztMatrix off;
+    off.makeEuler(offHpr[0], offHpr[1], offHpr[2]);
+    off.setRow(3, offXyz);
+    ztMatrix4d offD, view, composed;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            offD.mat[i][j] = off.mat[i][j];
+    ztGetChanViewMatD(chan, &view);
+    composed.mult(offD, view);
+    return composed;
+}
+
+} // namespace
+
+// A double-precision view 10^7 from the origin, turned and moved by its
+// offsets, draws what the same channel draws given the offset view
+// composed in double precision as its view matrix, and what the same
+// scene and view draw moved to the origin: billboards, a LOD switching
+// with the offset eye's distance, and bins sorted by it.
+TEST(ViewOffsets, FarDoubleViewShowsWhatItsDoubleOffsetViewShows)
+{
+    multiwin::startLibrary();
+    // Each kind's scene about an origin, the sort of its transparent bin,
+    // its frustum's half width at the near plane, and how far back of the
+    // cases' views its eye stands.
+    struct FarKind {
+        const char *name;
+        std::function<ztNode *()> inner;
+        int binSort;
+        float halfWidth, back;
+    };
+    const FarKind kinds[] = {
+        {"billboards", [] { return (ztNode *)billboards(); }, ZTSORT_BACK_TO_FRONT, 0.5f, 0},
+        {"LOD", lodNode, ZTSORT_BACK_TO_FRONT, 0.5f, 0},
+        {"bin sorted back to front", [] { return (ztNode *)binQuads(); }, ZTSORT_BACK_TO_FRONT,
+         0.5f, 6},
+        {"bin sorted front to back", [] { return (ztNode *)binQuads(); }, ZTSORT_FRONT_TO_BACK,
+         0.5f, 6},
+    };
+    // The view about a scene's origin, and its offsets: a move alone, a
+    // heading, a pitch, a roll, and all of them with a move. The LOD's
+    // offset eyes stand 7 or at least 14 from its centre: the near and
+    // the far child, clear of the switch even where single precision
+    // rounds the eye.
+    const ztVec3 zero(0, 0, 0);
+    const struct {
+        const char *name;
+        ztVec3 xyz, hpr, offXyz, offHpr;
+    } offsets[] = {
+        {"a move", {0.25f, -6, 0.5f}, {3, -2, 1}, {-1.5f, -5, 0.75f}, zero},
+        {"a heading", {0.25f, -1, 0.5f}, {3, -2, 1}, zero, {15, 0, 0}},
+        {"a pitch", {0.25f, -1, 1.5f}, {-4, 0, 2}, zero, {0, -12, 0}},
+        {"a roll", {0.25f, -1, 0.5f}, {3, 5, 1}, zero, {0, 0, 25}},
+        {"a turn and a move", {8, -10, 0.5f}, {5, 2, -1}, {-8, 0, 1}, {-6, 3, 4}},
+        {"a turn and a move away", {2, -2, 1}, {-2, 1, 0}, {3, -6, -0.5f}, {15, -5, 10}},
+    };
+    const ztVec3d nearOrigin(3, 2, 1), farOrigin(1e7 + 3, 1e7 + 2, 1);
+
+    multiwin::Rig rig(multiwin::kAlone, sceneOf({}), kW, kH);
+    ztChannel *chan = rig.channel(0);
+    ztChanESky(chan, ztNewESky());
+    ztChanNearFar(chan, 1, 100);
+    // LOD ranges as given, whatever the window's size.
+    ztChanLODAttr(chan, ZTCHANLOD_FOV_WEIGHT, 0);
+    int lodNear = 0, lodFar = 0;
+    for (const FarKind &k : kinds) {
+        ztScene *nearScene = carried(k.inner(), nearOrigin);
+        ztScene *farScene = carried(k.inner(), farOrigin);
+        ztChanBinSort(chan, 1, k.binSort, NULL);
+        ztMakePerspChan(chan, -k.halfWidth, k.halfWidth, -0.75f * k.halfWidth,
+                        0.75f * k.halfWidth);
+        for (const auto &o : offsets) {
+            const std::string name = std::string(k.name) + ", " + o.name;
+            auto picture = [&](ztScene *scene, const ztVec3d &origin) {
+                ztChanScene(chan, scene);
+                const ztVec3d xyz(origin[0] + o.xyz[0], origin[1] + o.xyz[1] - k.back,
+                                  origin[2] + o.xyz[2]);
+                const ztVec3d hpr(o.hpr[0], o.hpr[1], o.hpr[2]);
+                ztChanViewD(chan, &xyz, &hpr);
+                ztChanViewOffsets(chan, &o.offXyz, &o.offHpr);
+                fillMagenta(rig.window(0));
+                rig.frames(2);
+                return rig.pixels(0);
+            };
+            const std::vector<uint32_t> atOrigin = picture(nearScene, nearOrigin);
+            const std::vector<uint32_t> far = picture(farScene, farOrigin);
+
+            const ztMatrix4d composed = composedOffsetView(chan, o.offXyz, o.offHpr);
+            ztChanViewOffsets(chan, &zero, &zero);
+            ztChanViewMatD(chan, &composed);
+            fillMagenta(rig.window(0));
+            rig.frames(2);
+            const std::vector<uint32_t> asMatrix = rig.pixels(0);
+
+            EXPECT_EQ(multiwin::differing(far, asMatrix), 0)
+                << name << ": against the offset view as a double matrix";
+            EXPECT_EQ(multiwin::differing(far, atOrigin), 0)
+                << name << ": against the same scene and view at the origin";
+            EXPECT_GT(shown(atOrigin), kW * kH / 40) << name << ": something is in view";
+            if (std::string(k.name) != "LOD")
+                continue;
+            const bool red = multiwin::exactly(atOrigin, 0x0000ffu) > 0;
+            const bool green = multiwin::exactly(atOrigin, 0x00ff00u) > 0;
+            EXPECT_NE(red, green) << name << ": one child of the LOD shows";
+            lodNear += red;
+            lodFar += green;
+        }
+    }
+    EXPECT_GT(lodNear, 0) << "some offset eye sees the LOD's near child";
+    EXPECT_GT(lodFar, 0) << "some offset eye sees the LOD's far child";
     multiwin::expectNoGLError("the frames");
 }
