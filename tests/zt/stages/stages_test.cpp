@@ -487,8 +487,9 @@ TEST(Stages, ViewApplicationSetsViewportAndScissor)
         NotifyCapture each(ZT_NFY_DEBUG);
         ztChanViewport(chan, v.l, v.r, v.b, v.t);
         ASSERT_EQ(each.lines().size(), 1u) << v.l << " " << v.r;
-        if (v.warning)
+        if (v.warning) {
             EXPECT_EQ(each.lines()[0], "2/1 " + std::string(v.warning));
+        }
         ztGetChanOrigin(chan, &x, &y);
         ztGetChanSize(chan, &w, &h);
         EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{64, 0, 32, 21}))
