@@ -4,14 +4,12 @@
 // terrain oracle (every vertex where the distance rule puts it, triangles
 // facing up, the domain covered once, every inner edge shared by two
 // triangles with the same ends); grids it refuses; clip rings.
+#include "loaders/fuzzload.h"
 #include "loaders/toolkit.h"
 #include "loaders/terrain/elevation.h"
 #include "zt/terrain/forest.h"
 
 #include <ztdu.h>
-
-#include "runtime/deletion.h"
-#include "runtime/process.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +35,6 @@ std::vector<ztVec3> heightField(int nx, int ny, float dx = 1.0f, float dy = 1.0f
             p.emplace_back(x, y, 0.3f * std::sin(0.7f * x) * std::cos(0.5f * y) + 0.02f * x);
         }
     return p;
-}
-
-// A frame as the frame loop runs it, without drawing: new objects are
-// prepared, the database stage runs, and the pipe has drawn the frame
-// before the count moves on.
-void deletionFrame()
-{
-    ztPipe *pipe = ztGetPipe(0);
-    const int f = pipe->zt_getFrameCount();
-    _ztAppBuffer->zt_prepareNewUpdatables(0);
-    _ztDBaseDeletions();
-    zt::runtime.lastPipeFrame[0] = f;
-    pipe->zt_setFrameCount(f + 1);
 }
 
 int lodCount(ztASD *asd)
@@ -440,7 +425,7 @@ TEST(BuildASD, ClipRings)
         ztDelete(asd);
         // The database stage destroys it in the third frame.
         for (int f = 0; f < 3; f++)
-            deletionFrame();
+            loadertest::settle();
         EXPECT_EQ(_ztIdLookup(_ztAppBuffer, id), nullptr) << c.n << ": the node is destroyed";
     }
     ztdASDClipring(NULL, -1);

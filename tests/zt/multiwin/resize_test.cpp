@@ -49,6 +49,24 @@ std::vector<uint32_t> aloneAt(ztScene *scene, int w, int h)
     return rig.pixels(0);
 }
 
+// The picture of a window alone at each size, made once.
+class Pictures
+{
+public:
+    explicit Pictures(ztScene *scene) : scene(scene) {}
+    const std::vector<uint32_t> &operator()(int w, int h)
+    {
+        auto it = made.find({w, h});
+        if (it == made.end())
+            it = made.emplace(std::make_pair(w, h), aloneAt(scene, w, h)).first;
+        return it->second;
+    }
+
+private:
+    ztScene *scene;
+    std::map<std::pair<int, int>, std::vector<uint32_t>> made;
+};
+
 struct Geometry {
     int x, y, w, h;
 };
@@ -106,14 +124,7 @@ TEST(MultiWindow, AResizedOrMovedWindowShowsWhatWasAsked)
     multiwin::startLibrary();
     ztScene *scene = testScene();
     ztRef(scene);
-    // The picture of a window alone at each size, made once.
-    std::map<std::pair<int, int>, std::vector<uint32_t>> pictures;
-    auto pictureAt = [&](int w, int h) -> const std::vector<uint32_t> & {
-        auto it = pictures.find({w, h});
-        if (it == pictures.end())
-            it = pictures.emplace(std::make_pair(w, h), aloneAt(scene, w, h)).first;
-        return it->second;
-    };
+    Pictures pictureAt(scene);
     ASSERT_GT(multiwin::lit(pictureAt(kW, kH)), 1000) << "the quads are in view";
 
     Display *other = XOpenDisplay(NULL);
@@ -251,13 +262,7 @@ TEST(MultiWindow, ARequestAfterAnotherClientsChangeIsCarriedOut)
     multiwin::startLibrary();
     ztScene *scene = testScene();
     ztRef(scene);
-    std::map<std::pair<int, int>, std::vector<uint32_t>> pictures;
-    auto pictureAt = [&](int w, int h) -> const std::vector<uint32_t> & {
-        auto it = pictures.find({w, h});
-        if (it == pictures.end())
-            it = pictures.emplace(std::make_pair(w, h), aloneAt(scene, w, h)).first;
-        return it->second;
-    };
+    Pictures pictureAt(scene);
     Display *other = XOpenDisplay(NULL);
     ASSERT_NE(other, nullptr);
     // The other client's change, to a lower-left place (x < 0: stays where
