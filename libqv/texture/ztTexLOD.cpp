@@ -49,6 +49,8 @@ ztTexLOD::~ztTexLOD()
 
 void ztTexLOD::setRange(float min, float max)
 {
+    if (!qvFiniteRange("ztTexLOD::setRange", min, max))
+        return;
     if (min == kUnsetF)
         min = ZTTLOD_MIN_DEFAULT;
     if (max == kUnsetF)

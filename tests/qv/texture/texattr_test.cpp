@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -178,6 +179,24 @@ TEST_F(TexAttrTest, LODRangeBiasAndOrder)
     EXPECT_EQ(lo, 2.0f);
     EXPECT_EQ(hi, 1000.0f);
     EXPECT_EQ(lod->changeCount, n + 2);
+    // A range that is infinite or not a number is refused, the range
+    // set before kept.
+    const struct {
+        float min, max;
+        const char *shown;
+    } bad[] = {{NAN, 4, "min=nan max=4"}, {2, INFINITY, "min=2 max=inf"},
+               {-INFINITY, 32767.0f, "min=-inf max=32767"}};
+    for (const auto &r : bad) {
+        NotifyCapture cap(ZT_NFY_WARN);
+        ztTLODRange(lod, r.min, r.max);
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{"2/1 ztTexLOD::setRange - range " +
+                                                        std::string(r.shown) +
+                                                        " is not finite: ignored."});
+        ztGetTLODRange(lod, &lo, &hi);
+        EXPECT_EQ(lo, 2.0f) << r.shown;
+        EXPECT_EQ(hi, 1000.0f) << r.shown;
+        EXPECT_EQ(lod->changeCount, n + 2) << r.shown;
+    }
 
     ztTexLOD *other = ztNewTLOD(NULL);
     lod->flags = ZTTLOD_OWN_RANGE;
