@@ -577,24 +577,8 @@ ztASD *terrainNode(terraintest::PagedForest &pf, Order order, const ztBox &box)
     if (order == Order::Whole)
         return nodeOf(fr);
     zttest::NotifyCapture quiet(ZT_NFY_FATAL); // the box's reports
-    ztASD *asd = ztNewASD();
-    const size_t bytes = fr.records.size() * sizeof(float);
-    void *records = ztMalloc((unsigned int)bytes, NULL);
-    memcpy(records, fr.records.data(), bytes);
-    ztASDAttr(asd, ZTASD_ATTR_PER_VERTEX, fr.kinds, (int)(fr.records.size() / fr.stride),
-              records);
-    ztASDAttr(asd, ZTASD_ATTR_LOD_RANGES, 0, (int)fr.lods.size(), fr.lods.data());
-    ztASDNumBaseFaces(asd, fr.baseFaces);
-    ztASDEvalMethod(asd, ZTASD_EVAL_DIST);
+    ztASD *asd = terraintest::pagedNode(pf);
     ztASDMorphAttrs(asd, fr.kinds);
-    terraintest::Paged &pg = pf.paged;
-    ztASDPageSize(asd, (short(*)[2])pg.pageSize.data());
-    ztASDTotalTiles(asd, (short(*)[2])pg.totalTiles.data());
-    ztASDTileSize(asd, (float(*)[2])pg.tileSize.data());
-    ztASDOrigin(asd, pg.origin.data());
-    ztASDPageFname(asd, (char *)pf.prefix.c_str());
-    ztASDMaxTileMemSize(asd, pg.facesPerTile, pg.vertsPerTile);
-    ztASDInitPaging(asd);
     if (order == Order::BoxBeforeConfig)
         ztASDBBox(asd, &box);
     testing::internal::CaptureStdout(); // the layout's lines

@@ -51,23 +51,7 @@ TEST(ASDSoak, FlyingOverAPagedTerrainWithDamagedTiles)
         bytes.resize(bytes.size() / 2);
         writeBytes(name, bytes.data(), bytes.size());
     }
-    Forest attrs = pf.paged.forest;
-    ztASD *asd = ztNewASD();
-    void *records = ztMalloc((unsigned)(attrs.records.size() * sizeof(float)), NULL);
-    memcpy(records, attrs.records.data(), attrs.records.size() * sizeof(float));
-    ztASDAttr(asd, ZTASD_ATTR_PER_VERTEX, attrs.kinds, (int)(attrs.records.size() / attrs.stride),
-              records);
-    ztASDAttr(asd, ZTASD_ATTR_LOD_RANGES, 0, (int)attrs.lods.size(), attrs.lods.data());
-    ztASDNumBaseFaces(asd, attrs.baseFaces);
-    ztASDEvalMethod(asd, ZTASD_EVAL_DIST);
-    Paged &pg = pf.paged;
-    ztASDPageSize(asd, (short(*)[2])pg.pageSize.data());
-    ztASDTotalTiles(asd, (short(*)[2])pg.totalTiles.data());
-    ztASDTileSize(asd, (float(*)[2])pg.tileSize.data());
-    ztASDOrigin(asd, pg.origin.data());
-    ztASDPageFname(asd, (char *)pf.prefix.c_str());
-    ztASDMaxTileMemSize(asd, pg.facesPerTile, pg.vertsPerTile);
-    ztASDInitPaging(asd);
+    ztASD *asd = pagedNode(pf);
     testing::internal::CaptureStdout(); // the layout's lines
     ztASDConfig(asd);
     fflush(stdout);

@@ -1,5 +1,6 @@
 #include "forest.h"
 
+#include <ztASD.h>
 #include <ztGeoSet.h>
 #include <ztInit.h>
 #include <ztGeoState.h>
@@ -560,6 +561,29 @@ Forest queryGrid(float size)
         fr.lods[k] = {9.0f - 2.0f * k, 2.0f};
     scale(fr, size);
     return fr;
+}
+
+ztASD *pagedNode(PagedForest &pf)
+{
+    Forest &fr = pf.paged.forest;
+    ztASD *asd = ztNewASD();
+    const size_t bytes = fr.records.size() * sizeof(float);
+    void *records = ztMalloc((unsigned int)bytes, NULL);
+    memcpy(records, fr.records.data(), bytes);
+    ztASDAttr(asd, ZTASD_ATTR_PER_VERTEX, fr.kinds, (int)(fr.records.size() / fr.stride),
+              records);
+    ztASDAttr(asd, ZTASD_ATTR_LOD_RANGES, 0, (int)fr.lods.size(), fr.lods.data());
+    ztASDNumBaseFaces(asd, fr.baseFaces);
+    ztASDEvalMethod(asd, ZTASD_EVAL_DIST);
+    Paged &pg = pf.paged;
+    ztASDPageSize(asd, (short(*)[2])pg.pageSize.data());
+    ztASDTotalTiles(asd, (short(*)[2])pg.totalTiles.data());
+    ztASDTileSize(asd, (float(*)[2])pg.tileSize.data());
+    ztASDOrigin(asd, pg.origin.data());
+    ztASDPageFname(asd, (char *)pf.prefix.c_str());
+    ztASDMaxTileMemSize(asd, pg.facesPerTile, pg.vertsPerTile);
+    ztASDInitPaging(asd);
+    return asd;
 }
 
 void startToolkit()

@@ -81,6 +81,11 @@ struct PagedForest {
     std::string prefix;
 };
 
+// A terrain node over the forest's attributes with its paging set as an
+// application sets it (settings, then ztASDInitPaging), not yet
+// configured.
+ztASD *pagedNode(PagedForest &pf);
+
 // The grid of the query tests: 8 by 8 quads of `size`, 4 levels, the
 // finest faces of side size / 8, ranges that keep most vertices morphing
 // near the eye.
