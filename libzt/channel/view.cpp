@@ -116,17 +116,11 @@ bool drawable(const ztMatrix4d &viewD, const ztMatrix *offset)
 {
     if (!fitsFloat(viewD))
         return false;
-    if (offset) {
-        ztMatrix4d d;
-        d.mult(widen(*offset), viewD);
-        if (!fitsFloat(d))
-            return false;
-    }
     const ztMatrix view = narrow(viewD);
     ztMatrix f;
     ztMatrix4d d;
     composeOffsetView(view, viewD, offset, f, d);
-    if (!zt::isFinite(f))
+    if (!fitsFloat(d) || !zt::isFinite(f))
         return false;
     if (!(viewD == widen(view))) {
         ztMatrix4d inv;

@@ -102,12 +102,12 @@ void ztLODState::zt_applyUpdate(const ztUpdatable *src, int code)
 
 void ztLODState::nb_setAttr(int index, float value)
 {
-    if (index >= 0 && index < ZTLODSTATE_NUM_ATTRS && !zt::finiteArgs(this, "nb_setAttr", value))
-        return;
-    if (index >= 0 && index < ZTLODSTATE_NUM_ATTRS)
-        attrs[index] = value;
-    else
+    if (index < 0 || index >= ZTLODSTATE_NUM_ATTRS)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztLODStateAttr() Unknown attribute %ld.", (long)index);
+    else if (!zt::finiteArgs(this, "nb_setAttr", value))
+        return;
+    else
+        attrs[index] = value;
     zt_addUpdate(UPDATE_ATTRS);
 }
 

@@ -148,9 +148,8 @@ float ztLOD::nb_getRange(int i) const
 void ztLOD::nb_setTransition(int i, float distance)
 {
     // -1 sets the default for every boundary.
-    if (i != -1 && !zt::setterIndexFits(i, "ztLODTransition"))
-        return;
-    if (i >= -1 && !zt::finiteArgs(this, "nb_setTransition", distance))
+    if ((i != -1 && !zt::setterIndexFits(i, "ztLODTransition")) ||
+        !zt::finiteArgs(this, "nb_setTransition", distance))
         return;
     if (i >= 0) {
         transitions.set(i, distance);

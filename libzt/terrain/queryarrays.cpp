@@ -60,6 +60,21 @@ void warnNotFinite(const char *who, const char *what, long long index, const cha
 // Whether a vector of 3 floats (NULL: none given) is finite.
 bool finite3(const float *v) { return firstNotFinite(v, 1, 3) < 0; }
 
+// Whether n points and their down directions (NULL: none) are finite;
+// the first that is not is warned about, with what comes of it.
+bool finitePoints(const char *who, const float *points, const float *downs, long long n,
+                  const char *outcome)
+{
+    for (const float *vectors : {points, downs}) {
+        const long long bad = firstNotFinite(vectors, n, 3);
+        if (bad >= 0) {
+            warnNotFinite(who, vectors == points ? "point" : "down direction", bad, outcome);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Floats per element of a point array in the size check.
 int pointFloats(unsigned int mask)
 {
@@ -606,14 +621,8 @@ int ztASD::nb_addQueryArray(float *points, float *downs, int n, unsigned int mas
         return -1;
     }
     // A point that is not finite lies nowhere on the terrain.
-    for (const float *vectors : {(const float *)points, (const float *)downs}) {
-        const long long bad = firstNotFinite(vectors, n, 3);
-        if (bad >= 0) {
-            warnNotFinite("addQueryArray", vectors == points ? "point" : "down direction", bad,
-                          "the array is refused");
-            return -1;
-        }
-    }
+    if (!finitePoints("addQueryArray", points, downs, n, "the array is refused"))
+        return -1;
     const long long need =
         4LL * ((long long)pointFloats(mask) * n + ((mask & ZTASD_QUERY_HEADER_TIME) ? 2 : 0));
     if (results == NULL) {
@@ -802,14 +811,8 @@ int ztASD::nb_containsQueryArray(float *points, float *downs, int n)
     ztTerrain *t = zt_getTerrain();
     if (t == NULL || points == NULL || n <= 0)
         return 0;
-    for (const float *vectors : {(const float *)points, (const float *)downs}) {
-        const long long bad = firstNotFinite(vectors, n, 3);
-        if (bad >= 0) {
-            warnNotFinite("containsQueryArray", vectors == points ? "point" : "down direction",
-                          bad, "0 is answered");
-            return 0;
-        }
-    }
+    if (!finitePoints("containsQueryArray", points, downs, n, "0 is answered"))
+        return 0;
     int none = 0, some = 0, all = 0;
     for (int i = 0; i < n; i++) {
         const int r = t->isContainsVertex(points + i * 3, downs ? downs + i * 3 : NULL);
