@@ -5,7 +5,8 @@
  * each side) and a ground-fog layer, and from the eye's height picks,
  * once per frame, the fog the scene is drawn in. It can also build a
  * three-dimensional fog texture that integrates a vertical fog-density
- * profile along lines of sight.
+ * profile along lines of sight, and with ZTESKY_FOG_TEXTURE_PASS draw the
+ * scene again through it after the scene (the layered fog pass).
  *
  * Heights and distances are in database units, angles in degrees.
  * Channels refer to an earth/sky by id (ztChanESky); the channel draws
@@ -225,7 +226,11 @@ public:
     /* ---- the draw stage ---- */
     /* Clears the channel's viewport (after its projection is set). */
     void zt_draw(ztChannel *chan);
-    /* The layered fog after the scene. */
+    /* The layered fog after the scene: the scene drawn again through the
+     * fog texture, tinted with the ground fog's colour (white without
+     * one). Where the context can draw neither the texture coordinates
+     * nor a vertex program that gives them, the clear leaves the ordinary
+     * fog on instead, with a notice once per channel. */
     void zt_postDrawFog(ztChannel *chan);
     int zt_needVisibilityUpdate(const ztChannel *chan) const;
     void zt_adjustVisibility(ztChannel *chan, const ztVec3 &xyz, const ztVec3 &hpr);
@@ -258,6 +263,7 @@ private:
     void zt_setColors(int sky, int horizon, int ground);
     void zt_beginDraw(ztChannel *chan, const ztVec3 &xyz, const ztVec3 &hpr);
     void zt_endDraw();
+    int zt_fogPassMeans(ztChannel *chan, unsigned int *program);
 };
 
 /* The fog along a vertical interval [z0, z1] inside one profile segment
@@ -267,7 +273,8 @@ private:
 ZTDLLEXPORT float _ztESkyIntegrate(float z0, float z1, const float layer[2], const float dens[2],
                                    float scale);
 /* The r texture coordinate of an eye at height z among n + 1 ascending
- * elevations. */
+ * elevations: the middle of slice i at elevation i, moving linearly to
+ * the next slice's middle between two elevations. */
 ZTDLLEXPORT float _ztESkyChooseFogR(float z, int n, const float *elev);
 
 #else

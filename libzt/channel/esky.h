@@ -56,6 +56,28 @@ inline float eskyOpaqueRange(const ztFog *fog)
 // for 0), keeping its contents; false, with a warning of `who` when too
 // large, when it cannot be had.
 bool eskyResize(void *&array, size_t n, size_t size, const char *who);
+
+// The vertex program of the layered fog pass in the current context,
+// made there on first use: 0 where the context runs no vertex programs
+// (or its name space cannot be told).
+unsigned int eskyFogProgram();
+
+// While it lives, the fog pass's program is in use, with the plane of
+// world heights in eye coordinates (world up, and the eye's height
+// scaled by up's squared length) and the fog colour; the texture
+// environment takes the colour from the program and the opacity from the
+// texel. Its end puts the fixed pipeline and the environment back.
+class EskyFogProgramUse {
+public:
+    EskyFogProgramUse(unsigned int program, const float plane[4], const float color[4]);
+    ~EskyFogProgramUse();
+    EskyFogProgramUse(const EskyFogProgramUse &) = delete;
+    EskyFogProgramUse &operator=(const EskyFogProgramUse &) = delete;
+    static const int kEnvCount = 11;
+
+private:
+    int saved[kEnvCount];
+};
 } // namespace zt
 
 #endif

@@ -57,12 +57,17 @@ float _ztESkyIntegrate(float z0, float z1, const float layer[2], const float den
     return d * (b - a) * scale;
 }
 
+// Slice i holds the fog seen from elevation i, its middle at r = (i +
+// 0.5) * step: between two elevations r runs from the middle of one slice
+// to the middle of the next, so the texture's filtering blends the two
+// slices by the eye's place between their elevations; below the first
+// and above the last it stays at the middle of the first and last.
 float _ztESkyChooseFogR(float z, int n, const float *elev)
 {
     const float step = 1.0f / (float)(n + 1);
     for (int i = 0; i < n; i++)
         if (elev[i] <= z && z < elev[i + 1])
-            return step * ((float)i + (z - elev[i]) / (elev[i + 1] - elev[i]));
+            return step * ((float)i + 0.5f + (z - elev[i]) / (elev[i + 1] - elev[i]));
     if (z < elev[0])
         return step / 2.0f;
     if (z >= elev[n])

@@ -13,12 +13,14 @@
 #include <ztTexGen.h>
 
 #include "channel/esky.h"
+#include "nodes/xform.h"
 #include "runtime/classes.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <limits.h>
+#include <math.h>
 #include <string.h>
 
 ztType *ztEarthSky::classType = NULL;
@@ -98,6 +100,21 @@ bool arrayArgs(const char *who, int n, const void *array)
         return false;
     }
     return true;
+}
+
+// The horizon angle held within what the tent can draw: the band rises
+// from the horizontal (0 degrees), and its foot, tan(angle) times the far
+// distance nearer than the sky's foot (0.95 times the far distance ahead
+// of an eye at height 0), comes no nearer than the eye: at most
+// atan(0.95). A value held is reported.
+float holdHorizonAngle(float degrees)
+{
+    const float most = (float)(atan(0.95) * 180.0 / M_PI);
+    const float held = degrees < 0.0f ? 0.0f : degrees > most ? most : degrees;
+    if (held != degrees)
+        ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztESkyAttr() Horizon angle %g held at %g.",
+                 (double)degrees, (double)held);
+    return held;
 }
 
 } // namespace
@@ -488,10 +505,14 @@ void ztEarthSky::nb_setAttr(int attr, float value)
         atmosphereTop = value;
         break;
     case ZTESKY_HORIZON_ANGLE:
-        horizonAngle = value;
+        if (!zt::finiteArgs(this, "nb_setAttr", value))
+            return;
+        horizonAngle = holdHorizonAngle(value);
         code = zt::ESKY_UPDATE_HORIZON_ANGLE;
         break;
     case ZTESKY_GROUND_HEIGHT:
+        if (!zt::finiteArgs(this, "nb_setAttr", value))
+            return;
         groundHeight = value;
         code = zt::ESKY_UPDATE_GROUND_HEIGHT;
         break;

@@ -17,6 +17,7 @@
 
 #include "libqv/state/glnames.h"
 #include "pipe/rasterfont.h"
+#include "runtime/contextnames.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -223,22 +224,6 @@ void makeGlyphs(Display *dsp, const XFontStruct *font)
 
 /* ---------------- the font's lists in each name space ---------------- */
 
-// The GL name space of the current context, or NULL when there is no
-// context or the library cannot tell its name space: the current window's
-// context and graphics state are not the ones current (a context the
-// application made current itself), or there is no graphics state.
-_ztGLNameSpace *currentNames()
-{
-    const GLXContext cxt = glXGetCurrentContext();
-    _ztGLNameSpace *ns = ztCurGLNames;
-    if (cxt == NULL || ztCurState == NULL || ns == NULL || ns->dlNames == NULL)
-        return NULL;
-    if (ztCurWindow != NULL &&
-        (ztCurWindow->getGLCxt() != cxt || ztCurWindow->getCurState() != ztCurState))
-        return NULL;
-    return ns;
-}
-
 void setEntry(_ztGLNameSpace *ns, unsigned int base)
 {
     ns->dlNames->set(fontId - ZT_FIRST_GL_ID,
@@ -253,7 +238,7 @@ void setEntry(_ztGLNameSpace *ns, unsigned int base)
 // them, or it is not known.
 unsigned int listsHere(const XFontStruct *made, Display *madeDsp)
 {
-    _ztGLNameSpace *ns = currentNames();
+    _ztGLNameSpace *ns = zt::currentGLNames();
     if (ns == NULL || fontSerial == 0)
         return 0;
     if (fontId == 0)

@@ -106,6 +106,23 @@ TEST(EarthSky, DefaultsAndRefusals)
          "2/1 ztESkyAttr() Bad attribute 320."},
         {[&] { return ztGetESkyAttr(e, ZTESKY_ATMOSPHERE_TOP) == -1.0f; },
          "2/1 ztESkyAttr() Bad attribute 321."},
+        // The tent's values: what is not finite is refused, the horizon
+        // angle held between the horizontal and atan(0.95).
+        {[&] { return ztESkyAttr(e, ZTESKY_GROUND_HEIGHT, NAN),
+               ztGetESkyAttr(e, ZTESKY_GROUND_HEIGHT) == 0; },
+         "2/1 ztEarthSky::nb_setAttr() Values not finite: ignored."},
+        {[&] { return ztESkyAttr(e, ZTESKY_HORIZON_ANGLE, NAN),
+               ztGetESkyAttr(e, ZTESKY_HORIZON_ANGLE) == 10; },
+         "2/1 ztEarthSky::nb_setAttr() Values not finite: ignored."},
+        {[&] { return ztESkyAttr(e, ZTESKY_HORIZON_ANGLE, -INFINITY),
+               ztGetESkyAttr(e, ZTESKY_HORIZON_ANGLE) == 10; },
+         "2/1 ztEarthSky::nb_setAttr() Values not finite: ignored."},
+        {[&] { return ztESkyAttr(e, ZTESKY_HORIZON_ANGLE, 80),
+               std::fabs(ztGetESkyAttr(e, ZTESKY_HORIZON_ANGLE) - 43.5312f) < 1e-4f; },
+         "2/1 ztESkyAttr() Horizon angle 80 held at 43.5312."},
+        {[&] { return ztESkyAttr(e, ZTESKY_HORIZON_ANGLE, -5),
+               ztGetESkyAttr(e, ZTESKY_HORIZON_ANGLE) == 0; },
+         "2/1 ztESkyAttr() Horizon angle -5 held at 0."},
         {[&] { return ztESkyColor(e, 355, 1, 1, 1, 1), true; },
          "2/1 ztESkyColor() Bad color type 355."},
         {[&] { return ztGetESkyColor(e, 355, &r, &r, &r, &r), r == 7; },
@@ -398,11 +415,15 @@ TEST(EarthSkyFogTexture, IntegralAndSliceChoice)
     EXPECT_EQ(_ztESkyIntegrate(100, 200, layer, dens, 1.0f), 0);
     const float flat[2] = {100, 100};
     EXPECT_EQ(_ztESkyIntegrate(0, 200, flat, dens, 1.0f), 0);
+    // Each elevation at the middle of its slice, the texture blending two
+    // slices between them; no jump at the first or the last elevation.
     const float elev[3] = {0, 1000, 2000};
-    EXPECT_FLOAT_EQ(_ztESkyChooseFogR(500, 2, elev), 1.0f / 6);
-    EXPECT_FLOAT_EQ(_ztESkyChooseFogR(2000, 2, elev), 5.0f / 6);
-    EXPECT_FLOAT_EQ(_ztESkyChooseFogR(-10, 2, elev), 1.0f / 6);
-    EXPECT_FLOAT_EQ(_ztESkyChooseFogR(1000, 2, elev), 1.0f / 3);
+    const float slice = 1.0f / 3;
+    const float r[][2] = {{-10, slice / 2},       {0, slice / 2},   {500, slice},
+                          {1000, slice * 1.5f},   {1500, slice * 2}, {1999.5f, slice * 2.4995f},
+                          {2000, slice * 2.5f},   {2500, slice * 2.5f}};
+    for (const auto &c : r)
+        EXPECT_FLOAT_EQ(_ztESkyChooseFogR(c[0], 2, elev), c[1]) << c[0];
 }
 
 namespace {
