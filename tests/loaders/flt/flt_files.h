@@ -182,6 +182,14 @@ inline void putF32(Bytes &b, size_t at, float f)
     putU32(b, at, v);
 }
 
+inline void putF64(Bytes &b, size_t at, double d)
+{
+    uint64_t v;
+    memcpy(&v, &d, 8);
+    putU32(b, at, (uint32_t)(v >> 32));
+    putU32(b, at + 4, (uint32_t)v);
+}
+
 inline void append(std::vector<Rec> &to, const std::vector<Rec> &recs)
 {
     to.insert(to.end(), recs.begin(), recs.end());

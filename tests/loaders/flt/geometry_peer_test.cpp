@@ -11,10 +11,12 @@
 #include "../polygons.h"
 #include "../toolkit.h"
 #include "frametest.h"
+#include "support/notifycapture.h"
 #include "support/tempdir.h"
 
 #include <ztDCS.h>
 #include <ztGeoState.h>
+#include <ztLOD.h>
 #include <ztLPointState.h>
 #include <ztLightSource.h>
 #include <ztSCS.h>
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 
@@ -585,6 +588,25 @@ TurnedWindow turnedWindow()
     return w;
 }
 
+// The file at `path` loaded under `under`, in place of what it held.
+void showFile(ztGroup *under, const std::string &path)
+{
+    while (ztGetNumChildren(under) > 0) {
+        ztNode *before = ztGetChild(under, 0);
+        ztRemoveChild(under, before);
+        ztDelete(before);
+    }
+    ztNode *root = ztdLoadFile_flt(path.c_str());
+    EXPECT_NE(root, nullptr);
+    if (root != NULL)
+        ztAddChild(under, root);
+}
+
+std::vector<Shape> peerShapesOf(const std::string &path)
+{
+    return peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null"));
+}
+
 // The peer-written file of a kind in `dir`, loaded under the turning
 // transform in place of what it held; the peer reader's shapes of it.
 std::vector<Shape> showPeerFile(ztSCS *turn, const zttest::TempDir &dir, const char *kind)
@@ -594,17 +616,54 @@ std::vector<Shape> showPeerFile(ztSCS *turn, const zttest::TempDir &dir, const c
                       " >/dev/null 2>&1")
                          .c_str()),
               0);
-    while (ztGetNumChildren((ztGroup *)turn) > 0) {
-        ztNode *before = ztGetChild((ztGroup *)turn, 0);
-        ztRemoveChild((ztGroup *)turn, before);
-        ztDelete(before);
+    showFile((ztGroup *)turn, path);
+    return peerShapesOf(path);
+}
+
+// Two frames of the turned window, then its covered pixels against those
+// plain OpenGL covers drawing the peer's triangles in the same window.
+void expectPlainCoverage(const std::vector<Shape> &peer)
+{
+    ztFrame();
+    ztFrame();
+    const std::vector<uint32_t> ours = frametest::readPixels(GL_BACK, 64, 48);
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, 64, 48);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
+    glLoadMatrixf(view);
+    glMultMatrixf(kTurn);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glColor3f(1, 1, 1);
+    glBegin(GL_TRIANGLES);
+    for (const Shape &s : peer)
+        if (!s.point)
+            for (const V12 &v : s.v)
+                glVertex3d(v[0], v[1], v[2]);
+    glEnd();
+    glFinish();
+    const std::vector<uint32_t> plain = frametest::readPixels(GL_BACK, 64, 48);
+    glPopAttrib();
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    int covered = 0, differ = 0;
+    for (size_t i = 0; i < plain.size(); i++) {
+        const bool a = (plain[i] & 0xffffff) != 0, b = (ours[i] & 0xffffff) != 0;
+        covered += a;
+        differ += a != b;
     }
-    ztNode *root = ztdLoadFile_flt(path.c_str());
-    EXPECT_NE(root, nullptr);
-    if (root == NULL)
-        return {};
-    ztAddChild((ztGroup *)turn, root);
-    return peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null"));
+    EXPECT_GT(covered, 100);
+    EXPECT_EQ(differ, 0) << "of " << covered << " covered pixels";
 }
 
 // The first loaded frame: peer-written files (textured faces; meshes of
@@ -618,46 +677,7 @@ TEST(FltFirstFrame, PeerFilesCoverThePlainPixels)
         SCOPED_TRACE(kind);
         const std::vector<Shape> peer = showPeerFile(w.turn, dir, kind);
         ASSERT_FALSE(peer.empty());
-        ztFrame();
-        ztFrame();
-        const std::vector<uint32_t> ours = frametest::readPixels(GL_BACK, 64, 48);
-        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, 64, 48);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 100);
-        glMatrixMode(GL_MODELVIEW);
-        const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
-        glLoadMatrixf(view);
-        glMultMatrixf(kTurn);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_CULL_FACE);
-        glColor3f(1, 1, 1);
-        glBegin(GL_TRIANGLES);
-        for (const Shape &s : peer)
-            if (!s.point)
-                for (const V12 &v : s.v)
-                    glVertex3d(v[0], v[1], v[2]);
-        glEnd();
-        glFinish();
-        const std::vector<uint32_t> plain = frametest::readPixels(GL_BACK, 64, 48);
-        glPopAttrib();
-        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-
-        int covered = 0, differ = 0;
-        for (size_t i = 0; i < plain.size(); i++) {
-            const bool a = (plain[i] & 0xffffff) != 0, b = (ours[i] & 0xffffff) != 0;
-            covered += a;
-            differ += a != b;
-        }
-        EXPECT_GT(covered, 100);
-        EXPECT_EQ(differ, 0) << "of " << covered << " covered pixels";
+        expectPlainCoverage(peer);
     }
 }
 
@@ -743,14 +763,7 @@ TEST(FltFirstFrame, LightPointBacksAndSizesAsTheFlagsSay)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = patchedLightPoints(dir, peer, c.flags, 5);
-        if (ztGetNumChildren((ztGroup *)turn) > 0) {
-            ztNode *before = ztGetChild((ztGroup *)turn, 0);
-            ztRemoveChild((ztGroup *)turn, before);
-            ztDelete(before);
-        }
-        ztNode *root = ztdLoadFile_flt(path.c_str());
-        ASSERT_NE(root, nullptr);
-        ztAddChild((ztGroup *)turn, root);
+        showFile((ztGroup *)turn, path);
         ztDCSRot(turn, c.heading, 0, 0);
         ztFrame();
         ztFrame();
@@ -782,6 +795,114 @@ TEST(FltFirstFrame, LightPointBacksAndSizesAsTheFlagsSay)
             want = {{0xff0000, 1}, {0x00ffff, 1}};
         }
         EXPECT_EQ(upper, want);
+    }
+}
+
+// A database that is one instance definition (the peer writer's quads,
+// under a group) referenced once or twice, at the top or under a plain
+// group, with no transform above the reference: drawn whole in the first
+// frames, as the peer's reader reads it (the copy shares the
+// definition's geodes, which the end of the load must leave with it); a
+// translation above the reference, as before.
+TEST(FltFirstFrame, DatabasesOfOneInstanceDrawWhole)
+{
+    const TurnedWindow w = turnedWindow();
+    zttest::TempDir dir;
+    const std::string written = dir.path("shading.flt");
+    ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + written +
+                      " 16.1 shading >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    const Bytes peer = readFile(written);
+    // The writer's faces lie in its first push, which the file's last pop
+    // ends.
+    const std::vector<size_t> pushes = recordsOf(peer, 10), pops = recordsOf(peer, 11);
+    ASSERT_FALSE(pushes.empty());
+    ASSERT_FALSE(pops.empty());
+    const size_t first = pushes[0], last = pops.back();
+    ASSERT_EQ(last + 4, peer.size());
+    const Bytes faces(peer.begin() + (long)first + 4, peer.begin() + (long)last);
+    const Rec push(10, 4), pop(11, 4), ref = Rec(61, 8).u32(4, 0);
+    const std::vector<Rec> definition = {Rec(62, 8).u32(4, 0), push, named(Rec(2, 44), "quads"),
+                                         push};
+    struct Case {
+        const char *what;
+        std::vector<Rec> refs;
+        size_t copies;
+    } const cases[] = {
+        {"referenced at the top", {ref}, 1},
+        {"under a plain group", {named(Rec(2, 44), "g"), push, ref, pop}, 1},
+        {"referenced twice", {ref, ref}, 2},
+        {"twice under a plain group", {named(Rec(2, 44), "g"), push, ref, ref, pop}, 2},
+        {"translated", {named(Rec(2, 44), "t"), translation(0.25f, 0, 0), push, ref, pop}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes(peer.begin(), peer.begin() + (long)first + 4);
+        const Bytes head = join(definition);
+        bytes.insert(bytes.end(), head.begin(), head.end());
+        bytes.insert(bytes.end(), faces.begin(), faces.end());
+        const Bytes tail = join({pop, pop});
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        const Bytes refs = join(c.refs);
+        bytes.insert(bytes.end(), refs.begin(), refs.end());
+        bytes.insert(bytes.end(), pop.b.begin(), pop.b.end());
+        const std::string path = dir.path("instance.flt");
+        writeFile(path, bytes);
+        const std::vector<Shape> shapes = peerShapesOf(path);
+        ASSERT_EQ(shapes.size(), 8 * c.copies); // four quads a copy
+        showFile((ztGroup *)w.turn, path);
+        ASSERT_EQ(ztGetNumChildren((ztGroup *)w.turn), 1);
+        EXPECT_EQ(placesDiffer(ourShapes(ztGetChild((ztGroup *)w.turn, 0)), shapes), "");
+        expectPlainCoverage(shapes);
+    }
+}
+
+// The peer writer's scene with its LOD's switch-in distance patched:
+// beyond single precision (a common "always on" DBL_MAX among them), or
+// no number, it switches in as far as a float reaches, without a word,
+// and the LOD's child is drawn as the peer's reader draws it; 1e38 as
+// stored.
+TEST(FltFirstFrame, LODsSwitchingInBeyondSinglePrecisionDraw)
+{
+    const TurnedWindow w = turnedWindow();
+    zttest::TempDir dir;
+    const std::string written = dir.path("scene.flt");
+    ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + written + " 16.1 scene >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    const Bytes peer = readFile(written);
+    const std::vector<size_t> lods = recordsOf(peer, 73);
+    ASSERT_EQ(lods.size(), 1u);
+    struct Case {
+        double in;
+        float range;
+    } const cases[] = {{1e38, 1e38f},          {3.5e38, FLT_MAX}, {DBL_MAX, FLT_MAX},
+                       {INFINITY, FLT_MAX},    {NAN, FLT_MAX},    {-DBL_MAX, -FLT_MAX}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("switch-in " + std::to_string(c.in));
+        Bytes bytes = peer;
+        putF64(bytes, lods[0] + 16, c.in);
+        const std::string path = dir.path("lod.flt");
+        writeFile(path, bytes);
+        zttest::NotifyCapture cap(ZT_NFY_WARN);
+        showFile((ztGroup *)w.turn, path);
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{});
+        ztLOD *lod = NULL;
+        std::vector<ztNode *> todo{(ztNode *)w.turn};
+        while (!todo.empty() && lod == NULL) {
+            ztNode *n = todo.back();
+            todo.pop_back();
+            if (ztIsOfType(n, ztGetLODClassType()))
+                lod = (ztLOD *)n;
+            else if (ztIsOfType(n, ztGetGroupClassType()))
+                for (int i = 0; i < ztGetNumChildren((ztGroup *)n); i++)
+                    todo.push_back(ztGetChild((ztGroup *)n, i));
+        }
+        ASSERT_NE(lod, nullptr);
+        EXPECT_EQ(ztGetLODRange(lod, 1), c.range);
+        if (c.range > 0)
+            expectPlainCoverage(peerShapesOf(path));
     }
 }
 

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -910,15 +911,18 @@ TEST(FltHier, HandMadeHierarchies)
              EXPECT_EQ(ztGetLODRange(lod, 2), 500.0f);
              EXPECT_EQ(ztGetNumChildren(lod), 2);
          }},
-        // A range that is not a number goes first and takes no other
-        // member's place.
-        {"a LOD without a number among merged ones",
-         cat({{header(), group("top"), push()}, lodWith("n", NAN, NAN, "kn"),
+        // A switch-in distance that is not a number switches in as far
+        // as any: the farthest range of the merged LOD.
+        {"a LOD switching in at no number among merged ones",
+         cat({{header(), group("top"), push()}, lodWith("n", NAN, 500, "kn"),
               lodWith("l1", 100, 0, "k1"), lodWith("l2", 500, 100, "k2"), {pop()}}),
          1,
          [](ztNode *root, const NotifyCapture &, const Recorder &) {
              ztLOD *lod = mergedUnderTop(root);
              ASSERT_NE(lod, nullptr);
+             ASSERT_EQ(ztGetLODNumRanges(lod), 4);
+             EXPECT_EQ(ztGetLODRange(lod, 2), 500.0f);
+             EXPECT_EQ(ztGetLODRange(lod, 3), FLT_MAX);
              EXPECT_EQ(ztGetNumChildren(lod), 3);
          }},
         {"overlapping LODs stay apart",
