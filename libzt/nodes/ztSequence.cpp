@@ -209,10 +209,11 @@ int ztSequence::zt_getFrameTime()
 void ztSequence::zt_countReps(double n)
 {
     // Past an int's range a count that runs forever goes on modulo 2^30,
-    // an even number: its parity, the swing's direction, is kept.
+    // an even number: its parity, the swing's direction, is kept (a count
+    // past every number, at a clock stamped infinite, starts again at 0).
     double done = (double)repsDone + n;
     if (done > (double)INT32_MAX)
-        done = std::fmod(done, 1073741824.0);
+        done = std::isfinite(done) ? std::fmod(done, 1073741824.0) : 0.0;
     repsDone = (int32_t)done;
 }
 

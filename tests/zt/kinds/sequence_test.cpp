@@ -563,6 +563,11 @@ TEST(SequenceForever, CountsPastAnIntAndCopiesRun)
         EXPECT_LE(tiny->timesRead - read, frameWork(4)) << "at " << t;
         EXPECT_EQ(ztGetSeqMode(tiny), ZTSEQ_RUN);
     }
+    // A clock stamped infinite: one frame's work, the sequence still running.
+    const long long read = tiny->timesRead;
+    tiny->zt_doFrame(INFINITY);
+    EXPECT_LE(tiny->timesRead - read, frameWork(4));
+    EXPECT_EQ(ztGetSeqMode(tiny), ZTSEQ_RUN);
     ztSeqMode(tiny, ZTSEQ_HALT);
 
     ztSequence *original = sequenceOf(3, 1.0);
