@@ -23,13 +23,21 @@
 // second database is named with what is wrong with it, and the viewer
 // prints its usage line and ends with status 2. A picture that cannot be
 // written is reported with the image library's reason; the viewer flies
-// on, prints its figures and ends with status 1.
+// on, prints its figures and ends with status 1; a window that does not
+// open ends it at once with status 1. The picture saved is the window's,
+// at the size the window has then. Closing the window (from the window
+// manager, or another client destroying it) ends the viewer, also while
+// it holds the window: it says so, prints the figures of the frames flown
+// and ends with status 3. Round a database, the near and far planes
+// follow its bound as the eye's distance does, so a database of any size
+// is in view.
 #include <qv.h>
 #include <zt.h>
 #include <ztSphere.h>
 #include <ztdu.h>
 
 #include <GL/gl.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <ctype.h>
@@ -46,6 +54,8 @@
 namespace {
 
 const int kWidth = 800, kHeight = 600;
+// The status of a run whose window was closed before its end.
+const int kClosedStatus = 3;
 const int kRows = 3, kBoxesPerRow = 6;
 const double kMostHold = 86400.0; // a day
 
@@ -219,7 +229,7 @@ struct World {
     // unless the database leans).
     bool loaded;
     ztVec3 centre;
-    float distance;
+    float radius, distance;
     ztLightSource *sun;
     bool leans;
     ztVec3d east, north, up;
@@ -364,6 +374,7 @@ bool loadWorld(const char *name, World *w)
     ztSphere sphere;
     ztGetNodeBSphere(db, &sphere);
     w->centre = sphere.radius > 0.0f ? sphere.center : ztVec3(0.0f, 0.0f, 0.0f);
+    w->radius = sphere.radius > 0.0f ? sphere.radius : 0.0f;
     w->distance = sphere.radius > 0.0f ? 1.6f * sphere.radius : 20.0f;
     findUp(db, w);
     return true;
@@ -430,6 +441,20 @@ World buildWorld()
 
 World world;
 
+// The flight's height above the orbit's plane, as a share of its distance.
+const float kRise = 0.35f;
+
+// The near and far planes of the flight round a loaded database: the eye
+// stays as far from the database's centre, so the bound lies between half
+// the eye's way to it and twice the way past it, whatever the database's
+// size.
+void flightNearFar(float *nearD, float *farD)
+{
+    const float eye = world.distance * sqrtf(1.0f + kRise * kRise);
+    *nearD = 0.5f * (eye - world.radius);
+    *farD = 2.0f * (eye + world.radius);
+}
+
 // The flight round a database that leans: the same orbit, eye and light
 // as round a level one, laid in the database's own axes.
 void flyLeaning(ztChannel *chan, int frame)
@@ -450,7 +475,7 @@ void flyLeaning(ztChannel *chan, int frame)
     }
     ztMultMat4d(&view, &orient, &axes);
     for (int c = 0; c < 3; c++)
-        view.mat[3][c] = world.centre.vec[c] + place(-d * sin(a), -d * cos(a), 0.35 * d, c);
+        view.mat[3][c] = world.centre.vec[c] + place(-d * sin(a), -d * cos(a), kRise * d, c);
     ztMatrix single;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
@@ -474,7 +499,7 @@ void animate(ztChannel *chan, void *)
     if (world.loaded) {
         const float a = 0.004f * (float)frame + 0.3f, d = world.distance;
         const ztVec3 &c = world.centre;
-        ztVec3 xyz(c.vec[0] - d * sinf(a), c.vec[1] - d * cosf(a), c.vec[2] + 0.35f * d);
+        ztVec3 xyz(c.vec[0] - d * sinf(a), c.vec[1] - d * cosf(a), c.vec[2] + kRise * d);
         ztVec3 hpr(-a * 180.0f / (float)M_PI, -19.0f, 0.0f);
         ztChanView(chan, &xyz, &hpr);
         // The light comes from over the eye's shoulder: from behind the eye
@@ -508,15 +533,26 @@ void keepImageError(char *message)
 
 // The picture of the frame to save, with its statistics overlay: read
 // from the back buffer in the pipe's swap, where every channel and overlay
-// has drawn and the swap has not yet left the buffer undefined.
-std::vector<unsigned char> pixels;
+// has drawn and the swap has not yet left the buffer undefined, at the
+// size the window has then (a window manager or the user may have
+// resized it).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+} picture;
 
 void keepAndSwap(ztPipe *, ztPipeWindow *pwin)
 {
-    pixels.resize((size_t)kWidth * kHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    int w = 0, h = 0;
+    ztGetPWinSize(pwin, &w, &h);
+    if (w > 0 && h > 0) {
+        picture.width = w;
+        picture.height = h;
+        picture.rgb.resize((size_t)w * (size_t)h * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, picture.rgb.data());
+    }
     ztSwapPWinBuffers(pwin);
 }
 
@@ -524,20 +560,82 @@ void keepAndSwap(ztPipe *, ztPipeWindow *pwin)
 int saveScreenshot(const char *path)
 {
     imageError.clear();
-    image_t *image = iopen(path, "w", IMG_RLE(1), 3, kWidth, kHeight, 3);
+    const int w = picture.width, h = picture.height;
+    image_t *image = iopen(path, "w", IMG_RLE(1), 3, w, h, 3);
     if (image == NULL)
         return -1;
     isetname(image, "Zentro viewer");
-    std::vector<unsigned short> row(kWidth);
+    std::vector<unsigned short> row((size_t)w);
     int ok = 0;
-    for (int y = 0; y < kHeight; y++)
+    for (int y = 0; y < h; y++)
         for (int z = 0; z < 3; z++) {
-            for (int x = 0; x < kWidth; x++)
-                row[x] = pixels[((size_t)y * kWidth + x) * 3 + z];
-            if (putrow(image, row.data(), y, z) != kWidth)
+            for (int x = 0; x < w; x++)
+                row[(size_t)x] = picture.rgb[((size_t)y * (size_t)w + (size_t)x) * 3 + (size_t)z];
+            if (putrow(image, row.data(), y, z) != w)
                 ok = -1;
         }
     return iclose(image) != 0 ? -1 : ok;
+}
+
+// What became of the window: its configuration ran (in the draw stage of
+// the first frame), and it opened there. A window can be closed in the
+// frame it opened, before the viewer sees it open.
+struct {
+    bool configured = false, opened = false;
+} windowState;
+
+void openWindow(ztPipeWindow *pw)
+{
+    windowState.configured = true;
+    ztOpenPWin(pw);
+    if (ztIsPWinOpen(pw))
+        windowState.opened = true;
+}
+
+// A window, and the window manager's atoms of its close request (None
+// where no window manager made them).
+struct Watched {
+    Window window;
+    Atom protocols, del;
+};
+
+// Whether an event tells that the watched window `arg` points to has
+// gone: the server's word of its destruction, or the window manager's
+// request to close it.
+Bool windowGone(Display *, XEvent *ev, XPointer arg)
+{
+    const Watched &w = *reinterpret_cast<const Watched *>(arg);
+    if (ev->type == DestroyNotify)
+        return !ev->xany.send_event && ev->xdestroywindow.window == w.window;
+    return ev->type == ClientMessage && ev->xclient.window == w.window &&
+           ev->xclient.format == 32 && w.protocols != None &&
+           ev->xclient.message_type == w.protocols && (Atom)ev->xclient.data.l[0] == w.del;
+}
+
+// Keeps the window up, without drawing, for `hold` seconds, or until it
+// is closed: false then.
+bool holdWindow(ztPipeWindow *pwin, double hold)
+{
+    Display *dsp = ztGetCurWSConnection();
+    Watched w = {(Window)ztGetPWinWSWindow(pwin), None, None};
+    if (dsp != NULL) {
+        w.protocols = XInternAtom(dsp, "WM_PROTOCOLS", True);
+        w.del = XInternAtom(dsp, "WM_DELETE_WINDOW", True);
+    }
+    const double end = ztGetTime() + hold;
+    for (;;) {
+        XEvent ev;
+        if (dsp != NULL && w.window != 0 &&
+            XCheckIfEvent(dsp, &ev, windowGone, reinterpret_cast<XPointer>(&w)))
+            return false;
+        const double left = end - ztGetTime();
+        if (left <= 0.0)
+            return true;
+        const double step = std::min(left, 0.02);
+        struct timespec rest = {(time_t)step, (long)((step - floor(step)) * 1e9)};
+        while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+        }
+    }
 }
 
 } // namespace
@@ -560,6 +658,7 @@ int main(int argc, char **argv)
     ztPipeWindow *pwin = ztNewPWin(pipe);
     ztPWinName(pwin, "Zentro viewer");
     ztPWinOriginSize(pwin, 0, 0, kWidth, kHeight);
+    ztPWinConfigFunc(pwin, openWindow);
     ztConfigPWin(pwin);
 
     if (opt.database != NULL) {
@@ -573,7 +672,13 @@ int main(int argc, char **argv)
     ztChannel *chan = ztNewChan(pipe);
     ztAddChan(pwin, chan);
     ztChanScene(chan, world.scene);
-    ztChanNearFar(chan, 0.5f, world.loaded ? 0.5f + 4.0f * world.distance : 200.0f);
+    if (world.loaded) {
+        float nearD, farD;
+        flightNearFar(&nearD, &farD);
+        ztChanNearFar(chan, nearD, farD);
+    } else {
+        ztChanNearFar(chan, 0.5f, 200.0f);
+    }
     ztChanFOV(chan, 60.0f, -1.0f);
     ztChanTravFunc(chan, ZTTRAV_APP, animate);
 
@@ -588,7 +693,7 @@ int main(int argc, char **argv)
 
     std::vector<double> returns;
     returns.reserve((size_t)std::min(opt.frames, 1 << 16));
-    bool saved = true;
+    bool saved = true, closed = false;
     for (int i = 0; i < opt.frames; i++) {
         const bool shot = i + 1 == opt.shot;
         ztDrawChanStats(chan);
@@ -596,12 +701,22 @@ int main(int argc, char **argv)
             ztPipeSwapFunc(pipe, keepAndSwap);
         ztFrame();
         returns.push_back(ztGetTime());
-        if (shot) {
+        if (shot)
             ztPipeSwapFunc(pipe, NULL);
-            if (!ztIsPWinOpen(pwin) || pixels.empty()) {
-                fprintf(stderr, "viewer: the window did not open\n");
-                return 1;
-            }
+        // The window opens in the first frame; once it has gone, the
+        // flight ends.
+        const bool open = ztIsPWinOpen(pwin) != 0;
+        if (!open && windowState.opened) {
+            closed = true;
+            fprintf(stderr, "viewer: the window was closed after frame %d%s\n", i + 1,
+                    i + 1 < opt.shot ? ", before the frame to save" : "");
+            break;
+        }
+        if ((!open && windowState.configured) || (shot && picture.rgb.empty())) {
+            fprintf(stderr, "viewer: the window did not open\n");
+            return 1;
+        }
+        if (shot) {
             if (saveScreenshot(opt.output) != 0) {
                 saved = false;
                 fprintf(stderr, "viewer: could not write %s%s%s\n", opt.output,
@@ -613,15 +728,16 @@ int main(int argc, char **argv)
                 break;
         }
     }
-    const GLenum error = glGetError();
-    if (opt.hold > 0.0) {
+    // The window and its context are gone with a closed window.
+    const GLenum error = closed ? GL_NO_ERROR : glGetError();
+    if (opt.hold > 0.0 && !closed) {
         glFinish();
         printf("viewer: window 0x%lx held for %.1f s\n", (unsigned long)ztGetPWinWSWindow(pwin),
                opt.hold);
         fflush(stdout);
-        struct timespec rest = {(time_t)opt.hold,
-                                (long)((opt.hold - floor(opt.hold)) * 1e9)};
-        while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+        if (!holdWindow(pwin, opt.hold)) {
+            closed = true;
+            fprintf(stderr, "viewer: the window was closed while held\n");
         }
     }
 
@@ -631,16 +747,25 @@ int main(int argc, char **argv)
     for (size_t i = 1; i < returns.size(); i++)
         off.push_back(fabs(returns[i] - returns[i - 1] - period));
     std::sort(off.begin(), off.end());
-    const double mean = (returns.back() - returns.front()) / (double)(returns.size() - 1);
-    const double p99 = off[std::min(off.size() - 1, (size_t)ceil(0.99 * (double)off.size()) - 1)];
-    printf("viewer: %zu frames, intervals %.3f ms on average (%.3f%% off 1/60 s), "
-           "99th percentile of |interval - 1/60 s| %.3f ms\n",
-           returns.size(), mean * 1000.0, 100.0 * fabs(mean - period) / period, p99 * 1000.0);
+    if (off.empty()) {
+        // A window closed in the first frame leaves no interval.
+        printf("viewer: %zu frame, no interval between frames\n", returns.size());
+    } else {
+        const double mean = (returns.back() - returns.front()) / (double)(returns.size() - 1);
+        const double p99 =
+            off[std::min(off.size() - 1, (size_t)ceil(0.99 * (double)off.size()) - 1)];
+        printf("viewer: %zu frames, intervals %.3f ms on average (%.3f%% off 1/60 s), "
+               "99th percentile of |interval - 1/60 s| %.3f ms\n",
+               returns.size(), mean * 1000.0, 100.0 * fabs(mean - period) / period,
+               p99 * 1000.0);
+    }
     // What the overlay showed last: the frames of its last update period
     // and how many of them missed their time.
     printf("viewer: the overlay's last period: %d frames, %.0f missed\n", stats->avg.numFrames,
            stats->avg.misses[0]);
     if (error != GL_NO_ERROR)
         fprintf(stderr, "viewer: OpenGL error 0x%x\n", error);
+    if (closed)
+        return kClosedStatus;
     return error == GL_NO_ERROR && saved ? 0 : 1;
 }

@@ -424,9 +424,8 @@ public:
     /* ---- derived view quantities, for culling and LOD ---- */
     const ztFrustum *zt_getBaseFrust() const { return baseFrust; }
     const ztFrustum *zt_getViewFrust() const { return viewFrust; }
-    /* The offset view in double precision: the one the view setters made
-     * while it still rounds to the offset view in use, else the offset
-     * view widened (a pass that replaced the view for a while). */
+    /* The offset view in double precision: composed in double for a view
+     * given in double, else the single-precision offset view widened. */
     void zt_getOffsetViewMatD(ztMatrix4d &m) const;
     /* The inverse of the offset view that the draw loads, inverted in
      * double precision when the view was given in double. */
@@ -436,13 +435,22 @@ public:
      * the view share bit every other member given the view's position and
      * angles and the matrices `mat` and `matD` (the view as passed in). */
     void zt_viewSet(const ztMatrix &mat, const ztMatrix4d &matD);
-    /* Whether the view holds more than its single-precision rounding. */
+    /* Whether the view was given in double precision (ztChanViewD,
+     * ztChanViewMatD, or those of a member sharing the view), whatever its
+     * values: its offsets are then composed, and its inverse taken, in
+     * double. */
     bool zt_viewIsDouble() const;
     /* Refuses, with a warning naming `setter`, a view that would not be
      * drawn with finite numbers: `own` (widened when given in single
-     * precision) on this channel with its offsets, or `shared` on a member
-     * of its view share group with that member's offsets. */
-    bool zt_viewRefused(const char *setter, const ztMatrix4d &own, const ztMatrix4d &shared);
+     * precision; `isDouble` when given in double) on this channel with its
+     * offsets, or `shared` on a member of its view share group with that
+     * member's offsets. */
+    bool zt_viewRefused(const char *setter, const ztMatrix4d &own, const ztMatrix4d &shared,
+                        bool isDouble);
+    /* Puts the single-precision view `m` in place for a while, without
+     * offsets, derived quantities, updates or the share group (a shadow
+     * pass, which restores the fields it saved). */
+    void zt_holdView(const ztMatrix &m);
     void zt_getViewPoint(ztVec3 &p) const;
     /* The offset view as a position and heading, pitch, roll: the view's
      * own without offsets, else those of the offset view matrix. */
@@ -726,6 +734,7 @@ private:
     ztMatrix offsetViewMat;
     ztMatrix4d viewMatD;       /* the view in double: viewMat is its rounding */
     ztMatrix4d offsetViewMatD; /* the offset view in double */
+    bool viewDouble;           /* the view was given in double precision */
     ztVec3d viewHPRd;
     ztVec3 lodViewPoint;
     ztVec3 viewOffsetXYZ;

@@ -55,7 +55,8 @@ public:
     /* The interval in the current direction; a negative index answered as
      * the last child. Outputs may be NULL. */
     void nb_getInterval(int *mode, int *begin, int *end) const;
-    /* speed 0 is taken as 1; reps 0 also stops showing a child. */
+    /* speed 0 is taken as 1; reps: the repetitions to run, a negative
+     * count repeating forever; 0 runs none and stops showing a child. */
     void nb_setDuration(float speed, int reps);
     void nb_getDuration(float *speed, int *reps) const;
     void nb_setMode(int mode);
@@ -63,8 +64,9 @@ public:
     /* The child shown (-1: none); the repetitions done into *repsDone. */
     int nb_getFrame(int *repsDone) const;
 
-    /* Repetitions left to run and a mode that steps. */
-    int zt_isRunning() const { return reps > 0 && mode != ZTSEQ_HALT && mode != ZTSEQ_HOLD; }
+    /* Repetitions to run (a negative count: forever) and a mode that
+     * steps. */
+    int zt_isRunning() const { return reps != 0 && mode != ZTSEQ_HALT && mode != ZTSEQ_HOLD; }
     /* Steps the sequence to time `now` (seconds). */
     void zt_doFrame(double now);
 
@@ -97,8 +99,9 @@ public:
     _ztFloatList times;   /* per child, seconds */
     float scale;          /* 1 / speed */
     float spare;
-    int32_t repsDone;     /* in swing mode half cycles; bit 0 the direction */
-    int32_t reps;
+    int32_t repsDone;     /* in swing mode half cycles; bit 0 the direction;
+                           * repeating forever, modulo 2^30 past INT32_MAX */
+    int32_t reps;         /* negative: forever */
     int32_t mode;
     int32_t allSame;
     long long timesRead; /* child times the steps have looked up: their work */
@@ -119,6 +122,8 @@ private:
      * `untimed`: the steps this frame has taken, all of zero time, or -1
      * once a step took time. Answers whether it moved them. */
     bool zt_skipPeriods(double now, int b, int e, int dir, bool swing, int untimed);
+    /* Adds n to the repetitions done. */
+    void zt_countReps(double n);
     int zt_last(int i) const { return i < 0 ? children.count - 1 : i; }
     int zt_walk(int (ztNode::*walk)(ztTraverser *), ztTraverser *trav);
 };

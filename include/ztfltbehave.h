@@ -48,8 +48,10 @@ extern ZTDLLEXPORT fltFilterSwh *fltNewFilterSwh(ztSwitch *sw, fltSwitchCb *reco
 
 /* The engine's calls. Each answers 1 when the node has a filter that
  * supports the field (fltNodeLink: a filter), else 0. A put applies the
- * field's limits to *value (0 for NULL) and moves the node; a get writes
- * the field's current value through value. */
+ * field's limits to *value (0 for NULL) and moves the node; a value that
+ * is not a number, or infinite where no limit holds it, is refused: the
+ * put answers 0 and nothing changes. A get writes the field's current
+ * value through value. */
 extern ZTDLLEXPORT int fltNodeLinkField(ztNode *node, int field);
 extern ZTDLLEXPORT int fltNodeLink(ztNode *node, intptr_t link);
 extern ZTDLLEXPORT int VKSRCHD_PutLinkValue(ztNode *node, int field, const float *value);

@@ -56,6 +56,11 @@ struct ztWindowOps {
     // X window cannot be read.
     static bool adoptScreen(ztWindow *self, Display *dsp, Window w, bool checkScreen,
                             const char *mismatch, XWindowAttributes *wa);
+    // Whether X can place the window at origin (x, y) with height h: the
+    // origin fits X's 16-bit coordinates, and so does, for a lower-left
+    // origin, the upper-left y X receives (the screen's height - y - h)
+    // once that height is known.
+    static bool originFits(const ztWindow *w, int x, int y, int h);
     // Stores w in a child-window slot: the new child is referenced and the
     // old one released, except where either is the window itself (which
     // never holds itself). `destroy` releases with unrefDelete, else unref.

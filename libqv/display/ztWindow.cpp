@@ -388,9 +388,16 @@ void ztWindow::setWinType(unsigned int type)
 // server (and give channels a size the window never has).
 static bool sizeFits(int w, int h) { return w > 0 && h > 0 && w <= 65535 && h <= 65535; }
 
-static bool originFits(int x, int y)
+static bool fits16(long long v) { return v >= -32768 && v <= 32767; }
+
+bool ztWindowOps::originFits(const ztWindow *w, int x, int y, int h)
 {
-    return x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767;
+    if (!fits16(x) || !fits16(y))
+        return false;
+    const int screenHeight = w->screenSize[1];
+    if (!(w->status & ZTWIN_ST_ORIGIN_LL) || screenHeight <= 0)
+        return true;
+    return fits16((long long)screenHeight - y - h);
 }
 
 void ztWindow::setOriginSize(int x, int y, int w, int h)
@@ -400,7 +407,7 @@ void ztWindow::setOriginSize(int x, int y, int w, int h)
                  w, h);
         return;
     }
-    if (!originFits(x, y)) {
+    if (!ztWindowOps::originFits(this, x, y, h)) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "ztWindow::setOriginSize() - Bad window origin [%d, %d]", x, y);
         return;
@@ -433,7 +440,7 @@ void ztWindow::setOriginSize(int x, int y, int w, int h)
 
 void ztWindow::setOrigin(int x, int y)
 {
-    if (!originFits(x, y)) {
+    if (!ztWindowOps::originFits(this, x, y, size[1])) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE, "ztWindow::setOrigin() - Bad window origin [%d, %d]",
                  x, y);
         return;

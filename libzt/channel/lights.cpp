@@ -263,6 +263,8 @@ void ztChannel::zt_cullShadows(_ztCuller *culler)
     // propagation to the share group and their updates.
     const unsigned int savedFlags = flags;
     const ztMatrix savedView = viewMat, savedOffsetView = offsetViewMat;
+    const ztMatrix4d savedViewD = viewMatD, savedOffsetViewD = offsetViewMatD;
+    const bool savedDouble = viewDouble;
     const ztVec3 savedLOD = lodViewPoint, savedViewVec = offsetViewVec;
     ztFrustum savedBase, savedWorld;
     savedBase.copy(baseFrust);
@@ -274,15 +276,14 @@ void ztChannel::zt_cullShadows(_ztCuller *culler)
         const ztFrustum *pf = s.source->zt_getProjFrustum();
         // The light looks along its spot direction, as its map is
         // rendered and looked up.
-        viewMat = s.xform;
+        ztMatrix lightView = s.xform;
         ztMatrix turn;
         if (spotTurn(s.source, turn)) {
             ztMatrix back;
             back.transpose(turn);
-            viewMat.preMult(back);
+            lightView.preMult(back);
         }
-        offsetViewMat = viewMat;
-        offsetViewMat.getRow(1, offsetViewVec);
+        zt_holdView(lightView);
         lodViewPoint = savedLOD;
         ztVec3 ll, lr, ul, ur;
         pf->getNear(ll, lr, ul, ur);
@@ -310,6 +311,9 @@ void ztChannel::zt_cullShadows(_ztCuller *culler)
     }
     viewMat = savedView;
     offsetViewMat = savedOffsetView;
+    viewMatD = savedViewD;
+    offsetViewMatD = savedOffsetViewD;
+    viewDouble = savedDouble;
     lodViewPoint = savedLOD;
     offsetViewVec = savedViewVec;
     baseFrust->copy(&savedBase);

@@ -64,24 +64,26 @@ float narrowAngle(double a)
 }
 
 // The offset view a view and its offsets (NULL: none) compose, as the
-// channel draws it: a view held in double precision takes its offsets in
-// double and draws from the rounding of that (the single-precision
-// product would round the eye far from the origin, and the double view
-// would no longer be the one in use); a single-precision view composes in
-// single precision.
-void composeOffsetView(const ztMatrix &view, const ztMatrix4d &viewD, const ztMatrix *offset,
-                       ztMatrix &f, ztMatrix4d &d)
+// channel draws it, in single precision `f` and in double `d`. A view
+// given in double precision (`isDouble`, whatever its values) takes its
+// offsets in double and draws from the rounding of that: the
+// single-precision product would round the eye far from the origin, and
+// the double view would no longer be the one in use. A view given in
+// single precision composes in single precision, and `d` is that product
+// widened.
+void composeOffsetView(const ztMatrix &view, const ztMatrix4d &viewD, bool isDouble,
+                       const ztMatrix *offset, ztMatrix &f, ztMatrix4d &d)
 {
     if (offset == NULL) {
         f = view;
-        d = viewD;
-        return;
-    }
-    d.mult(widen(*offset), viewD);
-    if (!(viewD == widen(view)))
+        d = isDouble ? viewD : widen(view);
+    } else if (isDouble) {
+        d.mult(widen(*offset), viewD);
         f = narrow(d);
-    else
+    } else {
         f.mult(*offset, view);
+        d = widen(f);
+    }
 }
 
 // Whether every element of a double matrix has a single-precision
@@ -108,21 +110,20 @@ template <class M> bool invertAsDrawn(M &inv, const M &m)
 }
 
 // Whether a channel given the view `viewD` (a single-precision view
-// widened, or one held in double) and these offsets (NULL: none) draws
-// with finite numbers: its offset view in single precision and in double,
-// and the inverse the draw loads (a double view's taken in double and
-// rounded).
-bool drawable(const ztMatrix4d &viewD, const ztMatrix *offset)
+// widened, or one given in double: `isDouble`) and these offsets (NULL:
+// none) draws with finite numbers: its offset view in single precision
+// and in double, and the inverse the draw loads (a double view's taken in
+// double and rounded).
+bool drawable(const ztMatrix4d &viewD, bool isDouble, const ztMatrix *offset)
 {
     if (!fitsFloat(viewD))
         return false;
-    const ztMatrix view = narrow(viewD);
     ztMatrix f;
     ztMatrix4d d;
-    composeOffsetView(view, viewD, offset, f, d);
+    composeOffsetView(narrow(viewD), viewD, isDouble, offset, f, d);
     if (!fitsFloat(d) || !zt::isFinite(f))
         return false;
-    if (!(viewD == widen(view))) {
+    if (isDouble) {
         ztMatrix4d inv;
         return !invertAsDrawn(inv, d) || fitsFloat(inv);
     }
@@ -133,11 +134,12 @@ bool drawable(const ztMatrix4d &viewD, const ztMatrix *offset)
 } // namespace
 
 bool ztChannel::zt_viewRefused(const char *setter, const ztMatrix4d &own,
-                               const ztMatrix4d &shared)
+                               const ztMatrix4d &shared, bool isDouble)
 {
-    bool fits = drawable(own, (flags & ZTCHAN_F_OFFSETS) ? &viewOffsetMat : NULL);
+    bool fits = drawable(own, isDouble, (flags & ZTCHAN_F_OFFSETS) ? &viewOffsetMat : NULL);
     zt_forShared(ZTCHAN_SHARE_VIEW, [&](ztChannel *m) {
-        fits = fits && drawable(shared, (m->flags & ZTCHAN_F_OFFSETS) ? &m->viewOffsetMat : NULL);
+        fits = fits && drawable(shared, isDouble,
+                                (m->flags & ZTCHAN_F_OFFSETS) ? &m->viewOffsetMat : NULL);
     });
     if (!fits)
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
@@ -158,11 +160,12 @@ void ztChannel::nb_setView(const ztVec3 &xyz, const ztVec3 &hpr)
     snap(c.hpr);
     ztMatrix mat;
     mat.makeCoord(&c);
-    if (zt_viewRefused("nb_setView", widen(mat), widen(mat)))
+    if (zt_viewRefused("nb_setView", widen(mat), widen(mat), false))
         return;
     viewXYZ = c.xyz;
     viewHPR = c.hpr;
     viewMat = mat;
+    viewDouble = false;
     viewMatD = widen(viewMat);
     viewHPRd = widen(viewHPR);
     zt_viewSet(viewMat, viewMatD);
@@ -176,6 +179,7 @@ void ztChannel::zt_viewSet(const ztMatrix &mat, const ztMatrix4d &matD)
         m->viewHPR = viewHPR;
         m->viewMat = mat;
         m->viewMatD = matD;
+        m->viewDouble = viewDouble;
         m->viewHPRd = viewHPRd;
         m->zt_calcView();
     });
@@ -198,9 +202,10 @@ void ztChannel::nb_setViewMat(const ztMatrix &m)
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
             mat.mat[i][j] = snap(m.mat[i][j]);
-    if (zt_viewRefused("nb_setViewMat", widen(mat), widen(m)))
+    if (zt_viewRefused("nb_setViewMat", widen(mat), widen(m), false))
         return;
     viewMat = mat;
+    viewDouble = false;
     ztCoord c;
     viewMat.getOrthoCoord(&c);
     viewXYZ = c.xyz;
@@ -230,10 +235,11 @@ void ztChannel::nb_setViewD(const ztVec3d &xyz, const ztVec3d &hpr)
                  "ztChannel::nb_setViewD() Values give a view that is not finite: ignored.");
         return;
     }
-    if (zt_viewRefused("nb_setViewD", matD, matD))
+    if (zt_viewRefused("nb_setViewD", matD, matD, true))
         return;
     viewXYZ = narrow(c.xyz);
     viewHPR = narrow(c.hpr);
+    viewDouble = true;
     viewMatD = matD;
     viewMat = narrow(viewMatD);
     viewHPRd = c.hpr;
@@ -257,8 +263,9 @@ void ztChannel::nb_setViewMatD(const ztMatrix4d &m)
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
             matD.mat[i][j] = snap(m.mat[i][j]);
-    if (zt_viewRefused("nb_setViewMatD", matD, m))
+    if (zt_viewRefused("nb_setViewMatD", matD, m, true))
         return;
+    viewDouble = true;
     viewMatD = matD;
     viewMat = narrow(viewMatD);
     ztCoordd c;
@@ -271,16 +278,13 @@ void ztChannel::nb_setViewMatD(const ztMatrix4d &m)
 
 void ztChannel::nb_getViewMatD(ztMatrix4d &m) const { m = viewMatD; }
 
-void ztChannel::zt_getOffsetViewMatD(ztMatrix4d &m) const
-{
-    m = narrow(offsetViewMatD) == offsetViewMat ? offsetViewMatD : widen(offsetViewMat);
-}
+void ztChannel::zt_getOffsetViewMatD(ztMatrix4d &m) const { m = offsetViewMatD; }
 
-bool ztChannel::zt_viewIsDouble() const { return !(viewMatD == widen(viewMat)); }
+bool ztChannel::zt_viewIsDouble() const { return viewDouble; }
 
 void ztChannel::zt_invertView(ztMatrix &inv) const
 {
-    if (narrow(offsetViewMatD) == offsetViewMat && zt_viewIsDouble()) {
+    if (viewDouble) {
         ztMatrix4d d;
         zt_invertViewD(d);
         inv = narrow(d);
@@ -293,12 +297,10 @@ void ztChannel::zt_invertView(ztMatrix &inv) const
 
 void ztChannel::zt_invertViewD(ztMatrix4d &inv) const
 {
-    ztMatrix4d d;
-    zt_getOffsetViewMatD(d);
-    if ((d.getMatType() & ~orthonormalOnly) == 0)
-        inv.invertOrthoN(d);
+    if ((offsetViewMatD.getMatType() & ~orthonormalOnly) == 0)
+        inv.invertOrthoN(offsetViewMatD);
     else
-        inv.invertAff(d);
+        inv.invertAff(offsetViewMatD);
 }
 
 void ztChannel::nb_setViewOffsets(const ztVec3 &xyz, const ztVec3 &hpr)
@@ -317,9 +319,10 @@ void ztChannel::nb_setViewOffsets(const ztVec3 &xyz, const ztVec3 &hpr)
     // Offsets that would turn this view, or a member's that shares them,
     // into one that is not finite stay out.
     const ztMatrix *applied = none ? NULL : &offMat;
-    bool fits = drawable(viewMatD, applied);
-    zt_forShared(ZTCHAN_SHARE_VIEW_OFFSETS,
-                 [&](ztChannel *m) { fits = fits && drawable(m->viewMatD, applied); });
+    bool fits = drawable(viewMatD, viewDouble, applied);
+    zt_forShared(ZTCHAN_SHARE_VIEW_OFFSETS, [&](ztChannel *m) {
+        fits = fits && drawable(m->viewMatD, m->viewDouble, applied);
+    });
     if (!fits) {
         ztNotify(ZT_NFY_WARN, ZT_NFY_USAGE,
                  "ztChannel::nb_setViewOffsets() Values give a view that is not finite: "
@@ -343,6 +346,14 @@ void ztChannel::nb_setViewOffsets(const ztVec3 &xyz, const ztVec3 &hpr)
         m->zt_calcView();
         m->zt_addUpdate(ZTCHAN_UPDATE_OFFSETS);
     });
+}
+
+void ztChannel::zt_holdView(const ztMatrix &m)
+{
+    viewMat = offsetViewMat = m;
+    viewMatD = offsetViewMatD = widen(m);
+    viewDouble = false;
+    offsetViewMat.getRow(1, offsetViewVec);
 }
 
 void ztChannel::nb_getViewOffsets(ztVec3 &xyz, ztVec3 &hpr) const
@@ -617,8 +628,9 @@ void ztChannel::zt_calcViewFrust()
 
 void ztChannel::zt_calcView()
 {
-    composeOffsetView(viewMat, viewMatD, (flags & ZTCHAN_F_OFFSETS) ? &viewOffsetMat : NULL,
-                      offsetViewMat, offsetViewMatD);
+    composeOffsetView(viewMat, viewMatD, viewDouble,
+                      (flags & ZTCHAN_F_OFFSETS) ? &viewOffsetMat : NULL, offsetViewMat,
+                      offsetViewMatD);
     offsetViewMat.getRow(1, offsetViewVec);
     viewFrust->orthoXform(baseFrust, offsetViewMat);
     if (flags & ZTCHAN_F_CULL_PTOPE)

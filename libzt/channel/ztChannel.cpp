@@ -157,6 +157,7 @@ void ztChannel::zt_construct(ztBuffer *buffer, ztPipe *pipe)
     viewMat.makeIdent();
     offsetViewMat.makeIdent();
     viewMatD.makeIdent();
+    viewDouble = false;
     offsetViewMatD.makeIdent();
     viewHPRd.set(0, 0, 0);
     viewOffsetMat.makeIdent();
@@ -258,6 +259,7 @@ ztChannel::ztChannel(const ztChannel *src, ztBuffer *buffer)
     viewMat = src->viewMat;
     offsetViewMat = src->offsetViewMat;
     viewMatD = src->viewMatD;
+    viewDouble = src->viewDouble;
     offsetViewMatD = src->offsetViewMatD;
     viewHPRd = src->viewHPRd;
     viewOffsetMat = src->viewOffsetMat;
@@ -444,6 +446,7 @@ void ztChannel::zt_applyUpdate(const ztUpdatable *from, int code)
         viewMat = src->viewMat;
         offsetViewMat = src->offsetViewMat;
         viewMatD = src->viewMatD;
+        viewDouble = src->viewDouble;
         offsetViewMatD = src->offsetViewMatD;
         viewHPRd = src->viewHPRd;
         viewXYZ = src->viewXYZ;
@@ -575,6 +578,7 @@ void ztChannel::zt_copyToDraw(const ztUpdatable *from)
     viewMat = src->viewMat;
     offsetViewMat = src->offsetViewMat;
     viewMatD = src->viewMatD;
+    viewDouble = src->viewDouble;
     offsetViewMatD = src->offsetViewMatD;
     viewHPRd = src->viewHPRd;
     viewOffsetMat = src->viewOffsetMat;

@@ -140,8 +140,9 @@ void _ztCuller::popXform()
 
 void _ztCuller::zt_takeViewD()
 {
-    // The channel keeps the double view only while it still rounds to the
-    // view in use (a shadow pass replaces the view for a while).
+    // The offset view in double precision: composed in double for a view
+    // given in double, else the single-precision one widened (a shadow
+    // pass's among them).
     ztMatrix4d v;
     chan->zt_getOffsetViewMatD(v);
     worldEyeD.set(v.mat[3][0], v.mat[3][1], v.mat[3][2]);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -205,14 +206,25 @@ int ztSequence::zt_getFrameTime()
     return 1;
 }
 
+void ztSequence::zt_countReps(double n)
+{
+    // Past an int's range a count that runs forever goes on modulo 2^30,
+    // an even number: its parity, the swing's direction, is kept (a count
+    // past every number, at a clock stamped infinite, starts again at 0).
+    double done = (double)repsDone + n;
+    if (done > (double)INT32_MAX)
+        done = std::isfinite(done) ? std::fmod(done, 1073741824.0) : 0.0;
+    repsDone = (int32_t)done;
+}
+
 bool ztSequence::zt_skipPeriods(double now, int b, int e, int dir, bool swing, int untimed)
 {
     // A period is one pass when cycling, there and back when swinging;
     // the last pass of the repetitions is left to the steps, which halt.
     const int passes = swing ? 2 : 1;
-    const long long room = ((long long)reps - 1 - repsDone) / passes;
+    const double room = reps < 0 ? HUGE_VAL : (double)(((long long)reps - 1 - repsDone) / passes);
     const double gap = now - frameEnd;
-    if (room < 1 || !(gap > 0.0))
+    if (room < 1.0 || !(gap > 0.0))
         return false;
     // The period's time, child by child as the steps would take them. A
     // period that does not fit the gap ends the look early, so a frame on
@@ -247,7 +259,7 @@ bool ztSequence::zt_skipPeriods(double now, int b, int e, int dir, bool swing, i
     }
     if (!(period > 0.0))
         return false;
-    double k = std::min(std::floor(gap / period), (double)room);
+    double k = std::min(std::floor(gap / period), room);
     // Rounding must not carry the end past now; where one period is lost
     // in the rounding of frameEnd, the steps would not have moved either.
     for (int i = 0; i < 2 && k >= 1.0 && frameEnd + k * period > now; i++)
@@ -255,7 +267,7 @@ bool ztSequence::zt_skipPeriods(double now, int b, int e, int dir, bool swing, i
     if (k < 1.0)
         return false;
     frameEnd += k * period;
-    repsDone += (int)k * passes;
+    zt_countReps(k * passes);
     if (swing)
         zt_addUpdate(UPDATE_INTERVAL);
     return true;
@@ -289,7 +301,7 @@ void ztSequence::zt_doFrame(double now)
         std::swap(b, e);
         dir = -dir;
     }
-    int steps = 0;
+    int steps = 0, still = 0;
     bool timed = false;
     do {
         const int next = frame + dir;
@@ -304,7 +316,7 @@ void ztSequence::zt_doFrame(double now)
             } else {
                 frame = b;
             }
-            repsDone += 1;
+            zt_countReps(1.0);
             if (reps > 0 && repsDone >= reps) {
                 nb_setMode(ZTSEQ_HALT);
                 return;
@@ -321,8 +333,14 @@ void ztSequence::zt_doFrame(double now)
         if (zt_getFrameTime() < 1)
             return;
         steps++;
-        if (frameEnd != before)
+        if (frameEnd != before) {
             timed = true;
+            still = 0;
+        } else if (++still > 2 * children.count) {
+            // Times lost in the rounding of frameEnd (tiny times at a late
+            // clock) cannot bring it to now: the frame ends here.
+            return;
+        }
         if (steps > children.count && !timed)
             return;
     } while (now >= frameEnd);

@@ -37,20 +37,35 @@ float clampTo(float x, float lo, float hi)
 
 // ---------------- DOF apply routines ----------------
 
+// A value that is not a number, or infinite where no limit holds it (or
+// where a limit is infinite itself), leaves the field as it was: the DCS
+// takes only a finite matrix.
 float dofPlain(fltDofRange *r, float v)
 {
-    if (!isnan(v))
+    if (isfinite(v))
         r->current = v;
     return r->current;
 }
 float dofClamped(fltDofRange *r, float v)
 {
-    if (!isnan(v))
-        r->current = clampTo(v, r->min, r->max);
+    if (!isnan(v)) {
+        const float x = clampTo(v, r->min, r->max);
+        if (isfinite(x))
+            r->current = x;
+    }
     return r->current;
 }
 float dofScaled(fltDofRange *r, float v) { return dofPlain(r, v * r->scale); }
 float dofScaledClamped(fltDofRange *r, float v) { return dofClamped(r, v * r->scale); }
+
+// Whether a field's routine takes v: run on a copy of the range that holds
+// no value yet, it gives one.
+template <class Range> bool takes(const Range &r, float v)
+{
+    Range probe = r;
+    probe.current = NAN;
+    return !isnan(probe.apply(&probe, v));
+}
 
 // Per field type: the record's {minimum, current, maximum}, its increment,
 // the limit flag bit and whether the value is a length.
@@ -123,7 +138,10 @@ int dofPut(void *filter, int field, const float *value)
                  nameOf(f->dcs), field);
         return 0;
     }
-    f->current[t] = r->apply(r, value != NULL ? *value : 0.0f);
+    const float v = value != NULL ? *value : 0.0f;
+    if (!takes(*r, v))
+        return 0;
+    f->current[t] = r->apply(r, v);
     rebuildDof(f);
     return 1;
 }
@@ -145,8 +163,11 @@ int dofGet(void *filter, int field, float *value)
 
 float swhClamped(fltSwhRange *r, float v)
 {
-    if (!isnan(v))
-        r->current = clampTo(v, r->min, r->max);
+    if (!isnan(v)) {
+        const float x = clampTo(v, r->min, r->max);
+        if (isfinite(x))
+            r->current = x;
+    }
     return r->current;
 }
 
@@ -174,7 +195,10 @@ int swhPut(void *filter, int field, const float *value)
                  nameOf(f->node), field);
         return 0;
     }
-    f->current = f->range.apply(&f->range, value != NULL ? *value : 0.0f);
+    const float v = value != NULL ? *value : 0.0f;
+    if (!takes(f->range, v))
+        return 0;
+    f->current = f->range.apply(&f->range, v);
     ztSwitchVal(f->node, f->current);
     return 1;
 }
@@ -257,10 +281,10 @@ extern "C" fltFilterDof *fltNewFilterDof(ztDCS *dcs, fltDOFCb *dof, fltCommentCb
     f->unitMult = unitMultiplier;
     const float cur[6] = {dof->xTrans[1], dof->yTrans[1], dof->zTrans[1],
                           dof->yaw[1],    dof->pitch[1],  dof->roll[1]};
-    // A current value that is not a number starts at 0, so that the first
+    // A current value that is not finite starts at 0, so that the first
     // put gives the node a finite matrix.
     for (int t = 0; t < 6; t++)
-        f->current[t] = isnan(cur[t]) ? 0.0f : cur[t];
+        f->current[t] = isfinite(cur[t]) ? cur[t] : 0.0f;
     return f;
 }
 

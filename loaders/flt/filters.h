@@ -10,7 +10,7 @@
 // The operations every filter starts with, in this order: set up a field's
 // range, put a value into a field (and the node), get a field's value,
 // store the engine's link word. Set-up, put and get answer 1 for a field
-// the filter supports.
+// the filter supports; a put, 0 for a value the field refuses.
 struct fltFilterHeader {
     int (*setup)(void *filter, int field);
     int (*put)(void *filter, int field, const float *value);
@@ -22,7 +22,9 @@ struct fltFilterHeader {
 
 // A DOF field's limits. `apply` takes a value to the new current value:
 // plain, clamped to [min, max], or either after a scale by the unit
-// multiplier; NULL until the field is set up.
+// multiplier; NULL until the field is set up. A value that is not a
+// number, or that would be infinite in the field, leaves the current value
+// (a put of it answers 0).
 struct fltDofRange {
     float (*apply)(fltDofRange *range, float v);
     float min, max, increment, wrap, scale, current;

@@ -236,6 +236,17 @@ int GetLiteDir(const fltRecord &r)
 // The 80-byte adapter a draped light point without one gets.
 uint8_t DefaultAdapter[80];
 
+// The flags word of a light-point record. The format numbers its bits from
+// the most significant end: bit n is 0x80000000 >> n, as stored databases
+// and other tools set them.
+constexpr uint32_t lpFlag(int n) { return 0x80000000u >> n; }
+const uint32_t LP_NO_BACK_COLOR = lpFlag(1);
+const uint32_t LP_SIZE_MODE = lpFlag(8); // perspective mode: sized points
+const uint32_t LP_ANIMATION[3] = {lpFlag(9), lpFlag(10), lpFlag(11)}; // kinds 1, 2, 3
+const uint32_t LP_DRAPED = lpFlag(12);
+// Calligraphic quality: the two-bit number in bits 13 and 14.
+const int LP_QUALITY_SHIFT = 31 - 14;
+
 void InitPolyStateForLtPoint(VkFile *file, const fltRecord &r, Ahead &a)
 {
     vkPolyState &ps = PolyState;
@@ -246,7 +257,7 @@ void InitPolyStateForLtPoint(VkFile *file, const fltRecord &r, Ahead &a)
     ps.irMaterialCode = -1;
     ps.alpha = r.get<float>(24, 1.0f);
     ps.flags = VK_PS_SHADED | VK_PS_LPOINT;
-    if (!(flags & 0x2u)) {
+    if (!(flags & LP_NO_BACK_COLOR)) {
         ps.flags |= VK_PS_COLOR2;
         ps.color2 = r.get<uint32_t>(16, 0);
     }
@@ -256,15 +267,18 @@ void InitPolyStateForLtPoint(VkFile *file, const fltRecord &r, Ahead &a)
         ps.flags |= VK_PS_LIT;
     ps.smc = r.get<int16_t>(12, 0);
     ps.fid = r.get<int16_t>(14, 0);
-    if (flags & 0x100u)
+    if (flags & LP_SIZE_MODE)
         ps.flags |= VK_PS_LP_SIZEMODE;
     if (r.get<int32_t>(20, 0) != 0)
         ps.flags |= VK_PS_CALLIG;
-    if ((flags & 0x1000u) || a.adapter != NULL)
+    if ((flags & LP_DRAPED) || a.adapter != NULL)
         ps.flags |= VK_PS_DRAPED;
-    if ((flags & 0xe00u) && doUseLPStateAnim)
+    ps.animType = 0;
+    for (int k = 3; k >= 1; k--)
+        if (flags & LP_ANIMATION[k - 1])
+            ps.animType = k;
+    if (ps.animType != 0 && doUseLPStateAnim)
         ps.flags |= VK_PS_LP_ANIM;
-    ps.animType = (flags & 0x200u) ? 1 : (flags & 0x400u) ? 2 : (flags & 0x800u) ? 3 : 0;
     ps.backIntensity = r.get<float>(28, 1.0f);
     ps.minDefocus = r.get<float>(32, 0.0f);
     ps.maxDefocus = r.get<float>(36, 0.0f);
@@ -289,7 +303,7 @@ void InitPolyStateForLtPoint(VkFile *file, const fltRecord &r, Ahead &a)
     ps.animDelay = r.get<float>(124, 0.0f);
     ps.animOnPeriod = r.get<float>(128, 0.0f);
     ps.significance = r.get<float>(132, 0.0f);
-    ps.calligQuality = (int)((flags >> 13) & 3u);
+    ps.calligQuality = (int)((flags >> LP_QUALITY_SHIFT) & 3u);
     for (int i = 0; i < 3; i++)
         ps.axis[i] = r.get<float>(144 + 4 * i, i == 2 ? 1.0f : 0.0f);
     if ((ps.flags & VK_PS_DRAPED) && a.adapter == NULL) {

@@ -21,6 +21,7 @@
 #include <ztdu.h>
 #include <ztu.h>
 
+#include <float.h>
 #include <limits.h>
 #include <math.h>
 #include <string.h>
@@ -293,6 +294,14 @@ void ConvertGroup(Level &lv, const fltRecord &r, const Ahead &a)
     lv.place(node, r, a, NULL, true, ZTFLT_CB_GROUP, groupRecord);
 }
 
+// A switch distance in single precision: one beyond it (a file's "always
+// on" 1e300 or DBL_MAX, or an infinity once scaled to the file's units)
+// is the largest float, so that the LOD takes the range.
+float rangeOf(double d)
+{
+    return d > FLT_MAX ? FLT_MAX : d < -FLT_MAX ? -FLT_MAX : (float)d;
+}
+
 // LOD ranges from a record of opcode 3 or 73.
 void convLOD(ztLOD *lod, const fltRecord &r, double unit)
 {
@@ -313,8 +322,9 @@ void convLOD(ztLOD *lod, const fltRecord &r, double unit)
         ztNotify(ZT_NFY_NOTICE, ZT_NFY_ASSERT, "  zero distance LOD interval %s", id);
         far += 0.01;
     }
-    lod->nb_setRange(0, (float)out);
-    lod->nb_setRange(1, (float)far);
+    lod->nb_setRange(0, rangeOf(out));
+    // A switch-in distance that is no number switches in as far as any.
+    lod->nb_setRange(1, isnan(far) ? FLT_MAX : rangeOf(far));
 }
 
 void ConvertLOD(Level &lv, const fltRecord &r, const Ahead &a)

@@ -530,10 +530,10 @@ ztNode *loadFlt(const char *name)
             ztRef(result);
             ztRemoveChild(top, result);
             ztDelete(top);
-            ztUnref(result);
         } else {
             ztNotify(ZT_NFY_DEBUG, ZT_NFY_ASSERT, "  odd, root node has more than one child?");
             result = top;
+            ztRef(result);
         }
         // Faces were read, and not one of them made geometry: a warning
         // says why rather than an empty graph.
@@ -541,13 +541,20 @@ ztNode *loadFlt(const char *name)
             ztNotify(ZT_NFY_WARN, ZT_NFY_PRINTONLY,
                      "  nothing to draw in %s: every face is degenerate (no area), not loaded.",
                      name);
+            ztUnref(result);
             ztDelete(result);
             result = NULL;
         }
         if (result != NULL && ztGetNotifyLevel() > ZT_NFY_NOTICE)
             countTree(result);
     }
+    // The result stays referenced while the file's own structures go: it
+    // may share nodes with them (a copy of an instance shares the
+    // definition's geodes, and may be one of them once cleaned), which
+    // their deletion must leave to it.
     endLoad();
+    if (result != NULL)
+        ztUnref(result);
     return result;
 }
 

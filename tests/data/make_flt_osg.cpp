@@ -68,6 +68,12 @@
 //       stores as light modes 0 and 1, naming no material), then lighting
 //       left on with the two (light modes 2 and 3, naming the writer's
 //       default material)
+//   make_flt_osg OUT.flt VERSION lightpoints
+//       light points of three nodes, each one record: two omnidirectional
+//       points (red at (-1, 0, 0), green at (1, 0, 0)), two facing -Y
+//       through a directional sector of 90 by 60 degrees (blue at
+//       (-1, 0, 1), yellow at (1, 0, 1)), and one flashing white point at
+//       (0, 0, -1); pixel sizes 5 to 20 on every node
 //   make_flt_osg OUT.flt VERSION billboards
 //       two billboards of unlit coloured quads in the x-z plane: one turned
 //       about the z axis (axial) over x from -2 to 0 and z from -1 to 1,
@@ -80,6 +86,7 @@
 #include <osg/ProxyNode>
 #include <osg/Sequence>
 #include <osgSim/DOFTransform>
+#include <osgSim/LightPointNode>
 #include <osgSim/MultiSwitch>
 #include <osg/Geometry>
 #include <osg/Image>
@@ -974,13 +981,46 @@ osg::Node *billboards()
     return root;
 }
 
+osg::Node *lightPoints()
+{
+    osg::Group *root = new osg::Group;
+    root->setName("root");
+    osgSim::LightPointNode *omni = new osgSim::LightPointNode;
+    omni->setName("omni");
+    omni->addLightPoint(osgSim::LightPoint(osg::Vec3(-1, 0, 0), osg::Vec4(1, 0, 0, 1)));
+    omni->addLightPoint(osgSim::LightPoint(osg::Vec3(1, 0, 0), osg::Vec4(0, 1, 0, 1)));
+    osgSim::LightPointNode *dir = new osgSim::LightPointNode;
+    dir->setName("dir");
+    osgSim::DirectionalSector *sector = new osgSim::DirectionalSector(
+        osg::Vec3(0, -1, 0), osg::DegreesToRadians(90.0f), osg::DegreesToRadians(60.0f), 0.0f);
+    const osg::Vec4 colors[2] = {{0, 0, 1, 1}, {1, 1, 0, 1}};
+    for (int i = 0; i < 2; i++) {
+        osgSim::LightPoint lp(osg::Vec3(i == 0 ? -1.0f : 1.0f, 0, 1), colors[i]);
+        lp._sector = sector;
+        dir->addLightPoint(lp);
+    }
+    osgSim::LightPointNode *flash = new osgSim::LightPointNode;
+    flash->setName("flash");
+    osgSim::LightPoint lp(osg::Vec3(0, 0, -1), osg::Vec4(1, 1, 1, 1));
+    lp._blinkSequence = new osgSim::BlinkSequence;
+    lp._blinkSequence->addPulse(0.5, osg::Vec4(1, 1, 1, 1));
+    lp._blinkSequence->addPulse(0.5, osg::Vec4(0, 0, 0, 0));
+    flash->addLightPoint(lp);
+    for (osgSim::LightPointNode *n : {omni, dir, flash}) {
+        n->setMinPixelSize(5);
+        n->setMaxPixelSize(20);
+        root->addChild(n);
+    }
+    return root;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 4) {
         fprintf(stderr, "usage: make_flt_osg OUT.flt VERSION "
                         "scene|grid N|palettes|attr|hierarchy|tiles|quadref CELL [NAME...]|"
                         "cliptex|behaviors|textures [N]|meshes|switches SEED|keyholes|"
-                        "degenerate|shading|billboards\n");
+                        "degenerate|shading|billboards|lightpoints\n");
         return 2;
     }
     const std::string kind = argv[3];
@@ -1001,6 +1041,7 @@ int main(int argc, char **argv)
                                    : kind == "degenerate" ? degenerate()
                                    : kind == "shading"    ? shading()
                                    : kind == "billboards" ? billboards()
+                                   : kind == "lightpoints" ? lightPoints()
                                                           : scene();
     osg::ref_ptr<osgDB::Options> options =
         new osgDB::Options(std::string("version=") + argv[2]);

@@ -20,6 +20,9 @@
 // line that names them):
 //   switch NAME MASK CURRENT     (CURRENT the mask the switch shows)
 //   frame NAME FRAME
+// With "lightpoints" it prints every light point, a line each:
+//   lp NODE X Y Z R G B A  DX DY DZ   (the direction of its sector, 0 0 0
+//                                      without one)
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/LightSource>
@@ -31,7 +34,9 @@
 #include <osg/Texture2D>
 #include <osg/TriangleIndexFunctor>
 #include <osgDB/ReadFile>
+#include <osgSim/LightPointNode>
 #include <osgSim/MultiSwitch>
+#include <osgSim/Sector>
 
 #include <cstdio>
 #include <string>
@@ -219,6 +224,26 @@ struct Switches : osg::NodeVisitor {
     }
 };
 
+// Every light point, in its node's coordinates.
+struct LightPoints : osg::NodeVisitor {
+    LightPoints() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Node &n) override
+    {
+        if (osgSim::LightPointNode *lpn = dynamic_cast<osgSim::LightPointNode *>(&n))
+            for (unsigned i = 0; i < lpn->getNumLightPoints(); i++) {
+                const osgSim::LightPoint &lp = lpn->getLightPoint(i);
+                const osgSim::DirectionalSector *ds =
+                    dynamic_cast<const osgSim::DirectionalSector *>(lp._sector.get());
+                const osg::Vec3 d = ds != NULL ? ds->getDirection() : osg::Vec3(0, 0, 0);
+                printf("lp %s %.7g %.7g %.7g", lpn->getName().empty() ? "-" : lpn->getName().c_str(),
+                       lp._position.x(), lp._position.y(), lp._position.z());
+                put(lp._color, 4);
+                printf("  %.7g %.7g %.7g\n", d.x(), d.y(), d.z());
+            }
+        traverse(n);
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -233,6 +258,11 @@ int main(int argc, char **argv)
     if (argc > 2 && std::string(argv[2]) == "tris") {
         Tris t;
         node->accept(t);
+        return 0;
+    }
+    if (argc > 2 && std::string(argv[2]) == "lightpoints") {
+        LightPoints l;
+        node->accept(l);
         return 0;
     }
     if (argc > 2 && std::string(argv[2]) == "switches") {

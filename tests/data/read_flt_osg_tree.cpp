@@ -12,10 +12,16 @@
 //   read_flt_osg_tree FILE.flt dof NAME TX TY TZ H P R
 // first gives the DOF named NAME these current translations and angles
 // (degrees), as a behaviour engine would.
+//   read_flt_osg_tree FILE.flt steps N RATE [OFFSET]
+// instead runs N + 1 update traversals, the first at time 0, traversal K
+// at K / RATE + OFFSET seconds, and prints after each the child every
+// sequence shows:
+//   NAME step K CHILD                (CHILD -1: none)
 #include <osg/LOD>
 #include <osg/MatrixTransform>
 #include <osg/NodeVisitor>
 #include <osg/ProxyNode>
+#include <osg/FrameStamp>
 #include <osg/Sequence>
 #include <osg/Switch>
 #include <osgDB/ReadFile>
@@ -25,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,12 +108,41 @@ struct Dump : osg::NodeVisitor {
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: read_flt_osg_tree FILE.flt [dof NAME TX TY TZ H P R]\n");
+        fprintf(stderr, "usage: read_flt_osg_tree FILE.flt [dof NAME TX TY TZ H P R | steps N RATE [OFFSET]]\n");
         return 2;
     }
     osg::ref_ptr<osg::Node> node = osgDB::readNodeFile(argv[1]);
     if (!node)
         return 1;
+    if (argc >= 5 && std::string(argv[2]) == "steps") {
+        struct Sequences : osg::NodeVisitor {
+            Sequences() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+            std::vector<osg::Sequence *> found;
+            void apply(osg::Group &g) override
+            {
+                if (osg::Sequence *s = dynamic_cast<osg::Sequence *>(&g))
+                    found.push_back(s);
+                traverse(g);
+            }
+        } seqs;
+        node->accept(seqs);
+        const int n = atoi(argv[3]);
+        const double rate = atof(argv[4]), offset = argc > 5 ? atof(argv[5]) : 0.0;
+        osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
+        osg::NodeVisitor update(osg::NodeVisitor::UPDATE_VISITOR,
+                                osg::NodeVisitor::TRAVERSE_ALL_CHILDREN);
+        update.setFrameStamp(stamp.get());
+        for (int k = 0; k <= n; k++) {
+            const double t = k == 0 ? 0.0 : k / rate + offset;
+            stamp->setFrameNumber((unsigned)k);
+            stamp->setReferenceTime(t);
+            stamp->setSimulationTime(t);
+            node->accept(update);
+            for (osg::Sequence *s : seqs.found)
+                printf("%s step %d %d\n", Dump::name(*s).c_str(), k, s->getValue());
+        }
+        return 0;
+    }
     if (argc >= 10 && std::string(argv[2]) == "dof") {
         struct Set : osg::NodeVisitor {
             Set() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}

@@ -9,10 +9,12 @@ Prints, for every DOF record (opcode 14):
 for every switch record (opcode 96):
   switch NAME MASKS CURRENT
 and for each put (TYPE 0..5: x, y, z translation, yaw, pitch, roll; VALUE a
-number, "nan" or "null"), applied in order to the named DOF:
-  put NAME TYPE CURRENT M00 .. M33
-the field's new current value and the DCS matrix (row-major, row vectors,
-translation in the last row)."""
+number, "nan", "inf", "-inf" or "null"), applied in order to the named DOF:
+  put NAME TYPE CURRENT M00 .. M33 TAKEN
+the field's new current value, the DCS matrix (row-major, row vectors,
+translation in the last row) and whether the field took the value (1) or
+refused it (0: not a number, or infinite after the scale and the limits;
+the field keeps its value)."""
 import struct
 import sys
 
@@ -90,15 +92,19 @@ class Dof:
         r = self.ranges[t]
         v = 0.0 if value is None else value
         if r["apply"].startswith("scaled"):
-            v = f32(v * f32(self.unit))
-        if not np.isnan(v):
-            if r["apply"].endswith("clamped"):
-                if r["min"] > v:
-                    v = r["min"]
-                if r["max"] < v:
-                    v = r["max"]
-            r["cur"] = f32(v)
-        return r["cur"]
+            with np.errstate(over="ignore"):
+                v = f32(v * f32(self.unit))
+        if np.isnan(v):
+            return False
+        if r["apply"].endswith("clamped"):
+            if r["min"] > v:
+                v = r["min"]
+            if r["max"] < v:
+                v = r["max"]
+        if np.isinf(v):
+            return False
+        r["cur"] = f32(v)
+        return True
 
     def matrix(self):
         c = [r["cur"] for r in self.ranges]
@@ -138,9 +144,10 @@ def main():
         t = int(t)
         v = None if value == "null" else float(value)
         d = dofs[name]
-        cur = d.put(t, v)
-        print("put %s %d %.9g %s" % (name, t, cur,
-                                      " ".join("%.9g" % x for x in d.matrix().flatten())))
+        taken = d.put(t, v)
+        print("put %s %d %.9g %s %d" % (name, t, d.ranges[t]["cur"],
+                                         " ".join("%.9g" % x for x in d.matrix().flatten()),
+                                         taken))
 
 
 main()

@@ -110,7 +110,9 @@ std::string num(double v)
 
 // Files of the peer's writer loaded with behaviours on: every field code
 // sets up the range numpy reads from the record; puts inside, outside and
-// at the limits, NaN and none give numpy's values and DCS matrices; the
+// at the limits, NaN, infinities and none give numpy's values and DCS
+// matrices, a value that is no number or stays infinite refused (answer 0,
+// the node where it was) and the next put moving the node again; the
 // peer's reader puts the DOF where ours is for the same values; the
 // multi-switch's filter clamps to its mask count and shows the peer's
 // children of each mask.
@@ -128,7 +130,7 @@ TEST(FltBehave, PeerWrittenDofsAndSwitches)
         ztNode *root = ztdLoadFile_flt(path.c_str());
         ASSERT_NE(root, nullptr);
         // The puts of each field: inside, below, above, at both limits,
-        // NaN, none.
+        // NaN, the infinities, none.
         std::vector<std::string> puts;
         struct Put {
             std::string dof;
@@ -147,7 +149,8 @@ TEST(FltBehave, PeerWrittenDofsAndSwitches)
             for (int t = 0; t < 6; t++) {
                 const float lo = strtof(d.second[t][4].c_str(), NULL),
                             hi = strtof(d.second[t][5].c_str(), NULL);
-                for (float v : {0.5f * (lo + hi) + 0.125f, lo - 100, hi + 100, lo, hi, NAN})
+                for (float v : {0.5f * (lo + hi) + 0.125f, lo - 100, hi + 100, lo, hi, NAN,
+                                INFINITY, -INFINITY})
                     sequence.push_back({d.first, t, v, false});
                 sequence.push_back({d.first, t, 0, true});
             }
@@ -187,7 +190,8 @@ TEST(FltBehave, PeerWrittenDofsAndSwitches)
                                          std::to_string(p.type) + " put " +
                                          (p.null ? "none" : num(p.value));
                 ASSERT_EQ(w[0], "put") << what;
-                EXPECT_EQ(VKSRCHD_PutLinkValue(node, kCodes[p.type][0], p.null ? NULL : &p.value), 1)
+                EXPECT_EQ(VKSRCHD_PutLinkValue(node, kCodes[p.type][0], p.null ? NULL : &p.value),
+                          atoi(w.back().c_str()))
                     << what;
                 float got = -1;
                 EXPECT_EQ(VKSRCHD_GetLinkValue(node, kCodes[p.type][1], &got), 1) << what;
@@ -236,10 +240,13 @@ TEST(FltBehave, PeerWrittenDofsAndSwitches)
             float put;
             bool null;
             float value;
-        } const swCases[] = {{1, false, 1}, {7, false, 4}, {3.5f, false, 3.5f},
-                             {-3, false, 0}, {NAN, false, 0}, {2, false, 2}, {0, true, 0}};
+            int answer;
+        } const swCases[] = {{1, false, 1, 1},        {7, false, 4, 1},   {3.5f, false, 3.5f, 1},
+                             {-3, false, 0, 1},       {NAN, false, 0, 0}, {INFINITY, false, 4, 1},
+                             {2, false, 2, 1},        {0, true, 0, 1}};
         for (const auto &c : swCases) {
-            EXPECT_EQ(VKSRCHD_PutLinkValue(ms, FLT_FIELD_SWITCH, c.null ? NULL : &c.put), 1);
+            EXPECT_EQ(VKSRCHD_PutLinkValue(ms, FLT_FIELD_SWITCH, c.null ? NULL : &c.put), c.answer)
+                << "put " << c.put;
             float got = -1;
             EXPECT_EQ(VKSRCHD_GetLinkValue(ms, FLT_FIELD_SWITCH, &got), 1);
             EXPECT_EQ(got, c.value) << "put " << c.put;
@@ -313,7 +320,7 @@ TEST(FltBehave, EdgeCasesAndDamagedRecords)
     ztNode *root = ztdLoadFile_flt(dir.path("edge.flt").c_str());
     ASSERT_NE(root, nullptr);
 
-    const float inside = 7, below = -40, above = 99, nan = NAN;
+    const float inside = 7, below = -40, above = 99, nan = NAN, inf = INFINITY, minf = -INFINITY;
     struct Case {
         const char *what, *node;
         int code;           // the field linked and put
@@ -327,9 +334,14 @@ TEST(FltBehave, EdgeCasesAndDamagedRecords)
         {"limited x inside", "lim", 1547, true, &inside, 1, 1, 7, ""},
         {"limited x below", "lim", 1548, true, &below, 1, 1, 2, ""},
         {"limited x above", "lim", 1574, true, &above, 1, 1, 10, ""},
-        {"limited x, NaN keeps", "lim", 1549, true, &nan, 1, 1, 10, ""},
+        {"limited x, NaN refused", "lim", 1549, true, &nan, 1, 0, 10, ""},
+        {"limited x, -infinity: the minimum", "lim", 1549, false, &minf, 1, 1, 2, ""},
+        {"limited x, infinity: the maximum", "lim", 1549, false, &inf, 1, 1, 10, ""},
         {"free yaw, none put: 0", "lim", 1558, true, NULL, 1, 1, 0, ""},
         {"free yaw outside kept", "lim", 1559, true, &above, 1, 1, 99, ""},
+        {"free yaw, infinity refused", "lim", 1559, false, &inf, 1, 0, 99, ""},
+        {"free yaw, -infinity refused", "lim", 1559, false, &minf, 1, 0, 99, ""},
+        {"free yaw after them: moves", "lim", 1559, false, &inside, 1, 1, 7, ""},
         {"limited yaw above", "yawl", 1560, true, &above, 1, 1, 60, ""},
         {"unsupported code", "lim", 1537, true, &inside, 0, 0, 0,
          "\tunsupported field lim:601"},
@@ -341,6 +353,8 @@ TEST(FltBehave, EdgeCasesAndDamagedRecords)
         {"current NaN, put inside", "nanc", 1546, true, &inside, 1, 1, 1, ""},
         {"switch, none put: 0", "sw", FLT_FIELD_SWITCH, true, NULL, 1, 1, 0, ""},
         {"switch above the mask count", "sw", FLT_FIELD_SWITCH, true, &above, 1, 1, 4, ""},
+        {"switch, NaN refused", "sw", FLT_FIELD_SWITCH, false, &nan, 1, 0, 4, ""},
+        {"switch, -infinity: mask 0", "sw", FLT_FIELD_SWITCH, false, &minf, 1, 1, 0, ""},
         {"switch unsupported code", "sw", 2051, true, &inside, 0, 0, 0,
          "\tunsupported field sw:803"},
         {"plain group", "g", 1546, true, &inside, 0, 0, 0,
@@ -357,22 +371,29 @@ TEST(FltBehave, EdgeCasesAndDamagedRecords)
         ztMatrix before, after;
         if (isDcs)
             ztGetDCSMat((ztDCS *)n, &before);
+        float was = NAN;
+        const bool supported = VKSRCHD_GetLinkValue(n, c.code, &was) == 1;
         EXPECT_EQ(VKSRCHD_PutLinkValue(n, c.code, c.value), c.putAnswer) << c.what;
         if (c.message[0] != '\0') {
             EXPECT_TRUE(cap.has(c.message)) << c.what;
         }
         if (isDcs)
             ztGetDCSMat((ztDCS *)n, &after);
+        const bool moved = memcmp(before.mat, after.mat, sizeof before.mat) != 0;
+        float got = NAN;
         if (c.putAnswer == 0) {
-            // Nothing moves.
-            if (isDcs) {
-                EXPECT_EQ(memcmp(before.mat, after.mat, sizeof before.mat), 0) << c.what;
+            // Nothing moves; a supported field keeps its value.
+            EXPECT_FALSE(isDcs && moved) << c.what;
+            if (supported) {
+                EXPECT_EQ(VKSRCHD_GetLinkValue(n, c.code, &got), 1) << c.what;
+                EXPECT_EQ(got, c.current) << c.what;
             }
             continue;
         }
-        float got = NAN;
         EXPECT_EQ(VKSRCHD_GetLinkValue(n, c.code, &got), 1) << c.what;
         EXPECT_EQ(got, c.current) << c.what;
+        // A new value moves the node, to a finite matrix.
+        EXPECT_EQ(isDcs && moved, isDcs && got != was) << c.what;
         for (int i = 0; isDcs && i < 16; i++) {
             EXPECT_TRUE(isfinite(after.mat[i / 4][i % 4])) << c.what;
         }

@@ -150,6 +150,46 @@ inline Rec vertexList(const std::vector<int> &offsets)
     return r;
 }
 
+// ---- files other tools wrote ----
+
+// The byte offsets of a file's records of `opcode`, in file order (the
+// walk ends at a record shorter than its header).
+inline std::vector<size_t> recordsOf(const Bytes &b, int opcode)
+{
+    std::vector<size_t> out;
+    for (size_t at = 0; at + 4 <= b.size();) {
+        const int op = b[at] << 8 | b[at + 1], length = b[at + 2] << 8 | b[at + 3];
+        if (length < 4)
+            break;
+        if (op == opcode)
+            out.push_back(at);
+        at += (size_t)length;
+    }
+    return out;
+}
+
+// A big-endian word written into a file's bytes.
+inline void putU32(Bytes &b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + (size_t)i] = (uint8_t)(v >> (24 - 8 * i));
+}
+
+inline void putF32(Bytes &b, size_t at, float f)
+{
+    uint32_t v;
+    memcpy(&v, &f, 4);
+    putU32(b, at, v);
+}
+
+inline void putF64(Bytes &b, size_t at, double d)
+{
+    uint64_t v;
+    memcpy(&v, &d, 8);
+    putU32(b, at, (uint32_t)(v >> 32));
+    putU32(b, at + 4, (uint32_t)v);
+}
+
 inline void append(std::vector<Rec> &to, const std::vector<Rec> &recs)
 {
     to.insert(to.end(), recs.begin(), recs.end());

@@ -5,13 +5,19 @@
 // sequence frame of random scenes shows, and the pixels of the first
 // frame against plain OpenGL drawing the reader's triangles.
 #include "flt_geometry.h"
+#include "flt_modes.h"
 #include "flt_peer.h"
 
 #include "../polygons.h"
 #include "../toolkit.h"
 #include "frametest.h"
+#include "support/notifycapture.h"
 #include "support/tempdir.h"
 
+#include <ztDCS.h>
+#include <ztGeoState.h>
+#include <ztLOD.h>
+#include <ztLPointState.h>
 #include <ztLightSource.h>
 #include <ztSCS.h>
 #include <ztSequence.h>
@@ -24,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 
@@ -395,6 +402,161 @@ TEST_F(FltGeometryPeer, RandomSwitchesAndSequences)
     }
 }
 
+// The light points of the peer writer's file: records "omni", "dir" and
+// "flash" (flags 0x40000000, "no back colour", on each, 0x40400000 on the
+// flashing one).
+Bytes peerLightPoints(const zttest::TempDir &dir)
+{
+    const std::string written = dir.path("lp.flt");
+    EXPECT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + written +
+                      " 16.1 lightpoints >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    return readFile(written);
+}
+
+// The file with its "dir" record made bidirectional with a back intensity
+// of 1, its flags word and back colour index given; its path.
+std::string patchedLightPoints(const zttest::TempDir &dir, const Bytes &peer, uint32_t flags,
+                               int32_t backIndex)
+{
+    const std::vector<size_t> records = recordsOf(peer, 111);
+    EXPECT_EQ(records.size(), 3u);
+    Bytes bytes = peer;
+    if (records.size() == 3) {
+        const size_t at = records[1];
+        EXPECT_EQ(std::string((const char *)&peer[at + 4], 3), "dir");
+        putU32(bytes, at + 96, 2);
+        putF32(bytes, at + 28, 1.0f);
+        putU32(bytes, at + 140, flags);
+        putU32(bytes, at + 16, (uint32_t)backIndex);
+    }
+    const std::string path = dir.path("patched.flt");
+    writeFile(path, bytes);
+    return path;
+}
+
+// The colours the peer's reader gives the bidirectional points' backs:
+// the blue point's (at x = -1), then the yellow one's.
+std::vector<std::vector<double>> peerBackColours(const std::string &path)
+{
+    std::vector<std::vector<double>> backs(2);
+    std::istringstream in(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " lightpoints 2>/dev/null"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string lp, node;
+        std::vector<double> v(10);
+        l >> lp >> node;
+        for (double &x : v)
+            l >> x;
+        if (node == "dir" && v[8] > 0.5) // facing +Y: the back
+            backs[v[0] < 0 ? 0 : 1].assign(v.begin() + 3, v.begin() + 6);
+    }
+    return backs;
+}
+
+// The peer writer's light points, patched (above). Each flag is read where
+// the format puts it, bit n from the most significant end: the back colour
+// is the peer reader's (the point's own colour without one), the
+// perspective bit sizes the points, the animation, draping and
+// calligraphic-quality bits act at theirs; the low bits that once stood
+// for them are spare.
+TEST_F(FltGeometryPeer, LightPointFlagsAtTheFormatsBitPositions)
+{
+    Modes modes{{ZTFLT_FLATTEN, 0}, {ZTFLT_CLEAN, 0}, {ZTFLT_USE_LPSTATE_ANIM, 1}};
+    zttest::TempDir dir;
+    const Bytes peer = peerLightPoints(dir);
+    struct Case {
+        const char *what;
+        uint32_t flags;
+        int32_t backIndex;
+        int backside; // 1 the point's own colour behind, 2 the back colour
+        int sizing, anim;
+        bool draped;
+        int quality;
+        bool peer; // the back colours held to the peer reader's
+    } const cases[] = {
+        {"the writer's flags: no back colour", 0x40000000u, 5, 1, 0, 0, false, 0, true},
+        {"flags 0: the back colour of index 5", 0, 5, 2, 0, 0, false, 0, true},
+        {"flags 0: index -1, white", 0, -1, 2, 0, 0, false, 0, true},
+        {"perspective mode", 0x40800000u, 5, 1, 1, 0, false, 0, false},
+        {"0x100 alone: spare", 0x00000100u, 5, 2, 0, 0, false, 0, false},
+        {"0x2 alone: spare", 0x00000002u, 5, 2, 0, 0, false, 0, false},
+        {"animation kind 1", 0x40400000u, 5, 1, 0, 1, false, 0, false},
+        {"animation kind 2", 0x40200000u, 5, 1, 0, 2, false, 0, false},
+        {"animation kind 3", 0x40100000u, 5, 1, 0, 3, false, 0, false},
+        {"animation kinds 1 and 3: 1", 0x40500000u, 5, 1, 0, 1, false, 0, false},
+        {"0xe00 alone: spare", 0x00000e00u, 5, 2, 0, 0, false, 0, false},
+        {"draped", 0x40080000u, 5, 1, 0, 0, true, 0, false},
+        {"0x1000 alone: spare", 0x00001000u, 5, 2, 0, 0, false, 0, false},
+        {"calligraphic quality 1", 0x40020000u, 5, 1, 0, 0, false, 1, false},
+        {"calligraphic quality 2", 0x40040000u, 5, 1, 0, 0, false, 2, false},
+        {"calligraphic quality 3: none", 0x40060000u, 5, 1, 0, 0, false, 0, false},
+        {"0x2000 and 0x4000: spare", 0x00006000u, 5, 2, 0, 0, false, 0, false},
+    };
+    const int slot = ztdGetConverterMode_flt(ZTFLT_USER_DATA_SLOT);
+    auto animOf = [slot](ztLPointState *lps) {
+        const fltLPointAnim *a = (const fltLPointAnim *)lps->getUserData(slot);
+        return a != NULL ? fltGetLPAnimMode(a) : 0;
+    };
+    const char *names[] = {"red", "green", "blue", "yellow", "white"};
+    const float rgb[5][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = patchedLightPoints(dir, peer, c.flags, c.backIndex);
+        ztNode *root = ztdLoadFile_flt(path.c_str());
+        ASSERT_NE(root, nullptr);
+        std::map<std::string, ztLPointState *> states; // by the point's colour
+        std::vector<const ztGeode *> geodes;
+        for (const Prim &p : scenePrims(root)) {
+            ASSERT_EQ(p.type, 1);
+            for (int k = 0; k < 5; k++)
+                if (fabsf(p.v[0].c[0] - rgb[k][0]) < 1e-3f &&
+                    fabsf(p.v[0].c[1] - rgb[k][1]) < 1e-3f &&
+                    fabsf(p.v[0].c[2] - rgb[k][2]) < 1e-3f)
+                    states[names[k]] = (ztLPointState *)ztGetGStateAttr(ztGetGSetGState(p.gset),
+                                                                         ZTSTATE_LPOINTSTATE);
+            if (std::find(geodes.begin(), geodes.end(), p.geode) == geodes.end())
+                geodes.push_back(p.geode);
+        }
+        ASSERT_EQ(states.size(), 5u);
+        ztLPointState *lps = states["blue"];
+        ASSERT_NE(lps, nullptr);
+        EXPECT_EQ(states["yellow"], lps);
+        EXPECT_EQ(ztGetLPStateMode(lps, ZTLPS_DIRECTIONALITY), 1);
+        EXPECT_EQ(ztGetLPStateMode(lps, ZTLPS_BACKSIDE), c.backside);
+        EXPECT_EQ(ztGetLPStateMode(lps, ZTLPS_SIZING), c.sizing);
+        EXPECT_EQ(animOf(lps), c.anim);
+        EXPECT_EQ(ztGetLPStateMode(lps, ZTLPS_BOARD), 1); // the writer's display mode 2
+        EXPECT_EQ(ztGetLPStateMode(lps, ZTLPS_BOARD_GRADE), c.quality);
+        // The draped points stand in a geode of their own.
+        EXPECT_EQ(geodes.size(), c.draped ? 2u : 1u);
+        // The records left as written: no back colour, not sized, the
+        // flashing point animated.
+        ASSERT_NE(states["red"], nullptr);
+        ASSERT_NE(states["white"], nullptr);
+        EXPECT_EQ(ztGetLPStateMode(states["red"], ZTLPS_SIZING), 0);
+        EXPECT_EQ(animOf(states["red"]), 0);
+        EXPECT_EQ(animOf(states["white"]), 1);
+        if (c.peer) {
+            const std::vector<std::vector<double>> backs = peerBackColours(path);
+            for (int k = 0; k < 2; k++) {
+                SCOPED_TRACE(k == 0 ? "blue" : "yellow");
+                ASSERT_EQ(backs[k].size(), 3u);
+                float back[4];
+                if (c.backside == 2)
+                    ztGetLPStateBackColor(lps, &back[0], &back[1], &back[2], &back[3]);
+                else
+                    std::copy(rgb[2 + k], rgb[2 + k] + 3, back);
+                for (int j = 0; j < 3; j++)
+                    EXPECT_NEAR(back[j], backs[k][j], 1e-6) << "channel " << j;
+            }
+        }
+        ztDelete(root);
+    }
+}
+
 void drawScene(ztChannel *chan, void *)
 {
     ztClearChan(chan);
@@ -426,6 +588,25 @@ TurnedWindow turnedWindow()
     return w;
 }
 
+// The file at `path` loaded under `under`, in place of what it held.
+void showFile(ztGroup *under, const std::string &path)
+{
+    while (ztGetNumChildren(under) > 0) {
+        ztNode *before = ztGetChild(under, 0);
+        ztRemoveChild(under, before);
+        ztDelete(before);
+    }
+    ztNode *root = ztdLoadFile_flt(path.c_str());
+    EXPECT_NE(root, nullptr);
+    if (root != NULL)
+        ztAddChild(under, root);
+}
+
+std::vector<Shape> peerShapesOf(const std::string &path)
+{
+    return peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null"));
+}
+
 // The peer-written file of a kind in `dir`, loaded under the turning
 // transform in place of what it held; the peer reader's shapes of it.
 std::vector<Shape> showPeerFile(ztSCS *turn, const zttest::TempDir &dir, const char *kind)
@@ -435,17 +616,54 @@ std::vector<Shape> showPeerFile(ztSCS *turn, const zttest::TempDir &dir, const c
                       " >/dev/null 2>&1")
                          .c_str()),
               0);
-    while (ztGetNumChildren((ztGroup *)turn) > 0) {
-        ztNode *before = ztGetChild((ztGroup *)turn, 0);
-        ztRemoveChild((ztGroup *)turn, before);
-        ztDelete(before);
+    showFile((ztGroup *)turn, path);
+    return peerShapesOf(path);
+}
+
+// Two frames of the turned window, then its covered pixels against those
+// plain OpenGL covers drawing the peer's triangles in the same window.
+void expectPlainCoverage(const std::vector<Shape> &peer)
+{
+    ztFrame();
+    ztFrame();
+    const std::vector<uint32_t> ours = frametest::readPixels(GL_BACK, 64, 48);
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, 64, 48);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
+    glLoadMatrixf(view);
+    glMultMatrixf(kTurn);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glColor3f(1, 1, 1);
+    glBegin(GL_TRIANGLES);
+    for (const Shape &s : peer)
+        if (!s.point)
+            for (const V12 &v : s.v)
+                glVertex3d(v[0], v[1], v[2]);
+    glEnd();
+    glFinish();
+    const std::vector<uint32_t> plain = frametest::readPixels(GL_BACK, 64, 48);
+    glPopAttrib();
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    int covered = 0, differ = 0;
+    for (size_t i = 0; i < plain.size(); i++) {
+        const bool a = (plain[i] & 0xffffff) != 0, b = (ours[i] & 0xffffff) != 0;
+        covered += a;
+        differ += a != b;
     }
-    ztNode *root = ztdLoadFile_flt(path.c_str());
-    EXPECT_NE(root, nullptr);
-    if (root == NULL)
-        return {};
-    ztAddChild((ztGroup *)turn, root);
-    return peerShapes(run(ZT_PEER_ENV ZT_READ_FLT_OSG " " + path + " tris 2>/dev/null"));
+    EXPECT_GT(covered, 100);
+    EXPECT_EQ(differ, 0) << "of " << covered << " covered pixels";
 }
 
 // The first loaded frame: peer-written files (textured faces; meshes of
@@ -459,46 +677,7 @@ TEST(FltFirstFrame, PeerFilesCoverThePlainPixels)
         SCOPED_TRACE(kind);
         const std::vector<Shape> peer = showPeerFile(w.turn, dir, kind);
         ASSERT_FALSE(peer.empty());
-        ztFrame();
-        ztFrame();
-        const std::vector<uint32_t> ours = frametest::readPixels(GL_BACK, 64, 48);
-        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, 64, 48);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 100);
-        glMatrixMode(GL_MODELVIEW);
-        const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -10, 1};
-        glLoadMatrixf(view);
-        glMultMatrixf(kTurn);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_CULL_FACE);
-        glColor3f(1, 1, 1);
-        glBegin(GL_TRIANGLES);
-        for (const Shape &s : peer)
-            if (!s.point)
-                for (const V12 &v : s.v)
-                    glVertex3d(v[0], v[1], v[2]);
-        glEnd();
-        glFinish();
-        const std::vector<uint32_t> plain = frametest::readPixels(GL_BACK, 64, 48);
-        glPopAttrib();
-        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-
-        int covered = 0, differ = 0;
-        for (size_t i = 0; i < plain.size(); i++) {
-            const bool a = (plain[i] & 0xffffff) != 0, b = (ours[i] & 0xffffff) != 0;
-            covered += a;
-            differ += a != b;
-        }
-        EXPECT_GT(covered, 100);
-        EXPECT_EQ(differ, 0) << "of " << covered << " covered pixels";
+        expectPlainCoverage(peer);
     }
 }
 
@@ -551,6 +730,179 @@ TEST(FltFirstFrame, PeerFacesAreShadedThroughTheirMaterial)
             ztRemoveChild((ztGroup *)w.scene, (ztNode *)sun);
             ztDelete(sun);
         }
+    }
+}
+
+// The peer writer's light points (patched as above) drawn, seen by the
+// eye on -Y: turned about Z to face away from it, the bidirectional
+// points show their own colours where the record says "no back colour"
+// and the peer reader's back colour of index 5 where the flags are 0 (a
+// pixel each, as unsized points); the perspective bit draws them wider
+// than a pixel. Unsized first: an unsized set draws at the point size in
+// force.
+TEST(FltFirstFrame, LightPointBacksAndSizesAsTheFlagsSay)
+{
+    frametest::startLibrary();
+    ztdInitConverter_flt();
+    ztScene *scene = ztNewScene();
+    ztDCS *turn = ztNewDCS();
+    ztAddChild((ztGroup *)scene, (ztNode *)turn);
+    frametest::windowedChannel(scene, drawScene);
+    zttest::TempDir dir;
+    const Bytes peer = peerLightPoints(dir);
+    struct Case {
+        const char *what;
+        uint32_t flags;
+        float heading;
+        bool sized;
+    } const cases[] = {
+        {"the writer's flags, from behind", 0x40000000u, 180, false},
+        {"flags 0, from behind", 0, 180, false},
+        {"perspective mode", 0x40800000u, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = patchedLightPoints(dir, peer, c.flags, 5);
+        showFile((ztGroup *)turn, path);
+        ztDCSRot(turn, c.heading, 0, 0);
+        ztFrame();
+        ztFrame();
+        const std::vector<uint32_t> px = frametest::readPixels(GL_BACK, 64, 48);
+        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        // The bidirectional points at z = 1 lie in the upper rows, x = -1
+        // left of the middle (right once turned).
+        std::map<uint32_t, int> upper;
+        for (int y = 27; y < 48; y++)
+            for (int x = 0; x < 64; x++)
+                if (const uint32_t p = px[(size_t)y * 64 + x] & 0xffffff)
+                    upper[p]++;
+        if (c.sized) {
+            EXPECT_GE(upper[0xff0000], 25) << "blue";
+            EXPECT_GE(upper[0x00ffff], 25) << "yellow";
+            continue;
+        }
+        std::map<uint32_t, int> want;
+        if (c.flags == 0) {
+            const std::vector<std::vector<double>> backs = peerBackColours(path);
+            for (const auto &b : backs) {
+                ASSERT_EQ(b.size(), 3u);
+                uint32_t p = 0;
+                for (int k = 0; k < 3; k++)
+                    p |= (uint32_t)lround(255 * b[k]) << (8 * k);
+                want[p]++;
+            }
+        } else {
+            want = {{0xff0000, 1}, {0x00ffff, 1}};
+        }
+        EXPECT_EQ(upper, want);
+    }
+}
+
+// A database that is one instance definition (the peer writer's quads,
+// under a group) referenced once or twice, at the top or under a plain
+// group, with no transform above the reference: drawn whole in the first
+// frames, as the peer's reader reads it (the copy shares the
+// definition's geodes, which the end of the load must leave with it); a
+// translation above the reference, as before.
+TEST(FltFirstFrame, DatabasesOfOneInstanceDrawWhole)
+{
+    const TurnedWindow w = turnedWindow();
+    zttest::TempDir dir;
+    const std::string written = dir.path("shading.flt");
+    ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + written +
+                      " 16.1 shading >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    const Bytes peer = readFile(written);
+    // The writer's faces lie in its first push, which the file's last pop
+    // ends.
+    const std::vector<size_t> pushes = recordsOf(peer, 10), pops = recordsOf(peer, 11);
+    ASSERT_FALSE(pushes.empty());
+    ASSERT_FALSE(pops.empty());
+    const size_t first = pushes[0], last = pops.back();
+    ASSERT_EQ(last + 4, peer.size());
+    const Bytes faces(peer.begin() + (long)first + 4, peer.begin() + (long)last);
+    const Rec push(10, 4), pop(11, 4), ref = Rec(61, 8).u32(4, 0);
+    const std::vector<Rec> definition = {Rec(62, 8).u32(4, 0), push, named(Rec(2, 44), "quads"),
+                                         push};
+    struct Case {
+        const char *what;
+        std::vector<Rec> refs;
+        size_t copies;
+    } const cases[] = {
+        {"referenced at the top", {ref}, 1},
+        {"under a plain group", {named(Rec(2, 44), "g"), push, ref, pop}, 1},
+        {"referenced twice", {ref, ref}, 2},
+        {"twice under a plain group", {named(Rec(2, 44), "g"), push, ref, ref, pop}, 2},
+        {"translated", {named(Rec(2, 44), "t"), translation(0.25f, 0, 0), push, ref, pop}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes(peer.begin(), peer.begin() + (long)first + 4);
+        const Bytes head = join(definition);
+        bytes.insert(bytes.end(), head.begin(), head.end());
+        bytes.insert(bytes.end(), faces.begin(), faces.end());
+        const Bytes tail = join({pop, pop});
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        const Bytes refs = join(c.refs);
+        bytes.insert(bytes.end(), refs.begin(), refs.end());
+        bytes.insert(bytes.end(), pop.b.begin(), pop.b.end());
+        const std::string path = dir.path("instance.flt");
+        writeFile(path, bytes);
+        const std::vector<Shape> shapes = peerShapesOf(path);
+        ASSERT_EQ(shapes.size(), 8 * c.copies); // four quads a copy
+        showFile((ztGroup *)w.turn, path);
+        ASSERT_EQ(ztGetNumChildren((ztGroup *)w.turn), 1);
+        EXPECT_EQ(placesDiffer(ourShapes(ztGetChild((ztGroup *)w.turn, 0)), shapes), "");
+        expectPlainCoverage(shapes);
+    }
+}
+
+// The peer writer's scene with its LOD's switch-in distance patched:
+// beyond single precision (a common "always on" DBL_MAX among them), or
+// no number, it switches in as far as a float reaches, without a word,
+// and the LOD's child is drawn as the peer's reader draws it; 1e38 as
+// stored.
+TEST(FltFirstFrame, LODsSwitchingInBeyondSinglePrecisionDraw)
+{
+    const TurnedWindow w = turnedWindow();
+    zttest::TempDir dir;
+    const std::string written = dir.path("scene.flt");
+    ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + written + " 16.1 scene >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    const Bytes peer = readFile(written);
+    const std::vector<size_t> lods = recordsOf(peer, 73);
+    ASSERT_EQ(lods.size(), 1u);
+    struct Case {
+        double in;
+        float range;
+    } const cases[] = {{1e38, 1e38f},          {3.5e38, FLT_MAX}, {DBL_MAX, FLT_MAX},
+                       {INFINITY, FLT_MAX},    {NAN, FLT_MAX},    {-DBL_MAX, -FLT_MAX}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("switch-in " + std::to_string(c.in));
+        Bytes bytes = peer;
+        putF64(bytes, lods[0] + 16, c.in);
+        const std::string path = dir.path("lod.flt");
+        writeFile(path, bytes);
+        zttest::NotifyCapture cap(ZT_NFY_WARN);
+        showFile((ztGroup *)w.turn, path);
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{});
+        ztLOD *lod = NULL;
+        std::vector<ztNode *> todo{(ztNode *)w.turn};
+        while (!todo.empty() && lod == NULL) {
+            ztNode *n = todo.back();
+            todo.pop_back();
+            if (ztIsOfType(n, ztGetLODClassType()))
+                lod = (ztLOD *)n;
+            else if (ztIsOfType(n, ztGetGroupClassType()))
+                for (int i = 0; i < ztGetNumChildren((ztGroup *)n); i++)
+                    todo.push_back(ztGetChild((ztGroup *)n, i));
+        }
+        ASSERT_NE(lod, nullptr);
+        EXPECT_EQ(ztGetLODRange(lod, 1), c.range);
+        if (c.range > 0)
+            expectPlainCoverage(peerShapesOf(path));
     }
 }
 

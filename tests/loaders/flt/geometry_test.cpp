@@ -400,7 +400,7 @@ TEST_F(FltGeometry, LightPointsOfEachDirectionality)
         Rec lp(111, 156);
         named(lp, "lp");
         lp.u32(96, (uint32_t)dir).f32(24, 0.5f).f32(60, 7.0f).f32(64, 0.25f).f32(100, 45.0f)
-            .f32(104, 30.0f).u32(140, 0x2);
+            .f32(104, 30.0f).u32(140, 0x40000000u); // no back colour
         std::vector<Rec> body{lp};
         if (dir != 0)
             body.push_back(Rec(50, 16).f32(4, 0).f32(8, 1).f32(12, 0));

@@ -16,6 +16,7 @@
 
 #include <ztDCS.h>
 #include <ztFilePath.h>
+#include <ztFrame.h>
 #include <ztGeoSet.h>
 #include <ztGeoState.h>
 #include <ztGeode.h>
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -39,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -321,6 +324,61 @@ TEST(FltHier, PeerWrittenHierarchy)
                                     });
         EXPECT_EQ(copies, 1);
         EXPECT_EQ(reads, 2);
+        release(root);
+    }
+}
+
+// The writer's two sequences set to repeat forever (a cycle and a swing
+// over three children, 0.1 s each), loaded with the converter's modes as
+// they stand and stepped by the frame loop's sequence pass: a first frame
+// at 0 starts them, then 60 frames at 60 Hz (half a frame on, away from
+// the children's ends) show the children the peer's reader shows stepped
+// by the same clock.
+TEST(FltHier, PeerWrittenSequencesRunAsThePeerReaderRunsThem)
+{
+    loadertest::configure();
+    zttest::TempDir dir;
+    const int frames = 60;
+    const double rate = 60, offset = 0.5 / 60;
+    for (const char *version : {"15.7", "16.1"}) {
+        SCOPED_TRACE(version);
+        const std::string path = dir.path(std::string("seq") + version + ".flt");
+        ASSERT_EQ(system((ZT_PEER_ENV ZT_MAKE_FLT_OSG " " + path + " " + version +
+                          " hierarchy >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        std::map<std::string, std::vector<int>> peer; // the child of each step
+        std::istringstream text(run(ZT_PEER_ENV ZT_READ_FLT_OSG_TREE " " + path + " steps " +
+                                    std::to_string(frames) + " 60 " + std::to_string(offset) +
+                                    " 2>/dev/null"));
+        std::string name, step;
+        int k, child;
+        while (text >> name >> step >> k >> child)
+            peer[name].push_back(child);
+        ASSERT_EQ(peer["seqloop"].size(), (size_t)frames + 1);
+        ASSERT_EQ(peer["seqswing"].size(), (size_t)frames + 1);
+        ztFilePath(dir.dir().c_str());
+        ztNode *root = ztdLoadFile_flt(path.c_str());
+        ztFilePath(NULL);
+        ASSERT_NE(root, nullptr);
+        std::map<std::string, std::vector<ztNode *>> ours;
+        collect(root, ours);
+        std::map<std::string, std::vector<int>> shown;
+        for (int f = 0; f <= frames; f++) {
+            ztFrameTimeStamp(f == 0 ? 0.0 : f / rate + offset);
+            ztAppFrame();
+            for (const char *s : {"seqloop", "seqswing"}) {
+                ASSERT_EQ(ours[s].size(), 1u) << s;
+                shown[s].push_back(ztGetSeqFrame((ztSequence *)ours[s][0], NULL));
+            }
+        }
+        for (const char *s : {"seqloop", "seqswing"})
+            EXPECT_EQ(shown[s], peer[s]) << s;
+        // Both pass through every child, the swing back from the last.
+        EXPECT_EQ(std::set<int>(shown["seqloop"].begin(), shown["seqloop"].end()),
+                  (std::set<int>{0, 1, 2}));
+        EXPECT_EQ(shown["seqswing"][17], 2);
+        EXPECT_EQ(shown["seqswing"][18], 1);
         release(root);
     }
 }
@@ -910,15 +968,18 @@ TEST(FltHier, HandMadeHierarchies)
              EXPECT_EQ(ztGetLODRange(lod, 2), 500.0f);
              EXPECT_EQ(ztGetNumChildren(lod), 2);
          }},
-        // A range that is not a number goes first and takes no other
-        // member's place.
-        {"a LOD without a number among merged ones",
-         cat({{header(), group("top"), push()}, lodWith("n", NAN, NAN, "kn"),
+        // A switch-in distance that is not a number switches in as far
+        // as any: the farthest range of the merged LOD.
+        {"a LOD switching in at no number among merged ones",
+         cat({{header(), group("top"), push()}, lodWith("n", NAN, 500, "kn"),
               lodWith("l1", 100, 0, "k1"), lodWith("l2", 500, 100, "k2"), {pop()}}),
          1,
          [](ztNode *root, const NotifyCapture &, const Recorder &) {
              ztLOD *lod = mergedUnderTop(root);
              ASSERT_NE(lod, nullptr);
+             ASSERT_EQ(ztGetLODNumRanges(lod), 4);
+             EXPECT_EQ(ztGetLODRange(lod, 2), 500.0f);
+             EXPECT_EQ(ztGetLODRange(lod, 3), FLT_MAX);
              EXPECT_EQ(ztGetNumChildren(lod), 3);
          }},
         {"overlapping LODs stay apart",

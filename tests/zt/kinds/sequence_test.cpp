@@ -106,6 +106,31 @@ TEST(SequenceTimelines, FrameTimeStampDrivesTheSteps)
              return s;
          },
          {{0, 0}, {1, 1}, {2, 2}}},
+        {"a negative count repeats forever",
+         [] {
+             ztSequence *s = sequenceOf(3, 1.0);
+             ztSeqDuration(s, 1.0f, -1);
+             ztSeqMode(s, ZTSEQ_RUN);
+             return s;
+         },
+         {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {100, 1}, {1000000.5, 1}}},
+        {"INT_MIN repeats forever, swinging",
+         [] {
+             ztSequence *s = sequenceOf(4, 1.0);
+             ztSeqInterval(s, ZTSEQ_PINGPONG, 0, 3);
+             ztSeqDuration(s, 1.0f, INT_MIN);
+             ztSeqMode(s, ZTSEQ_RUN);
+             return s;
+         },
+         {{0, 0}, {3, 3}, {4, 2}, {6, 0}, {7, 1}, {6000.5, 0}, {6004, 2}}},
+        {"a count of 0 runs none",
+         [] {
+             ztSequence *s = sequenceOf(3, 1.0);
+             ztSeqDuration(s, 1.0f, 0);
+             ztSeqMode(s, ZTSEQ_RUN);
+             return s;
+         },
+         {{0, -1}, {1, -1}, {5, -1}}},
         {"one-child swing stays on its child",
          [] {
              ztSequence *s = sequenceOf(4, 1.0);
@@ -232,7 +257,7 @@ namespace {
 // agree with. Times are the scaled display times per child.
 struct StepModel {
     std::vector<double> times;
-    int begin = 0, end = -1, reps = 1;
+    int begin = 0, end = -1, reps = 1; // a negative count: forever
     bool swing = false;
     int frame = -1, repsDone = 0;
     double frameEnd = 0, startTime = -1;
@@ -257,7 +282,7 @@ struct StepModel {
     }
     void doFrame(double now)
     {
-        if (halted || held)
+        if (halted || held || reps == 0)
             return;
         if (startTime < 0) {
             startTime = frameEnd = now;
@@ -284,7 +309,7 @@ struct StepModel {
                 } else {
                     frame = b;
                 }
-                if (++repsDone >= reps) {
+                if (++repsDone >= reps && reps > 0) {
                     halted = true;
                     frame = -1;
                     repsDone = 0;
@@ -348,6 +373,7 @@ TEST(SequenceLateFrames, ArithmeticOverPeriodsMatchesSteppingChildByChild)
             ASSERT_EQ(seq->frame, m.frame) << at;
             ASSERT_EQ(seq->repsDone, m.repsDone) << at;
             ASSERT_EQ(seq->mode, m.halted ? ZTSEQ_HALT : m.held ? ZTSEQ_HOLD : ZTSEQ_RUN) << at;
+            ASSERT_EQ(seq->zt_isRunning() != 0, !m.halted && !m.held && m.reps != 0) << at;
             if (!m.halted) {
                 if (exact)
                     ASSERT_EQ(seq->frameEnd, m.frameEnd) << at;
@@ -417,8 +443,8 @@ TEST(SequenceLateFrames, ArithmeticOverPeriodsMatchesSteppingChildByChild)
             m.begin = pick(-1, n - 1);
             m.end = pick(-1, n - 1);
             m.swing = pick(0, 1);
-            const int repChoices[] = {1, 2, 3, 7, 50, 1000000};
-            m.reps = repChoices[pick(0, 5)];
+            const int repChoices[] = {1, 2, 3, 7, 50, 1000000, -1, INT_MIN, 0};
+            m.reps = repChoices[pick(0, 8)];
             std::vector<double> nows;
             double now = pick(0, 800) / 8.0;
             for (int f = 0; f < 30; f++) {
@@ -466,6 +492,8 @@ TEST(SequenceLateFrames, TinyTimesAndALateFrameCostOneFramesWork)
     const Case cases[] = {
         {false, INT_MAX, (int)(done % n), (int)(done / n), ZTSEQ_RUN},
         {true, INT_MAX, pos < n ? pos : period - pos, (int)((done - 1) / (n - 1)), ZTSEQ_RUN},
+        {false, -1, (int)(done % n), (int)(done / n), ZTSEQ_RUN},
+        {true, -1, pos < n ? pos : period - pos, (int)((done - 1) / (n - 1)), ZTSEQ_RUN},
         {false, 1000000, -1, 0, ZTSEQ_HALT},
         {true, 1000001, -1, 0, ZTSEQ_HALT},
     };
@@ -485,6 +513,86 @@ TEST(SequenceLateFrames, TinyTimesAndALateFrameCostOneFramesWork)
         EXPECT_EQ(ztGetSeqMode(seq), c.mode);
         ztSeqMode(seq, ZTSEQ_HALT);
     }
+}
+
+// Sequences that repeat forever: a swing's count runs past an int's range
+// modulo 2^30, keeping its direction, by steps and by a late frame's whole
+// periods; times lost in the rounding of a late clock end a frame's steps
+// instead of stepping on without end; a clone and a sequence made in a
+// user buffer, merged into the application's, run as the original does.
+TEST(SequenceForever, CountsPastAnIntAndCopiesRun)
+{
+    walktest::configure();
+    ztSequence *seq = sequenceOf(4, 1.0);
+    ztSeqInterval(seq, ZTSEQ_PINGPONG, 0, 3);
+    ztSeqDuration(seq, 1.0f, -1);
+    ztSeqMode(seq, ZTSEQ_RUN);
+    EXPECT_EQ(at(seq, 0), 0);
+    seq->repsDone = INT32_MAX - 1; // even: going up
+    struct Step {
+        double t;
+        int frame;
+        int32_t repsDone;
+    } const steps[] = {{3, 3, INT32_MAX - 1}, {4, 2, INT32_MAX}, {6, 0, INT32_MAX},
+                       {7, 1, 0},             {8, 2, 0}};
+    for (const Step &st : steps) {
+        int done = -1;
+        EXPECT_EQ(at(seq, st.t), st.frame) << "at " << st.t;
+        ztGetSeqFrame(seq, &done);
+        EXPECT_EQ(done, st.repsDone) << "at " << st.t;
+    }
+    // 1.5e9 periods late (3e9 bounces): the same place of the period.
+    const long long before = seq->timesRead;
+    EXPECT_EQ(at(seq, 8.5 + 6 * 1.5e9), 2);
+    EXPECT_LE(seq->timesRead - before, frameWork(4));
+    int done = -1;
+    ztGetSeqFrame(seq, &done);
+    EXPECT_GE(done, 0);
+    EXPECT_EQ(done % (1 << 30), (int32_t)(3000000000LL % (1 << 30)));
+    EXPECT_EQ(at(seq, 9.5 + 6 * 1.5e9), 3);
+    ztSeqMode(seq, ZTSEQ_HALT);
+
+    // Times of 1e-10 s at a clock of 1e7 s, where a step cannot move the
+    // end of the shown child's time.
+    ztSequence *tiny = sequenceOf(4, 1e-10);
+    ztSeqDuration(tiny, 1.0f, -1);
+    ztSeqMode(tiny, ZTSEQ_RUN);
+    for (double t : {1e7, 1e7 + 1, 1e7 + 2}) {
+        const long long read = tiny->timesRead;
+        tiny->zt_doFrame(t);
+        EXPECT_LE(tiny->timesRead - read, frameWork(4)) << "at " << t;
+        EXPECT_EQ(ztGetSeqMode(tiny), ZTSEQ_RUN);
+    }
+    // A clock stamped infinite: one frame's work, the sequence still running.
+    const long long read = tiny->timesRead;
+    tiny->zt_doFrame(INFINITY);
+    EXPECT_LE(tiny->timesRead - read, frameWork(4));
+    EXPECT_EQ(ztGetSeqMode(tiny), ZTSEQ_RUN);
+    ztSeqMode(tiny, ZTSEQ_HALT);
+
+    ztSequence *original = sequenceOf(3, 1.0);
+    ztSeqDuration(original, 1.0f, -1);
+    ztSeqMode(original, ZTSEQ_RUN);
+    auto runs = [](ztSequence *s, double t0) {
+        EXPECT_EQ(at(s, t0), 0);
+        EXPECT_EQ(at(s, t0 + 1), 1);
+        EXPECT_EQ(at(s, t0 + 2), 2);
+        EXPECT_EQ(at(s, t0 + 3), 0);
+        EXPECT_EQ(at(s, t0 + 3001.5), 1);
+        EXPECT_EQ(ztGetSeqMode(s), ZTSEQ_RUN);
+    };
+    ztSequence *clone = (ztSequence *)ztClone((ztNode *)original, 0);
+    ASSERT_NE(clone, nullptr);
+    runs(clone, 500);
+    ztBuffer *app = ztGetCurBuffer();
+    ztBuffer *user = ztNewBuffer();
+    ztSelectBuffer(user);
+    ztSequence *made = sequenceOf(3, 1.0);
+    ztSeqDuration(made, 1.0f, -1);
+    ztSeqMode(made, ZTSEQ_RUN);
+    ztMergeBuffer();
+    ztSelectBuffer(app);
+    runs(made, 5000);
 }
 
 TEST(SequenceWalks, CullShowsTheCurrentChild)

@@ -365,6 +365,14 @@ TEST(MultiWindow, ASizeOrPlaceXCannotHoldIsRefused)
          "ztWindow::setOrigin() - Bad window origin [40000, -40000]"},
         {"ztPWinOrigin (-32769, 0)", [=] { ztPWinOrigin(pw, -32769, 0); },
          "ztWindow::setOrigin() - Bad window origin [-32769, 0]"},
+        // Lower-left origins whose upper-left y, the one X receives, does
+        // not fit: far below the screen, and a window taller than X
+        // places at an ordinary origin.
+        {"ztPWinOrigin (10, -32768)", [=] { ztPWinOrigin(pw, 10, -32768); },
+         "ztWindow::setOrigin() - Bad window origin [10, -32768]"},
+        {"ztPWinOriginSize 64 x 40000 at (0, 100)",
+         [=] { ztPWinOriginSize(pw, 0, 100, 64, 40000); },
+         "ztWindow::setOriginSize() - Bad window origin [0, 100]"},
     };
     for (const auto &c : cases) {
         zttest::NotifyCapture cap(ZT_NFY_WARN);
@@ -380,4 +388,13 @@ TEST(MultiWindow, ASizeOrPlaceXCannotHoldIsRefused)
         EXPECT_EQ(multiwin::differing(rig.pixels(0), picture), 0) << c.name << ": the picture";
         multiwin::expectNoGLError(c.name);
     }
+
+    // The lowest lower-left origin X holds (its upper-left y 32767) is
+    // taken, and answered where X has the window.
+    const int lowest = DisplayHeight(ztCurXDisplay, 0) - 48 - 32767;
+    zttest::NotifyCapture cap(ZT_NFY_WARN);
+    ztPWinOrigin(pw, 10, lowest);
+    rig.frames(2);
+    EXPECT_TRUE(cap.lines().empty());
+    expectGeometry(pw, {10, lowest, 64, 48}, "the lowest lower-left origin X holds");
 }

@@ -25,6 +25,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -323,11 +324,15 @@ ztMatrix4d composedOffsetView(ztChannel *chan, const ztVec3 &offXyz, const ztVec
 
 } // namespace
 
-// A double-precision view 10^7 from the origin, turned and moved by its
-// offsets, draws what the same channel draws given the offset view
+// A view held in double precision far from the origin, turned and moved
+// by its offsets, draws what the same channel draws given the offset view
 // composed in double precision as its view matrix, and what the same
 // scene and view draw moved to the origin: billboards, a LOD switching
-// with the offset eye's distance, and bins sorted by it.
+// with the offset eye's distance, and bins sorted by it. The view comes
+// by ztChanViewD 10^7 out; by ztChanViewMatD of a single-precision turn
+// at a whole-metre position (a view single precision holds exactly),
+// 10^6 and 10^7 out; and to a member of the leader's share group, which
+// turns and moves it by offsets of its own.
 TEST(ViewOffsets, FarDoubleViewShowsWhatItsDoubleOffsetViewShows)
 {
     multiwin::startLibrary();
@@ -365,56 +370,100 @@ TEST(ViewOffsets, FarDoubleViewShowsWhatItsDoubleOffsetViewShows)
         {"a turn and a move", {8, -10, 0.5f}, {5, 2, -1}, {-8, 0, 1}, {-6, 3, 4}},
         {"a turn and a move away", {2, -2, 1}, {-2, 1, 0}, {3, -6, -0.5f}, {15, -5, 10}},
     };
-    const ztVec3d nearOrigin(3, 2, 1), farOrigin(1e7 + 3, 1e7 + 2, 1);
+    // How the view is given: as a position and angles in double
+    // precision, or as a double matrix of a single-precision turn at the
+    // case's position rounded to whole metres; to the channel drawn, or
+    // to the leader of its share group.
+    enum Given { kViewD, kWholeMetreMatD };
+    const struct {
+        const char *name;
+        Given given;
+        bool member;
+        double out;
+    } forms[] = {
+        {"ztChanViewD 10^7 out", kViewD, false, 1e7},
+        {"ztChanViewMatD, whole metres, 10^6 out", kWholeMetreMatD, false, 1e6},
+        {"ztChanViewMatD, whole metres, 10^7 out", kWholeMetreMatD, false, 1e7},
+        {"a share-group member, whole metres, 10^7 out", kWholeMetreMatD, true, 1e7},
+    };
+    const ztVec3d nearOrigin(3, 2, 1);
 
-    multiwin::Rig rig(multiwin::kAlone, sceneOf({}), kW, kH);
-    ztChannel *chan = rig.channel(0);
-    ztChanESky(chan, ztNewESky());
-    ztChanNearFar(chan, 1, 100);
-    // LOD ranges as given, whatever the window's size.
-    ztChanLODAttr(chan, ZTCHANLOD_FOV_WEIGHT, 0);
+    // Two channels side by side, the second in the first's share group
+    // (view, projection, near and far, scene and earth/sky; not the
+    // offsets).
+    const multiwin::Setup twoChannels = {"two channels", 1, false, -1, -1, {}, 2};
+    multiwin::Rig rig(twoChannels, sceneOf({}), 2 * kW, kH);
+    ztChannel *leader = rig.channel(0), *member = rig.channel(1);
+    ASSERT_EQ(ztAttachChan(leader, member), 1);
+    ztChanESky(leader, ztNewESky());
+    ztChanNearFar(leader, 1, 100);
+    for (ztChannel *c : {leader, member})
+        // LOD ranges as given, whatever the window's size.
+        ztChanLODAttr(c, ZTCHANLOD_FOV_WEIGHT, 0);
     int lodNear = 0, lodFar = 0;
-    for (const FarKind &k : kinds) {
-        ztScene *nearScene = carried(k.inner(), nearOrigin);
-        ztScene *farScene = carried(k.inner(), farOrigin);
-        ztChanBinSort(chan, 1, k.binSort, NULL);
-        ztMakePerspChan(chan, -k.halfWidth, k.halfWidth, -0.75f * k.halfWidth,
-                        0.75f * k.halfWidth);
-        for (const auto &o : offsets) {
-            const std::string name = std::string(k.name) + ", " + o.name;
-            auto picture = [&](ztScene *scene, const ztVec3d &origin) {
-                ztChanScene(chan, scene);
-                const ztVec3d xyz(origin[0] + o.xyz[0], origin[1] + o.xyz[1] - k.back,
-                                  origin[2] + o.xyz[2]);
-                const ztVec3d hpr(o.hpr[0], o.hpr[1], o.hpr[2]);
-                ztChanViewD(chan, &xyz, &hpr);
-                ztChanViewOffsets(chan, &o.offXyz, &o.offHpr);
+    for (const auto &form : forms) {
+        const ztVec3d farOrigin(form.out + 3, form.out + 2, 1);
+        ztChannel *drawn = form.member ? member : leader;
+        const int column = form.member ? 1 : 0;
+        for (const FarKind &k : kinds) {
+            ztScene *nearScene = carried(k.inner(), nearOrigin);
+            ztScene *farScene = carried(k.inner(), farOrigin);
+            for (ztChannel *c : {leader, member})
+                ztChanBinSort(c, 1, k.binSort, NULL);
+            ztMakePerspChan(leader, -k.halfWidth, k.halfWidth, -0.75f * k.halfWidth,
+                            0.75f * k.halfWidth);
+            for (const auto &o : offsets) {
+                const std::string name =
+                    std::string(form.name) + ", " + k.name + ", " + o.name;
+                auto picture = [&](ztScene *scene, const ztVec3d &origin) {
+                    ztChanScene(leader, scene);
+                    ztVec3d xyz(o.xyz[0], o.xyz[1] - k.back, o.xyz[2]);
+                    if (form.given == kViewD) {
+                        const ztVec3d hpr(o.hpr[0], o.hpr[1], o.hpr[2]);
+                        xyz += origin;
+                        ztChanViewD(leader, &xyz, &hpr);
+                    } else {
+                        ztMatrix turn;
+                        turn.makeEuler(o.hpr[0], o.hpr[1], o.hpr[2]);
+                        ztMatrix4d m;
+                        for (int i = 0; i < 4; i++)
+                            for (int j = 0; j < 4; j++)
+                                m.mat[i][j] = turn.mat[i][j];
+                        m.setRow(3, ztVec3d(origin[0] + std::round(xyz[0]), origin[1] + std::round(xyz[1]),
+                                            origin[2] + std::round(xyz[2])));
+                        ztChanViewMatD(leader, &m);
+                    }
+                    ztChanViewOffsets(leader, form.member ? &zero : &o.offXyz,
+                                      form.member ? &zero : &o.offHpr);
+                    ztChanViewOffsets(member, form.member ? &o.offXyz : &zero,
+                                      form.member ? &o.offHpr : &zero);
+                    fillMagenta(rig.window(0));
+                    rig.frames(2);
+                    return rig.columnPixels(0, column);
+                };
+                const std::vector<uint32_t> atOrigin = picture(nearScene, nearOrigin);
+                const std::vector<uint32_t> far = picture(farScene, farOrigin);
+
+                const ztMatrix4d composed = composedOffsetView(drawn, o.offXyz, o.offHpr);
+                ztChanViewOffsets(drawn, &zero, &zero);
+                ztChanViewMatD(drawn, &composed);
                 fillMagenta(rig.window(0));
                 rig.frames(2);
-                return rig.pixels(0);
-            };
-            const std::vector<uint32_t> atOrigin = picture(nearScene, nearOrigin);
-            const std::vector<uint32_t> far = picture(farScene, farOrigin);
+                const std::vector<uint32_t> asMatrix = rig.columnPixels(0, column);
 
-            const ztMatrix4d composed = composedOffsetView(chan, o.offXyz, o.offHpr);
-            ztChanViewOffsets(chan, &zero, &zero);
-            ztChanViewMatD(chan, &composed);
-            fillMagenta(rig.window(0));
-            rig.frames(2);
-            const std::vector<uint32_t> asMatrix = rig.pixels(0);
-
-            EXPECT_EQ(multiwin::differing(far, asMatrix), 0)
-                << name << ": against the offset view as a double matrix";
-            EXPECT_EQ(multiwin::differing(far, atOrigin), 0)
-                << name << ": against the same scene and view at the origin";
-            EXPECT_GT(shown(atOrigin), kW * kH / 40) << name << ": something is in view";
-            if (std::string(k.name) != "LOD")
-                continue;
-            const bool red = multiwin::exactly(atOrigin, 0x0000ffu) > 0;
-            const bool green = multiwin::exactly(atOrigin, 0x00ff00u) > 0;
-            EXPECT_NE(red, green) << name << ": one child of the LOD shows";
-            lodNear += red;
-            lodFar += green;
+                EXPECT_EQ(multiwin::differing(far, asMatrix), 0)
+                    << name << ": against the offset view as a double matrix";
+                EXPECT_EQ(multiwin::differing(far, atOrigin), 0)
+                    << name << ": against the same scene and view at the origin";
+                EXPECT_GT(shown(atOrigin), kW * kH / 40) << name << ": something is in view";
+                if (std::string(k.name) != "LOD")
+                    continue;
+                const bool red = multiwin::exactly(atOrigin, 0x0000ffu) > 0;
+                const bool green = multiwin::exactly(atOrigin, 0x00ff00u) > 0;
+                EXPECT_NE(red, green) << name << ": one child of the LOD shows";
+                lodNear += red;
+                lodFar += green;
+            }
         }
     }
     EXPECT_GT(lodNear, 0) << "some offset eye sees the LOD's near child";
