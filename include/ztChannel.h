@@ -903,7 +903,10 @@ extern ZTDLLEXPORT ztEarthSky *ztGetChanESky(const ztChannel *chan);
 /* What chan shows at (x, y) of its viewport (0 to 1), as
  * ztChannel::nb_pick: the mode must hold ZTSS_TRIS (or ZTSS_BOX or
  * ZTSS_BOUND_HITS), else nothing is hit; ZTCHAN_PICK_ALL asks for every
- * hit. *pickList gets ONE list of hit pointers, the answer their number:
+ * hit. The pick's segment takes the intersection mask ZTCHAN_PICK_MASK:
+ * nodes and sets whose ISECT masks lack that bit are never picked (the
+ * default masks hold it; ztNodePickSetup sets it below a node).
+ * *pickList gets ONE list of hit pointers, the answer their number:
  *     ztHit **list;
  *     int n = ztChanPick(chan, ZTSS_TRIS | ZTCHAN_PICK_ALL, x, y, 0, &list);
  * Each hit's point is in the coordinates of the geometry hit; its matrix
@@ -913,7 +916,9 @@ extern ZTDLLEXPORT int ztChanPick(ztChannel *chan, int mode, float x, float y, f
 /* segs intersected with node's subgraph as chan sees it (levels of
  * detail and the like follow chan), m (or NULL) carrying the segments out
  * of node's coordinates. Unlike ztChanPick's, hits is an array of one hit
- * list per segment, as for ztNodeIsectSegs:
+ * list per segment, as for ztNodeIsectSegs (segs->segIsectMask must meet
+ * the nodes' and sets' intersection masks, 0xffffffff meeting everything:
+ * left at 0 it hits nothing):
  *     ztHit **hits[ZT_MAX_SEGS];
  *     int n = ztChanNodeIsectSegs(chan, node, &segs, hits, NULL);
  * hits[i][0] is segment i's record (ZTQHIT_STATUS 0 when it hit nothing).

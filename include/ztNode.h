@@ -428,7 +428,9 @@ extern ZTDLLEXPORT int ztFlatten(ztNode *node, int mode);
  * not a single list as ztChanPick answers (a caller that passes the
  * address of one ztHit ** has it written past for every segment after
  * the first). The mode must hold ZTSS_TRIS (or ZTSS_BOX, or
- * ZTSS_BOUND_HITS) for anything to be hit. A hit's point is in the
+ * ZTSS_BOUND_HITS) for anything to be hit, and segIsectMask must meet the
+ * nodes' and sets' intersection masks (0xffffffff meets everything; a set
+ * cleared with memset and left at 0 hits nothing). A hit's point is in the
  * coordinates of the geometry hit; its matrix (ZTQHIT_MATRIX) carries it
  * to the segments' coordinates. The answer is the number of segments
  * hit. */
