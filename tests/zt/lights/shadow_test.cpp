@@ -287,12 +287,17 @@ TEST(Multipass, StateRecordAgreesWithOpenGLAfterThePasses)
     for (const Case &c : cases) {
         // A quad lit by the scene's lights alone, with one normal: drawn
         // smooth while a positional light is on.
-        ztGeode *quad = frametest::litGeode({-4, -4, 4, 4, 0});
-        ztGeoSet *set = ztGetGSet(quad, 0);
+        ztGeoSet *set = new ztGeoSet;
+        set->setPrimType(ZTGS_QUADS);
+        set->setNumPrims(1);
+        set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
+                     frametest::block<float>({-4, 0, -4, 4, 0, -4, 4, 0, 4, -4, 0, 4}), NULL);
         set->setAttr(ZTGS_NORMAL3, ZTGS_OVERALL, frametest::block<float>({0, -1, 0}), NULL);
         ztGeoState *gs = new ztGeoState;
         gs->setMode(ZTSTATE_ENLIGHTING, 1);
         set->setGState(gs);
+        ztGeode *quad = ztNewGeode();
+        ztAddGSet(quad, set);
         ztMatrix at;
         at.makeTrans(0.25f, -6, 0.5f);
         lighttest::Placed s = shadowLight(at, 64);
