@@ -2,18 +2,14 @@
 // shadow light that is off, the same image as one lit, textured pass of
 // plain OpenGL; a projected texture lighting the floor where numpy
 // projects it; a shadow where the occluder stands between the light and
-// the floor.
+// the floor; a spot cone turned with its light's frame, a frustum taken
+// away in a DRAW callback, the transparent bin in every multipass mode.
 #include "lighttest.h"
 
 #include "frametest.h"
 #include "support/gltest.h"
 #include "support/notifycapture.h"
 
-#include <ztGeoSet.h>
-#include <ztGeoState.h>
-#include <ztLightModel.h>
-#include <ztMaterial.h>
-#include <ztTexEnv.h>
 #include <ztTexture.h>
 
 #include <GL/gl.h>
@@ -49,72 +45,8 @@ ztTexture *checker()
     return t;
 }
 
-const float kDiffuse[3] = {0.8f, 0.7f, 0.6f};
-
-// The values in a new memory block.
-float *blockOf(const std::vector<float> &v)
-{
-    float *p = static_cast<float *>(ztMemory::malloc((unsigned int)(v.size() * sizeof(float)), NULL));
-    std::copy(v.begin(), v.end(), p);
-    return p;
-}
-
-// A lit quad facing -Y at depth y, textured when tex is given, grey;
-// alpha-blended by its material's alpha when that is below 1. Made of
-// tiles x tiles quads, so that OpenGL's lighting of the vertices shows a
-// spot light's cone.
-ztGeode *quad(float x0, float z0, float x1, float z1, float y, ztTexture *tex, float alpha = 1,
-              int tiles = 1)
-{
-    ztMaterial *mtl = ztNewMtl(NULL);
-    mtl->setColorMode(ZTMTL_BOTH, 0);
-    mtl->setColor(ZTMTL_AMBIENT, 0, 0, 0);
-    mtl->setColor(ZTMTL_DIFFUSE, kDiffuse[0], kDiffuse[1], kDiffuse[2]);
-    mtl->setColor(ZTMTL_SPECULAR, 0, 0, 0);
-    mtl->setColor(ZTMTL_EMISSION, 0, 0, 0);
-    mtl->setAlpha(alpha);
-    mtl->setSide(ZTMTL_FRONT);
-    ztLightModel *model = ztNewLModel(NULL);
-    model->setAmbient(0, 0, 0);
-    ztGeoState *gs = new ztGeoState;
-    gs->setMode(ZTSTATE_ENLIGHTING, 1);
-    gs->setAttr(ZTSTATE_FRONTMTL, mtl);
-    gs->setAttr(ZTSTATE_LIGHTMODEL, model);
-    if (alpha < 1)
-        gs->setMode(ZTSTATE_TRANSPARENCY, ZTTR_BLEND_ALPHA);
-    if (tex) {
-        ztTexEnv *env = new ztTexEnv;
-        env->setMode(GL_MODULATE);
-        gs->setMode(ZTSTATE_ENTEXTURE, 1);
-        gs->setAttr(ZTSTATE_TEXTURE, tex);
-        gs->setAttr(ZTSTATE_TEXENV, env);
-    }
-    ztGeoSet *set = new ztGeoSet;
-    set->setPrimType(ZTGS_QUADS);
-    std::vector<float> coords, normals, texCoords;
-    for (int j = 0; j < tiles; j++)
-        for (int i = 0; i < tiles; i++) {
-            const float s0 = (float)i / tiles, s1 = (float)(i + 1) / tiles;
-            const float t0 = (float)j / tiles, t1 = (float)(j + 1) / tiles;
-            const float corners[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
-            for (const auto &st : corners) {
-                coords.insert(coords.end(),
-                              {x0 + (x1 - x0) * st[0], y, z0 + (z1 - z0) * st[1]});
-                texCoords.insert(texCoords.end(), {st[0], st[1]});
-            }
-            normals.insert(normals.end(), {0, -1, 0});
-        }
-    set->setNumPrims(tiles * tiles);
-    set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, blockOf(coords), NULL);
-    set->setAttr(ZTGS_NORMAL3, ZTGS_PER_PRIM, blockOf(normals), NULL);
-    set->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, block<float>({0.5f, 0.5f, 0.5f, 1}), NULL);
-    if (tex)
-        set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, blockOf(texCoords), NULL);
-    set->setGState(gs);
-    ztGeode *g = ztNewGeode();
-    ztAddGSet(g, set);
-    return g;
-}
+using lighttest::kDiffuse;
+using lighttest::quad;
 
 int channelOf(uint32_t px, int c) { return (int)((px >> (8 * c)) & 0xff); }
 

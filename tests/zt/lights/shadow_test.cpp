@@ -9,7 +9,6 @@
 #include "support/notifycapture.h"
 
 #include <ztFrameStats.h>
-#include <ztGeoSet.h>
 #include <ztGeoState.h>
 #include <ztState.h>
 #include <ztStats.h>
@@ -285,19 +284,9 @@ TEST(Multipass, StateRecordAgreesWithOpenGLAfterThePasses)
     ztChanTravFunc(chan, ZTTRAV_DRAW, readingDraw);
     NotifyCapture quiet(ZT_NFY_WARN);
     for (const Case &c : cases) {
-        // A quad lit by the scene's lights alone, with one normal: drawn
-        // smooth while a positional light is on.
-        ztGeoSet *set = new ztGeoSet;
-        set->setPrimType(ZTGS_QUADS);
-        set->setNumPrims(1);
-        set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
-                     frametest::block<float>({-4, 0, -4, 4, 0, -4, 4, 0, 4, -4, 0, 4}), NULL);
-        set->setAttr(ZTGS_NORMAL3, ZTGS_OVERALL, frametest::block<float>({0, -1, 0}), NULL);
-        ztGeoState *gs = new ztGeoState;
-        gs->setMode(ZTSTATE_ENLIGHTING, 1);
-        set->setGState(gs);
-        ztGeode *quad = ztNewGeode();
-        ztAddGSet(quad, set);
+        // A quad with one normal: drawn smooth while a positional light
+        // is on.
+        ztGeode *quad = lighttest::quad(-4, -4, 4, 4, 0, NULL, 1, 1, true);
         ztMatrix at;
         at.makeTrans(0.25f, -6, 0.5f);
         lighttest::Placed s = shadowLight(at, 64);

@@ -7,10 +7,6 @@
 #include "support/gltest.h"
 #include "support/notifycapture.h"
 
-#include <ztGeoSet.h>
-#include <ztGeoState.h>
-#include <ztLightModel.h>
-#include <ztMaterial.h>
 #include <ztTexture.h>
 
 #include <GL/gl.h>
@@ -294,32 +290,6 @@ namespace {
 
 const int W = lighttest::kW, H = lighttest::kH;
 
-// A wall facing the eye, lit by the scene's light sources alone.
-ztGeode *wallLitByTheScene()
-{
-    ztMaterial *mtl = ztNewMtl(NULL);
-    mtl->setColorMode(ZTMTL_BOTH, 0);
-    mtl->setColor(ZTMTL_AMBIENT, 0, 0, 0);
-    mtl->setColor(ZTMTL_DIFFUSE, 1, 1, 1);
-    mtl->setColor(ZTMTL_SPECULAR, 0, 0, 0);
-    ztLightModel *model = ztNewLModel(NULL);
-    model->setAmbient(0, 0, 0);
-    ztGeoState *gs = new ztGeoState;
-    gs->setMode(ZTSTATE_ENLIGHTING, 1);
-    gs->setAttr(ZTSTATE_FRONTMTL, mtl);
-    gs->setAttr(ZTSTATE_LIGHTMODEL, model);
-    ztGeoSet *set = new ztGeoSet;
-    set->setPrimType(ZTGS_QUADS);
-    set->setNumPrims(1);
-    set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
-                 frametest::block<float>({-20, 0, -20, 20, 0, -20, 20, 0, 20, -20, 0, 20}), NULL);
-    set->setAttr(ZTGS_NORMAL3, ZTGS_OVERALL, frametest::block<float>({0, -1, 0}), NULL);
-    set->setGState(gs);
-    ztGeode *g = ztNewGeode();
-    ztAddGSet(g, set);
-    return g;
-}
-
 // A light shining on the wall from the eye's side, of diffuse colour
 // (r, g, 0), under a transform of its own.
 ztSCS *lightOnTheWall(float r, float g)
@@ -403,7 +373,7 @@ TEST(LightSource, TakenOutInACallbackGoneFromTheNextFrame)
                             NULL);
         ztAddChild(root, (ztNode *)a);
         ztAddChild(root, (ztNode *)b);
-        ztAddChild(root, (ztNode *)wallLitByTheScene());
+        ztAddChild(root, (ztNode *)lighttest::quad(-20, -20, 20, 20, 0, NULL));
         ztChanScene(chan, lighttest::sceneOf((ztNode *)root));
         std::vector<std::vector<uint32_t>> shown;
         for (int frame = 1; frame <= 6; frame++) {
@@ -427,7 +397,7 @@ TEST(LightSource, TakenOutInACallbackGoneFromTheNextFrame)
             reference = shown;
             // The first light alone: red, no green.
             const uint32_t px = shown[0][(size_t)(H / 2) * W + W / 2];
-            EXPECT_NEAR((int)(px & 0xff), 102, 2);
+            EXPECT_NEAR((int)(px & 0xff), 0.4f * lighttest::kDiffuse[0] * 255, 2);
             EXPECT_EQ((px >> 8) & 0xff, 0u);
             continue;
         }
