@@ -1,9 +1,10 @@
 /* Scenes: the root of a scene graph that channels view. A scene is a group
  * that never becomes another group's child; it carries an optional
  * geometry state applied before anything of the scene is drawn, and keeps
- * the paths from itself down to every light source below it, rebuilt once
- * a frame when light sources came or went, so that the cull stage places
- * the light sources before it culls the rest of the scene.
+ * the paths from itself down to every light source below it, rebuilt when
+ * light sources came or went (by the frame's clean, or the first cull
+ * after a change made in a callback), so that the cull stage places the
+ * light sources before it culls the rest of the scene.
  *
  * Compiles as C and as C++ (in C a ztScene is an opaque struct). */
 #ifndef ZT_SCENE_H
@@ -49,8 +50,13 @@ public:
      * sources below the scene changed. */
     void zt_cleanLSources(_ztLSourceList *lsources);
     /* Culls the paths to the light sources, unless the cull mode or the
-     * channel's has bit 3; answers 0. */
+     * channel's has bit 3; answers 0. Paths out of date are rebuilt
+     * first; a path that no longer leads to its light source is left
+     * out. */
     int zt_cullLSources(int mode, _ztCuller *culler);
+    /* Whether `path` leads from the scene down to its last node, each
+     * node a child of the one before. */
+    bool zt_leadsToLSource(const ztPath *path) const;
     int zt_getNumLSourcePaths() const { return lsourcePaths->getNum(); }
     ztPath *zt_getLSourcePath(int i) const;
 
@@ -58,6 +64,9 @@ public:
     /* Refused: -1. */
     int zt_addParent(ztGroup *group) override;
     int zt_needsUpdate() override { return 1; }
+    /* The group's clean; cleaning the light-sources bit (13) rebuilds
+     * the paths to the light sources of the current buffer first. */
+    void nb_clean(uint64_t bits, float *stats) override;
     void zt_updateBufferList(ztBuffer *buffer, int add) override;
     int checkDelete() override;
     ztUpdatable *zt_bufferClone(ztBuffer *buffer) override;
@@ -81,6 +90,7 @@ private:
     ztGeoState *gstate;
     int32_t gstateIndex;
     ztList *lsourcePaths; /* ztPath pointers; spare paths past the count */
+    bool walkingLSources; /* zt_cullLSources walks the paths */
     ztBuffer *home;  /* the buffer whose copy this is */
     int ownsGState;  /* the copy that holds the reference on gstate */
 };

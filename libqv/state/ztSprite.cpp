@@ -445,9 +445,11 @@ void ztSprite::qv_transform(ztGeoSet *gs)
 
     // The rotation: the precomputed record, else computed now.
     ztMatrix m;
+    bool precomputed = false;
     if (flags & ZTSPRITE_NEED_MATRIX) {
         _ztBackDoorSpriteMat rec;
         if (_ztCurBackDoorSprite && backDoorKind == BD_MAT) {
+            precomputed = true;
             memcpy(&rec, _ztCurBackDoorSprite, sizeof rec);
         } else {
             memcpy(rec.pos, _ztSpritePos, sizeof rec.pos);
@@ -463,6 +465,7 @@ void ztSprite::qv_transform(ztGeoSet *gs)
     } else {
         _ztBackDoorSpriteSinCos rec;
         if (_ztCurBackDoorSprite && backDoorKind == BD_SINCOS) {
+            precomputed = true;
             memcpy(&rec, _ztCurBackDoorSprite, sizeof rec);
         } else {
             memcpy(rec.pos, _ztSpritePos, sizeof rec.pos);
@@ -479,7 +482,10 @@ void ztSprite::qv_transform(ztGeoSet *gs)
         transformEntries(norms, scratchNorms, m, false);
         _ztSpriteCoords = coords.list ? scratchCoords : NULL;
         _ztSpriteNorms = norms.list ? scratchNorms : NULL;
-    } else if (gs == NULL || threshold > 0) {
+    } else if (gs == NULL || threshold > 0 || precomputed || !needPop) {
+        // At a limit of 0 or below, position() pushed the turn of its
+        // position already; a precomputed record (a billboard's, one per
+        // set) or a set drawn with no turn pushed yet is pushed here.
         qv_push(m);
     }
 }

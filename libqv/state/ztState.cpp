@@ -473,6 +473,22 @@ void fixShadeModel(ztGeoState *g, bool gl)
         g->shadeFlags &= ~ZTSHADE_DRAW_SET;
 }
 
+// A pop gives OpenGL back the shade model the level below records. Draw
+// routines switch OpenGL's shade model outside the protocol, recording it
+// in the level above only: flat for flat-shaded sets, smooth for sets lit
+// per vertex (which marks nothing when the level asked for flat), and
+// under an override of the shade model (the fill statistics force flat)
+// the shade-model setter would refuse to put it back. The level above
+// holds what OpenGL holds; the level below, what OpenGL held at the push.
+void restoreShadeModel(const ztGeoState *upper, const ztGeoState *lower)
+{
+    if (upper->shadeModel == lower->shadeModel)
+        return;
+    glShadeModel((GLenum)lower->shadeModel);
+    qvCountCall(QV_STAT_SHADEMODEL);
+    qvCountChange(QV_STAT_SHADEMODEL);
+}
+
 void flushState(bool gl)
 {
     ztState *st = ztCurState;
@@ -534,10 +550,8 @@ void popState(bool gl)
     reapply(lower, mask, 30, gl, false);
     upper->overrideMask = keepOverride;
     ztGeoState::qv_applyTable(lower->gstateTable);
-    if (upper->shadeFlags & ZTSHADE_DRAW_SET) {
-        if (gl)
-            _ztShadeModel((lower->shadeFlags & ZTSHADE_FLAT) ? ZTSM_FLAT : ZTSM_GOURAUD);
-    }
+    if (gl)
+        restoreShadeModel(upper, lower);
     st->depth = d - 1;
     ztCurGState = lower;
     st->savedLevel = ztSaveGState = &st->savedStack[d - 1];

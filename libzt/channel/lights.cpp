@@ -274,6 +274,8 @@ void ztChannel::zt_cullShadows(_ztCuller *culler)
         if (!s.active || !s.shadow || s.source->zt_keepsShadowMap())
             continue;
         const ztFrustum *pf = s.source->zt_getProjFrustum();
+        if (pf == NULL)
+            continue;
         // The light looks along its spot direction, as its map is
         // rendered and looked up.
         ztMatrix lightView = s.xform;
@@ -355,7 +357,10 @@ struct Phase {
             glDepthFunc(GL_EQUAL);
         }
     }
-    // Additive over a colour pass already drawn.
+    // Additive over a colour pass already drawn. The first colour pass of
+    // the transparent bin blends it by its alpha, whatever blend function
+    // an earlier pass left in OpenGL (the depth-only pass, which sets it
+    // through the bin's own transparency, is not drawn in every mode).
     void blendSetup()
     {
         if (colourDrawn) {
@@ -365,6 +370,7 @@ struct Phase {
             glDisable(GL_BLEND);
         } else {
             glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         }
     }
     // The phase's bins through the draw stage's begin and end steps.
@@ -380,24 +386,25 @@ struct Phase {
     }
 };
 
-// Where the light of a state shines from, in the world: the source's
-// position moved by its transform, or the negated spot direction turned
-// by it for a directional light.
+// The light of a state placed in the world by the source's transform, as
+// the plain pass places it: the position moved by it (for a directional
+// light, the negated spot direction turned by it), and the spot cone
+// turned by it.
 void placeLight(const _ztLSourceState &s)
 {
     ztLight *lt = s.light;
     const ztLight *src = s.source->zt_getLight();
-    float p[4];
+    ztVec3 d(src->spotDir[0], src->spotDir[1], src->spotDir[2]);
+    d.xformVec(d, s.xform);
     if (src->position[3] != 0.0f) {
         ztVec3 v(src->position[0], src->position[1], src->position[2]);
         v.xformPt(v, s.xform);
-        p[0] = v[0], p[1] = v[1], p[2] = v[2], p[3] = 1.0f;
+        lt->setPos(v[0], v[1], v[2], 1.0f);
     } else {
-        ztVec3 d(src->spotDir[0], src->spotDir[1], src->spotDir[2]);
-        d.xformVec(d, s.xform);
-        p[0] = -d[0], p[1] = -d[1], p[2] = -d[2], p[3] = 0.0f;
+        lt->setPos(-d[0], -d[1], -d[2], 0.0f);
     }
-    lt->setPos(p[0], p[1], p[2], p[3]);
+    if (d[0] != lt->spotDir[0] || d[1] != lt->spotDir[1] || d[2] != lt->spotDir[2])
+        lt->setSpotDir(d[0], d[1], d[2]);
 }
 
 } // namespace
@@ -503,9 +510,8 @@ void ztChannel::zt_drawMultipass()
             ztOverride(ZTSTATE_ENTEXTURE | ZTSTATE_TEXTURE, 1);
             ztEnable(ZTEN_LIGHTING);
             phase.depthSetup();
-            if (p == 0) {
-                glDisable(GL_BLEND);
-            } else {
+            phase.blendSetup();
+            if (p == 1) {
                 for (int i = 0; i < c; i++)
                     current[i]->qv_on();
                 for (const _ztLSourceState &s : states)
@@ -533,9 +539,10 @@ void ztChannel::zt_drawMultipass()
                 _ztLSourceState &s = states[i];
                 if (!s.active || !(kind == 0 ? s.projTex : s.shadow))
                     continue;
-                // A texture taken away since the cull leaves the pass out.
+                // A texture or a frustum taken away since the cull (in a
+                // DRAW callback) leaves the pass out.
                 ztTexture *tex = kind == 0 ? s.source->zt_getProjTex() : s.source->zt_getShadowTex();
-                if (tex == NULL)
+                if (tex == NULL || s.source->zt_getProjFrustum() == NULL)
                     continue;
                 ztMatrix m;
                 if (kind == 1)

@@ -4,6 +4,7 @@
 #include <ztChannel.h>
 #include <ztCullDraw.h>
 #include <ztCuller.h>
+#include <ztBuffer.h>
 #include <ztDispList.h>
 #include <ztPath.h>
 #include <ztTraverser.h>
@@ -41,6 +42,7 @@ void ztScene::zt_construct(ztBuffer *buffer)
 {
     init();
     lsourcePaths = new ztList(ZTLIST_ELT_SIZE, 1);
+    walkingLSources = false;
     home = buffer;
     ownsGState = 1;
     setType(classType);
@@ -57,6 +59,7 @@ ztScene::ztScene(const ztScene *src, ztBuffer *buffer)
     home = buffer;
     ownsGState = 0;
     lsourcePaths = new ztList(ZTLIST_ELT_SIZE, 1);
+    walkingLSources = false;
     // A buffer's copy shares the source's state without a reference.
     gstateMode = src->gstateMode;
     gstate = src->gstate;
@@ -221,6 +224,39 @@ void ztScene::zt_cleanLSources(_ztLSourceList *lsources)
     zt_addUpdate(UPDATE_LSOURCE_PATHS);
 }
 
+void ztScene::nb_clean(uint64_t bits, float *stats)
+{
+    // The bit that says the light sources below changed goes only with
+    // the paths rebuilt, whoever cleans it: the frame, or a culler that
+    // cleans its root before it culls (in a CULL or DRAW callback that
+    // changed the scene, before the next frame's clean). While the paths
+    // are walked they stay as they are, and the bit stays for later.
+    if ((bits & flags & LSOURCES_DIRTY) != 0) {
+        if (walkingLSources)
+            bits &= ~LSOURCES_DIRTY;
+        else
+            zt_cleanLSources(_ztCurrentBuffer ? _ztCurrentBuffer->lsourceList : NULL);
+    }
+    ztGroup::nb_clean(bits, stats);
+}
+
+bool ztScene::zt_leadsToLSource(const ztPath *path) const
+{
+    const int n = path ? path->getNum() : 0;
+    if (n < 2 || path->get(0) != this)
+        return false;
+    // Only a node found among the children of the one before is read.
+    const ztNode *at = this;
+    for (int k = 1; k < n; k++) {
+        const ztNode *next = static_cast<const ztNode *>(path->get(k));
+        if (!at->isOfType(ztGroup::getClassType()) ||
+            static_cast<const ztGroup *>(at)->nb_searchChild(next) < 0)
+            return false;
+        at = next;
+    }
+    return true;
+}
+
 int ztScene::zt_cullLSources(int mode, _ztCuller *culler)
 {
     ztChannel *chan = culler ? culler->getCullChan() : NULL;
@@ -229,12 +265,20 @@ int ztScene::zt_cullLSources(int mode, _ztCuller *culler)
     const int chanMode = chan->nb_getTravMode(ZTTRAV_CULL);
     if ((mode & 8) || (chanMode & 8))
         return 0;
+    // Light sources that came or went since the frame's clean (in a
+    // callback) are placed from this cull on.
+    if (flags & LSOURCES_DIRTY)
+        nb_clean(LSOURCES_DIRTY, _ztCleanCountPtr);
     chan->nb_setTravMode(ZTTRAV_CULL, (mode & ~2) | (1 << 28));
+    walkingLSources = true;
+    // A path the scene no longer holds (changed by a callback of this
+    // pass) is left out, never walked into another child.
     for (int i = 0; i < lsourcePaths->getNum(); i++) {
         ztPath *path = static_cast<ztPath *>(lsourcePaths->get(i));
-        if (path && path->getNum() > 0 && path->get(0) == this)
+        if (zt_leadsToLSource(path))
             ztCullPath(path, NULL, 7);
     }
+    walkingLSources = false;
     chan->nb_setTravMode(ZTTRAV_CULL, chanMode);
     return 0;
 }

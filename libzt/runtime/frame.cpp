@@ -69,19 +69,17 @@ void forEachChannel(F f)
     });
 }
 
-// Every scene of the current buffer rebuilds its dirty light-source paths
-// and cleans its bounds and dirty flags.
+// Every scene of the current buffer cleans its bounds and dirty flags,
+// rebuilding its light-source paths when light sources came or went (the
+// scene's clean does, whoever cleans it).
 void clean()
 {
     ztBuffer *buffer = _ztCurrentBuffer;
     if (buffer == NULL || buffer->sceneList == NULL)
         return;
-    for (int i = 0; i < buffer->sceneList->count; i++) {
-        if (ztScene *scene = buffer->sceneList->get(i)) {
-            scene->zt_cleanLSources(buffer->lsourceList);
+    for (int i = 0; i < buffer->sceneList->count; i++)
+        if (ztScene *scene = buffer->sceneList->get(i))
             scene->nb_clean(0x7100, _ztCleanCountPtr);
-        }
-    }
 }
 
 // Steps every running sequence of the current buffer to the frame time

@@ -6,6 +6,8 @@
 
 #include "support/notifycapture.h"
 
+#include <ztGeoSet.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -665,6 +667,48 @@ TEST_F(StateGLTest, ADrawRoutinesShadeModelIsPutBack)
     EXPECT_NO_GL_ERROR("shade models");
     qvDelete(flat);
     qvDelete(other);
+}
+
+// Draw routines switch the shade model in the level above without the
+// protocol: a set lit per vertex goes smooth where the level asked for
+// flat (and marks nothing), and an override of the shade model (the fill
+// statistics force flat) would block the setter. A pop gives OpenGL the
+// model the level below records, so both agree again.
+TEST_F(StateGLTest, APopGivesBackTheShadeModelTheLevelBelowRecords)
+{
+    struct Case {
+        const char *name;
+        int asked;          // the application's model at the level below
+        bool overridden;    // the shade model overridden there
+        bool drawnBelow;    // a set drawn flat at the level below first
+        void (*above)();    // the draw routine's switch above
+        int want;
+    } cases[] = {
+        {"flat asked, a set lit per vertex above", ZTSM_FLAT, false, false,
+         ztGeoSet::qv_gourShade, GL_FLAT},
+        {"flat asked and overridden, a set lit per vertex above", ZTSM_FLAT, true, false,
+         ztGeoSet::qv_gourShade, GL_FLAT},
+        {"smooth asked and overridden, a flat set above", ZTSM_GOURAUD, true, false,
+         ztGeoSet::qv_flatShade, GL_SMOOTH},
+        {"smooth asked, a flat set above", ZTSM_GOURAUD, false, false, ztGeoSet::qv_flatShade,
+         GL_SMOOTH},
+        {"smooth asked, a flat set below and above", ZTSM_GOURAUD, false, true,
+         ztGeoSet::qv_flatShade, GL_SMOOTH},
+    };
+    for (const Case &c : cases) {
+        _ztShadeModel(c.asked);
+        ztOverride(ZTSTATE_SHADEMODEL, c.overridden ? 1 : 0);
+        if (c.drawnBelow)
+            ztGeoSet::qv_flatShade();
+        ztPushState();
+        c.above();
+        ztPopState();
+        EXPECT_EQ(glInt(GL_SHADE_MODEL), c.want) << c.name;
+        EXPECT_EQ(ztCurGState->shadeModel, c.want) << c.name;
+        ztOverride(ZTSTATE_SHADEMODEL, 0);
+        ztFlushState();
+    }
+    EXPECT_NO_GL_ERROR("shade models");
 }
 
 TEST_F(StateGLTest, SavedAttributesComeBackAndMissingOnesAreCleared)

@@ -32,6 +32,9 @@ std::string vec(const float *v, int n)
 
 } // namespace
 
+// Every mode and axis, turned on the processor (sets under the sprite's
+// limit) and as a matrix (a limit of 2, and of 0, at or below which the
+// sprite pushes its turn without a position).
 TEST(BillboardPixels, TurnedQuadsDrawWhatNumpyTurns)
 {
     frametest::startLibrary();
@@ -40,12 +43,18 @@ TEST(BillboardPixels, TurnedQuadsDrawWhatNumpyTurns)
     const float positions[2][3] = {{-2.5f, 2.0f, 0.5f}, {2.0f, -1.0f, -0.5f}};
     const uint32_t colours[2] = {0xff8000, 0x20c0ff};
     const float eyes[][3] = {{0, -10, 0}, {5, -10, 1}, {-6, -9, -1.5f}, {2, -5, 2}};
+    const float zAxis[3] = {0, 0, 1}, leaning[3] = {0.3f, 0.2f, 1};
     struct Mode {
         const char *name;
         int value;
-        bool axial;
-    } modes[] = {{"about the Z axis", ZTSPRITE_ABOUT_AXIS, true},
-                 {"about the point, Z up", ZTSPRITE_FACE_AXIS_UP, false}};
+        const float *axis; // NULL: about the point, Z up
+    } modes[] = {{"about the Z axis", ZTSPRITE_ABOUT_AXIS, zAxis},
+                 {"about a leaning axis", ZTSPRITE_ABOUT_AXIS, leaning},
+                 {"about the point, the viewer's up", ZTSPRITE_FACE_VIEWER_UP, NULL},
+                 {"about the point, Z up", ZTSPRITE_FACE_AXIS_UP, NULL}};
+    const int limits[] = {10, 2, 0};
+    // The window opens with the first frame.
+    ztFrame();
     for (const Mode &m : modes) {
         ztScene *scene = ztNewScene();
         ztBillboard *bb = ztNewBboard();
@@ -56,28 +65,29 @@ TEST(BillboardPixels, TurnedQuadsDrawWhatNumpyTurns)
             ztBboardPos(bb, i, &p);
         }
         ztBboardMode(bb, ZTBB_ROT, m.value);
+        if (m.axis) {
+            ztVec3 a(m.axis[0], m.axis[1], m.axis[2]);
+            ztBboardAxis(bb, &a);
+        }
         ztAddChild((ztGroup *)scene, (ztNode *)bb);
         ztChanScene(chan, scene);
-        for (const auto &eye : eyes) {
-            ztVec3 xyz(eye[0], eye[1], eye[2]), hpr(0, 0, 0);
-            ztChanView(chan, &xyz, &hpr);
-            const std::vector<uint32_t> shown = kinds::frame();
-            std::ostringstream name;
-            name << m.name << ", eye " << vec(eye, 3);
-            EXPECT_NO_GL_ERROR(name.str().c_str());
-            Lines input;
-            const float quad[4] = {local.x0, local.z0, local.x1, local.z1};
+        // The quads numpy turns toward every eye, two lines an eye.
+        Lines input;
+        const float quad[4] = {local.x0, local.z0, local.x1, local.z1};
+        for (const auto &eye : eyes)
             for (int i = 0; i < 2; i++)
                 input.push_back("{\"quad\": " + vec(quad, 4) + ", \"pos\": " +
                                 vec(positions[i], 3) + ", \"axis\": " +
-                                (m.axial ? "[0, 0, 1]" : "null") + ", \"eye\": " + vec(eye, 3) +
-                                "}");
-            const Lines turned = kinds::oracle("turn", input);
-            ASSERT_EQ(turned.size(), 2u);
+                                (m.axis ? vec(m.axis, 3) : "null") + ", \"eye\": " +
+                                vec(eye, 3) + "}");
+        const Lines turned = kinds::oracle("turn", input);
+        ASSERT_EQ(turned.size(), input.size());
+        for (size_t e = 0; e < sizeof eyes / sizeof eyes[0]; e++) {
+            const float *eye = eyes[e];
             std::vector<kinds::Corners> quads;
             for (int i = 0; i < 2; i++) {
                 kinds::Corners c;
-                std::istringstream in(turned[(size_t)i]);
+                std::istringstream in(turned[2 * e + (size_t)i]);
                 for (auto &v : c.v)
                     in >> v[0] >> v[1] >> v[2];
                 c.rgb = colours[i];
@@ -87,12 +97,21 @@ TEST(BillboardPixels, TurnedQuadsDrawWhatNumpyTurns)
             size_t lit = 0;
             for (uint32_t p : plain)
                 lit += (p & 0xffffff) != 0;
-            std::string first;
-            const size_t differ = kinds::differ(shown, plain, &first);
-            // The turn's sine and cosine come from a table: at most the
-            // pixels along the quads' edges may fall the other way.
-            EXPECT_LE(differ, lit / 100) << name.str() << ": " << first;
-            EXPECT_GT(lit, 2000u) << name.str();
+            ztVec3 xyz(eye[0], eye[1], eye[2]), hpr(0, 0, 0);
+            ztChanView(chan, &xyz, &hpr);
+            for (int limit : limits) {
+                bb->sprite->setMode(ZTSPRITE_CPU_LIMIT, limit);
+                const std::vector<uint32_t> shown = kinds::frame();
+                std::ostringstream name;
+                name << m.name << ", limit " << limit << ", eye " << vec(eye, 3);
+                EXPECT_NO_GL_ERROR(name.str().c_str());
+                std::string first;
+                const size_t differ = kinds::differ(shown, plain, &first);
+                // The turn's sine and cosine come from a table: at most the
+                // pixels along the quads' edges may fall the other way.
+                EXPECT_LE(differ, lit / 100) << name.str() << ": " << first;
+                EXPECT_GT(lit, 2000u) << name.str();
+            }
         }
     }
 }

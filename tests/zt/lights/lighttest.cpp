@@ -3,6 +3,12 @@
 #include "frametest.h"
 #include "xtools.h"
 
+#include <ztGeoSet.h>
+#include <ztGeoState.h>
+#include <ztLightModel.h>
+#include <ztMaterial.h>
+#include <ztTexEnv.h>
+
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -45,6 +51,74 @@ void plainView()
     glFrustum(-1, 1, -0.75, 0.75, 1, 100);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(kGLView);
+}
+
+const float kDiffuse[3] = {0.8f, 0.7f, 0.6f};
+
+namespace {
+
+// The values in a new memory block.
+float *blockOf(const std::vector<float> &v)
+{
+    float *p = static_cast<float *>(ztMemory::malloc((unsigned int)(v.size() * sizeof(float)), NULL));
+    std::copy(v.begin(), v.end(), p);
+    return p;
+}
+
+} // namespace
+
+ztGeode *quad(float x0, float z0, float x1, float z1, float y, ztTexture *tex, float alpha,
+              int tiles, bool oneNormal)
+{
+    ztMaterial *mtl = ztNewMtl(NULL);
+    mtl->setColorMode(ZTMTL_BOTH, 0);
+    mtl->setColor(ZTMTL_AMBIENT, 0, 0, 0);
+    mtl->setColor(ZTMTL_DIFFUSE, kDiffuse[0], kDiffuse[1], kDiffuse[2]);
+    mtl->setColor(ZTMTL_SPECULAR, 0, 0, 0);
+    mtl->setColor(ZTMTL_EMISSION, 0, 0, 0);
+    mtl->setAlpha(alpha);
+    mtl->setSide(ZTMTL_FRONT);
+    ztLightModel *model = ztNewLModel(NULL);
+    model->setAmbient(0, 0, 0);
+    ztGeoState *gs = new ztGeoState;
+    gs->setMode(ZTSTATE_ENLIGHTING, 1);
+    gs->setAttr(ZTSTATE_FRONTMTL, mtl);
+    gs->setAttr(ZTSTATE_LIGHTMODEL, model);
+    if (alpha < 1)
+        gs->setMode(ZTSTATE_TRANSPARENCY, ZTTR_BLEND_ALPHA);
+    if (tex) {
+        ztTexEnv *env = new ztTexEnv;
+        env->setMode(GL_MODULATE);
+        gs->setMode(ZTSTATE_ENTEXTURE, 1);
+        gs->setAttr(ZTSTATE_TEXTURE, tex);
+        gs->setAttr(ZTSTATE_TEXENV, env);
+    }
+    ztGeoSet *set = new ztGeoSet;
+    set->setPrimType(ZTGS_QUADS);
+    std::vector<float> coords, normals, texCoords;
+    for (int j = 0; j < tiles; j++)
+        for (int i = 0; i < tiles; i++) {
+            const float s0 = (float)i / tiles, s1 = (float)(i + 1) / tiles;
+            const float t0 = (float)j / tiles, t1 = (float)(j + 1) / tiles;
+            const float corners[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
+            for (const auto &st : corners) {
+                coords.insert(coords.end(),
+                              {x0 + (x1 - x0) * st[0], y, z0 + (z1 - z0) * st[1]});
+                texCoords.insert(texCoords.end(), {st[0], st[1]});
+            }
+            if (!oneNormal || normals.empty())
+                normals.insert(normals.end(), {0, -1, 0});
+        }
+    set->setNumPrims(tiles * tiles);
+    set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX, blockOf(coords), NULL);
+    set->setAttr(ZTGS_NORMAL3, oneNormal ? ZTGS_OVERALL : ZTGS_PER_PRIM, blockOf(normals), NULL);
+    set->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, frametest::block<float>({0.5f, 0.5f, 0.5f, 1}), NULL);
+    if (tex)
+        set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, blockOf(texCoords), NULL);
+    set->setGState(gs);
+    ztGeode *g = ztNewGeode();
+    ztAddGSet(g, set);
+    return g;
 }
 
 ztScene *sceneOf(ztNode *node)

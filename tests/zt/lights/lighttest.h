@@ -24,6 +24,18 @@ extern const float kGLView[16];
 // view loaded, blending off. glPopAttrib undoes it.
 void plainView();
 
+// The diffuse colour of every quad().
+extern const float kDiffuse[3];
+// A quad facing -Y at depth y over [x0, x1] x [z0, z1], lit by the
+// scene's light sources alone (black ambient, specular and emission),
+// textured when tex is given; alpha-blended by its material's alpha when
+// that is below 1. Made of tiles x tiles quads, so that OpenGL's lighting
+// of the vertices shows a spot light's cone; one normal for the whole set
+// when oneNormal is set (a set OpenGL shades smooth under a positional
+// light), else one per quad.
+ztGeode *quad(float x0, float z0, float x1, float z1, float y, ztTexture *tex, float alpha = 1,
+              int tiles = 1, bool oneNormal = false);
+
 // The channel's scene with the light sources below node.
 ztScene *sceneOf(ztNode *node);
 

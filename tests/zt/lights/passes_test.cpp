@@ -2,18 +2,14 @@
 // shadow light that is off, the same image as one lit, textured pass of
 // plain OpenGL; a projected texture lighting the floor where numpy
 // projects it; a shadow where the occluder stands between the light and
-// the floor.
+// the floor; a spot cone turned with its light's frame, a frustum taken
+// away in a DRAW callback, the transparent bin in every multipass mode.
 #include "lighttest.h"
 
 #include "frametest.h"
 #include "support/gltest.h"
 #include "support/notifycapture.h"
 
-#include <ztGeoSet.h>
-#include <ztGeoState.h>
-#include <ztLightModel.h>
-#include <ztMaterial.h>
-#include <ztTexEnv.h>
 #include <ztTexture.h>
 
 #include <GL/gl.h>
@@ -49,46 +45,8 @@ ztTexture *checker()
     return t;
 }
 
-const float kDiffuse[3] = {0.8f, 0.7f, 0.6f};
-
-// A lit quad facing -Y at depth y, textured when tex is given, grey.
-ztGeode *quad(float x0, float z0, float x1, float z1, float y, ztTexture *tex)
-{
-    ztMaterial *mtl = ztNewMtl(NULL);
-    mtl->setColorMode(ZTMTL_BOTH, 0);
-    mtl->setColor(ZTMTL_AMBIENT, 0, 0, 0);
-    mtl->setColor(ZTMTL_DIFFUSE, kDiffuse[0], kDiffuse[1], kDiffuse[2]);
-    mtl->setColor(ZTMTL_SPECULAR, 0, 0, 0);
-    mtl->setColor(ZTMTL_EMISSION, 0, 0, 0);
-    mtl->setSide(ZTMTL_FRONT);
-    ztLightModel *model = ztNewLModel(NULL);
-    model->setAmbient(0, 0, 0);
-    ztGeoState *gs = new ztGeoState;
-    gs->setMode(ZTSTATE_ENLIGHTING, 1);
-    gs->setAttr(ZTSTATE_FRONTMTL, mtl);
-    gs->setAttr(ZTSTATE_LIGHTMODEL, model);
-    if (tex) {
-        ztTexEnv *env = new ztTexEnv;
-        env->setMode(GL_MODULATE);
-        gs->setMode(ZTSTATE_ENTEXTURE, 1);
-        gs->setAttr(ZTSTATE_TEXTURE, tex);
-        gs->setAttr(ZTSTATE_TEXENV, env);
-    }
-    ztGeoSet *set = new ztGeoSet;
-    set->setPrimType(ZTGS_QUADS);
-    set->setNumPrims(1);
-    set->setAttr(ZTGS_COORD3, ZTGS_PER_VERTEX,
-                 block<float>({x0, y, z0, x1, y, z0, x1, y, z1, x0, y, z1}), NULL);
-    set->setAttr(ZTGS_NORMAL3, ZTGS_PER_PRIM, block<float>({0, -1, 0}), NULL);
-    set->setAttr(ZTGS_COLOR4, ZTGS_OVERALL, block<float>({0.5f, 0.5f, 0.5f, 1}), NULL);
-    if (tex)
-        set->setAttr(ZTGS_TEXCOORD2, ZTGS_PER_VERTEX, block<float>({0, 0, 1, 0, 1, 1, 0, 1}),
-                     NULL);
-    set->setGState(gs);
-    ztGeode *g = ztNewGeode();
-    ztAddGSet(g, set);
-    return g;
-}
+using lighttest::kDiffuse;
+using lighttest::quad;
 
 int channelOf(uint32_t px, int c) { return (int)((px >> (8 * c)) & 0xff); }
 
@@ -491,4 +449,217 @@ TEST(Multipass, ShadowLightWithoutItsTexture)
     EXPECT_EQ(checkShadow(c, frametest::readPixels(GL_BACK, W, H), &dark, &bright), 0);
     EXPECT_GT(dark, 300);
     EXPECT_EQ(cap.lines().size(), 1u);
+}
+
+namespace {
+
+// Two pictures compared: the pixels whose colour differs by more than
+// `tolerance` levels in a channel, the first of them, and the pixels lit
+// in the reference.
+struct Compared {
+    int differ = 0, lit = 0;
+    std::string first;
+};
+Compared compare(const std::vector<uint32_t> &shown, const std::vector<uint32_t> &ref,
+                 int tolerance)
+{
+    Compared r;
+    for (size_t i = 0; i < ref.size() && i < shown.size(); i++) {
+        r.lit += channelOf(ref[i], 0) > 10;
+        int d = 0;
+        for (int c = 0; c < 3; c++)
+            d = std::max(d, std::abs(channelOf(shown[i], c) - channelOf(ref[i], c)));
+        if (d > tolerance && r.differ++ == 0) {
+            std::ostringstream s;
+            s << "(" << i % W << ", " << i / W << "): " << std::hex << shown[i] << " against "
+              << ref[i];
+            r.first = s.str();
+        }
+    }
+    return r;
+}
+
+// A 2 x 2 white texture, clamped.
+ztTexture *white()
+{
+    static unsigned int texels[4] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
+    ztTexture *t = new ztTexture;
+    t->setImage(texels, 4, 2, 2, 1);
+    t->setRepeat(ZTTEX_WRAP, GL_CLAMP);
+    return t;
+}
+
+enum LightKind { PLAIN, SHADOW, PROJECTOR };
+const char *const kKindNames[] = {"a plain light", "a shadow light", "a projected-texture light"};
+
+// A light of that kind whose frame is turned by hpr and placed at `at`,
+// its spot direction given so that it points along `spot` in the world.
+lighttest::Placed kindOfLight(LightKind kind, const float hpr[3], const ztVec3 &at,
+                              const ztVec3 &spot, float cutoff)
+{
+    ztMatrix turn, frame, move;
+    turn.makeEuler(hpr[0], hpr[1], hpr[2]);
+    move.makeTrans(at[0], at[1], at[2]);
+    frame = turn;
+    frame.postMult(move);
+    lighttest::Placed p = lighttest::placedLight(frame, 1);
+    ztMatrix back;
+    back.transpose(turn);
+    ztVec3 d;
+    d.xformVec(spot, back);
+    ztSpotLSourceDir(p.ls, d[0], d[1], d[2]);
+    ztSpotLSourceCone(p.ls, 0, cutoff);
+    if (kind == SHADOW) {
+        ztLSourceVal(p.ls, ZTLSOURCE_SHADOW_SIZE, 64);
+        ztLSourceMode(p.ls, ZTLSOURCE_SHADOW, 1);
+    } else if (kind == PROJECTOR) {
+        ztLSourceAttr(p.ls, ZTLSOURCE_PROJ_TEXTURE, white());
+        ztLSourceMode(p.ls, ZTLSOURCE_PROJECTION, 1);
+    }
+    return p;
+}
+
+// A wall facing the eye and a small occluder 3 in front of it, with `light`.
+ztScene *wallWith(const lighttest::Placed &light)
+{
+    ztGroup *root = ztNewGroup();
+    ztAddChild(root, (ztNode *)quad(-12, -10, 12, 10, 0, NULL, 1, 48));
+    ztAddChild(root, (ztNode *)quad(0, -0.25f, 1, 0.75f, -3, NULL, 1, 4));
+    ztAddChild(root, (ztNode *)light.scs);
+    return lighttest::sceneOf((ztNode *)root);
+}
+
+} // namespace
+
+// A spot light with a 30-degree cone, its frame turned, lights, shadows
+// and projects what the same light with its frame unturned and its spot
+// direction given in the world does: the passes turn the cone with the
+// light's frame as the plain pass does.
+TEST(Multipass, SpotConeTurnedWithTheLightsFrame)
+{
+    const struct {
+        const char *name;
+        float hpr[3];
+    } turns[] = {{"pitched -90", {0, -90, 0}},
+                 {"pitched 90", {0, 90, 0}},
+                 {"headed 30 and rolled 20", {30, 0, 20}},
+                 {"rolled 180", {0, 0, 180}}};
+    const float unturned[3] = {0, 0, 0};
+    const ztVec3 at(0.5f, -6, 0.25f), spot(0, 1, 0.05f);
+    ztChannel *chan = lighttest::start();
+    NotifyCapture quiet(ZT_NFY_WARN);
+    for (LightKind kind : {PLAIN, SHADOW, PROJECTOR}) {
+        ztChanScene(chan, wallWith(kindOfLight(kind, unturned, at, spot, 30)));
+        ztFrame();
+        const std::vector<uint32_t> want = frametest::readPixels(GL_BACK, W, H);
+        for (const auto &t : turns) {
+            ztChanScene(chan, wallWith(kindOfLight(kind, t.hpr, at, spot, 30)));
+            ztFrame();
+            const std::string name = std::string(kKindNames[kind]) + ", frame " + t.name;
+            EXPECT_NO_GL_ERROR(name);
+            EXPECT_EQ(chan->zt_isMultipass(), kind == PLAIN ? 0 : 1) << name;
+            const Compared r = compare(frametest::readPixels(GL_BACK, W, H), want, 8);
+            EXPECT_LE(r.differ, W * H / 100) << name << ": first at " << r.first;
+            EXPECT_GT(r.lit, 1000) << name;
+        }
+    }
+}
+
+namespace {
+
+// The light source whose projection frustum the next DRAW callback takes
+// away (and deletes, when asked) before it draws.
+ztLightSource *frustumOf = NULL;
+bool deleteFrustum = false;
+void *detached = NULL;
+void detachingDraw(ztChannel *chan, void *)
+{
+    ztClearChan(chan);
+    if (frustumOf) {
+        detached = ztGetLSourceAttr(frustumOf, ZTLSOURCE_PROJ_FRUSTUM);
+        ztLSourceAttr(frustumOf, ZTLSOURCE_PROJ_FRUSTUM, NULL);
+        if (deleteFrustum) {
+            EXPECT_EQ(ztDelete(detached), 1);
+            detached = NULL;
+        }
+        frustumOf = NULL;
+    }
+    ztDraw();
+}
+
+} // namespace
+
+// A frustum taken away (and deleted) in the DRAW callback leaves its
+// light's pass out of that frame; the frames after draw the light as a
+// plain one.
+TEST(Multipass, FrustumTakenAwayInADrawCallback)
+{
+    const float unturned[3] = {0, 0, 0};
+    const ztVec3 at(0.5f, -6, 0.25f), spot(0, 1, 0.05f);
+    ztChannel *chan = lighttest::start();
+    ztChanTravFunc(chan, ZTTRAV_DRAW, detachingDraw);
+    NotifyCapture quiet(ZT_NFY_WARN);
+    ztChanScene(chan, wallWith(kindOfLight(PLAIN, unturned, at, spot, 30)));
+    ztFrame();
+    const std::vector<uint32_t> plain = frametest::readPixels(GL_BACK, W, H);
+    for (LightKind kind : {SHADOW, PROJECTOR})
+        for (bool del : {false, true}) {
+            const std::string name =
+                std::string(kKindNames[kind]) + (del ? ", its frustum deleted" : "");
+            lighttest::Placed p = kindOfLight(kind, unturned, at, spot, 30);
+            ztChanScene(chan, wallWith(p));
+            ztFrame();
+            EXPECT_EQ(chan->zt_isMultipass(), 1) << name;
+            frustumOf = p.ls;
+            deleteFrustum = del;
+            ztFrame();
+            EXPECT_NO_GL_ERROR(name);
+            ztFrame();
+            EXPECT_EQ(chan->zt_isMultipass(), 0) << name;
+            const Compared r = compare(frametest::readPixels(GL_BACK, W, H), plain, 2);
+            EXPECT_EQ(r.differ, 0) << name << ": first at " << r.first;
+            // The application's own frustum.
+            if (detached)
+                ztDelete(detached);
+            detached = NULL;
+        }
+}
+
+// A half-transparent quad in the transparent bin, over a shadowed floor
+// under one shadow light, drawn in the multipass modes without the
+// depth-only pass as in mode 0.
+TEST(Multipass, TransparentBinBlendedInEveryMode)
+{
+    const ShadowCase light = {"", {0, 90, 0}, {0.5f, -6, 0.25f}, {0, 0, -1}, false, 1.5f, 1};
+    const struct {
+        const char *name;
+        bool quad, textured;
+        std::vector<int> modes;
+    } cases[] = {{"a plain quad", true, false, {0x04, 0x08}},
+                 {"a textured quad", true, true, {0x08}},
+                 {"no quad", false, false, {0x04, 0x08}}};
+    ztChannel *chan = lighttest::start();
+    ztVec3 xyz(kEyeX, -10, 0), hpr(0, 0, 0);
+    ztChanView(chan, &xyz, &hpr);
+    NotifyCapture quiet(ZT_NFY_WARN);
+    for (const auto &c : cases) {
+        ztGroup *root = floorAndOccluder();
+        ztAddChild(root, (ztNode *)shadowLight(light).scs);
+        if (c.quad)
+            ztAddChild(root, (ztNode *)quad(-9, -3, 3, 3, -5, c.textured ? checker() : NULL, 0.5f));
+        ztChanScene(chan, lighttest::sceneOf((ztNode *)root));
+        ztChanTravMode(chan, ZTTRAV_MULTIPASS, 0);
+        ztFrame();
+        const std::vector<uint32_t> want = frametest::readPixels(GL_BACK, W, H);
+        for (int mode : c.modes) {
+            ztChanTravMode(chan, ZTTRAV_MULTIPASS, mode);
+            ztFrame();
+            char name[80];
+            snprintf(name, sizeof name, "%s, mode 0x%02x", c.name, mode);
+            EXPECT_NO_GL_ERROR(name);
+            const Compared r = compare(frametest::readPixels(GL_BACK, W, H), want, 3);
+            EXPECT_LE(r.differ, W * H / 100) << name << ": first at " << r.first;
+            EXPECT_GT(r.lit, W * H / 4) << name;
+        }
+    }
 }

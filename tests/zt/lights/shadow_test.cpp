@@ -8,6 +8,10 @@
 #include "support/gltest.h"
 #include "support/notifycapture.h"
 
+#include <ztFrameStats.h>
+#include <ztGeoState.h>
+#include <ztState.h>
+#include <ztStats.h>
 #include <ztTexture.h>
 
 #include <GL/gl.h>
@@ -242,5 +246,70 @@ TEST(Multipass, TextureMatricesAsNumpyComputesThem)
                            << lighttest::oracle("texmat", in).at(0) << "\nfirst seen: "
                            << (passMatrices.empty() ? std::string("none")
                                                     : row("", passMatrices[0].data(), 16));
+    }
+}
+
+namespace {
+
+// The shade model OpenGL holds against the one the graphics state
+// records, read in the DRAW callback after ztDraw.
+struct ShadeReading {
+    GLint gl;
+    int record;
+};
+std::vector<ShadeReading> afterDraw;
+void readingDraw(ztChannel *, void *)
+{
+    ztDraw();
+    GLint gl = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &gl);
+    afterDraw.push_back({gl, ztCurGState->shadeModel});
+}
+
+} // namespace
+
+// With the statistics on, the fill statistics hold the shade model flat
+// while a set lit per vertex by a positional light is drawn smooth inside
+// the passes' pushed levels: after ztDraw and after the statistics the
+// graphics state records what OpenGL holds.
+TEST(Multipass, StateRecordAgreesWithOpenGLAfterThePasses)
+{
+    struct Case {
+        const char *name;
+        bool stats, shadow;
+    } cases[] = {{"the statistics and a shadow light", true, true},
+                 {"the statistics and a plain light", true, false},
+                 {"a shadow light", false, true}};
+    ztChannel *chan = lighttest::start();
+    ztChanTravFunc(chan, ZTTRAV_DRAW, readingDraw);
+    NotifyCapture quiet(ZT_NFY_WARN);
+    for (const Case &c : cases) {
+        // A quad with one normal: drawn smooth while a positional light
+        // is on.
+        ztGeode *quad = lighttest::quad(-4, -4, 4, 4, 0, NULL, 1, 1, true);
+        ztMatrix at;
+        at.makeTrans(0.25f, -6, 0.5f);
+        lighttest::Placed s = shadowLight(at, 64);
+        if (!c.shadow)
+            ztLSourceMode(s.ls, ZTLSOURCE_SHADOW, 0);
+        ztGroup *root = ztNewGroup();
+        ztAddChild(root, (ztNode *)quad);
+        ztAddChild(root, (ztNode *)s.scs);
+        ztChanScene(chan, lighttest::sceneOf((ztNode *)root));
+        ztFStatsClass(ztGetChanFStats(chan), ZTFSTATS_ENALL | ZTSTATS_ALL_CLASSES,
+                      c.stats ? ZTSTATS_ON : ZTSTATS_OFF);
+        for (int frame = 0; frame < 2; frame++) {
+            afterDraw.clear();
+            ztFrame();
+            EXPECT_EQ(chan->zt_isMultipass(), c.shadow ? 1 : 0) << c.name;
+            ASSERT_EQ(afterDraw.size(), 1u) << c.name;
+            EXPECT_EQ(afterDraw[0].gl, afterDraw[0].record) << c.name << ": after ztDraw";
+            ztGetPipePWin(ztGetPipe(0), 0)->nb_select();
+            GLint gl = 0;
+            glGetIntegerv(GL_SHADE_MODEL, &gl);
+            EXPECT_EQ(gl, ztCurGState->shadeModel)
+                << c.name << ": after the statistics";
+        }
+        EXPECT_NO_GL_ERROR(c.name);
     }
 }

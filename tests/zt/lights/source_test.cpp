@@ -285,3 +285,130 @@ TEST(LightSource, AtMostEightLightsPerChannel)
     EXPECT_EQ(lighttest::lightsOn.size(), 8u);
     EXPECT_NO_GL_ERROR("eight lights");
 }
+
+namespace {
+
+const int W = lighttest::kW, H = lighttest::kH;
+
+// A light shining on the wall from the eye's side, of diffuse colour
+// (r, g, 0), under a transform of its own.
+ztSCS *lightOnTheWall(float r, float g)
+{
+    ztLightSource *ls = ztNewLSource();
+    ztLSourcePos(ls, 0, -1, 0, 0);
+    ztLSourceColor(ls, ZTLT_AMBIENT, 0, 0, 0);
+    ztLSourceColor(ls, ZTLT_DIFFUSE, r, g, 0);
+    ztLSourceColor(ls, ZTLT_SPECULAR, 0, 0, 0);
+    ztMatrix ident;
+    ident.makeIdent();
+    ztSCS *scs = ztNewSCS(&ident);
+    ztAddChild((ztGroup *)scs, (ztNode *)ls);
+    return scs;
+}
+
+// The stage in which the next frame removes `child` from `group`.
+enum Stage { APP_STAGE, CULL_STAGE, DRAW_STAGE, LIGHT_PASS };
+struct Removal {
+    Stage stage;
+    ztGroup *group = NULL;
+    ztNode *child = NULL;
+    void at(Stage s)
+    {
+        if (group && stage == s) {
+            EXPECT_EQ(ztRemoveChild(group, child), 1);
+            group = NULL;
+        }
+    }
+} removal;
+
+void removingCull(ztChannel *, void *)
+{
+    removal.at(CULL_STAGE);
+    ztCull();
+}
+
+// A CULL callback of a light source: it runs in the pass that places the
+// light sources.
+int removingInTheLightPass(ztTraverser *, void *)
+{
+    removal.at(LIGHT_PASS);
+    return ZTTRAV_NEXT;
+}
+
+void removingDraw(ztChannel *chan, void *)
+{
+    removal.at(DRAW_STAGE);
+    ztClearChan(chan);
+    ztDraw();
+}
+
+} // namespace
+
+// Two lights over a wall; one of them taken out of the scene at frame 2
+// in the application stage, in the channel's CULL callback or in its DRAW
+// callback, or by a CULL callback of the other light while the light
+// sources are placed: from frame 3 on the wall shows the other light
+// alone, as the application stage's removal shows it, with no word of a
+// bad path; the light taken out and then deleted in the application stage
+// changes nothing more.
+TEST(LightSource, TakenOutInACallbackGoneFromTheNextFrame)
+{
+    ztChannel *chan = lighttest::start();
+    ztChanTravFunc(chan, ZTTRAV_CULL, removingCull);
+    ztChanTravFunc(chan, ZTTRAV_DRAW, removingDraw);
+    const struct {
+        const char *name;
+        Stage stage;
+    } cases[] = {{"the application stage", APP_STAGE},
+                 {"the CULL callback", CULL_STAGE},
+                 {"the DRAW callback", DRAW_STAGE},
+                 {"the other light's CULL callback", LIGHT_PASS}};
+    NotifyCapture cap(ZT_NFY_NOTICE);
+    std::vector<std::vector<uint32_t>> reference;
+    for (const auto &c : cases) {
+        ztGroup *root = ztNewGroup();
+        ztSCS *a = lightOnTheWall(0.4f, 0), *b = lightOnTheWall(0, 0.4f);
+        if (c.stage == LIGHT_PASS)
+            ztNodeTravFuncs(ztGetChild((ztGroup *)a, 0), ZTTRAV_CULL, removingInTheLightPass,
+                            NULL);
+        ztAddChild(root, (ztNode *)a);
+        ztAddChild(root, (ztNode *)b);
+        ztAddChild(root, (ztNode *)lighttest::quad(-20, -20, 20, 20, 0, NULL));
+        ztChanScene(chan, lighttest::sceneOf((ztNode *)root));
+        std::vector<std::vector<uint32_t>> shown;
+        for (int frame = 1; frame <= 6; frame++) {
+            if (frame == 2) {
+                removal.stage = c.stage;
+                removal.group = root;
+                removal.child = (ztNode *)b;
+                removal.at(APP_STAGE);
+            }
+            if (frame == 6) {
+                EXPECT_EQ(ztDelete(b), 1) << c.name;
+            }
+            ztFrame();
+            if (frame >= 3)
+                shown.push_back(frametest::readPixels(GL_BACK, W, H));
+        }
+        EXPECT_EQ(removal.group, nullptr) << c.name << ": the removal was made";
+        EXPECT_EQ(cap.lines(ZT_NFY_NOTICE), Lines{}) << c.name;
+        cap.clear();
+        if (c.stage == APP_STAGE) {
+            reference = shown;
+            // The first light alone: red, no green.
+            const uint32_t px = shown[0][(size_t)(H / 2) * W + W / 2];
+            EXPECT_NEAR((int)(px & 0xff), 0.4f * lighttest::kDiffuse[0] * 255, 2);
+            EXPECT_EQ((px >> 8) & 0xff, 0u);
+            continue;
+        }
+        for (size_t f = 0; f < shown.size(); f++) {
+            size_t differ = 0;
+            for (size_t i = 0; i < shown[f].size(); i++)
+                differ += (shown[f][i] & 0xffffff) != (reference[f][i] & 0xffffff);
+            EXPECT_LE(differ, (size_t)(W * H / 100))
+                << c.name << ", frame " << f + 3 << ": " << std::hex
+                << shown[f][(size_t)(H / 2) * W + W / 2] << " in the middle against "
+                << reference[f][(size_t)(H / 2) * W + W / 2];
+        }
+    }
+}
