@@ -175,6 +175,10 @@ public:
     ztTexture *getDetailTex() const { return detailTex; }
     void setDetailTexTile(int j, int k, int m, int n, int s);
     void getDetailTexTile(int *j, int *k, int *m, int *n, int *s) const;
+    /* A level texture the application sets stays the application's: the
+     * texture holds no reference on it, and one destroyed leaves the
+     * level lists. Level textures an image file brought
+     * (ZTTEX_STATE_FILE_LEVEL) are the texture's own and go with it. */
     void setLevel(int level, ztTexture *tex);
     ztTexture *getLevel(int level) const;
     void setSpline(int kind, const ztVec2 *points, float clamp);
@@ -338,7 +342,7 @@ public:
     unsigned int *loadImage; /* referenced unless the load source is not the image */
     unsigned int *effLoadImage; /* the load image, or the image */
     int loadImageHeld;       /* this texture holds a reference on loadImage */
-    ztList *levelTexs;       /* texture per mipmap level; each referenced */
+    ztList *levelTexs;       /* per mipmap level; see setLevel for references */
     ztList *levelsToLoad;    /* the same entries, cleared once downloaded */
     ztTexLOD *lod;           /* referenced */
     ztTextureValidMap *validMap; /* referenced */
@@ -350,7 +354,8 @@ public:
 protected:
     static ztType *classType;
     /* The level lists (each referenced; the first holds a reference on
-     * each level). */
+     * a clip texture's levels and on the level textures a file brought,
+     * none on the application's). */
     void makeLevelLists();
     void releaseLevelLists();
 

@@ -17,6 +17,7 @@
 #include <ztBox.h>
 #include <ztClipTexture.h>
 #include <ztGeoSet.h>
+#include <ztGeoState.h>
 #include <ztGroup.h>
 #include <ztList.h>
 #include <ztMatrix4d.h>
@@ -185,20 +186,40 @@ extern ZTDLLEXPORT ztNode *ztuLowestCommonAncestor(ztNode *root, ztuNodeAcceptFu
 extern ZTDLLEXPORT ztNode *ztuLowestCommonAncestorOfGeoSets(ztNode *root,
                                                             ztuGSetAcceptFuncType accept,
                                                             void *data, int mode);
-/* The box around the subtree's geometry, through its transforms; answers
- * 1, or 0 with an empty box (min above max) when there is no geometry. */
+/* The geometry-state table in which the walks below find the state of a
+ * geometry set that carries a state index instead of a state
+ * (ztGSetGStateIndex); an index outside the table finds none. NULL, the
+ * default, reads the current table of the graphics state
+ * (ztGetCurGStateTable). The OpenFlight loader sets its first render
+ * map's table here when it gives geometry sets indices (converter mode
+ * ZTFLT_GSTATE_TABLES). The library holds a reference on the table. */
+extern ZTDLLEXPORT void ztuGStateTable(ztList *table);
+extern ZTDLLEXPORT ztList *ztuGetGStateTable(void);
+/* A geometry set's state as the walks see it: its own, or the entry of
+ * that table at its index. */
+extern ZTDLLEXPORT ztGeoState *ztuGetGSetGState(ztGeoSet *gset);
+/* The box around the subtree's geometry and terrains (a terrain's own
+ * box), through its transforms; answers 1, or 0 with an empty box (min
+ * above max) when there is none. */
 extern ZTDLLEXPORT int ztuTravCalcBBox(ztNode *node, ztBox *box);
 /* The point of the geometry under node whose geostate uses texture (any
  * geometry for a NULL texture) closest to (x, y, z), in the node's
  * coordinates, with its interpolated texture coordinates (0 without
- * them). Answers 1, or 0 when no such geometry exists. */
+ * them). A terrain offers its finest resident surface, each face at its
+ * final position with the geostate of its index in the terrain's array.
+ * Answers 1, or 0 when no such geometry exists. */
 extern ZTDLLEXPORT int ztuGetClosestPoint(ztNode *node, float x, float y, float z,
                                           ztTexture *texture, int mode, float *px, float *py,
                                           float *pz, float *s, float *t, float *distance);
 /* Every geometry set under node whose state has texturing enabled and
- * oldTex as its texture is given newTex instead; answers the lowest common
- * ancestor of the sets that draw newTex afterwards, NULL when none does
- * (or for a NULL argument). */
+ * oldTex as its texture draws newTex instead, and nothing else changes: a
+ * state those sets alone hold is changed in place; one also held
+ * elsewhere (by sets outside node, a loader's palette, a geometry-state
+ * table) stays as it is, and the sets under node that use it get one new
+ * copy of it with newTex. Answers the lowest common ancestor of the sets
+ * that draw newTex afterwards, NULL when none does (or for a NULL
+ * argument). A geometry set that is also under another node changes
+ * there too. */
 extern ZTDLLEXPORT ztNode *ztuReplaceTexture(ztNode *node, ztTexture *oldTex, ztTexture *newTex,
                                              int mode);
 

@@ -167,14 +167,16 @@ template <class Tex> void setFormats(Tex *tex, const qvTexFileData &d)
 
 // A file gives a texture its image and levels: the level textures an
 // earlier file brought go, and the mipmaps they stood for are built again
-// (the file had turned building off). Levels the application set stay.
+// (the file had turned building off). Levels the application set stay,
+// and so do levels that are no textures (a clip texture's).
 template <class Tex> void dropFileLevels(Tex *tex)
 {
     ztList *levels = tex->levelTexs;
     bool dropped = false;
     for (int l = 1; levels != nullptr && l < levels->getNum(); l++) {
         const Tex *lt = (const Tex *)levels->get(l);
-        if (lt != nullptr && (lt->stateFlags & qvTexFileValues::fileLevel)) {
+        if (lt != nullptr && ztMemory::isOfType(lt, Tex::getClassType()) &&
+            (lt->stateFlags & qvTexFileValues::fileLevel)) {
             tex->setLevel(l, nullptr);
             dropped = true;
         }
@@ -190,10 +192,12 @@ template <class Tex> void dropFileLevels(Tex *tex)
 }
 
 // Gives one image (and its levels) to a texture.
+// The image goes first: formats set on a texture without components
+// would be resolved against none.
 template <class Tex> void setImage(Tex *tex, const qvTexFileData &d, const qvTexFileImage &im)
 {
-    setFormats(tex, d);
     tex->setImage(im.image, im.components, im.s, im.t, im.r);
+    setFormats(tex, d);
     if (d.mipmapLevels)
         tex->setFormat(qvTexFileValues::genMipmapFormat, 0);
     void *arena = tex->getArena();
@@ -201,9 +205,9 @@ template <class Tex> void setImage(Tex *tex, const qvTexFileData &d, const qvTex
         Tex *level = new (arena) Tex;
         if (level == nullptr)
             return;
-        setFormats(level, d);
         const qvTexFileLevel &l = im.levels[i];
         level->setImage(l.image, im.components, l.s, l.t, l.r);
+        setFormats(level, d);
         level->stateFlags |= qvTexFileValues::fileLevel;
         tex->setLevel((int)i + 1, level);
     }

@@ -3,6 +3,7 @@
 // features of the graphics type. The draw-side formatting, loading and
 // binding live beside this file.
 #include <ztTexture.h>
+#include <ztClipTexture.h>
 #include <ztTexLOD.h>
 #include <ztTextureValidMap.h>
 #include <ztGfxType.h>
@@ -20,6 +21,7 @@
 #include <string.h>
 
 #include <array>
+#include <unordered_set>
 
 ztType *ztTexture::classType = NULL;
 
@@ -88,6 +90,57 @@ int cmpObjects(const ztMemory *a, const ztMemory *b)
         return 1;
     int c = a->compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Whether `owner` holds a reference on a level entry: a clip texture holds
+// its levels (image caches and tiles); a texture holds the level textures
+// an image file brought it, never those the application set.
+bool holdsLevel(const ztTexture *owner, const void *entry)
+{
+    if (entry == NULL)
+        return false;
+    if (!ztMemory::isOfType(entry, ztTexture::getClassType()))
+        return true;
+    ztType *clip = ztClipTexture::getClassType();
+    if (clip != NULL && owner->isOfType(clip))
+        return true;
+    return (((const ztTexture *)entry)->stateFlags & ZTTEX_STATE_FILE_LEVEL) != 0;
+}
+
+// The textures whose level lists may name textures they hold no reference
+// on, and the textures so named: one of those destroyed leaves the lists.
+// Made once and never freed, so a texture destroyed at exit finds them.
+std::unordered_set<ztTexture *> &unheldOwners()
+{
+    static auto *owners = new std::unordered_set<ztTexture *>;
+    return *owners;
+}
+
+std::unordered_set<const ztTexture *> &unheldLevels()
+{
+    static auto *levels = new std::unordered_set<const ztTexture *>;
+    return *levels;
+}
+
+void noteUnheld(ztTexture *owner, void *entry)
+{
+    if (entry == NULL || holdsLevel(owner, entry))
+        return;
+    unheldOwners().insert(owner);
+    unheldLevels().insert((const ztTexture *)entry);
+}
+
+// A texture being destroyed leaves the level lists that name it without
+// holding it.
+void forgetUnheldLevel(const ztTexture *tex)
+{
+    if (unheldLevels().erase(tex) == 0)
+        return;
+    for (ztTexture *owner : unheldOwners())
+        for (ztList *l : {owner->levelTexs, owner->levelsToLoad})
+            for (int i = 0; l != NULL && i < l->getNum(); i++)
+                if (l->get(i) == tex)
+                    l->set(i, NULL);
 }
 
 } // namespace
@@ -171,6 +224,7 @@ ztTexture::~ztTexture()
     ztMemory::unrefDelete(detailTex);
     ztMemory::unrefDelete(texList);
     releaseLevelLists();
+    forgetUnheldLevel(this);
     ztMemory::unrefDelete(validMap);
     lod = NULL;
     image = loadImage = effLoadImage = NULL;
@@ -325,14 +379,17 @@ int ztTexture::copy(const ztMemory *src)
         makeLevelLists();
         int n = s->levelTexs->getNum();
         for (int i = 0; i < n; i++)
-            ztMemory::ref(s->levelTexs->get(i));
+            if (holdsLevel(this, s->levelTexs->get(i)))
+                ztMemory::ref(s->levelTexs->get(i));
         for (int i = 0; i < levelTexs->getNum(); i++)
-            ztMemory::unrefDelete(levelTexs->get(i));
+            if (holdsLevel(this, levelTexs->get(i)))
+                ztMemory::unrefDelete(levelTexs->get(i));
         levelTexs->setNum(0);
         levelsToLoad->setNum(0);
         for (int i = 0; i < n; i++) {
             levelTexs->set(i, s->levelTexs->get(i));
             levelsToLoad->set(i, s->levelsToLoad->get(i));
+            noteUnheld(this, s->levelTexs->get(i));
         }
     } else if (s->levelTexs == NULL) {
         releaseLevelLists();
@@ -931,7 +988,9 @@ void ztTexture::releaseLevelLists()
 {
     if (levelTexs != NULL)
         for (int i = 0; i < levelTexs->getNum(); i++)
-            ztMemory::unrefDelete(levelTexs->get(i));
+            if (holdsLevel(this, levelTexs->get(i)))
+                ztMemory::unrefDelete(levelTexs->get(i));
+    unheldOwners().erase(this);
     ztMemory::unrefDelete(levelTexs);
     ztMemory::unrefDelete(levelsToLoad);
     levelTexs = levelsToLoad = NULL;
@@ -954,15 +1013,22 @@ void ztTexture::setLevel(int level, ztTexture *tex)
     makeLevelLists();
     if (levelTexs == NULL || levelsToLoad == NULL)
         return;
-    ztTexture *old = (ztTexture *)levelTexs->get(level);
-    ztMemory::ref(tex);
+    // The texture holds the levels a file brought it, not the
+    // application's.
+    void *old = levelTexs->get(level);
+    const bool hold = holdsLevel(this, tex);
+    if (hold)
+        ztMemory::ref(tex);
     levelTexs->set(level, tex);
     levelsToLoad->set(level, tex);
     if (levelTexs->get(level) != tex) { // refused by the list
-        ztMemory::unref(tex);
+        if (hold)
+            ztMemory::unref(tex);
         return;
     }
-    ztMemory::unrefDelete(old);
+    noteUnheld(this, tex);
+    if (holdsLevel(this, old))
+        ztMemory::unrefDelete(old);
     stateFlags |= ZTTEX_STATE_LEVELS_CHANGED;
     changeCount++;
 }

@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "guard.h"
 #include "hier.h"
+#include "sharedstate.h"
 
 #include <ztArena.h>
 #include <ztDCS.h>
@@ -23,6 +24,7 @@
 #include <ztSequence.h>
 #include <ztSwitch.h>
 #include <ztdu.h>
+#include <ztu.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -505,6 +507,10 @@ ztNode *loadFlt(const char *name)
     vkFindOverrideFiles(root);
     hierInit();
     geomInit();
+    // Geometry sets that carry indices find their states, for the utility
+    // library's walks, in the table they are drawn with.
+    if (doGStateTables)
+        ztuGStateTable(fltGetRenderMapGStates(fltGetCurSharedPalette(), 0));
 
     ztGroup *top = LoadTop = ztNewGroup();
     root->node = ztNewGroup();

@@ -73,30 +73,14 @@ std::string extensionOf(const char *name)
     return std::string(dot + 1);
 }
 
-std::vector<std::string> splitPath(const char *list)
-{
-    std::vector<std::string> dirs;
-    if (list == NULL)
-        return dirs;
-    std::string s(list);
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t end = s.find(':', start);
-        if (end == std::string::npos)
-            end = s.size();
-        if (end > start)
-            dirs.push_back(s.substr(start, end - start));
-        start = end + 1;
-    }
-    return dirs;
-}
-
 // Why a plug-in was not opened: not found at all, or found and refused.
 enum class Open { Found, Missing, Refused };
 
+// A place without a readable file of the plug-in's name (nothing there, or
+// a folder) is passed over.
 Open openAt(const std::string &path, void *&handle, std::string &error)
 {
-    if (access(path.c_str(), R_OK) != 0)
+    if (access(path.c_str(), R_OK) != 0 || ztdu::isFolder(path))
         return Open::Missing;
     dlerror();
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -123,9 +107,7 @@ Open openPlugin(const std::string &ext, void *&handle, std::string &error)
         if (slash != std::string::npos)
             dirs.push_back(own.substr(0, slash));
     }
-    for (const std::string &d : splitPath(getenv("ZTPATH")))
-        dirs.push_back(d);
-    for (const std::string &d : splitPath(ztGetFilePath()))
+    for (const std::string &d : ztdu::searchFolders())
         dirs.push_back(d);
     for (const std::string &d : dirs) {
         const Open r = openAt(d + "/" + lib, handle, error);

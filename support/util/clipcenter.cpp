@@ -194,6 +194,7 @@ extern "C" ztType *ztuGetTexGenClipCenterNodeClassType(void)
 extern "C" void ztuClipCenterNodeClipTexture(ztuClipCenterNode *node, ztClipTexture *clipTexture)
 {
     ZT_RESOLVE(node, ztuClipCenterNode);
+    ZT_CHECK_ARG(clipTexture, ztClipTexture);
     node->setClipTexture(clipTexture);
 }
 
@@ -206,6 +207,7 @@ extern "C" ztClipTexture *ztuGetClipCenterNodeClipTexture(ztuClipCenterNode *nod
 extern "C" void ztuClipCenterNodeRefNode(ztuClipCenterNode *node, ztNode *refNode)
 {
     ZT_RESOLVE(node, ztuClipCenterNode);
+    ZT_CHECK_ARG(refNode, ztNode);
     node->setRefNode(refNode);
 }
 
@@ -233,6 +235,7 @@ ztuTexGenClipCenterNode *texGenNode(ztuClipCenterNode *node, const char *functio
 extern "C" void ztuTexGenClipCenterNodeTexGen(ztuClipCenterNode *node, ztTexGen *texGen)
 {
     ZT_RESOLVE(node, ztuClipCenterNode);
+    ZT_CHECK_ARG(texGen, ztTexGen);
     if (ztuTexGenClipCenterNode *n = texGenNode(node, __func__))
         n->setTexGen(texGen);
 }

@@ -1,7 +1,9 @@
 // Walks of a scene graph: the generic walk, common ancestors, bounds and
-// closest points, all through the transforms below the starting node.
+// closest points, all through the transforms below the starting node, over
+// the geometry sets of geodes and the surfaces of terrains.
 #include <ztu.h>
 
+#include <ztASD.h>
 #include <ztDoubleSCS.h>
 #include <ztGeode.h>
 #include <ztGroup.h>
@@ -16,9 +18,13 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
+
+// The table of ztuGStateTable, held; NULL reads the current table.
+ztList *walkTable = NULL;
 
 void identity(ztMatrix4d &m)
 {
@@ -105,16 +111,20 @@ void xform(const ztMatrix4d &m, const ztVec3 &p, double out[3])
                  m.mat[3][j];
 }
 
-// Calls f(gset, mat) for every geometry set of every geode under node.
-template <class F> void forEachGSet(ztNode *node, int mode, F f)
+// Calls onGSet(trav, gset) for every geometry set of every geode under
+// node, and onTerrain(trav, terrain, asd) for every terrain node whose
+// terrain can be walked.
+template <class G, class T> void forEachPiece(ztNode *node, int mode, G onGSet, T onTerrain)
 {
     struct Rec {
         _ztuTraverser t;
-        F *f;
+        G *onGSet;
+        T *onTerrain;
     } rec;
     ztuInitTraverser(&rec.t);
     rec.t.mode = mode;
-    rec.f = &f;
+    rec.onGSet = &onGSet;
+    rec.onTerrain = &onTerrain;
     rec.t.preFunc = [](_ztuTraverser *t) -> int {
         Rec *r = reinterpret_cast<Rec *>(t);
         if (ztIsOfType(t->node, ztGetGeodeClassType()) != 0) {
@@ -122,11 +132,82 @@ template <class F> void forEachGSet(ztNode *node, int mode, F f)
             const int n = ztGetNumGSets(geode);
             for (int i = 0; i < n; i++)
                 if (ztGeoSet *g = ztGetGSet(geode, i))
-                    (*r->f)(t, g);
+                    (*r->onGSet)(t, g);
+        } else if (ztIsOfType(t->node, ztGetASDClassType()) != 0) {
+            ztASD *asd = (ztASD *)t->node;
+            ztTerrain *terrain = asd->zt_getTerrain();
+            if (terrain != NULL && terrain->zt_checkForest())
+                (*r->onTerrain)(t, terrain, asd);
         }
         return ZTU_TRAV_CONT;
     };
     ztuTraverse(node, &rec.t);
+}
+
+// Calls f(face) for every face of a terrain's finest resident surface:
+// from each base face down through children that are resident, leaving
+// out the faces queries ignore (ZTASD_FACE_NOQUERY) with their
+// descendants, as the terrain's own segment queries do. A face reached
+// twice is taken once.
+template <class F> void forEachFinestFace(ztTerrain *t, F f)
+{
+    const int n = t->numFaces;
+    std::vector<unsigned char> seen((size_t)n, 0);
+    std::vector<std::pair<int, int>> stack; // face, level
+    for (int b = std::min(t->getNumBaseFaces(), n) - 1; b >= 0; b--)
+        stack.push_back({b, 0});
+    while (!stack.empty()) {
+        const auto [id, level] = stack.back();
+        stack.pop_back();
+        if (seen[(size_t)id])
+            continue;
+        seen[(size_t)id] = 1;
+        const ztTerrainFace &face = t->faces[id];
+        if (face.m & ZTASD_FACE_NOQUERY)
+            continue;
+        bool inner = false;
+        if (level + 1 < ZTASD_MAX_LODS && t->areChildrenPagedIn(id))
+            for (int c : face.child)
+                if (c > id && c < n) {
+                    stack.push_back({c, level + 1});
+                    inner = true;
+                }
+        if (!inner)
+            f(face);
+    }
+}
+
+// The texture coordinates of corner k of a terrain face at its final
+// position; false when the terrain has none.
+bool cornerTexCoords(const ztTerrain *t, const ztTerrainFace &face, int k, double st[2])
+{
+    const float *rec = NULL;
+    if (t->binding[2] == ZTASD_ATTR_PER_VERTEX && t->perVertexAttrs != NULL) {
+        const int r = face.cornerAttr[k];
+        if (r < 0 || r >= t->numPerVertex)
+            return false;
+        rec = t->perVertexAttrs + (size_t)r * t->vertexStride + t->vertexOffset[2];
+    } else if (t->binding[2] == ZTASD_ATTR_OVERALL && t->overallAttrs != NULL) {
+        rec = t->overallAttrs + t->overallOffset[2];
+    } else {
+        return false;
+    }
+    st[0] = rec[0];
+    st[1] = rec[1];
+    return true;
+}
+
+// Which of a terrain node's geometry states have `texture`, by index.
+std::vector<bool> statesUsing(ztASD *asd, const ztTexture *texture)
+{
+    ztGeoState **states = NULL;
+    int n = 0;
+    ztGetASDGStates(asd, &states, &n);
+    std::vector<bool> uses((size_t)std::max(n, 0), false);
+    for (int i = 0; states != NULL && i < n; i++)
+        uses[(size_t)i] =
+            states[i] != NULL && ztGetGStateAttr(states[i], ZTSTATE_TEXTURE) == (void *)texture;
+    return uses;
 }
 
 // The closest point to q of triangle abc, with its barycentric weights.
@@ -207,6 +288,41 @@ extern "C" int ztuTraverse(ztNode *node, _ztuTraverser *trav)
     Walk walk{trav};
     const ztMatrix4d start = trav->mat;
     return visit(walk, node, NULL, 0, start);
+}
+
+namespace {
+
+// A geometry set's state, its index read in the walks' table.
+ztGeoState *stateOf(ztGeoSet *gset)
+{
+    const int i = ztGetGSetGStateIndex(gset);
+    if (i < 0)
+        return ztGetGSetGState(gset);
+    ztList *table = walkTable != NULL ? walkTable : ztGetCurGStateTable();
+    if (table == NULL || i >= ztGetNum(table))
+        return NULL;
+    return (ztGeoState *)ztGet(table, i);
+}
+
+} // namespace
+
+extern "C" void ztuGStateTable(ztList *table)
+{
+    ZT_CHECK_ARG(table, ztList);
+    if (table == walkTable)
+        return;
+    ztRef(table);
+    ztList *old = walkTable;
+    walkTable = table;
+    ztUnrefDelete(old);
+}
+
+extern "C" ztList *ztuGetGStateTable(void) { return walkTable; }
+
+extern "C" ztGeoState *ztuGetGSetGState(ztGeoSet *gset)
+{
+    ZT_CHECK_TYPE(gset, ztGeoSet, NULL);
+    return stateOf(gset);
 }
 
 namespace {
@@ -296,23 +412,37 @@ extern "C" int ztuTravCalcBBox(ztNode *node, ztBox *box)
     ZT_CHECK(box, ztBox, 0);
     double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
     bool any = false;
-    forEachGSet(node, ZTU_SEARCH_ALL, [&](_ztuTraverser *t, ztGeoSet *gset) {
-        ztu::GSetGeometry g;
-        if (!ztu::gsetGeometry(gset, g))
-            return;
-        auto add = [&](int v) {
-            double p[3];
-            xform(t->mat, ztu::coordAt(g, v), p);
-            for (int j = 0; j < 3; j++) {
-                lo[j] = fmin(lo[j], p[j]);
-                hi[j] = fmax(hi[j], p[j]);
-            }
-            any = true;
-        };
-        ztu::forEachPrim(
-            gset, add, [&](int a, int b) { add(a), add(b); },
-            [&](int a, int b, int c) { add(a), add(b), add(c); });
-    });
+    auto add = [&](const ztMatrix4d &mat, const ztVec3 &v) {
+        double p[3];
+        xform(mat, v, p);
+        for (int j = 0; j < 3; j++) {
+            lo[j] = fmin(lo[j], p[j]);
+            hi[j] = fmax(hi[j], p[j]);
+        }
+        any = true;
+    };
+    forEachPiece(
+        node, ZTU_SEARCH_ALL,
+        [&](_ztuTraverser *t, ztGeoSet *gset) {
+            ztu::GSetGeometry g;
+            if (!ztu::gsetGeometry(gset, g))
+                return;
+            auto at = [&](int v) { add(t->mat, ztu::coordAt(g, v)); };
+            ztu::forEachPrim(
+                gset, at, [&](int a, int b) { at(a), at(b); },
+                [&](int a, int b, int c) { at(a), at(b), at(c); });
+        },
+        // The terrain's own box: every face at both ends of its morph.
+        [&](_ztuTraverser *t, ztTerrain *, ztASD *asd) {
+            ztBox b;
+            ztGetASDBBox(asd, &b);
+            if (b.max.vec[0] < b.min.vec[0])
+                return;
+            for (int k = 0; k < 8; k++)
+                add(t->mat, ztVec3(k & 1 ? b.max.vec[0] : b.min.vec[0],
+                                   k & 2 ? b.max.vec[1] : b.min.vec[1],
+                                   k & 4 ? b.max.vec[2] : b.min.vec[2]));
+        });
     for (int j = 0; j < 3; j++) {
         box->min.vec[j] = any ? (float)lo[j] : FLT_MAX;
         box->max.vec[j] = any ? (float)hi[j] : -FLT_MAX;
@@ -327,43 +457,62 @@ extern "C" int ztuGetClosestPoint(ztNode *node, float x, float y, float z, ztTex
     ZT_CHECK(node, ztNode, 0);
     const double q[3] = {x, y, z};
     double best = DBL_MAX, bestP[3] = {0, 0, 0}, bestST[2] = {0, 0};
-    forEachGSet(node, mode, [&](_ztuTraverser *trav, ztGeoSet *gset) {
-        if (texture != NULL) {
-            ztGeoState *gs = ztGetGSetGState(gset);
-            if (gs == NULL || ztGetGStateAttr(gs, ZTSTATE_TEXTURE) != (void *)texture)
-                return;
-        }
-        ztu::GSetGeometry g;
-        if (!ztu::gsetGeometry(gset, g))
+    // A candidate point p with the texture coordinates st of the triangle's
+    // corners and its weights w there.
+    auto consider = [&](const double *p, const double *w, const double (*st)[2]) {
+        const double d = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                         (p[2] - q[2]) * (p[2] - q[2]);
+        if (d >= best)
             return;
-        auto tex = [&](int v, int k) -> double {
-            if (g.texCoords == NULL)
-                return 0.0;
-            return g.texCoords[g.texIndex ? g.texIndex[v] : v].vec[k];
-        };
-        auto consider = [&](const int *v, const double *w, const double *p) {
-            const double d = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                             (p[2] - q[2]) * (p[2] - q[2]);
-            if (d >= best)
+        best = d;
+        for (int j = 0; j < 3; j++)
+            bestP[j] = p[j];
+        for (int k = 0; k < 2; k++)
+            bestST[k] = w[0] * st[0][k] + w[1] * st[1][k] + w[2] * st[2][k];
+    };
+    forEachPiece(
+        node, mode,
+        [&](_ztuTraverser *trav, ztGeoSet *gset) {
+            if (texture != NULL) {
+                ztGeoState *gs = stateOf(gset);
+                if (gs == NULL || ztGetGStateAttr(gs, ZTSTATE_TEXTURE) != (void *)texture)
+                    return;
+            }
+            ztu::GSetGeometry g;
+            if (!ztu::gsetGeometry(gset, g))
                 return;
-            best = d;
-            for (int j = 0; j < 3; j++)
-                bestP[j] = p[j];
-            for (int k = 0; k < 2; k++)
-                bestST[k] = w[0] * tex(v[0], k) + w[1] * tex(v[1], k) + w[2] * tex(v[2], k);
-        };
-        auto tri = [&](int a, int b, int c) {
-            double pa[3], pb[3], pc[3], p[3], w[3];
-            xform(trav->mat, ztu::coordAt(g, a), pa);
-            xform(trav->mat, ztu::coordAt(g, b), pb);
-            xform(trav->mat, ztu::coordAt(g, c), pc);
-            closestOnTri(q, pa, pb, pc, p, w);
-            const int v[3] = {a, b, c};
-            consider(v, w, p);
-        };
-        ztu::forEachPrim(
-            gset, [&](int a) { tri(a, a, a); }, [&](int a, int b) { tri(a, b, b); }, tri);
-    });
+            auto tri = [&](int a, int b, int c) {
+                const int v[3] = {a, b, c};
+                double corner[3][3], st[3][2], p[3], w[3];
+                for (int i = 0; i < 3; i++) {
+                    xform(trav->mat, ztu::coordAt(g, v[i]), corner[i]);
+                    for (int k = 0; k < 2; k++)
+                        st[i][k] = g.texCoords == NULL
+                                       ? 0.0
+                                       : g.texCoords[g.texIndex ? g.texIndex[v[i]] : v[i]].vec[k];
+                }
+                closestOnTri(q, corner[0], corner[1], corner[2], p, w);
+                consider(p, w, st);
+            };
+            ztu::forEachPrim(
+                gset, [&](int a) { tri(a, a, a); }, [&](int a, int b) { tri(a, b, b); }, tri);
+        },
+        [&](_ztuTraverser *trav, ztTerrain *terrain, ztASD *asd) {
+            const std::vector<bool> uses =
+                texture != NULL ? statesUsing(asd, texture) : std::vector<bool>();
+            forEachFinestFace(terrain, [&](const ztTerrainFace &face) {
+                if (texture != NULL && (face.gsid >= uses.size() || !uses[face.gsid]))
+                    return;
+                double corner[3][3], st[3][2] = {{0, 0}, {0, 0}, {0, 0}}, p[3], w[3];
+                for (int i = 0; i < 3; i++) {
+                    xform(trav->mat, terrain->verts[face.vert[i]].v0, corner[i]);
+                    if (!cornerTexCoords(terrain, face, i, st[i]))
+                        st[i][0] = st[i][1] = 0.0;
+                }
+                closestOnTri(q, corner[0], corner[1], corner[2], p, w);
+                consider(p, w, st);
+            });
+        });
     if (best == DBL_MAX)
         return 0;
     if (px)

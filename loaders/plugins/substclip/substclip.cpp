@@ -104,7 +104,7 @@ int findTextureVisit(_ztuTraverser *trav)
     const int n = ztGetNumGSets(geode);
     for (int i = 0; i < n; i++) {
         ztGeoSet *gset = ztGetGSet(geode, i);
-        ztGeoState *gs = gset ? ztGetGSetGState(gset) : NULL;
+        ztGeoState *gs = gset ? ztuGetGSetGState(gset) : NULL;
         if (gs == NULL || ztGetGStateMode(gs, ZTSTATE_ENTEXTURE) <= 0)
             continue;
         ztTexture *tex = (ztTexture *)ztGetGStateAttr(gs, ZTSTATE_TEXTURE);
@@ -158,7 +158,7 @@ void ztuReplaceNodeEverywhere(ztNode *oldNode, ztNode *newNode)
 
 int drawsClipTexture(ztGeoSet *gset, void *data)
 {
-    ztGeoState *gs = ztGetGSetGState(gset);
+    ztGeoState *gs = ztuGetGSetGState(gset);
     const bool is = gs != NULL && ztGetGStateMode(gs, ZTSTATE_ENTEXTURE) > 0 &&
                     ztGetGStateAttr(gs, ZTSTATE_TEXTURE) == data;
     ztNotify(ZT_NFY_DEBUG, ZT_NFY_PRINTONLY, "GEOSET 0x%p IS%s TEXTURED BY 0x%p", (void *)gset,

@@ -16,6 +16,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,4 +243,54 @@ TEST(Lookup, OpenFile)
     EXPECT_EQ(ztdOpenFile("missing.txt"), nullptr);
     EXPECT_EQ(ztdOpenFile(NULL), nullptr);
     ztFilePath(NULL);
+}
+
+// A folder of the name sought, early on the search path, does not hide the
+// file further along: data files and plug-ins alike pass over it. A folder
+// alone is found, and opening it says why it cannot be read.
+TEST(Lookup, FoldersOnThePathArePassedOver)
+{
+    configure();
+    zttest::TempDir dir;
+    const std::string a = dir.path("a"), b = dir.path("b");
+    for (const std::string &d : {a, b, a + "/data.txt", a + "/libztzttpath.so"})
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+    std::ofstream(b + "/data.txt") << "found\n";
+    const struct {
+        const char *what;
+        std::string ztpath, filePath, name;
+        bool opens;
+        std::string message;
+    } cases[] = {
+        {"folder first on ZTPATH", a + ":" + b, "", "data.txt", true, ""},
+        {"folder on ZTPATH, file in the list", a, b, "data.txt", true, ""},
+        {"base name past a folder", a + ":" + b, "", "x/data.txt", true, ""},
+        {"a folder alone", a, "", "data.txt", false,
+         "2/2 ztdOpenFile() Cannot open \"" + a + "/data.txt\": Is a directory."},
+    };
+    for (const auto &c : cases) {
+        zttest::setEnv("ZTPATH", c.ztpath.c_str());
+        ztFilePath(c.filePath.empty() ? NULL : c.filePath.c_str());
+        NotifyCapture cap(ZT_NFY_DEBUG);
+        FILE *f = ztdOpenFile(c.name.c_str());
+        EXPECT_EQ(f != NULL, c.opens) << c.what;
+        if (f != NULL) {
+            char line[16] = {0};
+            EXPECT_NE(fgets(line, sizeof line, f), nullptr) << c.what;
+            EXPECT_STREQ(line, "found\n") << c.what;
+            fclose(f);
+        }
+        EXPECT_EQ(cap.lines(ZT_NFY_WARN),
+                  c.message.empty() ? std::vector<std::string>{}
+                                    : std::vector<std::string>{c.message})
+            << c.what;
+    }
+    ztFilePath(NULL);
+
+    zttest::setEnv("ZTPATH", (a + ":" + plugins + "/path").c_str());
+    loads.clear();
+    NotifyCapture cap(ZT_NFY_DEBUG);
+    EXPECT_NE(ztdLoadFile("x.zttpath"), nullptr);
+    EXPECT_EQ(loads, std::vector<std::string>{"zttpath x.zttpath"});
+    EXPECT_EQ(cap.lines(ZT_NFY_WARN), std::vector<std::string>{});
 }

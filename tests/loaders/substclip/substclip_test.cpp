@@ -5,6 +5,7 @@
 // damaged settings each give their message and NULL (or the base scene).
 #include <ztdplugins.h>
 #include <ztdu.h>
+#include <ztflt.h>
 #include <ztGeode.h>
 #include <ztGeoState.h>
 #include <ztu.h>
@@ -96,10 +97,11 @@ void eachNode(ztNode *root, const std::function<void(ztNode *)> &f)
     ztuTraverse(root, &w.t);
 }
 
-// The texture a geoset draws (NULL without texturing).
+// The texture a geoset draws (NULL without texturing), its state read in
+// the loader's table when it has an index.
 ztTexture *drawn(ztGeoSet *g)
 {
-    ztGeoState *gs = ztGetGSetGState(g);
+    ztGeoState *gs = ztuGetGSetGState(g);
     if (gs == NULL || ztGetGStateMode(gs, ZTSTATE_ENTEXTURE) != 1)
         return NULL;
     return (ztTexture *)ztGetGStateAttr(gs, ZTSTATE_TEXTURE);
@@ -461,30 +463,56 @@ ztGeoSet *textured(ztGeode *geode, ztTexture *tex, int on, ztGeoState *gs = NULL
 
 } // namespace
 
-// ztuReplaceTexture: only textured geosets of the old texture change
-// (shared states once), and the answer is the common ancestor of what
-// draws the new texture.
-TEST(ReplaceTexture, ReplacesAndAnswersTheCommonAncestor)
+// ztuReplaceTexture: only textured geosets of the old texture under the
+// node change, and nothing outside it: a state shared with sets outside
+// stays, and the sets under the node get one copy of it (one for each
+// state); a state they alone hold changes in place. The answer is the
+// common ancestor of what draws the new texture.
+TEST(ReplaceTexture, ChangesOnlyTheGeometryUnderTheNode)
 {
     loadertest::configure();
     ztTexture *oldTex = ztNewTex(NULL), *newTex = ztNewTex(NULL), *other = ztNewTex(NULL);
     ztGroup *root = ztNewGroup(), *left = ztNewGroup();
-    ztGeode *a = ztNewGeode(), *b = ztNewGeode(), *c = ztNewGeode();
+    ztGeode *a = ztNewGeode(), *a2 = ztNewGeode(), *b = ztNewGeode(), *c = ztNewGeode();
     ztAddChild(root, (ztNode *)left);
     ztAddChild(left, (ztNode *)a);
+    ztAddChild(left, (ztNode *)a2);
     ztAddChild(root, (ztNode *)b);
     ztAddChild(root, (ztNode *)c);
-    ztGeoSet *a1 = textured(a, oldTex, 1), *a2 = textured(a, oldTex, 0);
-    ztGeoSet *b1 = textured(b, oldTex, 1, ztGetGSetGState(a1)), *c1 = textured(c, other, 1);
+    ztGeoSet *a1 = textured(a, oldTex, 1), *off = textured(a, oldTex, 0);
+    ztGeoState *shared = ztGetGSetGState(a1);
+    ztGeoSet *a3 = textured(a2, NULL, 0, shared), *b1 = textured(b, NULL, 0, shared);
+    ztGeoSet *c1 = textured(c, other, 1);
+    ztGeoState *cState = ztGetGSetGState(c1);
 
-    EXPECT_EQ(ztuReplaceTexture((ztNode *)left, oldTex, newTex, ZTU_SEARCH_ALL), (ztNode *)a);
-    // b shares a's state: it draws the new texture too.
-    EXPECT_EQ(ztGetGStateAttr(ztGetGSetGState(b1), ZTSTATE_TEXTURE), (void *)newTex);
-    EXPECT_EQ(ztGetGStateAttr(ztGetGSetGState(a2), ZTSTATE_TEXTURE), (void *)oldTex);
-    EXPECT_EQ(ztGetGStateAttr(ztGetGSetGState(c1), ZTSTATE_TEXTURE), (void *)other);
-    // Nothing of the old texture left: the ancestor of the new one's users.
-    EXPECT_EQ(ztuReplaceTexture((ztNode *)root, oldTex, newTex, ZTU_SEARCH_ALL), (ztNode *)root);
+    EXPECT_EQ(ztuReplaceTexture((ztNode *)left, oldTex, newTex, ZTU_SEARCH_ALL), (ztNode *)left);
+    // b keeps the shared state and the old texture; a1 and a3 share one
+    // new state that differs from it in the texture alone.
+    EXPECT_EQ(ztGetGSetGState(b1), shared);
+    EXPECT_EQ(ztGetGStateAttr(shared, ZTSTATE_TEXTURE), (void *)oldTex);
+    ztGeoState *mine = ztGetGSetGState(a1);
+    EXPECT_NE(mine, shared);
+    EXPECT_EQ(ztGetGSetGState(a3), mine);
+    EXPECT_EQ(ztGetRef(mine), 2);
+    EXPECT_EQ(ztGetRef(shared), 1);
+    EXPECT_EQ(ztGetGStateAttr(mine, ZTSTATE_TEXTURE), (void *)newTex);
+    EXPECT_EQ(ztGetGStateMode(mine, ZTSTATE_ENTEXTURE), 1);
+    ztGeoState *like = ztNewGState(NULL);
+    ztCopy(like, shared);
+    ztGStateAttr(like, ZTSTATE_TEXTURE, newTex);
+    EXPECT_EQ(ztCompare(mine, like), 0);
+    qvDelete(like);
+    EXPECT_EQ(ztGetGStateAttr(ztGetGSetGState(off), ZTSTATE_TEXTURE), (void *)oldTex);
+
+    // c's state is c1's alone: it changes in place.
     EXPECT_EQ(ztuReplaceTexture((ztNode *)c, other, newTex, ZTU_SEARCH_ALL), (ztNode *)c);
+    EXPECT_EQ(ztGetGSetGState(c1), cState);
+    EXPECT_EQ(ztGetGStateAttr(cState, ZTSTATE_TEXTURE), (void *)newTex);
+    // Over the whole graph b changes too (its state is its alone now), and
+    // everything drawing the new texture meets at the root.
+    EXPECT_EQ(ztuReplaceTexture((ztNode *)root, oldTex, newTex, ZTU_SEARCH_ALL), (ztNode *)root);
+    EXPECT_EQ(ztGetGSetGState(b1), shared);
+    EXPECT_EQ(ztGetGStateAttr(shared, ZTSTATE_TEXTURE), (void *)newTex);
     EXPECT_EQ(ztuReplaceTexture((ztNode *)left, other, oldTex, ZTU_SEARCH_ALL), nullptr);
 
     NotifyCapture cap(ZT_NFY_WARN);
@@ -496,6 +524,67 @@ TEST(ReplaceTexture, ReplacesAndAnswersTheCommonAncestor)
                                "2/1 ztuReplaceTexture() NULL ztTexture*.",
                                "2/1 ztuReplaceTexture() NULL ztTexture*."}));
     release((ztNode *)root);
+}
+
+namespace {
+
+// A scene loaded plainly before a load through substclip, and one loaded
+// after it, draw their own textures: the clip textures go into the
+// substclip load alone (the loader shares states across loads). With the
+// converter's geostate tables the geosets carry indices; their textures
+// are found, replaced and centred on the same way.
+void otherLoadsKeepTheirTextures(bool tables)
+{
+    loadertest::configure();
+    const Scene &s = scene();
+    if (tables)
+        ztdConverterMode_flt(ZTFLT_GSTATE_TABLES, 1);
+    ztNode *before = ztdLoadFile(s.flt.c_str());
+    ASSERT_NE(before, nullptr);
+    const std::vector<std::string> plain = walk(before).textures;
+    ASSERT_FALSE(plain.empty());
+    int indexed = 0;
+    eachNode(before, [&](ztNode *n) {
+        if (ztIsOfType(n, ztGetGeodeClassType()))
+            for (int i = 0; i < ztGetNumGSets((ztGeode *)n); i++)
+                indexed += ztGetGSetGStateIndex(ztGetGSet((ztGeode *)n, i)) >= 0;
+    });
+    EXPECT_EQ(indexed, tables ? (int)plain.size() : 0);
+    // Closest points see the geometry of each texture.
+    eachNode(before, [&](ztNode *n) {
+        if (!ztIsOfType(n, ztGetGeodeClassType()))
+            return;
+        for (int i = 0; i < ztGetNumGSets((ztGeode *)n); i++) {
+            ztTexture *tex = drawn(ztGetGSet((ztGeode *)n, i));
+            EXPECT_NE(tex, nullptr);
+            EXPECT_EQ(ztuGetClosestPoint(before, 0, 0, 0, tex, ZTU_SEARCH_ALL, NULL, NULL, NULL,
+                                         NULL, NULL, NULL),
+                      1);
+        }
+    });
+
+    settings(s.clips({0, 1}).c_str(), NULL, "");
+    NotifyCapture cap(ZT_NFY_WARN);
+    ztNode *root = ztdLoadFile((s.flt + ".substclip").c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{});
+    EXPECT_EQ(check(root, {{0, 1, -1}, {1, 0, -1}}, true), "") << dump(root);
+    EXPECT_EQ(walk(before).textures, plain);
+    ztNode *after = ztdLoadFile(s.flt.c_str());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(walk(after).textures, plain);
+    release(root);
+    release(before);
+    release(after);
+}
+
+} // namespace
+
+TEST(Substclip, OtherLoadsKeepTheirTextures) { otherLoadsKeepTheirTextures(false); }
+
+TEST(Substclip, OtherLoadsKeepTheirTexturesWithGeostateTables)
+{
+    otherLoadsKeepTheirTextures(true);
 }
 
 // The Debug account of a load: every geoset asked about once, the box and

@@ -18,6 +18,7 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,40 @@ TEST(ClipCenterNode, CInterfaceAndReferences)
                                "2/1 ztuGetClipCenterNodeClipTexture() NULL ztuClipCenterNode*.",
                                "2/1 ztuGetClipCenterNodeRefNode() NULL ztuClipCenterNode*.",
                                "2/1 ztuGetTexGenClipCenterNodeTexGen() NULL ztuClipCenterNode*."}));
+
+    // An argument of another type is refused with a warning, and the node
+    // keeps what it held (a cull would otherwise read a plain texture as
+    // a clip texture).
+    ztTexture *plainTex = ztNewTex(NULL);
+    const struct {
+        const char *function, *is, *cls;
+        void *arg;
+        std::function<void()> call;
+        std::function<void *()> held;
+    } wrong[] = {
+        {"ztuClipCenterNodeClipTexture", "ztTexture", "ztClipTexture", plainTex,
+         [&] { ztuClipCenterNodeClipTexture(plain, (ztClipTexture *)(void *)plainTex); },
+         [&] { return (void *)ztuGetClipCenterNodeClipTexture(plain); }},
+        {"ztuTexGenClipCenterNodeTexGen", "ztTexture", "ztTexGen", plainTex,
+         [&] { ztuTexGenClipCenterNodeTexGen(gen, (ztTexGen *)plainTex); },
+         [&] { return (void *)ztuGetTexGenClipCenterNodeTexGen(gen); }},
+        {"ztuClipCenterNodeRefNode", "ztTexGen", "ztNode", tg,
+         [&] { ztuClipCenterNodeRefNode(plain, (ztNode *)tg); },
+         [&] { return (void *)ztuGetClipCenterNodeRefNode(plain); }},
+    };
+    for (const auto &w : wrong) {
+        void *before = w.held();
+        cap.clear();
+        w.call();
+        char text[160];
+        snprintf(text, sizeof text, "2/1 %s() %p is a %s, not a %s*.", w.function, w.arg, w.is,
+                 w.cls);
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{text});
+        EXPECT_EQ(w.held(), before) << w.function;
+    }
+    EXPECT_EQ(ztGetRef(plainTex), 0);
+    qvDelete(plainTex);
+
     ztuClipCenterNodeClipTexture(plain, NULL);
     ztuClipCenterNodeRefNode(plain, NULL);
     EXPECT_EQ(ztGetRef(b), 0);

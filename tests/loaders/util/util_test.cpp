@@ -3,6 +3,8 @@
 // and closest points through single- and double-precision transforms,
 // checked against a brute-force computation (numpy).
 #include <ztu.h>
+#include <ztASD.h>
+#include <ztClipTexture.h>
 #include <ztDCS.h>
 #include <ztDoubleDCS.h>
 #include <ztGeoState.h>
@@ -15,6 +17,8 @@
 
 #include "loaders/toolkit.h"
 #include "loaders/util/oracle.h"
+#include "zt/terrain/brute.h"
+#include "zt/terrain/grid.h"
 #include "support/notifycapture.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +144,48 @@ std::vector<std::string> triLines(const std::vector<float> &xyz, int k, const st
         out.push_back(line);
     }
     return out;
+}
+
+// The oracle's lines of the scene's triangles through their transforms:
+// geode a's first, then b's and c's.
+std::vector<std::string> sceneTriangles(const Scene &s)
+{
+    ztMatrix m1, m2, m3;
+    ztMatrix4d md;
+    ztGetDCSMat(s.dcs1, &m1);
+    ztGetSCSMat(s.scs2, &m2);
+    ztGetDCSMat(s.dcs3, &m3);
+    ztGetDoubleDCSMat(s.ddcs, &md);
+    std::vector<std::string> all = triLines(s.triA, 1, matrix(m1));
+    for (const std::string &l : triLines(s.triB, 2, matrix(m3) + matrix(m2)))
+        all.push_back(l);
+    for (const std::string &l : triLines(s.triC, 1, matrix(md)))
+        all.push_back(l);
+    return all;
+}
+
+// Appends the oracle's line of each query point to every list.
+template <size_t N>
+void addQueries(const float (&queries)[N][3], const std::vector<std::vector<std::string> *> &to)
+{
+    for (const auto &q : queries) {
+        char line[96];
+        snprintf(line, sizeof line, "Q %.9g %.9g %.9g", q[0], q[1], q[2]);
+        for (std::vector<std::string> *l : to)
+            l->push_back(line);
+    }
+}
+
+// The walk's box of node against the oracle's box line.
+void expectBox(ztNode *node, const std::vector<double> &b)
+{
+    ztBox box;
+    ASSERT_EQ(ztuTravCalcBBox(node, &box), 1);
+    ASSERT_EQ(b.size(), 6u);
+    for (int j = 0; j < 3; j++) {
+        EXPECT_NEAR(box.min.vec[j], b[(size_t)j], 1e-4) << j;
+        EXPECT_NEAR(box.max.vec[j], b[(size_t)(3 + j)], 1e-4) << j;
+    }
 }
 
 using utiltest::oracle;
@@ -272,37 +318,19 @@ TEST(Util, BoundsAndClosestPoints)
 {
     configure();
     Scene s = scene();
-    ztMatrix m1, m2, m3;
-    ztMatrix4d md;
+    ztMatrix m1;
     ztGetDCSMat(s.dcs1, &m1);
-    ztGetSCSMat(s.scs2, &m2);
-    ztGetDCSMat(s.dcs3, &m3);
-    ztGetDoubleDCSMat(s.ddcs, &md);
+    std::vector<std::string> all = sceneTriangles(s);
     std::vector<std::string> linesA = triLines(s.triA, 1, matrix(m1));
-    std::vector<std::string> all = linesA;
-    for (const std::string &l : triLines(s.triB, 2, matrix(m3) + matrix(m2)))
-        all.push_back(l);
-    for (const std::string &l : triLines(s.triC, 1, matrix(md)))
-        all.push_back(l);
     const float queries[][3] = {{0, 0, 0}, {10, 10, 10}, {-5, 3, 1}, {5.2f, 0.3f, 0.1f},
                                 {1, -4, 5}};
-    for (const auto &q : queries) {
-        char line[96];
-        snprintf(line, sizeof line, "Q %.9g %.9g %.9g", q[0], q[1], q[2]);
-        all.push_back(line);
-        linesA.push_back(line);
-    }
+    addQueries(queries, {&all, &linesA});
     const auto expect = oracle(all);
     const auto expectA = oracle(linesA);
     ASSERT_EQ(expect.size(), 6u);
     ASSERT_EQ(expectA.size(), 6u);
 
-    ztBox box;
-    ASSERT_EQ(ztuTravCalcBBox((ztNode *)s.root, &box), 1);
-    for (int j = 0; j < 3; j++) {
-        EXPECT_NEAR(box.min.vec[j], expect[0][j], 1e-4) << j;
-        EXPECT_NEAR(box.max.vec[j], expect[0][3 + j], 1e-4) << j;
-    }
+    expectBox((ztNode *)s.root, expect[0]);
     for (int i = 0; i < 5; i++) {
         const auto &q = queries[i];
         float p[3], st[2], d;
@@ -340,8 +368,104 @@ TEST(Util, BoundsAndClosestPoints)
               0);
     qvDelete(other);
     ztGroup *empty = ztNewGroup();
+    ztBox box;
     EXPECT_EQ(ztuTravCalcBBox((ztNode *)empty, &box), 0);
     EXPECT_GT(box.min.vec[0], box.max.vec[0]);
+}
+
+// A terrain under a transform: its box joins the walk's, its finest
+// surface offers closest points (numpy's, over every triangle of the scene)
+// with its texture coordinates, filtered by the texture of each face's
+// geometry state; a clip-centre node over it finds a centre.
+TEST(Util, WalksSeeTerrains)
+{
+    configure();
+    Scene s = scene();
+    terraintest::Grid grid; // 2 x 2 quads of side 0.25, the odd ones clip-textured
+    grid.size = 0.25f;
+    grid.gstates = 2;
+    const terraintest::Forest forest = terraintest::buildGrid(grid);
+    ztASD *asd = terraintest::nodeOf(forest);
+    ztTexture *texB = ztNewTex(NULL);
+    ztClipTexture *clip = ztNewClipTexture(NULL);
+    ztClipTextureVirtualSize(clip, 1024, 1024, 1);
+    ztGeoState *states[2] = {ztNewGState(NULL), ztNewGState(NULL)};
+    ztGStateAttr(states[0], ZTSTATE_TEXTURE, texB);
+    ztGStateAttr(states[1], ZTSTATE_TEXTURE, clip);
+    ztASDGStates(asd, states, 2);
+    ztDCS *place = (ztDCS *)named(ztNewDCS(), "place");
+    ztDCSTrans(place, 2.0f, -1.0f, 0.5f);
+    ztDCSScale(place, 3.0f);
+    ztAddChild((ztGroup *)place, (ztNode *)asd);
+    ztAddChild(s.root, (ztNode *)place);
+    ztMatrix pm;
+    ztGetDCSMat(place, &pm);
+
+    // The terrain's finest triangles, and those of the clip texture's
+    // state (odd quads).
+    std::vector<std::string> all, clipped;
+    const ztTerrain *terrain = asd->zt_getTerrain();
+    const std::vector<terraintest::Tri> finest = terraintest::finestTriangles(terrain);
+    ASSERT_FALSE(finest.empty());
+    for (const terraintest::Tri &t : finest) {
+        std::vector<float> xyz;
+        for (const terraintest::D3 &p : t)
+            xyz.insert(xyz.end(), {(float)p.x, (float)p.y, (float)p.z});
+        for (const std::string &l : triLines(xyz, 1, matrix(pm)))
+            all.push_back(l);
+    }
+    for (const ztTerrainFace &f : forest.faces)
+        if (f.child[0] < 0 && f.gsid == 1) {
+            std::vector<float> xyz;
+            for (int v : f.vert)
+                xyz.insert(xyz.end(), forest.verts[(size_t)v].v0.vec,
+                           forest.verts[(size_t)v].v0.vec + 3);
+            clipped.push_back(triLines(xyz, 1, matrix(pm))[0]);
+        }
+    const auto terrainBox = oracle(all);
+    ASSERT_FALSE(terrainBox.empty());
+    expectBox((ztNode *)place, terrainBox[0]);
+
+    // With the scene's geodes, through their transforms.
+    for (const std::string &l : sceneTriangles(s))
+        all.push_back(l);
+    const float queries[][3] = {{3.5f, 0.5f, 4}, {9, 6, -2}, {0, 0, 0}, {4.4f, 2.8f, 0.3f}};
+    addQueries(queries, {&all, &clipped});
+    const auto expect = oracle(all), expectClip = oracle(clipped);
+    ASSERT_EQ(expect.size(), 5u);
+    ASSERT_EQ(expectClip.size(), 5u);
+    expectBox((ztNode *)s.root, expect[0]);
+    for (int i = 0; i < 4; i++) {
+        const auto &q = queries[i];
+        float p[3], st[2], d;
+        ASSERT_EQ(ztuGetClosestPoint((ztNode *)s.root, q[0], q[1], q[2], NULL, ZTU_SEARCH_ALL,
+                                     &p[0], &p[1], &p[2], &st[0], &st[1], &d),
+                  1)
+            << i;
+        EXPECT_NEAR(d, expect[1 + i][3], 1e-4) << i;
+        ASSERT_EQ(ztuGetClosestPoint((ztNode *)s.root, q[0], q[1], q[2], (ztTexture *)clip,
+                                     ZTU_SEARCH_ALL, &p[0], &p[1], &p[2], &st[0], &st[1], &d),
+                  1)
+            << i;
+        EXPECT_NEAR(d, expectClip[1 + i][3], 1e-4) << i;
+        for (int j = 0; j < 3; j++)
+            EXPECT_NEAR(p[j], expectClip[1 + i][j], 1e-3) << i;
+        // The grid's texture coordinates are its own x and y.
+        EXPECT_NEAR(st[0], (p[0] - 2.0f) / 3.0f, 1e-4) << i;
+        EXPECT_NEAR(st[1], (p[1] + 1.0f) / 3.0f, 1e-4) << i;
+    }
+
+    // A clip-centre node whose reference node holds the terrain centres
+    // the clip texture on it.
+    ztuClipCenterNode *centre = ztuNewClipCenterNode();
+    ztuClipCenterNodeClipTexture(centre, clip);
+    ztuClipCenterNodeRefNode(centre, (ztNode *)place);
+    const float eye[3] = {3.5f, 0.5f, 4};
+    int c[3] = {-1, -1, -1};
+    ASSERT_EQ(centre->centerFor(eye, c), 1);
+    EXPECT_NEAR(c[0], 1024 * (expectClip[1][0] - 2.0) / 3.0, 1.0);
+    EXPECT_NEAR(c[1], 1024 * (expectClip[1][1] + 1.0) / 3.0, 1.0);
+    ztDelete(centre);
 }
 
 TEST(Util, RandomColours)

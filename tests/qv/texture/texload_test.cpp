@@ -4,6 +4,7 @@
 #include "imagetest.h"
 #include "support/notifycapture.h"
 #include "texture/texfiles.h"
+#include "qv/texture/featurebits.h"
 
 #include <qvInit.h>
 #include <ztTexture.h>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace imgtest;
 using zttest::NotifyCapture;
@@ -244,9 +247,52 @@ TEST_F(TexLoad, ACopyOfAFileLevelIsTheApplicationsOwn)
     // Copied into, a level the file brought is still the file's.
     ztTexture *fileLevel = to->getLevel(1);
     ztMemory::ref(fileLevel); // its address stays its own
+    EXPECT_EQ(ztMemory::getRef(fileLevel), 2);
     fileLevel->copy(mine);
     ASSERT_EQ(qvLoadZtiImage(to.tex, path.c_str()), 1);
     EXPECT_NE(to->getLevel(1), fileLevel);
     EXPECT_EQ(to->getLevel(3), mine);
+    // The texture let go of the level the file brought; the application
+    // set `mine` and holds it alone.
+    EXPECT_EQ(ztMemory::getRef(fileLevel), 1);
+    EXPECT_EQ(ztMemory::getRef(mine), 0);
     ztMemory::unrefDelete(fileLevel);
+    EXPECT_EQ(qvDelete(mine), 1);
+    EXPECT_EQ(to->getLevel(3), nullptr);
+}
+
+// With sized internal formats (a window open), a good colour-cell file
+// and good .zti files of 16-bit texels load into a new texture, and its
+// levels, without a message.
+TEST_F(TexLoad, GoodFilesLoadWithoutANotice)
+{
+    const int driver = zttest::driverTexFeatures();
+    zttest::setTexFeatures(0x2); // sized internal formats
+    Bytes icc(16);
+    const uint32_t head[4] = {8, 4, 0x8466, 16};
+    memcpy(icc.data(), head, 16);
+    icc.resize(32, 0x5a);
+    const struct {
+        const char *file;
+        Bytes bytes;
+        int components;
+    } cases[] = {
+        {"c.icc", icc, 3},
+        {"m.zti", mipmappedFile(), 3},
+        {"l.zti", mipmappedFile(2), 0}, // a list: the images go to its textures
+    };
+    for (const auto &c : cases) {
+        const std::string path = put(c.file, c.bytes);
+        Held tex;
+        NotifyCapture nc(ZT_NFY_NOTICE);
+        const bool icc = strstr(c.file, ".icc") != NULL;
+        ASSERT_EQ(icc ? qvLoadIccImage(tex.tex, path.c_str()) : qvLoadZtiImage(tex.tex, path.c_str()),
+                  1)
+            << c.file;
+        EXPECT_EQ(nc.lines(ZT_NFY_NOTICE), std::vector<std::string>{}) << c.file;
+        if (c.components != 0) {
+            EXPECT_EQ(tex->components, c.components) << c.file;
+        }
+    }
+    zttest::setTexFeatures(driver);
 }

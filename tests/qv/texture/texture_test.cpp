@@ -17,6 +17,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -497,11 +498,10 @@ TEST_F(TextureTest, BorderDetailAndLevels)
     EXPECT_EQ(tex->getLevel(2), nullptr);
     EXPECT_EQ(tex->getLevel(11), nullptr);
     EXPECT_NE(tex->stateFlags & ZTTEX_STATE_LEVELS_CHANGED, 0u);
-    // The level texture is held: deleting it is refused while it is set.
-    EXPECT_EQ(qvDelete(l3), 0);
+    // The level texture stays the application's: no reference is taken.
+    EXPECT_EQ(ztGetRef(l3), 0);
     tex->setLevel(3, NULL);
     EXPECT_EQ(tex->getLevel(3), nullptr);
-    EXPECT_EQ(ztGetRef(l3), 0);
     qvDelete(d1);
     qvDelete(l3);
 
@@ -762,7 +762,7 @@ TEST_F(TextureTest, CopyAndCompare)
     EXPECT_EQ(ztGetRef(img), 2);
     EXPECT_EQ(ztGetRef(detail), 2);
     EXPECT_EQ(ztGetRef(frames), 2);
-    EXPECT_EQ(ztGetRef(lvl), 2);
+    EXPECT_EQ(ztGetRef(lvl), 0); // the application's level, held by neither
     EXPECT_EQ(dst->levelsToLoad->get(1), lvl);
     // The load image is held by each (the leak checker and ASan watch
     // both releases).
@@ -781,7 +781,7 @@ TEST_F(TextureTest, CopyAndCompare)
     EXPECT_EQ(src->compare(dst), 0);
     EXPECT_EQ(dst->copy(dst), 1); // a copy from itself keeps every reference
     EXPECT_EQ(ztGetRef(img), 2);
-    EXPECT_EQ(ztGetRef(lvl), 2);
+    EXPECT_EQ(dst->getLevel(1), lvl);
 
     // Each setting decides, in order; smaller first except the border
     // colour and the spline-2 points, larger first.
@@ -818,11 +818,45 @@ TEST_F(TextureTest, CopyAndCompare)
     ztTexture *plain = ztNewTex(NULL);
     dst->copy(plain);
     EXPECT_EQ(dst->levelTexs, nullptr);
-    EXPECT_EQ(ztGetRef(lvl), 1);
+    EXPECT_EQ(ztGetRef(lvl), 0);
     qvDelete(plain);
     qvDelete(dst);
     qvDelete(src);
     qvDelete(lvl);
+}
+
+// The level textures the application sets stay the application's: one
+// replaced, or one of a base deleted, is still a live texture; one the
+// application deletes leaves every base's level lists, copies' too.
+TEST_F(TextureTest, LevelTexturesStayTheApplications)
+{
+    NotifyCapture notes(ZT_NFY_WARN);
+    ztTexture *base = ztNewTex(NULL), *a = ztNewTex(NULL), *b = ztNewTex(NULL),
+              *c = ztNewTex(NULL);
+    ztTexName(a, "a");
+    ztTexName(b, "b");
+    ztTexLevel(base, 1, a);
+    ztTexLevel(base, 1, b);
+    ztTexLevel(base, 2, c);
+    EXPECT_EQ(ztGetTexLevel(base, 1), b);
+    EXPECT_STREQ(ztGetTexName(a), "a");
+    EXPECT_EQ(ztGetRef(b), 0);
+
+    ztTexture *copy = ztNewTex(NULL);
+    ASSERT_EQ(copy->copy(base), 1);
+    EXPECT_EQ(ztGetTexLevel(copy, 2), c);
+    EXPECT_EQ(qvDelete(c), 1);
+    for (ztTexture *t : {base, copy}) {
+        EXPECT_EQ(ztGetTexLevel(t, 2), nullptr);
+        EXPECT_EQ(t->levelsToLoad->get(2), nullptr);
+    }
+
+    EXPECT_EQ(qvDelete(base), 1);
+    EXPECT_EQ(qvDelete(copy), 1);
+    EXPECT_STREQ(ztGetTexName(b), "b");
+    EXPECT_EQ(notes.lines(), std::vector<std::string>{});
+    qvDelete(a);
+    qvDelete(b);
 }
 
 // A copy takes the source's texture list as setList does: the list loses
